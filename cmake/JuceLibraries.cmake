@@ -1,0 +1,42 @@
+# JUCE modules arrive as interface libraries whose sources compile into every
+# consumer. Compile each module's unity source once instead, into two static
+# libraries: nexory_juce_core (core, events) for the services, and
+# nexory_juce_gui (data_structures, graphics, gui_basics) on top of it for the
+# desktop application.
+set(NEXORY_JUCE_DEFINITIONS
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0
+  JUCE_STANDALONE_APPLICATION=1
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_USE_XRANDR=1
+  JUCE_USE_XINERAMA=1
+  JUCE_USE_XCURSOR=1
+  JUCE_USE_XSHM=1
+  JUCE_DONT_DECLARE_PROJECTINFO=1
+  $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
+  $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
+
+function(nexory_juce_static name)
+  set(sources "")
+  set(available "")
+  foreach(module IN LISTS ARGN)
+    list(APPEND sources "${JUCE_MODULES_DIR}/${module}/${module}.cpp")
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
+  target_compile_definitions(${name} PUBLIC ${NEXORY_JUCE_DEFINITIONS})
+  foreach(module IN LISTS ARGN)
+    target_compile_definitions(${name} PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
+  endforeach()
+  target_compile_options(${name} PRIVATE -w)
+endfunction()
+
+nexory_juce_static(nexory_juce_core juce_core juce_events)
+target_link_libraries(nexory_juce_core PUBLIC Threads::Threads ${CMAKE_DL_LIBS} rt)
+
+find_package(X11 REQUIRED)
+pkg_check_modules(NEXORY_FONTS REQUIRED IMPORTED_TARGET freetype2 fontconfig)
+nexory_juce_static(nexory_juce_gui juce_data_structures juce_graphics juce_gui_basics)
+target_link_libraries(nexory_juce_gui PUBLIC nexory_juce_core PkgConfig::NEXORY_FONTS)
+target_include_directories(nexory_juce_gui SYSTEM PRIVATE ${X11_INCLUDE_DIR})

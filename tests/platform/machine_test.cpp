@@ -1,0 +1,41 @@
+#include "platform/machine.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_machine.h"
+
+namespace {
+
+using testing_support::MachineTest;
+
+TEST_F(MachineTest, KnownFoldersLieOnDriveC) {
+    EXPECT_TRUE(std::filesystem::is_directory(machine.host("C:\\Program Files\\Common Files")));
+    EXPECT_TRUE(std::filesystem::is_directory(machine.host("C:\\ProgramData")));
+    EXPECT_EQ(platform::localAppDataFolder("NT SERVICE\\TorvaNexoryTestAgent"),
+              "C:\\Windows\\ServiceProfiles\\TorvaNexoryTestAgent\\AppData\\Local");
+    EXPECT_EQ(platform::roamingAppDataFolder("alice"), "C:\\Users\\alice\\AppData\\Roaming");
+    EXPECT_EQ(platform::localAppDataFolder("S-1-5-18"), "C:\\Windows\\System32\\config\\systemprofile\\AppData\\Local");
+}
+
+TEST_F(MachineTest, NamesResolveIgnoringCase) {
+    const auto host = platform::toHostPath("c:\\PROGRAM files\\common FILES\\New Folder\\x.txt");
+    ASSERT_TRUE(host);
+    EXPECT_EQ(*host, machine.root() / "drives" / "C" / "Program Files" / "Common Files" / "New Folder" / "x.txt");
+    EXPECT_EQ(platform::fromHostPath(*host), "C:\\Program Files\\Common Files\\New Folder\\x.txt");
+}
+
+TEST_F(MachineTest, UnknownDriveAndRelativePathsHaveNoHostPath) {
+    EXPECT_FALSE(platform::toHostPath("Q:\\x"));
+    EXPECT_FALSE(platform::toHostPath("relative\\x"));
+    platform::addDrive('D');
+    EXPECT_TRUE(platform::toHostPath("d:\\x"));
+}
+
+TEST_F(MachineTest, MachineIdentifierIsStable) {
+    const std::string id = platform::machineIdentifier();
+    EXPECT_EQ(id.size(), 32u);
+    platform::prepareMachine(machine.root());
+    EXPECT_EQ(platform::machineIdentifier(), id);
+}
+
+}  // namespace
