@@ -37,3 +37,20 @@ function(nexory_folder_tests folder)
   target_link_libraries(${target} PRIVATE nexory_test_support ${ARGN} GTest::gtest GTest::gmock)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# Test-only programs: every tests/<folder>/programs/<name>/ becomes a program
+# <name> built from its *.cpp files and linked with the given libraries, so
+# that tests can start real processes (services, peers, holders of files).
+function(nexory_test_programs folder)
+  file(GLOB program_dirs CONFIGURE_DEPENDS LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/programs/*")
+  foreach(dir IN LISTS program_dirs)
+    if(IS_DIRECTORY "${dir}")
+      get_filename_component(name "${dir}" NAME)
+      file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+      add_executable(${name} ${sources})
+      target_compile_options(${name} PRIVATE ${NEXORY_WARNINGS})
+      target_link_libraries(${name} PRIVATE ${ARGN})
+      set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/test-programs")
+    endif()
+  endforeach()
+endfunction()
