@@ -78,9 +78,14 @@ TEST_F(RunChild, WorkingFolderInWindowsOrHostForm) {
     EXPECT_EQ(platform::runChild(options).output, fs::canonical(machine.root()).string());
 
     options.workingFolder = "C:\\No Such Folder";
-    const auto outcome = platform::runChild(options);
+    auto outcome = platform::runChild(options);
     EXPECT_FALSE(outcome.started);
-    EXPECT_NE(outcome.startError, platform::winerr::success);
+    EXPECT_EQ(outcome.startError, platform::winerr::fileNotFound);
+
+    options.workingFolder = "Q:\\Elsewhere";
+    outcome = platform::runChild(options);
+    EXPECT_FALSE(outcome.started);
+    EXPECT_EQ(outcome.startError, platform::winerr::directory);
 }
 
 TEST_F(RunChild, OutputBeyondTheLimitIsDrainedAndDropped) {
