@@ -14,7 +14,7 @@ Roots and signers:
   maker-root          pinned row 1; issues maker-ca (an intermediate)
   maker-signer        under maker-ca: maker O and C, code signing + identity usage
   maker-no-usage      under maker-ca: maker O and C, code signing only
-  maker-two-orgs      under maker-ca: two O attributes (one is the maker's), usage
+  maker-two-orgs      under maker-ca: two O attributes (the maker's last), usage
   maker-no-org        under maker-ca: no O attribute, usage
   maker-root-2        pinned row 2 (no identity usage)
   maker-signer-2      under maker-root-2: maker O and C, code signing only
@@ -128,7 +128,7 @@ def main():
     pki.issued("maker-ca", "maker-root", maker + [("CN", "Test Maker Code Signing CA")], pki.ca_lines())
     pki.issued("maker-signer", "maker-ca", maker + [("CN", "Test Maker")], pki.signer_lines(True))
     pki.issued("maker-no-usage", "maker-ca", maker + [("CN", "Test Maker Without Usage")], pki.signer_lines(False))
-    pki.issued("maker-two-orgs", "maker-ca", [("C", country), ("O", organisation), ("O", "Second Org"),
+    pki.issued("maker-two-orgs", "maker-ca", [("C", country), ("O", "Second Org"), ("O", organisation),
                                                ("CN", "Test Maker Two Organisations")], pki.signer_lines(True))
     pki.issued("maker-no-org", "maker-ca", [("C", country), ("CN", "Test Maker Without Organisation")],
                pki.signer_lines(True))
