@@ -16,6 +16,7 @@ Roots and signers:
   maker-no-usage      under maker-ca: maker O and C, code signing only
   maker-two-orgs      under maker-ca: two O attributes (the maker's last), usage
   maker-no-org        under maker-ca: no O attribute, usage
+  maker-mail-only     under maker-ca: maker O and C, but usage e-mail protection only
   maker-root-2        pinned row 2 (no identity usage)
   maker-signer-2      under maker-root-2: maker O and C, code signing only
   foreign-root        not pinned
@@ -70,8 +71,8 @@ class Pki:
         return ["basicConstraints = critical, CA:TRUE", "keyUsage = critical, keyCertSign, cRLSign",
                 "subjectKeyIdentifier = hash"]
 
-    def signer_lines(self, with_usage):
-        usages = "codeSigning" + (f", {self.usage}" if with_usage else "")
+    def signer_lines(self, with_usage, base="codeSigning"):
+        usages = base + (f", {self.usage}" if with_usage else "")
         return ["basicConstraints = critical, CA:FALSE", "keyUsage = critical, digitalSignature",
                 f"extendedKeyUsage = {usages}", "subjectKeyIdentifier = hash"]
 
@@ -132,6 +133,8 @@ def main():
                                                ("CN", "Test Maker Two Organisations")], pki.signer_lines(True))
     pki.issued("maker-no-org", "maker-ca", [("C", country), ("CN", "Test Maker Without Organisation")],
                pki.signer_lines(True))
+    pki.issued("maker-mail-only", "maker-ca", maker + [("CN", "Test Maker Mail Only")],
+               pki.signer_lines(False, "emailProtection"))
     pki.self_signed("maker-root-2", maker + [("CN", "Test Maker Root 2")], pki.ca_lines())
     pki.issued("maker-signer-2", "maker-root-2", maker + [("CN", "Test Maker 2")], pki.signer_lines(False))
     pki.self_signed("foreign-root", [("C", "US"), ("O", "Foreign Root Co"), ("CN", "Foreign Root")], pki.ca_lines())
@@ -141,7 +144,7 @@ def main():
     pki.issued("untrusted-signer", "untrusted-root", maker + [("CN", "Test Maker Untrusted")], pki.signer_lines(True))
     pki.self_signed("self-signed", maker + [("CN", "Test Maker Self Signed")], pki.signer_lines(True))
 
-    for signer in ("maker-signer", "maker-no-usage", "maker-two-orgs", "maker-no-org", "maker-signer-2",
+    for signer in ("maker-signer", "maker-no-usage", "maker-mail-only", "maker-two-orgs", "maker-no-org", "maker-signer-2",
                    "foreign-signer", "untrusted-signer", "self-signed"):
         pki.write_chain(signer)
 

@@ -55,6 +55,8 @@ TEST_F(CodeSigningTest, ChainRunsFromSignerToTrustedTop) {
 TEST_F(CodeSigningTest, FailuresAreWinVerifyTrustCodes) {
     writeSigned("program bytes", "untrusted-signer");
     EXPECT_EQ(verify(), platform::trusterr::untrustedRoot);
+    writeSigned("program bytes", "maker-mail-only");  // usage restricted to something else
+    EXPECT_EQ(verify(), platform::trusterr::wrongUsage);
 
     testing_support::writeHostFile(host(), "plain program bytes, no trailer");
     EXPECT_EQ(verify(), platform::trusterr::noSignature);

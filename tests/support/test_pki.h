@@ -4,7 +4,7 @@
 //
 // Certificate names: maker-root, maker-root-2 (the two pinned roots),
 // foreign-root, untrusted-root, self-signed; signers maker-signer,
-// maker-no-usage, maker-two-orgs, maker-no-org, maker-signer-2,
+// maker-no-usage, maker-two-orgs, maker-no-org, maker-mail-only, maker-signer-2,
 // foreign-signer, untrusted-signer, self-signed.
 #include <filesystem>
 #include <string>
