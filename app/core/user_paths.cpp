@@ -1,0 +1,52 @@
+#include "app/core/user_paths.h"
+
+#include "platform/machine.h"
+#include "platform/win_path.h"
+
+namespace torva::nexory {
+namespace {
+
+void replaceIgnoringCase(std::string& text, std::string_view what, std::string_view with) {
+    const std::string folded = platform::asciiLower(what);
+    std::string result;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text.size() - i >= folded.size() && platform::equalsIgnoreCase(std::string_view(text).substr(i, folded.size()), folded)) {
+            result += with;
+            i += folded.size();
+        } else {
+            result += text[i++];
+        }
+    }
+    text = std::move(result);
+}
+
+void hideOtherUsers(std::string& text, std::string_view prefix) {
+    std::size_t at = text.find(prefix);
+    while (at != std::string::npos) {
+        const std::size_t nameStart = at + prefix.size();
+        std::size_t nameEnd = text.find_first_of("/\\", nameStart);
+        if (nameEnd == std::string::npos) nameEnd = text.size();
+        const std::string_view name = std::string_view(text).substr(nameStart, nameEnd - nameStart);
+        if (name == "Shared" || name == "Public") {
+            at = text.find(prefix, nameEnd);
+            continue;
+        }
+        constexpr std::string_view hidden = "~other";
+        text.replace(at, nameEnd - at, hidden);
+        at = text.find(prefix, at + hidden.size());
+    }
+}
+
+}  // namespace
+
+std::string redactUserPaths(std::string_view text, std::string_view homeFolder) {
+    std::string result(text);
+    if (homeFolder.size() > 3) replaceIgnoringCase(result, homeFolder, "~");
+    for (std::string_view prefix : {"/Users/", "C:\\Users\\", "C:/Users/"}) hideOtherUsers(result, prefix);
+    return result;
+}
+
+std::string redactUserPaths(std::string_view text) { return redactUserPaths(text, platform::currentProfileFolder()); }
+
+}  // namespace torva::nexory
