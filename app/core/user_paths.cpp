@@ -21,12 +21,20 @@ void replaceIgnoringCase(std::string& text, std::string_view what, std::string_v
     text = std::move(result);
 }
 
+// A user name runs to the next separator. It also ends at a character no
+// Windows name may hold (a line break, a quote, a colon...): otherwise a path
+// that ends a line or a quote would take the next path's prefix into its
+// name, and the user name in that next path would go out unhidden.
+bool endsName(char c) {
+    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
+}
+
 void hideOtherUsers(std::string& text, std::string_view prefix) {
     std::size_t at = text.find(prefix);
     while (at != std::string::npos) {
         const std::size_t nameStart = at + prefix.size();
-        std::size_t nameEnd = text.find_first_of("/\\", nameStart);
-        if (nameEnd == std::string::npos) nameEnd = text.size();
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < text.size() && !endsName(text[nameEnd])) ++nameEnd;
         const std::string_view name = std::string_view(text).substr(nameStart, nameEnd - nameStart);
         if (name == "Shared" || name == "Public") {
             at = text.find(prefix, nameEnd);
