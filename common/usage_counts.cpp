@@ -89,7 +89,7 @@ bool writableKey(const CountKey& key) {
 // Wide enough that eight 64-bit counts cannot overflow their sum.
 __extension__ typedef __int128 WideSum;
 
-bool allZero(const Counts& counts) {
+bool addsUpToZero(const Counts& counts) {
     WideSum sum = 0;
     for (std::int64_t c : counts) sum += c;
     return sum == 0;
@@ -99,7 +99,7 @@ std::string dayBlock(const std::string& dayKey, const DayCounts& day) {
     std::string block;
     if (day.offline > 0) block += "o " + dayKey + " " + std::to_string(day.offline) + "\n";
     for (const auto& [key, counts] : day.counts) {
-        if (!writableKey(key) || allZero(counts)) continue;
+        if (!writableKey(key) || addsUpToZero(counts)) continue;
         block += "p ";
         block += dayKey;
         block += ' ';
