@@ -787,6 +787,12 @@ void Broker::stopAllAndExit() {
 int Broker::run() {
     ::signal(SIGPIPE, SIG_IGN);
     if (!takeLock()) return lockFd_ < 0 ? 1 : 0;  // another broker serves this root
+    if (accountsUseRealUids()) {
+        // Callers and services of every account must reach the socket and their folders.
+        struct stat rootStat{};
+        if (::stat(root_.c_str(), &rootStat) == 0) ::chmod(root_.c_str(), (rootStat.st_mode & 07777) | S_IXGRP | S_IXOTH);
+        accountList();  // the table exists before any uid is switched
+    }
     loadServices();
     listenFd_ = scmwire::listenAt(scmwire::socketPath(root_));
     if (listenFd_ < 0) return 1;
