@@ -86,7 +86,7 @@ struct Exchange {
     Clock::time_point deadline;
     std::uint64_t bodySize = 0;
     std::uint64_t sent = 0;
-    double reported = -1.0;
+    double reported = 0.0;  // a fraction is told once some bytes went
     bool tooLarge = false;
     Stop stop = Stop::none;
     std::string body;

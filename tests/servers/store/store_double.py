@@ -23,7 +23,8 @@ A canned answer: {"status": 200, "headers": {"Name": "value"},
   "body": "text" | "body_hex": "ff00" | "json": value |
   "repeat": {"text": "a", "count": n},
   "no_body": true (no Content-Length and no body, for 204 and 304),
-  "content_length": n (announce another length), "delay_ms": n (before the
+  "content_length": n (announce another length), "close_delimited": true
+  (no Content-Length: the body ends when the connection closes), "delay_ms": n (before the
   answer), "read_delay_ms": n (before reading the request body),
   "drip_ms": n (pause between 1024-byte pieces of the body)}
 """
@@ -109,7 +110,7 @@ class StoreHandler(http.server.BaseHTTPRequestHandler):
             self.send_header(name, value)
         if "Date" not in headers:
             self.send_header("Date", self.date_time_string(time.time() + state.clock_offset))
-        if not answer.get("no_body"):
+        if not answer.get("no_body") and not answer.get("close_delimited"):
             self.send_header("Content-Length", str(answer.get("content_length", len(payload))))
         self.send_header("Connection", "close")
         self.end_headers()
