@@ -1,5 +1,5 @@
 #pragma once
-// Turns encoded picture bytes (PNG, JPEG, GIF) into a software image in
+// Turns encoded picture bytes (PNG, JPEG, GIF: the first frame) into a software image in
 // JUCE's ARGB format, premultiplied, as the process-wide picture decoder.
 // The frame size is checked on the header before anything is decoded.
 #include <cstddef>
