@@ -33,7 +33,9 @@ function(nexory_juce_static name)
 endfunction()
 
 nexory_juce_static(nexory_juce_core juce_core juce_events)
-target_link_libraries(nexory_juce_core PUBLIC Threads::Threads ${CMAKE_DL_LIBS} rt)
+# Debian's JUCE leaves out its own copy of zlib (JUCE_INCLUDE_ZLIB_CODE 0).
+find_package(ZLIB REQUIRED)
+target_link_libraries(nexory_juce_core PUBLIC ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} rt)
 
 find_package(X11 REQUIRED)
 pkg_check_modules(NEXORY_FONTS REQUIRED IMPORTED_TARGET freetype2 fontconfig)

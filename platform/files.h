@@ -16,6 +16,10 @@
 
 namespace platform {
 
+namespace detail {
+struct FileAccess;
+}
+
 // Requested access of an open.
 enum Access : unsigned { accessRead = 1u, accessWrite = 2u, accessDelete = 4u };
 // What the opener lets others do meanwhile.
@@ -84,13 +88,23 @@ public:
     // The Windows-form path the handle names now (after renames).
     Result<std::string> finalPath() const;
     // Deletes the file this handle holds, after checking that its path still
-    // names this very file (the handle needs accessDelete).
+    // names this very file (the handle needs accessDelete). When the name it
+    // had is gone already (moved over, deleted) nothing else is touched and
+    // the result is success.
     WinCode deleteHeld();
+    // Renames the held file or folder through the handle (needs accessDelete),
+    // on its own volume; alreadyExists when `replace` is false and the target
+    // exists. On success openedPath() becomes the new path.
+    WinCode renameTo(std::string_view newPath, bool replace);
+    // Byte ranges locked through this handle, as LockFileEx: another open
+    // reading an exclusively locked range, or writing any locked range, gets
+    // winerr::lockViolation; so does a conflicting lock.
+    WinCode lockRange(std::uint64_t offset, std::uint64_t length, bool exclusive);
+    WinCode unlockRange(std::uint64_t offset, std::uint64_t length);
     void close() noexcept;
 
 private:
-    friend Result<File> openFile(std::string_view, unsigned, unsigned, Disposition);
-    friend Result<File> openFolder(std::string_view, unsigned, unsigned);
+    friend struct detail::FileAccess;
     int fd_ = -1;
     unsigned access_ = 0;
     std::string path_;

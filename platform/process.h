@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -28,32 +29,47 @@ struct ProcessEntry {
     FileTime creationTime = 0;    // FILETIME
 };
 
-// A snapshot of every process the host lets us see.
+// A snapshot of every live process the host lets us see (zombies are left
+// out). Empty only when /proc cannot be read: the own process is always in
+// a good snapshot. Processes that end while the list is read are skipped.
 std::vector<ProcessEntry> processList();
+// One live process; empty when no live process has that id (ids of threads
+// other than a process's main thread name no process).
 std::optional<ProcessEntry> processById(ProcessId pid);
 bool processAlive(ProcessId pid);
 
 struct ChildOptions {
-    std::string program;                    // Windows-form or host path
+    std::string program;                    // Windows-form or host path (absolute; PATH is not searched)
     std::vector<std::string> arguments;     // after the program
-    std::vector<std::pair<std::string, std::string>> environment;  // added to ours
+    std::vector<std::pair<std::string, std::string>> environment;  // added to ours, replacing same names
+    std::string workingFolder;              // Windows-form or host path; empty keeps ours
     std::chrono::milliseconds timeout{std::chrono::minutes(5)};
     std::chrono::milliseconds pollPeriod{std::chrono::milliseconds(50)};
-    std::size_t outputLimit = 1u << 20;      // bytes of merged output kept
+    std::size_t outputLimit = 1u << 20;      // bytes of merged output kept; the rest is read and dropped
     std::function<bool()> cancelled;         // polled; true kills the child
 };
 
+// A child killed by a signal it did not ask for (other than our own kill)
+// reports this exit code; signalNumber tells which signal.
+inline constexpr int exitCodeSignalled = -1;
+
 struct ChildOutcome {
     bool started = false;
-    bool timedOut = false;
-    bool killed = false;
-    int exitCode = -1;      // the child's exit code, or -1
-    std::string output;     // standard output and error, merged
+    WinCode startError = winerr::success;  // why it did not start (file not found, access denied, ...)
+    bool timedOut = false;   // the time-out passed; the child was killed
+    bool cancelled = false;  // the cancel callback rose; the child was killed
+    bool killed = false;     // timedOut or cancelled
+    int exitCode = -1;       // the child's exit code (0..255), or -1 when killed or signalled
+    int signalNumber = 0;    // the signal that ended the child, 0 when it exited
+    std::string output;      // standard output and error, merged, at most outputLimit bytes
     ProcessId pid = 0;
 };
 
-// Runs a child with no standard input and a merged output pipe, polling
-// until it ends, the time-out passes or the cancel flag rises (then killed).
+// Runs a child in its own process group with standard input from /dev/null
+// and standard output and error merged into one pipe, polling until it ends,
+// the time-out passes or the cancel flag rises; then the child's whole
+// process group is killed. Returns as soon as the child ends (the poll
+// period only bounds how late the time-out and the cancel flag are seen).
 ChildOutcome runChild(const ChildOptions& options);
 
 }  // namespace platform

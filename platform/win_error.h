@@ -42,6 +42,7 @@ inline constexpr WinCode invalidName = 123;
 inline constexpr WinCode dirNotEmpty = 145;
 inline constexpr WinCode busy = 170;
 inline constexpr WinCode alreadyExists = 183;
+inline constexpr WinCode fileTooLarge = 223;
 inline constexpr WinCode filenameTooLong = 206;
 inline constexpr WinCode pipeBusy = 231;
 inline constexpr WinCode noData = 232;

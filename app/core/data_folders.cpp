@@ -1,0 +1,21 @@
+#include "app/core/data_folders.h"
+
+#include "platform/machine.h"
+#include "platform/win_path.h"
+
+namespace torva::nexory {
+namespace {
+
+// A known folder is unknown when its path names no place on this machine.
+std::string below(const std::string& knownFolder, std::string_view rest) {
+    if (knownFolder.empty() || !platform::toHostPath(knownFolder)) return {};
+    return platform::joinPath(knownFolder, rest);
+}
+
+}  // namespace
+
+std::string localDataFolder() { return below(platform::currentLocalAppData(), "TORVA\\Nexory"); }
+
+std::string userDataFolder() { return below(platform::currentRoamingAppData(), "Harbelle Nexory"); }
+
+}  // namespace torva::nexory
