@@ -147,7 +147,10 @@ std::optional<std::string> fromHostPath(const fs::path& hostPath) {
     if (root.empty()) return std::nullopt;
     std::error_code ec;
     const fs::path drives = fs::weakly_canonical(drivesFolder(root), ec);
-    const fs::path full = fs::weakly_canonical(hostPath, ec);
+    // Only the folders above are made canonical: the last name may be a link,
+    // which names itself, not its target.
+    const fs::path parent = fs::weakly_canonical(hostPath.parent_path(), ec);
+    const fs::path full = hostPath.has_filename() ? parent / hostPath.filename() : parent;
     auto d = drives.begin();
     auto f = full.begin();
     for (; d != drives.end(); ++d, ++f)

@@ -120,13 +120,13 @@ CommandLine splitBinaryPath(const std::string& text) {
     return out;
 }
 
-// Creates a folder chain below the machine's drive and gives its new levels to uid.
-void makeOwnedFolders(const std::string& winPath, PosixUid uid) {
+// Creates a folder of an account's profile, given to the account's uid when there is one.
+void makeProfileFolder(const std::string& winPath, std::optional<PosixUid> owner) {
     const auto host = toHostPath(winPath);
     if (!host) return;
     std::error_code ec;
     fs::create_directories(*host, ec);
-    if (::chown(host->c_str(), uid, uid) != 0) {
+    if (owner && ::chown(host->c_str(), *owner, *owner) != 0) {
         // Left to root; the service then cannot write there.
     }
 }
@@ -362,15 +362,16 @@ WinCode Broker::spawn(Service& service, const Account& account) {
     const auto uid = posixUidOf(account);
     if (!uid) return winerr::invalidServiceAccount;
     const bool switchUid = accountsUseRealUids() && *uid != ::geteuid();
+    // The account's profile is made at its first logon; with real uids the
+    // account owns it, and must be able to reach into the machine.
     if (switchUid) {
-        // Service accounts must reach the machine and own their profile.
         struct stat st{};
         if (::stat(root_.c_str(), &st) == 0) ::chmod(root_.c_str(), (st.st_mode & 07777) | S_IXGRP | S_IXOTH);
-        const std::string profile = profileFolder(account.fullName());
-        for (const std::string& folder : {profile, profile + "\\AppData", localAppDataFolder(account.fullName()),
-                                          roamingAppDataFolder(account.fullName())})
-            makeOwnedFolders(folder, *uid);
     }
+    const std::string profile = profileFolder(account.fullName());
+    for (const std::string& folder : {profile, profile + "\\AppData", localAppDataFolder(account.fullName()),
+                                      roamingAppDataFolder(account.fullName())})
+        makeProfileFolder(folder, switchUid ? std::optional<PosixUid>(*uid) : std::nullopt);
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return lastWinCode();
@@ -787,6 +788,12 @@ void Broker::stopAllAndExit() {
 int Broker::run() {
     ::signal(SIGPIPE, SIG_IGN);
     if (!takeLock()) return lockFd_ < 0 ? 1 : 0;  // another broker serves this root
+    if (accountsUseRealUids()) {
+        // Callers and services of every account must reach the socket and their folders.
+        struct stat rootStat{};
+        if (::stat(root_.c_str(), &rootStat) == 0) ::chmod(root_.c_str(), (rootStat.st_mode & 07777) | S_IXGRP | S_IXOTH);
+        accountList();  // the table exists before any uid is switched
+    }
     loadServices();
     listenFd_ = scmwire::listenAt(scmwire::socketPath(root_));
     if (listenFd_ < 0) return 1;

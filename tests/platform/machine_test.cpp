@@ -24,6 +24,13 @@ TEST_F(MachineTest, NamesResolveIgnoringCase) {
     EXPECT_EQ(platform::fromHostPath(*host), "C:\\Program Files\\Common Files\\New Folder\\x.txt");
 }
 
+TEST_F(MachineTest, HostPathOfALinkMapsToTheLinkItself) {
+    std::filesystem::create_directories(machine.host("C:\\Target"));
+    const auto link = machine.host("C:\\ProgramData") / "link";
+    std::filesystem::create_directory_symlink(machine.host("C:\\Target"), link);
+    EXPECT_EQ(platform::fromHostPath(link), "C:\\ProgramData\\link");
+}
+
 TEST_F(MachineTest, UnknownDriveAndRelativePathsHaveNoHostPath) {
     EXPECT_FALSE(platform::toHostPath("Q:\\x"));
     EXPECT_FALSE(platform::toHostPath("relative\\x"));
