@@ -67,4 +67,10 @@ Reply dispatchRequest(DispatchContext& context, MessageType type, std::span<cons
     return reply;
 }
 
+RequestEntry makeDispatchEntry(std::shared_ptr<DispatchContext> context) {
+    return [context = std::move(context)](MessageType type, std::span<const std::uint8_t> payload, PeerRole role) {
+        return dispatchRequest(*context, type, payload, role, currentPeer());
+    };
+}
+
 }  // namespace torva::nexory

@@ -11,6 +11,7 @@
 #include "agent/agent_service.h"
 #include "agent/host_registry.h"
 #include "agent/peer_process.h"
+#include "agent/request_entry.h"
 #include "agent/usage_counter.h"
 #include "common/tvrc_types.h"
 
@@ -32,5 +33,9 @@ struct DispatchContext {
 // internalError); the request mutex is released on the way out.
 Reply dispatchRequest(DispatchContext& context, MessageType type, std::span<const std::uint8_t> payload,
                       PeerRole role, const PeerProcess& peer);
+
+// The pipe server's entry for a context: each request with the record of
+// the client whose request the calling thread handles (currentPeer).
+RequestEntry makeDispatchEntry(std::shared_ptr<DispatchContext> context);
 
 }  // namespace torva::nexory

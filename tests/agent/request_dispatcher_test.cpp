@@ -240,3 +240,18 @@ TEST(RequestFieldsTest, PluginFormatWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DispatcherTest, TheEntryUsesTheThreadsPeerRecord) {
+    auto shared = std::make_shared<DispatchContext>();
+    shared->service = context.service;
+    shared->hosts = context.hosts;
+    const RequestEntry entry = makeDispatchEntry(shared);
+    currentPeer() = ownPeer("C:\\Host\\daw.exe");
+    entry(MessageType::updateQuery, productQueryPayload("synth", "1.0"), PeerRole::host);
+    currentPeer() = PeerProcess{};
+    EXPECT_EQ(entry(MessageType::hostQuery, {}, PeerRole::nexory).code, "1");
+}
+
+}  // namespace
