@@ -94,6 +94,10 @@ std::vector<std::string> folderChain(std::string_view root, std::string_view pat
 }
 
 bool ensureFolders(std::string_view place, std::string_view folder, PlaceMode mode) {
+    // A missing place is made under the folders its protection was judged by.
+    if (platform::entryKind(place) == platform::EntryKind::missing &&
+        platform::createFolders(place) != platform::winerr::success)
+        return false;
     if (!isPlainFolderOrPlace(place, mode)) return false;
     const auto below = relativeBelow(folder, place);
     if (!below) return false;

@@ -119,7 +119,15 @@ std::string placeIncomingFile(std::string_view incoming, const PluginFormat& for
     const auto place_ = [&]() -> std::string {
         if (!ensureFolders(place, folder, mode))
             return mode == PlaceMode::service ? "rejected unprotected" : "rejected folder";
-        deleteMatching(folder, binaryName + ".harbelle-*");
+        // Stale temporaries of this binary go -- but not a foreign file format
+        // target this call has just set aside under the same pattern.
+        if (auto stale = platform::listFolder(folder, binaryName + ".harbelle-*")) {
+            for (const auto& entry : *stale) {
+                const std::string path = platform::joinPath(folder, entry.name);
+                if (entry.kind == platform::EntryKind::file && !(guard.armed() && platform::pathsEqual(path, guard.aside)))
+                    (void)platform::deleteFile(path);
+            }
+        }
 
         const std::string stamp = uniqueStamp();
         const std::string newName = binary + std::string(newMarker) + stamp;
