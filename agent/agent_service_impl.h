@@ -7,9 +7,16 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
+#include <juce_core/juce_core.h>
+
+#include "agent/account_view.h"
 #include "agent/agent_service.h"
+#include "agent/catalogue_fetch.h"
+#include "agent/catalogue_page.h"
 #include "agent/task_slots.h"
+#include "common/install_manifest.h"
 
 namespace torva::nexory {
 
@@ -24,6 +31,8 @@ struct AgentService::Impl {
     Reply accountRequest(MessageType type, std::span<const std::uint8_t> payload);
     // Requests answered with the store's account.
     Reply answerCatalogQuery(std::span<const std::uint8_t> payload);
+    std::vector<CatalogueEntry> refreshCatalogue(const std::string& language);
+    void refreshBetaCatalogue(const std::string& language);
     Reply shortToken(TaskSlots& slots, std::span<const std::uint8_t> payload, PeerRole role);
     Reply usageToken(std::span<const std::uint8_t> payload, PeerRole role);
     Reply installationLink(std::span<const std::uint8_t> payload, PeerRole role);
@@ -41,9 +50,20 @@ struct AgentService::Impl {
     std::string catalogueIssue;
     // Latest installable version per product, read by the update query.
     std::map<std::string, std::string> latestVersions;
+    std::vector<CatalogueEntry> normalList;
     std::string normalLanguage;
+    std::vector<CatalogueEntry> betaList;
     std::string betaLanguage;
     bool betaAvailable = false;
+    juce::var appearance;
+    juce::var appearanceDraft;
+    // Where the catalogue is read from, and the account session as the
+    // catalogue and the grants see it (empty: no session).
+    CatalogueSource catalogueSource = defaultCatalogueSource();
+    AccountView account;
+    // The folder the grants are written into; the "authorized" folder beside
+    // the agent's program unless a test names another.
+    std::function<std::string()> grantsFolder;
     // The store account of the computer; none until the account session is built.
     std::shared_ptr<AccountSession> accountSession;
     bool accountStatusAsked = false;

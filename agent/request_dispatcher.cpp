@@ -4,6 +4,7 @@
 #include <string>
 
 #include "agent/agent_log_request.h"
+#include "agent/grant_files.h"
 #include "agent/usage_query.h"
 
 namespace torva::nexory {
@@ -59,8 +60,11 @@ Reply dispatchRequest(DispatchContext& context, MessageType type, std::span<cons
         logRequest(typeNumber, role, reply, peer);
         return reply;
     }
-    // The delivery grant's own handler is not part of this service yet: the
-    // role gate answers it (denied for a host, GRANT_UNSUPPORTED otherwise).
+    if (type == MessageType::deliveryGrant) {
+        reply = handleDeliveryGrant(context.service->impl(), payload, role);
+        logRequest(typeNumber, role, reply, peer);
+        return reply;
+    }
     reply = context.service->handle(type, payload, role);
     if (role == PeerRole::host) reply.elapsedMs = millisecondsSince(start);
     logRequest(typeNumber, role, reply, peer);

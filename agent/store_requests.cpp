@@ -11,10 +11,6 @@ Reply AgentService::Impl::accountRequest(MessageType, std::span<const std::uint8
     return errorReply(ReplyStatus::denied, "");
 }
 
-Reply AgentService::Impl::answerCatalogQuery(std::span<const std::uint8_t>) {
-    return errorReply(ReplyStatus::denied, "");
-}
-
 Reply AgentService::Impl::shortToken(TaskSlots&, std::span<const std::uint8_t>, PeerRole) {
     return errorReply(ReplyStatus::denied, "");
 }
