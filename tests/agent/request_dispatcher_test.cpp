@@ -60,7 +60,7 @@ struct Expected {
 Expected expectedFor(std::uint16_t type, PeerRole role) {
     const auto t = static_cast<MessageType>(type);
     const bool answeredByGateFirst = t == MessageType::hostQuery || t == MessageType::usageQuery ||
-                                     t == MessageType::agentLog;
+                                     t == MessageType::agentLog || t == MessageType::deliveryGrant;
     if (role == PeerRole::rejected)
         return answeredByGateFirst ? Expected{ReplyStatus::denied, "NEXORY_NOT_RECOGNISED"}
                                    : Expected{ReplyStatus::integrityFailure, "La vérification du logiciel a échoué"};
@@ -76,7 +76,9 @@ Expected expectedFor(std::uint16_t type, PeerRole role) {
     case MessageType::accountStatus:
     case MessageType::accountLogin:
     case MessageType::accountLogout: return {ReplyStatus::protocolError, "ACCOUNT_API_REQUIRED"};
-    case MessageType::deliveryGrant: return {ReplyStatus::protocolError, "GRANT_UNSUPPORTED"};
+    case MessageType::deliveryGrant: return {ReplyStatus::protocolError, ""};  // "HNGRANT1\n" alone is malformed
+    // Without an account session the catalogue lists nothing.
+    case MessageType::catalogQuery: return {ReplyStatus::ok, "{\"names\":{},\"products\":[],\"next\":-1}"};
     default: return {ReplyStatus::denied, notAllowed};
     }
 }
@@ -92,7 +94,7 @@ TEST_F(DispatcherTest, RoleGateAnswersEveryTypeForEveryRole) {
                          std::to_string(static_cast<int>(role)));
             EXPECT_EQ(reply.status, expected.status);
             EXPECT_EQ(reply.code, expected.code);
-            EXPECT_FALSE(reply.affirmative);
+            EXPECT_EQ(reply.affirmative, role == PeerRole::nexory && type == static_cast<std::uint16_t>(MessageType::catalogQuery));
             if (role == PeerRole::host) {
                 // A host may send only updateQuery.
                 EXPECT_EQ(reply.status == ReplyStatus::ok, type == static_cast<std::uint16_t>(MessageType::updateQuery));

@@ -143,6 +143,8 @@ void StoreDouble::acceptTokens(const std::string& kind, const std::vector<std::s
     control("POST", "/tokens", "{" + jsonString(kind) + ":" + list + "]}");
 }
 
+void StoreDouble::setCatalogue(const std::string& documentJson) { control("POST", "/catalogue", documentJson); }
+
 void StoreDouble::reset() { control("POST", "/reset", "{}"); }
 
 std::vector<RecordedRequest> StoreDouble::requests() const {

@@ -42,6 +42,9 @@ public:
     void setClockOffset(long long seconds);
     // The bearer tokens the endpoint modules accept for a kind ("support", "usage").
     void acceptTokens(const std::string& kind, const std::vector<std::string>& tokens);
+    // The catalogue document the catalogue endpoint serves (see
+    // tests/servers/store/modules/catalogue.py).
+    void setCatalogue(const std::string& documentJson);
     void reset();
     std::vector<RecordedRequest> requests() const;
 

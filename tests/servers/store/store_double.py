@@ -16,7 +16,9 @@ Control interface (JSON bodies):
   POST /clock     {"offset_seconds": n}  skews the Date header of answers
   POST /tokens    {"kind": ["token", ...]}  bearer tokens the modules accept
                   (a kind without a list accepts any well-formed token)
-  POST /reset     forgets queues, requests, clock skew and tokens
+  POST /catalogue {document}  the catalogue the catalogue module serves (see
+                  modules/catalogue.py); the sample catalogue until then
+  POST /reset     forgets queues, requests, clock skew, tokens and catalogue
   GET  /ping
 
 A canned answer: {"status": 200, "headers": {"Name": "value"},
@@ -172,6 +174,8 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
             state.clock_offset = float(command.get("offset_seconds", 0))
         elif self.path == "/tokens":
             state.set_tokens(command)
+        elif self.path == "/catalogue":
+            state.set_catalogue(command)
         elif self.path == "/reset":
             state.reset()
         else:

@@ -18,6 +18,7 @@ class State:
             self.requests = []
             self.clock_offset = 0.0
             self.tokens = {}
+            self.catalogue_document = None
 
     def queue(self, path, answers):
         with self.lock:
@@ -49,7 +50,15 @@ class State:
     def now(self):
         return time.time() + self.clock_offset
 
+    def set_catalogue(self, document):
+        with self.lock:
+            self.catalogue_document = document
+
     def catalogue(self):
+        """The document set through the control interface, else the sample."""
+        with self.lock:
+            if self.catalogue_document is not None:
+                return self.catalogue_document
         with open(self.catalogue_path, encoding="utf-8") as f:
             return json.load(f)
 
