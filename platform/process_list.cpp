@@ -19,8 +19,6 @@ namespace platform {
 namespace {
 
 // Seconds between 1601-01-01 and 1970-01-01.
-constexpr std::uint64_t unixEpochInFileTimeSeconds = 11644473600ull;
-constexpr std::uint64_t fileTimeTicksPerSecond = 10000000ull;
 
 // Reads a small /proc file whole; empty when it is gone or unreadable.
 std::string readProcFile(const std::string& path) {
@@ -108,8 +106,8 @@ FileTime creationTimeFromTicks(std::uint64_t startTicks) {
     const std::uint64_t perSecond = clockTicksPerSecond();
     const std::uint64_t wholeSeconds = startTicks / perSecond;
     const std::uint64_t fraction = startTicks % perSecond;
-    return (unixEpochInFileTimeSeconds + bootTimeSeconds() + wholeSeconds) * fileTimeTicksPerSecond +
-           fraction * fileTimeTicksPerSecond / perSecond;
+    return fileTimeFromUnix(static_cast<std::int64_t>(bootTimeSeconds() + wholeSeconds),
+                            static_cast<std::int64_t>(fraction * 1000000000ull / perSecond));
 }
 
 // One process from its /proc folder; empty when it is gone, a zombie, or

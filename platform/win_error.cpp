@@ -28,6 +28,25 @@ public:
             case winerr::dirNotEmpty: return "The directory is not empty.";
             case winerr::alreadyExists: return "Cannot create a file when that file already exists.";
             case winerr::waitTimeout: return "The wait operation timed out.";
+            case winerr::callNotImplemented: return "This function is not supported on this system.";
+            case winerr::invalidServiceControl: return "The requested control is not valid for this service.";
+            case winerr::serviceRequestTimeout:
+                return "The service did not respond to the start or control request in a timely fashion.";
+            case winerr::serviceAlreadyRunning: return "An instance of the service is already running.";
+            case winerr::invalidServiceAccount:
+                return "The account name is invalid or does not exist, or the password is invalid for the account name specified.";
+            case winerr::serviceDisabled:
+                return "The service cannot be started, either because it is disabled or because it has no enabled devices associated with it.";
+            case winerr::serviceDoesNotExist: return "The specified service does not exist as an installed service.";
+            case winerr::serviceCannotAcceptControl: return "The service cannot accept control messages at this time.";
+            case winerr::serviceNotActive: return "The service has not been started.";
+            case winerr::failedServiceControllerConnect: return "The service process could not connect to the service controller.";
+            case winerr::serviceSpecificError: return "The service has returned a service-specific error code.";
+            case winerr::processAborted: return "The process terminated unexpectedly.";
+            case winerr::serviceMarkedForDelete: return "The specified service has been marked for deletion.";
+            case winerr::serviceExists: return "The specified service already exists.";
+            case winerr::noneMapped: return "No mapping between account names and security IDs was done.";
+            case winerr::rpcServerUnavailable: return "The RPC server is unavailable.";
             case winerr::timeout: return "This operation returned because the timeout period expired.";
             default: return "Windows error " + std::to_string(static_cast<WinCode>(value));
         }

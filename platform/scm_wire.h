@@ -1,0 +1,38 @@
+#pragma once
+// The service manager's messages and sockets: one message is one packet of a
+// Unix SOCK_SEQPACKET socket, holding "key=value" lines (values escaped).
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::scmwire {
+
+using Message = std::map<std::string, std::string>;
+
+inline constexpr std::size_t maxMessageBytes = 65536;
+
+std::string encode(const Message& message);
+std::optional<Message> decode(std::string_view bytes);
+
+std::string field(const Message& message, const std::string& key, const std::string& fallback = {});
+std::uint32_t number(const Message& message, const std::string& key, std::uint32_t fallback = 0);
+
+// Folder, socket and lock of a machine root's manager.
+std::filesystem::path servicesFolder(const std::filesystem::path& root);
+std::filesystem::path socketPath(const std::filesystem::path& root);
+std::filesystem::path lockPath(const std::filesystem::path& root);
+
+// Binds and listens (the socket is made connectable by every uid), or -1.
+int listenAt(const std::filesystem::path& socket);
+// Connects, or -1 with errno set.
+int connectTo(const std::filesystem::path& socket);
+
+bool send(int fd, const Message& message);
+// One message; none on end of stream, error or time-out.
+std::optional<Message> receive(int fd, std::chrono::milliseconds timeout);
+
+}  // namespace platform::scmwire
