@@ -23,7 +23,8 @@ Bytes encodeFrame(const Frame& frame)
         throw std::invalid_argument("Invalid TVRC frame");
     Bytes out;
     out.reserve(frameHeaderSize + frame.payload.size());
-    out.insert(out.end(), std::begin(magic), std::end(magic));
+    for (const char c : magic)
+        out.push_back(static_cast<std::uint8_t>(c));
     putU16(out, protocolVersion);
     putU16(out, frame.op);
     putU32(out, frame.requestId);
