@@ -29,8 +29,11 @@ TEST_F(AgentMachineTest, TheStartedAgentAnswersHelloAndRefusesWhatNoHandlerServe
     // may ask for nothing but update information.
     const Reply hosts = agentRequest(MessageType::hostQuery, {}, 5000);
     EXPECT_EQ(hosts.status, ReplyStatus::denied);
-    EXPECT_EQ(hosts.code, "Opération non autorisée");
-    EXPECT_EQ(hosts.agentVersion, "1.0.64");
+    EXPECT_EQ(hosts.code, "NEXORY_NOT_RECOGNISED");
+    const Reply catalogue = agentRequest(MessageType::catalogQuery, tvrc::catalogQueryPayload(0), 5000);
+    EXPECT_EQ(catalogue.status, ReplyStatus::denied);
+    EXPECT_EQ(catalogue.code, "Opération non autorisée");
+    EXPECT_EQ(catalogue.agentVersion, "1.0.64");
 }
 
 TEST_F(AgentMachineTest, ServersTheBrokerDidNotStartAsTheAgentAreRefused) {
