@@ -16,7 +16,7 @@
 #include "agent/catalogue_fetch.h"
 #include "agent/catalogue_page.h"
 #include "agent/task_slots.h"
-#include "common/install_manifest.h"
+#include "agent/install_manifest.h"
 
 namespace torva::nexory {
 

@@ -1,8 +1,8 @@
 #include "agent/grant_files.h"
 
 #include <atomic>
-#include <cstdio>
 
+#include "agent/grant_check.h"
 #include "agent/install_manifests.h"
 #include "agent/reply_builders.h"
 #include "platform/process.h"
@@ -17,7 +17,7 @@ constexpr platform::FileTime unixEpochAsFileTime = 116444736000000000ULL;
 constexpr int nameAttempts = 8;
 
 // Taken once per attempt, so names stay distinct across threads.
-std::atomic<unsigned> grantNameCounter{0};
+std::atomic<std::uint32_t> grantNameCounter{0};
 
 bool isNotReadyError(platform::WinCode code) {
     return code == platform::winerr::pathNotFound || code == platform::winerr::fileNotFound ||
@@ -40,13 +40,6 @@ std::string grantsFolder() {
     return grantsFolderOf(program);
 }
 
-std::string grantFileName(platform::FileTime time, std::uint64_t processId, unsigned counter) {
-    char name[64];
-    std::snprintf(name, sizeof name, "%08lx%08lx-%lu-%u", static_cast<unsigned long>(time >> 32),
-                  static_cast<unsigned long>(time & 0xFFFFFFFFULL), static_cast<unsigned long>(processId), counter);
-    return name;
-}
-
 GrantWrite writeGrant(const std::string& folder, grant::Grant& request) {
     if (!request.isWellFormed()) return GrantWrite::failed;
     if (folder.empty() || platform::entryKind(folder) != platform::EntryKind::folder) return GrantWrite::folderNotReady;
@@ -56,9 +49,10 @@ GrantWrite writeGrant(const std::string& folder, grant::Grant& request) {
 
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
         const std::string name =
-            grantFileName(platform::fileTimeNow(), platform::ownProcessId(), grantNameCounter.fetch_add(1));
-        const std::string temporary = platform::joinPath(folder, name + ".writing");
-        const std::string final = platform::joinPath(folder, name + ".grant");
+            grant::grantFileStem(platform::fileTimeNow(), static_cast<std::uint32_t>(platform::ownProcessId()),
+                                 grantNameCounter.fetch_add(1));
+        const std::string temporary = platform::joinPath(folder, name + std::string(grant::writingSuffix));
+        const std::string final = platform::joinPath(folder, name + std::string(grant::grantSuffix));
         auto opened = platform::openFile(temporary, platform::accessWrite | platform::accessDelete, platform::shareNone,
                                          platform::Disposition::createNew);
         if (!opened) {
@@ -86,14 +80,14 @@ Reply handleDeliveryGrant(AgentService::Impl& service, std::span<const std::uint
     }
     reply.status = ReplyStatus::protocolError;
     if (payload.empty() || payload.size() > grant::maxTextBytes) return reply;
-    auto parsed = grant::parseGrantRequest(
+    auto parsed = grant::parseGrant(
         std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
     if (!parsed || !parsed->isWellFormed()) return reply;
 
     const bool install = parsed->kind == grant::Kind::install;
     const InstallManifest normal = install ? installManifest(service, parsed->product, false) : InstallManifest{};
     const InstallManifest beta = install ? installManifest(service, parsed->product, true) : InstallManifest{};
-    const bool allowed = parsed->matchesManifest(normal) || (install && !parsed->older && parsed->matchesManifest(beta));
+    const bool allowed = matchesManifest(*parsed, normal) || (install && !parsed->older && matchesManifest(*parsed, beta));
     if (!allowed) {
         reply.status = ReplyStatus::denied;
         reply.code = "GRANT_REFUSED";

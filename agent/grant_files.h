@@ -19,10 +19,6 @@ std::string grantsFolderOf(const std::string& programPath);
 // cannot be named.
 std::string grantsFolder();
 
-// "%08lx%08lx-%lu-%u": the FILETIME's high and low halves, the process id,
-// the counter. ".grant" or ".writing" follows.
-std::string grantFileName(platform::FileTime time, std::uint64_t processId, unsigned counter);
-
 // Stamps the grant's issued time (Unix seconds now) and writes it.
 GrantWrite writeGrant(const std::string& folder, updates::grant::Grant& grant);
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "agent/agent_service_impl.h"
-#include "common/install_manifest.h"
+#include "agent/install_manifest.h"
 
 namespace torva::nexory {
 

@@ -1,56 +1,69 @@
 #pragma once
 // Install, remove and legacy grants: the record, its text ("HNGRANT1" and
-// key=value lines) and the rules. The agent writes grants, the updater reads
-// and consumes them, the desktop application asks for them; all three
-// compile this one copy.
+// key=value lines), the rules a well-formed grant obeys, the window in which
+// the updater honours one, and the grant file's name. The agent writes
+// grants with these; the updater reads them back with the same code.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "common/install_manifest.h"
-
 namespace torva::nexory::updates::grant {
 
+enum class Kind : int { install = 0, remove = 1, legacy = 2 };
+
+inline constexpr std::string_view magicLine = "HNGRANT1";
 inline constexpr std::size_t maxTextBytes = 2048;
-inline constexpr std::string_view firstLine = "HNGRANT1";
-
-enum class Kind { install = 0, remove = 1, legacy = 2 };
-
-// "install", "remove", "legacy"; empty for a value outside the three.
-std::string_view kindWord(Kind kind);
+// The updater honours a grant issued at most this long ago ...
+inline constexpr std::int64_t maxAgeSeconds = 600;
+// ... and at most this far ahead of its own clock.
+inline constexpr std::int64_t maxAheadSeconds = 60;
 
 struct Grant {
     Kind kind = Kind::install;
-    std::string name;     // the request file in "pending" that the grant allows
-    std::string product;  // install only, like the five below
+    std::string name;
+    std::string product;
     std::string build;
     std::string version;
-    std::string format;   // a format id of the plug-in format table
-    std::string binary;   // SHA-256 of the plug-in binary, 64 lower-case hex
-    std::string archive;  // SHA-256 of its archive, or empty
+    std::string format;
+    std::string binary;
+    std::string archive;
     bool older = false;
     bool replace = false;
-    std::int64_t issued = 0;  // Unix seconds when the agent wrote the grant
+    std::int64_t issued = 0;
 
     bool isWellFormed() const;
-    // Remove and legacy grants match anything; an install grant must match
-    // the manifest's build, version and archive digest, or, without an
-    // archive digest, ask for a version not above the manifest's.
-    bool matchesManifest(const InstallManifest& manifest) const;
-    // The grant text in the agent's key order, every line ended by "\n".
+    // The grant text in the agent's key order, every line ended by a line feed.
     std::string text() const;
 };
 
-// Moves a key's value out of the map; a missing key is false when required.
-bool takeField(std::map<std::string, std::string>& fields, std::string_view key, std::string& value, bool required);
+// The plug-in formats as far as the grant rules need them.
+struct FormatRule {
+    std::string_view id;         // "vst3"
+    std::string_view extension;  // ".vst3"
+};
+std::optional<FormatRule> formatRule(std::string_view id);
 
-// Parses a grant text; issued comes from the text. None when malformed
-// (the well-formedness of the fields is a separate check).
-std::optional<Grant> parseGrantRequest(std::string_view bytes);
-
-// 1 to 96 bytes, an ASCII letter or digit first, then also ".", "_", "-".
 bool isValidId(std::string_view text);
+// A plug-in file name for a format: see the rules in grant.cpp.
+bool isValidFileName(std::string_view name, std::string_view formatId);
+
+// Moves a key's value out of the map; a missing key gives !required.
+bool takeField(std::map<std::string, std::string>& fields, const std::string& key, std::string& value,
+               bool required);
+
+// Parses a grant text (issued taken from the text); none when malformed.
+std::optional<Grant> parseGrant(std::string_view text);
+
+// True when `issued` lies in the window the updater honours at `now`
+// (both in seconds since 1970-01-01 UTC).
+bool issuedInWindow(std::int64_t issued, std::int64_t now);
+
+// The file name stem "%08lx%08lx-%lu-%u": FILETIME high and low halves,
+// process id, counter. The file is "<stem>.grant", "<stem>.writing" while written.
+std::string grantFileStem(std::uint64_t fileTime, std::uint32_t processId, std::uint32_t counter);
+inline constexpr std::string_view grantSuffix = ".grant";
+inline constexpr std::string_view writingSuffix = ".writing";
 
 }  // namespace torva::nexory::updates::grant

@@ -92,7 +92,7 @@ TEST_F(DeliveryGrantTest, WritesAGrantTheUpdaterAccepts) {
     EXPECT_EQ(info->kind, platform::EntryKind::file);
     EXPECT_EQ(info->hardLinks, 1u);
     EXPECT_LE(info->size, 2048u);
-    const auto parsed = grant::parseGrantRequest(platform::readTextFile(path, 2048).value());
+    const auto parsed = grant::parseGrant(platform::readTextFile(path, 2048).value());
     ASSERT_TRUE(parsed);
     EXPECT_TRUE(parsed->isWellFormed());
     EXPECT_EQ(parsed->name, "install-vst3-Dune Delay.vst3");
@@ -157,8 +157,8 @@ TEST_F(DeliveryGrantTest, RefusalsAndAFolderNotReady) {
 
 TEST(GrantFiles, NamesDifferThroughTheCounter) {
     const platform::FileTime tick = 0x01DA2B3C4D5E6F70ULL;
-    EXPECT_EQ(grantFileName(tick, 4242, 7), "01da2b3c4d5e6f70-4242-7");
-    EXPECT_NE(grantFileName(tick, 4242, 7), grantFileName(tick, 4242, 8));
+    EXPECT_EQ(grant::grantFileStem(tick, 4242, 7), "01da2b3c4d5e6f70-4242-7");
+    EXPECT_NE(grant::grantFileStem(tick, 4242, 7), grant::grantFileStem(tick, 4242, 8));
     EXPECT_EQ(grantsFolderOf("C:\\Program Files\\TORVA\\Nexory\\TorvaNexoryAgent.exe"),
               "C:\\Program Files\\TORVA\\Nexory\\Updates\\authorized");
 }
