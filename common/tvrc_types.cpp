@@ -6,6 +6,19 @@
 
 namespace torva::nexory {
 
+Reply::~Reply()
+{
+    tvrc::wipe(payload.data(), payload.size());
+}
+
+Reply& Reply::operator=(const Reply& other)
+{
+    if (this == &other)
+        return *this;
+    Reply copy(other);
+    return *this = std::move(copy);
+}
+
 Reply& Reply::operator=(Reply&& other) noexcept
 {
     if (this == &other)

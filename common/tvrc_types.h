@@ -70,11 +70,11 @@ struct Reply {
     Reply() = default;
     Reply(const Reply&) = default;
     Reply(Reply&&) noexcept = default;
-    Reply& operator=(const Reply&) = default;
-    // Zeroes the old payload before taking the other's, so a token never
-    // lingers in memory the vector gives back.
+    // Assignments and the destructor zero the old payload before the vector
+    // gives its memory back, so a token never lingers there.
+    Reply& operator=(const Reply& other);
     Reply& operator=(Reply&& other) noexcept;
-    ~Reply() = default;
+    ~Reply();
 };
 
 } // namespace torva::nexory

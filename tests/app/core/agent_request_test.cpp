@@ -1,0 +1,172 @@
+// The desktop application's client of the agent, against the real agent
+// program and a scripted double of it, each started by the service manager.
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "common/tvrc.h"
+#include "platform/local_pipe.h"
+
+#include "agent/agent_service_fixture.h"
+#include "app/core/agent_request.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace torva::nexory;
+using agent_testing::AgentMachineTest;
+namespace svc = platform::svc;
+namespace winerr = platform::winerr;
+
+TEST_F(AgentMachineTest, TheStartedAgentAnswersHelloAndRefusesWhatNoHandlerServes) {
+    const auto service = runAgent();
+    const Reply hello = agentRequest(MessageType::hello, {}, 5000);
+    EXPECT_EQ(hello.status, ReplyStatus::ok) << hello.code;
+    EXPECT_EQ(hello.agentVersion, "1.0.64");
+
+    // The test process is no maker-signed desktop application: a host, which
+    // may ask for nothing but update information.
+    const Reply hosts = agentRequest(MessageType::hostQuery, {}, 5000);
+    EXPECT_EQ(hosts.status, ReplyStatus::denied);
+    EXPECT_EQ(hosts.code, "NEXORY_NOT_RECOGNISED");
+    const Reply catalogue = agentRequest(MessageType::catalogQuery, tvrc::catalogQueryPayload(0), 5000);
+    EXPECT_EQ(catalogue.status, ReplyStatus::denied);
+    EXPECT_EQ(catalogue.code, "Opération non autorisée");
+    EXPECT_EQ(catalogue.agentVersion, "1.0.64");
+}
+
+TEST_F(AgentMachineTest, ServersTheBrokerDidNotStartAsTheAgentAreRefused) {
+    // Someone else holds the pipe name first: the client refuses it without
+    // sending anything.
+    {
+        auto impostor = platform::PipeListener::create(agent_testing::agentPipe);
+        ASSERT_TRUE(impostor.ok()) << impostor.error();
+        std::atomic<bool> done{false};
+        std::size_t bytesSeen = 0;
+        std::thread watcher([&] {
+            while (!done) {
+                auto c = impostor->accept(platform::PipeWait{std::nullopt, &done});
+                if (!c.ok()) continue;
+                auto m = c->readMessage(platform::PipeWait{std::chrono::steady_clock::now() + 300ms, nullptr});
+                if (m.ok()) bytesSeen += m->size();
+            }
+        });
+        const Reply refused = agentRequest(MessageType::hello, {}, 3000);
+        EXPECT_EQ(refused.status, ReplyStatus::integrityFailure);
+        EXPECT_EQ(refused.code, "La vérification du logiciel a échoué");
+        // While it holds the name the agent cannot serve; it keeps trying.
+        install(agent_testing::agentProgram(), agent_testing::installedAgent);
+        const auto service = registerAgent();
+        ASSERT_EQ(platform::startService(service), winerr::success);
+        EXPECT_EQ(waitForState(service, svc::running).currentState, svc::running);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(agentRequest(MessageType::hello, {}, 1000).status, ReplyStatus::integrityFailure);
+        done = true;
+        watcher.join();
+        EXPECT_EQ(bytesSeen, 0u);
+    }
+    // Once the name is free the agent takes it, and keeps it.
+    waitForPipe();
+    EXPECT_EQ(agentRequest(MessageType::hello, {}, 5000).status, ReplyStatus::ok);
+    EXPECT_EQ(platform::PipeListener::create(agent_testing::agentPipe).error(), winerr::accessDenied);
+}
+
+TEST_F(AgentMachineTest, TheAgentProgramUnderAnotherAccountIsNoAgent) {
+    install(agent_testing::agentProgram(), agent_testing::installedAgent);
+    const auto service = registerAgent(agent_testing::installedAgent, "LocalSystem");
+    ASSERT_EQ(platform::startService(service), winerr::success);
+    EXPECT_EQ(waitForState(service, svc::running).currentState, svc::running);
+    waitForPipe();
+    EXPECT_EQ(agentRequest(MessageType::hello, {}, 3000).status, ReplyStatus::integrityFailure);
+}
+
+class AgentDoubleTest : public AgentMachineTest {
+protected:
+    // The scripted double, registered as the agent and started with a mode.
+    void startDouble(const std::string& mode) {
+        install(agent_testing::agentDouble(), agent_testing::installedAgent);
+        const auto service = registerAgent();
+        ASSERT_EQ(platform::startService(service, {mode}), winerr::success);
+        ASSERT_EQ(waitForState(service, svc::running).currentState, svc::running);
+        waitForPipe();
+    }
+};
+
+TEST_F(AgentDoubleTest, ARequestFollowsTheHelloOnOneConnectionAndEachTakesAnId) {
+    startDouble("answer");
+    const Reply first = agentRequest(MessageType::hostQuery, {}, 3000);
+    const Reply second = agentRequest(MessageType::hostQuery, {}, 3000);
+    ASSERT_EQ(first.status, ReplyStatus::ok);
+    ASSERT_EQ(second.status, ReplyStatus::ok);
+    const auto idOf = [](const std::string& code) { return std::stoul(code.substr(code.rfind('_') + 1)); };
+    EXPECT_EQ(first.code.substr(0, 12), "ANSWERED_19_");
+    EXPECT_EQ(idOf(second.code) - idOf(first.code), 2u);  // hello and request each take one
+}
+
+TEST_F(AgentDoubleTest, AnswersThatBreakTheProtocolOrNeverComeBecomeFailures) {
+    const struct Case {
+        const char* mode;
+        ReplyStatus status;
+        const char* code;
+    } cases[] = {
+        {"wrong-id", ReplyStatus::protocolError, "Versions de Nexory et du plugin incompatibles"},
+        {"garbage", ReplyStatus::protocolError, "Versions de Nexory et du plugin incompatibles"},
+        {"close", ReplyStatus::timeout, "AGENT_INTERRUPTED"},
+        {"silent", ReplyStatus::timeout, "Nexory ne répond pas ; réessayez"},
+    };
+    install(agent_testing::agentDouble(), agent_testing::installedAgent);
+    const auto service = registerAgent();
+    for (const auto& c : cases) {
+        // The last double may still be leaving after it reported STOPPED.
+        platform::WinCode started = winerr::serviceAlreadyRunning;
+        for (int i = 0; i < 250 && started == winerr::serviceAlreadyRunning; ++i) {
+            started = platform::startService(service, {c.mode});
+            if (started == winerr::serviceAlreadyRunning) std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_EQ(started, winerr::success) << c.mode;
+        ASSERT_EQ(waitForState(service, svc::running).currentState, svc::running);
+        waitForPipe();
+        const auto start = std::chrono::steady_clock::now();
+        const Reply reply = agentRequest(MessageType::hostQuery, {}, 400);
+        EXPECT_EQ(reply.status, c.status) << c.mode;
+        EXPECT_EQ(reply.code, c.code) << c.mode;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << c.mode;
+        ASSERT_TRUE(platform::controlService(service, svc::controlStop));
+        ASSERT_EQ(waitForState(service, svc::stopped).currentState, svc::stopped);
+    }
+}
+
+TEST_F(AgentDoubleTest, ACancelDuringTheReadEndsTheCallWithinOnePollPeriod) {
+    startDouble("silent");
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(200ms);
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const Reply reply = agentRequest(MessageType::hostQuery, {}, 10000, &cancel);
+    const auto took = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_EQ(reply.status, ReplyStatus::agentMissing);
+    EXPECT_LT(took, 200ms + 40ms + 60ms);
+}
+
+TEST_F(AgentMachineTest, WithoutAnAgentTheCallEndsAtItsDeadlineAndCheapFailuresComeAtOnce) {
+    auto start = std::chrono::steady_clock::now();
+    const Reply missing = agentRequest(MessageType::hostQuery, {}, 300);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(missing.status, ReplyStatus::agentMissing);
+    EXPECT_EQ(missing.code, "Ouvrez Harbelle Nexory pour démarrer son agent");
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 450ms);
+
+    std::atomic<bool> cancelled{true};
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(agentRequest(MessageType::hostQuery, {}, 5000, &cancelled).status, ReplyStatus::agentMissing);
+    EXPECT_EQ(agentRequest(MessageType::deliveryGrant, std::vector<std::uint8_t>(8388609), 5000).status,
+              ReplyStatus::protocolError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+}
+
+}  // namespace
