@@ -4,6 +4,7 @@
 
 #include "platform/process.h"
 #include "platform/service_manager.h"
+#include "updater/updater_lock.h"
 #include "updater_fixture.h"
 
 namespace {
@@ -76,8 +77,17 @@ TEST_F(UpdaterProgramTest, VerbsAndTheirExitCodes) {
     chmodHost("C:\\Open", 0777);
     EXPECT_EQ(runUpdater({"--check-location", "C:\\Open\\Plugins"}).output, "location unprotected 25\n");
     EXPECT_EQ(runUpdater({"--repair"}).exitCode, 0);
-    // No version reader is built in yet: the self-test cannot name a version.
-    EXPECT_EQ(runUpdater({"--selftest"}).exitCode, 12);
+    const auto selfTest = runUpdater({"--selftest"});
+    EXPECT_EQ(selfTest.exitCode, 0) << selfTest.output;
+    EXPECT_EQ(selfTest.output.rfind("selftest ok ", 0), 0u) << selfTest.output;
+    {
+        // A second self-test next to a running one does not wait.
+        const torva::nexory::updates::UpdaterLock running("TorvaNexoryTestUpdater.selftest", std::chrono::milliseconds(0));
+        ASSERT_TRUE(running.acquired());
+        EXPECT_EQ(runUpdater({"--selftest"}).exitCode, 14);
+    }
+    chmodHost(updater_testing::installPath, 0777);
+    EXPECT_EQ(runUpdater({"--selftest"}).exitCode, 10);
 }
 
 TEST_F(UpdaterProgramTest, ServiceRunReportsTheRunCodeWhenItStops) {
