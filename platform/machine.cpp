@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sodium.h>
 #include <unistd.h>
 
@@ -92,6 +93,9 @@ void prepareMachine(const fs::path& root) {
     for (const char* folder : {"Program Files/Common Files", "ProgramData", "Windows/System32", "Windows/ServiceProfiles",
                                "Users/Public"})
         fs::create_directories(c / folder, ec);
+    // Pipes: every account may serve a free name, none may remove another's
+    // socket (see local_pipe.h); made here because services cannot write the root.
+    if (fs::create_directories(root / "pipes", ec)) ::chmod((root / "pipes").c_str(), 01777);
     writeIfMissing(root / "machine" / "facts.txt",
                    "computerName=NEXORY-PC\nosName=Windows 11 Pro\nosVersion=10.0.22631\narchitecture=x64\n");
     if (sodium_init() < 0) return;

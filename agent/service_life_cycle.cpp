@@ -1,0 +1,104 @@
+#include "agent/service_life_cycle.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include <juce_events/juce_events.h>
+
+#include "platform/service_dispatcher.h"
+
+#include "agent/agent_build.h"
+#include "agent/pipe_server.h"
+
+namespace torva::nexory {
+
+std::atomic<bool> stopServing{false};
+std::atomic<bool> agentStopping{false};
+
+namespace {
+
+std::mutex statusMutex;
+platform::ServiceStatus serviceStatus{platform::svc::ownProcess, platform::svc::startPending, 0, 0, 0, 0, 0};
+platform::ServiceStatusHandle statusHandle;
+
+// Changes the record under its lock and reports it.
+template <typename Change>
+void report(Change change) {
+    std::lock_guard lock(statusMutex);
+    change(serviceStatus);
+    platform::setServiceStatus(statusHandle, serviceStatus);
+}
+
+}  // namespace
+
+int agentMain(const std::vector<std::string>& arguments) {
+    if (!arguments.empty()) return 2;
+    const platform::WinCode dispatched = platform::runServiceDispatcher(agentServiceName, agentServiceMain);
+    if (dispatched == platform::winerr::success) return 0;
+    std::fputs(agentConsoleLine, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return 3;
+}
+
+void agentServiceMain(const std::vector<std::string>&) {
+    auto registered = platform::registerServiceControlHandler(agentServiceName, agentServiceControl);
+    if (!registered.ok()) return;
+    {
+        std::lock_guard lock(statusMutex);
+        statusHandle = registered.value();
+    }
+    report([](platform::ServiceStatus& s) {
+        s.currentState = platform::svc::running;
+        s.controlsAccepted = platform::svc::acceptStop | platform::svc::acceptShutdown;
+        s.checkPoint = 0;
+        s.waitHint = 0;
+    });
+    bool failed = false;
+    try {
+        runAgent();
+    } catch (...) {
+        failed = true;
+    }
+    report([failed](platform::ServiceStatus& s) {
+        if (failed) {
+            s.win32ExitCode = platform::winerr::serviceSpecificError;
+            s.serviceSpecificExitCode = 1;
+        }
+        s.currentState = platform::svc::stopped;
+        s.controlsAccepted = 0;
+        s.checkPoint = 0;
+        s.waitHint = 0;
+    });
+}
+
+platform::WinCode agentServiceControl(std::uint32_t control, std::uint32_t) {
+    switch (control) {
+        case platform::svc::controlStop:
+        case platform::svc::controlShutdown:
+            report([](platform::ServiceStatus& s) {
+                ++s.checkPoint;
+                s.currentState = platform::svc::stopPending;
+                s.controlsAccepted = 0;
+                s.waitHint = 5000;
+            });
+            agentStopping = true;
+            stopServing = true;
+            wakePipeServer(agentPipeName);
+            return platform::winerr::success;
+        case platform::svc::controlInterrogate: return platform::winerr::success;
+        default: return 120;  // ERROR_CALL_NOT_IMPLEMENTED
+    }
+}
+
+RequestEntry makeRequestEntry() { return unservedRequest; }
+
+void runAgent() {
+    // JUCE's message manager lives on this thread for the whole run.
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto entry = std::make_shared<RequestEntry>(makeRequestEntry());
+    servePipe(agentPipeName, *entry, stopServing);
+}
+
+}  // namespace torva::nexory

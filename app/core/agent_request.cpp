@@ -1,0 +1,128 @@
+#include "app/core/agent_request.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/accounts.h"
+#include "platform/service_manager.h"
+#include "platform/win_path.h"
+
+#include "app/core/agent_client_build.h"
+
+namespace torva::nexory {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::size_t payloadLimit = 8388608;
+constexpr std::chrono::milliseconds connectRetry{50};
+
+std::atomic<std::uint32_t> nextRequestId{1};
+
+bool cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
+
+// An exchange that could not finish: what the caller is told.
+Reply ioFailure(platform::WinCode code, const std::atomic<bool>* cancel) {
+    if (cancelled(cancel)) return agentFailure(ReplyStatus::agentMissing);
+    if (code == platform::winerr::brokenPipe) return agentInterrupted();
+    return agentFailure(ReplyStatus::timeout);
+}
+
+Reply agentTransact(platform::PipeConnection& pipe, MessageType type, Bytes payload, Clock::time_point deadline,
+                    const std::atomic<bool>* cancel) {
+    const platform::PipeWait wait{deadline, cancel};
+    tvrc::Frame request;
+    request.op = static_cast<std::uint16_t>(type);
+    request.requestId = nextRequestId.fetch_add(1);
+    request.payload = std::move(payload);
+    Bytes frame;
+    try {
+        frame = tvrc::encodeFrame(request);
+    } catch (const std::exception&) {
+        tvrc::wipeBytes(request.payload);
+        return agentFailure(ReplyStatus::protocolError);
+    }
+    tvrc::wipeBytes(request.payload);
+    const platform::WinCode written = pipe.writeAll(frame, wait);
+    tvrc::wipeBytes(frame);
+    if (written != platform::winerr::success) return ioFailure(written, cancel);
+
+    // Sized from the answer's own header: no buffer beyond what it announces.
+    auto message = pipe.readMessage(wait);
+    if (!message.ok()) return ioFailure(message.error(), cancel);
+    Reply answer = agentFailure(ReplyStatus::protocolError);
+    tvrc::Frame frameIn;
+    if (tvrc::decodeFrame(*message, frameIn) && frameIn.requestId == request.requestId &&
+        frameIn.op == static_cast<std::uint16_t>(MessageType::reply)) {
+        Reply decoded;
+        if (tvrc::decodeReply(frameIn.payload, decoded)) answer = std::move(decoded);
+    }
+    tvrc::wipeBytes(frameIn.payload);
+    tvrc::wipeBytes(*message);
+    return answer;
+}
+
+}  // namespace
+
+Reply agentFailure(ReplyStatus status) {
+    Reply reply;
+    reply.status = status;
+    reply.code = agentStatusText(status);
+    return reply;
+}
+
+Reply agentInterrupted() {
+    Reply reply = agentFailure(ReplyStatus::timeout);
+    reply.code = "AGENT_INTERRUPTED";
+    return reply;
+}
+
+bool agentPipeTrusted(const platform::PipeConnection& pipe) {
+    const std::uint32_t pid = pipe.peer().pid;
+    if (pid == 0 || platform::processSessionId(pid) != 0) return false;
+    const auto started = platform::serviceProcessOf(pid);
+    if (!started) return false;
+    const auto agentAccount = platform::lookupAccountName(agentClientServiceAccount);
+    if (!agentAccount.ok() || agentAccount->sid.empty() || started->accountSid != agentAccount->sid) return false;
+    // With real uids the listening socket must also belong to that account.
+    if (platform::accountsUseRealUids()) {
+        const auto uid = platform::posixUidOf(*agentAccount);
+        if (!uid || *uid != pipe.peer().uid) return false;
+    }
+    return true;
+}
+
+Reply agentRequest(MessageType type, Bytes payload, int timeoutMs, const std::atomic<bool>* cancel) {
+    struct WipeOnExit {
+        Bytes& bytes;
+        ~WipeOnExit() { tvrc::wipeBytes(bytes); }
+    } wipePayload{payload};
+    if (payload.size() > payloadLimit) return agentFailure(ReplyStatus::protocolError);
+    if (cancelled(cancel)) return agentFailure(ReplyStatus::agentMissing);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const std::string pipePath = std::string("\\\\.\\pipe\\") + agentClientPipeName;
+
+    platform::PipeConnection pipe;
+    for (;;) {
+        if (cancelled(cancel)) return agentFailure(ReplyStatus::agentMissing);
+        auto opened = platform::connectPipe(pipePath);
+        if (opened.ok()) {
+            pipe = std::move(opened.value());
+            break;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) return agentFailure(ReplyStatus::agentMissing);
+        if (opened.error() != platform::winerr::fileNotFound && opened.error() != platform::winerr::pipeBusy)
+            return agentFailure(ReplyStatus::agentMissing);
+        std::this_thread::sleep_for(std::min<Clock::duration>(connectRetry, deadline - now));
+    }
+    if (!agentPipeTrusted(pipe)) return agentFailure(ReplyStatus::integrityFailure);
+
+    Reply result = agentTransact(pipe, MessageType::hello, {}, deadline, cancel);
+    if (result.status == ReplyStatus::ok && type != MessageType::hello)
+        result = agentTransact(pipe, type, std::move(payload), deadline, cancel);
+    pipe.close();
+    return result;
+}
+
+}  // namespace torva::nexory

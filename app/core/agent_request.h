@@ -1,0 +1,30 @@
+#pragma once
+// The desktop application's client of the agent: one connection per call,
+// the agent's identity checked before anything is sent, the version hello,
+// then the request and its reply. Never throws: every failure is a Reply.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "common/tvrc.h"
+#include "platform/local_pipe.h"
+
+namespace torva::nexory {
+
+// Blocks the calling thread for at most about timeoutMs (connecting
+// included); a set cancel flag ends it within 40 ms (50 ms while connecting)
+// with agentMissing.
+Reply agentRequest(MessageType type, std::vector<std::uint8_t> payload, int timeoutMs,
+                   const std::atomic<bool>* cancel = nullptr);
+
+// A default Reply with the status and the status's text as its code.
+Reply agentFailure(ReplyStatus status);
+// The pipe broke during an exchange: timeout with the code "AGENT_INTERRUPTED".
+Reply agentInterrupted();
+
+// True when the pipe's server is the process the service manager started
+// for the agent service under the agent's service account ("session 0,
+// owned by the agent's account").
+bool agentPipeTrusted(const platform::PipeConnection& pipe);
+
+}  // namespace torva::nexory
