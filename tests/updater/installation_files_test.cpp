@@ -30,7 +30,7 @@ protected:
     bool has(const std::string& name) const { return platform::entryKind(path(name)) != platform::EntryKind::missing; }
 
     reg::Key entryKey() {
-        auto k = reg::createKey(reg::Root::localMachine, serviceNames().uninstallKeyPath, reg::allAccess | reg::wow64Key64);
+        auto k = reg::createKey(reg::Root::localMachine, ServiceNames{}.uninstallKey, reg::allAccess | reg::wow64Key64);
         EXPECT_TRUE(k);
         return k->key;
     }
@@ -38,8 +38,8 @@ protected:
         auto text = reg::getString(entryKey(), name, 10000);
         return text ? *text : "<" + std::to_string(text.error()) + ">";
     }
-    std::vector<std::string> repairEntry() { return repairUninstallEntry(serviceNames().uninstallKeyPath, folder); }
-    std::string oldUninstallers() { return repairOldUninstallers(serviceNames().uninstallKeyPath, folder); }
+    std::vector<std::string> repairEntry() { return repairUninstallEntry(ServiceNames{}.uninstallKey, folder); }
+    std::string oldUninstallers() { return repairOldUninstallers(ServiceNames{}.uninstallKey, folder); }
 };
 
 std::string dev(const std::string& path) { return std::string("https://") + developmentHostName + path; }
