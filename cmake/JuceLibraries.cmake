@@ -40,5 +40,9 @@ target_link_libraries(nexory_juce_core PUBLIC ZLIB::ZLIB Threads::Threads ${CMAK
 find_package(X11 REQUIRED)
 pkg_check_modules(NEXORY_FONTS REQUIRED IMPORTED_TARGET freetype2 fontconfig)
 nexory_juce_static(nexory_juce_gui juce_data_structures juce_graphics juce_gui_basics)
-target_link_libraries(nexory_juce_gui PUBLIC nexory_juce_core PkgConfig::NEXORY_FONTS)
+# Debian's JUCE also leaves out its copies of libpng and libjpeg: the image
+# formats use the system's.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+target_link_libraries(nexory_juce_gui PUBLIC nexory_juce_core PkgConfig::NEXORY_FONTS PNG::PNG JPEG::JPEG)
 target_include_directories(nexory_juce_gui SYSTEM PRIVATE ${X11_INCLUDE_DIR})

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -146,6 +147,9 @@ struct CurlHandles {
     curl_slist* headers = nullptr;
     curl_slist* connectTo = nullptr;
     ~CurlHandles() {
+        // Header lines carry bearer tokens and signatures: zero curl's copies.
+        for (curl_slist* line = headers; line != nullptr; line = line->next)
+            if (line->data != nullptr) sodium_memzero(line->data, std::strlen(line->data));
         if (headers != nullptr) curl_slist_free_all(headers);
         if (connectTo != nullptr) curl_slist_free_all(connectTo);
         if (easy != nullptr) curl_easy_cleanup(easy);

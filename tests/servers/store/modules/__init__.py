@@ -1,0 +1,21 @@
+"""Endpoint modules of the store double.
+
+Each module lists ROUTES: (method, path, handler) where a path ending in "/"
+matches every path below it. A handler takes (request, state) and returns a
+canned-answer dict (see store_double.py). Add a module (account, catalogue,
+tokens, installation, ...) by writing it here and naming it in MODULES.
+"""
+from . import reports, support
+from .common import error
+
+MODULES = [reports, support]
+
+
+def answer(request, state):
+    for module in MODULES:
+        for method, path, handler in module.ROUTES:
+            if method != request.method:
+                continue
+            if request.path == path or (path.endswith("/") and request.path.startswith(path)):
+                return handler(request, state)
+    return error(404, "NOT_FOUND")

@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""A stand-in for the store's web API, for tests and local runs.
+
+Serves HTTPS on 127.0.0.1 (a certificate for the store's name is given on
+the command line) and a plain-HTTP control interface on another 127.0.0.1
+port. Prints "PORT <https port> CONTROL <control port>" once both listen.
+
+Answers come, in this order, from the canned answers queued for the path
+through the control interface, from the endpoint modules in modules/, or are
+a 404. Every request is recorded with its headers and body.
+
+Control interface (JSON bodies):
+  POST /queue     {"path": "/api/...", "answers": [answer, ...]}
+  GET  /requests  all recorded requests as JSON (body as hex)
+  GET  /requests.txt  the same as lines (see State.requests_text)
+  POST /clock     {"offset_seconds": n}  skews the Date header of answers
+  POST /tokens    {"kind": ["token", ...]}  bearer tokens the modules accept
+                  (a kind without a list accepts any well-formed token)
+  POST /reset     forgets queues, requests, clock skew and tokens
+  GET  /ping
+
+A canned answer: {"status": 200, "headers": {"Name": "value"},
+  "body": "text" | "body_hex": "ff00" | "json": value |
+  "repeat": {"text": "a", "count": n},
+  "no_body": true (no Content-Length and no body, for 204 and 304),
+  "content_length": n (announce another length), "close_delimited": true
+  (no Content-Length: the body ends when the connection closes), "delay_ms": n (before the
+  answer), "read_delay_ms": n (before reading the request body),
+  "drip_ms": n (pause between 1024-byte pieces of the body)}
+"""
+import argparse
+import http.server
+import json
+import os
+import ssl
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from store_state import State  # noqa: E402
+import modules  # noqa: E402
+
+
+class StoreRequest:
+    """One request as the modules see it."""
+
+    def __init__(self, method, path, headers, body):
+        self.method = method
+        self.full_path = path
+        self.path = path.split("?")[0]
+        self.headers = headers
+        self.body = body
+
+    def header(self, name):
+        for key, value in self.headers.items():
+            if key.lower() == name.lower():
+                return value
+        return None
+
+    def bearer(self):
+        value = self.header("Authorization") or ""
+        return value[len("Bearer "):] if value.startswith("Bearer ") else None
+
+    def json(self):
+        try:
+            return json.loads(self.body.decode("utf-8"))
+        except (UnicodeDecodeError, ValueError):
+            return None
+
+
+def payload_of(answer):
+    if "body_hex" in answer:
+        return bytes.fromhex(answer["body_hex"])
+    if "json" in answer:
+        return json.dumps(answer["json"], separators=(",", ":")).encode("utf-8")
+    if "repeat" in answer:
+        return (answer["repeat"].get("text", "a") * int(answer["repeat"]["count"])).encode("utf-8")
+    return answer.get("body", "").encode("utf-8")
+
+
+class StoreHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def handle_any(self):
+        state = self.server.state
+        path = self.path.split("?")[0]
+        canned = state.next_canned(path)
+        if canned and canned.get("read_delay_ms"):
+            time.sleep(canned["read_delay_ms"] / 1000.0)
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        request = StoreRequest(self.command, self.path, dict(self.headers.items()), body)
+        state.record(request)
+        answer = canned if canned is not None else modules.answer(request, state)
+        self.send_answer(answer, state)
+
+    def send_answer(self, answer, state):
+        time.sleep(answer.get("delay_ms", 0) / 1000.0)
+        payload = payload_of(answer)
+        headers = dict(answer.get("headers", {}))
+        if "json" in answer and "Content-Type" not in headers:
+            headers["Content-Type"] = "application/json"
+        self.send_response_only(int(answer.get("status", 200)))
+        for name, value in headers.items():
+            self.send_header(name, value)
+        if "Date" not in headers:
+            self.send_header("Date", self.date_time_string(time.time() + state.clock_offset))
+        if not answer.get("no_body") and not answer.get("close_delimited"):
+            self.send_header("Content-Length", str(answer.get("content_length", len(payload))))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        try:
+            if not answer.get("no_body"):
+                drip = answer.get("drip_ms", 0)
+                if drip:
+                    for i in range(0, len(payload), 1024):
+                        self.wfile.write(payload[i:i + 1024])
+                        self.wfile.flush()
+                        time.sleep(drip / 1000.0)
+                else:
+                    self.wfile.write(payload)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
+        self.close_connection = True
+
+    do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = handle_any
+
+
+class ControlHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, payload, content_type="application/json"):
+        data = payload.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(data)
+        self.close_connection = True
+
+    def do_GET(self):
+        state = self.server.state
+        if self.path == "/requests":
+            self.reply(200, json.dumps(state.requests_json()))
+        elif self.path == "/requests.txt":
+            self.reply(200, state.requests_text(), "text/plain")
+        elif self.path == "/ping":
+            self.reply(200, "{}")
+        else:
+            self.reply(404, "{}")
+
+    def do_POST(self):
+        state = self.server.state
+        length = int(self.headers.get("Content-Length") or 0)
+        try:
+            command = json.loads(self.rfile.read(length) or b"{}")
+        except ValueError:
+            self.reply(400, '{"error":"not json"}')
+            return
+        if self.path == "/queue":
+            state.queue(command["path"], command.get("answers", []))
+        elif self.path == "/clock":
+            state.clock_offset = float(command.get("offset_seconds", 0))
+        elif self.path == "/tokens":
+            state.set_tokens(command)
+        elif self.path == "/reset":
+            state.reset()
+        else:
+            self.reply(404, "{}")
+            return
+        self.reply(200, "{}")
+
+
+def serve(server):
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--control-port", type=int, default=0)
+    parser.add_argument("--statement-key", help="PEM private key that signs account statements")
+    parser.add_argument("--catalogue", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                            "catalogue", "sample-catalogue.json"))
+    parser.add_argument("--stay", action="store_true", help="keep running when the parent ends")
+    args = parser.parse_args()
+
+    state = State(statement_key=args.statement_key, catalogue_path=args.catalogue)
+    store = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), StoreHandler)
+    store.daemon_threads = True
+    store.state = state
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.minimum_version = ssl.TLSVersion.TLSv1_2
+    context.load_cert_chain(args.cert, args.key)
+    store.socket = context.wrap_socket(store.socket, server_side=True)
+
+    control = http.server.ThreadingHTTPServer(("127.0.0.1", args.control_port), ControlHandler)
+    control.daemon_threads = True
+    control.state = state
+
+    serve(store)
+    serve(control)
+    print("PORT %d CONTROL %d" % (store.server_address[1], control.server_address[1]), flush=True)
+
+    parent = os.getppid()
+    while args.stay or os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,187 @@
+#include "support/store_double.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/http.h"
+#include "support/jws.h"
+#include "support/temp_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+namespace {
+
+fs::path makeFolder() {
+    std::string pattern = (fs::temp_directory_path() / "nexory-store-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+void makeCertificate(const fs::path& folder, const std::string& host) {
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=" + host +
+                                " -addext subjectAltName=DNS:" + host + " -keyout '" + (folder / "key.pem").string() +
+                                "' -out '" + (folder / "cert.pem").string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl could not make a certificate");
+}
+
+std::string fromHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedRequest::header(const std::string& name) const {
+    for (const auto& [key, value] : headers)
+        if (equalsIgnoringCase(key, name)) return value;
+    return std::nullopt;
+}
+
+StoreDouble::StoreDouble(const std::string& hostName, std::uint16_t publicPort)
+    : folder_(makeFolder()), hostName_(hostName), publicPort_(publicPort) {
+    makeCertificate(folder_, hostName);
+    platform::http::addTrustedRoot("store-double-" + hostName + ".pem", readHostFile(folder_ / "cert.pem"));
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const std::string script = (sourceDir() / "tests" / "servers" / "store" / "store_double.py").string();
+    std::vector<std::string> args{"python3", script, "--cert", (folder_ / "cert.pem").string(), "--key",
+                                  (folder_ / "key.pem").string()};
+    if (const fs::path key = statementPrivateKey(); fs::exists(key)) args.insert(args.end(), {"--statement-key", key.string()});
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execvp("python3", argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* stream = ::fdopen(out[0], "r");
+    char line[96] = {};
+    if (stream == nullptr || std::fgets(line, sizeof line, stream) == nullptr ||
+        std::sscanf(line, "PORT %hu CONTROL %hu", &port_, &controlPort_) != 2) {
+        if (stream != nullptr) std::fclose(stream);
+        throw std::runtime_error("the store double did not start");
+    }
+    std::fclose(stream);
+    platform::http::addHostEntry(hostName, publicPort, port_);
+}
+
+StoreDouble::~StoreDouble() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+}
+
+std::string StoreDouble::origin() const {
+    return "https://" + hostName_ + (publicPort_ == 443 ? "" : ":" + std::to_string(publicPort_));
+}
+
+std::string StoreDouble::control(const std::string& method, const std::string& path, const std::string& body) const {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("no socket for the store double's control");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(controlPort_);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        throw std::runtime_error("cannot reach the store double's control");
+    }
+    const std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                                "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    for (std::size_t sent = 0; sent < request.size();) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    std::string answer;
+    char buffer[8192];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    const auto split = answer.find("\r\n\r\n");
+    if (!answer.starts_with("HTTP/1.") || answer.size() < 12 || answer.substr(9, 3) != "200" || split == std::string::npos)
+        throw std::runtime_error("store double control " + path + " failed: " + answer.substr(0, answer.find("\r\n")));
+    return answer.substr(split + 4);
+}
+
+void StoreDouble::queue(const std::string& path, const std::string& answersJson) {
+    control("POST", "/queue", "{\"path\":" + jsonString(path) + ",\"answers\":" + answersJson + "}");
+}
+
+void StoreDouble::setClockOffset(long long seconds) {
+    control("POST", "/clock", "{\"offset_seconds\":" + std::to_string(seconds) + "}");
+}
+
+void StoreDouble::acceptTokens(const std::string& kind, const std::vector<std::string>& tokens) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < tokens.size(); ++i) list += (i ? "," : "") + jsonString(tokens[i]);
+    control("POST", "/tokens", "{" + jsonString(kind) + ":" + list + "]}");
+}
+
+void StoreDouble::reset() { control("POST", "/reset", "{}"); }
+
+std::vector<RecordedRequest> StoreDouble::requests() const {
+    std::vector<RecordedRequest> result;
+    std::istringstream in(control("GET", "/requests.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.starts_with("REQUEST ")) {
+            RecordedRequest r;
+            std::istringstream words(line.substr(8));
+            std::string hex;
+            words >> r.method >> r.path >> hex;
+            if (hex != "-") r.body = fromHex(hex);
+            result.push_back(std::move(r));
+        } else if (line.starts_with("H ") && !result.empty()) {
+            const auto colon = line.find(": ", 2);
+            if (colon != std::string::npos)
+                result.back().headers.emplace_back(line.substr(2, colon - 2), line.substr(colon + 2));
+        }
+    }
+    return result;
+}
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", u);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace testing_support

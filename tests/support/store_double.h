@@ -1,0 +1,63 @@
+#pragma once
+// Runs the store double (tests/servers/store/store_double.py) for one test:
+// HTTPS on a random 127.0.0.1 port with a certificate for the store's name
+// that the test machine trusts, a host-table entry that sends the name to it,
+// and calls on its plain-HTTP control port. Killed when the fixture ends.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace testing_support {
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    std::optional<std::string> header(const std::string& name) const;  // ignoring case
+};
+
+class StoreDouble {
+public:
+    explicit StoreDouble(const std::string& hostName = "store.nexory.localtest", std::uint16_t publicPort = 443);
+    ~StoreDouble();
+    StoreDouble(const StoreDouble&) = delete;
+    StoreDouble& operator=(const StoreDouble&) = delete;
+
+    // "https://" + the host name (and ":" + port when it is not 443).
+    std::string origin() const;
+    std::uint16_t port() const { return port_; }
+    std::uint16_t controlPort() const { return controlPort_; }
+
+    // Queues canned answers for a path: a JSON array of answer objects (see
+    // the script), used in turn before the endpoint modules answer.
+    void queue(const std::string& path, const std::string& answersJson);
+    // Skews the Date header of the answers by that many seconds.
+    void setClockOffset(long long seconds);
+    // The bearer tokens the endpoint modules accept for a kind ("support", "usage").
+    void acceptTokens(const std::string& kind, const std::vector<std::string>& tokens);
+    void reset();
+    std::vector<RecordedRequest> requests() const;
+
+    // One control call; throws unless the double answers 200. Returns the body.
+    std::string control(const std::string& method, const std::string& path, const std::string& body = "") const;
+
+private:
+    std::filesystem::path folder_;
+    std::string hostName_;
+    std::uint16_t publicPort_ = 443;
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+    std::uint16_t controlPort_ = 0;
+};
+
+// A JSON string literal of a text (quotes included).
+std::string jsonString(const std::string& text);
+
+}  // namespace testing_support
