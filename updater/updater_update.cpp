@@ -2,6 +2,7 @@
 
 #include "common/program_version.h"
 #include "common/update_package.h"
+#include "platform/program_mode.h"
 #include "updater/held_file.h"
 #include "updater/held_program.h"
 #include "updater/program_copies.h"
@@ -61,6 +62,8 @@ UpdateResult applyUpdaterUpdate(const PendingReader& pending, std::string_view i
     HeldFile updateFile;
     if (!updateFile.create(updatePath, entryBytes))
         return rejectedAfterRemoving(updateFile, 80, "write", lastHeldFileError(), seams);
+    if (const auto error = platform::allowProgramStart(updateFile.file()); error != platform::winerr::success)
+        return rejectedAfterRemoving(updateFile, 80, "write", error, seams);
     updateFile.file().close();
     if (!updateFile.open(updatePath)) {
         (void)platform::deleteFile(updatePath);
