@@ -82,8 +82,21 @@ UpdateResult applyUpdaterUpdate(const PendingReader& pending, std::string_view i
         return rejectedAfterRemoving(updateFile, 74, "version", 0, seams);
     const std::string version = versionText(*newVersion);
 
-    if (const std::string reason = selfTestProgram(updatePath, version, timeouts.selfTest); !reason.empty())
-        return rejectedAfterRemoving(updateFile, 76, "selftest-" + reason, 0, seams);
+    // The host starts no program that a handle holds open for writing (and the
+    // layer's handles are read-write where the host allows it), so the update
+    // file is let go for its self-test and checked again once held anew.
+    updateFile.file().close();
+    const std::string firstReason = selfTestProgram(updatePath, version, timeouts.selfTest);
+    const bool heldAgain = updateFile.open(updatePath);
+    if (!firstReason.empty()) {
+        if (!heldAgain) (void)platform::deleteFile(updatePath);
+        return rejectedAfterRemoving(updateFile, 76, "selftest-" + firstReason, 0, seams);
+    }
+    if (!heldAgain) {
+        (void)platform::deleteFile(updatePath);
+        return updaterRejected(80, "write", 0, seams);
+    }
+    if (readWholeFile(updatePath, packageLimit) != entryBytes) return rejectedAfterRemoving(updateFile, 80, "write", 0, seams);
 
     HeldProgram held = openProgramHeld(program, seams);
     if (held.attempts > 1)
