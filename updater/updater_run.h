@@ -12,6 +12,7 @@
 #include "updater/grants_folder.h"
 #include "updater/outcome.h"
 #include "updater/pending_folder.h"
+#include "updater/program_update.h"
 #include "updater/service_names.h"
 #include "updater/updater_lock.h"
 #include "updater/updater_paths.h"
@@ -27,13 +28,6 @@ inline constexpr std::int32_t noLock = 15;
 }  // namespace runcode
 
 inline constexpr int maxPasses = 3;
-
-// What one program update reports.
-struct UpdateResult {
-    std::int32_t code = 0;
-    std::string line;
-    std::vector<std::string> extraLines;
-};
 
 // The folders a step works on.
 struct RunFolders {
