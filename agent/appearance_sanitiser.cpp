@@ -137,7 +137,7 @@ juce::var parseAppearance(const juce::var& source) {
     if (!layout.isVoid() && (layout.getDynamicObject() == nullptr || !copyAppearanceValue(layout, copy, 9))) return {};
     out->setProperty("layout", copy);
 
-    if (compactJson(result).size() > maxAppearanceBytes) return {};
+    if (compactJson(result, JsonLayout::oneLine).size() > maxAppearanceBytes) return {};
     return result;
 }
 

@@ -20,7 +20,7 @@ CatalogueAnswerPage catalogueAnswerPage(const std::vector<CatalogueEntry>& list,
         names->setProperty(key, juce::String(entry.name));
         code->setProperty("products", identifiers);
         code->setProperty("next", nextOf(i + 1));
-        if (compactJson(codeValue).size() > maxCodeBytes) {
+        if (compactJson(codeValue, JsonLayout::oneLine).size() > maxCodeBytes) {
             identifiers.removeLast();
             names->removeProperty(key);
             break;
@@ -29,7 +29,7 @@ CatalogueAnswerPage catalogueAnswerPage(const std::vector<CatalogueEntry>& list,
     }
     code->setProperty("products", identifiers);
     code->setProperty("next", offset < list.size() ? nextOf(offset + static_cast<std::size_t>(identifiers.size())) : -1);
-    page.code = compactJson(codeValue);
+    page.code = compactJson(codeValue, JsonLayout::oneLine);
     return page;
 }
 

@@ -128,7 +128,7 @@ Reply AgentService::Impl::answerCatalogQuery(std::span<const std::uint8_t> paylo
     Reply reply = errorReply(ReplyStatus::ok, "");
     reply.code = std::move(page.code);
     reply.affirmative = true;
-    const std::string json = compactJson(factsValue);
+    const std::string json = compactJson(factsValue, JsonLayout::oneLine);
     reply.payload.assign(json.begin(), json.end());
     if (firstNormal) reply.logReason = catalogueIssue;
     return reply;

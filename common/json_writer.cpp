@@ -33,27 +33,45 @@ void appendString(std::string& out, const std::string& text)
     out.push_back('"');
 }
 
-void appendDouble(std::string& out, double value)
+constexpr int maxDecimalPlaces = 15;
+
+void appendDouble(std::string& out, double value, JsonLayout layout)
 {
     if (!std::isfinite(value)) {
         out += "null";
         return;
     }
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    char buffer[400];
+    const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string_view text(buffer, static_cast<std::size_t>(shortest.ptr - buffer));
+    const auto point = text.find('.');
+    const bool fits = text.find_first_of("eE") == std::string_view::npos &&
+                      (point == std::string_view::npos || text.size() - point - 1 <= maxDecimalPlaces);
+    if (layout == JsonLayout::compact || fits) {
+        out.append(text);
+        return;
+    }
+    auto fixed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, maxDecimalPlaces);
+    std::string_view digits(buffer, static_cast<std::size_t>(fixed.ptr - buffer));
+    while (digits.ends_with('0'))
+        digits.remove_suffix(1);
+    if (digits.ends_with('.'))
+        digits.remove_suffix(1);
+    out.append(digits == "-0" ? "0" : digits);
 }
 
-void appendValue(std::string& out, const juce::var& value)
+void appendValue(std::string& out, const juce::var& value, JsonLayout layout)
 {
+    const char* const memberSeparator = layout == JsonLayout::oneLine ? ", " : ",";
+    const char* const keySeparator = layout == JsonLayout::oneLine ? ": " : ":";
     if (value.isArray()) {
         out.push_back('[');
         bool first = true;
         for (const auto& item : *value.getArray()) {
             if (!first)
-                out.push_back(',');
+                out += memberSeparator;
             first = false;
-            appendValue(out, item);
+            appendValue(out, item, layout);
         }
         out.push_back(']');
     } else if (auto* object = value.getDynamicObject()) {
@@ -61,11 +79,11 @@ void appendValue(std::string& out, const juce::var& value)
         bool first = true;
         for (const auto& property : object->getProperties()) {
             if (!first)
-                out.push_back(',');
+                out += memberSeparator;
             first = false;
             appendString(out, property.name.toString().toStdString());
-            out.push_back(':');
-            appendValue(out, property.value);
+            out += keySeparator;
+            appendValue(out, property.value, layout);
         }
         out.push_back('}');
     } else if (value.isBool()) {
@@ -75,7 +93,7 @@ void appendValue(std::string& out, const juce::var& value)
     } else if (value.isInt64()) {
         out += std::to_string(static_cast<juce::int64>(value));
     } else if (value.isDouble()) {
-        appendDouble(out, static_cast<double>(value));
+        appendDouble(out, static_cast<double>(value), layout);
     } else if (value.isString()) {
         appendString(out, value.toString().toStdString());
     } else {
@@ -86,10 +104,10 @@ void appendValue(std::string& out, const juce::var& value)
 
 } // namespace
 
-std::string compactJson(const juce::var& value)
+std::string compactJson(const juce::var& value, JsonLayout layout)
 {
     std::string out;
-    appendValue(out, value);
+    appendValue(out, value, layout);
     return out;
 }
 

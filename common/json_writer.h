@@ -6,8 +6,13 @@
 
 namespace torva::nexory {
 
+// How members are separated: `compact` puts nothing between them; `oneLine`
+// puts ": " after a key and ", " between members and items, and writes
+// fractional numbers with at most 15 decimal places (the catalogue answers).
+enum class JsonLayout { compact, oneLine };
+
 // Void, undefined, methods, binary data, objects that are not DynamicObjects
 // and non-finite numbers become null.
-std::string compactJson(const juce::var& value);
+std::string compactJson(const juce::var& value, JsonLayout layout = JsonLayout::compact);
 
 } // namespace torva::nexory

@@ -98,7 +98,7 @@ TEST_F(CatalogueQueryTest, PagesOfTwentyFromTheListHeld) {
     EXPECT_EQ(context.service->impl().latestVersions.at("product-44"), "1.44");
 
     // Past the end: an empty page.
-    EXPECT_EQ(query(500).code, R"({"names":{},"products":[],"next":-1})");
+    EXPECT_EQ(query(500).code, R"({"names": {}, "products": [], "next": -1})");
     // A later page in another language refreshes the list first.
     EXPECT_EQ(codeOf(query(20, "en"))["products"].size(), 20);
     requests = catalogueRequests();
@@ -156,7 +156,7 @@ TEST_F(CatalogueQueryTest, PageFaultsEmptyTheList) {
         const Reply reply = query(0);
         ASSERT_EQ(reply.status, ReplyStatus::ok);
         EXPECT_FALSE(static_cast<bool>(payloadOf(reply)["available"]));
-        EXPECT_EQ(reply.code, R"({"names":{},"products":[],"next":-1})");
+        EXPECT_EQ(reply.code, R"({"names": {}, "products": [], "next": -1})");
     }
 }
 

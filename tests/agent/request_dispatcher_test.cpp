@@ -78,7 +78,7 @@ Expected expectedFor(std::uint16_t type, PeerRole role) {
     case MessageType::accountLogout: return {ReplyStatus::protocolError, "ACCOUNT_API_REQUIRED"};
     case MessageType::deliveryGrant: return {ReplyStatus::protocolError, ""};  // "HNGRANT1\n" alone is malformed
     // Without an account session the catalogue lists nothing.
-    case MessageType::catalogQuery: return {ReplyStatus::ok, "{\"names\":{},\"products\":[],\"next\":-1}"};
+    case MessageType::catalogQuery: return {ReplyStatus::ok, "{\"names\": {}, \"products\": [], \"next\": -1}"};
     default: return {ReplyStatus::denied, notAllowed};
     }
 }

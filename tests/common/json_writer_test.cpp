@@ -85,3 +85,19 @@ TEST(CompactJson, JuceReadsItBack)
 }
 
 } // namespace
+
+TEST(OneLineJson, SeparatesMembersAndCapsDecimalPlaces)
+{
+    using torva::nexory::JsonLayout;
+    auto* object = new juce::DynamicObject();
+    const juce::var value(object);
+    object->setProperty("names", juce::Array<juce::var>{juce::var(juce::String::fromUTF8("\xc3\xa9t\xc3\xa9")), juce::var(2)});
+    object->setProperty("next", -1);
+    object->setProperty("ratio", 0.1 + 0.2);
+    object->setProperty("tiny", 1e-20);
+    object->setProperty("half", 0.5);
+    EXPECT_EQ(compactJson(value, JsonLayout::oneLine),
+              "{\"names\": [\"\xc3\xa9t\xc3\xa9\", 2], \"next\": -1, \"ratio\": 0.3, \"tiny\": 0, \"half\": 0.5}");
+    EXPECT_EQ(compactJson(value), "{\"names\":[\"\xc3\xa9t\xc3\xa9\",2],\"next\":-1,\"ratio\":0.30000000000000004,"
+                                  "\"tiny\":1e-20,\"half\":0.5}");
+}
