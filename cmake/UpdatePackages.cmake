@@ -63,3 +63,17 @@ function(nexory_version_resource target)
   target_sources(${target} PRIVATE "${NEXORY_VERSION_RESOURCE}")
   set_source_files_properties("${NEXORY_VERSION_RESOURCE}" TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-g0")
 endfunction()
+
+# The three programs of the system always carry their block, whichever
+# programs.cmake made them: checked once the whole tree is read.
+function(nexory_version_resources_of_programs)
+  foreach(program TorvaNexory TorvaNexoryAgent TorvaNexoryUpdater)
+    if(TARGET ${program})
+      get_target_property(sources ${program} SOURCES)
+      if(NOT "${NEXORY_VERSION_RESOURCE}" IN_LIST sources)
+        nexory_version_resource(${program})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL nexory_version_resources_of_programs)

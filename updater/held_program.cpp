@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/program_mode.h"
+
 namespace torva::nexory::updates {
 namespace {
 
@@ -47,7 +49,8 @@ platform::WinCode createHeld(const std::string& path, std::span<const std::uint8
                                    platform::shareRead, platform::Disposition::createAlways);
     if (!file) return file.error();
     out = std::move(*file);
-    return writeChunks(out, bytes);
+    const auto error = writeChunks(out, bytes);
+    return error != platform::winerr::success ? error : platform::allowProgramStart(out);
 }
 
 platform::WinCode writeExclusive(const std::string& path, std::span<const std::uint8_t> bytes) {
@@ -60,6 +63,7 @@ platform::WinCode writeExclusive(const std::string& path, std::span<const std::u
             return file.error();
         }
         error = writeChunks(*file, bytes);
+        if (error == platform::winerr::success) error = platform::allowProgramStart(*file);
     }
     if (error != platform::winerr::success) (void)platform::deleteFile(path);
     return error;

@@ -1,6 +1,7 @@
 #include "updater/program_copies.h"
 
 #include "common/program_version.h"
+#include "updater/held_program.h"
 
 namespace torva::nexory::updates {
 namespace {
@@ -10,13 +11,6 @@ std::string lower(std::string_view text) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-std::string joinPath(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (!path.empty() && path.back() != '\\') path += '\\';
-    path += name;
-    return path;
 }
 
 // A program counts as missing when nothing, a folder or a link stands under its name.
@@ -89,7 +83,7 @@ std::vector<PreviousCopy> listPrevious(std::string_view folder, std::string_view
             entry.kind == platform::EntryKind::mountPoint)
             continue;
         if (const auto number = parsePreviousName(entry.name, programName))
-            copies.push_back({joinPath(folder, entry.name), *number});
+            copies.push_back({installPath(folder, entry.name), *number});
     }
     return copies;
 }
@@ -121,7 +115,7 @@ void removeOtherPrevious(std::string_view folder, std::string_view programName, 
 
 std::string putProgramAside(std::string_view folder, std::string_view programName, platform::File& heldProgram,
                             platform::WinCode& errorOut, const UpdateSeams& seams) {
-    const std::string first = joinPath(folder, previousName(programName, 0));
+    const std::string first = installPath(folder, previousName(programName, 0));
     bool free = false;
     for (int attempt = 0; attempt < 3 && !free; ++attempt) {
         if (attempt > 0) seams.pause(attemptPause);
@@ -142,7 +136,7 @@ std::string putProgramAside(std::string_view folder, std::string_view programNam
         errorOut = renamed;
     }
     for (int number = 1; number <= 99; ++number) {
-        const std::string candidate = joinPath(folder, previousName(programName, number));
+        const std::string candidate = installPath(folder, previousName(programName, number));
         if (platform::entryKind(candidate) != platform::EntryKind::missing) continue;
         const platform::WinCode renamed = heldProgram.renameTo(candidate, false);
         if (renamed == platform::winerr::success) return candidate;
@@ -152,7 +146,7 @@ std::string putProgramAside(std::string_view folder, std::string_view programNam
 }
 
 void restoreAgent(std::string_view installFolder, const UpdateSeams& seams, const AgentStarter& startAgent) {
-    const std::string program = joinPath(installFolder, agentProgramName);
+    const std::string program = installPath(installFolder, agentProgramName);
     if (!agentOrUpdaterMissing(program)) return;
     const std::string copy = newestPrevious(installFolder, agentProgramName);
     if (copy.empty() || platform::entryKind(copy) != platform::EntryKind::file) return;
@@ -166,7 +160,7 @@ void restoreAgent(std::string_view installFolder, const UpdateSeams& seams, cons
 }
 
 void restoreUpdater(std::string_view installFolder, const UpdateSeams& seams) {
-    const std::string program = joinPath(installFolder, updaterProgramName);
+    const std::string program = installPath(installFolder, updaterProgramName);
     if (agentOrUpdaterMissing(program)) {
         const std::string copy = newestPrevious(installFolder, updaterProgramName);
         if (!copy.empty() && platform::entryKind(copy) == platform::EntryKind::file) {
@@ -177,7 +171,7 @@ void restoreUpdater(std::string_view installFolder, const UpdateSeams& seams) {
         }
     }
     removeOtherPrevious(installFolder, updaterProgramName, {});
-    const std::string stale = joinPath(installFolder, updateFileName(updaterProgramName));
+    const std::string stale = installPath(installFolder, updateFileName(updaterProgramName));
     if (platform::entryKind(stale) != platform::EntryKind::missing) {
         (void)platform::setReadOnly(stale, false);
         (void)platform::deleteFile(stale);
@@ -185,7 +179,7 @@ void restoreUpdater(std::string_view installFolder, const UpdateSeams& seams) {
 }
 
 bool restoreApplication(std::string_view installFolder, const UpdateSeams& seams) {
-    const std::string program = joinPath(installFolder, applicationProgramName);
+    const std::string program = installPath(installFolder, applicationProgramName);
     if (platform::entryKind(program) != platform::EntryKind::missing) return false;
     const std::string copy = newestPrevious(installFolder, applicationProgramName);
     if (copy.empty() || platform::entryKind(copy) != platform::EntryKind::file) return false;

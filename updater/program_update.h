@@ -12,16 +12,9 @@
 
 #include "common/update_package.h"
 #include "platform/files.h"
+#include "updater/updater_run.h"  // UpdateResult
 
 namespace torva::nexory::updates {
-
-// The result of one program update, merged into the run's outcome: a
-// non-zero code becomes the run's code, a non-empty line is appended.
-struct UpdateResult {
-    int code = 0;
-    std::string line;
-    std::vector<std::string> extraLines;
-};
 
 // One package file taken from the pending folder: consumed whatever happens.
 struct PackageFile {
