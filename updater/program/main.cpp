@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "updater/program_steps.h"
+#include "updater/legacy_run_step.h"
 #include "updater/program_update_steps.h"
 #include "updater/updater_main.h"
 
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     auto steps = torva::nexory::updates::installedProgramSteps();
     torva::nexory::updates::addProgramUpdateSteps(steps);
+    torva::nexory::updates::addLegacySteps(steps);
     return torva::nexory::updates::updaterMain(arguments, steps);
 }
