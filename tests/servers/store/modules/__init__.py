@@ -5,10 +5,10 @@ matches every path below it. A handler takes (request, state) and returns a
 canned-answer dict (see store_double.py). Add a module (account, catalogue,
 tokens, installation, ...) by writing it here and naming it in MODULES.
 """
-from . import reports, support
+from . import accounts, installation, reports, support, tokens
 from .common import error
 
-MODULES = [reports, support]
+MODULES = [accounts, tokens, installation, reports, support]
 
 
 def answer(request, state):
