@@ -50,27 +50,58 @@ std::string processImagePath(std::uint32_t pid) {
     return entry ? entry->imagePath : std::string();
 }
 
-PeerProcess peerProcess(const platform::PipeConnection& connection) {
+namespace {
+
+PeerProcess recordOf(std::uint32_t pid, std::uint32_t session) {
     PeerProcess record;
-    record.processId = connection.peer().pid;
-    if (record.processId == 0) return record;
-    record.sessionId = platform::processSessionId(record.processId);
-    if (const auto entry = platform::processById(record.processId)) {
+    record.processId = pid;
+    record.sessionId = session;
+    if (const auto entry = platform::processById(pid)) {
         record.creationTime = entry->creationTime;
         record.imagePath = entry->imagePath;
     }
-    record.userSid = processUserSid(record.processId);
+    record.userSid = processUserSid(pid);
     record.complete = !record.userSid.empty() && record.creationTime != 0 && !record.imagePath.empty();
     return record;
 }
 
+}  // namespace
+
+PeerProcess peerProcess(const platform::PipeConnection& connection) {
+    const std::uint32_t pid = connection.peer().pid;
+    if (pid == 0) return {};
+    return recordOf(pid, platform::processSessionId(pid));
+}
+
+PeerProcess peerProcess(const platform::PipeConnection& connection, std::uint32_t knownSession) {
+    const std::uint32_t pid = connection.peer().pid;
+    if (pid == 0) return {};
+    return recordOf(pid, knownSession);
+}
+
+PeerRole roleOf(const PeerProcess& peer) {
+    if (peer.processId == 0 || peer.creationTime == 0) return PeerRole::rejected;  // no such live process
+    if (peer.sessionId == 0) return PeerRole::rejected;
+    if (lowerAscii(fileNamePart(peer.imagePath)) != "torvanexory.exe") return PeerRole::host;
+    return isMakerSignedProgram(peer.imagePath) ? PeerRole::nexory : PeerRole::host;
+}
+
 PeerRole identifyPeer(const platform::PipeConnection& connection) {
     const std::uint32_t pid = connection.peer().pid;
-    if (pid == 0 || !platform::processAlive(pid)) return PeerRole::rejected;
-    if (platform::processSessionId(pid) == 0) return PeerRole::rejected;
-    const std::string path = processImagePath(pid);
-    if (lowerAscii(fileNamePart(path)) != "torvanexory.exe") return PeerRole::host;
-    return isMakerSignedProgram(path) ? PeerRole::nexory : PeerRole::host;
+    return pid == 0 ? PeerRole::rejected : identifyPeer(connection, platform::processSessionId(pid));
+}
+
+PeerRole identifyPeer(const platform::PipeConnection& connection, std::uint32_t knownSession) {
+    const std::uint32_t pid = connection.peer().pid;
+    if (pid == 0) return PeerRole::rejected;
+    PeerProcess peer;
+    peer.processId = pid;
+    peer.sessionId = knownSession;
+    if (const auto entry = platform::processById(pid)) {
+        peer.creationTime = entry->creationTime;
+        peer.imagePath = entry->imagePath;
+    }
+    return roleOf(peer);
 }
 
 }  // namespace torva::nexory

@@ -3,6 +3,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/service_manager.h"
+
 #include "agent/agent_build.h"
 
 namespace torva::nexory {
@@ -29,14 +31,14 @@ Bytes answerFrame(const Reply& reply, std::uint32_t requestId) {
 }
 
 Reply answerOf(const tvrc::Frame& request, const RequestEntry& entry, PeerRole role,
-               const platform::PipeConnection& connection) {
+               const platform::PipeConnection& connection, std::uint32_t session) {
     if (request.op == static_cast<std::uint16_t>(MessageType::hello)) {
         Reply hello;
         hello.status = request.payload.empty() ? ReplyStatus::ok : ReplyStatus::protocolError;
         hello.agentVersion = agentVersion;
         return hello;
     }
-    currentPeer() = peerProcess(connection);
+    currentPeer() = peerProcess(connection, session);
     try {
         return entry(static_cast<MessageType>(request.op), request.payload, role);
     } catch (...) {
@@ -57,19 +59,21 @@ void sleepUnlessStopped(std::chrono::milliseconds period, const std::atomic<bool
 void serveConnection(platform::PipeConnection connection, RequestEntry entry) {
     bool identified = false;
     PeerRole role = PeerRole::rejected;
+    std::uint32_t session = 0;
     for (;;) {
         // No time-out: a connection lives until its client closes it.
         auto message = connection.readMessage();
         if (!message.ok()) break;
         if (!identified) {
-            role = identifyPeer(connection);
+            session = platform::processSessionId(connection.peer().pid);
+            role = identifyPeer(connection, session);
             identified = true;
         }
         tvrc::Frame request;
         const bool decoded = role != PeerRole::rejected && tvrc::decodeFrame(*message, request);
         tvrc::wipeBytes(*message);
         if (!decoded) break;
-        Reply reply = answerOf(request, entry, role, connection);
+        Reply reply = answerOf(request, entry, role, connection, session);
         tvrc::wipeBytes(request.payload);
         Bytes frame = answerFrame(reply, request.requestId);
         tvrc::wipeBytes(reply.payload);

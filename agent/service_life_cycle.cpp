@@ -9,7 +9,13 @@
 #include "platform/service_dispatcher.h"
 
 #include "agent/agent_build.h"
+#include "agent/agent_files.h"
+#include "agent/agent_log.h"
+#include "agent/agent_log_line.h"
 #include "agent/pipe_server.h"
+#include "agent/process_snapshot.h"
+#include "agent/request_dispatcher.h"
+#include "agent/usage_counter.h"
 
 namespace torva::nexory {
 
@@ -92,13 +98,33 @@ platform::WinCode agentServiceControl(std::uint32_t control, std::uint32_t) {
     }
 }
 
-RequestEntry makeRequestEntry() { return unservedRequest; }
+namespace {
+
+// An event line of the HTTPS client without network is a moment offline.
+constexpr std::string_view offlineMark = " https role=agent status=needsNetwork ";
+
+void installLogObserver(std::shared_ptr<usage::Counter> counter) {
+    setAgentLogObserver([counter](const std::string& line) {
+        appendAgentLog(line);
+        if (counter && line.size() >= offlineMark.size() && line.find(offlineMark) != std::string::npos)
+            counter->noteOffline(logTimeNow());
+    });
+}
+
+}  // namespace
 
 void runAgent() {
     // JUCE's message manager lives on this thread for the whole run.
     juce::ScopedJuceInitialiser_GUI juce;
-    auto entry = std::make_shared<RequestEntry>(makeRequestEntry());
+    auto counter = usage::makeUsageCounter();
+    installLogObserver(counter);
+    auto context = std::make_shared<DispatchContext>();
+    context->service = std::make_shared<AgentService>();
+    context->hosts = std::make_shared<HostRegistry>(hostsFilePath(), processCreationTime);
+    context->usage = counter;
+    auto entry = std::make_shared<RequestEntry>(makeDispatchEntry(context));
     servePipe(agentPipeName, *entry, stopServing);
+    if (counter) usage::flushWithin(counter, 1000);
 }
 
 }  // namespace torva::nexory

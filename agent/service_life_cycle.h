@@ -34,7 +34,4 @@ platform::WinCode agentServiceControl(std::uint32_t control, std::uint32_t event
 // tears down. May throw.
 void runAgent();
 
-// The entry runAgent hands the pipe server (the dispatcher's place).
-RequestEntry makeRequestEntry();
-
 }  // namespace torva::nexory

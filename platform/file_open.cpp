@@ -68,7 +68,8 @@ Result<File> openEntry(int parent, const std::string& name, std::string winPath,
         if (disposition == Disposition::createNew) return Result<File>::failure(winerr::fileExists);
         return openEntry(parent, name, std::move(winPath), access, share, disposition, false);
     }
-    if (!fd.valid() && errno == EACCES && existing && (access & accessWrite) == 0)
+    // A running program (ETXTBSY) opens read-only too, as Windows lets it be read.
+    if (!fd.valid() && (errno == EACCES || errno == ETXTBSY) && existing && (access & accessWrite) == 0)
         fd = UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
         const int e = errno;

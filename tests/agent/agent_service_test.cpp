@@ -74,6 +74,7 @@ TEST_F(AgentMachineTest, StopReportsStopPendingThenStopped) {
     EXPECT_EQ(stopped.win32ExitCode, 0u);
     // The pipe went with it.
     EXPECT_EQ(platform::connectPipe(agent_testing::agentPipe).error(), winerr::fileNotFound);
+    EXPECT_FALSE(std::filesystem::exists(platform::pipeSocketPath(agent_testing::agentPipe)));
 }
 
 TEST_F(AgentMachineTest, InterrogateChangesNothingAndPauseIsNotAccepted) {
@@ -183,7 +184,7 @@ TEST_F(AgentMachineTest, MalformedFramesEndTheConnectionWithoutAnAnswerAndNeverT
     EXPECT_EQ(helloWithPayload->status, ReplyStatus::protocolError);
     EXPECT_EQ(helloWithPayload->agentVersion, "1.0.64");
     EXPECT_EQ(helloWithPayload->requestId, 41u);
-    for (const std::uint16_t op : {19, 2, 29}) {
+    for (const std::uint16_t op : {13, 2, 29}) {
         auto answer = askAgent(*pipe, frame(op, 100u + op));
         ASSERT_TRUE(answer) << op;
         EXPECT_EQ(answer->requestId, 100u + op);

@@ -29,8 +29,11 @@ TEST_F(AgentMachineTest, TheStartedAgentAnswersHelloAndRefusesWhatNoHandlerServe
     // may ask for nothing but update information.
     const Reply hosts = agentRequest(MessageType::hostQuery, {}, 5000);
     EXPECT_EQ(hosts.status, ReplyStatus::denied);
-    EXPECT_EQ(hosts.code, "Opération non autorisée");
-    EXPECT_EQ(hosts.agentVersion, "1.0.64");
+    EXPECT_EQ(hosts.code, "NEXORY_NOT_RECOGNISED");
+    const Reply catalogue = agentRequest(MessageType::catalogQuery, tvrc::catalogQueryPayload(0), 5000);
+    EXPECT_EQ(catalogue.status, ReplyStatus::denied);
+    EXPECT_EQ(catalogue.code, "Opération non autorisée");
+    EXPECT_EQ(catalogue.agentVersion, "1.0.64");
 }
 
 TEST_F(AgentMachineTest, ServersTheBrokerDidNotStartAsTheAgentAreRefused) {
@@ -76,6 +79,94 @@ TEST_F(AgentMachineTest, TheAgentProgramUnderAnotherAccountIsNoAgent) {
     EXPECT_EQ(waitForState(service, svc::running).currentState, svc::running);
     waitForPipe();
     EXPECT_EQ(agentRequest(MessageType::hello, {}, 3000).status, ReplyStatus::integrityFailure);
+}
+
+class AgentDoubleTest : public AgentMachineTest {
+protected:
+    // The scripted double, registered as the agent and started with a mode.
+    void startDouble(const std::string& mode) {
+        install(agent_testing::agentDouble(), agent_testing::installedAgent);
+        const auto service = registerAgent();
+        ASSERT_EQ(platform::startService(service, {mode}), winerr::success);
+        ASSERT_EQ(waitForState(service, svc::running).currentState, svc::running);
+        waitForPipe();
+    }
+};
+
+TEST_F(AgentDoubleTest, ARequestFollowsTheHelloOnOneConnectionAndEachTakesAnId) {
+    startDouble("answer");
+    const Reply first = agentRequest(MessageType::hostQuery, {}, 3000);
+    const Reply second = agentRequest(MessageType::hostQuery, {}, 3000);
+    ASSERT_EQ(first.status, ReplyStatus::ok);
+    ASSERT_EQ(second.status, ReplyStatus::ok);
+    const auto idOf = [](const std::string& code) { return std::stoul(code.substr(code.rfind('_') + 1)); };
+    EXPECT_EQ(first.code.substr(0, 12), "ANSWERED_19_");
+    EXPECT_EQ(idOf(second.code) - idOf(first.code), 2u);  // hello and request each take one
+}
+
+TEST_F(AgentDoubleTest, AnswersThatBreakTheProtocolOrNeverComeBecomeFailures) {
+    const struct Case {
+        const char* mode;
+        ReplyStatus status;
+        const char* code;
+    } cases[] = {
+        {"wrong-id", ReplyStatus::protocolError, "Versions de Nexory et du plugin incompatibles"},
+        {"garbage", ReplyStatus::protocolError, "Versions de Nexory et du plugin incompatibles"},
+        {"close", ReplyStatus::timeout, "AGENT_INTERRUPTED"},
+        {"silent", ReplyStatus::timeout, "Nexory ne répond pas ; réessayez"},
+    };
+    install(agent_testing::agentDouble(), agent_testing::installedAgent);
+    const auto service = registerAgent();
+    for (const auto& c : cases) {
+        // The last double may still be leaving after it reported STOPPED.
+        platform::WinCode started = winerr::serviceAlreadyRunning;
+        for (int i = 0; i < 250 && started == winerr::serviceAlreadyRunning; ++i) {
+            started = platform::startService(service, {c.mode});
+            if (started == winerr::serviceAlreadyRunning) std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_EQ(started, winerr::success) << c.mode;
+        ASSERT_EQ(waitForState(service, svc::running).currentState, svc::running);
+        waitForPipe();
+        const auto start = std::chrono::steady_clock::now();
+        const Reply reply = agentRequest(MessageType::hostQuery, {}, 400);
+        EXPECT_EQ(reply.status, c.status) << c.mode;
+        EXPECT_EQ(reply.code, c.code) << c.mode;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << c.mode;
+        ASSERT_TRUE(platform::controlService(service, svc::controlStop));
+        ASSERT_EQ(waitForState(service, svc::stopped).currentState, svc::stopped);
+    }
+}
+
+TEST_F(AgentDoubleTest, ACancelDuringTheReadEndsTheCallWithinOnePollPeriod) {
+    startDouble("silent");
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(200ms);
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const Reply reply = agentRequest(MessageType::hostQuery, {}, 10000, &cancel);
+    const auto took = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_EQ(reply.status, ReplyStatus::agentMissing);
+    EXPECT_LT(took, 200ms + 40ms + 60ms);
+}
+
+TEST_F(AgentMachineTest, WithoutAnAgentTheCallEndsAtItsDeadlineAndCheapFailuresComeAtOnce) {
+    auto start = std::chrono::steady_clock::now();
+    const Reply missing = agentRequest(MessageType::hostQuery, {}, 300);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(missing.status, ReplyStatus::agentMissing);
+    EXPECT_EQ(missing.code, "Ouvrez Harbelle Nexory pour démarrer son agent");
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 450ms);
+
+    std::atomic<bool> cancelled{true};
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(agentRequest(MessageType::hostQuery, {}, 5000, &cancelled).status, ReplyStatus::agentMissing);
+    EXPECT_EQ(agentRequest(MessageType::deliveryGrant, std::vector<std::uint8_t>(8388609), 5000).status,
+              ReplyStatus::protocolError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
 }
 
 }  // namespace

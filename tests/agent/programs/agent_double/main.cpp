@@ -2,7 +2,7 @@
 // service manager starts under the agent's account and that serves the
 // agent's pipe. It answers hellos as the agent does; other requests as its
 // first start argument says:
-//   answer    status ok, code "ANSWERED_<type>"
+//   answer    status ok, code "ANSWERED_<type>_<request id>"
 //   wrong-id  an answer carrying another request id
 //   close     closes the connection without answering
 //   silent    never answers
@@ -64,7 +64,7 @@ void serve(platform::PipeConnection pipe, std::string mode) {
             bytes = tvrc::encodeFrame(f);
         } else {
             reply.status = ReplyStatus::ok;
-            reply.code = "ANSWERED_" + std::to_string(request.op);
+            reply.code = "ANSWERED_" + std::to_string(request.op) + "_" + std::to_string(request.requestId);
             bytes = answer(mode == "wrong-id" ? request.requestId + 1 : request.requestId, reply);
         }
         if (pipe.writeAll(bytes) != platform::winerr::success) return;

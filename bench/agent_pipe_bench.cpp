@@ -1,0 +1,129 @@
+// Round trips through the agent's pipe: a client's hello and one small
+// request against the real agent under the service manager, the largest
+// reply frame through a real socket, and 16 clients at once.
+//   build/agent_pipe_bench
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/core/agent_request.h"
+#include "common/tvrc.h"
+#include "platform/local_pipe.h"
+#include "platform/machine.h"
+#include "platform/service_manager.h"
+#include "support/temp_machine.h"
+
+namespace {
+
+using namespace torva::nexory;
+namespace svc = platform::svc;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// One machine with the real agent running, for the whole run.
+class AgentMachine {
+public:
+    AgentMachine() {
+        ::setenv(platform::accountVariable, "LocalSystem", 1);
+        fs::permissions(machine_.root(), fs::perms(0755));
+        platform::startServiceManager({});
+        const std::string program = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexoryAgent.exe";
+        const auto target = machine_.host(program);
+        fs::create_directories(target.parent_path());
+        fs::copy_file(testing_support::buildDir() / "TorvaNexoryAgent", target, fs::copy_options::overwrite_existing);
+        auto manager = platform::openServiceManager(svc::managerAllAccess);
+        platform::ServiceConfig config;
+        config.name = "TorvaNexoryTestAgent";
+        config.binaryPath = "\"" + program + "\"";
+        config.account = "NT SERVICE\\TorvaNexoryTestAgent";
+        config.startType = svc::autoStart;
+        auto service = platform::createService(*manager, config);
+        platform::startService(*service);
+        for (int i = 0; i < 500 && agentRequest(MessageType::hello, {}, 200).status != ReplyStatus::ok; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~AgentMachine() { platform::shutdownServiceManager(); }
+
+private:
+    testing_support::TempMachine machine_;
+};
+
+AgentMachine& agentMachine() {
+    static AgentMachine machine;
+    return machine;
+}
+
+void reportMedian(benchmark::State& state, std::vector<double>& micros) {
+    if (micros.empty()) return;
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+}
+
+void BM_HelloAndSmallRequest(benchmark::State& state) {
+    agentMachine();
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const Reply reply = agentRequest(MessageType::hostQuery, {}, 5000);
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        if (reply.status != ReplyStatus::denied) state.SkipWithError("the agent did not answer");
+    }
+    reportMedian(state, micros);
+}
+BENCHMARK(BM_HelloAndSmallRequest)->Unit(benchmark::kMicrosecond);
+
+void BM_SixteenClientsAtOnce(benchmark::State& state) {
+    agentMachine();
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const Reply reply = agentRequest(MessageType::hostQuery, {}, 5000);
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        if (reply.status != ReplyStatus::denied) state.SkipWithError("the agent did not answer");
+    }
+    reportMedian(state, micros);
+}
+BENCHMARK(BM_SixteenClientsAtOnce)->Threads(16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The largest reply: a frame of 8 MiB + 16 bytes, written by a server thread
+// and read, sized from its header, and decoded by the client.
+void BM_LargestReplyFrame(benchmark::State& state) {
+    testing_support::TempMachine machine;
+    auto listener = platform::PipeListener::create("nexory.bench.largest");
+    Reply big;
+    big.status = ReplyStatus::ok;
+    big.affirmative = true;
+    big.payload.assign(8388608 - 200, 0x5a);
+    tvrc::Frame frame;
+    frame.op = static_cast<std::uint16_t>(MessageType::reply);
+    frame.requestId = 1;
+    frame.payload = tvrc::encodeReply(big);
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(tvrc::encodeFrame(frame));
+    std::vector<double> micros;
+    for (auto _ : state) {
+        auto client = platform::connectPipe("nexory.bench.largest");
+        auto server = listener->accept();
+        std::thread writer([&server, bytes] { server->writeAll(*bytes); });
+        const auto start = Clock::now();
+        auto message = client->readMessage();
+        tvrc::Frame in;
+        Reply reply;
+        const bool decoded = message.ok() && tvrc::decodeFrame(*message, in) && tvrc::decodeReply(in.payload, reply);
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        writer.join();
+        if (!decoded) state.SkipWithError("the frame did not decode");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes->size()));
+    reportMedian(state, micros);
+}
+BENCHMARK(BM_LargestReplyFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

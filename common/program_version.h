@@ -1,0 +1,41 @@
+#pragma once
+// Program versions: the three-part file version of a program image, the
+// announced version text of an application package, and which is newer.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace torva::nexory::updates {
+
+struct ProgramVersion {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::uint32_t patch = 0;
+    bool operator==(const ProgramVersion&) const = default;
+};
+
+// Compares major, then minor, then patch; equal versions are not newer.
+bool isNewer(const ProgramVersion& a, const ProgramVersion& b) noexcept;
+
+// "a.b.c" in plain decimal.
+std::string versionText(const ProgramVersion& version);
+
+// One to three dotted decimal components (no leading zeros, each at most
+// 4294967295), optionally followed by one "\r\n" or one "\n"; at most 32 bytes.
+std::optional<ProgramVersion> parseAnnouncedVersion(std::span<const std::uint8_t> bytes);
+std::optional<ProgramVersion> parseAnnouncedVersion(std::string_view text);
+
+// The file version of the one version-information block of an image, found
+// by scanning its bytes; none when there is no such block or more than one.
+std::optional<ProgramVersion> versionFromImage(std::span<const std::uint8_t> image);
+
+// Reads a whole program file (1 byte to 256 MiB) and takes its version.
+std::optional<ProgramVersion> readFileVersion(std::string_view path);
+
+// Where the version block's key starts in an image, when it holds exactly
+// one; the version patcher rewrites the words around it.
+std::optional<std::size_t> versionKeyOffset(std::span<const std::uint8_t> image);
+
+}  // namespace torva::nexory::updates

@@ -1,0 +1,207 @@
+#pragma once
+// Plug-in fixtures for the apply engine's tests: signed PE plug-ins written
+// into a fresh machine, their grants, and a pending folder over real files.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/plugin_format.h"
+#include "platform/files.h"
+#include "platform/win_path.h"
+#include "support/pe_image_writer.h"
+#include "support/temp_machine.h"
+#include "support/test_pki.h"
+#include "updater/plugin_engine.h"
+#include "updater/plugin_grant.h"
+#include "updater/plugin_requests.h"
+
+namespace plugin_testing {
+
+using namespace torva::nexory::plugins;
+
+inline const std::string programFolder = "C:\\Program Files\\Harbelle Nexory";
+inline const std::string updatesFolder = programFolder + "\\Updates";
+inline const std::string pendingFolder = updatesFolder + "\\pending";
+inline const std::string removedFolder = updatesFolder + "\\removed";
+
+inline const PluginFormat& fmt(const char* id) { return *formatById(id); }
+
+inline std::string bytesText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+class PluginEngineTest : public testing_support::MachineTest {
+protected:
+    void SetUp() override {
+        testing_support::trustTestRoots();
+        ASSERT_EQ(platform::createFolders(programFolder), 0u);
+        ASSERT_EQ(platform::createFolders(pendingFolder), 0u);
+        ASSERT_EQ(platform::createFolders(removedFolder), 0u);
+        setEngineWait([this](std::chrono::milliseconds d) { waits.push_back(d); });
+        setEngineLog([this](std::string_view text, std::uint32_t number) {
+            log.push_back(std::string(text) + (number ? " " + std::to_string(number) : std::string()));
+        });
+    }
+    void TearDown() override {
+        setEngineWait({});
+        setEngineLog({});
+    }
+
+    // A PE plug-in image carrying the identity record, signed by the signer ("" unsigned).
+    std::vector<std::uint8_t> plugin(const std::string& product, const std::string& version,
+                                     const std::string& format, const std::string& signer = "maker-signer",
+                                     const std::string& build = "b1") {
+        const auto image = testing_support::pluginImage(product, version, build, format);
+        const auto file = machine.root() / ("fixture-" + std::to_string(fixtures++) + ".bin");
+        testing_support::writeHostFile(file, bytesText(image));
+        if (!signer.empty()) {
+            EXPECT_TRUE(testing_support::signWithTestSigner(file, signer));
+        }
+        const std::string signedBytes = testing_support::readHostFile(file);
+        return {signedBytes.begin(), signedBytes.end()};
+    }
+
+    void put(const std::string& winPath, const std::vector<std::uint8_t>& bytes) {
+        testing_support::writeHostFile(machine.host(winPath), bytesText(bytes));
+    }
+    std::string read(const std::string& winPath) { return testing_support::readHostFile(machine.host(winPath)); }
+
+    // Places a plug-in as an earlier install would have: a bundle or a file in the usual place.
+    std::string installed(const char* formatId, const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
+        const std::string target = platform::joinPath(usualFolders(formatId), fileName);
+        put(binaryPath(target, fmt(formatId)), bytes);
+        return target;
+    }
+
+    static PluginGrant grantFor(const char* formatId, const std::string& fileName,
+                                const std::vector<std::uint8_t>& bytes, const std::string& product,
+                                const std::string& version, const std::string& build = "b1") {
+        PluginGrant grant;
+        grant.kind = GrantKind::install;
+        grant.name = "install-" + std::string(formatId) + "-" + fileName;
+        grant.product = product;
+        grant.build = build;
+        grant.version = version;
+        grant.format = formatId;
+        grant.binary = sha256HexOf(bytes);
+        return grant;
+    }
+
+    // Every entry below a folder, as relative host paths, for before/after comparisons.
+    std::vector<std::string> tree(const std::string& winFolder) {
+        std::vector<std::string> names;
+        const auto base = machine.host(winFolder);
+        if (!std::filesystem::exists(base)) return names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(base))
+            names.push_back(std::filesystem::relative(e.path(), base).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::vector<std::chrono::milliseconds> waits;
+    std::vector<std::string> log;
+    int fixtures = 0;
+};
+
+// The pending folder over real files: opened without following links, read
+// and deleted through one handle.
+class FilePendingFolder : public PluginRequestFolder {
+public:
+    explicit FilePendingFolder(std::string folder) : folder_(std::move(folder)) {}
+    std::vector<std::string> list(std::size_t limit) override {
+        std::vector<std::string> names;
+        auto listed = platform::listFolder(folder_);
+        if (!listed) return names;
+        for (const auto& e : *listed)
+            if (e.kind == platform::EntryKind::file && names.size() < limit) names.push_back(e.name);
+        return names;
+    }
+    TakenRequest take(const std::string& name, std::uint64_t maxBytes) override {
+        TakenRequest taken;
+        auto file = platform::openFile(platform::joinPath(folder_, name), platform::accessRead | platform::accessDelete,
+                                       platform::shareNone, platform::Disposition::openExisting);
+        if (!file) return taken;
+        taken.state = TakenRequest::State::refused;
+        if (auto content = file->readAll(maxBytes)) {
+            taken.state = TakenRequest::State::read;
+            taken.content = std::move(*content);
+        }
+        taken.deleted = file->deleteHeld() == platform::winerr::success;
+        taken_.push_back(name);
+        return taken;
+    }
+    const std::vector<std::string>& taken() const { return taken_; }
+
+private:
+    std::string folder_;
+    std::vector<std::string> taken_;
+};
+
+// Grants by kind and name (letter case folded), each used once.
+class GrantBox {
+public:
+    void add(GrantKind kind, const PluginGrant& grant) { grants_[{static_cast<int>(kind), key(grant.name)}] = grant; }
+    GrantLookup lookup() {
+        return [this](GrantKind kind, const std::string& name) -> std::optional<PluginGrant> {
+            const auto found = grants_.find({static_cast<int>(kind), key(name)});
+            if (found == grants_.end()) return std::nullopt;
+            auto grant = found->second;
+            grants_.erase(found);
+            return grant;
+        };
+    }
+    std::size_t left() const { return grants_.size(); }
+
+private:
+    static std::string key(const std::string& name) { return platform::asciiLower(name); }
+    std::map<std::pair<int, std::string>, PluginGrant> grants_;
+};
+
+// Another process holding a file through the file layer, as a DAW holds a
+// plug-in: build/test-programs/file-holder with the access and share bits.
+class Holder {
+public:
+    Holder(const std::string& path, unsigned access, unsigned share) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string program = (testing_support::buildDir() / "test-programs" / "file-holder").string();
+        const std::string a = std::to_string(access), s = std::to_string(share);
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()),
+                        const_cast<char*>(a.c_str()), const_cast<char*>(s.c_str()), nullptr};
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        stdin_ = in[1];
+        if (FILE* reply = ::fdopen(out[0], "r")) {
+            char line[64] = {};
+            if (std::fgets(line, sizeof line, reply) != nullptr) status_ = line;
+            std::fclose(reply);
+        }
+    }
+    ~Holder() {
+        if (stdin_ >= 0) ::close(stdin_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    bool held() const { return status_ == "held\n"; }
+
+private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    std::string status_;
+};
+
+}  // namespace plugin_testing

@@ -1,0 +1,160 @@
+// nexory-machine: sets up and drives the stand-in machine for scripts/run.
+//   nexory-machine install-agent PROGRAM   place the agent program as the setup
+//                                          package does, register its service
+//                                          (automatic start, its own account), start it
+//   nexory-machine status                  the agent's service state and its hello
+//   nexory-machine shutdown                stop every service and the service manager
+// The machine is $NEXORY_MACHINE_ROOT.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "common/tvrc.h"
+#include "platform/local_pipe.h"
+#include "platform/machine.h"
+#include "platform/service_manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace svc = platform::svc;
+namespace winerr = platform::winerr;
+using namespace std::chrono_literals;
+
+constexpr const char* agentService = "TorvaNexoryTestAgent";
+constexpr const char* agentAccount = "NT SERVICE\\TorvaNexoryTestAgent";
+constexpr const char* agentPipe = "\\\\.\\pipe\\store.torva.nexory.localtest.agent";
+constexpr const char* installFolder = "C:\\Program Files\\TORVA\\Nexory";
+
+int fail(const char* what, platform::WinCode code) {
+    std::fprintf(stderr, "nexory-machine: %s failed (Windows error %u)\n", what, code);
+    return 1;
+}
+
+const char* stateWord(std::uint32_t state) {
+    switch (state) {
+        case svc::stopped: return "STOPPED";
+        case svc::startPending: return "START_PENDING";
+        case svc::stopPending: return "STOP_PENDING";
+        case svc::running: return "RUNNING";
+        default: return "OTHER";
+    }
+}
+
+// Copies under a temporary name, then moves into place.
+platform::WinCode placeProgram(const fs::path& built, const std::string& winPath) {
+    const auto target = platform::toHostPath(winPath);
+    if (!target) return winerr::pathNotFound;
+    std::error_code ec;
+    fs::create_directories(target->parent_path(), ec);
+    const fs::path temp = target->string() + ".new";
+    fs::copy_file(built, temp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temp, *target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return winerr::accessDenied;
+    }
+    return winerr::success;
+}
+
+int installAgent(const fs::path& built) {
+    const std::string program = std::string(installFolder) + "\\TorvaNexoryAgent.exe";
+    auto manager = platform::openServiceManager(svc::managerAllAccess);
+    if (!manager) return fail("opening the service manager", manager.error());
+    // A running agent holds its program: stop it before replacing the file.
+    if (auto old = platform::openService(*manager, agentService, svc::allAccess)) {
+        if (platform::controlService(*old, svc::controlStop)) {
+            for (int i = 0; i < 250; ++i) {
+                auto s = platform::queryServiceStatus(*old);
+                if (!s || s->currentState == svc::stopped) break;
+                std::this_thread::sleep_for(20ms);
+            }
+        }
+    }
+    if (const auto placed = placeProgram(built, program); placed != winerr::success)
+        return fail("placing the agent program", placed);
+
+    platform::ServiceConfig config;
+    config.name = agentService;
+    config.displayName = "Harbelle Nexory";
+    config.description = "Programme de fond Harbelle Nexory.";
+    config.binaryPath = "\"" + program + "\"";
+    config.account = agentAccount;
+    config.startType = svc::autoStart;
+    auto service = platform::createService(*manager, config);
+    if (!service && service.error() == winerr::serviceExists) {
+        service = platform::openService(*manager, agentService, svc::allAccess);
+        if (service) {
+            platform::ServiceConfigChange change;
+            change.binaryPath = config.binaryPath;
+            change.account = config.account;
+            change.startType = config.startType;
+            platform::changeServiceConfig(*service, change);
+        }
+    }
+    if (!service) return fail("registering the agent service", service.error());
+    // The service manager may be slow to let the last process go.
+    platform::WinCode started = winerr::serviceAlreadyRunning;
+    for (int i = 0; i < 250 && started == winerr::serviceAlreadyRunning; ++i) {
+        started = platform::startService(*service);
+        if (started == winerr::serviceAlreadyRunning) std::this_thread::sleep_for(20ms);
+    }
+    if (started != winerr::success) return fail("starting the agent service", started);
+    for (int i = 0; i < 500; ++i) {
+        auto s = platform::queryServiceStatus(*service);
+        if (s && s->currentState == svc::running) return 0;
+        std::this_thread::sleep_for(20ms);
+    }
+    return fail("waiting for the agent to run", winerr::serviceRequestTimeout);
+}
+
+std::string helloText() {
+    auto pipe = platform::connectPipe(agentPipe);
+    if (!pipe) return "no pipe server";
+    tvrc::Frame hello;
+    hello.op = static_cast<std::uint16_t>(torva::nexory::MessageType::hello);
+    hello.requestId = 1;
+    const platform::PipeWait wait{std::chrono::steady_clock::now() + 3s, nullptr};
+    if (pipe->writeAll(tvrc::encodeFrame(hello), wait) != winerr::success) return "no answer";
+    auto message = pipe->readMessage(wait);
+    tvrc::Frame answer;
+    torva::nexory::Reply reply;
+    if (!message || !tvrc::decodeFrame(*message, answer) || !tvrc::decodeReply(answer.payload, reply))
+        return "no answer";
+    return std::string("status ") + tvrc::replyStatusName(reply.status) + ", agentVersion " + reply.agentVersion;
+}
+
+int status() {
+    auto manager = platform::openServiceManager(svc::managerConnect);
+    if (!manager) return fail("opening the service manager", manager.error());
+    auto service = platform::openService(*manager, agentService, svc::queryStatus);
+    if (!service) return fail("opening the agent service", service.error());
+    auto s = platform::queryServiceStatusEx(*service);
+    if (!s) return fail("querying the agent service", s.error());
+    std::printf("machine: %s\n", platform::machineRoot().c_str());
+    std::printf("%s: %s, pid %u\n", agentService, stateWord(s->status.currentState), s->processId);
+    std::printf("agent hello: %s\n", helloText().c_str());
+    return s->status.currentState == svc::running ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path root = platform::machineRoot();
+    if (root.empty()) {
+        std::fprintf(stderr, "nexory-machine: NEXORY_MACHINE_ROOT is not set\n");
+        return 2;
+    }
+    platform::useMachineRoot(root);
+    const std::string verb = argc > 1 ? argv[1] : "";
+    if (verb == "install-agent" && argc == 3) return installAgent(argv[2]);
+    if (verb == "status" && argc == 2) return status();
+    if (verb == "shutdown" && argc == 2) {
+        const auto code = platform::shutdownServiceManager();
+        return code == winerr::success ? 0 : fail("stopping the service manager", code);
+    }
+    std::fprintf(stderr, "usage: nexory-machine install-agent PROGRAM | status | shutdown\n");
+    return 2;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Puts the program restores and the application and agent updates into the
+// updater's run steps: the run's pending folder, the service log and the
+// real waits and publisher check.
+#include "updater/program_update.h"
+#include "updater/updater_main.h"
+
+namespace torva::nexory::updates {
+
+void addProgramUpdateSteps(ProgramSteps& steps);
+
+// The pending-folder read of a pass, as the program updates take it.
+PendingReader pendingReaderOf(PendingFolder& folder);
+
+}  // namespace torva::nexory::updates
