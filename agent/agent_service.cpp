@@ -2,7 +2,11 @@
 
 #include <chrono>
 
+#include "agent/account_session.h"
 #include "agent/agent_service_impl.h"
+#include "agent/installation_link.h"
+#include "agent/short_tokens.h"
+#include "agent/store_config.h"
 #include "agent/request_fields.h"
 #include "common/tvrc_payloads.h"
 
@@ -17,6 +21,9 @@ std::int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 AgentService::Impl::Impl() {
+    installationLinkTask = requestInstallationLink;
+    supportTokens.task = requestSupportToken;
+    usageTokens.task = requestUsageToken;
     supportTokens.limitCode = "SUPPORT_TOKENS_LIMITED";
     supportTokens.interruptedCode = "SUPPORT_INTERRUPTED";
     usageTokens.limitCode = "USAGE_TOKENS_LIMITED";
@@ -36,7 +43,10 @@ void AgentService::Impl::reapTokenSlots() {
     usageTokens.reap();
 }
 
-AgentService::AgentService() : impl_(std::make_unique<Impl>()) {}
+AgentService::AgentService() : impl_(std::make_unique<Impl>()) {
+    impl_->accountSession =
+        makeAccountSession(nexoryAccountConfig(), hardwareAccountStore(accountRecordName()), accountKeys());
+}
 
 AgentService::~AgentService() = default;
 

@@ -2,6 +2,7 @@
 // The state behind AgentService. Every member is read and written only by
 // the thread that holds the request mutex, except the contents of a task
 // slot, which its worker writes under the slot's own mutex.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@ struct AgentService::Impl {
     Reply handle(MessageType type, std::span<const std::uint8_t> payload, PeerRole role);
     Reply updateQuery(std::span<const std::uint8_t> payload);
     Reply accountRequest(MessageType type, std::span<const std::uint8_t> payload);
+    Reply finishAccountReply(Reply reply, bool subjectWanted);
     // Requests answered with the store's account.
     Reply answerCatalogQuery(std::span<const std::uint8_t> payload);
     std::vector<CatalogueEntry> refreshCatalogue(const std::string& language);
@@ -67,6 +69,8 @@ struct AgentService::Impl {
     // The store account of the computer; none until the account session is built.
     std::shared_ptr<AccountSession> accountSession;
     bool accountStatusAsked = false;
+    // The steady clock of the token tasks' limits and result ages.
+    std::function<std::chrono::steady_clock::time_point()> steadyClock = [] { return std::chrono::steady_clock::now(); };
 };
 
 }  // namespace torva::nexory

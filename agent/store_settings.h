@@ -15,4 +15,17 @@ inline constexpr const char* serverEndpointPath = "/v1/forms";        // 9 chara
 inline constexpr const char* defaultServerEndpoint = "https://nexory.localtest/v1/";  // 28 characters
 inline constexpr const char* connectivityCheckUrl = "https://store.nexory.localtest/generate_204";
 
+// Endpoint paths of the store's web API, after the store origin.
+inline constexpr const char* accountPath = "/api/nexory/account";
+inline constexpr const char* cataloguePath = "/api/nexory/catalog";
+inline constexpr const char* installationPath = "/api/v2/nexory/installation";
+inline constexpr const char* supportTokenPath = "/api/v2/nexory/support/token";
+inline constexpr const char* usageTokenPath = "/api/v2/nexory/usage/token";
+
+// The name the account configuration starts from (the session renames it).
+inline constexpr const char* accountProductName = "SonwickPro";
+// The identifier of the client authentication key, fixed by the web API.
+// The key itself is a build setting (client_auth_key_setting.h, generated).
+inline constexpr const char* clientAuthKeyId = "izhaqn-nspxmmqavp-soqk0";
+
 }  // namespace torva::nexory::settings

@@ -15,6 +15,7 @@
 #include "agent_test_support.h"
 #include "common/tvrc_names.h"
 #include "support/temp_machine.h"
+#include "vault_test_support.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ protected:
     Reply send(std::uint16_t type, std::span<const std::uint8_t> payload, PeerRole role) {
         return send(static_cast<MessageType>(type), payload, role, peerOf("C:\\Program Files\\Host\\hostapp.exe"));
     }
+    vault_testing::ScopedAccount asAgent{vault_testing::agentAccount};
     DispatchContext context;
 };
 
@@ -73,11 +75,14 @@ Expected expectedFor(std::uint16_t type, PeerRole role) {
     case MessageType::hostQuery: return {ReplyStatus::ok, "0"};
     case MessageType::usageQuery: return {ReplyStatus::internalError, ""};  // this agent has no counter
     case MessageType::agentLog: return {ReplyStatus::storageError, "AGENT_LOG_ABSENT"};
-    case MessageType::accountStatus:
-    case MessageType::accountLogin:
-    case MessageType::accountLogout: return {ReplyStatus::protocolError, "ACCOUNT_API_REQUIRED"};
+    // Nobody is signed in on a fresh machine.
+    case MessageType::accountStatus: return {ReplyStatus::needsLogin, agentStatusText(ReplyStatus::needsLogin)};
+    case MessageType::accountLogin: return {ReplyStatus::protocolError, agentStatusText(ReplyStatus::protocolError)};
+    case MessageType::accountLogout: return {ReplyStatus::needsLogin, "LOGGED_OUT"};
+    case MessageType::supportToken:
+    case MessageType::usageToken: return {ReplyStatus::needsLogin, "ACCOUNT_NOT_CONNECTED"};
+    case MessageType::installationLink: return {ReplyStatus::protocolError, "LINK_REFUSED"};
     case MessageType::deliveryGrant: return {ReplyStatus::protocolError, ""};  // "HNGRANT1\n" alone is malformed
-    // Without an account session the catalogue lists nothing.
     case MessageType::catalogQuery: return {ReplyStatus::ok, "{\"names\": {}, \"products\": [], \"next\": -1}"};
     default: return {ReplyStatus::denied, notAllowed};
     }
@@ -144,7 +149,8 @@ TEST_F(DispatcherTest, UpdateQueryEchoesTheNonceAndAnswersANewerVersion) {
             EXPECT_EQ(reply.logFormat, "vst3");
         }
     }
-    const tvrc::Bytes truncated(productQueryPayload("synth", "1.0").begin(), productQueryPayload("synth", "1.0").end() - 1);
+    const tvrc::Bytes whole = productQueryPayload("synth", "1.0");
+    const tvrc::Bytes truncated(whole.begin(), whole.end() - 1);
     EXPECT_EQ(send(MessageType::updateQuery, truncated, PeerRole::host, peerOf("x")).status, ReplyStatus::protocolError);
 }
 

@@ -59,5 +59,6 @@ std::string signRs256(const std::filesystem::path& privateKeyPem, const std::str
 
 std::filesystem::path statementPrivateKey() { return buildDir() / "store-keys" / "statement-private.pem"; }
 std::filesystem::path legacyPrivateKey() { return buildDir() / "store-keys" / "legacy-private.pem"; }
+std::filesystem::path clientAuthKeyFile() { return buildDir() / "store-keys" / "client-auth.key"; }
 
 }  // namespace testing_support

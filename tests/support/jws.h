@@ -13,5 +13,7 @@ std::string signRs256(const std::filesystem::path& privateKeyPem, const std::str
 // The build's statement keys (made at configure time).
 std::filesystem::path statementPrivateKey();
 std::filesystem::path legacyPrivateKey();
+// The build's client authentication key (hexadecimal, made at configure time).
+std::filesystem::path clientAuthKeyFile();
 
 }  // namespace testing_support

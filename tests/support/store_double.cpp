@@ -65,6 +65,8 @@ StoreDouble::StoreDouble(const std::string& hostName, std::uint16_t publicPort)
     std::vector<std::string> args{"python3", script, "--cert", (folder_ / "cert.pem").string(), "--key",
                                   (folder_ / "key.pem").string()};
     if (const fs::path key = statementPrivateKey(); fs::exists(key)) args.insert(args.end(), {"--statement-key", key.string()});
+    if (const fs::path key = legacyPrivateKey(); fs::exists(key)) args.insert(args.end(), {"--legacy-key", key.string()});
+    if (const fs::path key = clientAuthKeyFile(); fs::exists(key)) args.insert(args.end(), {"--client-key", key.string()});
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(out[1], 1);
@@ -144,6 +146,31 @@ void StoreDouble::acceptTokens(const std::string& kind, const std::vector<std::s
 }
 
 void StoreDouble::setCatalogue(const std::string& documentJson) { control("POST", "/catalogue", documentJson); }
+void StoreDouble::addAccount(const StoreAccount& account) {
+    control("POST", "/accounts",
+            "{\"email\":" + jsonString(account.email) + ",\"password\":" + jsonString(account.password) +
+                ",\"token\":" + jsonString(account.token) + ",\"name\":" + jsonString(account.name) +
+                ",\"sub\":" + jsonString(account.sub) + ",\"lifetime\":" + std::to_string(account.lifetime) +
+                ",\"revoked\":" + (account.revoked ? "true" : "false") + "}");
+}
+
+void StoreDouble::addCode(const std::string& code, const std::string& verifier, const std::string& email) {
+    control("POST", "/codes",
+            "{\"code\":" + jsonString(code) + ",\"verifier\":" + jsonString(verifier) + ",\"email\":" +
+                jsonString(email) + "}");
+}
+
+std::string StoreDouble::statement(const std::string& email, const std::string& machine, const std::string& key,
+                                   const std::string& claimsJson, long long issuedAt) const {
+    std::string command = "{\"email\":" + jsonString(email) + ",\"machine\":" + jsonString(machine) +
+                          ",\"key\":" + jsonString(key) + ",\"claims\":" + claimsJson;
+    if (issuedAt > 0) command += ",\"issued_at\":" + std::to_string(issuedAt);
+    const std::string answer = control("POST", "/statement", command + "}");
+    const auto start = answer.find("\"statement\": \"");
+    if (start == std::string::npos) throw std::runtime_error("no statement from the store double");
+    const auto from = start + 14;
+    return answer.substr(from, answer.find('"', from) - from);
+}
 
 void StoreDouble::reset() { control("POST", "/reset", "{}"); }
 

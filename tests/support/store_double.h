@@ -23,6 +23,17 @@ struct RecordedRequest {
     std::optional<std::string> header(const std::string& name) const;  // ignoring case
 };
 
+// An account the double's account endpoint knows.
+struct StoreAccount {
+    std::string email = "ada@example.test";
+    std::string password = "correct horse";
+    std::string token = "acct-token-1";
+    std::string name = "Ada Test";
+    std::string sub = "acct-1";
+    long long lifetime = 86400;
+    bool revoked = false;
+};
+
 class StoreDouble {
 public:
     explicit StoreDouble(const std::string& hostName = "store.nexory.localtest", std::uint16_t publicPort = 443);
@@ -45,6 +56,14 @@ public:
     // The catalogue document the catalogue endpoint serves (see
     // tests/servers/store/modules/catalogue.py).
     void setCatalogue(const std::string& documentJson);
+    // Accounts (replaced by e-mail address) and one-time sign-in codes.
+    void addAccount(const StoreAccount& account);
+    void addCode(const std::string& code, const std::string& verifier, const std::string& email);
+    // A statement of a registered account for a machine, signed with the
+    // "statement" or "legacy" key, its claims overridden by claimsJson and
+    // issued at issuedAt (the double's clock when 0).
+    std::string statement(const std::string& email, const std::string& machine, const std::string& key = "statement",
+                          const std::string& claimsJson = "{}", long long issuedAt = 0) const;
     void reset();
     std::vector<RecordedRequest> requests() const;
 

@@ -18,7 +18,14 @@ Control interface (JSON bodies):
                   (a kind without a list accepts any well-formed token)
   POST /catalogue {document}  the catalogue the catalogue module serves (see
                   modules/catalogue.py); the sample catalogue until then
-  POST /reset     forgets queues, requests, clock skew, tokens and catalogue
+  POST /accounts  {"email", "password", "token", "name", "sub", "lifetime",
+                  "revoked"}  an account the account endpoint knows
+  POST /codes     {"code", "verifier", "email"}  a one-time sign-in code
+  POST /statement {"email", "machine", "key": "statement"|"legacy",
+                  "claims": {...}, "omit": [...], "issued_at": n}
+                  answers {"statement": "..."} for a registered account
+  POST /reset     forgets queues, requests, clock skew, tokens, accounts,
+                  codes, nonces, links and catalogue
   GET  /ping
 
 A canned answer: {"status": 200, "headers": {"Name": "value"},
@@ -176,6 +183,20 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
             state.set_tokens(command)
         elif self.path == "/catalogue":
             state.set_catalogue(command)
+        elif self.path == "/accounts":
+            state.add_account(command)
+        elif self.path == "/codes":
+            state.add_code(command["code"], command["verifier"], command["email"])
+        elif self.path == "/statement":
+            account = state.account_by_email(command.get("email", ""))
+            if account is None:
+                self.reply(404, '{"error":"no such account"}')
+                return
+            statement = modules.accounts.statement_for(state, account, command.get("machine", ""),
+                                                       command.get("key", "statement"), command.get("claims"),
+                                                       command.get("omit", ()), command.get("issued_at"))
+            self.reply(200, json.dumps({"statement": statement}))
+            return
         elif self.path == "/reset":
             state.reset()
         else:
@@ -195,12 +216,19 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--control-port", type=int, default=0)
     parser.add_argument("--statement-key", help="PEM private key that signs account statements")
+    parser.add_argument("--legacy-key", help="PEM private key of the former statement key")
+    parser.add_argument("--client-key", help="file with the client authentication key in hexadecimal")
     parser.add_argument("--catalogue", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                             "catalogue", "sample-catalogue.json"))
     parser.add_argument("--stay", action="store_true", help="keep running when the parent ends")
     args = parser.parse_args()
 
-    state = State(statement_key=args.statement_key, catalogue_path=args.catalogue)
+    client_key = None
+    if args.client_key:
+        with open(args.client_key, encoding="ascii") as f:
+            client_key = bytes.fromhex(f.read().strip())
+    state = State(statement_key=args.statement_key, catalogue_path=args.catalogue, legacy_key=args.legacy_key,
+                  client_key=client_key)
     store = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), StoreHandler)
     store.daemon_threads = True
     store.state = state

@@ -4,11 +4,15 @@ import json
 import threading
 import time
 
+import signing
+
 
 class State:
-    def __init__(self, statement_key=None, catalogue_path=None):
+    def __init__(self, statement_key=None, catalogue_path=None, legacy_key=None, client_key=None):
         self.lock = threading.Lock()
         self.statement_key = statement_key
+        self.legacy_key = legacy_key
+        self.client_key = client_key
         self.catalogue_path = catalogue_path
         self.reset()
 
@@ -19,6 +23,10 @@ class State:
             self.clock_offset = 0.0
             self.tokens = {}
             self.catalogue_document = None
+            self.accounts = []
+            self.codes = {}
+            self.nonces = set()
+            self.links = {}
 
     def queue(self, path, answers):
         with self.lock:
@@ -46,6 +54,60 @@ class State:
         with self.lock:
             allowed = self.tokens.get(kind)
         return allowed is None or token in allowed
+
+    def accept_token(self, kind, token):
+        """A token handed out: the modules of that kind accept it from now on."""
+        with self.lock:
+            if self.tokens.get(kind) is not None:
+                self.tokens[kind].append(token)
+
+    def add_account(self, account):
+        with self.lock:
+            self.accounts = [a for a in self.accounts if a["email"].lower() != account["email"].lower()]
+            self.accounts.append(dict(account))
+
+    def account_by_email(self, email):
+        with self.lock:
+            for a in self.accounts:
+                if a["email"].lower() == email.strip().lower():
+                    return dict(a)
+        return None
+
+    def account_by_token(self, token):
+        with self.lock:
+            for a in self.accounts:
+                if token and a["token"] == token:
+                    return dict(a)
+        return None
+
+    def add_code(self, code, verifier, email):
+        with self.lock:
+            self.codes[code] = {"verifier": verifier, "email": email}
+
+    def take_code(self, code):
+        """A one-time code is used up by its first sign-in."""
+        with self.lock:
+            return self.codes.pop(code, None)
+
+    def note_nonce(self, nonce):
+        """False when the nonce was seen before."""
+        with self.lock:
+            if nonce in self.nonces:
+                return False
+            self.nonces.add(nonce)
+            return True
+
+    def link_installation(self, installation, email):
+        """False when the installation is linked to another account."""
+        with self.lock:
+            owner = self.links.setdefault(installation, email)
+            return owner == email
+
+    def sign(self, header, payload, key="statement"):
+        path = self.legacy_key if key == "legacy" else self.statement_key
+        if not path:
+            raise ValueError("no %s key given to the double" % key)
+        return signing.sign_rs256(path, header, payload)
 
     def now(self):
         return time.time() + self.clock_offset
