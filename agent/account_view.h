@@ -1,11 +1,13 @@
 #pragma once
-// What the catalogue and the grants use of the account session. The session
-// fills it when the service builds it; empty functions mean that the service
-// has no account session.
+// What the catalogue and the grants use of the account session. The service
+// fills it from its session when it is built; empty functions mean that the
+// service has no account session.
 #include <functional>
 #include <string>
 
 namespace torva::nexory {
+
+class AccountSession;
 
 struct AccountView {
     std::function<bool()> signedIn;             // the session's status is affirmative
@@ -15,5 +17,10 @@ struct AccountView {
 
     bool present() const { return static_cast<bool>(signedIn); }
 };
+
+// The view of whatever session `current` names at the time of each call
+// (a session may be replaced after the view is made); no session reads as
+// signed out.
+AccountView sessionAccountView(std::function<AccountSession*()> current);
 
 }  // namespace torva::nexory

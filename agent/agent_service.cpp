@@ -46,6 +46,8 @@ void AgentService::Impl::reapTokenSlots() {
 AgentService::AgentService() : impl_(std::make_unique<Impl>()) {
     impl_->accountSession =
         makeAccountSession(nexoryAccountConfig(), hardwareAccountStore(accountRecordName()), accountKeys());
+    // Looked up on every call: a test may put another session in its place.
+    impl_->account = sessionAccountView([impl = impl_.get()] { return impl->accountSession.get(); });
 }
 
 AgentService::~AgentService() = default;

@@ -4,9 +4,9 @@
 
 #include <set>
 
+#include "agent/agent_https.h"
 #include "agent/machine_id.h"
-#include "agent/store_settings.h"
-#include "platform/http.h"
+#include "agent/store_config.h"
 
 namespace torva::nexory {
 namespace {
@@ -34,14 +34,14 @@ CataloguePage ended(CatalogueFetchStatus status) {
 
 }  // namespace
 
-std::string catalogUrl() { return std::string(settings::storeOrigin) + "/api/nexory/catalog"; }
+std::string catalogUrl() { return storeEndpoints().catalogue; }
 
 CatalogueSource defaultCatalogueSource() {
     CatalogueSource source;
     source.url = catalogUrl();
-    source.downloadOrigin = settings::downloadOrigin;
+    source.downloadOrigin = downloadOrigin();
     source.machine = tvlic::machineId().toStdString();
-    source.post = postFormThroughMachine;
+    source.post = postForReply;
     return source;
 }
 
@@ -69,8 +69,7 @@ CataloguePage fetchCatalogPage(const CatalogueSource& source, const std::string&
     while (true) {
         if (source.now() - start >= catalogueFetchBudget) return ended(CatalogueFetchStatus::failed);
         std::string form = catalogForm(token, source.machine, "windows", offset, language, beta);
-        const tvlic::HttpResponse answer = source.post(source.url, form, "Content-Type: application/x-www-form-urlencoded\r\n",
-                                                       cataloguePageAnswerLimit);
+        const tvlic::HttpResponse answer = source.post(source.url, form, formContentTypeHeader, catalogueAnswerLimit);
         sodium_memzero(form.data(), form.size());
         if (answer.status == 401) return ended(CatalogueFetchStatus::sessionEnded);
         if (answer.timedOut || answer.noAnswer) return ended(CatalogueFetchStatus::failed);
@@ -106,35 +105,6 @@ CataloguePage fetchCatalogPage(const CatalogueSource& source, const std::string&
             return ended(CatalogueFetchStatus::failed);
         offset = static_cast<std::uint32_t>(page.nextOffset);
     }
-}
-
-tvlic::HttpResponse postFormThroughMachine(const std::string& url, const std::string& body, const std::string& headers,
-                                           std::uint32_t answerLimit) {
-    tvlic::HttpResponse answer;
-    const juce::URL address(url);
-    platform::http::Request request;
-    request.host = address.getDomain().toStdString();
-    const int port = address.getPort();
-    request.port = static_cast<std::uint16_t>(port > 0 ? port : 443);
-    if (address.getScheme() != "https" || request.host.empty()) return answer;
-    request.path = "/" + address.getSubPath().toStdString();
-    request.body.assign(body.begin(), body.end());
-    for (const auto& line : juce::StringArray::fromLines(juce::String(headers)))
-        if (line.trim().isNotEmpty()) request.headers.push_back(line.trim().toStdString());
-    request.userAgent = "TORVA Nexory";
-    request.answerLimit = answerLimit;
-    auto response = platform::http::exchange(request);
-    sodium_memzero(request.body.data(), request.body.size());
-    answer.status = response.status;
-    answer.timedOut = response.timedOut;
-    const bool utf8 = juce::CharPointer_UTF8::isValidString(reinterpret_cast<const char*>(response.body.data()),
-                                                            static_cast<int>(response.body.size()));
-    answer.noAnswer = !response.completed || response.status == 0 || !utf8;
-    if (!answer.noAnswer)
-        answer.body = juce::String::fromUTF8(reinterpret_cast<const char*>(response.body.data()),
-                                             static_cast<int>(response.body.size()));
-    sodium_memzero(response.body.data(), response.body.size());
-    return answer;
 }
 
 }  // namespace torva::nexory

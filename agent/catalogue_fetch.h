@@ -25,12 +25,11 @@ struct CatalogueSource {
 };
 
 inline constexpr std::chrono::seconds catalogueFetchBudget{35};
-inline constexpr std::uint32_t cataloguePageAnswerLimit = 2097152;
 
 // The store origin followed by "/api/nexory/catalog".
 std::string catalogUrl();
-// The compiled-in source: store and download origins, the machine
-// identifier, and the agent's HTTPS poster.
+// The compiled-in source: the catalogue endpoint, the download origin, the
+// machine identifier, and postForReply.
 CatalogueSource defaultCatalogueSource();
 
 // The form of one page request; every byte but ASCII letters, digits and
@@ -42,10 +41,5 @@ std::string catalogForm(const std::string& token, const std::string& machine, co
 // status with an otherwise empty record.
 CataloguePage fetchCatalogPage(const CatalogueSource& source, const std::string& token, const std::string& language,
                                bool beta);
-
-// Until the agent's HTTPS client serves the catalogue: one POST through the
-// machine's HTTPS layer on the calling thread.
-tvlic::HttpResponse postFormThroughMachine(const std::string& url, const std::string& body, const std::string& headers,
-                                           std::uint32_t answerLimit);
 
 }  // namespace torva::nexory

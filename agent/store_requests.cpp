@@ -48,18 +48,23 @@ Reply AgentService::Impl::accountRequest(MessageType type, std::span<const std::
         if (reply.affirmative) {
             // Nothing fetched for an earlier account may be handed out.
             reapTokenSlots();
+            clearCatalogueList(betaList);
             betaAvailable = false;
             latestVersions.clear();
         }
         return finishAccountReply(std::move(reply), true);
     }
     reapTokenSlots();
-    latestVersions.clear();
+    clearCatalogueList(normalList);
+    clearCatalogueList(betaList);
     betaAvailable = false;
+    latestVersions.clear();
     available = false;
     canPreviewPreparation = false;
     isCreator = false;
     displayName.clear();
+    appearance = juce::var();
+    appearanceDraft = juce::var();
     return finishAccountReply(accountSession->logout(), false);
 }
 
