@@ -63,8 +63,9 @@ bool writeExactly(int fd, const std::uint8_t* data, std::size_t size) {
 // the key linked first stands, so no blob ever loses its key.
 WinCode createMasterKey(const fs::path& file, uid_t owner) {
     std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    ::chmod(file.parent_path().c_str(), 0711);
+    // Every account makes its own key here (services included, which cannot
+    // write the root); none may list, rename or remove another's.
+    if (fs::create_directories(file.parent_path(), ec)) ::chmod(file.parent_path().c_str(), 01733);
     const fs::path temp = file.string() + ".tmp" + std::to_string(::getpid());
     Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
     if (out.fd < 0) return lastWinCode();

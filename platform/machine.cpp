@@ -96,6 +96,9 @@ void prepareMachine(const fs::path& root) {
     // Pipes: every account may serve a free name, none may remove another's
     // socket (see local_pipe.h); made here because services cannot write the root.
     if (fs::create_directories(root / "pipes", ec)) ::chmod((root / "pipes").c_str(), 01777);
+    // Data protection master keys: every account, services included, makes
+    // its own one here on first use (see data_protection.h).
+    if (fs::create_directories(root / "dpapi", ec)) ::chmod((root / "dpapi").c_str(), 01733);
     writeIfMissing(root / "machine" / "facts.txt",
                    "computerName=NEXORY-PC\nosName=Windows 11 Pro\nosVersion=10.0.22631\narchitecture=x64\n");
     if (sodium_init() < 0) return;

@@ -53,6 +53,9 @@ TEST_F(MachineTest, ProtectedDataOpensWithItsEntropyAndGivesBackItsDescription) 
     ASSERT_EQ(::stat(keyFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_uid, ::geteuid());
+    // Making a key leaves the folder open to every account's own key.
+    ASSERT_EQ(::stat(keyFile.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01733u);
 }
 
 TEST_F(MachineTest, ProtectedDataRefusesOtherEntropyAccountMachineOrAnyChangedByte) {
