@@ -1,8 +1,10 @@
 #include "agent/peer_process.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/accounts.h"
+#include "platform/process_cache.h"
 #include "platform/process.h"
 #include "platform/service_manager.h"
 
@@ -52,31 +54,45 @@ std::string processImagePath(std::uint32_t pid) {
 
 namespace {
 
-PeerProcess recordOf(std::uint32_t pid, std::uint32_t session) {
-    PeerProcess record;
-    record.processId = pid;
-    record.sessionId = session;
-    if (const auto entry = platform::processById(pid)) {
-        record.creationTime = entry->creationTime;
-        record.imagePath = entry->imagePath;
-    }
-    record.userSid = processUserSid(pid);
-    record.complete = !record.userSid.empty() && record.creationTime != 0 && !record.imagePath.empty();
-    return record;
+// What the service manager tells of a client process.
+struct PeerFacts {
+    std::uint32_t sessionId = 0;
+    std::string userSid;
+};
+
+// None when the manager does not answer.
+std::optional<PeerFacts> peerFacts(std::uint32_t pid, std::uint64_t creationTime, std::uint32_t uid) {
+    // Never destroyed: detached connection threads may still ask at exit.
+    static auto& known = *new platform::LiveProcessCache<PeerFacts>();
+    const platform::ProcessKey key{pid, creationTime, uid};
+    if (auto hit = known.find(key)) return hit;
+    const auto record = platform::lookupServiceProcess(pid);
+    if (!record.ok()) return std::nullopt;
+    PeerFacts facts;
+    facts.sessionId = *record ? 0u : 1u;
+    facts.userSid = *record ? (*record)->accountSid : processUserSid(pid);
+    // Kept only for the very process that was asked about.
+    if (!facts.userSid.empty() && platform::creationTimeOf(pid) == creationTime) known.remember(key, facts);
+    return facts;
 }
 
 }  // namespace
 
 PeerProcess peerProcess(const platform::PipeConnection& connection) {
-    const std::uint32_t pid = connection.peer().pid;
-    if (pid == 0) return {};
-    return recordOf(pid, platform::processSessionId(pid));
-}
-
-PeerProcess peerProcess(const platform::PipeConnection& connection, std::uint32_t knownSession) {
-    const std::uint32_t pid = connection.peer().pid;
-    if (pid == 0) return {};
-    return recordOf(pid, knownSession);
+    const auto peer = connection.peer();
+    if (peer.pid == 0) return {};
+    const auto entry = platform::processById(peer.pid);
+    if (!entry) return {};
+    const auto facts = peerFacts(peer.pid, entry->creationTime, peer.uid);
+    if (!facts) return {};
+    PeerProcess record;
+    record.processId = peer.pid;
+    record.sessionId = facts->sessionId;
+    record.creationTime = entry->creationTime;
+    record.imagePath = entry->imagePath;
+    record.userSid = facts->userSid;
+    record.complete = !record.userSid.empty() && record.creationTime != 0 && !record.imagePath.empty();
+    return record;
 }
 
 PeerRole roleOf(const PeerProcess& peer) {
@@ -87,21 +103,20 @@ PeerRole roleOf(const PeerProcess& peer) {
 }
 
 PeerRole identifyPeer(const platform::PipeConnection& connection) {
-    const std::uint32_t pid = connection.peer().pid;
-    return pid == 0 ? PeerRole::rejected : identifyPeer(connection, platform::processSessionId(pid));
-}
-
-PeerRole identifyPeer(const platform::PipeConnection& connection, std::uint32_t knownSession) {
-    const std::uint32_t pid = connection.peer().pid;
-    if (pid == 0) return PeerRole::rejected;
-    PeerProcess peer;
-    peer.processId = pid;
-    peer.sessionId = knownSession;
-    if (const auto entry = platform::processById(pid)) {
-        peer.creationTime = entry->creationTime;
-        peer.imagePath = entry->imagePath;
-    }
-    return roleOf(peer);
+    const auto peer = connection.peer();
+    const std::uint64_t creationTime = platform::creationTimeOf(peer.pid);
+    if (peer.pid == 0 || creationTime == 0) return PeerRole::rejected;
+    const auto facts = peerFacts(peer.pid, creationTime, peer.uid);
+    if (!facts || facts->sessionId == 0) return PeerRole::rejected;
+    // The image is read only for clients outside session 0.
+    const auto entry = platform::processById(peer.pid);
+    if (!entry || entry->creationTime != creationTime) return PeerRole::rejected;  // another process by now
+    PeerProcess record;
+    record.processId = peer.pid;
+    record.sessionId = facts->sessionId;
+    record.creationTime = creationTime;
+    record.imagePath = entry->imagePath;
+    return roleOf(record);
 }
 
 }  // namespace torva::nexory

@@ -31,17 +31,15 @@ PeerProcess& currentPeer();
 
 // The record of the connection's client, built from the connection's peer
 // credentials, the process list and the accounts the service manager knows.
+// The client's session and account cannot change while it lives: they are
+// asked of the service manager once per client process (its id, creation
+// time and uid) and remembered.
 PeerProcess peerProcess(const platform::PipeConnection& connection);
-// The same with the client's session already known: a process keeps its
-// session for life, and the connection pins the process, so a connection
-// asks the service manager for it once.
-PeerProcess peerProcess(const platform::PipeConnection& connection, std::uint32_t knownSession);
 
-// The client's role: rejected for session 0 (services) or an unknown
-// process; nexory for "TorvaNexory.exe" (any letter case) signed by the
-// maker; host for everyone else.
+// The client's role: rejected for session 0 (services), an unknown process
+// or a service manager that does not answer; nexory for "TorvaNexory.exe"
+// (any letter case) signed by the maker; host for everyone else.
 PeerRole identifyPeer(const platform::PipeConnection& connection);
-PeerRole identifyPeer(const platform::PipeConnection& connection, std::uint32_t knownSession);
 // The role from the client's session and image path alone (sessionId and
 // imagePath of the record).
 PeerRole roleOf(const PeerProcess& peer);

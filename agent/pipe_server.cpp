@@ -3,8 +3,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/service_manager.h"
-
 #include "agent/agent_build.h"
 
 namespace torva::nexory {
@@ -31,14 +29,14 @@ Bytes answerFrame(const Reply& reply, std::uint32_t requestId) {
 }
 
 Reply answerOf(const tvrc::Frame& request, const RequestEntry& entry, PeerRole role,
-               const platform::PipeConnection& connection, std::uint32_t session) {
+               const platform::PipeConnection& connection) {
     if (request.op == static_cast<std::uint16_t>(MessageType::hello)) {
         Reply hello;
         hello.status = request.payload.empty() ? ReplyStatus::ok : ReplyStatus::protocolError;
         hello.agentVersion = agentVersion;
         return hello;
     }
-    currentPeer() = peerProcess(connection, session);
+    currentPeer() = peerProcess(connection);
     try {
         return entry(static_cast<MessageType>(request.op), request.payload, role);
     } catch (...) {
@@ -59,21 +57,19 @@ void sleepUnlessStopped(std::chrono::milliseconds period, const std::atomic<bool
 void serveConnection(platform::PipeConnection connection, RequestEntry entry) {
     bool identified = false;
     PeerRole role = PeerRole::rejected;
-    std::uint32_t session = 0;
     for (;;) {
         // No time-out: a connection lives until its client closes it.
         auto message = connection.readMessage();
         if (!message.ok()) break;
         if (!identified) {
-            session = platform::processSessionId(connection.peer().pid);
-            role = identifyPeer(connection, session);
+            role = identifyPeer(connection);
             identified = true;
         }
         tvrc::Frame request;
         const bool decoded = role != PeerRole::rejected && tvrc::decodeFrame(*message, request);
         tvrc::wipeBytes(*message);
         if (!decoded) break;
-        Reply reply = answerOf(request, entry, role, connection, session);
+        Reply reply = answerOf(request, entry, role, connection);
         tvrc::wipeBytes(request.payload);
         Bytes frame = answerFrame(reply, request.requestId);
         tvrc::wipeBytes(reply.payload);

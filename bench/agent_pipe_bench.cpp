@@ -58,11 +58,13 @@ AgentMachine& agentMachine() {
     return machine;
 }
 
+// Each thread reports its own figures; with several threads the counters
+// are their average, not their sum.
 void reportMedian(benchmark::State& state, std::vector<double>& micros) {
     if (micros.empty()) return;
     std::sort(micros.begin(), micros.end());
-    state.counters["median_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+    state.counters["median_us"] = benchmark::Counter(micros[micros.size() / 2], benchmark::Counter::kAvgThreads);
+    state.counters["p99_us"] = benchmark::Counter(micros[micros.size() * 99 / 100], benchmark::Counter::kAvgThreads);
 }
 
 void BM_HelloAndSmallRequest(benchmark::State& state) {

@@ -93,7 +93,8 @@ std::optional<PosixUid> posixUidOf(const Account& account);
 // The account a uid plays: uid 0 is LocalSystem when running as root;
 // otherwise the table's account of that uid. Not running as root, the
 // current uid is the interactive user of currentAccountName() when the
-// table knows it.
+// table knows it, unless root made the table: then its uids are real for
+// every process (a service switched to its uid sees the others' accounts).
 std::optional<Account> accountOfUid(PosixUid uid);
 
 // True when this process runs as root (the uids of the table are real).

@@ -34,8 +34,14 @@ struct ProcessEntry {
 // a good snapshot. Processes that end while the list is read are skipped.
 std::vector<ProcessEntry> processList();
 // One live process; empty when no live process has that id (ids of threads
-// other than a process's main thread name no process).
+// other than a process's main thread name no process). An image that the
+// host does not let us read (another uid's process) is asked of the service
+// manager, as a service on Windows may query any process's image name;
+// processList never asks.
 std::optional<ProcessEntry> processById(ProcessId pid);
+// The creation time of a live process (never asking anyone), 0 when no live
+// process has that id.
+FileTime creationTimeOf(ProcessId pid);
 bool processAlive(ProcessId pid);
 
 struct ChildOptions {

@@ -110,33 +110,50 @@ FileTime creationTimeFromTicks(std::uint64_t startTicks) {
                             static_cast<std::int64_t>(fraction * 1000000000ull / perSecond));
 }
 
+// Whether /proc/<pid> is a process's main thread: /proc also answers for
+// the ids of its other threads.
+bool isMainThread(const std::string& folder, ProcessId pid) {
+    const std::string status = readProcFile(folder + "/status");
+    const std::size_t at = status.find("\nTgid:");
+    if (at == std::string::npos) return false;
+    const std::size_t begin = status.find_first_not_of(" \t", at + 6);
+    if (begin == std::string::npos) return false;
+    const std::size_t end = status.find('\n', begin);
+    ProcessId group = 0;
+    return parseNumber(std::string_view(status).substr(begin, end - begin), group) && group == pid;
+}
+
+bool deniedByHost(const std::error_code& error) {
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // One process from its /proc folder; empty when it is gone, a zombie, or
 // (with checkThreadGroup) a thread other than its process's main thread.
-std::optional<ProcessEntry> readProcess(ProcessId pid, bool checkThreadGroup) {
+// With askManager, an image link the host denies us is asked of the service
+// manager.
+std::optional<ProcessEntry> readProcess(ProcessId pid, bool checkThreadGroup, bool askManager) {
     const std::string folder = "/proc/" + std::to_string(pid);
     StatFields stat;
     if (!parseStat(readProcFile(folder + "/stat"), stat)) return std::nullopt;
     if (stat.state == 'Z' || stat.state == 'X' || stat.state == 'x') return std::nullopt;
-    if (checkThreadGroup) {
-        const std::string status = readProcFile(folder + "/status");
-        const std::size_t at = status.find("\nTgid:");
-        if (at == std::string::npos) return std::nullopt;
-        const std::size_t begin = status.find_first_not_of(" \t", at + 6);
-        const std::size_t end = status.find('\n', begin);
-        ProcessId group = 0;
-        if (begin == std::string::npos ||
-            !parseNumber(std::string_view(status).substr(begin, end - begin), group) || group != pid)
-            return std::nullopt;
-    }
+    if (checkThreadGroup && !isMainThread(folder, pid)) return std::nullopt;
     ProcessEntry entry;
     entry.pid = pid;
     entry.parent = stat.parent;
     entry.creationTime = creationTimeFromTicks(stat.startTicks);
-    const fs::path image = readImageLink(folder + "/exe");
+    std::error_code linkError;
+    const fs::path image = readImageLink(folder + "/exe", &linkError);
     entry.imagePath = machinePathText(image);
-    // Kernel threads and processes we may not look into have no image link:
+    if (image.empty() && askManager && deniedByHost(linkError))
+        entry.imagePath = imageFromServiceManager(pid, entry.creationTime, stat.comm);
+    // Kernel threads and processes nobody lets us look into have no image:
     // they keep the kernel's short name.
-    entry.exeName = image.empty() ? stat.comm : image.filename().string();
+    entry.exeName = entry.imagePath.empty() ? stat.comm : fileNameOf(entry.imagePath);
     return entry;
 }
 
@@ -150,7 +167,8 @@ std::vector<ProcessEntry> processList() {
         ProcessId pid = 0;
         if (!parseNumber(std::string_view(item->d_name), pid) || pid == 0) continue;
         // readdir of /proc lists only main threads, so no thread-group check.
-        if (auto entry = readProcess(pid, false)) list.push_back(std::move(*entry));
+        // A snapshot of every process asks nobody about images it may not read.
+        if (auto entry = readProcess(pid, false, false)) list.push_back(std::move(*entry));
     }
     ::closedir(proc);
     return list;
@@ -158,9 +176,23 @@ std::vector<ProcessEntry> processList() {
 
 std::optional<ProcessEntry> processById(ProcessId pid) {
     if (pid == 0) return std::nullopt;
-    return readProcess(pid, true);
+    return readProcess(pid, true, true);
 }
 
-bool processAlive(ProcessId pid) { return processById(pid).has_value(); }
+std::optional<ProcessEntry> processByIdHere(ProcessId pid) {
+    if (pid == 0) return std::nullopt;
+    return readProcess(pid, true, false);
+}
+
+FileTime creationTimeOf(ProcessId pid) {
+    if (pid == 0) return 0;
+    const std::string folder = "/proc/" + std::to_string(pid);
+    StatFields stat;
+    if (!parseStat(readProcFile(folder + "/stat"), stat) || !isMainThread(folder, pid)) return 0;
+    if (stat.state == 'Z' || stat.state == 'X' || stat.state == 'x') return 0;
+    return creationTimeFromTicks(stat.startTicks);
+}
+
+bool processAlive(ProcessId pid) { return creationTimeOf(pid) != 0; }
 
 }  // namespace platform

@@ -22,6 +22,7 @@
 
 #include "platform/accounts.h"
 #include "platform/machine.h"
+#include "platform/process_image.h"
 #include "platform/scm_wire.h"
 #include "platform/service_dispatcher.h"
 #include "platform/service_security.h"
@@ -43,6 +44,7 @@ constexpr std::size_t maxServiceNameLength = 256;
 struct Caller {
     std::optional<Account> account;
     std::vector<std::string> sids;
+    bool service = false;  // a process this broker started for a service
 };
 
 struct Client {
@@ -164,6 +166,7 @@ private:
     Message changeConfig(Service& service, const Message& request);
     Message deleteService(Service& service);
     Message processOf(std::uint32_t pid);
+    Message imageOf(const Caller& caller, std::uint32_t pid);
 
     Caller identify(int fd, const Message& request);
     bool allowed(const Caller& caller, const Service& service, std::uint32_t rights) const;
@@ -225,6 +228,7 @@ Caller Broker::identify(int fd, const Message& request) {
     for (const auto& s : services_)
         if (s->pid != 0 && s->pid == cred.pid) {
             if (auto a = lookupAccountName(s->account)) caller.account = *a;
+            caller.service = true;
             break;
         }
     // Root's processes and our own uid's may name their account: they could
@@ -556,11 +560,25 @@ Message Broker::processOf(std::uint32_t pid) {
     return errorReply(winerr::invalidParameter);
 }
 
+Message Broker::imageOf(const Caller& caller, std::uint32_t pid) {
+    // Services may query any process, as on Windows; so may administrators.
+    if (!caller.service && !(caller.account && isAdministratorsMember(*caller.account)))
+        return errorReply(winerr::accessDenied);
+    const auto entry = processByIdHere(pid);
+    if (!entry || entry->imagePath.empty()) return errorReply(winerr::invalidParameter);
+    // Only the image and the creation time that tells the process apart.
+    Message reply = errorReply(winerr::success);
+    reply["imagePath"] = entry->imagePath;
+    reply["creationTime"] = std::to_string(entry->creationTime);
+    return reply;
+}
+
 Message Broker::handle(Client& client, const Message& request) {
     const std::string op = scmwire::field(request, "op");
     const Caller& caller = client.caller;
     if (op == "processOf") return processOf(scmwire::number(request, "pid"));
     if (op == "ping") return errorReply(winerr::success);
+    if (op == "imageOf") return imageOf(caller, scmwire::number(request, "pid"));
     if (!caller.account) return errorReply(winerr::accessDenied);
     if (op == "openManager") return openManager(caller, request);
     if (op == "open") return openService(caller, request);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <thread>
 
@@ -239,12 +240,22 @@ WinCode deleteService(const ServiceHandle& service) {
     return codeOf(serviceRequest(service, svc::deleteRight, Message{{"op", "delete"}}));
 }
 
-std::optional<ServiceProcess> serviceProcessOf(std::uint32_t pid) {
-    if (pid == 0) return std::nullopt;
+Result<std::optional<ServiceProcess>> lookupServiceProcess(std::uint32_t pid) {
+    using Answer = Result<std::optional<ServiceProcess>>;
+    if (pid == 0) return Answer(std::optional<ServiceProcess>());
     auto reply = request(machineRoot(), Message{{"op", "processOf"}, {"pid", std::to_string(pid)}});
-    if (!reply) return std::nullopt;
-    return ServiceProcess{pid, scmwire::field(*reply, "name"), scmwire::field(*reply, "accountName"),
-                          scmwire::field(*reply, "accountSid")};
+    if (!reply) {
+        if (reply.error() == winerr::invalidParameter) return Answer(std::optional<ServiceProcess>());
+        return Answer::failure(reply.error());
+    }
+    return Answer(std::optional<ServiceProcess>(ServiceProcess{pid, scmwire::field(*reply, "name"),
+                                                               scmwire::field(*reply, "accountName"),
+                                                               scmwire::field(*reply, "accountSid")}));
+}
+
+std::optional<ServiceProcess> serviceProcessOf(std::uint32_t pid) {
+    auto record = lookupServiceProcess(pid);
+    return record ? *record : std::nullopt;
 }
 
 bool isServiceProcess(std::uint32_t pid, std::string_view serviceName, std::string_view account) {
@@ -257,5 +268,18 @@ bool isServiceProcess(std::uint32_t pid, std::string_view serviceName, std::stri
 }
 
 std::uint32_t processSessionId(std::uint32_t pid) { return serviceProcessOf(pid) ? 0u : 1u; }
+
+Result<ProcessImage> processImageOf(std::uint32_t pid) {
+    if (pid == 0) return Result<ProcessImage>::failure(winerr::invalidParameter);
+    auto reply = request(machineRoot(), Message{{"op", "imageOf"}, {"pid", std::to_string(pid)}});
+    if (!reply) return Result<ProcessImage>::failure(reply.error());
+    ProcessImage image;
+    image.imagePath = scmwire::field(*reply, "imagePath");
+    const std::string time = scmwire::field(*reply, "creationTime");
+    const auto [end, ec] = std::from_chars(time.data(), time.data() + time.size(), image.creationTime);
+    if (ec != std::errc() || end != time.data() + time.size() || image.imagePath.empty())
+        return Result<ProcessImage>::failure(winerr::invalidParameter);
+    return image;
+}
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "platform/accounts.h"
+#include "platform/process.h"
+#include "platform/process_cache.h"
 #include "platform/service_manager.h"
 #include "platform/win_path.h"
 
@@ -77,9 +79,25 @@ Reply agentInterrupted() {
     return reply;
 }
 
+namespace {
+
+// Servers already found to be the agent: a process keeps its session and
+// account for life, so one check per server process (id, creation time,
+// uid) is enough for the life of this program. Only trust is kept: a refused
+// server is checked again on every call.
+platform::LiveProcessCache<bool>& trustedServers() {
+    static auto& servers = *new platform::LiveProcessCache<bool>(16);  // never destroyed: workers may ask at exit
+    return servers;
+}
+
+}  // namespace
+
 bool agentPipeTrusted(const platform::PipeConnection& pipe) {
     const std::uint32_t pid = pipe.peer().pid;
-    if (pid == 0 || platform::processSessionId(pid) != 0) return false;
+    if (pid == 0) return false;
+    const platform::ProcessKey key{pid, platform::creationTimeOf(pid), pipe.peer().uid};
+    if (key.creationTime != 0 && trustedServers().find(key)) return true;
+    // A service process is in session 0; its record names its account.
     const auto started = platform::serviceProcessOf(pid);
     if (!started) return false;
     const auto agentAccount = platform::lookupAccountName(agentClientServiceAccount);
@@ -89,6 +107,8 @@ bool agentPipeTrusted(const platform::PipeConnection& pipe) {
         const auto uid = platform::posixUidOf(*agentAccount);
         if (!uid || *uid != pipe.peer().uid) return false;
     }
+    // Kept only when the process checked is still the one keyed.
+    if (platform::creationTimeOf(pid) == key.creationTime) trustedServers().remember(key, true);
     return true;
 }
 

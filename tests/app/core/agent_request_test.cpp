@@ -72,6 +72,18 @@ TEST_F(AgentMachineTest, ServersTheBrokerDidNotStartAsTheAgentAreRefused) {
     EXPECT_EQ(platform::PipeListener::create(agent_testing::agentPipe).error(), winerr::accessDenied);
 }
 
+TEST_F(AgentMachineTest, TrustInTheAgentIsKeptForItsProcessOnly) {
+    const auto service = runAgent();
+    ASSERT_EQ(agentRequest(MessageType::hello, {}, 5000).status, ReplyStatus::ok);
+    ASSERT_EQ(agentRequest(MessageType::hello, {}, 5000).status, ReplyStatus::ok);
+    // The trusted agent goes; whoever serves the name next is checked afresh.
+    ASSERT_TRUE(platform::controlService(service, svc::controlStop));
+    ASSERT_EQ(waitForState(service, svc::stopped).currentState, svc::stopped);
+    auto impostor = platform::PipeListener::create(agent_testing::agentPipe);
+    ASSERT_TRUE(impostor.ok()) << impostor.error();
+    EXPECT_EQ(agentRequest(MessageType::hello, {}, 1000).status, ReplyStatus::integrityFailure);
+}
+
 TEST_F(AgentMachineTest, TheAgentProgramUnderAnotherAccountIsNoAgent) {
     install(agent_testing::agentProgram(), agent_testing::installedAgent);
     const auto service = registerAgent(agent_testing::installedAgent, "LocalSystem");
