@@ -4,6 +4,7 @@
 // the updater honours one, and the grant file's name. The agent writes
 // grants with these; the updater reads them back with the same code.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ std::optional<Grant> parseGrant(std::string_view text);
 
 // True when `issued` lies in the window the updater honours at `now`
 // (both in seconds since 1970-01-01 UTC).
+// Finds and consumes the grant of a kind for a request name (ASCII letters folded).
+using Lookup = std::function<std::optional<Grant>(Kind kind, const std::string& requestName)>;
+
 bool issuedInWindow(std::int64_t issued, std::int64_t now);
 
 // The file name stem "%08lx%08lx-%lu-%u": FILETIME high and low halves,
