@@ -39,16 +39,7 @@ struct Grant {
     std::string text() const;
 };
 
-// The plug-in formats as far as the grant rules need them.
-struct FormatRule {
-    std::string_view id;         // "vst3"
-    std::string_view extension;  // ".vst3"
-};
-std::optional<FormatRule> formatRule(std::string_view id);
-
 bool isValidId(std::string_view text);
-// A plug-in file name for a format: see the rules in grant.cpp.
-bool isValidFileName(std::string_view name, std::string_view formatId);
 
 // Moves a key's value out of the map; a missing key gives !required.
 bool takeField(std::map<std::string, std::string>& fields, const std::string& key, std::string& value,

@@ -34,6 +34,16 @@ inline const PluginFormat& fmt(const char* id) { return *formatById(id); }
 
 inline std::string bytesText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
+// Every entry below a host folder, as sorted relative paths, for before/after comparisons.
+inline std::vector<std::string> treeOf(const std::filesystem::path& base) {
+    std::vector<std::string> names;
+    if (!std::filesystem::exists(base)) return names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(base))
+        names.push_back(std::filesystem::relative(e.path(), base).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class PluginEngineTest : public testing_support::MachineTest {
 protected:
     void SetUp() override {
@@ -91,16 +101,7 @@ protected:
         return grant;
     }
 
-    // Every entry below a folder, as relative host paths, for before/after comparisons.
-    std::vector<std::string> tree(const std::string& winFolder) {
-        std::vector<std::string> names;
-        const auto base = machine.host(winFolder);
-        if (!std::filesystem::exists(base)) return names;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(base))
-            names.push_back(std::filesystem::relative(e.path(), base).string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> tree(const std::string& winFolder) { return treeOf(machine.host(winFolder)); }
 
     std::vector<std::chrono::milliseconds> waits;
     std::vector<std::string> log;

@@ -85,16 +85,7 @@ protected:
                           std::string(bytes.begin(), bytes.end()));
     }
 
-    // Every entry below a folder, relative, sorted.
-    std::vector<std::string> tree(const std::string& folder) {
-        std::vector<std::string> names;
-        const auto base = machine.host(folder);
-        if (!std::filesystem::exists(base)) return names;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(base))
-            names.push_back(std::filesystem::relative(e.path(), base).string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> tree(const std::string& folder) { return plugin_testing::treeOf(machine.host(folder)); }
     std::vector<std::string> pending() {
         auto names = tree(pendingFolder);
         std::erase(names, ".keep");
