@@ -4,6 +4,7 @@
 // the updater honours one, and the grant file's name. The agent writes
 // grants with these; the updater reads them back with the same code.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,16 +39,7 @@ struct Grant {
     std::string text() const;
 };
 
-// The plug-in formats as far as the grant rules need them.
-struct FormatRule {
-    std::string_view id;         // "vst3"
-    std::string_view extension;  // ".vst3"
-};
-std::optional<FormatRule> formatRule(std::string_view id);
-
 bool isValidId(std::string_view text);
-// A plug-in file name for a format: see the rules in grant.cpp.
-bool isValidFileName(std::string_view name, std::string_view formatId);
 
 // Moves a key's value out of the map; a missing key gives !required.
 bool takeField(std::map<std::string, std::string>& fields, const std::string& key, std::string& value,
@@ -58,6 +50,9 @@ std::optional<Grant> parseGrant(std::string_view text);
 
 // True when `issued` lies in the window the updater honours at `now`
 // (both in seconds since 1970-01-01 UTC).
+// Finds and consumes the grant of a kind for a request name (ASCII letters folded).
+using Lookup = std::function<std::optional<Grant>(Kind kind, const std::string& requestName)>;
+
 bool issuedInWindow(std::int64_t issued, std::int64_t now);
 
 // The file name stem "%08lx%08lx-%lu-%u": FILETIME high and low halves,

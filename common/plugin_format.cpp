@@ -3,12 +3,12 @@
 #include <algorithm>
 
 namespace torva::nexory::plugins {
-namespace {
-
-bool isNameCharacter(char c) {
+bool isNameCharacter(char c) noexcept {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     return std::string_view(" &()+,-._").find(c) != std::string_view::npos;
 }
+
+namespace {
 
 bool isReservedBase(std::string base) {
     while (!base.empty() && base.back() == ' ') base.pop_back();

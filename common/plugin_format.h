@@ -35,6 +35,9 @@ std::vector<std::string> bundleSubfolderParts(const PluginFormat& format);
 // File formats: the target itself. Bundles: target\<subfolder>\<target's name>.
 std::string binaryPath(std::string_view target, const PluginFormat& format);
 
+// Letters, digits, space and & ( ) + , - . _: what plug-in file and request names may hold.
+bool isNameCharacter(char c) noexcept;
+
 // The file-name rule of plug-in files: longer than the extension, at most
 // 120 characters, ends with the extension exactly, no space or dot first or
 // just before the extension, only ASCII letters, digits, spaces and

@@ -2,7 +2,14 @@
 //   nexory-machine install-agent PROGRAM   place the agent program as the setup
 //                                          package does, register its service
 //                                          (automatic start, its own account), start it
-//   nexory-machine status                  the agent's service state and its hello
+//   nexory-machine install-updater PROGRAM DATA
+//                                          place the updater program and the
+//                                          installation data files of DATA beside
+//                                          the agent, register its service (on
+//                                          demand, LocalSystem) and make the
+//                                          "Updates" tree with one "--repair"
+//   nexory-machine status                  the services' states, the agent's hello
+//                                          and the "Updates" tree
 //   nexory-machine shutdown                stop every service and the service manager
 // The machine is $NEXORY_MACHINE_ROOT.
 #include <chrono>
@@ -13,7 +20,9 @@
 
 #include "common/tvrc.h"
 #include "platform/local_pipe.h"
+#include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/process.h"
 #include "platform/service_manager.h"
 
 namespace {
@@ -26,7 +35,9 @@ using namespace std::chrono_literals;
 constexpr const char* agentService = "TorvaNexoryTestAgent";
 constexpr const char* agentAccount = "NT SERVICE\\TorvaNexoryTestAgent";
 constexpr const char* agentPipe = "\\\\.\\pipe\\store.torva.nexory.localtest.agent";
+constexpr const char* updaterService = "TorvaNexoryTestUpdater";
 constexpr const char* installFolder = "C:\\Program Files\\TORVA\\Nexory";
+constexpr const char* updatesFolder = "C:\\Program Files\\TORVA\\Nexory\\Updates";
 
 int fail(const char* what, platform::WinCode code) {
     std::fprintf(stderr, "nexory-machine: %s failed (Windows error %u)\n", what, code);
@@ -59,6 +70,24 @@ platform::WinCode placeProgram(const fs::path& built, const std::string& winPath
     return winerr::success;
 }
 
+// The service with this configuration: created, or an existing one brought to it.
+platform::Result<platform::ServiceHandle> registerService(const platform::ServiceManagerHandle& manager,
+                                                        const platform::ServiceConfig& config) {
+    auto service = platform::createService(manager, config);
+    if (!service && service.error() == winerr::serviceExists) {
+        service = platform::openService(manager, config.name, svc::allAccess);
+        if (service) {
+            platform::ServiceConfigChange change;
+            change.binaryPath = config.binaryPath;
+            change.account = config.account;
+            change.startType = config.startType;
+            change.displayName = config.displayName;
+            platform::changeServiceConfig(*service, change);
+        }
+    }
+    return service;
+}
+
 int installAgent(const fs::path& built) {
     const std::string program = std::string(installFolder) + "\\TorvaNexoryAgent.exe";
     auto manager = platform::openServiceManager(svc::managerAllAccess);
@@ -83,17 +112,7 @@ int installAgent(const fs::path& built) {
     config.binaryPath = "\"" + program + "\"";
     config.account = agentAccount;
     config.startType = svc::autoStart;
-    auto service = platform::createService(*manager, config);
-    if (!service && service.error() == winerr::serviceExists) {
-        service = platform::openService(*manager, agentService, svc::allAccess);
-        if (service) {
-            platform::ServiceConfigChange change;
-            change.binaryPath = config.binaryPath;
-            change.account = config.account;
-            change.startType = config.startType;
-            platform::changeServiceConfig(*service, change);
-        }
-    }
+    auto service = registerService(*manager, config);
     if (!service) return fail("registering the agent service", service.error());
     // The service manager may be slow to let the last process go.
     platform::WinCode started = winerr::serviceAlreadyRunning;
@@ -108,6 +127,48 @@ int installAgent(const fs::path& built) {
         std::this_thread::sleep_for(20ms);
     }
     return fail("waiting for the agent to run", winerr::serviceRequestTimeout);
+}
+
+int installUpdater(const fs::path& built, const fs::path& data) {
+    const std::string program = std::string(installFolder) + "\\TorvaNexoryUpdater.exe";
+    if (const auto placed = placeProgram(built, program); placed != winerr::success)
+        return fail("placing the updater program", placed);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(data, ec)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().filename().string();
+        if (const auto placed = placeProgram(entry.path(), std::string(installFolder) + "\\" + name);
+            placed != winerr::success)
+            return fail("placing an installation data file", placed);
+    }
+    if (ec) return fail("reading the installation data folder", winerr::pathNotFound);
+
+    auto manager = platform::openServiceManager(svc::managerAllAccess);
+    if (!manager) return fail("opening the service manager", manager.error());
+    platform::ServiceConfig config;
+    config.name = updaterService;
+    config.displayName = "Harbelle Nexory (installations)";
+    config.description =
+        "Installe les plugins et les mises \u00e0 jour de Harbelle Nexory. D\u00e9marr\u00e9 \u00e0 la demande, pour "
+        "quelques secondes.";
+    config.binaryPath = "\"" + program + "\"";
+    config.account = "LocalSystem";
+    config.startType = svc::demandStart;  // the default access list: users start and query, never stop
+    auto service = registerService(*manager, config);
+    if (!service) return fail("registering the updater service", service.error());
+
+    // The setup makes "Updates"; its last step, the updater's repair, makes the
+    // tree below it and protects it all.
+    if (const auto made = platform::createFolders(updatesFolder); made != winerr::success)
+        return fail("creating the Updates folder", made);
+    platform::ChildOptions repair;
+    repair.program = program;
+    repair.arguments = {"--repair"};
+    repair.timeout = 60s;
+    const auto outcome = platform::runChild(repair);
+    if (!outcome.started) return fail("starting the updater", outcome.startError);
+    std::fputs(outcome.output.c_str(), stdout);
+    return outcome.exitCode == 0 ? 0 : fail("repairing the installation", static_cast<platform::WinCode>(outcome.exitCode));
 }
 
 std::string helloText() {
@@ -126,6 +187,15 @@ std::string helloText() {
     return std::string("status ") + tvrc::replyStatusName(reply.status) + ", agentVersion " + reply.agentVersion;
 }
 
+const char* kindWord(platform::EntryKind kind) {
+    switch (kind) {
+        case platform::EntryKind::missing: return "missing";
+        case platform::EntryKind::file: return "file";
+        case platform::EntryKind::folder: return "folder";
+        default: return "link";
+    }
+}
+
 int status() {
     auto manager = platform::openServiceManager(svc::managerConnect);
     if (!manager) return fail("opening the service manager", manager.error());
@@ -136,7 +206,25 @@ int status() {
     std::printf("machine: %s\n", platform::machineRoot().c_str());
     std::printf("%s: %s, pid %u\n", agentService, stateWord(s->status.currentState), s->processId);
     std::printf("agent hello: %s\n", helloText().c_str());
-    return s->status.currentState == svc::running ? 0 : 1;
+
+    auto updater = platform::openService(*manager, updaterService, svc::queryStatus | svc::queryConfig);
+    if (!updater) return fail("opening the updater service", updater.error());
+    auto u = platform::queryServiceStatus(*updater);
+    auto c = platform::queryServiceConfig(*updater);
+    if (!u || !c) return fail("querying the updater service", u ? c.error() : u.error());
+    std::printf("%s: %s, %s, %s, last exit %u/%u\n", updaterService, stateWord(u->currentState),
+                c->startType == svc::demandStart ? "on demand" : "not on demand", c->account.c_str(),
+                u->win32ExitCode, u->serviceSpecificExitCode);
+    bool treeComplete = true;
+    // "removed" is made by the first removal.
+    for (const char* name : {"", "\\pending", "\\pending\\.keep", "\\authorized", "\\removed"}) {
+        const auto kind = platform::entryKind(std::string(updatesFolder) + name);
+        if (kind == platform::EntryKind::missing && std::string_view(name) != "\\removed") treeComplete = false;
+        std::printf("Updates%s: %s\n", name, kindWord(kind));
+    }
+    if (auto last = platform::readTextFile(std::string(updatesFolder) + "\\last-result.txt", 4096))
+        std::printf("last result:\n%s", last->c_str());
+    return s->status.currentState == svc::running && treeComplete ? 0 : 1;
 }
 
 }  // namespace
@@ -150,11 +238,12 @@ int main(int argc, char** argv) {
     platform::useMachineRoot(root);
     const std::string verb = argc > 1 ? argv[1] : "";
     if (verb == "install-agent" && argc == 3) return installAgent(argv[2]);
+    if (verb == "install-updater" && argc == 4) return installUpdater(argv[2], argv[3]);
     if (verb == "status" && argc == 2) return status();
     if (verb == "shutdown" && argc == 2) {
         const auto code = platform::shutdownServiceManager();
         return code == winerr::success ? 0 : fail("stopping the service manager", code);
     }
-    std::fprintf(stderr, "usage: nexory-machine install-agent PROGRAM | status | shutdown\n");
+    std::fprintf(stderr, "usage: nexory-machine install-agent PROGRAM | install-updater PROGRAM DATA | status | shutdown\n");
     return 2;
 }

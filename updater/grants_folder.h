@@ -37,7 +37,7 @@ private:
 };
 
 // What the request passes are given: finds and consumes a grant.
-using GrantLookup = std::function<std::optional<grant::Grant>(grant::Kind, const std::string&)>;
+using GrantLookup = grant::Lookup;
 
 // Removes the removal folders created more than 30 days ago; "legacy" stays.
 void purgeRemovedStore(const std::string& removedFolder, UnixClock clock = systemUnixNow);

@@ -136,8 +136,8 @@ std::string answerId(const LegacyRequest& request) {
     return id;
 }
 
-std::vector<std::string> runRequests(plugins::PluginRequestFolder& pending, const Places& places,
-                                     const UninstallRoots& roots, const plugins::GrantLookup& grantLookup) {
+std::vector<std::string> runRequests(updates::PendingFolder& pending, const Places& places,
+                                     const UninstallRoots& roots, const updates::grant::Lookup& grantLookup) {
     std::vector<std::string> lines;
     // The records' views point into these names; a deque keeps them in place.
     std::deque<std::string> names;
@@ -148,11 +148,12 @@ std::vector<std::string> runRequests(plugins::PluginRequestFolder& pending, cons
         try {
             const auto narrow = parseEntryName(listed);
             if (!narrow || !narrow->starts_with(requestPrefix)) continue;
-            const bool open = counted < legacyRequestsPerPass;
-            const auto taken = pending.take(listed, open ? legacyRequestBytes : 0);
-            if (taken.state == plugins::TakenRequest::State::absent || !open) continue;
+            // Requests past the pass's limit stay in "pending" for the next pass.
+            if (counted >= legacyRequestsPerPass) continue;
+            const auto taken = pending.take(listed, legacyRequestBytes);
+            if (taken.state == updates::TakenFile::State::absent) continue;
             ++counted;
-            if (taken.state != plugins::TakenRequest::State::read || !taken.deleted) {
+            if (!taken.consumed()) {
                 lines.emplace_back("legacy rejected file");
                 continue;
             }
@@ -163,7 +164,7 @@ std::vector<std::string> runRequests(plugins::PluginRequestFolder& pending, cons
                 lines.emplace_back("legacy rejected name");
                 continue;
             }
-            request.granted = grantLookup && grantLookup(plugins::GrantKind::legacy, listed).has_value();
+            request.granted = grantLookup && grantLookup(updates::grant::Kind::legacy, listed).has_value();
             records.push_back(request);
         } catch (...) {
             lines.emplace_back("legacy rejected memory");
@@ -213,8 +214,8 @@ std::vector<std::string> runRequests(plugins::PluginRequestFolder& pending, cons
     return lines;
 }
 
-std::vector<std::string> applyLegacyRequests(plugins::PluginRequestFolder& pending, std::string_view removedFolder,
-                                             const plugins::GrantLookup& grantLookup) {
+std::vector<std::string> applyLegacyRequests(updates::PendingFolder& pending, std::string_view removedFolder,
+                                             const updates::grant::Lookup& grantLookup) {
     return runRequests(pending, servicePlaces(removedFolder), UninstallRoots{}, grantLookup);
 }
 

@@ -9,7 +9,8 @@
 
 #include "updater/legacy_places.h"
 #include "updater/legacy_uninstall_keys.h"
-#include "updater/plugin_requests.h"
+#include "common/grant.h"
+#include "updater/pending_folder.h"
 
 namespace torva::nexory::legacywin {
 
@@ -38,12 +39,12 @@ int stepPhase(const LegacyRequest& request);
 // The request's name without ".req", rebuilt from its parts.
 std::string answerId(const LegacyRequest& request);
 
-std::vector<std::string> runRequests(plugins::PluginRequestFolder& pending, const Places& places,
-                                     const UninstallRoots& roots, const plugins::GrantLookup& grantLookup);
+std::vector<std::string> runRequests(updates::PendingFolder& pending, const Places& places,
+                                     const UninstallRoots& roots, const updates::grant::Lookup& grantLookup);
 
 // The service view over the "Updates\removed" folder and the machine's
 // uninstall roots; the caller appends the lines to the run's outcome.
-std::vector<std::string> applyLegacyRequests(plugins::PluginRequestFolder& pending, std::string_view removedFolder,
-                                             const plugins::GrantLookup& grantLookup);
+std::vector<std::string> applyLegacyRequests(updates::PendingFolder& pending, std::string_view removedFolder,
+                                             const updates::grant::Lookup& grantLookup);
 
 }  // namespace torva::nexory::legacywin

@@ -21,9 +21,9 @@ bool grantNameMatches(std::string_view grantName, const PluginFormat& format, st
     return platform::equalsIgnoreCase(grantName, expected);
 }
 
-bool grantMatches(const PluginGrant& grant, const PluginFormat& format, std::string_view fileName,
+bool grantMatches(const grant::Grant& grant, const PluginFormat& format, std::string_view fileName,
                   const PluginIdentity& identity, std::span<const std::uint8_t> bytes) {
-    return grant.kind == GrantKind::install && grant.format == format.id && grant.product == identity.productId &&
+    return grant.kind == grant::Kind::install && grant.format == format.id && grant.product == identity.productId &&
            grant.build == identity.buildId && grant.version == identity.version &&
            grant.binary == sha256HexOf(bytes) && grantNameMatches(grant.name, format, fileName);
 }
@@ -82,7 +82,7 @@ FormerCopy judgeFormer(const PluginFormat& format, std::string_view target, std:
 
 std::string installLocked(const PluginFormat& format, std::string_view place, std::string_view fileName,
                           std::span<const std::uint8_t> bytes, std::string_view programFolder,
-                          const InstallOptions& options, const PluginGrant* grant) {
+                          const InstallOptions& options, const grant::Grant* grant) {
     const PlaceMode mode = options.mode;
     if (bytes.empty() || bytes.size() > pluginBytesLimit) return "rejected archive";
     if (!isValidFileName(fileName, format)) return "rejected name";
@@ -126,13 +126,13 @@ std::string installLocked(const PluginFormat& format, std::string_view place, st
 
 std::string installPluginRequest(const PluginFormat& format, std::string_view fileName,
                                  std::span<const std::uint8_t> bytes, std::string_view programFolder,
-                                 const InstallOptions& options, const PluginGrant* grant) {
+                                 const InstallOptions& options, const grant::Grant* grant) {
     return installPlugin(format, usualFolders(format.id), fileName, bytes, programFolder, options, grant);
 }
 
 std::string installPlugin(const PluginFormat& format, std::string_view place, std::string_view fileName,
                           std::span<const std::uint8_t> bytes, std::string_view programFolder,
-                          const InstallOptions& options, const PluginGrant* grant) {
+                          const InstallOptions& options, const grant::Grant* grant) {
     std::lock_guard lock(engineMutex());
     return installLocked(format, place, fileName, bytes, programFolder, options, grant);
 }

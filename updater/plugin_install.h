@@ -9,9 +9,11 @@
 #include "common/plugin_format.h"
 #include "common/plugin_identity.h"
 #include "updater/plugin_engine.h"
-#include "updater/plugin_grant.h"
+#include "common/grant.h"
 
 namespace torva::nexory::plugins {
+
+namespace grant = updates::grant;
 
 inline constexpr std::size_t pluginBytesLimit = 134217728;  // 128 MiB
 
@@ -25,12 +27,12 @@ struct InstallOptions {
 // Installs into the usual folder of the format.
 std::string installPluginRequest(const PluginFormat& format, std::string_view fileName,
                                  std::span<const std::uint8_t> bytes, std::string_view programFolder,
-                                 const InstallOptions& options, const PluginGrant* grant);
+                                 const InstallOptions& options, const grant::Grant* grant);
 
 // The answer text: "installed <productId> <version>" or "rejected <word>".
 std::string installPlugin(const PluginFormat& format, std::string_view place, std::string_view fileName,
                           std::span<const std::uint8_t> bytes, std::string_view programFolder,
-                          const InstallOptions& options, const PluginGrant* grant);
+                          const InstallOptions& options, const grant::Grant* grant);
 
 // Another copy of the product and format in the place, above the new version
 // or not comparable with it.

@@ -18,8 +18,8 @@ constexpr std::string_view requestSuffix = ".req";
 constexpr std::uint64_t emptyRequestLimit = 4096;
 constexpr std::size_t listLimit = 1024;
 
-bool isEmptyRequest(const TakenRequest& taken) {
-    return taken.state == TakenRequest::State::read && taken.content.empty() && taken.deleted;
+bool isEmptyRequest(const TakenFile& taken) {
+    return taken.state == TakenFile::State::read && taken.bytes.empty() && taken.deleted;
 }
 
 bool isReqName(const std::string& name, std::string_view prefix) {
@@ -35,11 +35,11 @@ struct WipedBuffer {
     }
 };
 
-bool installRequest(PluginRequestFolder& pending, const std::string& name, std::string_view installFolder,
+bool installRequest(PendingFolder& pending, const std::string& name, std::string_view installFolder,
                     const GrantLookup& grantLookup, std::string& label, std::vector<std::string>& lines) {
-    TakenRequest taken = pending.take(name, pluginBytesLimit);
-    WipedBuffer wipe{taken.content};
-    if (taken.state == TakenRequest::State::absent) return false;
+    TakenFile taken = pending.take(name, pluginBytesLimit);
+    WipedBuffer wipe{taken.bytes};
+    if (taken.state == TakenFile::State::absent) return false;
     label = "install";
     const std::string rest = name.substr(installPrefix.size());
     const auto dash = rest.find('-');
@@ -49,25 +49,25 @@ bool installRequest(PluginRequestFolder& pending, const std::string& name, std::
         return true;
     }
     label = "install-" + std::string(format->id);
-    if (taken.state != TakenRequest::State::read || !taken.deleted) {
+    if (taken.state != TakenFile::State::read || !taken.deleted) {
         lines.push_back(label + " rejected archive");
         return true;
     }
-    const auto grant = grantLookup ? grantLookup(GrantKind::install, name) : std::nullopt;
+    const auto grant = grantLookup ? grantLookup(grant::Kind::install, name) : std::nullopt;
     if (!grant) {
         lines.push_back(label + " rejected unauthorized");
         return true;
     }
     lines.push_back(label + " " +
-                    installPluginRequest(*format, rest.substr(dash + 1), taken.content, installFolder,
+                    installPluginRequest(*format, rest.substr(dash + 1), taken.bytes, installFolder,
                                          InstallOptions{}, &*grant));
     return true;
 }
 
-bool olderRequest(PluginRequestFolder& pending, const std::string& name, std::string_view removedFolder,
+bool olderRequest(PendingFolder& pending, const std::string& name, std::string_view removedFolder,
                   std::string& label, std::vector<std::string>& lines) {
-    const TakenRequest taken = pending.take(name, emptyRequestLimit);
-    if (taken.state == TakenRequest::State::absent) return false;
+    const TakenFile taken = pending.take(name, emptyRequestLimit);
+    if (taken.state == TakenFile::State::absent) return false;
     if (!isEmptyRequest(taken)) {
         lines.push_back("older rejected file");
         return true;
@@ -84,11 +84,11 @@ bool olderRequest(PluginRequestFolder& pending, const std::string& name, std::st
     return true;
 }
 
-bool removeRequest(PluginRequestFolder& pending, const std::string& name, std::string_view removedFolder,
+bool removeRequest(PendingFolder& pending, const std::string& name, std::string_view removedFolder,
                    std::string_view removalFolder, const GrantLookup& grantLookup, std::string& label,
                    std::vector<std::string>& lines) {
-    const TakenRequest taken = pending.take(name, emptyRequestLimit);
-    if (taken.state == TakenRequest::State::absent) return false;
+    const TakenFile taken = pending.take(name, emptyRequestLimit);
+    if (taken.state == TakenFile::State::absent) return false;
     if (!isEmptyRequest(taken)) {
         lines.push_back("remove rejected file");
         return true;
@@ -99,7 +99,7 @@ bool removeRequest(PluginRequestFolder& pending, const std::string& name, std::s
         return true;
     }
     label = removalName(request);
-    if (!(grantLookup ? grantLookup(GrantKind::remove, name) : std::nullopt)) {
+    if (!(grantLookup ? grantLookup(grant::Kind::remove, name) : std::nullopt)) {
         lines.push_back(label + " rejected unauthorized");
         return true;
     }
@@ -123,7 +123,7 @@ bool guarded(std::string label, std::vector<std::string>& lines, Handle&& handle
 
 }  // namespace
 
-std::vector<std::string> applyPluginRequests(PluginRequestFolder& pending, std::string_view installFolder,
+std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string_view installFolder,
                                              std::string_view removedFolder, const GrantLookup& grantLookup,
                                              const RemovedStorePurge& purgeRemovedStore) {
     deleteMatching(installFolder, "plugin-*.incoming");

@@ -8,32 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "updater/plugin_grant.h"
+#include "common/grant.h"
+#include "updater/pending_folder.h"
 
 namespace torva::nexory::plugins {
 
-// What taking one request file gave: read whole (content), or not, and
-// whether the file is gone from the pending folder.
-struct TakenRequest {
-    enum class State { absent, read, refused };
-    State state = State::absent;
-    std::vector<std::uint8_t> content;
-    bool deleted = false;
-};
-
-// The pass's view of the pending folder: the run's folder reader stands
-// behind it (files opened without following links, read and deleted through
-// one handle).
-class PluginRequestFolder {
-public:
-    virtual ~PluginRequestFolder() = default;
-    virtual std::vector<std::string> list(std::size_t limit) = 0;
-    // Reads the file when it holds at most maxBytes, and deletes it.
-    virtual TakenRequest take(const std::string& name, std::uint64_t maxBytes) = 0;
-};
-
-// Finds and consumes the grant of a kind for a request name (letter case folded).
-using GrantLookup = std::function<std::optional<PluginGrant>(GrantKind kind, const std::string& requestName)>;
+namespace grant = updates::grant;
+using updates::PendingFolder;
+using updates::TakenFile;
+using GrantLookup = grant::Lookup;
 // Purges the removed store of folders older than 30 days.
 using RemovedStorePurge = std::function<void(std::string_view removedFolder)>;
 
@@ -43,7 +26,7 @@ inline constexpr std::size_t removeRequestsPerPass = 64;
 
 // Install answers first, then older, then remove answers. Requests beyond a
 // kind's limit are not touched: they stay pending for the next pass or run.
-std::vector<std::string> applyPluginRequests(PluginRequestFolder& pending, std::string_view installFolder,
+std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string_view installFolder,
                                              std::string_view removedFolder, const GrantLookup& grantLookup,
                                              const RemovedStorePurge& purgeRemovedStore = {});
 

@@ -22,7 +22,7 @@ PendingReader pendingReaderOf(PendingFolder& folder) {
 }
 
 void addProgramUpdateSteps(ProgramSteps& steps) {
-    const auto seams = [] { return runSeams([](std::string_view text, std::uint32_t n) { serviceLog(text, n); }); };
+    const auto seams = [] { return runSeams(logCallback); };
     steps.run.restoreAgent = [seams](const RunFolders& folders) {
         restoreAgent(folders.install, seams(), [] {
             // Started without waiting and without looking at the answer.
@@ -45,11 +45,12 @@ void addProgramUpdateSteps(ProgramSteps& steps) {
         target.serviceName = ServiceNames().agent;
         return applyAgentUpdate(pendingReaderOf(pending), folders.install, seams(), target);
     };
-    steps.versionOfImage = [](const std::vector<std::uint8_t>& image) -> std::optional<std::string> {
-        const auto version = versionFromImage(image);
-        if (!version) return std::nullopt;
-        return versionText(*version);
-    };
+}
+
+std::optional<std::string> versionTextOfImage(const std::vector<std::uint8_t>& image) {
+    const auto version = versionFromImage(image);
+    if (!version) return std::nullopt;
+    return versionText(*version);
 }
 
 }  // namespace torva::nexory::updates

@@ -5,6 +5,8 @@
 #include "platform/service_dispatcher.h"
 #include "updater/folder_protection.h"
 #include "updater/install_folder.h"
+#include "updater/plugin_engine.h"
+#include "updater/service_log.h"
 
 namespace torva::nexory::updates {
 
@@ -40,13 +42,8 @@ void serviceMain(const ProgramSteps& steps) {
 }
 
 int repairVerb(const ProgramSteps& steps) {
-    RunFolders folders;
-    folders.install = installFolder();
+    const RunFolders folders = runFoldersOf(installFolder());
     if (folders.install.empty() || !isAdminOnly(folders.install)) return 10;
-    folders.updates = joinPath(folders.install, "Updates");
-    folders.pending = joinPath(folders.updates, "pending");
-    folders.authorized = joinPath(folders.updates, "authorized");
-    folders.removed = joinPath(folders.updates, "removed");
     if (steps.repair) printLines(steps.repair(folders, ServiceNames()));
     return 0;
 }
@@ -101,6 +98,8 @@ RunEnvironment programRunEnvironment(const ProgramSteps& steps) {
 }
 
 int updaterMain(const std::vector<std::string>& arguments, const ProgramSteps& steps) {
+    // The engine's lines reach the service log under every verb.
+    plugins::setEngineLog(logCallback);
     try {
         return dispatch(arguments, steps);
     } catch (...) {

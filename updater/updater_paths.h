@@ -5,14 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win_path.h"
+
 namespace torva::nexory::updates {
 
 // folder + "\" + name (no doubled separator).
-std::string joinPath(std::string_view folder, std::string_view name);
+using platform::joinPath;
 // The folder part of a path ("" when it has none).
 std::string parentPath(std::string_view path);
 // Ordinal comparison with ASCII letters folded.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
+inline bool equalsIgnoringCase(std::string_view a, std::string_view b) { return platform::equalsIgnoreCase(a, b); }
 
 // Seconds since 1970-01-01 UTC; tests hand in their own.
 using UnixClock = std::function<std::int64_t()>;

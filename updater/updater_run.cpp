@@ -51,20 +51,26 @@ void requestPass(Outcome& outcome,
 
 }  // namespace
 
+RunFolders runFoldersOf(const std::string& installFolder) {
+    RunFolders folders;
+    folders.install = installFolder;
+    if (installFolder.empty()) return folders;
+    folders.updates = joinPath(folders.install, "Updates");
+    folders.pending = joinPath(folders.updates, "pending");
+    folders.authorized = joinPath(folders.updates, "authorized");
+    folders.removed = joinPath(folders.updates, "removed");
+    return folders;
+}
+
 Outcome run(const RunEnvironment& env) {
     Outcome outcome;
     const ServiceNames names;
-    RunFolders folders;
-    folders.install = env.installFolder;
+    const RunFolders folders = runFoldersOf(env.installFolder);
     if (folders.install.empty() || !isAdminOnly(folders.install)) {
         outcome.code = runcode::installationNotProtected;
         outcome.lines.push_back("rejected installation");
         return outcome;
     }
-    folders.updates = joinPath(folders.install, "Updates");
-    folders.pending = joinPath(folders.updates, "pending");
-    folders.authorized = joinPath(folders.updates, "authorized");
-    folders.removed = joinPath(folders.updates, "removed");
 
     const UpdaterLock lock(names.updater, env.lockWait, env.lockSleep);
     if (!lock.acquired()) {

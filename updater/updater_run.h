@@ -38,6 +38,9 @@ struct RunFolders {
     std::string removed;
 };
 
+// The folders of the installation folder ("Updates" and the three below it).
+RunFolders runFoldersOf(const std::string& installFolder);
+
 struct RunSteps {
     std::function<void(const RunFolders&)> restoreAgent;
     std::function<void(const RunFolders&)> restoreUpdater;

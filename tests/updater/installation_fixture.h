@@ -83,6 +83,15 @@ protected:
         return key->key;
     }
 
+    // A complete installation: the services as the setup registers them, the
+    // uninstall entry, and the repair the setup runs at its end.
+    void completeInstallation() {
+        createServices();
+        createUninstallEntry();
+        const VerbRun repaired = runUpdater({"--repair"});
+        ASSERT_EQ(repaired.exitCode, 0);
+    }
+
     VerbRun runUpdater(const std::vector<std::string>& arguments, const std::string& program = updaterProgram) {
         platform::ChildOptions options;
         options.program = program;

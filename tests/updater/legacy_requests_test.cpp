@@ -64,14 +64,15 @@ public:
     void request(const std::string& name, bool granted = true, std::size_t bytes = 0) {
         put(in(pendingFolder, name), Bytes(bytes, 'x'));
         if (granted) {
-            torva::nexory::plugins::PluginGrant grant;
-            grant.kind = torva::nexory::plugins::GrantKind::legacy;
+            torva::nexory::updates::grant::Grant grant;
+            grant.kind = torva::nexory::updates::grant::Kind::legacy;
             grant.name = name;
-            grants.add(torva::nexory::plugins::GrantKind::legacy, grant);
+            grants.add(torva::nexory::updates::grant::Kind::legacy, grant);
         }
     }
     std::vector<std::string> pass() {
-        plugin_testing::FilePendingFolder pending(pendingFolder);
+        if (!platform::fileExists(pendingFolder + "\\.keep")) put(pendingFolder + "\\.keep", {});
+        torva::nexory::updates::PendingFolder pending(pendingFolder);
         return runRequests(pending, places, UninstallRoots{}, grants.lookup());
     }
 
@@ -115,10 +116,12 @@ TEST_F(LegacyPass, AtMost64RequestsAndTheClosingPurge) {
     put(in(storeFolder, old + "\\vst2\\Sonwick.dll"), known("sonwick", "vst2"));
     const auto lines = pass();
     EXPECT_EQ(lines, std::vector<std::string>(64, "legacy rejected name"));
-    EXPECT_TRUE(platform::listFolder(pendingFolder)->empty());
+    // The six past the limit wait untouched for the next pass.
+    EXPECT_EQ(platform::listFolder(pendingFolder, "legacy-*")->size(), 6u);
     EXPECT_TRUE(storeEntries(storeFolder).empty());
     EXPECT_EQ(read(in(storeFolder, "purged.txt")), old + " sonwick vst2\n");
 
+    EXPECT_EQ(pass(), std::vector<std::string>(6, "legacy rejected name"));
     EXPECT_TRUE(pass().empty());
 }
 

@@ -23,7 +23,7 @@ protected:
     }
 
     std::string install(const char* formatId, const std::string& fileName, const std::vector<std::uint8_t>& bytes,
-                        const PluginGrant* grant) {
+                        const grant::Grant* grant) {
         return installPluginRequest(fmt(formatId), fileName, bytes, programFolder, InstallOptions{}, grant);
     }
     std::string installGranted(const char* formatId, const std::string& fileName,
@@ -58,7 +58,7 @@ TEST_F(PluginInstallTest, RefusalsLeaveThePlaceUntouched) {
     auto wrongBuild = grantFor("vst3", "Foo.vst3", bytes, "Foo", "1.0", "b9");
     auto wrongVersion = grantFor("vst3", "Foo.vst3", bytes, "Foo", "1.1");
     auto removeKind = grantFor("vst3", "Foo.vst3", bytes, "Foo", "1.0");
-    removeKind.kind = GrantKind::remove;
+    removeKind.kind = grant::Kind::remove;
     auto nameWithExtraChar = grantFor("vst3", "Foo.vst3", bytes, "Foo", "1.0");
     nameWithExtraChar.name += "x";
     const auto vst2Record = plugin("Foo", "1.0", "VST2");
@@ -73,7 +73,7 @@ TEST_F(PluginInstallTest, RefusalsLeaveThePlaceUntouched) {
         const char* name;
         std::string fileName;
         const std::vector<std::uint8_t>* bytes;
-        const PluginGrant* grant;
+        const grant::Grant* grant;
         const char* answer;
     };
     const std::vector<std::uint8_t> empty;
@@ -105,7 +105,7 @@ TEST_F(PluginInstallTest, RefusalsLeaveThePlaceUntouched) {
 
 TEST_F(PluginInstallTest, OneByteOverTheLimitIsRefusedUnread) {
     const std::vector<std::uint8_t> huge(pluginBytesLimit + 1, 0);
-    PluginGrant grant;
+    grant::Grant grant;
     EXPECT_EQ(install("vst2", "Foo.dll", huge, &grant), "rejected archive");
 }
 

@@ -13,19 +13,25 @@ const std::string vst3Place = "C:\\Program Files\\Common Files\\VST3";
 class PluginRequestsTest : public PluginEngineTest {
 protected:
     std::vector<std::string> pass() {
-        FilePendingFolder pending(pendingFolder);
+        if (!platform::fileExists(pendingFolder + "\\.keep")) put(pendingFolder + "\\.keep", {});
+        PendingFolder pending(pendingFolder);
         return applyPluginRequests(pending, programFolder, removedFolder, grants.lookup());
     }
     void request(const std::string& name, const std::vector<std::uint8_t>& content = {}) {
         put(pendingFolder + "\\" + name, content);
     }
     void removeGrant(const std::string& name) {
-        PluginGrant grant;
-        grant.kind = GrantKind::remove;
+        grant::Grant grant;
+        grant.kind = grant::Kind::remove;
         grant.name = name;
-        grants.add(GrantKind::remove, grant);
+        grants.add(grant::Kind::remove, grant);
     }
-    std::vector<std::string> pending() { return tree(pendingFolder); }
+    // What is left in the pending folder besides its marker.
+    std::vector<std::string> pending() {
+        auto names = tree(pendingFolder);
+        std::erase(names, ".keep");
+        return names;
+    }
     // The one removal folder of a pass and what it holds.
     std::vector<std::string> removed() {
         auto folders = platform::listFolder(removedFolder);
@@ -39,7 +45,7 @@ protected:
 TEST_F(PluginRequestsTest, InstallRequests) {
     const auto bytes = plugin("Foo", "1.0", "VST3");
     request("install-vst3-Foo.vst3", bytes);
-    grants.add(GrantKind::install, grantFor("vst3", "Foo.vst3", bytes, "Foo", "1.0"));
+    grants.add(grant::Kind::install, grantFor("vst3", "Foo.vst3", bytes, "Foo", "1.0"));
     request("install-vst2-Bar.dll", plugin("Bar", "1.0", "VST2"));  // no grant
     request("install-Foo.vst3", bytes);
     request("install-midi-Foo", bytes);

@@ -19,7 +19,6 @@
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 #include "updater/plugin_engine.h"
-#include "updater/plugin_grant.h"
 #include "updater/plugin_requests.h"
 
 namespace plugin_testing {
@@ -34,6 +33,16 @@ inline const std::string removedFolder = updatesFolder + "\\removed";
 inline const PluginFormat& fmt(const char* id) { return *formatById(id); }
 
 inline std::string bytesText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Every entry below a host folder, as sorted relative paths, for before/after comparisons.
+inline std::vector<std::string> treeOf(const std::filesystem::path& base) {
+    std::vector<std::string> names;
+    if (!std::filesystem::exists(base)) return names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(base))
+        names.push_back(std::filesystem::relative(e.path(), base).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class PluginEngineTest : public testing_support::MachineTest {
 protected:
@@ -78,11 +87,11 @@ protected:
         return target;
     }
 
-    static PluginGrant grantFor(const char* formatId, const std::string& fileName,
+    static grant::Grant grantFor(const char* formatId, const std::string& fileName,
                                 const std::vector<std::uint8_t>& bytes, const std::string& product,
                                 const std::string& version, const std::string& build = "b1") {
-        PluginGrant grant;
-        grant.kind = GrantKind::install;
+        grant::Grant grant;
+        grant.kind = grant::Kind::install;
         grant.name = "install-" + std::string(formatId) + "-" + fileName;
         grant.product = product;
         grant.build = build;
@@ -92,62 +101,19 @@ protected:
         return grant;
     }
 
-    // Every entry below a folder, as relative host paths, for before/after comparisons.
-    std::vector<std::string> tree(const std::string& winFolder) {
-        std::vector<std::string> names;
-        const auto base = machine.host(winFolder);
-        if (!std::filesystem::exists(base)) return names;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(base))
-            names.push_back(std::filesystem::relative(e.path(), base).string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> tree(const std::string& winFolder) { return treeOf(machine.host(winFolder)); }
 
     std::vector<std::chrono::milliseconds> waits;
     std::vector<std::string> log;
     int fixtures = 0;
 };
 
-// The pending folder over real files: opened without following links, read
-// and deleted through one handle.
-class FilePendingFolder : public PluginRequestFolder {
-public:
-    explicit FilePendingFolder(std::string folder) : folder_(std::move(folder)) {}
-    std::vector<std::string> list(std::size_t limit) override {
-        std::vector<std::string> names;
-        auto listed = platform::listFolder(folder_);
-        if (!listed) return names;
-        for (const auto& e : *listed)
-            if (e.kind == platform::EntryKind::file && names.size() < limit) names.push_back(e.name);
-        return names;
-    }
-    TakenRequest take(const std::string& name, std::uint64_t maxBytes) override {
-        TakenRequest taken;
-        auto file = platform::openFile(platform::joinPath(folder_, name), platform::accessRead | platform::accessDelete,
-                                       platform::shareNone, platform::Disposition::openExisting);
-        if (!file) return taken;
-        taken.state = TakenRequest::State::refused;
-        if (auto content = file->readAll(maxBytes)) {
-            taken.state = TakenRequest::State::read;
-            taken.content = std::move(*content);
-        }
-        taken.deleted = file->deleteHeld() == platform::winerr::success;
-        taken_.push_back(name);
-        return taken;
-    }
-    const std::vector<std::string>& taken() const { return taken_; }
-
-private:
-    std::string folder_;
-    std::vector<std::string> taken_;
-};
-
 // Grants by kind and name (letter case folded), each used once.
 class GrantBox {
 public:
-    void add(GrantKind kind, const PluginGrant& grant) { grants_[{static_cast<int>(kind), key(grant.name)}] = grant; }
+    void add(grant::Kind kind, const grant::Grant& grant) { grants_[{static_cast<int>(kind), key(grant.name)}] = grant; }
     GrantLookup lookup() {
-        return [this](GrantKind kind, const std::string& name) -> std::optional<PluginGrant> {
+        return [this](grant::Kind kind, const std::string& name) -> std::optional<grant::Grant> {
             const auto found = grants_.find({static_cast<int>(kind), key(name)});
             if (found == grants_.end()) return std::nullopt;
             auto grant = found->second;
@@ -159,7 +125,7 @@ public:
 
 private:
     static std::string key(const std::string& name) { return platform::asciiLower(name); }
-    std::map<std::pair<int, std::string>, PluginGrant> grants_;
+    std::map<std::pair<int, std::string>, grant::Grant> grants_;
 };
 
 // Another process holding a file through the file layer, as a DAW holds a

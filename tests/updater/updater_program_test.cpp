@@ -1,10 +1,13 @@
 // The updater program itself, started as a console program and as a service
 // of the machine's service manager.
+#include <sys/stat.h>
+
 #include <thread>
 
 #include "platform/process.h"
 #include "platform/service_manager.h"
 #include "updater/updater_lock.h"
+#include "installation_fixture.h"
 #include "updater_fixture.h"
 
 namespace {
@@ -35,26 +38,47 @@ protected:
     std::string program;
 };
 
-TEST_F(UpdaterProgramTest, ApplyPrintsTheOutcomeAndPublishesIt) {
+// The updater as a setup installs it, with the services in the machine's manager.
+class InstalledUpdaterTest : public install_testing::InstallationTest {
+protected:
+    std::string resultFile() {
+        auto text = platform::readTextFile(install_testing::updatesFolder + "\\last-result.txt", 4096);
+        return text ? *text : "<none>";
+    }
+};
+
+// "pending" whose marker is a folder: repair cannot recreate the marker and
+// leaves the folder read-only for users, and the run finds it unusable.
+void breakPendingMarker() {
+    const std::string keep = std::string(updater_testing::pendingPath) + "\\.keep";
+    ASSERT_EQ(platform::deleteFile(keep), platform::winerr::success);
+    ASSERT_EQ(platform::createFolders(keep), platform::winerr::success);
+}
+
+const std::vector<std::string> unusablePendingLines = {"repair acl-pending locked", "repair acl-keep failed",
+                                                       "rejected folder"};
+
+TEST_F(InstalledUpdaterTest, ApplyPrintsTheOutcomeAndPublishesIt) {
+    completeInstallation();
     auto outcome = runUpdater({"--apply"});
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.output, "nothing-pending\n");
+    EXPECT_EQ(outcome.lines, std::vector<std::string>{"nothing-pending"});
     EXPECT_EQ(resultFile(), "nothing-pending\n");
 
-    ASSERT_EQ(platform::deleteFile(std::string(updater_testing::pendingPath) + "\\.keep"), platform::winerr::success);
+    breakPendingMarker();
     outcome = runUpdater({"--apply"});
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.output, "rejected folder\n");
-    EXPECT_EQ(resultFile(), "rejected folder\n");
-    const auto log = platform::readTextFile(std::string(updater_testing::updatesPath) + "\\service.log", 1 << 16);
+    EXPECT_EQ(outcome.lines, unusablePendingLines);
+    EXPECT_EQ(resultFile(), "repair acl-pending locked\nrepair acl-keep failed\nrejected folder\n");
+    const auto log = platform::readTextFile(install_testing::updatesFolder + "\\service.log", 1 << 16);
     ASSERT_TRUE(log);
     EXPECT_NE(log->find(" run rejected folder\n"), std::string::npos);
     EXPECT_NE(log->find(" run exit 12\n"), std::string::npos);
 
-    chmodHost(updater_testing::installPath, 0777);
+    ASSERT_EQ(::chmod(machine.host(install_testing::installFolder).c_str(), 0777), 0);
     outcome = runUpdater({"--apply"});
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.output, "rejected installation\n");
+    EXPECT_EQ(outcome.lines, std::vector<std::string>{"rejected installation"});
     EXPECT_EQ(runUpdater({"--repair"}).exitCode, 10);
 }
 
@@ -90,19 +114,11 @@ TEST_F(UpdaterProgramTest, VerbsAndTheirExitCodes) {
     EXPECT_EQ(runUpdater({"--selftest"}).exitCode, 10);
 }
 
-TEST_F(UpdaterProgramTest, ServiceRunReportsTheRunCodeWhenItStops) {
-    platform::BrokerOptions options;
-    options.startTimeout = std::chrono::seconds(10);
-    ASSERT_EQ(platform::startServiceManager(options), platform::winerr::success);
+TEST_F(InstalledUpdaterTest, ServiceRunReportsTheRunCodeWhenItStops) {
+    completeInstallation();
     auto manager = platform::openServiceManager(platform::svc::managerAllAccess);
     ASSERT_TRUE(manager);
-    platform::ServiceConfig config;
-    config.name = "TorvaNexoryTestUpdater";
-    config.displayName = "Harbelle Nexory (installations)";
-    config.binaryPath = "\"" + program + "\"";
-    config.account = "LocalSystem";
-    config.startType = platform::svc::demandStart;
-    auto service = platform::createService(*manager, config);
+    auto service = platform::openService(*manager, "TorvaNexoryTestUpdater", platform::svc::allAccess);
     ASSERT_TRUE(service) << service.error();
 
     const auto runOnce = [&]() {
@@ -129,18 +145,17 @@ TEST_F(UpdaterProgramTest, ServiceRunReportsTheRunCodeWhenItStops) {
     EXPECT_EQ(stopped.serviceSpecificExitCode, 0u);
     EXPECT_EQ(resultFile(), "nothing-pending\n");
 
-    ASSERT_EQ(platform::deleteFile(std::string(updater_testing::pendingPath) + "\\.keep"), platform::winerr::success);
+    breakPendingMarker();
     stopped = runOnce();
     EXPECT_EQ(stopped.currentState, platform::svc::stopped);
     EXPECT_EQ(stopped.win32ExitCode, platform::winerr::serviceSpecificError);
     EXPECT_EQ(stopped.serviceSpecificExitCode, 12u);
-    EXPECT_EQ(resultFile(), "rejected folder\n");
+    EXPECT_EQ(resultFile(), "repair acl-pending locked\nrepair acl-keep failed\nrejected folder\n");
 
     // It accepts no control while it runs and stops by itself.
     auto status = platform::queryServiceStatus(*service);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->controlsAccepted, 0u);
-    EXPECT_EQ(platform::shutdownServiceManager(), platform::winerr::success);
 }
 
 }  // namespace
