@@ -10,17 +10,34 @@
 //                                          "Updates" tree with one "--repair"
 //   nexory-machine status                  the services' states, the agent's hello
 //                                          and the "Updates" tree
+//   nexory-machine use-store CERT PORT HOST...
+//                                          trust the store's certificate CERT and
+//                                          send HOST (port 443) to 127.0.0.1:PORT
+//   nexory-machine trust-root NAME CERT    place a root certificate into the
+//                                          machine's trusted roots
+//   nexory-machine install-desktop PROGRAM USER
+//                                          place a (signed) desktop program as
+//                                          "TorvaNexory.exe" and add the
+//                                          interactive user USER
+//   nexory-machine desktop USER ARGS...    run that program as USER with ARGS
 //   nexory-machine shutdown                stop every service and the service manager
 // The machine is $NEXORY_MACHINE_ROOT.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/tvrc.h"
 #include "platform/local_pipe.h"
+#include "platform/accounts.h"
 #include "platform/files.h"
+#include "platform/http.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/service_manager.h"
@@ -38,6 +55,7 @@ constexpr const char* agentPipe = "\\\\.\\pipe\\store.torva.nexory.localtest.age
 constexpr const char* updaterService = "TorvaNexoryTestUpdater";
 constexpr const char* installFolder = "C:\\Program Files\\TORVA\\Nexory";
 constexpr const char* updatesFolder = "C:\\Program Files\\TORVA\\Nexory\\Updates";
+constexpr const char* desktopProgram = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
 
 int fail(const char* what, platform::WinCode code) {
     std::fprintf(stderr, "nexory-machine: %s failed (Windows error %u)\n", what, code);
@@ -227,6 +245,74 @@ int status() {
     return s->status.currentState == svc::running && treeComplete ? 0 : 1;
 }
 
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The store's certificate among the trusted roots, and its host names sent
+// to the local port; older routes of these names are dropped first (the
+// host table's first line for a name wins).
+int useStore(const fs::path& cert, const std::string& port, const std::vector<std::string>& hosts) {
+    const std::string pem = readFile(cert);
+    if (pem.find("BEGIN CERTIFICATE") == std::string::npos) return fail("reading the store certificate", winerr::invalidData);
+    platform::http::addTrustedRoot("store-double.pem", pem);
+    const fs::path table = platform::facilityFolder("network") / "hosts";
+    std::string kept;
+    std::istringstream lines(readFile(table));
+    for (std::string line; std::getline(lines, line);) {
+        bool routed = false;
+        for (const auto& host : hosts) routed = routed || line.starts_with(host + ":") || line.starts_with(host + " ");
+        if (!routed && !line.empty()) kept += line + "\n";
+    }
+    std::error_code ec;
+    fs::create_directories(table.parent_path(), ec);
+    const fs::path temp = table.string() + ".new";
+    std::ofstream(temp, std::ios::binary | std::ios::trunc) << kept;
+    fs::rename(temp, table, ec);
+    if (ec) return fail("writing the host table", winerr::accessDenied);
+    const unsigned long loopback = std::strtoul(port.c_str(), nullptr, 10);
+    if (loopback == 0 || loopback > 65535) return fail("reading the store port", winerr::invalidParameter);
+    for (const auto& host : hosts) platform::http::addHostEntry(host, 443, static_cast<std::uint16_t>(loopback));
+    return 0;
+}
+
+int trustRoot(const std::string& name, const fs::path& cert) {
+    const std::string pem = readFile(cert);
+    if (pem.find("BEGIN CERTIFICATE") == std::string::npos) return fail("reading the certificate", winerr::invalidData);
+    platform::http::addTrustedRoot(name + ".pem", pem);
+    return 0;
+}
+
+int installDesktop(const fs::path& built, const std::string& user) {
+    if (const auto placed = placeProgram(built, desktopProgram); placed != winerr::success)
+        return fail("placing the desktop program", placed);
+    const auto account = platform::addInteractiveUser(user);
+    return account ? 0 : fail("adding the interactive user", account.error());
+}
+
+// Runs the desktop program as the interactive user: under the user's own uid
+// when this runs as root, else by declaring the account.
+int runDesktop(const std::string& user, char** args) {
+    const auto account = platform::lookupAccountName(user);
+    if (!account) return fail("finding the interactive user", account.error());
+    const auto program = platform::toHostPath(desktopProgram);
+    if (!program) return fail("finding the desktop program", winerr::pathNotFound);
+    std::vector<char*> argv{const_cast<char*>(program->c_str())};
+    for (; *args != nullptr; ++args) argv.push_back(*args);
+    argv.push_back(nullptr);
+    ::setenv(platform::accountVariable, account->fullName().c_str(), 1);
+    if (platform::accountsUseRealUids()) {
+        const auto uid = platform::posixUidOf(*account);
+        if (!uid || ::setgid(*uid) != 0 || ::setuid(*uid) != 0) return fail("becoming the interactive user", winerr::privilegeNotHeld);
+    }
+    ::execv(program->c_str(), argv.data());
+    return fail("starting the desktop program", winerr::fileNotFound);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,10 +326,16 @@ int main(int argc, char** argv) {
     if (verb == "install-agent" && argc == 3) return installAgent(argv[2]);
     if (verb == "install-updater" && argc == 4) return installUpdater(argv[2], argv[3]);
     if (verb == "status" && argc == 2) return status();
+    if (verb == "use-store" && argc >= 5) return useStore(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    if (verb == "trust-root" && argc == 4) return trustRoot(argv[2], argv[3]);
+    if (verb == "install-desktop" && argc == 4) return installDesktop(argv[2], argv[3]);
+    if (verb == "desktop" && argc >= 3) return runDesktop(argv[2], argv + 3);
     if (verb == "shutdown" && argc == 2) {
         const auto code = platform::shutdownServiceManager();
         return code == winerr::success ? 0 : fail("stopping the service manager", code);
     }
-    std::fprintf(stderr, "usage: nexory-machine install-agent PROGRAM | install-updater PROGRAM DATA | status | shutdown\n");
+    std::fprintf(stderr, "usage: nexory-machine install-agent PROGRAM | install-updater PROGRAM DATA | status |\n"
+                 "       use-store CERT PORT HOST... | trust-root NAME CERT | install-desktop PROGRAM USER |\n"
+                 "       desktop USER ARGS... | shutdown\n");
     return 2;
 }
