@@ -117,6 +117,7 @@ TEST(InstallationBlock, LatestVersions) {
 TEST(InstallationBlock, ManifestsFromTheLists) {
     AgentService service;
     auto& impl = service.impl();
+    impl.account = {};  // no account session: the lists alone decide
     juce::String issue;
     CatalogueEntry entry{"dune-delay", "Dune Delay", juce::var(new juce::DynamicObject())};
     entry.product.getDynamicObject()->setProperty(

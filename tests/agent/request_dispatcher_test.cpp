@@ -83,7 +83,7 @@ Expected expectedFor(std::uint16_t type, PeerRole role) {
     case MessageType::usageToken: return {ReplyStatus::needsLogin, "ACCOUNT_NOT_CONNECTED"};
     case MessageType::installationLink: return {ReplyStatus::protocolError, "LINK_REFUSED"};
     case MessageType::deliveryGrant: return {ReplyStatus::protocolError, ""};  // "HNGRANT1\n" alone is malformed
-    case MessageType::catalogQuery: return {ReplyStatus::ok, "{\"names\": {}, \"products\": [], \"next\": -1}"};
+    case MessageType::catalogQuery: return {ReplyStatus::needsLogin, agentStatusText(ReplyStatus::needsLogin)};
     default: return {ReplyStatus::denied, notAllowed};
     }
 }
@@ -99,7 +99,7 @@ TEST_F(DispatcherTest, RoleGateAnswersEveryTypeForEveryRole) {
                          std::to_string(static_cast<int>(role)));
             EXPECT_EQ(reply.status, expected.status);
             EXPECT_EQ(reply.code, expected.code);
-            EXPECT_EQ(reply.affirmative, role == PeerRole::nexory && type == static_cast<std::uint16_t>(MessageType::catalogQuery));
+            EXPECT_FALSE(reply.affirmative);
             if (role == PeerRole::host) {
                 // A host may send only updateQuery.
                 EXPECT_EQ(reply.status == ReplyStatus::ok, type == static_cast<std::uint16_t>(MessageType::updateQuery));
