@@ -3,12 +3,11 @@
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/param_build.h>
-#include <openssl/params.h>
 #include <openssl/rsa.h>
 
 #include <array>
-#include <memory>
+
+#include "platform/openssl_handles.h"
 
 namespace platform {
 
@@ -16,14 +15,9 @@ EVP_PKEY* hostKeyOf(const RsaKey& key) noexcept { return key.key_; }
 
 namespace {
 
-struct BnFree {
-    void operator()(BIGNUM* bn) const noexcept { BN_clear_free(bn); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-struct CtxFree {
-    void operator()(EVP_PKEY_CTX* ctx) const noexcept { EVP_PKEY_CTX_free(ctx); }
-};
-using Ctx = std::unique_ptr<EVP_PKEY_CTX, CtxFree>;
+// The key's numbers are private: each is wiped as it is freed.
+using Bn = openssl::SecretNumber;
+using Ctx = openssl::KeyContext;
 
 constexpr std::size_t headerSize = 24;
 
@@ -138,7 +132,7 @@ Result<RsaKey> importRsaFullPrivateBlob(std::span<const std::uint8_t> blob) {
         blob.size() != headerSize + exponentSize + 2 * modulusSize + 5 * prime1)
         return R::failure(ntstatus::invalidParameter);
 
-    std::unique_ptr<OSSL_PARAM_BLD, decltype(&OSSL_PARAM_BLD_free)> build(OSSL_PARAM_BLD_new(), OSSL_PARAM_BLD_free);
+    openssl::ParamBuild build(OSSL_PARAM_BLD_new());
     if (!build) return R::failure(ntstatus::noMemory);
     std::array<Bn, 8> numbers;
     std::size_t at = headerSize;

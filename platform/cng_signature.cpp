@@ -1,12 +1,10 @@
 #include "platform/cng_signature.h"
 
-#include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/param_build.h>
 #include <openssl/rsa.h>
 
-#include <memory>
+#include "platform/openssl_handles.h"
 
 namespace platform::cng {
 namespace {
@@ -23,36 +21,26 @@ std::uint32_t getU32(std::span<const std::uint8_t> in, std::size_t at) {
            static_cast<std::uint32_t>(in[at + 2]) << 16 | static_cast<std::uint32_t>(in[at + 3]) << 24;
 }
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-using BigNum = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>>;
-using ParamBuild = std::unique_ptr<OSSL_PARAM_BLD, Deleter<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>>;
-using Params = std::unique_ptr<OSSL_PARAM, Deleter<OSSL_PARAM, OSSL_PARAM_free>>;
-using KeyContext = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
-using Key = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-
-Key importPublicBlob(std::span<const std::uint8_t> blob) {
+openssl::Key importPublicBlob(std::span<const std::uint8_t> blob) {
     if (blob.size() < headerSize || getU32(blob, 0) != rsa1Magic) return nullptr;
     const std::uint32_t bits = getU32(blob, 4), expLength = getU32(blob, 8), modLength = getU32(blob, 12);
     if (getU32(blob, 16) != 0 || getU32(blob, 20) != 0) return nullptr;
     if (expLength == 0 || modLength == 0 || blob.size() != headerSize + std::size_t{expLength} + modLength)
         return nullptr;
     if (bits == 0 || (bits + 7) / 8 != modLength) return nullptr;
-    BigNum e(BN_bin2bn(blob.data() + headerSize, static_cast<int>(expLength), nullptr));
-    BigNum n(BN_bin2bn(blob.data() + headerSize + expLength, static_cast<int>(modLength), nullptr));
+    openssl::Number e(BN_bin2bn(blob.data() + headerSize, static_cast<int>(expLength), nullptr));
+    openssl::Number n(BN_bin2bn(blob.data() + headerSize + expLength, static_cast<int>(modLength), nullptr));
     if (!e || !n) return nullptr;
-    ParamBuild build(OSSL_PARAM_BLD_new());
+    openssl::ParamBuild build(OSSL_PARAM_BLD_new());
     if (!build || OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) != 1 ||
         OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_E, e.get()) != 1)
         return nullptr;
-    Params params(OSSL_PARAM_BLD_to_param(build.get()));
-    KeyContext context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    openssl::Params params(OSSL_PARAM_BLD_to_param(build.get()));
+    openssl::KeyContext context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     if (!params || !context || EVP_PKEY_fromdata_init(context.get()) != 1) return nullptr;
     EVP_PKEY* raw = nullptr;
     if (EVP_PKEY_fromdata(context.get(), &raw, EVP_PKEY_PUBLIC_KEY, params.get()) != 1) return nullptr;
-    return Key(raw);
+    return openssl::Key(raw);
 }
 
 }  // namespace
@@ -79,9 +67,9 @@ std::vector<std::uint8_t> rsaPublicBlob(std::span<const std::uint8_t> modulus, s
 bool verifyPkcs1Sha256(std::span<const std::uint8_t> publicBlob, std::span<const std::uint8_t> digest,
                        std::span<const std::uint8_t> signature) {
     if (digest.size() != 32 || signature.empty()) return false;
-    const Key key = importPublicBlob(publicBlob);
+    const openssl::Key key = importPublicBlob(publicBlob);
     if (!key) return false;
-    KeyContext context(EVP_PKEY_CTX_new(key.get(), nullptr));
+    openssl::KeyContext context(EVP_PKEY_CTX_new(key.get(), nullptr));
     if (!context || EVP_PKEY_verify_init(context.get()) != 1 ||
         EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1 ||
         EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha256()) != 1)

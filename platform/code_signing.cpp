@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/machine.h"
+#include "platform/openssl_handles.h"
 #include "platform/signature_trailer.h"
 
 namespace fs = std::filesystem;
@@ -25,20 +26,6 @@ namespace {
 
 constexpr const char* codeSigningUsage = "1.3.6.1.5.5.7.3.3";
 constexpr const char* anyUsage = "2.5.29.37.0";
-
-template <typename T, void (*Free)(T*)>
-struct Freer {
-    void operator()(T* p) const { Free(p); }
-};
-using CmsPtr = std::unique_ptr<CMS_ContentInfo, Freer<CMS_ContentInfo, CMS_ContentInfo_free>>;
-using StorePtr = std::unique_ptr<X509_STORE, Freer<X509_STORE, X509_STORE_free>>;
-using StoreCtxPtr = std::unique_ptr<X509_STORE_CTX, Freer<X509_STORE_CTX, X509_STORE_CTX_free>>;
-using BioPtr = std::unique_ptr<BIO, Freer<BIO, BIO_free_all>>;
-
-struct CertStackFree {
-    void operator()(STACK_OF(X509) * s) const { sk_X509_pop_free(s, X509_free); }
-};
-using CertStackPtr = std::unique_ptr<STACK_OF(X509), CertStackFree>;
 
 std::string objectText(const ASN1_OBJECT* object) {
     std::array<char, 128> buffer{};
@@ -123,7 +110,7 @@ bool administratorsOnly(const fs::path& path, bool folder) {
 
 std::vector<Certificate> certificatesInPem(const std::string& text) {
     std::vector<Certificate> out;
-    BioPtr bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+    openssl::Bio bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
     while (bio) {
         X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
         if (cert == nullptr) break;
@@ -294,7 +281,7 @@ WinCode TrustState::verify(const TrustRequest& request) {
     if (!cmsBytes) return trusterr::fileError;
 
     const unsigned char* p = cmsBytes->data();
-    CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(cmsBytes->size())));
+    openssl::Cms cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(cmsBytes->size())));
     if (!cms || p != cmsBytes->data() + cmsBytes->size() ||
         OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed || CMS_is_detached(cms.get()) != 1) {
         ERR_clear_error();
@@ -305,7 +292,7 @@ WinCode TrustState::verify(const TrustRequest& request) {
 
     // The signature over the signed bytes, read through the file itself.
     RangeSource source{file, 0, place->signedLength, false};
-    BioPtr data(BIO_new(rangeMethod()));
+    openssl::Bio data(BIO_new(rangeMethod()));
     if (!data) return trusterr::fileError;
     BIO_set_data(data.get(), &source);
     const int verified = CMS_verify(cms.get(), nullptr, nullptr, data.get(), nullptr,
@@ -318,19 +305,19 @@ WinCode TrustState::verify(const TrustRequest& request) {
     X509* signer = nullptr;
     CMS_SignerInfo_get0_algs(sk_CMS_SignerInfo_value(infos, 0), nullptr, &signer, nullptr, nullptr);
     if (signer == nullptr) return trusterr::noSignature;
-    StorePtr store(X509_STORE_new());
+    openssl::Store store(X509_STORE_new());
     if (!store) return trusterr::chaining;
     for (const auto& root : trustedRoots()) X509_STORE_add_cert(store.get(), root.native());
     ERR_clear_error();
-    CertStackPtr carried(CMS_get1_certs(cms.get()));
-    StoreCtxPtr context(X509_STORE_CTX_new());
+    openssl::CertStack carried(CMS_get1_certs(cms.get()));
+    openssl::StoreContext context(X509_STORE_CTX_new());
     if (!context || X509_STORE_CTX_init(context.get(), store.get(), signer, carried.get()) != 1)
         return trusterr::chaining;
     const int chained = X509_verify_cert(context.get());
     const int chainFailure = X509_STORE_CTX_get_error(context.get());
     ERR_clear_error();
     if (chained != 1) return chainError(chainFailure);
-    CertStackPtr chain(X509_STORE_CTX_get1_chain(context.get()));
+    openssl::CertStack chain(X509_STORE_CTX_get1_chain(context.get()));
     if (!chain || sk_X509_num(chain.get()) < 1) return trusterr::chaining;
 
     TrustSigner primary;

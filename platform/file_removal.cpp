@@ -31,11 +31,15 @@ std::vector<std::string> entryNames(int folder) {
     return names;
 }
 
+WinCode removeLink(int parent, const std::string& name) {
+    return ::unlinkat(parent, name.c_str(), 0) != 0 ? lastWinCode() : winerr::success;
+}
+
 WinCode removeEntry(int parent, const std::string& name, const std::string& winPath, int depth, int maxDepth) {
     const auto st = detail::statEntry(parent, name);
     if (!st) return winerr::success;
     if (depth > maxDepth) return winerr::filenameTooLong;
-    if (S_ISLNK(st->st_mode)) return ::unlinkat(parent, name.c_str(), 0) != 0 ? lastWinCode() : winerr::success;
+    if (S_ISLNK(st->st_mode)) return removeLink(parent, name);
     const bool folder = S_ISDIR(st->st_mode);
     auto held = detail::openEntry(parent, name, winPath, accessDelete, folder ? shareRead : shareAll,
                                   Disposition::openExisting, folder);
@@ -54,35 +58,26 @@ WinCode removeEntry(int parent, const std::string& name, const std::string& winP
     return detail::removeHeldEntry(held->hostDescriptor(), false);
 }
 
+// One file or one empty folder, of the kind asked for; a link goes as itself.
+WinCode removeSingle(std::string_view path, bool folder) {
+    auto at = detail::locate(path);
+    if (!at) return at.error();
+    if (at->driveRoot) return winerr::accessDenied;
+    const auto st = detail::statEntry(at->parent.get(), at->name);
+    if (!st) return winerr::fileNotFound;
+    if (S_ISLNK(st->st_mode)) return removeLink(at->parent.get(), at->name);
+    if (S_ISDIR(st->st_mode) != folder) return folder ? winerr::directory : winerr::accessDenied;
+    auto held = detail::openEntry(at->parent.get(), at->name, at->winPath, accessDelete, shareAll,
+                                  Disposition::openExisting, folder);
+    if (!held) return held.error();
+    return held->deleteHeld();
+}
+
 }  // namespace
 
-WinCode deleteFile(std::string_view path) {
-    auto at = detail::locate(path);
-    if (!at) return at.error();
-    if (at->driveRoot) return winerr::accessDenied;
-    const auto st = detail::statEntry(at->parent.get(), at->name);
-    if (!st) return winerr::fileNotFound;
-    if (S_ISLNK(st->st_mode)) return ::unlinkat(at->parent.get(), at->name.c_str(), 0) != 0 ? lastWinCode() : winerr::success;
-    if (S_ISDIR(st->st_mode)) return winerr::accessDenied;
-    auto held = detail::openEntry(at->parent.get(), at->name, at->winPath, accessDelete, shareAll,
-                                  Disposition::openExisting, false);
-    if (!held) return held.error();
-    return held->deleteHeld();
-}
+WinCode deleteFile(std::string_view path) { return removeSingle(path, false); }
 
-WinCode removeFolder(std::string_view path) {
-    auto at = detail::locate(path);
-    if (!at) return at.error();
-    if (at->driveRoot) return winerr::accessDenied;
-    const auto st = detail::statEntry(at->parent.get(), at->name);
-    if (!st) return winerr::fileNotFound;
-    if (S_ISLNK(st->st_mode)) return ::unlinkat(at->parent.get(), at->name.c_str(), 0) != 0 ? lastWinCode() : winerr::success;
-    if (!S_ISDIR(st->st_mode)) return winerr::directory;
-    auto held = detail::openEntry(at->parent.get(), at->name, at->winPath, accessDelete, shareAll,
-                                  Disposition::openExisting, true);
-    if (!held) return held.error();
-    return held->deleteHeld();
-}
+WinCode removeFolder(std::string_view path) { return removeSingle(path, true); }
 
 WinCode removeTree(std::string_view path, int maxDepth) {
     auto at = detail::locate(path);

@@ -209,6 +209,26 @@ ValueRead intoBuffer(std::uint32_t type, std::vector<std::uint8_t> data, std::ui
     return r;
 }
 
+ValueRead failedRead(WinCode error, std::uint32_t type = typeNone) {
+    ValueRead r;
+    r.error = error;
+    r.type = type;
+    return r;
+}
+
+// The stored type and bytes of a value, for a key opened to query values.
+WinCode readValue(const Key& key, std::string_view name, std::uint32_t& type, std::vector<std::uint8_t>& data) {
+    if (key.usersRoot) return winerr::fileNotFound;
+    if (!allowed(key, keyQueryValue)) return winerr::accessDenied;
+    return onKey(key, [&](Node& node, bool&) -> WinCode {
+        const StoredValue* v = node.value(name);
+        if (v == nullptr) return winerr::fileNotFound;
+        type = v->type;
+        data = v->data;
+        return winerr::success;
+    });
+}
+
 }  // namespace
 
 Result<Key> openKey(Root root, std::string_view subKey, std::uint32_t access) {
@@ -304,66 +324,26 @@ WinCode deleteValue(const Key& key, std::string_view name) {
 }
 
 ValueRead queryValue(const Key& key, std::string_view name, std::uint32_t bufferBytes) {
-    ValueRead r;
-    if (key.usersRoot) {
-        r.error = winerr::fileNotFound;
-        return r;
-    }
-    if (!allowed(key, keyQueryValue)) {
-        r.error = winerr::accessDenied;
-        return r;
-    }
-    const WinCode rc = onKey(key, [&](Node& node, bool&) -> WinCode {
-        StoredValue* v = node.value(name);
-        if (v == nullptr) return winerr::fileNotFound;
-        r = intoBuffer(v->type, v->data, bufferBytes);
-        return r.error;
-    });
-    r.error = rc;
-    return r;
+    std::uint32_t type = typeNone;
+    std::vector<std::uint8_t> data;
+    if (const WinCode rc = readValue(key, name, type, data); rc != winerr::success) return failedRead(rc);
+    return intoBuffer(type, std::move(data), bufferBytes);
 }
 
 ValueRead getValue(const Key& key, std::string_view name, std::uint32_t flags, std::uint32_t bufferBytes) {
-    ValueRead r;
-    if ((flags & rrfExpandSz) && !(flags & rrfNoExpand) && (flags & rrfAny) != rrfAny) {
-        r.error = winerr::invalidParameter;  // an expandable type can only be asked for unexpanded
-        return r;
-    }
-    if (key.usersRoot) {
-        r.error = winerr::fileNotFound;
-        return r;
-    }
-    if (!allowed(key, keyQueryValue)) {
-        r.error = winerr::accessDenied;
-        return r;
-    }
+    // An expandable type can only be asked for unexpanded.
+    if ((flags & rrfExpandSz) && !(flags & rrfNoExpand) && (flags & rrfAny) != rrfAny)
+        return failedRead(winerr::invalidParameter);
     std::uint32_t type = typeNone;
     std::vector<std::uint8_t> data;
-    const WinCode rc = onKey(key, [&](Node& node, bool&) -> WinCode {
-        StoredValue* v = node.value(name);
-        if (v == nullptr) return winerr::fileNotFound;
-        type = v->type;
-        data = v->data;
-        return winerr::success;
-    });
-    if (rc != winerr::success) {
-        r.error = rc;
-        return r;
-    }
+    if (const WinCode rc = readValue(key, name, type, data); rc != winerr::success) return failedRead(rc);
     if (type == typeExpandSz && !(flags & rrfNoExpand)) {
         data = dataFromText(expandEnvironmentStrings(textFromData(data)));
         type = typeSz;
     }
-    if ((flagOfType(type) & flags) == 0) {
-        r.error = unsupportedType;
-        r.type = type;
-        return r;
-    }
-    if ((type == typeDword && data.size() != 4) || (type == typeQword && data.size() != 8)) {
-        r.error = datatypeMismatch;
-        r.type = type;
-        return r;
-    }
+    if ((flagOfType(type) & flags) == 0) return failedRead(unsupportedType, type);
+    if ((type == typeDword && data.size() != 4) || (type == typeQword && data.size() != 8))
+        return failedRead(datatypeMismatch, type);
     if (isText(type)) data = terminated(std::move(data), type);
     return intoBuffer(type, std::move(data), bufferBytes);
 }

@@ -420,13 +420,7 @@ WinCode Broker::spawn(Service& service, const Account& account) {
     }
     if (pid == 0) {
         ::setsid();
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (devNull >= 0) ::dup2(devNull, 0);
-        if (log >= 0) {
-            ::dup2(log, 1);
-            ::dup2(log, 2);
-        }
+        scmwire::sendOutputToLog(logPath.c_str());
         const int flags = ::fcntl(pair[1], F_GETFD);
         ::fcntl(pair[1], F_SETFD, flags & ~FD_CLOEXEC);
         int failure = 0;

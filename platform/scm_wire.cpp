@@ -140,4 +140,14 @@ std::optional<Message> receive(int fd, std::chrono::milliseconds timeout) {
     }
 }
 
+void sendOutputToLog(const char* logPath) noexcept {
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    const int log = ::open(logPath, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (devNull >= 0) ::dup2(devNull, 0);
+    if (log >= 0) {
+        ::dup2(log, 1);
+        ::dup2(log, 2);
+    }
+}
+
 }  // namespace platform::scmwire

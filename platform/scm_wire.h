@@ -35,4 +35,9 @@ bool send(int fd, const Message& message);
 // One message; none on end of stream, error or time-out.
 std::optional<Message> receive(int fd, std::chrono::milliseconds timeout);
 
+// For a process the manager or its client has just forked: standard input
+// from /dev/null, output and errors appended to `logPath`. Safe between fork
+// and exec.
+void sendOutputToLog(const char* logPath) noexcept;
+
 }  // namespace platform::scmwire

@@ -109,13 +109,7 @@ WinCode startServiceManager(const BrokerOptions& options) {
     if (child == 0) {
         ::setsid();
         if (::fork() != 0) ::_exit(0);
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (devNull >= 0) ::dup2(devNull, 0);
-        if (log >= 0) {
-            ::dup2(log, 1);
-            ::dup2(log, 2);
-        }
+        scmwire::sendOutputToLog(logPath.c_str());
         ::close_range(3, ~0U, 0);
         ::signal(SIGPIPE, SIG_DFL);
         ::execv(argv[0], const_cast<char* const*>(argv));

@@ -7,23 +7,11 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <memory>
+
+#include "platform/openssl_handles.h"
 
 namespace platform {
 namespace {
-
-struct BioFree {
-    void operator()(BIO* b) const { BIO_free(b); }
-};
-struct KeyFree {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct CmsFree {
-    void operator()(CMS_ContentInfo* c) const { CMS_ContentInfo_free(c); }
-};
-struct CertsFree {
-    void operator()(STACK_OF(X509) * s) const { sk_X509_pop_free(s, X509_free); }
-};
 
 std::string openSslError(const char* what) {
     std::string text = what;
@@ -37,8 +25,8 @@ std::string openSslError(const char* what) {
     return text;
 }
 
-std::unique_ptr<BIO, BioFree> memoryOf(std::string_view text) {
-    return std::unique_ptr<BIO, BioFree>(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+openssl::Bio memoryOf(std::string_view text) {
+    return openssl::Bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
 }
 
 }  // namespace
@@ -58,14 +46,13 @@ std::optional<std::vector<std::uint8_t>> makeSignatureTrailer(std::span<const st
                                                               std::string& error) {
     ERR_clear_error();
     auto keyBio = memoryOf(keyPem);
-    std::unique_ptr<EVP_PKEY, KeyFree> key(
-        keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr) : nullptr);
+    openssl::Key key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr) : nullptr);
     if (!key) {
         error = openSslError("unreadable private key");
         return std::nullopt;
     }
     auto chainBio = memoryOf(chainPem);
-    std::unique_ptr<STACK_OF(X509), CertsFree> chain(sk_X509_new_null());
+    openssl::CertStack chain(sk_X509_new_null());
     while (chainBio && chain) {
         X509* cert = PEM_read_bio_X509(chainBio.get(), nullptr, nullptr, nullptr);
         if (cert == nullptr) break;
@@ -77,7 +64,7 @@ std::optional<std::vector<std::uint8_t>> makeSignatureTrailer(std::span<const st
         return std::nullopt;
     }
     X509* signer = sk_X509_shift(chain.get());
-    std::unique_ptr<X509, decltype(&X509_free)> signerOwner(signer, X509_free);
+    openssl::Cert signerOwner(signer);
     if (X509_check_private_key(signer, key.get()) != 1) {
         error = openSslError("the key does not belong to the chain's first certificate");
         return std::nullopt;
@@ -86,12 +73,12 @@ std::optional<std::vector<std::uint8_t>> makeSignatureTrailer(std::span<const st
         error = "the file is too large to sign";
         return std::nullopt;
     }
-    auto data = std::unique_ptr<BIO, BioFree>(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
+    openssl::Bio data(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
     if (!data) {
         error = "out of memory";
         return std::nullopt;
     }
-    std::unique_ptr<CMS_ContentInfo, CmsFree> cms(
+    openssl::Cms cms(
         CMS_sign(signer, key.get(), chain.get(), data.get(), CMS_DETACHED | CMS_BINARY | CMS_NOSMIMECAP));
     if (!cms) {
         error = openSslError("signing failed");

@@ -8,26 +8,17 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/signature_trailer.h"
+#include "tools/tool_files.h"
 
 namespace fs = std::filesystem;
+namespace files = torva::nexory::tool_files;
 
 namespace {
-
-bool readWhole(const fs::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return !in.bad();
-}
 
 int usage() {
     std::cerr << "usage: nexory-sign --key KEY.pem --chain CHAIN.pem FILE [--out SIGNED]\n";
@@ -52,7 +43,7 @@ int main(int argc, char** argv) {
     if (output.empty()) output = input;
 
     std::string key, chain, content;
-    if (!readWhole(keyPath, key) || !readWhole(chainPath, chain) || !readWhole(input, content)) {
+    if (!files::readWhole(keyPath, key) || !files::readWhole(chainPath, chain) || !files::readWhole(input, content)) {
         std::cerr << "nexory-sign: cannot read the key, the chain or " << input << "\n";
         return 1;
     }
@@ -67,25 +58,14 @@ int main(int argc, char** argv) {
     }
 
     // Written beside the target and moved over it, keeping the input's mode.
-    const fs::path temp = output.string() + ".signing";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
-        out.write(reinterpret_cast<const char*>(trailer->data()), static_cast<std::streamsize>(trailer->size()));
-        out.flush();
-        if (!out) {
-            std::cerr << "nexory-sign: cannot write " << temp << "\n";
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return 1;
-        }
+    const auto written =
+        files::writeReplacing(output, {files::asText(body), files::asText(*trailer)}, ".signing", input);
+    if (written.failure == files::Written::Failure::writing) {
+        std::cerr << "nexory-sign: cannot write " << written.temp << "\n";
+        return 1;
     }
-    std::error_code ec;
-    fs::permissions(temp, fs::status(input, ec).permissions(), ec);
-    fs::rename(temp, output, ec);
-    if (ec) {
-        std::cerr << "nexory-sign: cannot move the signed file into place: " << ec.message() << "\n";
-        fs::remove(temp, ec);
+    if (!written) {
+        std::cerr << "nexory-sign: cannot move the signed file into place: " << written.error.message() << "\n";
         return 1;
     }
     return 0;

@@ -7,28 +7,19 @@
 #include <sodium.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/program_version.h"
 #include "platform/signature_trailer.h"
+#include "tools/tool_files.h"
 
 namespace fs = std::filesystem;
 namespace updates = torva::nexory::updates;
+namespace files = torva::nexory::tool_files;
 
 namespace {
-
-bool readWhole(const fs::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return !in.bad();
-}
 
 void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
     b[at] = static_cast<std::uint8_t>(v & 0xFF);
@@ -44,17 +35,13 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::string in, out, versionArg, keyPath, chainPath;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc) return usage();
-        const std::string value = argv[++i];
-        if (arg == "--in") in = value;
-        else if (arg == "--out") out = value;
-        else if (arg == "--version") versionArg = value;
-        else if (arg == "--key") keyPath = value;
-        else if (arg == "--chain") chainPath = value;
-        else return usage();
-    }
+    if (!files::readOptions(argc, argv,
+                            {{"--in", &in},
+                             {"--out", &out},
+                             {"--version", &versionArg},
+                             {"--key", &keyPath},
+                             {"--chain", &chainPath}}))
+        return usage();
     if (in.empty() || out.empty() || versionArg.empty() || keyPath.empty() != chainPath.empty()) return usage();
     const auto version = updates::parseAnnouncedVersion(versionArg);
     if (!version || version->major > 0xFFFF || version->minor > 0xFFFF || version->patch > 0xFFFF) {
@@ -63,7 +50,7 @@ int main(int argc, char** argv) {
     }
 
     std::string content;
-    if (!readWhole(in, content)) {
+    if (!files::readWhole(in, content)) {
         std::cerr << "nexory-version-patch: cannot read " << in << "\n";
         return 1;
     }
@@ -84,7 +71,7 @@ int main(int argc, char** argv) {
 
     if (!keyPath.empty()) {
         std::string keyPem, chainPem;
-        if (!readWhole(keyPath, keyPem) || !readWhole(chainPath, chainPem)) {
+        if (!files::readWhole(keyPath, keyPem) || !files::readWhole(chainPath, chainPem)) {
             std::cerr << "nexory-version-patch: cannot read the key or the chain\n";
             return 1;
         }
@@ -98,23 +85,12 @@ int main(int argc, char** argv) {
         bytes.insert(bytes.end(), trailer->begin(), trailer->end());
     }
 
-    const fs::path temp = out + ".patching";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        file.flush();
-        if (!file) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            std::cerr << "nexory-version-patch: cannot write " << temp << "\n";
-            return 1;
-        }
+    const auto written = files::writeReplacing(out, {files::asText(bytes)}, ".patching", fs::path(in));
+    if (written.failure == files::Written::Failure::writing) {
+        std::cerr << "nexory-version-patch: cannot write " << written.temp << "\n";
+        return 1;
     }
-    std::error_code ec;
-    fs::permissions(temp, fs::status(in).permissions(), ec);
-    fs::rename(temp, out, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    if (!written) {
         std::cerr << "nexory-version-patch: cannot move the copy to " << out << "\n";
         return 1;
     }
