@@ -27,7 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,6 +40,7 @@
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/service_manager.h"
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -247,10 +247,8 @@ int status() {
 
 
 std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    return torva::nexory::tool_files::readWhole(file, text) ? text : std::string();
 }
 
 // The store's certificate among the trusted roots, and its host names sent
@@ -270,10 +268,8 @@ int useStore(const fs::path& cert, const std::string& port, const std::vector<st
     }
     std::error_code ec;
     fs::create_directories(table.parent_path(), ec);
-    const fs::path temp = table.string() + ".new";
-    std::ofstream(temp, std::ios::binary | std::ios::trunc) << kept;
-    fs::rename(temp, table, ec);
-    if (ec) return fail("writing the host table", winerr::accessDenied);
+    if (!torva::nexory::tool_files::writeReplacing(table, {kept}, ".new"))
+        return fail("writing the host table", winerr::accessDenied);
     const unsigned long loopback = std::strtoul(port.c_str(), nullptr, 10);
     if (loopback == 0 || loopback > 65535) return fail("reading the store port", winerr::invalidParameter);
     for (const auto& host : hosts) platform::http::addHostEntry(host, 443, static_cast<std::uint16_t>(loopback));
