@@ -46,8 +46,11 @@ Reply AgentService::Impl::accountRequest(MessageType type, std::span<const std::
         if (accountSession->status().affirmative) return errorReply(ReplyStatus::denied, "ACCOUNT_ALREADY_CONNECTED");
         Reply reply = accountSession->login(payload);
         if (reply.affirmative) {
-            // Nothing fetched for an earlier account may be handed out.
+            // Nothing fetched for an earlier account may be handed out: a
+            // session that ended on its own left that account's lists behind,
+            // and grants are checked against them.
             reapTokenSlots();
+            clearCatalogueList(normalList);
             clearCatalogueList(betaList);
             betaAvailable = false;
             latestVersions.clear();

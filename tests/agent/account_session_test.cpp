@@ -149,6 +149,23 @@ TEST_F(AccountTest, ARefusedRefreshEndsTheSession) {
     EXPECT_EQ(hardwareAccountStore(accountRecordName()).load(), "logged-out");
 }
 
+TEST_F(AccountTest, ASignInForgetsTheListsOfASessionThatEndedOnItsOwn) {
+    account.lifetime = 3000;
+    store.addAccount(account);
+    ASSERT_TRUE(signIn().affirmative);
+    auto& impl = context->service->impl();
+    impl.normalList.push_back(CatalogueEntry{"earlier-product", "Earlier", juce::var()});
+    account.revoked = true;
+    store.addAccount(account);
+    clockShift = 62;
+    ASSERT_EQ(send(MessageType::accountStatus).code, "ACCOUNT_SESSION_ENDED");
+
+    account.revoked = false;
+    store.addAccount(account);
+    ASSERT_TRUE(signIn().affirmative);
+    EXPECT_TRUE(impl.normalList.empty());
+}
+
 TEST_F(AccountTest, AnUnreachableStoreLeavesAnOfflineGrace) {
     account.lifetime = 3000;
     store.addAccount(account);
