@@ -92,11 +92,12 @@ protected:
         ASSERT_EQ(repaired.exitCode, 0);
     }
 
-    VerbRun runUpdater(const std::vector<std::string>& arguments, const std::string& program = updaterProgram) {
+    VerbRun runUpdater(const std::vector<std::string>& arguments, const std::string& program = updaterProgram,
+                       std::chrono::seconds timeout = std::chrono::seconds(60)) {
         platform::ChildOptions options;
         options.program = program;
         options.arguments = arguments;
-        options.timeout = std::chrono::seconds(60);
+        options.timeout = timeout;
         const auto outcome = platform::runChild(options);
         VerbRun run;
         EXPECT_TRUE(outcome.started) << outcome.startError;
