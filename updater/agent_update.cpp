@@ -143,7 +143,12 @@ bool agentHasWorkers(const platform::ServiceHandle& service, const UpdateSeams& 
     }
     if (status->status.currentState == svc::stopped || status->processId == 0) return false;
     const auto agent = platform::processById(status->processId);
-    if (!agent) return false;  // the process is gone
+    if (!agent) {
+        if (!platform::processAlive(status->processId)) return false;  // the process is gone
+        // It exists but cannot be looked into: its workers are unknown.
+        seams.logLine("agent workers unknown agent", winerr::accessDenied);
+        return true;
+    }
     const auto processes = platform::processList();
     if (processes.empty()) {
         seams.logLine("agent workers unknown list", winerr::generalFailure);
