@@ -2,22 +2,19 @@
 // A machine with its own service manager, the agent program (or a double of
 // it) installed where the setup package puts it, and a way to act as another
 // account.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/accounts.h"
 #include "platform/local_pipe.h"
 #include "platform/machine.h"
 #include "platform/service_manager.h"
+#include "support/as_account.h"
+#include "support/service_machine.h"
 #include "support/temp_machine.h"
 
 namespace agent_testing {
@@ -30,27 +27,12 @@ inline constexpr const char* installedAgent = "C:\\Program Files\\TORVA\\Nexory\
 inline std::filesystem::path agentProgram() { return testing_support::buildDir() / "TorvaNexoryAgent"; }
 inline std::filesystem::path agentDouble() { return testing_support::buildDir() / "test-programs" / "agent_double"; }
 
-class AgentMachineTest : public testing_support::MachineTest {
+class AgentMachineTest : public testing_support::ServiceMachineTest {
 protected:
     void SetUp() override {
-        if (const char* old = std::getenv(platform::accountVariable)) previousAccount_ = old;
-        // The test acts as the machine's administrator unless it says otherwise.
-        ::setenv(platform::accountVariable, "LocalSystem", 1);
         // Its users reach the machine (a temporary root starts private).
         std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));
-        platform::BrokerOptions options;
-        options.startTimeout = std::chrono::seconds(5);
-        options.controlTimeout = std::chrono::seconds(5);
-        ASSERT_EQ(platform::startServiceManager(options), platform::winerr::success);
-    }
-
-    void TearDown() override {
-        ::setenv(platform::accountVariable, "LocalSystem", 1);
-        EXPECT_EQ(platform::shutdownServiceManager(), platform::winerr::success);
-        if (previousAccount_.empty())
-            ::unsetenv(platform::accountVariable);
-        else
-            ::setenv(platform::accountVariable, previousAccount_.c_str(), 1);
+        ServiceMachineTest::SetUp();
     }
 
     // Copies a built program into the machine under a Windows path.
@@ -88,19 +70,16 @@ protected:
         return service;
     }
 
-    // Polls the state every 20 ms; the last status seen.
-    platform::ServiceStatus waitForState(const platform::ServiceHandle& service, std::uint32_t state,
-                                         std::chrono::milliseconds within = std::chrono::seconds(10)) {
-        const auto deadline = std::chrono::steady_clock::now() + within;
-        platform::ServiceStatus last;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (auto s = platform::queryServiceStatus(service)) {
-                last = *s;
-                if (s->currentState == state) break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Starts a stopped service again, retrying while its last process, which
+    // may still be leaving after it reported STOPPED, keeps it running.
+    static platform::WinCode startAgain(const platform::ServiceHandle& service,
+                                        const std::vector<std::string>& arguments = {}) {
+        platform::WinCode started = platform::winerr::serviceAlreadyRunning;
+        for (int i = 0; i < 250 && started == platform::winerr::serviceAlreadyRunning; ++i) {
+            started = platform::startService(service, arguments);
+            if (started == platform::winerr::serviceAlreadyRunning) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return last;
+        return started;
     }
 
     // Waits until someone listens on the agent's pipe.
@@ -112,41 +91,6 @@ protected:
         }
         ADD_FAILURE() << "nobody serves the agent's pipe";
     }
-
-    // Runs `work` as `account`: as root in a child process switched to the
-    // account's uid; otherwise by declaring the account, which the broker
-    // believes from its own uid. Returns what `work` returned.
-    platform::WinCode asAccount(const std::string& account, const std::function<platform::WinCode()>& work) {
-        if (!platform::accountsUseRealUids()) {
-            ::setenv(platform::accountVariable, account.c_str(), 1);
-            const platform::WinCode code = work();
-            ::setenv(platform::accountVariable, "LocalSystem", 1);
-            return code;
-        }
-        const auto a = platform::lookupAccountName(account);
-        if (!a) return a.error();
-        const auto uid = platform::posixUidOf(*a);
-        int result[2];
-        if (!uid || ::pipe(result) != 0) return platform::winerr::generalFailure;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(result[0]);
-            ::setenv(platform::accountVariable, account.c_str(), 1);
-            platform::WinCode code = platform::winerr::privilegeNotHeld;
-            if (::setgid(*uid) == 0 && ::setuid(*uid) == 0) code = work();
-            if (::write(result[1], &code, sizeof code) != sizeof code) ::_exit(2);
-            ::_exit(0);
-        }
-        ::close(result[1]);
-        platform::WinCode code = platform::winerr::generalFailure;
-        if (::read(result[0], &code, sizeof code) != sizeof code) code = platform::winerr::generalFailure;
-        ::close(result[0]);
-        ::waitpid(child, nullptr, 0);
-        return code;
-    }
-
-private:
-    std::string previousAccount_;
 };
 
 }  // namespace agent_testing

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/tvrc.h"
+#include "platform/accounts.h"
 #include "platform/local_pipe.h"
 #include "platform/process.h"
 #include "platform/service_dispatcher.h"
@@ -18,6 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace torva::nexory;
 using agent_testing::AgentMachineTest;
+using testing_support::asAccount;
 namespace svc = platform::svc;
 namespace winerr = platform::winerr;
 using Bytes = std::vector<std::uint8_t>;

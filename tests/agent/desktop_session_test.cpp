@@ -1,7 +1,6 @@
 // The agent as the desktop application meets it: the real agent under the
 // service manager, the store double, and a maker-signed "TorvaNexory.exe"
 // run by an interactive user that sends its requests through agentRequest.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -18,7 +17,7 @@
 #include "agent/agent_service_fixture.h"
 #include "common/grant.h"
 #include "platform/accounts.h"
-#include "platform/process.h"
+#include "support/as_account.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
@@ -94,18 +93,8 @@ protected:
     // requests; one answer object per request. As root the program runs under
     // alice's own uid; otherwise it declares her account.
     std::vector<juce::var> desktop(const std::vector<std::string>& requests) {
-        const std::string program = machine.host(desktopProgram).string();
-        std::string output;
-        if (!platform::accountsUseRealUids()) {
-            platform::ChildOptions options;
-            options.program = program;
-            options.arguments = requests;
-            options.environment = {{platform::accountVariable, "alice"}};
-            options.timeout = std::chrono::seconds(60);
-            output = platform::runChild(options).output;
-        } else {
-            output = runAsAlice(program, requests);
-        }
+        const std::string output =
+            testing_support::runProgramAs("alice", machine.host(desktopProgram).string(), requests, std::chrono::seconds(60));
         std::vector<juce::var> answers;
         std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);) answers.push_back(juce::JSON::parse(juce::String::fromUTF8(line.c_str())));
@@ -123,42 +112,10 @@ protected:
         return n;
     }
 
-    static std::string runAsAlice(const std::string& program, const std::vector<std::string>& args) {
-        const auto alice = platform::lookupAccountName("alice");
-        if (!alice) return "";
-        const auto uid = platform::posixUidOf(*alice);
-        int out[2];
-        if (!uid || ::pipe(out) != 0) return "";
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::setenv(platform::accountVariable, alice->fullName().c_str(), 1);
-            if (::setgid(*uid) != 0 || ::setuid(*uid) != 0) ::_exit(3);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(4);
-        }
-        ::close(out[1]);
-        std::string output;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
-        ::close(out[0]);
-        ::waitpid(child, nullptr, 0);
-        return output;
-    }
-
     void restartAgent() {
         ASSERT_TRUE(platform::controlService(service, platform::svc::controlStop));
         ASSERT_EQ(waitForState(service, platform::svc::stopped).currentState, platform::svc::stopped);
-        platform::WinCode started = platform::winerr::serviceAlreadyRunning;
-        for (int i = 0; i < 250 && started == platform::winerr::serviceAlreadyRunning; ++i) {
-            started = platform::startService(service);
-            if (started == platform::winerr::serviceAlreadyRunning) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_EQ(started, platform::winerr::success);
+        ASSERT_EQ(startAgain(service), platform::winerr::success);
         ASSERT_EQ(waitForState(service, platform::svc::running).currentState, platform::svc::running);
         waitForPipe();
     }

@@ -2,9 +2,6 @@
 // when its program is "TorvaNexory.exe", signed by the maker and run by an
 // interactive user; any other interactive client is a host; a service is
 // refused without an answer.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/accounts.h"
-#include "platform/process.h"
 #include "platform/service_manager.h"
 
 #include "agent/agent_service_fixture.h"
+#include "support/as_account.h"
 #include "support/test_pki.h"
 
 namespace {
@@ -47,36 +44,7 @@ protected:
     // line. As root the program runs under alice's own uid, as a user's
     // program would; otherwise it declares her account.
     std::string runAsAlice(const std::string& winPath) {
-        const std::string program = machine.host(winPath).string();
-        if (!platform::accountsUseRealUids()) {
-            platform::ChildOptions options;
-            options.program = program;
-            options.environment = {{platform::accountVariable, "alice"}};
-            options.timeout = std::chrono::seconds(20);
-            return platform::runChild(options).output;
-        }
-        const auto alice = platform::lookupAccountName("alice");
-        if (!alice) return "no account";
-        const auto uid = platform::posixUidOf(*alice);
-        int out[2];
-        if (!uid || ::pipe(out) != 0) return "no pipe";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::setenv(platform::accountVariable, alice->fullName().c_str(), 1);
-            if (::setgid(*uid) != 0 || ::setuid(*uid) != 0) ::_exit(3);
-            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            ::_exit(4);
-        }
-        ::close(out[1]);
-        std::string output;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
-        ::close(out[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return output;
+        return testing_support::runProgramAs("alice", machine.host(winPath).string(), {}, std::chrono::seconds(20));
     }
 };
 

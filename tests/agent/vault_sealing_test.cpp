@@ -5,6 +5,7 @@
 
 #include "agent/vault_records.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "platform/tpm.h"
 #include "support/temp_machine.h"
 #include "vault_test_support.h"

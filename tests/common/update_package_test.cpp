@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "support/little_endian.h"
 #include "support/update_packages.h"
 
 namespace {
@@ -11,18 +12,9 @@ namespace {
 using namespace torva::nexory::updates;
 using testing_support::Bytes;
 using testing_support::bytesOf;
-
-void put16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
-std::uint32_t get32(const Bytes& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+using testing_support::get32;
+using testing_support::put16;
+using testing_support::put32;
 
 const std::string name(agentProgramName);
 const Bytes entry = bytesOf("agent program bytes \x01\x02\x03 and more");

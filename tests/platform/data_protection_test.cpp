@@ -3,35 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
+#include "support/as_account.h"
 #include "support/temp_machine.h"
 
 namespace {
 
 using testing_support::MachineTest;
+using testing_support::ScopedAccount;
 using testing_support::TempMachine;
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
-
-// Runs the test body as another account of the same machine.
-class ScopedAccount {
-public:
-    explicit ScopedAccount(const char* name) {
-        if (const char* old = std::getenv(platform::accountVariable)) previous_ = old, had_ = true;
-        ::setenv(platform::accountVariable, name, 1);
-    }
-    ~ScopedAccount() {
-        if (had_) ::setenv(platform::accountVariable, previous_.c_str(), 1);
-        else ::unsetenv(platform::accountVariable);
-    }
-
-private:
-    std::string previous_;
-    bool had_ = false;
-};
 
 TEST_F(MachineTest, ProtectedDataOpensWithItsEntropyAndGivesBackItsDescription) {
     ScopedAccount agent("NT SERVICE\\TorvaNexoryTestAgent");

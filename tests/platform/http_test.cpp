@@ -57,7 +57,7 @@ TEST_F(HttpTest, AnswerLimitIsExactAndAnnouncedLengthsAreRefusedEarly) {
     ScriptedServer server(storeHost);
     const std::string body(100, 'x');
     server.setRoutes(R"({"/a": [{"status": 200, "body": ")" + body + R"("}],
-                        "/b": [{"status": 200, "body": ")" + body + R"(", "no_length": true}]})");
+                        "/b": [{"status": 200, "body": ")" + body + R"(", "close_delimited": true}]})");
     EXPECT_TRUE(platform::http::exchange(post("/a", 100)).completed);
     const auto over = platform::http::exchange(post("/a", 99));
     EXPECT_FALSE(over.completed);

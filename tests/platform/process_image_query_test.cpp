@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/accounts.h"
 #include "platform/process.h"
 #include "platform/process_cache.h"
 #include "platform/service_manager.h"
@@ -13,6 +14,7 @@ namespace {
 
 using namespace platform;
 using scm_testing::ServiceManagerTest;
+using testing_support::asAccount;
 
 TEST_F(ServiceManagerTest, TheManagerTellsServicesAndAdministratorsAProcessImageAndNoOneElse) {
     const ServiceHandle service = create("ScmImageQuery");

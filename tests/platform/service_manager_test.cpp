@@ -19,6 +19,7 @@ namespace {
 
 using namespace platform;
 using scm_testing::ServiceManagerTest;
+using testing_support::asAccount;
 
 bool processAliveHere(std::uint32_t pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0; }
 

@@ -1,20 +1,13 @@
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "platform/files.h"
+#include "support/file_holder.h"
 #include "support/temp_machine.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace platform;
+using testing_support::FileHolder;
 using testing_support::MachineTest;
 using testing_support::readHostFile;
 using testing_support::writeHostFile;
@@ -89,53 +82,11 @@ TEST_F(MachineTest, ByteRangeLocksGiveLockViolation) {
     EXPECT_EQ(other->write("y"), winerr::lockViolation);  // ... but not write
 }
 
-// A file-holder process holding a file with the given access and share.
-class Holder {
-public:
-    Holder(const std::string& path, unsigned access, unsigned share) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string program = (testing_support::buildDir() / "test-programs" / "file-holder").string();
-        const std::string a = std::to_string(access), s = std::to_string(share);
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), const_cast<char*>(a.c_str()),
-                        const_cast<char*>(s.c_str()), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        if (FILE* reply = ::fdopen(out[0], "r")) {
-            char line[64] = {};
-            if (std::fgets(line, sizeof line, reply) != nullptr) status_ = line;
-            std::fclose(reply);
-        }
-    }
-    ~Holder() { release(); }
-    void release() {
-        if (stdin_ >= 0) ::close(stdin_);
-        stdin_ = -1;
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    const std::string& status() const { return status_; }
-
-private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    std::string status_;
-};
-
 TEST_F(MachineTest, AFileHeldByAnotherProcessGivesSharingViolation) {
     const std::string path = "C:\\Program Files\\Common Files\\VST3\\Synth.vst3";
     writeHostFile(machine.host(path), "plugin");
     {
-        Holder daw(path, accessRead, shareRead);  // a DAW holding the plug-in
+        FileHolder daw(path, accessRead, shareRead);  // a DAW holding the plug-in
         ASSERT_EQ(daw.status(), "held\n");
         EXPECT_EQ(moveReplacing(path, path + ".old"), winerr::sharingViolation);
         EXPECT_EQ(renameNoReplace(path, path + ".old"), winerr::sharingViolation);
@@ -143,11 +94,11 @@ TEST_F(MachineTest, AFileHeldByAnotherProcessGivesSharingViolation) {
         EXPECT_EQ(removeTree("C:\\Program Files\\Common Files\\VST3"), winerr::sharingViolation);
         EXPECT_TRUE(readFile(path, 100));  // reading is shared
         EXPECT_EQ(readHostFile(machine.host(path)), "plugin");
-        Holder second(path, accessWrite, shareAll);
+        FileHolder second(path, accessWrite, shareAll);
         EXPECT_EQ(second.status(), "error 32\n");
     }
     {
-        Holder updater(path, accessRead | accessDelete, shareRead | shareDelete);  // holds but lets it move
+        FileHolder updater(path, accessRead | accessDelete, shareRead | shareDelete);  // holds but lets it move
         ASSERT_EQ(updater.status(), "held\n");
         EXPECT_EQ(renameNoReplace(path, path + ".old"), winerr::success);
     }

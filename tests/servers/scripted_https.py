@@ -4,20 +4,18 @@
 Answers come from a JSON routes file, read again on every request, so a test
 changes the next answers by rewriting it:
   {"/path": [answer, ...]}   answers are used in turn; the last one repeats
-  answer: {"status": 200, "headers": {"Name": "value"}, "body": "text"
-           | "body_hex": "00ff", "delay_ms": 0, "drip_ms": 0,
-           "content_length": n (announce a length other than the body's)}
+  answer: a canned answer as server_support.payload_of and write_answer
+          take it ({"status": 200, "body": "text", ...})
 Every request is appended to the log file as one JSON line (method, path,
 headers, body as hex). The chosen port is printed as "PORT <n>" on stdout.
 """
 import argparse
 import http.server
 import json
-import os
-import ssl
 import sys
 import threading
-import time
+
+from server_support import end_with_parent, payload_of, serve_tls, write_answer
 
 served = {}
 lock = threading.Lock()
@@ -47,33 +45,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             index = served.get(path, 0)
             served[path] = index + 1
             answer = answers[min(index, len(answers) - 1)]
-        time.sleep(answer.get("delay_ms", 0) / 1000.0)
-        if "body_hex" in answer:
-            payload = bytes.fromhex(answer["body_hex"])
-        else:
-            payload = answer.get("body", "").encode("utf-8")
-        self.send_response_only(answer.get("status", 200))
-        headers = answer.get("headers", {})
-        for name, value in headers.items():
-            self.send_header(name, value)
-        if "Date" not in headers:
-            self.send_header("Date", self.date_time_string())
-        if not answer.get("no_length"):
-            self.send_header("Content-Length", str(answer.get("content_length", len(payload))))
-        self.send_header("Connection", "close")
-        self.end_headers()
-        drip = answer.get("drip_ms", 0)
-        try:
-            if drip:
-                for i in range(0, len(payload), 1024):
-                    self.wfile.write(payload[i:i + 1024])
-                    self.wfile.flush()
-                    time.sleep(drip / 1000.0)
-            else:
-                self.wfile.write(payload)
-        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
-            pass
-        self.close_connection = True
+        write_answer(self, answer, payload_of(answer))
 
     do_GET = do_POST = do_PUT = do_DELETE = handle_any
 
@@ -90,21 +62,10 @@ def main():
     server.routes_path = args.routes
     server.log_path = args.log
     if args.cert:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.minimum_version = ssl.TLSVersion.TLSv1_2
-        context.load_cert_chain(args.cert, args.key)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
+        serve_tls(server, args.cert, args.key)
     print("PORT %d" % server.server_address[1], flush=True)
-    # Ends with its parent: a test that dies leaves no server behind.
-    parent = os.getppid()
-
-    def watch():
-        while os.getppid() == parent:
-            time.sleep(0.5)
-        os._exit(0)
-
-    threading.Thread(target=watch, daemon=True).start()
-    server.serve_forever()
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    end_with_parent()
 
 
 if __name__ == "__main__":

@@ -2,21 +2,14 @@
 
 #include <cstring>
 
+#include "support/little_endian.h"
+
 namespace testing_support {
 namespace {
 
 constexpr std::uint32_t peOffset = 64;
 constexpr std::uint16_t optionalHeaderSize = 240;
 constexpr std::uint32_t fileAlignment = 512;
-
-void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 std::uint32_t aligned(std::uint32_t v) { return (v + fileAlignment - 1) / fileAlignment * fileAlignment; }
 

@@ -3,10 +3,9 @@
 // certificate for a chosen host name that the test machine trusts and a host
 // table entry that sends that name to the server.
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
-#include <sys/types.h>
+#include "support/server_process.h"
 
 namespace testing_support {
 
@@ -14,9 +13,6 @@ class ScriptedServer {
 public:
     // secure=false serves plain HTTP (for callers that allow it).
     ScriptedServer(const std::string& hostName, std::uint16_t publicPort = 443, bool secure = true);
-    ~ScriptedServer();
-    ScriptedServer(const ScriptedServer&) = delete;
-    ScriptedServer& operator=(const ScriptedServer&) = delete;
 
     std::uint16_t port() const { return port_; }
     // Replaces the routes (JSON text, see the script).
@@ -25,8 +21,7 @@ public:
     std::string requestLog() const;
 
 private:
-    std::filesystem::path folder_;
-    pid_t pid_ = -1;
+    ServerProcess process_;
     std::uint16_t port_ = 0;
 };
 

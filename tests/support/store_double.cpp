@@ -2,13 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -20,19 +18,6 @@ namespace fs = std::filesystem;
 
 namespace testing_support {
 namespace {
-
-fs::path makeFolder() {
-    std::string pattern = (fs::temp_directory_path() / "nexory-store-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-void makeCertificate(const fs::path& folder, const std::string& host) {
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=" + host +
-                                " -addext subjectAltName=DNS:" + host + " -keyout '" + (folder / "key.pem").string() +
-                                "' -out '" + (folder / "cert.pem").string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl could not make a certificate");
-}
 
 std::string fromHex(const std::string& hex) {
     std::string bytes;
@@ -56,47 +41,17 @@ std::optional<std::string> RecordedRequest::header(const std::string& name) cons
 }
 
 StoreDouble::StoreDouble(const std::string& hostName, std::uint16_t publicPort)
-    : folder_(makeFolder()), hostName_(hostName), publicPort_(publicPort) {
-    makeCertificate(folder_, hostName);
-    platform::http::addTrustedRoot("store-double-" + hostName + ".pem", readHostFile(folder_ / "cert.pem"));
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    const std::string script = (sourceDir() / "tests" / "servers" / "store" / "store_double.py").string();
-    std::vector<std::string> args{"python3", script, "--cert", (folder_ / "cert.pem").string(), "--key",
-                                  (folder_ / "key.pem").string()};
+    : process_("nexory-store"), hostName_(hostName), publicPort_(publicPort) {
+    process_.makeTrustedCertificate(hostName, "store-double-" + hostName + ".pem");
+    std::vector<std::string> args{"--cert", process_.certificate().string(), "--key", process_.privateKey().string()};
     if (const fs::path key = statementPrivateKey(); fs::exists(key)) args.insert(args.end(), {"--statement-key", key.string()});
     if (const fs::path key = legacyPrivateKey(); fs::exists(key)) args.insert(args.end(), {"--legacy-key", key.string()});
     if (const fs::path key = clientAuthKeyFile(); fs::exists(key)) args.insert(args.end(), {"--client-key", key.string()});
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execvp("python3", argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    FILE* stream = ::fdopen(out[0], "r");
-    char line[96] = {};
-    if (stream == nullptr || std::fgets(line, sizeof line, stream) == nullptr ||
-        std::sscanf(line, "PORT %hu CONTROL %hu", &port_, &controlPort_) != 2) {
-        if (stream != nullptr) std::fclose(stream);
+    const std::string line =
+        process_.start(sourceDir() / "tests" / "servers" / "store" / "store_double.py", args, "the store double");
+    if (std::sscanf(line.c_str(), "PORT %hu CONTROL %hu", &port_, &controlPort_) != 2)
         throw std::runtime_error("the store double did not start");
-    }
-    std::fclose(stream);
     platform::http::addHostEntry(hostName, publicPort, port_);
-}
-
-StoreDouble::~StoreDouble() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
 }
 
 std::string StoreDouble::origin() const {

@@ -4,13 +4,12 @@
 // that the test machine trusts, a host-table entry that sends the name to it,
 // and calls on its plain-HTTP control port. Killed when the fixture ends.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <sys/types.h>
+#include "support/server_process.h"
 
 namespace testing_support {
 
@@ -37,9 +36,6 @@ struct StoreAccount {
 class StoreDouble {
 public:
     explicit StoreDouble(const std::string& hostName = "store.nexory.localtest", std::uint16_t publicPort = 443);
-    ~StoreDouble();
-    StoreDouble(const StoreDouble&) = delete;
-    StoreDouble& operator=(const StoreDouble&) = delete;
 
     // "https://" + the host name (and ":" + port when it is not 443).
     std::string origin() const;
@@ -71,10 +67,9 @@ public:
     std::string control(const std::string& method, const std::string& path, const std::string& body = "") const;
 
 private:
-    std::filesystem::path folder_;
+    ServerProcess process_;
     std::string hostName_;
     std::uint16_t publicPort_ = 443;
-    pid_t pid_ = -1;
     std::uint16_t port_ = 0;
     std::uint16_t controlPort_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/process.h"
+#include "support/little_endian.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 #include "tools/package_writer.h"
@@ -13,20 +14,6 @@ namespace fs = std::filesystem;
 namespace writer = torva::nexory::package_writer;
 
 namespace testing_support {
-namespace {
-
-void put16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
-
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
-
-}  // namespace
-
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

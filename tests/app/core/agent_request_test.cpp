@@ -130,13 +130,7 @@ TEST_F(AgentDoubleTest, AnswersThatBreakTheProtocolOrNeverComeBecomeFailures) {
     install(agent_testing::agentDouble(), agent_testing::installedAgent);
     const auto service = registerAgent();
     for (const auto& c : cases) {
-        // The last double may still be leaving after it reported STOPPED.
-        platform::WinCode started = winerr::serviceAlreadyRunning;
-        for (int i = 0; i < 250 && started == winerr::serviceAlreadyRunning; ++i) {
-            started = platform::startService(service, {c.mode});
-            if (started == winerr::serviceAlreadyRunning) std::this_thread::sleep_for(20ms);
-        }
-        ASSERT_EQ(started, winerr::success) << c.mode;
+        ASSERT_EQ(startAgain(service, {c.mode}), winerr::success) << c.mode;
         ASSERT_EQ(waitForState(service, svc::running).currentState, svc::running);
         waitForPipe();
         const auto start = std::chrono::steady_clock::now();

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/core/data_folders.h"
 #include "platform/files.h"
+#include "support/as_account.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -20,14 +20,9 @@ const std::string prefix = "2025-03-01 09:05:07 ";
 
 class ProgramLog : public testing_support::MachineTest {
 protected:
-    void SetUp() override {
-        ::setenv("NEXORY_ACCOUNT", "alice", 1);
-        setLogClock([] { return LocalTime{2025, 3, 1, 9, 5, 7}; });
-    }
-    void TearDown() override {
-        setLogClock({});
-        ::unsetenv("NEXORY_ACCOUNT");
-    }
+    void SetUp() override { setLogClock([] { return LocalTime{2025, 3, 1, 9, 5, 7}; }); }
+    void TearDown() override { setLogClock({}); }
+    testing_support::ScopedAccount alice_{"alice"};
     fs::path logHost() const { return machine.host("C:\\Users\\alice\\AppData\\Local\\TORVA\\Nexory\\Logs\\update.log"); }
 };
 
@@ -92,7 +87,7 @@ TEST_F(ProgramLog, IconFailureOncePerSize) {
 }
 
 TEST_F(ProgramLog, UnknownLocalDataFolderDropsTheLine) {
-    ::setenv("NEXORY_ACCOUNT", "bad|name", 1);  // a profile path that names no place
+    const testing_support::ScopedAccount badName("bad|name");  // a profile path that names no place
     EXPECT_EQ(localDataFolder(), "");
     EXPECT_EQ(programLogFile(), "");
     writeLogLine("update: lost");

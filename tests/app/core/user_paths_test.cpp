@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
+#include "support/as_account.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -45,9 +45,8 @@ TEST(RedactUserPaths, ShortHomeFolderIsNotReplaced) {
 class RedactCurrentUser : public testing_support::MachineTest {};
 
 TEST_F(RedactCurrentUser, UsesTheCurrentProfileFolder) {
-    ::setenv("NEXORY_ACCOUNT", "alice", 1);
+    const testing_support::ScopedAccount alice("alice");
     EXPECT_EQ(redactUserPaths("C:\\USERS\\ALICE\\Documents and C:\\Users\\Bob"), "~\\Documents and ~other");
-    ::unsetenv("NEXORY_ACCOUNT");
 }
 
 }  // namespace

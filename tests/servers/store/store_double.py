@@ -41,13 +41,14 @@ import argparse
 import http.server
 import json
 import os
-import ssl
 import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [here, os.path.dirname(here)]
 
+from server_support import end_with_parent, payload_of, serve_tls, write_answer  # noqa: E402
 from store_state import State  # noqa: E402
 import modules  # noqa: E402
 
@@ -79,16 +80,6 @@ class StoreRequest:
             return None
 
 
-def payload_of(answer):
-    if "body_hex" in answer:
-        return bytes.fromhex(answer["body_hex"])
-    if "json" in answer:
-        return json.dumps(answer["json"], separators=(",", ":")).encode("utf-8")
-    if "repeat" in answer:
-        return (answer["repeat"].get("text", "a") * int(answer["repeat"]["count"])).encode("utf-8")
-    return answer.get("body", "").encode("utf-8")
-
-
 class StoreHandler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -109,33 +100,10 @@ class StoreHandler(http.server.BaseHTTPRequestHandler):
         self.send_answer(answer, state)
 
     def send_answer(self, answer, state):
-        time.sleep(answer.get("delay_ms", 0) / 1000.0)
-        payload = payload_of(answer)
         headers = dict(answer.get("headers", {}))
         if "json" in answer and "Content-Type" not in headers:
             headers["Content-Type"] = "application/json"
-        self.send_response_only(int(answer.get("status", 200)))
-        for name, value in headers.items():
-            self.send_header(name, value)
-        if "Date" not in headers:
-            self.send_header("Date", self.date_time_string(time.time() + state.clock_offset))
-        if not answer.get("no_body") and not answer.get("close_delimited"):
-            self.send_header("Content-Length", str(answer.get("content_length", len(payload))))
-        self.send_header("Connection", "close")
-        self.end_headers()
-        try:
-            if not answer.get("no_body"):
-                drip = answer.get("drip_ms", 0)
-                if drip:
-                    for i in range(0, len(payload), 1024):
-                        self.wfile.write(payload[i:i + 1024])
-                        self.wfile.flush()
-                        time.sleep(drip / 1000.0)
-                else:
-                    self.wfile.write(payload)
-        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
-            pass
-        self.close_connection = True
+        write_answer(self, answer, payload_of(answer), headers, state.clock_offset)
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = handle_any
 
@@ -218,8 +186,7 @@ def main():
     parser.add_argument("--statement-key", help="PEM private key that signs account statements")
     parser.add_argument("--legacy-key", help="PEM private key of the former statement key")
     parser.add_argument("--client-key", help="file with the client authentication key in hexadecimal")
-    parser.add_argument("--catalogue", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                            "catalogue", "sample-catalogue.json"))
+    parser.add_argument("--catalogue", default=os.path.join(here, "catalogue", "sample-catalogue.json"))
     parser.add_argument("--stay", action="store_true", help="keep running when the parent ends")
     args = parser.parse_args()
 
@@ -232,10 +199,7 @@ def main():
     store = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), StoreHandler)
     store.daemon_threads = True
     store.state = state
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.minimum_version = ssl.TLSVersion.TLSv1_2
-    context.load_cert_chain(args.cert, args.key)
-    store.socket = context.wrap_socket(store.socket, server_side=True)
+    serve_tls(store, args.cert, args.key)
 
     control = http.server.ThreadingHTTPServer(("127.0.0.1", args.control_port), ControlHandler)
     control.daemon_threads = True
@@ -245,10 +209,7 @@ def main():
     serve(control)
     print("PORT %d CONTROL %d" % (store.server_address[1], control.server_address[1]), flush=True)
 
-    parent = os.getppid()
-    while args.stay or os.getppid() == parent:
-        time.sleep(0.5)
-    os._exit(0)
+    end_with_parent(args.stay)
 
 
 if __name__ == "__main__":

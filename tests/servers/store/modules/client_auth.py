@@ -4,7 +4,7 @@ import hashlib
 import hmac
 import re
 
-from .common import error
+from .common import error, json_body
 
 KEY_ID = "izhaqn-nspxmmqavp-soqk0"
 TIME_WINDOW = 300
@@ -39,3 +39,20 @@ def refused(request, state):
     if not state.note_nonce(nonce):
         return error(403, "CLIENT_AUTH_NONCE_REUSED")
     return None
+
+
+def machine_call(request, state):
+    """A signed-in account's authenticated call about its machine: (refusal,
+    account, body), refusal being the error answer when the client
+    authentication fails, the account is unknown or revoked, or the JSON body
+    names no machine (and None otherwise)."""
+    refusal = refused(request, state)
+    if refusal:
+        return refusal, None, None
+    account = state.account_by_token(request.bearer() or "")
+    if account is None or account.get("revoked"):
+        return error(401, "ACCOUNT_REFUSED"), None, None
+    body = json_body(request)
+    if body is None or not isinstance(body.get("machineId"), str) or not body["machineId"]:
+        return error(400, "BODY_INVALID"), None, None
+    return None, account, body

@@ -3,21 +3,15 @@ with the client authentication."""
 import re
 
 from . import client_auth
-from .common import error, json_body
+from .common import error
 
 INSTALLATION_ID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
 
 
 def link(request, state):
-    refused = client_auth.refused(request, state)
-    if refused:
-        return refused
-    account = state.account_by_token(request.bearer() or "")
-    if account is None or account.get("revoked"):
-        return error(401, "ACCOUNT_REFUSED")
-    body = json_body(request)
-    if body is None or not isinstance(body.get("machineId"), str) or not body["machineId"]:
-        return error(400, "BODY_INVALID")
+    refusal, account, body = client_auth.machine_call(request, state)
+    if refusal:
+        return refusal
     installation = body.get("installationId")
     if not isinstance(installation, str) or not INSTALLATION_ID.match(installation):
         return error(400, "INSTALLATION_ID_INVALID")

@@ -1,0 +1,30 @@
+#pragma once
+// Another process holding a file open through the file layer, as a DAW holds
+// a plug-in: build/test-programs/file-holder with the access and share bits.
+// It holds the file until it is released (or goes).
+#include <string>
+
+#include <sys/types.h>
+
+namespace testing_support {
+
+class FileHolder {
+public:
+    FileHolder(const std::string& winPath, unsigned access, unsigned share);
+    ~FileHolder() { release(); }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+
+    // Its first line: "held\n", or "error <code>\n" when the open failed.
+    const std::string& status() const { return status_; }
+    bool held() const { return status_ == "held\n"; }
+    // Lets the file go and waits for the process to end.
+    void release();
+
+private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    std::string status_;
+};
+
+}  // namespace testing_support
