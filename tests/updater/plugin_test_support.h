@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/win_path.h"
 #include "support/pe_image_writer.h"
+#include "support/file_holder.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 #include "updater/plugin_engine.h"
@@ -130,44 +131,7 @@ private:
 
 // Another process holding a file through the file layer, as a DAW holds a
 // plug-in: build/test-programs/file-holder with the access and share bits.
-class Holder {
-public:
-    Holder(const std::string& path, unsigned access, unsigned share) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string program = (testing_support::buildDir() / "test-programs" / "file-holder").string();
-        const std::string a = std::to_string(access), s = std::to_string(share);
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()),
-                        const_cast<char*>(a.c_str()), const_cast<char*>(s.c_str()), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        if (FILE* reply = ::fdopen(out[0], "r")) {
-            char line[64] = {};
-            if (std::fgets(line, sizeof line, reply) != nullptr) status_ = line;
-            std::fclose(reply);
-        }
-    }
-    ~Holder() {
-        if (stdin_ >= 0) ::close(stdin_);
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-    bool held() const { return status_ == "held\n"; }
-
-private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    std::string status_;
-};
+// A DAW: another process holding a file open through the file layer.
+using Holder = testing_support::FileHolder;
 
 }  // namespace plugin_testing
