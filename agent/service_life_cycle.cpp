@@ -116,6 +116,10 @@ void installLogObserver(std::shared_ptr<usage::Counter> counter) {
 void runAgent() {
     // JUCE's message manager lives on this thread for the whole run.
     juce::ScopedJuceInitialiser_GUI juce;
+    // The counter reports a counts file it had to drop while it is built,
+    // before the observer that feeds it can exist: that line still goes to
+    // the file.
+    setAgentLogObserver([](const std::string& line) { appendAgentLog(line); });
     auto counter = usage::makeUsageCounter();
     installLogObserver(counter);
     auto context = std::make_shared<DispatchContext>();

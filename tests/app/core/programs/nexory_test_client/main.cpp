@@ -2,7 +2,7 @@
 // argument group below is one request sent with agentRequest, as the desktop
 // application sends it, and its answer is printed as one line of JSON
 // ({"request", "status", "statusName", "affirmative", "validUntil",
-// "account", "code", "payload"}). Installed as "TorvaNexory.exe" and signed
+// "account", "code", "agentVersion", "nonce" (hex), "payload"}). Installed as "TorvaNexory.exe" and signed
 // by the maker, the agent takes it for the desktop application.
 //   status                    accountStatus
 //   login EMAIL PASSWORD      accountLogin with a password
@@ -11,6 +11,7 @@
 //   support-token             supportToken, asked again while it is pending
 //   grant TEXT                deliveryGrant with the grant text
 //   hosts                     hostQuery
+//   raw TYPE HEX              request type TYPE with the payload HEX ("-": none)
 #include <sodium.h>
 
 #include <chrono>
@@ -41,6 +42,8 @@ void print(const std::string& request, const Reply& reply) {
     object->setProperty("validUntil", static_cast<juce::int64>(reply.validUntil));
     object->setProperty("account", juce::String::fromUTF8(reply.account.c_str()));
     object->setProperty("code", juce::String::fromUTF8(reply.code.c_str()));
+    object->setProperty("agentVersion", juce::String::fromUTF8(reply.agentVersion.c_str()));
+    object->setProperty("nonce", juce::String::toHexString(reply.nonce.data(), static_cast<int>(reply.nonce.size()), 0));
     object->setProperty("payload", juce::String::fromUTF8(reinterpret_cast<const char*>(reply.payload.data()),
                                                           static_cast<int>(reply.payload.size())));
     std::printf("%s\n", juce::JSON::toString(line, true).toRawUTF8());
@@ -49,10 +52,18 @@ void print(const std::string& request, const Reply& reply) {
 
 tvrc::Bytes bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
+tvrc::Bytes bytesOfHex(const std::string& hex) {
+    tvrc::Bytes bytes;
+    if (hex == "-") return bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: nexory_test_client [status | login EMAIL PASSWORD | logout | catalog OFFSET [LANG] |\n"
-                 "                           support-token | grant TEXT | hosts]...\n");
+                 "                           support-token | grant TEXT | hosts | raw TYPE HEX]...\n");
     return 2;
 }
 
@@ -94,6 +105,10 @@ int main(int argc, char** argv) {
         } else if (verb == "grant" && has(1)) {
             print(verb, agentRequest(MessageType::deliveryGrant, bytesOf(args[i + 1]), requestTimeoutMs));
             ++i;
+        } else if (verb == "raw" && has(2)) {
+            const auto type = static_cast<MessageType>(std::strtoul(args[i + 1].c_str(), nullptr, 10));
+            print(verb + " " + args[i + 1], agentRequest(type, bytesOfHex(args[i + 2]), requestTimeoutMs));
+            i += 2;
         } else {
             return usage();
         }
