@@ -184,7 +184,7 @@ LeftoverCounts findLeftovers(const PluginFormat& format, std::string_view folder
         }
         if (const auto at = name.find(newMarker); at != std::string::npos) {
             const std::string_view base(name.data(), at);
-            if (!format.isBundle() && isTemporaryNameOf(name, base, newMarker)) news.push_back({{name}, false});
+            if (!format.isBundle() && endsWithExtension(base) && isTemporaryNameOf(name, base, newMarker)) news.push_back({{name}, false});
             continue;
         }
         if (format.isBundle() && endsWithExtension(name) && entry.kind == platform::EntryKind::folder)

@@ -42,6 +42,9 @@ TEST_F(PluginLeftoversTest, InterruptedPlacementsOfAFileFormat) {
          {"Foo.dll"}, "installed"},
         {"an upper-case stamp digit is no leftover", {{neu + "01DC2a3b4c5d6e7f-4242", "x"}}, {},
          {neu + "01DC2a3b4c5d6e7f-4242"}, ""},
+        // Only temporaries of this format's files count, new-names as old-names.
+        {"a new-name of a file of another kind is no leftover", {{"Foo.txt.harbelle-new-" + stampA, "x"}}, {},
+         {"Foo.txt.harbelle-new-" + stampA}, ""},
         {"an empty process id part is no leftover", {{neu + "01dc2a3b4c5d6e7f-", "x"}}, {},
          {neu + "01dc2a3b4c5d6e7f-"}, ""},
     };
