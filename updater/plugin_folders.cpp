@@ -124,11 +124,14 @@ bool grantAgentRead(std::string_view path) {
 }
 
 bool ensureAgentCanRead(std::string_view root, std::string_view path) {
-    for (const auto& element : folderChain(root, path)) {
+    // The whole chain is checked before any access list changes.
+    const auto chain = folderChain(root, path);
+    for (const auto& element : chain) {
         const auto kind = platform::entryKind(element);
         if (kind != platform::EntryKind::file && kind != platform::EntryKind::folder) return false;
-        if (!agentCanRead(element) && !grantAgentRead(element)) return false;
     }
+    for (const auto& element : chain)
+        if (!agentCanRead(element) && !grantAgentRead(element)) return false;
     return true;
 }
 

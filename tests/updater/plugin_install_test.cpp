@@ -49,6 +49,16 @@ TEST_F(PluginInstallTest, FirstVst3InstallCreatesTheBundleAndLetsTheAgentRead) {
         EXPECT_TRUE(platform::objectSecurity(path)->everyoneMayRead) << path;
 }
 
+TEST_F(PluginInstallTest, AgentReadIsGivenOnlyToAChainWithoutLinks) {
+    const std::string bundle = vst3Place + "\\Foo.vst3";
+    ASSERT_EQ(platform::createFolders(bundle + "\\Contents"), 0u);
+    ASSERT_EQ(::chmod(machine.host(bundle).c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("/tmp", machine.host(bundle + "\\Contents\\x86_64-win").c_str()), 0);
+    EXPECT_FALSE(ensureAgentCanRead(bundle, bundle + "\\Contents\\x86_64-win"));
+    // Nothing of a refused chain has its access changed.
+    EXPECT_FALSE(platform::objectSecurity(bundle)->everyoneMayRead);
+}
+
 TEST_F(PluginInstallTest, RefusalsLeaveThePlaceUntouched) {
     const auto bytes = plugin("Foo", "1.0", "VST3");
     const auto other = plugin("Foo", "1.0", "VST3", "maker-signer", "b2");
