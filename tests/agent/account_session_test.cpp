@@ -48,6 +48,8 @@ TEST_F(AccountTest, PasswordSignInHoldsAcrossARestart) {
     const Reply again = signIn();
     EXPECT_EQ(again.status, ReplyStatus::denied);
     EXPECT_EQ(again.code, "ACCOUNT_ALREADY_CONNECTED");
+    EXPECT_EQ(again.logAccount, "acct-1");  // every sign-in names its account in the log
+    EXPECT_EQ(again.agentVersion, "1.0.64");
 
     startAgent();
     const Reply status = send(MessageType::accountStatus);
