@@ -207,6 +207,45 @@ TEST_F(AccountTest, SignOutForgetsTheStatement) {
     EXPECT_EQ(send(MessageType::accountLogout, one).status, ReplyStatus::protocolError);
 }
 
+// A statement of the registered account issued at issuedAt, its "exp" and
+// without the claims named in omitJson.
+std::string statementOf(const testing_support::StoreDouble& store, const std::string& email, std::int64_t issuedAt,
+                        std::int64_t exp, const std::string& omitJson = "[]") {
+    const std::string answer = store.control(
+        "POST", "/statement",
+        "{\"email\":" + testing_support::jsonString(email) + ",\"machine\":" +
+            testing_support::jsonString(thisMachine()) + ",\"claims\":{\"exp\":" + std::to_string(exp) +
+            "},\"omit\":" + omitJson + ",\"issued_at\":" + std::to_string(issuedAt) + "}");
+    const auto from = answer.find("\"statement\": \"") + 14;
+    return answer.substr(from, answer.find('"', from) - from);
+}
+
+TEST_F(AccountTest, ARefreshIsDueInTheLastHourOrForAMissingName) {
+    // Exactly 3600 s left: not yet; 3599 s: refreshed.
+    hardwareAccountStore(accountRecordName()).save(statementOf(store, account.email, baseTime - 1000, baseTime + 3600));
+    EXPECT_TRUE(send(MessageType::accountStatus).affirmative);
+    EXPECT_EQ(requestsTo(accountPath), 0u);
+    clockShift = 1;
+    EXPECT_TRUE(send(MessageType::accountStatus).affirmative);
+    EXPECT_EQ(requestsTo(accountPath), 1u);
+
+    // Without "name" the first status of a run refreshes even with hours
+    // left, and no later status of that run forces it again.
+    hardwareAccountStore(accountRecordName())
+        .save(statementOf(store, account.email, baseTime - 1000, baseTime + 20000, R"(["name"])"));
+    startAgent();
+    store.queue(accountPath, R"([{"status":503}])");
+    const Reply first = send(MessageType::accountStatus);
+    EXPECT_TRUE(first.affirmative);
+    EXPECT_EQ(first.code, "ACCOUNT_REFRESH_UNAVAILABLE");
+    EXPECT_EQ(requestsTo(accountPath), 2u);
+    clockShift = 100;
+    const Reply later = send(MessageType::accountStatus);
+    EXPECT_TRUE(later.affirmative);
+    EXPECT_EQ(later.code, agentStatusText(ReplyStatus::ok));
+    EXPECT_EQ(requestsTo(accountPath), 2u);
+}
+
 TEST_F(AccountTest, ALegacyStatementIsExchangedOncePerRun) {
     hardwareAccountStore(accountRecordName()).save(store.statement(account.email, thisMachine(), "legacy"));
     store.queue(accountPath, R"([{"status":503}])");
