@@ -43,7 +43,8 @@ Reply AgentService::Impl::accountRequest(MessageType type, std::span<const std::
         return finishAccountReply(accountSession->status(), subjectWanted);
     }
     if (type == MessageType::accountLogin) {
-        if (accountSession->status().affirmative) return errorReply(ReplyStatus::denied, "ACCOUNT_ALREADY_CONNECTED");
+        if (accountSession->status().affirmative)
+            return finishAccountReply(errorReply(ReplyStatus::denied, "ACCOUNT_ALREADY_CONNECTED"), true);
         Reply reply = accountSession->login(payload);
         if (reply.affirmative) {
             // Nothing fetched for an earlier account may be handed out: a

@@ -48,6 +48,8 @@ TEST_F(AccountTest, PasswordSignInHoldsAcrossARestart) {
     const Reply again = signIn();
     EXPECT_EQ(again.status, ReplyStatus::denied);
     EXPECT_EQ(again.code, "ACCOUNT_ALREADY_CONNECTED");
+    EXPECT_EQ(again.logAccount, "acct-1");  // every sign-in names its account in the log
+    EXPECT_EQ(again.agentVersion, "1.0.64");
 
     startAgent();
     const Reply status = send(MessageType::accountStatus);
@@ -203,6 +205,45 @@ TEST_F(AccountTest, SignOutForgetsTheStatement) {
     // A payload on a sign-out is refused.
     const tvrc::Bytes one{1};
     EXPECT_EQ(send(MessageType::accountLogout, one).status, ReplyStatus::protocolError);
+}
+
+// A statement of the registered account issued at issuedAt, its "exp" and
+// without the claims named in omitJson.
+std::string statementOf(const testing_support::StoreDouble& store, const std::string& email, std::int64_t issuedAt,
+                        std::int64_t exp, const std::string& omitJson = "[]") {
+    const std::string answer = store.control(
+        "POST", "/statement",
+        "{\"email\":" + testing_support::jsonString(email) + ",\"machine\":" +
+            testing_support::jsonString(thisMachine()) + ",\"claims\":{\"exp\":" + std::to_string(exp) +
+            "},\"omit\":" + omitJson + ",\"issued_at\":" + std::to_string(issuedAt) + "}");
+    const auto from = answer.find("\"statement\": \"") + 14;
+    return answer.substr(from, answer.find('"', from) - from);
+}
+
+TEST_F(AccountTest, ARefreshIsDueInTheLastHourOrForAMissingName) {
+    // Exactly 3600 s left: not yet; 3599 s: refreshed.
+    hardwareAccountStore(accountRecordName()).save(statementOf(store, account.email, baseTime - 1000, baseTime + 3600));
+    EXPECT_TRUE(send(MessageType::accountStatus).affirmative);
+    EXPECT_EQ(requestsTo(accountPath), 0u);
+    clockShift = 1;
+    EXPECT_TRUE(send(MessageType::accountStatus).affirmative);
+    EXPECT_EQ(requestsTo(accountPath), 1u);
+
+    // Without "name" the first status of a run refreshes even with hours
+    // left, and no later status of that run forces it again.
+    hardwareAccountStore(accountRecordName())
+        .save(statementOf(store, account.email, baseTime - 1000, baseTime + 20000, R"(["name"])"));
+    startAgent();
+    store.queue(accountPath, R"([{"status":503}])");
+    const Reply first = send(MessageType::accountStatus);
+    EXPECT_TRUE(first.affirmative);
+    EXPECT_EQ(first.code, "ACCOUNT_REFRESH_UNAVAILABLE");
+    EXPECT_EQ(requestsTo(accountPath), 2u);
+    clockShift = 100;
+    const Reply later = send(MessageType::accountStatus);
+    EXPECT_TRUE(later.affirmative);
+    EXPECT_EQ(later.code, agentStatusText(ReplyStatus::ok));
+    EXPECT_EQ(requestsTo(accountPath), 2u);
 }
 
 TEST_F(AccountTest, ALegacyStatementIsExchangedOncePerRun) {
