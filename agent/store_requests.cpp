@@ -138,8 +138,11 @@ Reply AgentService::Impl::installationLink(std::span<const std::uint8_t> payload
             result = *linkSlot->result;
         }
         const bool sameInstallation = linkSlot->installationId == installationId;
+        // The result belongs to the account that asked: after a sign-out and
+        // another account's sign-in it would tell the wrong account "linked".
+        const bool sameAccount = linkSlot->accountSubject == accountSession->subject();
         linkSlot.reset();
-        if (sameInstallation && accountSession->quickStatus().affirmative) return result;
+        if (sameInstallation && sameAccount && accountSession->quickStatus().affirmative) return result;
     }
 
     const Reply status = accountSession->quickStatus();
@@ -150,6 +153,7 @@ Reply AgentService::Impl::installationLink(std::span<const std::uint8_t> payload
     auto slot = std::make_unique<LinkSlot>();
     slot->token = token;
     slot->installationId = installationId;
+    slot->accountSubject = accountSession->subject();
     wipeText(token);
     LinkSlot* raw = slot.get();
     slot->worker = std::thread([raw, task = installationLinkTask] { runLinkTask(*raw, task); });

@@ -36,6 +36,7 @@ struct TaskSlot {
 struct LinkSlot {
     std::string token;
     std::string installationId;
+    std::string accountSubject;  // whose link this is
     std::mutex mutex;
     std::optional<Reply> result;
     std::thread worker;

@@ -182,6 +182,28 @@ TEST_F(TokenTest, TheInstallationLink) {
     EXPECT_FALSE(context->service->impl().linkSlot);
 }
 
+TEST_F(TokenTest, ALinkResultIsNotHandedToTheNextAccount) {
+    EXPECT_EQ(send(MessageType::installationLink, bytesOf(installationA)).status, ReplyStatus::pending);
+    while (!context->service->impl().linkSlot->result) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(send(MessageType::accountLogout).code, "LOGGED_OUT");
+
+    testing_support::StoreAccount other;
+    other.email = "bea@example.test";
+    other.password = "another horse";
+    other.token = "acct-token-2";
+    other.sub = "acct-2";
+    store.addAccount(other);
+    ASSERT_TRUE(signIn(other.email, other.password).affirmative);
+    // The finished result was the first account's: this account's link starts
+    // anew, and the store says the installation belongs to someone else.
+    const Reply again = send(MessageType::installationLink, bytesOf(installationA));
+    EXPECT_EQ(again.status, ReplyStatus::pending);
+    EXPECT_EQ(again.code, "EN_COURS");
+    EXPECT_EQ(settled(MessageType::installationLink, bytesOf(installationA)).code,
+              "LINK_HTTP_409_INSTALLATION_LINKED_ELSEWHERE");
+    EXPECT_EQ(store.requests().back().header("Authorization"), "Bearer acct-token-2");
+}
+
 TEST(LinkAnswerTest, AnswersOfTheStore) {
     struct Case {
         int status;
