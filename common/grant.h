@@ -42,7 +42,7 @@ struct Grant {
 bool isValidId(std::string_view text);
 
 // Moves a key's value out of the map; a missing key gives !required.
-bool takeField(std::map<std::string, std::string>& fields, const std::string& key, std::string& value,
+bool takeKey(std::map<std::string, std::string>& fields, const std::string& key, std::string& value,
                bool required);
 
 // Parses a grant text (issued taken from the text); none when malformed.

@@ -16,7 +16,7 @@ std::string_view kindWord(Kind kind) {
 
 }  // namespace
 
-bool takeField(std::map<std::string, std::string>& fields, const std::string& key, std::string& value,
+bool takeKey(std::map<std::string, std::string>& fields, const std::string& key, std::string& value,
                bool required) {
     const auto it = fields.find(key);
     if (it == fields.end()) return !required;
@@ -48,14 +48,14 @@ std::optional<Grant> parseGrant(std::string_view text) {
 
     Grant g;
     std::string kind, issued;
-    if (!takeField(fields, "kind", kind, true) || !takeField(fields, "name", g.name, true) ||
-        !takeField(fields, "issued", issued, true))
+    if (!takeKey(fields, "kind", kind, true) || !takeKey(fields, "name", g.name, true) ||
+        !takeKey(fields, "issued", issued, true))
         return std::nullopt;
     if (kind == "install") {
         g.kind = Kind::install;
         for (auto [key, field] : {std::pair{"product", &g.product}, {"build", &g.build}, {"version", &g.version},
                                   {"format", &g.format}, {"binary", &g.binary}, {"archive", &g.archive}})
-            if (!takeField(fields, key, *field, true)) return std::nullopt;
+            if (!takeKey(fields, key, *field, true)) return std::nullopt;
     } else if (kind == "remove") {
         g.kind = Kind::remove;
     } else if (kind == "legacy") {
@@ -66,7 +66,7 @@ std::optional<Grant> parseGrant(std::string_view text) {
     for (auto [key, flag] : {std::pair{"older", &g.older}, {"replace", &g.replace}}) {
         if (fields.count(key) == 0) continue;
         std::string value;
-        takeField(fields, key, value, false);
+        takeKey(fields, key, value, false);
         if (g.kind != Kind::install || value != "1") return std::nullopt;
         *flag = true;
     }
