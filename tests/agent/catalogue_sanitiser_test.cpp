@@ -79,6 +79,12 @@ TEST(CatalogueRules, CleanTextCountsCodePointsAndRefusesControls) {
     EXPECT_EQ(jsonCleanText(object, "c", 20), "");
     EXPECT_EQ(jsonText(object, "d", 2), juce::String::fromUTF8("é€"));  // two characters, five bytes
     EXPECT_EQ(jsonText(object, "d", 1), "");
+
+    // Trimming looks at the low 16 bits of a code point, as on Windows: U+10020
+    // reads as a space, U+10041 does not.
+    const juce::var wide = json("{\"e\": \"\xF0\x90\x80\xA0 x \xF0\x90\x80\xA0\", \"f\": \"\xF0\x90\x81\x81x\"}");
+    EXPECT_EQ(jsonCleanText(wide, "e", 1), "x");
+    EXPECT_EQ(jsonCleanText(wide, "f", 2), juce::String::fromUTF8("\xF0\x90\x81\x81x"));
 }
 
 TEST(CatalogueProduct, KeepsKnownMembersInOrderAndEmptiesFailures) {
