@@ -205,10 +205,13 @@ TEST(CatalogueAppearance, AcceptedWholeOrNotAtAll) {
         R"({"appearanceVersion": 1, "colors": []})",
         R"({"appearanceVersion": 1, "layout": [1]})",
         R"({"appearanceVersion": 1, "layout": {"a": null}})",
-        R"({"appearanceVersion": 1, "layout": )" + tenDeep.substr(7, tenDeep.size() - 8) + "}",
+        R"({"appearanceVersion": 1, "layout": )" + tenDeep + "}",
         R"({"appearanceVersion": 1, "texts": {"big": ")" + std::string(2001, 'x') + R"("}})",
     };
-    for (const auto& text : refused) EXPECT_TRUE(parseAppearance(json(text)).isVoid()) << text.substr(0, 120);
+    for (const auto& text : refused) {
+        ASSERT_TRUE(json(text).isObject()) << text.substr(0, 120);  // refused for its content, not its syntax
+        EXPECT_TRUE(parseAppearance(json(text)).isVoid()) << text.substr(0, 120);
+    }
     EXPECT_TRUE(parseAppearance(json(R"({"appearanceVersion": 1, "layout": )" + nineDeep + "}")).isObject());
 
     std::string items;
