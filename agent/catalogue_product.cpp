@@ -137,7 +137,7 @@ juce::var readBetaRelease(const juce::var& element) {
             if (!item.isString()) continue;
             const juce::String text = item.toString();
             if (text.length() > 40 || hasControlCharacter(text)) continue;
-            if (const juce::String trimmed = text.trim(); trimmed.isNotEmpty()) formats.add(trimmed);
+            if (const juce::String trimmed = trimText(text); trimmed.isNotEmpty()) formats.add(trimmed);
         }
     }
     auto* out = new juce::DynamicObject();

@@ -1,8 +1,33 @@
 #include "agent/catalogue_text.h"
 
+#include <cstdint>
 #include <cstring>
+#include <cwctype>
 
 namespace torva::nexory {
+
+namespace {
+
+// The C library's iswspace on the low 16 bits of the code point, as the
+// program's wide characters on Windows see it.
+bool isTrimmedSpace(juce::juce_wchar c) {
+    return std::iswspace(static_cast<std::wint_t>(static_cast<std::uint32_t>(c) & 0xFFFFu)) != 0;
+}
+
+}  // namespace
+
+juce::String trimText(const juce::String& text) {
+    auto start = text.getCharPointer();
+    while (!start.isEmpty() && isTrimmedSpace(*start)) ++start;
+    auto end = start.findTerminatingNull();
+    while (end > start) {
+        auto previous = end;
+        --previous;
+        if (!isTrimmedSpace(*previous)) break;
+        end = previous;
+    }
+    return juce::String(start, end);
+}
 
 bool hasControlCharacter(const juce::String& text, bool allowTabLineFeedReturn) {
     for (auto p = text.getCharPointer(); !p.isEmpty();) {
@@ -30,7 +55,7 @@ juce::String jsonText(const juce::var& object, const char* key, int maxCharacter
 
 juce::String cleanText(const juce::var& value, int maxCharacters, bool allowTabLineFeedReturn) {
     if (!value.isString()) return {};
-    const juce::String text = value.toString().trim();
+    const juce::String text = trimText(value.toString());
     if (text.length() > maxCharacters || hasControlCharacter(text, allowTabLineFeedReturn)) return {};
     return text;
 }

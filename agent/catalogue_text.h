@@ -5,6 +5,10 @@
 
 namespace torva::nexory {
 
+// Leading and trailing characters removed while iswspace holds for the low
+// 16 bits of their code point.
+juce::String trimText(const juce::String& text);
+
 // The member when it is a text of at most maxCharacters characters; else empty.
 juce::String jsonText(const juce::var& object, const char* key, int maxCharacters);
 

@@ -79,6 +79,12 @@ TEST(CatalogueRules, CleanTextCountsCodePointsAndRefusesControls) {
     EXPECT_EQ(jsonCleanText(object, "c", 20), "");
     EXPECT_EQ(jsonText(object, "d", 2), juce::String::fromUTF8("é€"));  // two characters, five bytes
     EXPECT_EQ(jsonText(object, "d", 1), "");
+
+    // Trimming looks at the low 16 bits of a code point, as on Windows: U+10020
+    // reads as a space, U+10041 does not.
+    const juce::var wide = json("{\"e\": \"\xF0\x90\x80\xA0 x \xF0\x90\x80\xA0\", \"f\": \"\xF0\x90\x81\x81x\"}");
+    EXPECT_EQ(jsonCleanText(wide, "e", 1), "x");
+    EXPECT_EQ(jsonCleanText(wide, "f", 2), juce::String::fromUTF8("\xF0\x90\x81\x81x"));
 }
 
 TEST(CatalogueProduct, KeepsKnownMembersInOrderAndEmptiesFailures) {
@@ -199,10 +205,13 @@ TEST(CatalogueAppearance, AcceptedWholeOrNotAtAll) {
         R"({"appearanceVersion": 1, "colors": []})",
         R"({"appearanceVersion": 1, "layout": [1]})",
         R"({"appearanceVersion": 1, "layout": {"a": null}})",
-        R"({"appearanceVersion": 1, "layout": )" + tenDeep.substr(7, tenDeep.size() - 8) + "}",
+        R"({"appearanceVersion": 1, "layout": )" + tenDeep + "}",
         R"({"appearanceVersion": 1, "texts": {"big": ")" + std::string(2001, 'x') + R"("}})",
     };
-    for (const auto& text : refused) EXPECT_TRUE(parseAppearance(json(text)).isVoid()) << text.substr(0, 120);
+    for (const auto& text : refused) {
+        ASSERT_TRUE(json(text).isObject()) << text.substr(0, 120);  // refused for its content, not its syntax
+        EXPECT_TRUE(parseAppearance(json(text)).isVoid()) << text.substr(0, 120);
+    }
     EXPECT_TRUE(parseAppearance(json(R"({"appearanceVersion": 1, "layout": )" + nineDeep + "}")).isObject());
 
     std::string items;
