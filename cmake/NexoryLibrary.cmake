@@ -18,6 +18,45 @@ function(_nexory_resolve_depends out owner)
   set(${out} "${resolved}" PARENT_SCOPE)
 endfunction()
 
+# One line of the layers file that tools/check-layers.py reads.
+function(_nexory_layer target dir excluded depends)
+  set(fields "")
+  foreach(list IN ITEMS excluded depends)
+    list(JOIN ${list} "," joined)
+    if(joined STREQUAL "")
+      set(joined "-")
+    endif()
+    list(APPEND fields "${joined}")
+  endforeach()
+  list(GET fields 0 excluded_text)
+  list(GET fields 1 depends_text)
+  set_property(GLOBAL APPEND_STRING PROPERTY NEXORY_LAYERS "${target} ${dir} ${excluded_text} ${depends_text}\n")
+endfunction()
+
+# Once every library is declared: a build step that fails when an #include
+# crosses the declared edges (a library reaching one it does not depend on,
+# or a header under internal/ reached from outside its folder).
+function(_nexory_check_layers)
+  get_property(layers GLOBAL PROPERTY NEXORY_LAYERS)
+  set(layers_file "${PROJECT_BINARY_DIR}/layers.txt")
+  file(WRITE "${layers_file}.new" "${layers}")
+  file(COPY_FILE "${layers_file}.new" "${layers_file}" ONLY_IF_DIFFERENT)
+  set(sources "")
+  foreach(top platform common agent updater app installer tools bench tests)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${top}/*.h" "${PROJECT_SOURCE_DIR}/${top}/*.cpp")
+    list(APPEND sources ${found})
+  endforeach()
+  set(script "${PROJECT_SOURCE_DIR}/tools/check-layers.py")
+  set(stamp "${PROJECT_BINARY_DIR}/layers.checked")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND "${Python3_EXECUTABLE}" "${script}" "${PROJECT_SOURCE_DIR}" "${layers_file}" "${stamp}"
+    DEPENDS "${script}" "${layers_file}" ${sources}
+    COMMENT "Checking the includes against the declared layers"
+    VERBATIM)
+  add_custom_target(nexory_layers ALL DEPENDS "${stamp}")
+endfunction()
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _nexory_check_layers)
+
 # The sources of a folder tree: every .cpp below DIR, without program/
 # folders (each is a program of its own) and without the EXCLUDE subfolders.
 function(_nexory_tree_sources out dir)
@@ -62,8 +101,7 @@ function(nexory_library name)
     target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
     target_link_libraries(${target} INTERFACE ${depends})
   endif()
-  set_property(GLOBAL APPEND PROPERTY NEXORY_LIBRARIES ${target})
-  set_property(TARGET ${target} PROPERTY NEXORY_DIR "${ARG_DIR}")
+  _nexory_layer(${target} "${ARG_DIR}" "${ARG_EXCLUDE}" "${depends}")
 endfunction()
 
 # nexory_program(<program name> DIR <folder> [DEPENDS ...]): one program from
@@ -78,6 +116,7 @@ function(nexory_program name)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${NEXORY_WARNINGS})
   target_link_libraries(${name} PRIVATE ${depends})
+  _nexory_layer(program:${name} "${ARG_DIR}" "" "${depends}")
 endfunction()
 
 # nexory_tests(<name> DIR <tests folder> [DEPENDS ...]): one test program
