@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/names/names.h"
 #include "platform/security/access_presets.h"
 #include "platform/security/accounts.h"
 #include "platform/files/files.h"
@@ -42,7 +43,7 @@ protected:
         ASSERT_EQ(platform::writeFileReplacing(std::string(pendingPath) + "\\.keep", ""), platform::winerr::success);
         ASSERT_EQ(platform::applyAccessPreset(std::string(pendingPath) + "\\.keep", platform::presets::keepMarker),
                   platform::winerr::success);
-        lay(authorizedPath, platform::grantsFolderPreset(platform::serviceAccountSid("TorvaNexoryTestAgent")));
+        lay(authorizedPath, platform::grantsFolderPreset(platform::serviceAccountSid(torva::nexory::names::agentService)));
         lay(removedPath, platform::presets::updatesTree);
         torva::nexory::updates::overrideInstallFolder(installPath);
     }
@@ -74,7 +75,7 @@ protected:
         return account ? static_cast<uid_t>(account->uid.value_or(0)) : 0;
     }
     uid_t agentUid() const {
-        const auto account = platform::lookupAccountName("NT SERVICE\\TorvaNexoryTestAgent");
+        const auto account = platform::lookupAccountName(torva::nexory::names::agentAccount);
         return account ? static_cast<uid_t>(account->uid.value_or(0)) : 0;
     }
 
