@@ -15,16 +15,17 @@
 #include "platform/security/accounts.h"
 #include "platform/files/files.h"
 #include "platform/base/machine.h"
+#include "support/install_folders.h"
 #include "support/temp_machine.h"
 #include "updater/base/install_folder.h"
 
 namespace updater_testing {
 
-inline constexpr const char* installPath = "C:\\Program Files\\Harbelle Nexory";
-inline constexpr const char* updatesPath = "C:\\Program Files\\Harbelle Nexory\\Updates";
-inline constexpr const char* pendingPath = "C:\\Program Files\\Harbelle Nexory\\Updates\\pending";
-inline constexpr const char* authorizedPath = "C:\\Program Files\\Harbelle Nexory\\Updates\\authorized";
-inline constexpr const char* removedPath = "C:\\Program Files\\Harbelle Nexory\\Updates\\removed";
+inline const std::string& installPath = testing_support::installFolder;
+inline const std::string& updatesPath = testing_support::updatesFolder;
+inline const std::string& pendingPath = testing_support::pendingFolder;
+inline const std::string& authorizedPath = testing_support::authorizedFolder;
+inline const std::string& removedPath = testing_support::removedFolder;
 
 // Tests of "users cannot write" need real uids, which only root can give.
 #define SKIP_UNLESS_ROOT()                                                                          \

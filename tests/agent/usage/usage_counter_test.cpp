@@ -12,6 +12,7 @@
 #include "agent/service/request_dispatcher.h"
 #include "agent/usage/usage_query.h"
 #include "common/names/names.h"
+#include "support/install_folders.h"
 #include "tests/agent/agent_test_support.h"
 #include "common/usage/usage_counts.h"
 #include "platform/files/files.h"
@@ -41,7 +42,7 @@ protected:
     Reply ask(std::string_view command, const std::string& user, PeerRole role = PeerRole::nexory) {
         const auto payload = bytesOf(command);
         return dispatchRequest(context, MessageType::usageQuery, payload, role,
-                               peerOf("C:\\Program Files\\Harbelle Nexory\\TorvaNexory.exe", user));
+                               peerOf(testing_support::installFolder + "\\TorvaNexory.exe", user));
     }
     std::string countsFile() { return platform::readTextFile(usageCountsPath(), 1 << 22).value(); }
 

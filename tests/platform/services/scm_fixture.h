@@ -11,11 +11,12 @@
 #include "platform/base/machine.h"
 #include "platform/services/service_manager.h"
 #include "support/as_account.h"
+#include "support/install_folders.h"
 #include "support/service_machine.h"
 
 namespace scm_testing {
 
-inline constexpr const char* serviceProgram = "C:\\Program Files\\Harbelle Nexory\\ScmTestService.exe";
+inline const std::string serviceProgram = testing_support::installFolder + "\\ScmTestService.exe";
 
 class ServiceManagerTest : public testing_support::ServiceMachineTest {
 protected:

@@ -14,6 +14,7 @@
 #include "common/names/names.h"
 #include "platform/security/accounts.h"
 #include "platform/services/internal/scm_wire.h"
+#include "support/install_folders.h"
 #include "tests/platform/services/scm_fixture.h"
 
 namespace {
@@ -214,7 +215,7 @@ TEST_F(ServiceManagerTest, StartFailuresAndCrashesStopTheService) {
     EXPECT_EQ(waitForState(*lateService, svc::stopped).currentState, svc::stopped);
 
     ServiceConfig missing = config("ScmMissing");
-    missing.binaryPath = "C:\\Program Files\\Harbelle Nexory\\Missing.exe";
+    missing.binaryPath = testing_support::installFolder + "\\Missing.exe";
     auto missingService = createService(m, missing);
     ASSERT_TRUE(missingService);
     EXPECT_EQ(startService(*missingService), winerr::fileNotFound);
