@@ -6,8 +6,8 @@
 
 #include "app/core/program_log.h"
 #include "app/look/appearance_document.h"
-#include "platform/accounts.h"
-#include "platform/files.h"
+#include "platform/security/accounts.h"
+#include "platform/files/files.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
 
