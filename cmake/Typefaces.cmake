@@ -33,7 +33,8 @@ add_custom_command(
           --source "${_source}" --faces "${_faces}"
           --archivo-licence "${PROJECT_SOURCE_DIR}/updater/data/LICENSE.Archivo-OFL.txt"
           --poppins-licence "${PROJECT_SOURCE_DIR}/updater/data/LICENSE.Poppins-OFL.txt"
-  DEPENDS "${_script}" "${_lock}" ${_licences}
+          --texts "${PROJECT_SOURCE_DIR}/app/resources/text_table.tsv"
+  DEPENDS "${_script}" "${_lock}" ${_licences} "${PROJECT_SOURCE_DIR}/app/resources/text_table.tsv"
           ${_tarballs}
   COMMENT "Instancing the typefaces"
   VERBATIM)

@@ -15,6 +15,8 @@ import sys
 import tarfile
 
 from fontTools import merge
+from fontTools.pens.transformPen import TransformPen
+from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont
 from fontTools.varLib import instancer
 
@@ -104,6 +106,54 @@ def tabular_digits(font):
                 cmap.cmap[code] = mapping[glyph]
 
 
+def add_right_arrow(font):
+    """The package has the up and down arrows but not "→", which the texts
+    use: it is the up arrow turned a quarter clockwise, centred where the up
+    arrow is, with the same side bearings."""
+    cmap = font.getBestCmap()
+    if 0x2192 in cmap or 0x2191 not in cmap:
+        return
+    glyf, hmtx = font["glyf"], font["hmtx"]
+    up = cmap[0x2191]
+    source = glyf[up]
+    source.recalcBounds(glyf)
+    advance, lsb = hmtx[up]
+    rsb = advance - lsb - (source.xMax - source.xMin)
+    middle = (source.yMin + source.yMax) / 2
+    # (x, y) -> (y, -x), then moved so the arrow starts at the up arrow's
+    # left bearing and its shaft sits at the up arrow's vertical middle.
+    dx = lsb - source.yMin
+    dy = middle + (source.xMin + source.xMax) / 2
+    pen = TTGlyphPen(None)
+    source.draw(TransformPen(pen, (0, -1, 1, 0, dx, dy)), glyf)
+    name = "uni2192"
+    glyf[name] = pen.glyph()
+    font.setGlyphOrder(font.getGlyphOrder() + [name])
+    hmtx[name] = (int(round(lsb + (source.yMax - source.yMin) + rsb)), lsb)
+    for table in font["cmap"].tables:
+        if table.isUnicode():
+            table.cmap[0x2192] = name
+
+
+def text_characters(path):
+    """Every character of the French and English texts of the text table."""
+    characters = set()
+    escapes = {"n": "\n", "t": "\t", "\\": "\\"}
+    for line in open(path, encoding="utf-8"):
+        if line.startswith("#"):
+            continue
+        columns = line.rstrip("\n").split("\t")
+        for text in columns[3:5]:
+            i = 0
+            while i < len(text):
+                if text[i] == "\\" and i + 1 < len(text) and text[i + 1] in escapes:
+                    i += 2
+                    continue
+                characters.add(text[i])
+                i += 1
+    return characters
+
+
 def set_names(font, family, style, weight):
     names = font["name"]
     full = family + " " + style
@@ -133,6 +183,7 @@ def make_face(archive, weight, width, family, style):
         buffer.seek(0)
         parts.append(buffer)
     font = merge.Merger().merge(parts)
+    add_right_arrow(font)
     set_names(font, family, style, weight)
     out = io.BytesIO()
     font.save(out)
@@ -174,6 +225,7 @@ def main():
     parser.add_argument("--faces", required=True, help="folder for the TTF files")
     parser.add_argument("--archivo-licence", required=True)
     parser.add_argument("--poppins-licence", required=True)
+    parser.add_argument("--texts", required=True, help="the text table whose characters every face needs")
     args = parser.parse_args()
 
     pins = read_lock(args.lock)
@@ -184,9 +236,14 @@ def main():
         if open(kept, "rb").read() != expected:
             fail(kept + " is not the package's licence text")
 
+    needed = text_characters(args.texts)
     faces = {}
     for slot, file_name, family, style, weight, width in FACES:
         faces[slot] = make_face(archivo, weight, width, family, style)
+        cmap = TTFont(io.BytesIO(faces[slot])).getBestCmap()
+        missing = sorted("U+%04X" % ord(c) for c in needed if ord(c) not in cmap)
+        if missing:
+            fail("%s has no glyph for %s, which the texts use" % (file_name, " ".join(missing)))
         with open(args.faces + "/" + file_name, "wb") as f:
             f.write(faces[slot])
     write_source(args.source, faces)
