@@ -12,7 +12,8 @@ enum class Style { primary = 0, secondary = 1 };
 
 using Painter = std::function<void(juce::Graphics&, juce::Rectangle<float>, bool highlighted, bool down)>;
 
-class Clickable : public juce::Button, public juce::SettableTooltipClient {
+// (The framework's Button is already a settable tooltip client.)
+class Clickable : public juce::Button {
 public:
     Clickable(const juce::String& name, Painter painter, std::function<void()> action);
 
