@@ -4,11 +4,11 @@
 
 namespace torva::nexory::ui {
 
-SpokenHandler::SpokenHandler(juce::Component& component, juce::AccessibilityRole role, TextFunction titleText,
+SpokenHandler::SpokenHandler(juce::Component& owner, juce::AccessibilityRole itsRole, TextFunction titleText,
                              TextFunction value, TextFunction helpText)
-    : juce::AccessibilityHandler(component, role, {},
+    : juce::AccessibilityHandler(owner, itsRole, {},
                                  value ? Interfaces{std::make_unique<SpokenValue>(std::move(value))} : Interfaces{}),
-      title(std::move(titleText)), help(std::move(helpText)), group(role == juce::AccessibilityRole::group) {}
+      title(std::move(titleText)), help(std::move(helpText)), group(itsRole == juce::AccessibilityRole::group) {}
 
 juce::String SpokenHandler::getTitle() const { return title ? title() : getComponent().getTitle(); }
 

@@ -14,7 +14,7 @@ using TextFunction = std::function<juce::String()>;
 
 class SpokenHandler : public juce::AccessibilityHandler {
 public:
-    SpokenHandler(juce::Component& component, juce::AccessibilityRole role, TextFunction title, TextFunction value,
+    SpokenHandler(juce::Component& owner, juce::AccessibilityRole role, TextFunction title, TextFunction value,
                   TextFunction help);
     juce::String getTitle() const override;
     juce::String getHelp() const override;
@@ -41,7 +41,7 @@ private:
 // layout pass, place each painted text, then hide the rest.
 class SpokenLayer {
 public:
-    explicit SpokenLayer(juce::Component& owner) : owner(owner) {}
+    explicit SpokenLayer(juce::Component& ownerComponent) : owner(ownerComponent) {}
 
     void reset() { used = 0; }
     // Ignored for an empty text; the box is rounded to whole pixels.

@@ -39,6 +39,9 @@ public:
     double now;
 };
 
+// Test texts are UTF-8 literals.
+inline juce::String utf8(const char* text) { return juce::String::fromUTF8(text); }
+
 // Runs the message loop for a while so posted calls and timers run (the
 // framework's own loop step: modal loops are not built in).
 inline void pump(int ms = 20) {

@@ -10,6 +10,7 @@
 
 namespace {
 using namespace torva::nexory;
+using look_tests::utf8;
 
 class TextTest : public ::testing::Test {
 protected:
@@ -50,7 +51,7 @@ TEST_F(TextTest, TextButtonFontDependsOnTheButtonHeight) {
 }
 
 TEST_F(TextTest, FitTextKeepsShrinksOrCuts) {
-    const juce::String text = "Installer la mise à jour";
+    const juce::String text = utf8("Installer la mise à jour");
     const juce::Font original = ui::proseFont(2, 14.0f);
     const float full = ui::textWidth(original, text);
 
@@ -103,7 +104,7 @@ TEST_F(TextTest, JoinLinesTrimsAndDropsEmptyLines) {
 }
 
 TEST_F(TextTest, WidthsFollowTheirRules) {
-    const juce::String label = "Télécharger";
+    const juce::String label = utf8("Télécharger");
     const float semi115 = ui::textWidth(ui::proseFont(2, 14.0f / 1.15f), label);
     EXPECT_EQ(ui::buttonWidth(label, false, 14.0f), static_cast<int>(std::ceil(semi115)) + 40);
     EXPECT_EQ(ui::buttonWidth(label, true, 14.0f), static_cast<int>(std::ceil(semi115)) + 66);
@@ -127,7 +128,7 @@ juce::AttributedString paragraph(const juce::String& text, juce::Colour colour =
 }
 
 TEST_F(TextTest, LayoutCacheTellsRunsApartAndEmptiesPastFourHundred) {
-    const auto a = paragraph("Les mises à jour arrivent d’elles-mêmes.");
+    const auto a = paragraph(utf8("Les mises à jour arrivent d’elles-mêmes."));
     EXPECT_EQ(&ui::help::laidOut(a, 300.0f, 1.0f, false), &ui::help::laidOut(a, 300.0f, 1.0f, false));
     EXPECT_NE(ui::help::layoutKey(a, 300.0f, 1.0f, false), ui::help::layoutKey(a, 300.0f, 1.0f, true));
     EXPECT_NE(ui::help::layoutKey(a, 300.0f, 1.0f, false), ui::help::layoutKey(a, 301.0f, 1.0f, false));
@@ -155,7 +156,7 @@ float widest(const juce::TextLayout& layout) {
 }
 
 TEST_F(TextTest, BalancedParagraphsNarrowWithoutGainingLines) {
-    const auto text = paragraph("Votre bibliothèque garde chaque version installée sur cet ordinateur.");
+    const auto text = paragraph(utf8("Votre bibliothèque garde chaque version installée sur cet ordinateur."));
     const float width = ui::textWidth(ui::proseFont(0, 14.0f), text.getText()) * 0.75f;
     juce::TextLayout plain;
     plain.createLayout(text, width);
@@ -169,7 +170,7 @@ TEST_F(TextTest, BalancedParagraphsNarrowWithoutGainingLines) {
 
 TEST_F(TextTest, ShortLastLineIsLengthenedWithinTheSameLines) {
     // The last line would hold only "ici." at the full width.
-    const auto text = paragraph("Retrouvez toutes les réponses aux questions fréquentes ici.");
+    const auto text = paragraph(utf8("Retrouvez toutes les réponses aux questions fréquentes ici."));
     const juce::Font f = ui::proseFont(0, 14.0f);
     const float width = ui::textWidth(f, text.getText().upToLastOccurrenceOf(" ", false, false)) + 4.0f;
     juce::TextLayout plain;
@@ -184,7 +185,7 @@ TEST_F(TextTest, ShortLastLineIsLengthenedWithinTheSameLines) {
 }
 
 TEST_F(TextTest, ParagraphHeightIsMeasuredWithoutDrawing) {
-    const juce::String text = "Une ligne, puis une autre ligne qui passe à la suivante dans une boîte étroite.";
+    const juce::String text = utf8("Une ligne, puis une autre ligne qui passe à la suivante dans une boîte étroite.");
     const float one = ui::paintText(nullptr, text, {0, 0, 2000, 100}, 0, 14.0f, juce::Colours::white, 1.0f);
     const float several = ui::paintText(nullptr, text, {0, 0, 120, 100}, 0, 14.0f, juce::Colours::white, 1.0f);
     EXPECT_GT(one, 0.0f);
