@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "app/core/data_folders.h"
-#include "common/json_writer.h"
-#include "platform/win_path.h"
+#include "common/base/json_writer.h"
+#include "platform/base/win_path.h"
 
 namespace torva::nexory::appearance {
 namespace {

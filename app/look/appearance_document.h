@@ -6,7 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "common/appearance_values.h"
+#include "common/appearance/appearance_values.h"
 
 namespace torva::nexory::appearance {
 

@@ -2,8 +2,8 @@
 
 #include "app/core/program_log.h"
 #include "app/look/appearance_document.h"
-#include "platform/files.h"
-#include "platform/win_path.h"
+#include "platform/files/files.h"
+#include "platform/base/win_path.h"
 
 namespace torva::nexory::appearance {
 namespace {
