@@ -1,6 +1,6 @@
 #include "app/look/reduced_motion.h"
 
-#include "platform/system_parameters.h"
+#include "platform/base/system_parameters.h"
 
 namespace torva::nexory::ui {
 

@@ -7,7 +7,7 @@
 #include "app/look/reduced_motion.h"
 #include "app/look/springs.h"
 #include "gui_environment.h"
-#include "platform/system_parameters_standin.h"
+#include "platform/base/system_parameters_standin.h"
 #include "support/temp_machine.h"
 
 namespace {

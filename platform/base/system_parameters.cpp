@@ -1,11 +1,11 @@
-#include "platform/system_parameters.h"
+#include "platform/base/system_parameters.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/system_parameters_standin.h"
+#include "platform/base/machine.h"
+#include "platform/base/system_parameters_standin.h"
 
 namespace fs = std::filesystem;
 
