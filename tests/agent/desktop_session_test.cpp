@@ -247,4 +247,21 @@ TEST_F(DesktopSessionTest, TheSignInOutlivesARestartUntilTheStoreEndsTheSession)
     EXPECT_EQ(static_cast<int>(desktop1({"status"})["status"]), 1);
 }
 
+// 45000 nested arrays, 90 KB, well inside the answer limit: a failed page,
+// not a stack overflow, and the agent goes on answering.
+TEST_F(DesktopSessionTest, ADeepCatalogueAnswerFailsThePageAndTheAgentAnswersOn) {
+    ASSERT_TRUE(static_cast<bool>(desktop1({"login", account.email, account.password})["affirmative"]));
+    const std::string deep = R"({"presentationVersion": 1, "products": )" + std::string(45000, '[') +
+                             std::string(45000, ']') + "}";
+    store.queue(cataloguePath, R"([{"status": 200, "headers": {"Content-Type": "application/json"}, "body": )" +
+                                   testing_support::jsonString(deep) + "}]");
+    const auto answers = desktop({"catalog", "0", "status", "catalog", "0"});
+    ASSERT_EQ(static_cast<int>(answers[0]["status"]), 0) << answers[0]["code"].toString() << agentLogs();
+    EXPECT_FALSE(static_cast<bool>(json(answers[0], "payload")["available"]));
+    EXPECT_EQ(json(answers[0], "code")["products"].size(), 0);
+    EXPECT_TRUE(static_cast<bool>(answers[1]["affirmative"]));
+    EXPECT_EQ(json(answers[2], "code")["products"].size(), 20);
+    EXPECT_EQ(catalogueRequests(), 3u);  // the deep page, then the two pages of the catalogue
+}
+
 }  // namespace
