@@ -6,8 +6,9 @@
 //                                          place the updater program and the
 //                                          installation data files of DATA beside
 //                                          the agent, register its service (on
-//                                          demand, LocalSystem) and make the
-//                                          "Updates" tree with one "--repair"
+//                                          demand, LocalSystem), write the uninstall
+//                                          entry and uninstaller the setup leaves, and
+//                                          make the "Updates" tree with one "--repair"
 //   nexory-machine status                  the services' states, the agent's hello
 //                                          and the "Updates" tree
 //   nexory-machine use-store CERT PORT HOST...
@@ -32,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/program_version.h"
 #include "common/tvrc.h"
 #include "platform/local_pipe.h"
 #include "platform/accounts.h"
@@ -39,8 +41,10 @@
 #include "platform/http.h"
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/service_manager.h"
 #include "tools/tool_files.h"
+#include "updater/service_names.h"
 
 namespace {
 
@@ -147,6 +151,44 @@ int installAgent(const fs::path& built) {
     return fail("waiting for the agent to run", winerr::serviceRequestTimeout);
 }
 
+// What the setup (an Inno Setup installer) leaves for the list of installed
+// programs: its uninstall key, and its uninstaller with the uninstaller's data
+// beside the programs. The stand-in's uninstaller runs the updater's
+// uninstall verb, the part of an uninstall the setup hands to the system.
+int writeUninstallEntry() {
+    const std::string folder = installFolder;
+    const std::string uninstaller = folder + "\\unins000.exe";
+    const auto script = platform::toHostPath(uninstaller);
+    if (!script) return fail("finding the installation folder", winerr::pathNotFound);
+    std::error_code ec;
+    const std::string text = "#!/bin/sh\n# The setup's uninstaller: the updater removes what the system placed.\n"
+                             "exec \"$(dirname \"$0\")/TorvaNexoryUpdater.exe\" --uninstall\n";
+    if (!torva::nexory::tool_files::writeReplacing(*script, {text}, ".new"))
+        return fail("writing the uninstaller", winerr::accessDenied);
+    fs::permissions(*script, fs::perms(0755), ec);
+    if (!torva::nexory::tool_files::writeReplacing(script->parent_path() / "unins000.dat", {"Inno Setup Uninstall Log\n"}, ".new"))
+        return fail("writing the uninstaller data", winerr::accessDenied);
+
+    namespace reg = platform::reg;
+    auto key = reg::createKey(reg::Root::localMachine, torva::nexory::updates::ServiceNames{}.uninstallKey,
+                              reg::allAccess | reg::wow64Key64);
+    if (!key) return fail("creating the uninstall key", key.error());
+    std::vector<std::pair<const char*, std::string>> values = {
+        {"DisplayName", "Harbelle Nexory"},
+        {"Publisher", "Harbelle"},
+        {"InstallLocation", folder + "\\"},
+        {"DisplayIcon", folder + "\\TorvaNexory.exe"},
+        {"UninstallString", "\"" + uninstaller + "\""},
+        {"QuietUninstallString", "\"" + uninstaller + "\" /SILENT"},
+    };
+    if (const auto version = torva::nexory::updates::readFileVersion(folder + "\\TorvaNexory.exe"))
+        values.emplace_back("DisplayVersion", torva::nexory::updates::versionText(*version));
+    for (const auto& [name, value] : values)
+        if (const auto code = reg::setString(key->key, name, value); code != winerr::success)
+            return fail("writing the uninstall key", code);
+    return 0;
+}
+
 int installUpdater(const fs::path& built, const fs::path& data) {
     const std::string program = std::string(installFolder) + "\\TorvaNexoryUpdater.exe";
     if (const auto placed = placeProgram(built, program); placed != winerr::success)
@@ -174,6 +216,8 @@ int installUpdater(const fs::path& built, const fs::path& data) {
     config.startType = svc::demandStart;  // the default access list: users start and query, never stop
     auto service = registerService(*manager, config);
     if (!service) return fail("registering the updater service", service.error());
+
+    if (const int written = writeUninstallEntry(); written != 0) return written;
 
     // The setup makes "Updates"; its last step, the updater's repair, makes the
     // tree below it and protects it all.

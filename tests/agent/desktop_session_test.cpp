@@ -16,7 +16,9 @@
 
 #include "agent/agent_service_fixture.h"
 #include "common/grant.h"
+#include "platform/access_presets.h"
 #include "platform/accounts.h"
+#include "platform/files.h"
 #include "support/as_account.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
@@ -77,16 +79,14 @@ protected:
         service = runAgent();
     }
 
-    // The updater makes the folder and lets the agent's account create files in it.
+    // The folder as repair lays it: the agent's account may cross it and add
+    // files, not list it.
     void makeAuthorizedFolder() {
-        const fs::path folder = machine.host(authorizedFolder);
-        fs::create_directories(folder);
+        ASSERT_EQ(platform::createFolders(authorizedFolder), platform::winerr::success);
         if (!platform::accountsUseRealUids()) return;
-        const auto agent = platform::lookupAccountName(agent_testing::agentAccount);
-        ASSERT_TRUE(agent);
-        const auto uid = platform::posixUidOf(*agent);
-        ASSERT_TRUE(uid);
-        ASSERT_EQ(::chown(folder.c_str(), *uid, *uid), 0);
+        ASSERT_EQ(platform::applyAccessPreset(authorizedFolder, platform::grantsFolderPreset(platform::serviceAccountSid(
+                                                                    agent_testing::agentService))),
+                  platform::winerr::success);
     }
 
     // Runs the desktop client as the interactive user alice with these
