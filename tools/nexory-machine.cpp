@@ -33,18 +33,18 @@
 #include <thread>
 #include <vector>
 
-#include "common/program_version.h"
-#include "common/tvrc.h"
-#include "platform/local_pipe.h"
-#include "platform/accounts.h"
-#include "platform/files.h"
-#include "platform/http.h"
-#include "platform/machine.h"
-#include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/service_manager.h"
+#include "common/packages/program_version.h"
+#include "common/tvrc/tvrc.h"
+#include "platform/pipes/local_pipe.h"
+#include "platform/security/accounts.h"
+#include "platform/files/files.h"
+#include "platform/http/http.h"
+#include "platform/base/machine.h"
+#include "platform/processes/process.h"
+#include "platform/registry/registry.h"
+#include "platform/services/service_manager.h"
 #include "tools/tool_files.h"
-#include "updater/service_names.h"
+#include "updater/base/service_names.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <juce_core/juce_core.h>
 #include <sodium.h>
 
-#include "platform/accounts.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/service_manager.h"
+#include "platform/security/accounts.h"
+#include "platform/files/files.h"
+#include "platform/processes/process.h"
+#include "platform/services/service_manager.h"
 #include "support/as_account.h"
 #include "support/pe_image_writer.h"
 #include "support/store_double.h"
