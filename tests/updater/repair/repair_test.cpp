@@ -126,6 +126,11 @@ TEST_F(InstallationTest, ServiceRepairKeepsCaseOnlyDifferencesAndReportsTheFirst
     auto service = platform::openService(*manager, names.updater, platform::svc::allAccess);
     ASSERT_EQ(platform::setServiceDescription(*service, "INSTALLE les plugins et les mises à jour de Harbelle Nexory. Démarré à la demande, pour quelques secondes."), 0u);
     EXPECT_EQ(repairService(*manager, names.updater, updaterServiceSettings()), "unchanged");
+    // Letter case beyond ASCII too, as Windows compares: "DÉMARRÉ", "À".
+    ASSERT_EQ(platform::setServiceDescription(*service, "Installe les plugins et les mises À jour de Harbelle Nexory. DÉMARRÉ à la demande, pour quelques secondes."), 0u);
+    EXPECT_EQ(repairService(*manager, names.updater, updaterServiceSettings()), "unchanged");
+    ASSERT_EQ(platform::setServiceDescription(*service, "Installe les plugins et les mises a jour de Harbelle Nexory. Demarre a la demande, pour quelques secondes."), 0u);
+    EXPECT_EQ(repairService(*manager, names.updater, updaterServiceSettings()), "changed");
 
     std::string note;
     noteFirstFailure(note, "config", 5);
