@@ -23,6 +23,7 @@
 //   nexory-machine desktop USER ARGS...    run that program as USER with ARGS
 //   nexory-machine shutdown                stop every service and the service manager
 // The machine is $NEXORY_MACHINE_ROOT.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -353,6 +354,27 @@ int runDesktop(const std::string& user, char** args) {
     return fail("starting the desktop program", winerr::fileNotFound);
 }
 
+// The machine's services run under accounts of their own, each a host uid:
+// they reach their programs only when every folder from "/" down to the
+// machine root lets any account cross it. Said plainly here, since the
+// service manager could only answer "access denied" later.
+int checkRootReachable(const fs::path& root) {
+    if (!platform::accountsUseRealUids()) return 0;
+    std::error_code ec;
+    for (fs::path folder = fs::absolute(root, ec); !folder.empty(); folder = folder.parent_path()) {
+        struct ::stat st {};
+        if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) {
+            std::fprintf(stderr,
+                         "nexory-machine: the machine's accounts cannot cross %s (mode %04o) on the way to the machine "
+                         "root %s; let every account search it (chmod o+x) or choose a root elsewhere\n",
+                         folder.c_str(), static_cast<unsigned>(st.st_mode & 07777), root.c_str());
+            return 1;
+        }
+        if (folder == folder.parent_path()) break;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -363,6 +385,8 @@ int main(int argc, char** argv) {
     }
     platform::useMachineRoot(root);
     const std::string verb = argc > 1 ? argv[1] : "";
+    if (verb != "shutdown")
+        if (const int unreachable = checkRootReachable(root); unreachable != 0) return unreachable;
     if (verb == "install-agent" && argc == 3) return installAgent(argv[2]);
     if (verb == "install-updater" && argc == 4) return installUpdater(argv[2], argv[3]);
     if (verb == "status" && argc == 2) return status();

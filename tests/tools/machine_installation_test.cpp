@@ -169,4 +169,23 @@ TEST_F(MachineInstallationTest, AGrantOfTheAgentInstallsAPluginThroughTheUpdater
     EXPECT_EQ(nothing.output, "nothing-pending\n");
 }
 
+// A machine root below a folder other accounts may not cross: the services
+// could never reach their programs, and the tool says which folder stops them.
+TEST(MachineRootTest, AFolderTheAccountsCannotCrossIsNamed) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "needs root: without real uids every account crosses every folder";
+    const ts::TempFolder closed;  // made private, mode 0700
+    fs::permissions(closed.path(), fs::perms(0700));
+    const fs::path root = closed.path() / "machine";
+    platform::ChildOptions options;
+    options.program = (ts::buildDir() / "tools" / "nexory-machine").string();
+    options.arguments = {"install-agent", (ts::buildDir() / "TorvaNexoryAgent").string()};
+    options.environment = {{"NEXORY_MACHINE_ROOT", root.string()}, {"NEXORY_ACCOUNT", "LocalSystem"}};
+    options.timeout = std::chrono::seconds(60);
+    const auto outcome = platform::runChild(options);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.output.find("cannot cross " + closed.path().string() + " (mode 0700)"), std::string::npos)
+        << outcome.output;
+    EXPECT_EQ(outcome.output.find("Windows error"), std::string::npos) << outcome.output;
+}
+
 }  // namespace
