@@ -75,8 +75,8 @@ protected:
         store.setCatalogue(catalogueOf45());
         install(testing_support::buildDir() / "test-programs" / "nexory_test_client", desktopProgram);
         ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(desktopProgram), "maker-signer"));
-        makeAuthorizedFolder();
         service = runAgent();
+        makeAuthorizedFolder();
     }
 
     // The folder as repair lays it: the agent's account may cross it and add
