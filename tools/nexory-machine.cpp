@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/names/names.h"
 #include "common/packages/program_version.h"
 #include "common/tvrc/tvrc.h"
 #include "platform/pipes/local_pipe.h"
@@ -45,7 +46,6 @@
 #include "platform/registry/registry.h"
 #include "platform/services/service_manager.h"
 #include "tools/tool_files.h"
-#include "updater/base/service_names.h"
 
 namespace {
 
@@ -54,13 +54,13 @@ namespace svc = platform::svc;
 namespace winerr = platform::winerr;
 using namespace std::chrono_literals;
 
-constexpr const char* agentService = "TorvaNexoryTestAgent";
-constexpr const char* agentAccount = "NT SERVICE\\TorvaNexoryTestAgent";
-constexpr const char* agentPipe = "\\\\.\\pipe\\store.torva.nexory.localtest.agent";
-constexpr const char* updaterService = "TorvaNexoryTestUpdater";
-constexpr const char* installFolder = "C:\\Program Files\\TORVA\\Nexory";
-constexpr const char* updatesFolder = "C:\\Program Files\\TORVA\\Nexory\\Updates";
-constexpr const char* desktopProgram = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+constexpr const char* agentService = torva::nexory::names::agentService;
+constexpr const char* agentAccount = torva::nexory::names::agentAccount;
+constexpr const char* agentPipe = torva::nexory::names::agentPipePath;
+constexpr const char* updaterService = torva::nexory::names::updaterService;
+const std::string installFolder = std::string("C:\\Program Files\\") + torva::nexory::names::installFolderNames;
+const std::string updatesFolder = installFolder + "\\" + torva::nexory::names::updatesFolderName;
+const std::string desktopProgram = installFolder + "\\" + torva::nexory::names::applicationProgram;
 
 int fail(const char* what, platform::WinCode code) {
     std::fprintf(stderr, "nexory-machine: %s failed (Windows error %u)\n", what, code);
@@ -112,7 +112,7 @@ platform::Result<platform::ServiceHandle> registerService(const platform::Servic
 }
 
 int installAgent(const fs::path& built) {
-    const std::string program = std::string(installFolder) + "\\TorvaNexoryAgent.exe";
+    const std::string program = installFolder + "\\" + torva::nexory::names::agentProgram;
     auto manager = platform::openServiceManager(svc::managerAllAccess);
     if (!manager) return fail("opening the service manager", manager.error());
     // A running agent holds its program: stop it before replacing the file.
@@ -171,7 +171,7 @@ int writeUninstallEntry() {
         return fail("writing the uninstaller data", winerr::accessDenied);
 
     namespace reg = platform::reg;
-    auto key = reg::createKey(reg::Root::localMachine, torva::nexory::updates::ServiceNames{}.uninstallKey,
+    auto key = reg::createKey(reg::Root::localMachine, torva::nexory::names::uninstallKey,
                               reg::allAccess | reg::wow64Key64);
     if (!key) return fail("creating the uninstall key", key.error());
     std::vector<std::pair<const char*, std::string>> values = {
@@ -191,7 +191,7 @@ int writeUninstallEntry() {
 }
 
 int installUpdater(const fs::path& built, const fs::path& data) {
-    const std::string program = std::string(installFolder) + "\\TorvaNexoryUpdater.exe";
+    const std::string program = installFolder + "\\" + torva::nexory::names::updaterProgram;
     if (const auto placed = placeProgram(built, program); placed != winerr::success)
         return fail("placing the updater program", placed);
     std::error_code ec;

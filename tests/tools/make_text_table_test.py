@@ -53,7 +53,7 @@ class Generator(unittest.TestCase):
             self.assertIn(line, ids)
         rows = self.read(out, "text_rows.inc").splitlines()[1:]
         self.assertEqual(rows[1], '{"home.seeAll", "Voir tous\\nles produits", "See all\\nproducts", false},')
-        self.assertEqual(rows[2], '{"migration.lead", "Dit « oui » \\?", "Says “yes”\\?", true},')
+        self.assertEqual(rows[2], '{"migration.lead", "Dit « oui » ?", "Says “yes”?", true},')
         self.assertEqual(rows[4], '{"help.unused4", "", "", false},')
         self.assertEqual(rows[5], '{"path.sample", "C:\\\\Dossier\\tfin", "C:\\\\Folder\\tend", false},')
 
