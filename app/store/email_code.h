@@ -74,6 +74,8 @@ public:
     Clock::time_point resendTime() const { return resendAt; }
     Clock::time_point blockedTime() const { return blockedUntil; }
     Clock::time_point expiryTime() const { return codeExpiry; }
+    // The step's own tick in milliseconds, 0 while it does not tick.
+    int tickPeriod() const { return isTimerRunning() ? getTimerInterval() : 0; }
 
     void resized() override;
 
