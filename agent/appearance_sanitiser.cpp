@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "agent/catalogue_text.h"
+#include "common/catalogue_text.h"
 #include "common/json_writer.h"
 
 namespace torva::nexory {

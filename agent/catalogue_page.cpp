@@ -3,8 +3,8 @@
 #include <set>
 
 #include "agent/appearance_sanitiser.h"
-#include "agent/catalogue_product.h"
-#include "agent/catalogue_text.h"
+#include "common/catalogue_product.h"
+#include "common/catalogue_text.h"
 #include "agent/request_fields.h"
 
 namespace torva::nexory {

@@ -4,7 +4,7 @@
 
 #include "agent/agent_service_impl.h"
 #include "agent/catalogue_answer.h"
-#include "agent/installation_block.h"
+#include "common/installation_block.h"
 #include "agent/reply_builders.h"
 #include "common/json_writer.h"
 #include "common/tvrc_payloads.h"

@@ -3,7 +3,7 @@
 #include "agent/agent_service_impl.h"
 #include "agent/reply_builders.h"
 #include "agent/request_fields.h"
-#include "agent/version_rules.h"
+#include "common/version_rules.h"
 #include "common/tvrc_payloads.h"
 
 namespace torva::nexory {

@@ -5,7 +5,7 @@
 
 #include "agent/agent_service_impl.h"
 #include "agent/grant_files.h"
-#include "agent/installation_block.h"
+#include "common/installation_block.h"
 #include "agent/request_dispatcher.h"
 #include "agent_test_support.h"
 #include "common/grant.h"

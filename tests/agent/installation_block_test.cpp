@@ -4,8 +4,8 @@
 
 #include "agent/agent_service_impl.h"
 #include "agent/install_manifests.h"
-#include "agent/installation_block.h"
-#include "agent/version_rules.h"
+#include "common/installation_block.h"
+#include "common/version_rules.h"
 #include "common/json_writer.h"
 
 namespace {

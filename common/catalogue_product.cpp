@@ -1,10 +1,10 @@
-#include "agent/catalogue_product.h"
+#include "common/catalogue_product.h"
 
 #include <cstring>
 
-#include "agent/catalogue_text.h"
-#include "agent/installation_block.h"
-#include "agent/version_rules.h"
+#include "common/catalogue_text.h"
+#include "common/installation_block.h"
+#include "common/version_rules.h"
 #include "common/civil_date.h"
 
 namespace torva::nexory {

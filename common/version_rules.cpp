@@ -1,4 +1,4 @@
-#include "agent/version_rules.h"
+#include "common/version_rules.h"
 
 #include "common/version_text.h"
 

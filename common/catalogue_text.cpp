@@ -1,4 +1,4 @@
-#include "agent/catalogue_text.h"
+#include "common/catalogue_text.h"
 
 #include <cstdint>
 #include <cstring>
