@@ -65,7 +65,8 @@ Settings withKept(const Settings& settings, const juce::String& productId, const
     if (!isProductKey(productId)) return settings;
     juce::StringArray keep;
     for (const auto& format : chosen)
-        if (offered.contains(format) && isKnown(format) && !(refuseAu && format == "au")) keep.addIfNotAlreadyThere(format);
+        if (offered.contains(format)) keep.add(format);
+    keep = inTableOrder(keep, refuseAu);
     Settings changed = settings;
     if (keep.isEmpty())
         changed.kept.erase(productId);

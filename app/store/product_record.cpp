@@ -1,6 +1,7 @@
 #include "app/store/product_record.h"
 
 #include <algorithm>
+#include <locale>
 
 namespace torva::nexory::ui {
 namespace {
@@ -9,6 +10,23 @@ juce::String textOf(const juce::var& value) {
     if (value.isString()) return value.toString();
     if (value.isInt() || value.isInt64() || value.isDouble()) return value.toString();
     return {};
+}
+
+// Lower case by the Unicode mapping whatever the process's locale is (the
+// library's own mapping follows the C locale, which leaves "É" alone).
+juce::String lowerCase(const juce::String& text) {
+    static const std::locale* unicode = [] {
+        try {
+            return new std::locale("C.UTF-8");
+        } catch (const std::runtime_error&) {
+            return static_cast<std::locale*>(nullptr);
+        }
+    }();
+    if (unicode == nullptr) return text.toLowerCase();
+    const auto& ctype = std::use_facet<std::ctype<wchar_t>>(*unicode);
+    std::wstring wide = text.toWideCharPointer();
+    ctype.tolower(wide.data(), wide.data() + wide.size());
+    return juce::String(wide.c_str());
 }
 
 }  // namespace
@@ -28,10 +46,9 @@ bool ProductState::isFree() const {
 }
 
 bool ProductState::matches(const juce::String& search) const {
-    const juce::String haystack = (name + " " + key() + " " + field("tagline") + " " + field("category") + " " +
-                                   creatorField(*this, "name"))
-                                      .toLowerCase();
-    const juce::String query = search.toLowerCase();
+    const juce::String haystack = lowerCase(name + " " + key() + " " + field("tagline") + " " + field("category") + " " +
+                                   creatorField(*this, "name"));
+    const juce::String query = lowerCase(search);
     // Split at every space: doubled spaces give empty pieces, which always occur.
     int start = 0;
     while (true) {
