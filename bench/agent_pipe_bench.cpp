@@ -12,10 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include "app/core/agent_request.h"
-#include "common/tvrc.h"
-#include "platform/local_pipe.h"
-#include "platform/machine.h"
-#include "platform/service_manager.h"
+#include "common/tvrc/tvrc.h"
+#include "platform/pipes/local_pipe.h"
+#include "platform/base/machine.h"
+#include "platform/services/service_manager.h"
 #include "support/temp_machine.h"
 
 namespace {

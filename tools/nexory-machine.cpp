@@ -32,14 +32,14 @@
 #include <thread>
 #include <vector>
 
-#include "common/tvrc.h"
-#include "platform/local_pipe.h"
-#include "platform/accounts.h"
-#include "platform/files.h"
-#include "platform/http.h"
-#include "platform/machine.h"
-#include "platform/process.h"
-#include "platform/service_manager.h"
+#include "common/tvrc/tvrc.h"
+#include "platform/pipes/local_pipe.h"
+#include "platform/security/accounts.h"
+#include "platform/files/files.h"
+#include "platform/http/http.h"
+#include "platform/base/machine.h"
+#include "platform/processes/process.h"
+#include "platform/services/service_manager.h"
 #include "tools/tool_files.h"
 
 namespace {

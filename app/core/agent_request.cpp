@@ -3,11 +3,11 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/accounts.h"
-#include "platform/process.h"
-#include "platform/process_cache.h"
-#include "platform/service_manager.h"
-#include "platform/win_path.h"
+#include "platform/security/accounts.h"
+#include "platform/processes/process.h"
+#include "platform/processes/process_cache.h"
+#include "platform/services/service_manager.h"
+#include "platform/base/win_path.h"
 
 #include "app/core/agent_client_build.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/program_version.h"
+#include "common/packages/program_version.h"
 
 namespace testing_support {
 

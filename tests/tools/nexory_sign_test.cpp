@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "common/publisher_signature.h"
-#include "platform/signature_trailer.h"
+#include "common/signing/publisher_signature.h"
+#include "platform/signing/signature_trailer.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/access_presets.h"
-#include "platform/accounts.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/security/access_presets.h"
+#include "platform/security/accounts.h"
+#include "platform/files/files.h"
+#include "platform/base/machine.h"
 #include "support/temp_machine.h"
-#include "updater/install_folder.h"
+#include "updater/base/install_folder.h"
 
 namespace updater_testing {
 

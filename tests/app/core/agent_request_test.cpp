@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/tvrc.h"
-#include "platform/local_pipe.h"
+#include "common/tvrc/tvrc.h"
+#include "platform/pipes/local_pipe.h"
 
-#include "agent/agent_service_fixture.h"
+#include "tests/agent/service/agent_service_fixture.h"
 #include "app/core/agent_request.h"
 
 namespace {
