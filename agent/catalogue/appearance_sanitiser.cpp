@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "agent/catalogue/internal/catalogue_text.h"
+#include "common/catalogue/catalogue_text.h"
 #include "common/base/json_writer.h"
 
 namespace torva::nexory {

@@ -5,7 +5,7 @@
 #include "app/store/format_settings.h"
 #include "app/store/session.h"
 #include "app/store/settings_file.h"
-#include "common/version_rules.h"
+#include "common/catalogue/version_rules.h"
 
 namespace torva::nexory {
 

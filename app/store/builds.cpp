@@ -2,7 +2,7 @@
 
 #include "app/core/app_settings.h"
 #include "app/store/format_settings.h"
-#include "common/installation_block.h"
+#include "common/catalogue/installation_block.h"
 
 namespace torva::nexory {
 

@@ -3,7 +3,7 @@
 // of which product, its version, and one downloadable artifact per format.
 #include <juce_core/juce_core.h>
 
-#include "common/installation_block.h"  // catalogue::isDownloadPath
+#include "common/catalogue/installation_block.h"  // catalogue::isDownloadPath
 
 namespace torva::nexory {
 

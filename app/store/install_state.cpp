@@ -1,8 +1,8 @@
 #include "app/store/install_state.h"
 
 #include "app/store/builds.h"
-#include "common/version_text.h"
-#include "platform/win_path.h"
+#include "common/base/version_text.h"
+#include "platform/base/win_path.h"
 
 namespace torva::nexory::ui {
 namespace {

@@ -1,8 +1,8 @@
 #include "app/store/session.h"
 
-#include "common/catalogue_product.h"
-#include "common/catalogue_text.h"
-#include "common/json_writer.h"
+#include "common/catalogue/catalogue_product.h"
+#include "common/catalogue/catalogue_text.h"
+#include "common/base/json_writer.h"
 
 namespace torva::nexory::ui {
 namespace {

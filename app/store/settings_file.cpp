@@ -1,9 +1,9 @@
 #include "app/store/settings_file.h"
 
 #include "app/core/data_folders.h"
-#include "common/json_reader.h"
-#include "platform/files.h"
-#include "platform/win_path.h"
+#include "common/base/json_reader.h"
+#include "platform/files/files.h"
+#include "platform/base/win_path.h"
 
 namespace torva::nexory::settingsfile {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store_test_support.h"
+#include "tests/app/store/store_test_support.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "app/store/format_view.h"
 #include "app/store/plugin_formats_file.h"
-#include "platform/files.h"
-#include "store_test_support.h"
+#include "platform/files/files.h"
+#include "tests/app/store/store_test_support.h"
 #include "support/as_account.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/store/product_record.h"
-#include "store_test_support.h"
+#include "tests/app/store/store_test_support.h"
 
 namespace {
 
