@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "agent/base/agent_build.h"
+#include "common/names/names.h"
 #include "common/tvrc/tvrc_names.h"
 
 namespace torva::nexory {
@@ -11,7 +11,7 @@ Reply errorReply(ReplyStatus status, std::string_view text) {
     Reply reply;
     reply.status = status;
     reply.code = text.empty() ? agentStatusText(status) : std::string(text);
-    reply.agentVersion = agentVersion;
+    reply.agentVersion = names::version;
     return reply;
 }
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "agent/base/agent_build.h"
+#include "common/names/names.h"
 #include "agent/base/agent_files.h"
 #include "agent/log/agent_log.h"
 #include "agent/log/agent_log_line.h"
@@ -105,7 +105,7 @@ void logRequest(std::uint16_t type, PeerRole role, const Reply& answer, const Pe
 Reply readAgentLogTail(std::span<const std::uint8_t> payload, PeerRole role) noexcept {
     try {
         Reply reply;
-        reply.agentVersion = agentVersion;
+        reply.agentVersion = names::version;
         if (role != PeerRole::nexory) {
             reply.status = ReplyStatus::denied;
             reply.code = notRecognised;

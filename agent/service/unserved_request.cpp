@@ -1,4 +1,4 @@
-#include "agent/base/agent_build.h"
+#include "common/names/names.h"
 #include "agent/pipe/request_entry.h"
 
 namespace torva::nexory {
@@ -12,7 +12,7 @@ Reply unservedRequest(MessageType, std::span<const std::uint8_t> payload, PeerRo
     else
         reply.status = ReplyStatus::denied;
     reply.code = agentStatusText(reply.status);
-    reply.agentVersion = agentVersion;
+    reply.agentVersion = names::version;
     return reply;
 }
 

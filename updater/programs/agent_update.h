@@ -8,14 +8,15 @@
 #include <string_view>
 
 #include "platform/services/service_manager.h"
+#include "common/names/names.h"
 #include "updater/programs/program_update.h"
 
 namespace torva::nexory::updates {
 
 // Which service and pipe are the agent's (fixed for the build).
 struct AgentTarget {
-    std::string serviceName = "TorvaNexoryTestAgent";
-    std::string pipePath = "\\\\.\\pipe\\store.torva.nexory.localtest.agent";
+    std::string serviceName = names::agentService;
+    std::string pipePath = names::agentPipePath;
 };
 
 UpdateResult applyAgentUpdate(const PendingReader& pending, std::string_view installFolder, const UpdateSeams& seams,

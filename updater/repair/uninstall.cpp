@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/names/names.h"
 #include "common/packages/update_package.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
@@ -72,7 +73,7 @@ void removeService(const platform::ServiceManagerHandle& manager, std::string_vi
 }
 
 std::string loginCommand(std::string_view installFolder) {
-    return "\"" + std::string(installFolder) + "\\TorvaNexory.exe\" --login";
+    return "\"" + std::string(installFolder) + "\\" + names::applicationProgram + "\" --login";
 }
 
 int removeLoginEntries(std::string_view installFolder) {
@@ -143,7 +144,7 @@ std::vector<std::string> uninstallAll(std::string_view installFolder, std::strin
     bool userItemsGone = true;
     for (const auto& profile : userProfiles()) {
         userItemsGone &= removeTreeSafely(profile.folder, {"AppData", "Local", "TORVA", "Nexory", "Removed", "legacy"});
-        userItemsGone &= removeTreeSafely(profile.folder, {"AppData", "Roaming", "Harbelle Nexory", "migration.json"});
+        userItemsGone &= removeTreeSafely(profile.folder, {"AppData", "Roaming", names::roamingDataFolderName, "migration.json"});
     }
     addUninstallLine(lines, success, "user-copies", userItemsGone ? "removed" : "refused-link-or-busy");
     return lines;

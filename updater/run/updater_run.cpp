@@ -1,5 +1,6 @@
 #include "updater/run/updater_run.h"
 
+#include "common/names/names.h"
 #include "updater/base/folder_protection.h"
 
 namespace torva::nexory::updates {
@@ -55,10 +56,10 @@ RunFolders runFoldersOf(const std::string& installFolder) {
     RunFolders folders;
     folders.install = installFolder;
     if (installFolder.empty()) return folders;
-    folders.updates = joinPath(folders.install, "Updates");
-    folders.pending = joinPath(folders.updates, "pending");
-    folders.authorized = joinPath(folders.updates, "authorized");
-    folders.removed = joinPath(folders.updates, "removed");
+    folders.updates = joinPath(folders.install, names::updatesFolderName);
+    folders.pending = joinPath(folders.updates, names::pendingFolderName);
+    folders.authorized = joinPath(folders.updates, names::authorizedFolderName);
+    folders.removed = joinPath(folders.updates, names::removedFolderName);
     return folders;
 }
 

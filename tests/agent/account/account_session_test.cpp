@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/names/names.h"
 #include "tests/agent/account/account_test_support.h"
 #include "agent/https/tvlic_codecs.h"
 #include "common/tvrc/tvrc_names.h"
@@ -37,7 +38,7 @@ TEST_F(AccountTest, PasswordSignInHoldsAcrossARestart) {
     EXPECT_TRUE(in.affirmative);
     EXPECT_EQ(in.account, account.email);
     EXPECT_NEAR(static_cast<double>(in.validUntil), static_cast<double>(serverTime() + 86400), 10.0);
-    EXPECT_EQ(in.agentVersion, "1.0.64");
+    EXPECT_EQ(in.agentVersion, torva::nexory::names::version);
     EXPECT_EQ(in.logAccount, "acct-1");
 
     const auto form = store.requests().back().body;
@@ -49,7 +50,7 @@ TEST_F(AccountTest, PasswordSignInHoldsAcrossARestart) {
     EXPECT_EQ(again.status, ReplyStatus::denied);
     EXPECT_EQ(again.code, "ACCOUNT_ALREADY_CONNECTED");
     EXPECT_EQ(again.logAccount, "acct-1");  // every sign-in names its account in the log
-    EXPECT_EQ(again.agentVersion, "1.0.64");
+    EXPECT_EQ(again.agentVersion, torva::nexory::names::version);
 
     startAgent();
     const Reply status = send(MessageType::accountStatus);

@@ -7,6 +7,7 @@
 #include "agent/log/agent_log_line.h"
 #include "agent/log/agent_log_request.h"
 #include "agent/service/request_dispatcher.h"
+#include "common/names/names.h"
 #include "tests/agent/agent_test_support.h"
 #include "platform/files/files.h"
 #include "support/temp_machine.h"
@@ -118,10 +119,10 @@ TEST_F(AgentLogFileTest, RotatesOncePastTheLimit) {
 }
 
 TEST_F(AgentLogFileTest, TheAgentsFilesLieInItsServiceProfile) {
-    EXPECT_EQ(agentLogsFolder(), "C:\\Windows\\ServiceProfiles\\TorvaNexoryTestAgent\\AppData\\Local\\TORVA\\Nexory\\Logs");
-    EXPECT_EQ(hostsFilePath(), "C:\\Windows\\ServiceProfiles\\TorvaNexoryTestAgent\\AppData\\Local\\TORVA\\Nexory\\hosts");
+    EXPECT_EQ(agentLogsFolder(), std::string("C:\\Windows\\ServiceProfiles\\") + names::agentService + "\\AppData\\Local\\" + names::localDataFolderNames + "\\Logs");
+    EXPECT_EQ(hostsFilePath(), std::string("C:\\Windows\\ServiceProfiles\\") + names::agentService + "\\AppData\\Local\\" + names::localDataFolderNames + "\\hosts");
     EXPECT_EQ(usageCountsPath(),
-              "C:\\Windows\\ServiceProfiles\\TorvaNexoryTestAgent\\AppData\\Local\\TORVA\\Nexory\\usage-counts");
+              std::string("C:\\Windows\\ServiceProfiles\\") + names::agentService + "\\AppData\\Local\\" + names::localDataFolderNames + "\\usage-counts");
 }
 
 class AgentLogRequestTest : public testing_support::MachineTest {
@@ -141,7 +142,7 @@ TEST_F(AgentLogRequestTest, AnswersTheWellFormedTailAndLogsItself) {
     const Reply first = ask();
     EXPECT_EQ(first.status, ReplyStatus::ok);
     EXPECT_TRUE(first.affirmative);
-    EXPECT_EQ(first.agentVersion, "1.0.64");
+    EXPECT_EQ(first.agentVersion, names::version);
     EXPECT_EQ(textOf(first.payload), event + "\n");
     // The request's own line is written after the answer was read.
     const Reply second = ask();

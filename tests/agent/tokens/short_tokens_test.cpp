@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/names/names.h"
 #include "tests/agent/account/account_test_support.h"
 #include "agent/account/installation_link.h"
 #include "agent/tokens/short_tokens.h"
@@ -29,7 +30,7 @@ TEST_F(TokenTest, ASupportTokenComesBackWithItsExpiry) {
     const Reply first = send(MessageType::supportToken);
     EXPECT_EQ(first.status, ReplyStatus::pending);
     EXPECT_EQ(first.code, "EN_COURS");
-    EXPECT_EQ(first.agentVersion, "1.0.64");
+    EXPECT_EQ(first.agentVersion, torva::nexory::names::version);
     const Reply token = settled(MessageType::supportToken);
     ASSERT_EQ(token.status, ReplyStatus::ok) << token.code;
     EXPECT_TRUE(token.affirmative);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/names/names.h"
 #include "platform/base/machine.h"
 #include "support/temp_machine.h"
 
@@ -34,11 +35,12 @@ TEST_F(MachineTest, SystemAccountsAreFoundByEveryName) {
 
 TEST_F(MachineTest, ServiceAccountsHaveStableDerivedSids) {
     const std::regex shape("S-1-5-80(-[0-9]{1,10}){5}");
-    const std::string agent = serviceAccountSid("TorvaNexoryTestAgent");
+    const std::string agent = serviceAccountSid(torva::nexory::names::agentService);
     EXPECT_TRUE(std::regex_match(agent, shape)) << agent;
     EXPECT_EQ(serviceAccountSid("torvanexorytestagent"), agent);  // the name is upper-cased first
-    EXPECT_NE(serviceAccountSid("TorvaNexoryTestUpdater"), agent);
-    for (const char* name : {"NT SERVICE\\TorvaNexoryTestAgent", "NT SERVICE\\TorvaNexoryTestUpdater"}) {
+    EXPECT_NE(serviceAccountSid(torva::nexory::names::updaterService), agent);
+    for (const std::string& name : {std::string(torva::nexory::names::agentAccount),
+                                     "NT SERVICE\\" + std::string(torva::nexory::names::updaterService)}) {
         auto a = lookupAccountName(name);
         ASSERT_TRUE(a) << name;
         EXPECT_EQ(a->kind, AccountKind::serviceAccount);
@@ -50,7 +52,7 @@ TEST_F(MachineTest, ServiceAccountsHaveStableDerivedSids) {
     ASSERT_TRUE(other);
     EXPECT_EQ(other->sid, serviceAccountSid("Other"));
     EXPECT_EQ(ensureServiceAccount("Other")->uid, other->uid);
-    EXPECT_NE(other->uid, lookupAccountName("NT SERVICE\\TorvaNexoryTestAgent")->uid);
+    EXPECT_NE(other->uid, lookupAccountName(torva::nexory::names::agentAccount)->uid);
 }
 
 TEST_F(MachineTest, InteractiveUsersGetMachineSidsAndUids) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/names/names.h"
 #include "tests/updater/updater_fixture.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST_F(RunTest, HeldLockMakesTheRunBusyAndAMissingLockIsTold) {
     EXPECT_EQ(outcome.lines, Lines{"rejected lock"});
     std::filesystem::remove(machine.root() / "locks");
 
-    const UpdaterLock held("TorvaNexoryTestUpdater", std::chrono::milliseconds(0));
+    const UpdaterLock held(torva::nexory::names::updaterService, std::chrono::milliseconds(0));
     ASSERT_TRUE(held.acquired());
     outcome = runGuarded(env);
     EXPECT_EQ(outcome.code, runcode::busy);
