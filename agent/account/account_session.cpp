@@ -9,6 +9,7 @@
 #include "agent/https/tvlic_post.h"
 #include "agent/store/machine_id.h"
 #include "agent/base/wipe_text.h"
+#include "common/base/sha256_hex.h"
 #include "common/tvrc/tvrc_payloads.h"
 
 namespace torva::nexory {
@@ -127,7 +128,7 @@ Reply AccountSession::codeLogin(std::span<const std::uint8_t> payload) {
     ensureLoaded();
     std::string code = textOf(payload.subspan(5, 64));
     std::string verifier = textOf(payload.subspan(69, 64));
-    const std::string hash = tvlic::hexLower(tvlic::sha256(code));
+    const std::string hash = sha256Hex(code);
     juce::StringPairArray form;
     form.set("machine", tvlic::machineId());
     form.set("code", juce::String(code));
