@@ -11,7 +11,7 @@
 
 #include "agent/account/account_session.h"
 #include "agent/base/agent_files.h"
-#include "agent/https/agent_https.h"
+#include "agent/https/server_clock.h"
 #include "agent/log/agent_log.h"
 #include "agent/service/agent_service.h"
 #include "agent/store/machine_id.h"
