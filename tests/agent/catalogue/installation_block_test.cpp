@@ -3,8 +3,8 @@
 #include <string>
 
 #include "agent/grants/install_manifests.h"
-#include "agent/catalogue/installation_block.h"
-#include "agent/catalogue/version_rules.h"
+#include "common/catalogue/installation_block.h"
+#include "common/catalogue/version_rules.h"
 #include "common/base/json_writer.h"
 
 namespace {
