@@ -6,7 +6,7 @@
 #include "agent/https/agent_https.h"
 #include "agent/store/machine_id.h"
 #include "agent/https/tvlic_codecs.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
 #include "common/tvrc/tvrc_names.h"
 
 namespace torva::nexory {

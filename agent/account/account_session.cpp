@@ -8,7 +8,7 @@
 #include "agent/https/tvlic_codecs.h"
 #include "agent/https/tvlic_post.h"
 #include "agent/store/machine_id.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
 #include "common/tvrc/tvrc_payloads.h"
 
 namespace torva::nexory {

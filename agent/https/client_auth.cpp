@@ -9,7 +9,7 @@
 #include "agent/store/store_config.h"
 #include "agent/store/store_settings.h"
 #include "agent/vault/vault_secret.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
 
 namespace torva::nexory {
 namespace {
@@ -39,21 +39,6 @@ bool isSignableUrl(std::string_view url) {
 }
 
 }  // namespace
-
-std::string hexOf(std::span<const std::uint8_t> bytes) {
-    std::string out(bytes.size() * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), bytes.data(), bytes.size());
-    out.pop_back();
-    return out;
-}
-
-std::string sha256Hex(std::string_view bytes) {
-    std::uint8_t digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    std::string hex = hexOf(digest);
-    sodium_memzero(digest, sizeof digest);
-    return hex;
-}
 
 std::string canonicalText(const std::string& keyId, const std::string& endpointUrl, const std::string& time,
                           const std::string& nonce, const std::string& tokenDigest, const std::string& bodyDigest) {

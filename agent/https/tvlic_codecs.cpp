@@ -1,4 +1,5 @@
 #include "agent/https/tvlic_codecs.h"
+#include "platform/base/utf8.h"
 
 #include <sodium.h>
 
@@ -42,11 +43,6 @@ std::optional<Bytes> decode(std::string_view text, bool url) {
     return out;
 }
 
-bool validUtf8(const Bytes& bytes) {
-    return std::find(bytes.begin(), bytes.end(), 0) == bytes.end() &&
-           juce::CharPointer_UTF8::isValidString(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<int>(bytes.size()));
-}
 
 }  // namespace
 
@@ -79,7 +75,7 @@ bool constantTimeEquals(const std::string& a, const std::string& b) {
 }
 
 std::optional<juce::var> jsonObjectFromBytes(const Bytes& bytes) {
-    if (bytes.empty() || !validUtf8(bytes)) return std::nullopt;
+    if (bytes.empty() || !platform::isStrictUtf8Text(bytes)) return std::nullopt;
     juce::var parsed;
     const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
     if (juce::JSON::parse(text, parsed).failed() || parsed.isArray() || parsed.getDynamicObject() == nullptr) return std::nullopt;

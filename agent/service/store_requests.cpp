@@ -10,7 +10,7 @@
 #include "agent/base/reply_builders.h"
 #include "agent/service/request_dispatcher.h"
 #include "agent/tokens/short_tokens.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
 
 namespace torva::nexory {
 namespace {

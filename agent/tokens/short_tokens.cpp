@@ -6,7 +6,7 @@
 #include "agent/https/client_auth.h"
 #include "agent/store/machine_id.h"
 #include "agent/store/store_config.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
 #include "common/base/json_writer.h"
 
 namespace torva::nexory {

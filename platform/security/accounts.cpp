@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/base/host_state_file.h"
+#include "platform/base/little_endian.h"
 #include "platform/base/machine.h"
 #include "platform/services/service_manager.h"
 #include "platform/base/win_path.h"
@@ -114,11 +115,6 @@ std::vector<Account> parse(const std::string& text) {
                                 *kind, uid, fields[5] == "1"));
     }
     return accounts;
-}
-
-std::uint32_t readLe32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 std::vector<Account> initialTable() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/base/sha256_hex.h"
 #include "common/plugins/plugin_format.h"
 #include "platform/files/files.h"
 #include "platform/base/win_path.h"
@@ -99,7 +100,7 @@ protected:
         grant.build = build;
         grant.version = version;
         grant.format = formatId;
-        grant.binary = sha256HexOf(bytes);
+        grant.binary = torva::nexory::sha256Hex(bytes);
         return grant;
     }
 
