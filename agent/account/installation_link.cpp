@@ -5,6 +5,7 @@
 #include "agent/store/machine_id.h"
 #include "agent/store/store_config.h"
 #include "agent/base/wipe_text.h"
+#include "common/base/json_reader.h"
 #include "common/base/json_writer.h"
 
 namespace torva::nexory {
@@ -67,9 +68,9 @@ Reply readLinkAnswer(const tvlic::HttpResponse& response) {
     if (status == 400) return linkReply(ReplyStatus::denied, "LINK_REFUSED");
     if (status == 0 || status >= 500) return linkReply(ReplyStatus::needsNetwork, "LINK_UNREACHABLE");
     std::string code = "LINK_HTTP_" + std::to_string(status);
-    const juce::var answer = juce::JSON::parse(response.body);
-    if (answer.isObject()) {
-        const juce::var storeCode = answer.getProperty("code", {});
+    const json::Parsed answer = json::parseStrict(json::utf8View(response.body));
+    if (answer.ok && answer.value.getDynamicObject() != nullptr) {
+        const juce::var storeCode = answer.value.getProperty("code", {});
         if (storeCode.isString() && isStoreCodeWord(storeCode.toString()))
             code += "_" + storeCode.toString().toStdString();
     }

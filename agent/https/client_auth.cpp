@@ -10,6 +10,7 @@
 #include "agent/store/store_settings.h"
 #include "agent/vault/vault_secret.h"
 #include "agent/base/wipe_text.h"
+#include "common/base/json_reader.h"
 
 namespace torva::nexory {
 namespace {
@@ -142,8 +143,10 @@ tvlic::HttpResponse signedJsonPostResigning(const SignedJsonRequest& request) {
     const std::int64_t first = request.now();
     tvlic::HttpResponse response = signedJsonPost(request, first);
     if (response.status != 403) return response;
-    const juce::var answer = juce::JSON::parse(response.body);
-    if (!answer.isObject() || !answer.getProperty("code", {}).toString().startsWith("CLIENT_AUTH_")) return response;
+    const json::Parsed answer = json::parseStrict(json::utf8View(response.body));
+    if (!answer.ok || answer.value.getDynamicObject() == nullptr ||
+        !answer.value.getProperty("code", {}).toString().startsWith("CLIENT_AUTH_"))
+        return response;
     const std::int64_t again = request.now();
     if (again - first > 30 || first - again > 30) return signedJsonPost(request, again);
     return response;

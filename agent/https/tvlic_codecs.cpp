@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/base/json_reader.h"
+
 namespace tvlic {
 namespace {
 
@@ -76,10 +78,10 @@ bool constantTimeEquals(const std::string& a, const std::string& b) {
 
 std::optional<juce::var> jsonObjectFromBytes(const Bytes& bytes) {
     if (bytes.empty() || !platform::isStrictUtf8Text(bytes)) return std::nullopt;
-    juce::var parsed;
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
-    if (juce::JSON::parse(text, parsed).failed() || parsed.isArray() || parsed.getDynamicObject() == nullptr) return std::nullopt;
-    return parsed;
+    const auto parsed =
+        torva::nexory::json::parseStrict({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (!parsed.ok || parsed.value.getDynamicObject() == nullptr) return std::nullopt;
+    return parsed.value;
 }
 
 std::optional<juce::var> claimMember(const juce::var& object, const char* name) {

@@ -7,6 +7,7 @@
 #include "agent/store/machine_id.h"
 #include "agent/store/store_config.h"
 #include "agent/base/wipe_text.h"
+#include "common/base/json_reader.h"
 #include "common/base/json_writer.h"
 
 namespace torva::nexory {
@@ -87,8 +88,9 @@ Reply readShortTokenAnswer(const tvlic::HttpResponse& response, std::int64_t now
     if (response.noAnswer) return failure(ReplyStatus::needsNetwork, kind.invalidAnswerCode);
 
     Reply reply = failure(ReplyStatus::integrityFailure, kind.invalidAnswerCode);
-    const juce::var answer = juce::JSON::parse(response.body);
-    if (!answer.isObject()) return reply;
+    const json::Parsed parsed = json::parseStrict(json::utf8View(response.body));
+    if (!parsed.ok || parsed.value.getDynamicObject() == nullptr) return reply;
+    const juce::var& answer = parsed.value;
     const juce::var token = answer.getProperty("token", {});
     const juce::var scope = answer.getProperty("scope", {});
     const juce::var expiresAt = answer.getProperty("expiresAt", {});

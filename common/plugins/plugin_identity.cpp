@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "common/base/json_reader.h"
+
 namespace torva::nexory::plugins {
 namespace {
 
@@ -93,11 +95,9 @@ std::optional<std::string> readIdentitySectionFromFile(platform::File& file) {
 
 std::optional<PluginIdentity> parseIdentityRecord(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    if (!juce::CharPointer_UTF8::isValidString(text->data(), static_cast<int>(text->size()))) return std::nullopt;
-    juce::var parsed;
-    if (juce::JSON::parse(juce::String::fromUTF8(text->data(), static_cast<int>(text->size())), parsed).failed())
-        return std::nullopt;
-    if (!parsed.isObject() || parsed.isArray()) return std::nullopt;
+    const json::Parsed read = json::parseStrict(*text);
+    if (!read.ok || read.value.getDynamicObject() == nullptr) return std::nullopt;
+    const juce::var& parsed = read.value;
     PluginIdentity identity{stringMember(parsed, "productId"), stringMember(parsed, "version"),
                             stringMember(parsed, "buildId"), stringMember(parsed, "format")};
     if (!isIdText(identity.productId) || !isIdText(identity.version) || !isIdText(identity.buildId))

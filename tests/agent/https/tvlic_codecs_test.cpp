@@ -35,6 +35,9 @@ TEST(Codecs, JsonObjectsAndClaims) {
     EXPECT_FALSE(tvlic::jsonObjectFromBytes(bytes("")));
     EXPECT_FALSE(tvlic::jsonObjectFromBytes(bytes("[1]")));
     EXPECT_FALSE(tvlic::jsonObjectFromBytes(bytes("{\"a\":\"\xC0\x80\"}")));
+    EXPECT_FALSE(tvlic::jsonObjectFromBytes(bytes(R"({"exp":18446744073709551617})")));
+    EXPECT_FALSE(tvlic::jsonObjectFromBytes(bytes(R"({"exp":1e4294967297})")));
+    EXPECT_FALSE(tvlic::jsonObjectFromBytes(bytes("{\"a\":" + std::string(45000, '[') + std::string(45000, ']') + "}")));
     const auto object = tvlic::jsonObjectFromBytes(bytes(R"({"s":"x","i":7,"f":-2.9,"b":true,"n":null})"));
     ASSERT_TRUE(object);
     EXPECT_EQ(tvlic::claimString(*object, "s"), "x");

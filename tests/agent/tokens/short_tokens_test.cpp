@@ -132,6 +132,11 @@ TEST(ShortTokenAnswerTest, AnswersOfTheStore) {
         {200, tokenJson("usage", now + 60), false, ReplyStatus::integrityFailure, "SUPPORT_ANSWER_INVALID"},
         {200, R"({"token":"a b","scope":"support","expiresAt":1900000060})", false, ReplyStatus::integrityFailure,
          "SUPPORT_ANSWER_INVALID"},
+        // 2^64 + now + 60 must not wrap round to a lifetime of 60 s.
+        {200, R"({"token":"abc.DEF_1-2","scope":"support","expiresAt":18446744075609551676})", false,
+         ReplyStatus::integrityFailure, "SUPPORT_ANSWER_INVALID"},
+        {200, tokenJson("support", now + 60).insert(1, R"("x":)" + std::string(2000, '[') + std::string(2000, ']') + ","),
+         false, ReplyStatus::integrityFailure, "SUPPORT_ANSWER_INVALID"},
         {200, "", false, ReplyStatus::needsNetwork, "SUPPORT_ANSWER_INVALID"},
         {503, "", false, ReplyStatus::needsNetwork, "SUPPORT_UNAVAILABLE"},
         {404, "", false, ReplyStatus::needsNetwork, "SUPPORT_UNAVAILABLE"},
@@ -227,6 +232,9 @@ TEST(LinkAnswerTest, AnswersOfTheStore) {
         {409, R"({"code":"lower"})", ReplyStatus::denied, "LINK_HTTP_409"},
         {409, R"({"code":"A B"})", ReplyStatus::denied, "LINK_HTTP_409"},
         {409, "not json", ReplyStatus::denied, "LINK_HTTP_409"},
+        {409, R"({"code":"LINKED","retry":18446744073709551617})", ReplyStatus::denied, "LINK_HTTP_409"},
+        {409, R"({"code":"LINKED","x":)" + std::string(900, '[') + std::string(900, ']') + "}", ReplyStatus::denied,
+         "LINK_HTTP_409"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
