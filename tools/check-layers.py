@@ -84,7 +84,8 @@ def main():
                 mine = owner(units, path)
                 allowed = closure(units, mine) if mine else None
                 for included in INCLUDE.findall(text):
-                    if not os.path.isfile(os.path.join(root, included)):
+                    # Generated headers count for the folder they are generated for.
+                    if not os.path.isfile(os.path.join(root, included)) and not owner(units, included):
                         continue
                     private = internal_owner(included)
                     if private and not (path.startswith(private + '/') or path.startswith('tests/' + private + '/')):

@@ -6,8 +6,9 @@
 //                                          place the updater program and the
 //                                          installation data files of DATA beside
 //                                          the agent, register its service (on
-//                                          demand, LocalSystem) and make the
-//                                          "Updates" tree with one "--repair"
+//                                          demand, LocalSystem), write the uninstall
+//                                          entry and uninstaller the setup leaves, and
+//                                          make the "Updates" tree with one "--repair"
 //   nexory-machine status                  the services' states, the agent's hello
 //                                          and the "Updates" tree
 //   nexory-machine use-store CERT PORT HOST...
@@ -22,6 +23,7 @@
 //   nexory-machine desktop USER ARGS...    run that program as USER with ARGS
 //   nexory-machine shutdown                stop every service and the service manager
 // The machine is $NEXORY_MACHINE_ROOT.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/names/names.h"
+#include "common/packages/program_version.h"
 #include "common/tvrc/tvrc.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/security/accounts.h"
@@ -39,6 +43,7 @@
 #include "platform/http/http.h"
 #include "platform/base/machine.h"
 #include "platform/processes/process.h"
+#include "platform/registry/registry.h"
 #include "platform/services/service_manager.h"
 #include "tools/tool_files.h"
 
@@ -49,13 +54,13 @@ namespace svc = platform::svc;
 namespace winerr = platform::winerr;
 using namespace std::chrono_literals;
 
-constexpr const char* agentService = "TorvaNexoryTestAgent";
-constexpr const char* agentAccount = "NT SERVICE\\TorvaNexoryTestAgent";
-constexpr const char* agentPipe = "\\\\.\\pipe\\store.torva.nexory.localtest.agent";
-constexpr const char* updaterService = "TorvaNexoryTestUpdater";
-constexpr const char* installFolder = "C:\\Program Files\\TORVA\\Nexory";
-constexpr const char* updatesFolder = "C:\\Program Files\\TORVA\\Nexory\\Updates";
-constexpr const char* desktopProgram = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+constexpr const char* agentService = torva::nexory::names::agentService;
+constexpr const char* agentAccount = torva::nexory::names::agentAccount;
+constexpr const char* agentPipe = torva::nexory::names::agentPipePath;
+constexpr const char* updaterService = torva::nexory::names::updaterService;
+const std::string installFolder = std::string("C:\\Program Files\\") + torva::nexory::names::installFolderNames;
+const std::string updatesFolder = installFolder + "\\" + torva::nexory::names::updatesFolderName;
+const std::string desktopProgram = installFolder + "\\" + torva::nexory::names::applicationProgram;
 
 int fail(const char* what, platform::WinCode code) {
     std::fprintf(stderr, "nexory-machine: %s failed (Windows error %u)\n", what, code);
@@ -107,7 +112,7 @@ platform::Result<platform::ServiceHandle> registerService(const platform::Servic
 }
 
 int installAgent(const fs::path& built) {
-    const std::string program = std::string(installFolder) + "\\TorvaNexoryAgent.exe";
+    const std::string program = installFolder + "\\" + torva::nexory::names::agentProgram;
     auto manager = platform::openServiceManager(svc::managerAllAccess);
     if (!manager) return fail("opening the service manager", manager.error());
     // A running agent holds its program: stop it before replacing the file.
@@ -147,8 +152,46 @@ int installAgent(const fs::path& built) {
     return fail("waiting for the agent to run", winerr::serviceRequestTimeout);
 }
 
+// What the setup (an Inno Setup installer) leaves for the list of installed
+// programs: its uninstall key, and its uninstaller with the uninstaller's data
+// beside the programs. The stand-in's uninstaller runs the updater's
+// uninstall verb, the part of an uninstall the setup hands to the system.
+int writeUninstallEntry() {
+    const std::string folder = installFolder;
+    const std::string uninstaller = folder + "\\unins000.exe";
+    const auto script = platform::toHostPath(uninstaller);
+    if (!script) return fail("finding the installation folder", winerr::pathNotFound);
+    std::error_code ec;
+    const std::string text = "#!/bin/sh\n# The setup's uninstaller: the updater removes what the system placed.\n"
+                             "exec \"$(dirname \"$0\")/TorvaNexoryUpdater.exe\" --uninstall\n";
+    if (!torva::nexory::tool_files::writeReplacing(*script, {text}, ".new"))
+        return fail("writing the uninstaller", winerr::accessDenied);
+    fs::permissions(*script, fs::perms(0755), ec);
+    if (!torva::nexory::tool_files::writeReplacing(script->parent_path() / "unins000.dat", {"Inno Setup Uninstall Log\n"}, ".new"))
+        return fail("writing the uninstaller data", winerr::accessDenied);
+
+    namespace reg = platform::reg;
+    auto key = reg::createKey(reg::Root::localMachine, torva::nexory::names::uninstallKey,
+                              reg::allAccess | reg::wow64Key64);
+    if (!key) return fail("creating the uninstall key", key.error());
+    std::vector<std::pair<const char*, std::string>> values = {
+        {"DisplayName", "Harbelle Nexory"},
+        {"Publisher", "Harbelle"},
+        {"InstallLocation", folder + "\\"},
+        {"DisplayIcon", folder + "\\TorvaNexory.exe"},
+        {"UninstallString", "\"" + uninstaller + "\""},
+        {"QuietUninstallString", "\"" + uninstaller + "\" /SILENT"},
+    };
+    if (const auto version = torva::nexory::updates::readFileVersion(folder + "\\TorvaNexory.exe"))
+        values.emplace_back("DisplayVersion", torva::nexory::updates::versionText(*version));
+    for (const auto& [name, value] : values)
+        if (const auto code = reg::setString(key->key, name, value); code != winerr::success)
+            return fail("writing the uninstall key", code);
+    return 0;
+}
+
 int installUpdater(const fs::path& built, const fs::path& data) {
-    const std::string program = std::string(installFolder) + "\\TorvaNexoryUpdater.exe";
+    const std::string program = installFolder + "\\" + torva::nexory::names::updaterProgram;
     if (const auto placed = placeProgram(built, program); placed != winerr::success)
         return fail("placing the updater program", placed);
     std::error_code ec;
@@ -174,6 +217,8 @@ int installUpdater(const fs::path& built, const fs::path& data) {
     config.startType = svc::demandStart;  // the default access list: users start and query, never stop
     auto service = registerService(*manager, config);
     if (!service) return fail("registering the updater service", service.error());
+
+    if (const int written = writeUninstallEntry(); written != 0) return written;
 
     // The setup makes "Updates"; its last step, the updater's repair, makes the
     // tree below it and protects it all.
@@ -309,6 +354,27 @@ int runDesktop(const std::string& user, char** args) {
     return fail("starting the desktop program", winerr::fileNotFound);
 }
 
+// The machine's services run under accounts of their own, each a host uid:
+// they reach their programs only when every folder from "/" down to the
+// machine root lets any account cross it. Said plainly here, since the
+// service manager could only answer "access denied" later.
+int checkRootReachable(const fs::path& root) {
+    if (!platform::accountsUseRealUids()) return 0;
+    std::error_code ec;
+    for (fs::path folder = fs::absolute(root, ec); !folder.empty(); folder = folder.parent_path()) {
+        struct ::stat st {};
+        if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) {
+            std::fprintf(stderr,
+                         "nexory-machine: the machine's accounts cannot cross %s (mode %04o) on the way to the machine "
+                         "root %s; let every account search it (chmod o+x) or choose a root elsewhere\n",
+                         folder.c_str(), static_cast<unsigned>(st.st_mode & 07777), root.c_str());
+            return 1;
+        }
+        if (folder == folder.parent_path()) break;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -319,6 +385,8 @@ int main(int argc, char** argv) {
     }
     platform::useMachineRoot(root);
     const std::string verb = argc > 1 ? argv[1] : "";
+    if (verb != "shutdown")
+        if (const int unreachable = checkRootReachable(root); unreachable != 0) return unreachable;
     if (verb == "install-agent" && argc == 3) return installAgent(argv[2]);
     if (verb == "install-updater" && argc == 4) return installUpdater(argv[2], argv[3]);
     if (verb == "status" && argc == 2) return status();

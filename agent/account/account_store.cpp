@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "agent/account/account_session.h"
-#include "agent/base/agent_build.h"
+#include "common/names/names.h"
 #include "agent/vault/vault_backend.h"
 #include "agent/vault/vault_error.h"
 #include "agent/vault/vault_secret.h"
@@ -12,7 +12,7 @@ namespace torva::nexory {
 AccountStore hardwareAccountStore(std::string recordName) {
     AccountStore store;
     store.load = [recordName]() -> std::string {
-        auto vault = vault::openAgentVault(agentPipeName);
+        auto vault = vault::openAgentVault(names::agentPipe);
         std::vector<std::uint8_t> sealed = vault->readRecord(recordName);
         if (sealed.empty()) return {};
         vault::Secret plain = vault::allocSecret(4096);
@@ -28,7 +28,7 @@ AccountStore hardwareAccountStore(std::string recordName) {
     };
     store.save = [recordName](const std::string& statement) {
         if (statement.size() > longestStatement) throw vault::Error("Account statement too large");
-        auto vault = vault::openAgentVault(agentPipeName);
+        auto vault = vault::openAgentVault(names::agentPipe);
         const std::vector<std::uint8_t> sealed = vault->seal(
             std::span(reinterpret_cast<const std::uint8_t*>(statement.data()), statement.size()));
         if (sealed.size() > longestAccountRecord) throw vault::Error("Account record too large");

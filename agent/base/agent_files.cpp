@@ -1,6 +1,6 @@
 #include "agent/base/agent_files.h"
 
-#include "agent/base/agent_build.h"
+#include "common/names/names.h"
 #include "platform/files/files.h"
 #include "platform/base/machine.h"
 
@@ -8,7 +8,7 @@ namespace torva::nexory {
 
 std::string agentLocalAppData() {
     try {
-        std::string folder = platform::localAppDataFolder(agentServiceAccount);
+        std::string folder = platform::localAppDataFolder(names::agentAccount);
         if (folder.empty()) return {};
         if (platform::createFolders(folder) != platform::winerr::success) return {};
         return folder;
@@ -20,7 +20,7 @@ std::string agentLocalAppData() {
 std::string agentDataFolder() {
     const std::string base = agentLocalAppData();
     if (base.empty()) return {};
-    return base + "\\" + std::string(agentFolderNames);
+    return base + "\\" + std::string(names::localDataFolderNames);
 }
 
 std::string agentLogsFolder() {

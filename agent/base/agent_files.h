@@ -1,12 +1,11 @@
 #pragma once
 // Where the agent keeps its files: the service account's local application
-// data, then "TORVA\Nexory". One place for the account and the names.
+// data, then the build's local data folder ("TORVA\Nexory"); its file names.
 #include <string>
 #include <string_view>
 
 namespace torva::nexory {
 
-inline constexpr std::string_view agentFolderNames = "TORVA\\Nexory";
 inline constexpr std::string_view agentLogsFolderName = "Logs";
 inline constexpr std::string_view agentLogFileName = "agent.log";
 inline constexpr std::string_view agentLogPreviousName = "agent.log.1";

@@ -2,23 +2,21 @@
 
 #include <exception>
 
-#include "agent/base/agent_build.h"
+#include "common/names/names.h"
 #include "common/tvrc/tvrc_names.h"
 
 namespace torva::nexory {
 
-Reply errorReply(ReplyStatus status, std::string_view text) {
-    Reply reply;
-    reply.status = status;
-    reply.code = text.empty() ? agentStatusText(status) : std::string(text);
-    reply.agentVersion = agentVersion;
-    return reply;
-}
-
 Reply replyWith(ReplyStatus status, std::string_view text) {
     Reply reply;
     reply.status = status;
-    reply.code = std::string(text);
+    reply.code = text.empty() ? agentStatusText(status) : std::string(text);
+    return reply;
+}
+
+Reply errorReply(ReplyStatus status, std::string_view text) {
+    Reply reply = replyWith(status, text);
+    reply.agentVersion = names::version;
     return reply;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "common/names/names.h"
 #include "agent/grants/internal/grant_check.h"
 #include "agent/grants/install_manifests.h"
 #include "agent/base/reply_builders.h"
@@ -30,7 +31,7 @@ std::string grantsFolderOf(const std::string& programPath) {
     if (programPath.empty()) return {};
     const std::string folder = platform::parentPath(programPath);
     if (folder.empty()) return {};
-    return platform::joinPath(platform::joinPath(folder, "Updates"), "authorized");
+    return platform::joinPath(platform::joinPath(folder, names::updatesFolderName), names::authorizedFolderName);
 }
 
 std::string grantsFolder() {

@@ -10,8 +10,10 @@
 #include "agent/log/agent_log.h"
 #include "agent/log/agent_log_line.h"
 #include "agent/service/service_life_cycle.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
 #include "common/tvrc/tvrc_types.h"
+#include "platform/base/utf16.h"
+#include "platform/base/utf8.h"
 
 namespace torva::nexory {
 namespace {
@@ -68,7 +70,7 @@ std::optional<UrlParts> crackHttpsUrl(std::string_view url) {
 // Lines ended by a line feed, carriage returns dropped, then every line
 // feed made a carriage return and a line feed.
 std::u16string headerText(const std::string& headers) {
-    std::u16string wide = wideOf(headers);
+    std::u16string wide = platform::utf16Of(headers);
     std::u16string out;
     out.reserve(wide.size() + 16);
     for (const char16_t c : wide) {
@@ -78,25 +80,6 @@ std::u16string headerText(const std::string& headers) {
     }
     wipeText(wide);
     return out;
-}
-
-bool isWellFormedUtf8(const std::vector<std::uint8_t>& bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = bytes[i];
-        std::size_t follow = 0;
-        if (lead == 0) return false;
-        if (lead < 0x80) follow = 0;
-        else if ((lead & 0xE0) == 0xC0) follow = 1;
-        else if ((lead & 0xF0) == 0xE0) follow = 2;
-        else if ((lead & 0xF8) == 0xF0) follow = 3;
-        else return false;
-        if (i + follow >= bytes.size() && follow > 0) return false;
-        for (std::size_t k = 1; k <= follow; ++k)
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-        i += follow + 1;
-    }
-    return true;
 }
 
 std::int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -118,8 +101,8 @@ tvlic::HttpResponse httpsPost(const std::string& url, const std::string& body, c
 
     std::u16string wideHeaders = headerText(headers);
     std::vector<std::uint8_t> bodyBytes(body.begin(), body.end());
-    RawResult raw = winHttpsPostLeavable(wideOf(parts->host), parts->port, wideOf(parts->path), bodyBytes,
-                                         wideHeaders, answerLimit, true);
+    RawResult raw = winHttpsPostLeavable(platform::utf16Of(parts->host), parts->port, platform::utf16Of(parts->path),
+                                         bodyBytes, wideHeaders, answerLimit, true);
     if (!bodyBytes.empty()) sodium_memzero(bodyBytes.data(), bodyBytes.size());
     wipeText(wideHeaders);
 
@@ -130,7 +113,7 @@ tvlic::HttpResponse httpsPost(const std::string& url, const std::string& body, c
     if (!raw.failed) {
         if (raw.body.empty()) {
             response.noAnswer = false;
-        } else if (isWellFormedUtf8(raw.body)) {
+        } else if (platform::isStrictUtf8Text(raw.body)) {
             response.body = juce::String::fromUTF8(reinterpret_cast<const char*>(raw.body.data()),
                                                    static_cast<int>(raw.body.size()));
             response.noAnswer = false;

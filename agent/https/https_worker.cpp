@@ -11,7 +11,7 @@
 
 #include "agent/https/agent_https.h"
 #include "agent/service/service_life_cycle.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
 
 namespace torva::nexory {
 namespace {

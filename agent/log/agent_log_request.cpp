@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "agent/base/agent_build.h"
+#include "common/base/utc_time.h"
+#include "common/names/names.h"
 #include "agent/base/agent_files.h"
 #include "agent/log/agent_log.h"
 #include "agent/log/agent_log_line.h"
@@ -71,7 +72,7 @@ void logRequest(std::uint16_t type, PeerRole role, const Reply& answer, const Pe
         if (role != PeerRole::nexory && reply.code == notRecognised && reply.logReason.empty())
             reply.logReason = programTag(peer.imagePath);
 
-        std::string line = logTimeText(logTimeNow());
+        std::string line = isoUtcTime(logTimeNow());
         line += ' ';
         line += tvrc::messageTypeName(type);
         line += " role=";
@@ -105,7 +106,7 @@ void logRequest(std::uint16_t type, PeerRole role, const Reply& answer, const Pe
 Reply readAgentLogTail(std::span<const std::uint8_t> payload, PeerRole role) noexcept {
     try {
         Reply reply;
-        reply.agentVersion = agentVersion;
+        reply.agentVersion = names::version;
         if (role != PeerRole::nexory) {
             reply.status = ReplyStatus::denied;
             reply.code = notRecognised;

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "agent/base/agent_build.h"
+#include "common/names/names.h"
 
 namespace torva::nexory {
 namespace {
@@ -33,7 +33,7 @@ Reply answerOf(const tvrc::Frame& request, const RequestEntry& entry, PeerRole r
     if (request.op == static_cast<std::uint16_t>(MessageType::hello)) {
         Reply hello;
         hello.status = request.payload.empty() ? ReplyStatus::ok : ReplyStatus::protocolError;
-        hello.agentVersion = agentVersion;
+        hello.agentVersion = names::version;
         return hello;
     }
     currentPeer() = peerProcess(connection);

@@ -1,5 +1,5 @@
 // The role gate: which peer may send which request, and where it goes.
-#include "agent/base/agent_build.h"
+#include "common/names/names.h"
 #include "agent/service/agent_service_impl.h"
 #include "agent/base/reply_builders.h"
 #include "common/tvrc/tvrc_wire.h"
@@ -20,17 +20,17 @@ Reply AgentService::Impl::handle(MessageType type, std::span<const std::uint8_t>
     case MessageType::accountLogout: return accountRequest(type, payload);
     case MessageType::supportToken: {
         Reply reply = shortToken(supportTokens, payload, role);
-        reply.agentVersion = agentVersion;
+        reply.agentVersion = names::version;
         return reply;
     }
     case MessageType::usageToken: {
         Reply reply = usageToken(payload, role);
-        reply.agentVersion = agentVersion;
+        reply.agentVersion = names::version;
         return reply;
     }
     case MessageType::installationLink: {
         Reply reply = installationLink(payload, role);
-        reply.agentVersion = agentVersion;
+        reply.agentVersion = names::version;
         return reply;
     }
     // Served by the dispatcher itself; reaching here is a fault of the caller.

@@ -8,7 +8,7 @@
 
 #include "platform/services/service_dispatcher.h"
 
-#include "agent/base/agent_build.h"
+#include "common/names/names.h"
 #include "agent/base/agent_files.h"
 #include "agent/log/agent_log.h"
 #include "agent/log/agent_log_line.h"
@@ -23,6 +23,10 @@ std::atomic<bool> stopServing{false};
 std::atomic<bool> agentStopping{false};
 
 namespace {
+
+// The one line the program prints when it is started outside the service manager.
+constexpr const char* agentConsoleLine =
+    "Harbelle Nexory agent: runs as the Windows service installed by Harbelle Nexory.";
 
 std::mutex statusMutex;
 platform::ServiceStatus serviceStatus{platform::svc::ownProcess, platform::svc::startPending, 0, 0, 0, 0, 0};
@@ -40,7 +44,7 @@ void report(Change change) {
 
 int agentMain(const std::vector<std::string>& arguments) {
     if (!arguments.empty()) return 2;
-    const platform::WinCode dispatched = platform::runServiceDispatcher(agentServiceName, agentServiceMain);
+    const platform::WinCode dispatched = platform::runServiceDispatcher(names::agentService, agentServiceMain);
     if (dispatched == platform::winerr::success) return 0;
     std::fputs(agentConsoleLine, stdout);
     std::fputc('\n', stdout);
@@ -49,7 +53,7 @@ int agentMain(const std::vector<std::string>& arguments) {
 }
 
 void agentServiceMain(const std::vector<std::string>&) {
-    auto registered = platform::registerServiceControlHandler(agentServiceName, agentServiceControl);
+    auto registered = platform::registerServiceControlHandler(names::agentService, agentServiceControl);
     if (!registered.ok()) return;
     {
         std::lock_guard lock(statusMutex);
@@ -91,7 +95,7 @@ platform::WinCode agentServiceControl(std::uint32_t control, std::uint32_t) {
             });
             agentStopping = true;
             stopServing = true;
-            wakePipeServer(agentPipeName);
+            wakePipeServer(names::agentPipe);
             return platform::winerr::success;
         case platform::svc::controlInterrogate: return platform::winerr::success;
         default: return 120;  // ERROR_CALL_NOT_IMPLEMENTED
@@ -127,7 +131,7 @@ void runAgent() {
     context->hosts = std::make_shared<HostRegistry>(hostsFilePath(), processCreationTime);
     context->usage = counter;
     auto entry = std::make_shared<RequestEntry>(makeDispatchEntry(context));
-    servePipe(agentPipeName, *entry, stopServing);
+    servePipe(names::agentPipe, *entry, stopServing);
     if (counter) usage::flushWithin(counter, 1000);
 }
 

@@ -4,13 +4,13 @@
 #include <thread>
 
 #include "agent/account/account_session.h"
-#include "agent/base/agent_build.h"
+#include "common/names/names.h"
 #include "agent/service/agent_service_impl.h"
 #include "agent/account/installation_link.h"
 #include "agent/base/reply_builders.h"
 #include "agent/service/request_dispatcher.h"
 #include "agent/tokens/short_tokens.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
 
 namespace torva::nexory {
 namespace {
@@ -27,7 +27,7 @@ Reply AgentService::Impl::finishAccountReply(Reply reply, bool subjectWanted) {
         const std::string subject = accountSession->subject();
         reply.logAccount = subject.empty() ? "absent" : subject;
     }
-    reply.agentVersion = agentVersion;
+    reply.agentVersion = names::version;
     if (reply.affirmative && updateRequired.load()) reply.code = "NEXORY_UPDATE_REQUIRED";
     return reply;
 }

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "agent/base/agent_build.h"
+#include "common/names/names.h"
 #include "common/usage/usage_counts.h"
 
 namespace torva::nexory {
@@ -24,7 +24,7 @@ std::optional<usage::CountsRequest> usage::parseQuery(std::span<const std::uint8
 Reply handleUsageQuery(const std::shared_ptr<usage::Counter>& counter, std::span<const std::uint8_t> payload,
                        PeerRole role, const std::string& userKey) {
     Reply reply;
-    reply.agentVersion = agentVersion;
+    reply.agentVersion = names::version;
     if (role != PeerRole::nexory) {
         reply.status = ReplyStatus::denied;
         reply.code = "NEXORY_NOT_RECOGNISED";

@@ -9,12 +9,13 @@
 #include <string_view>
 
 #include "package_signer.h"
+#include "common/names/names.h"
 
 namespace torva::nexory::updates {
 
-inline constexpr std::string_view applicationProgramName = "TorvaNexory.exe";
-inline constexpr std::string_view agentProgramName = "TorvaNexoryAgent.exe";
-inline constexpr std::string_view updaterProgramName = "TorvaNexoryUpdater.exe";
+inline constexpr std::string_view applicationProgramName = names::applicationProgram;
+inline constexpr std::string_view agentProgramName = names::agentProgram;
+inline constexpr std::string_view updaterProgramName = names::updaterProgram;
 
 // Limits of the files of a package set in the pending folder.
 inline constexpr std::uint64_t packageLimit = 268435456u;  // 256 MiB

@@ -1,7 +1,5 @@
 #include "common/plugin_engine/plugin_engine.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -109,14 +107,6 @@ std::string uniqueStamp() {
                   static_cast<unsigned long>(now & 0xffffffffu),
                   static_cast<unsigned long>(platform::ownProcessId()));
     return text;
-}
-
-std::string sha256HexOf(std::span<const std::uint8_t> bytes) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, bytes.data(), bytes.size());
-    char hex[crypto_hash_sha256_BYTES * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return hex;
 }
 
 std::string failedFileResult(std::string_view message, const PluginFormat& format, bool busyWhenDenied,

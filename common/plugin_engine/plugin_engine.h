@@ -45,9 +45,6 @@ std::string stampTextAt(std::chrono::system_clock::time_point when);
 // "%08lx%08lx-%lu": the file time (high, low) and the process id.
 std::string uniqueStamp();
 
-// SHA-256 as 64 lower-case hex characters.
-std::string sha256HexOf(std::span<const std::uint8_t> bytes);
-
 // Logs "<message> <format id>" with the error and answers "rejected busy" for
 // a sharing or lock violation (or access denied when busyWhenDenied), else
 // "rejected write".

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/base/sha256_hex.h"
 #include "common/signing/publisher_signature.h"
 #include "common/base/version_text.h"
 #include "platform/files/files.h"
@@ -25,7 +26,7 @@ bool grantMatches(const grant::Grant& grant, const PluginFormat& format, std::st
                   const PluginIdentity& identity, std::span<const std::uint8_t> bytes) {
     return grant.kind == grant::Kind::install && grant.format == format.id && grant.product == identity.productId &&
            grant.build == identity.buildId && grant.version == identity.version &&
-           grant.binary == sha256HexOf(bytes) && grantNameMatches(grant.name, format, fileName);
+           grant.binary == sha256Hex(bytes) && grantNameMatches(grant.name, format, fileName);
 }
 
 // The staging copy "plugin-<stamp>.incoming", deleted when the call ends.

@@ -148,9 +148,12 @@ void removeBinary(std::string_view productId, const PluginFormat& format, std::s
 
         auto opened = openPluginForRead(binary);
         if (!opened) {
-            // A copy under the product's own name that a DAW holds is there,
-            // not absent: the request must answer busy rather than absent.
-            if (opened.error() == platform::winerr::sharingViolation && platform::equalsIgnoreCase(entry.name, expectedName))
+            // A product or edition removal judges by name: a copy under the
+            // product's own name that a DAW holds is there, not absent, and the
+            // request answers busy. An older request judges by version, which a
+            // copy that cannot be read does not show: it is passed over.
+            if (!belowVersion && opened.error() == platform::winerr::sharingViolation &&
+                platform::equalsIgnoreCase(entry.name, expectedName))
                 tally.partial = true;
             continue;
         }

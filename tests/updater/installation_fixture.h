@@ -15,6 +15,7 @@
 #include "platform/processes/process.h"
 #include "platform/registry/registry.h"
 #include "platform/services/service_manager.h"
+#include "support/install_folders.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 #include "support/update_packages.h"
@@ -24,8 +25,8 @@ namespace install_testing {
 
 namespace ts = testing_support;
 
-inline const std::string installFolder = "C:\\Program Files\\Harbelle Nexory";
-inline const std::string updatesFolder = installFolder + "\\Updates";
+inline const std::string& installFolder = testing_support::installFolder;
+inline const std::string& updatesFolder = testing_support::updatesFolder;
 inline const std::string updaterProgram = installFolder + "\\TorvaNexoryUpdater.exe";
 
 struct VerbRun {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "common/names/names.h"
 #include "platform/processes/process.h"
 #include "updater/base/updater_paths.h"
 
@@ -24,7 +25,7 @@ std::string installFolder() {
 
 std::string updatesFolderOfInstall() {
     const std::string folder = installFolder();
-    return folder.empty() ? std::string() : joinPath(folder, "Updates");
+    return folder.empty() ? std::string() : joinPath(folder, names::updatesFolderName);
 }
 
 void overrideInstallFolder(std::string_view folder) {

@@ -8,21 +8,19 @@
 #include <string_view>
 
 #include "platform/services/service_manager.h"
+#include "common/names/names.h"
 #include "updater/programs/program_update.h"
 
 namespace torva::nexory::updates {
 
 // Which service and pipe are the agent's (fixed for the build).
 struct AgentTarget {
-    std::string serviceName = "TorvaNexoryTestAgent";
-    std::string pipePath = "\\\\.\\pipe\\store.torva.nexory.localtest.agent";
+    std::string serviceName = names::agentService;
+    std::string pipePath = names::agentPipePath;
 };
 
 UpdateResult applyAgentUpdate(const PendingReader& pending, std::string_view installFolder, const UpdateSeams& seams,
                               const AgentTarget& target = {});
-
-// `code`, "agent rejected <reason>", and the same text in the service log.
-UpdateResult agentRejected(int code, std::string_view reason, std::uint32_t systemError, const UpdateSeams& seams);
 
 // Service operations, also used by the uninstall. Polls are 200 ms apart
 // through the seams' pause.

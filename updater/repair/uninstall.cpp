@@ -1,7 +1,7 @@
 #include "updater/repair/uninstall.h"
 
-#include <cctype>
 
+#include "common/names/names.h"
 #include "common/packages/update_package.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
@@ -12,6 +12,7 @@
 #include "updater/base/install_folder.h"
 #include "updater/repair/internal/old_uninstallers.h"
 #include "updater/programs/program_copies.h"
+#include "platform/base/win_text.h"
 
 namespace torva::nexory::updates {
 
@@ -27,13 +28,6 @@ constexpr std::uint32_t profilePathBuffer = 2046;
 constexpr std::size_t expandedPathLimit = 1024;  // characters, terminator included
 constexpr const char* runKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* loginValue = "Harbelle Nexory";
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 bool isUserSid(std::string_view name) {
     return name.size() > 8 && (name.starts_with("S-1-5-21-") || name.starts_with("S-1-12-1-"));
@@ -72,7 +66,7 @@ void removeService(const platform::ServiceManagerHandle& manager, std::string_vi
 }
 
 std::string loginCommand(std::string_view installFolder) {
-    return "\"" + std::string(installFolder) + "\\TorvaNexory.exe\" --login";
+    return "\"" + std::string(installFolder) + "\\" + names::applicationProgram + "\" --login";
 }
 
 int removeLoginEntries(std::string_view installFolder) {
@@ -87,7 +81,7 @@ int removeLoginEntries(std::string_view installFolder) {
         auto run = reg::openKey(reg::Root::users, *name + runKey, reg::keyQueryValue | reg::keySetValue);
         if (!run) continue;
         const auto value = reg::getString(*run, loginValue, runValueBuffer);
-        if (value && sameIgnoringCase(*value, command) && reg::deleteValue(*run, loginValue) == 0) ++removed;
+        if (value && platform::equalsOrdinalIgnoringCase(*value, command) && reg::deleteValue(*run, loginValue) == 0) ++removed;
     }
     return removed;
 }
@@ -143,7 +137,7 @@ std::vector<std::string> uninstallAll(std::string_view installFolder, std::strin
     bool userItemsGone = true;
     for (const auto& profile : userProfiles()) {
         userItemsGone &= removeTreeSafely(profile.folder, {"AppData", "Local", "TORVA", "Nexory", "Removed", "legacy"});
-        userItemsGone &= removeTreeSafely(profile.folder, {"AppData", "Roaming", "Harbelle Nexory", "migration.json"});
+        userItemsGone &= removeTreeSafely(profile.folder, {"AppData", "Roaming", names::roamingDataFolderName, "migration.json"});
     }
     addUninstallLine(lines, success, "user-copies", userItemsGone ? "removed" : "refused-link-or-busy");
     return lines;

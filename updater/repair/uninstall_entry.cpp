@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/names/names.h"
 #include "common/packages/program_version.h"
 #include "updater/repair/internal/old_uninstallers.h"
 #include "updater/repair/internal/installation_data.h"
@@ -31,7 +32,7 @@ std::string lowered(std::string text) {
 }
 
 std::string versionLine(const reg::Key& key, std::string_view installFolder) {
-    const auto version = readFileVersion(std::string(installFolder) + "\\TorvaNexory.exe");
+    const auto version = readFileVersion(std::string(installFolder) + "\\" + names::applicationProgram);
     if (!version) return "repair programs-version unreadable";
     const std::string wanted = versionText(*version);
     platform::WinCode error = 0;

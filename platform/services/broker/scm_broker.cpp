@@ -319,6 +319,8 @@ Message Broker::createService(const Caller& caller, const Message& request) {
         config.securityDescriptor = normalizeServiceSddl(defaultServiceSddl);
     }
     if (config.displayName.empty()) config.displayName = config.name;
+    // Every service has its virtual account, whichever account it logs on with.
+    if (!ensureServiceAccount(config.name)) return errorReply(winerr::invalidServiceAccount);
     auto service = std::make_unique<Service>();
     service->record.config = config;
     services_.push_back(std::move(service));
@@ -523,12 +525,14 @@ Message Broker::changeConfig(Service& service, const Message& request) {
 }
 
 void Broker::removeService(const Service& service) {
+    const std::string name = service.record.config.name;
     for (auto it = services_.begin(); it != services_.end(); ++it)
         if (it->get() == &service) {
             services_.erase(it);
             break;
         }
     saveServices();
+    retireServiceAccount(name);
 }
 
 Message Broker::deleteService(Service& service) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/base/sha256_hex.h"
+#include "common/names/names.h"
 #include "tests/agent/account/account_test_support.h"
 #include "agent/https/tvlic_codecs.h"
 #include "common/tvrc/tvrc_names.h"
@@ -22,7 +24,7 @@ tvrc::Bytes codePayload(const std::string& c, const std::string& v) {
     return payload;
 }
 
-std::string hashOf(const std::string& text) { return tvlic::hexLower(tvlic::sha256(text)); }
+std::string hashOf(const std::string& text) { return torva::nexory::sha256Hex(text); }
 
 TEST_F(AccountTest, PasswordSignInHoldsAcrossARestart) {
     EXPECT_EQ(send(MessageType::accountStatus).status, ReplyStatus::needsLogin);
@@ -37,7 +39,7 @@ TEST_F(AccountTest, PasswordSignInHoldsAcrossARestart) {
     EXPECT_TRUE(in.affirmative);
     EXPECT_EQ(in.account, account.email);
     EXPECT_NEAR(static_cast<double>(in.validUntil), static_cast<double>(serverTime() + 86400), 10.0);
-    EXPECT_EQ(in.agentVersion, "1.0.64");
+    EXPECT_EQ(in.agentVersion, torva::nexory::names::version);
     EXPECT_EQ(in.logAccount, "acct-1");
 
     const auto form = store.requests().back().body;
@@ -49,7 +51,7 @@ TEST_F(AccountTest, PasswordSignInHoldsAcrossARestart) {
     EXPECT_EQ(again.status, ReplyStatus::denied);
     EXPECT_EQ(again.code, "ACCOUNT_ALREADY_CONNECTED");
     EXPECT_EQ(again.logAccount, "acct-1");  // every sign-in names its account in the log
-    EXPECT_EQ(again.agentVersion, "1.0.64");
+    EXPECT_EQ(again.agentVersion, torva::nexory::names::version);
 
     startAgent();
     const Reply status = send(MessageType::accountStatus);

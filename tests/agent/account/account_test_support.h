@@ -15,6 +15,7 @@
 #include "agent/store/machine_id.h"
 #include "agent/service/request_dispatcher.h"
 #include "agent/store/store_config.h"
+#include "support/install_folders.h"
 #include "tests/agent/agent_test_support.h"
 #include "platform/files/files.h"
 #include "support/store_double.h"
@@ -54,7 +55,7 @@ protected:
 
     Reply send(MessageType type, std::span<const std::uint8_t> payload = {}) {
         return dispatchRequest(*context, type, payload, PeerRole::nexory,
-                               agent_testing::peerOf("C:\\Program Files\\Harbelle Nexory\\Harbelle Nexory.exe"));
+                               agent_testing::peerOf(testing_support::installFolder + "\\Harbelle Nexory.exe"));
     }
     Reply signIn(const std::string& email, const std::string& password) {
         const auto payload = tvrc::loginPayload(email, password);

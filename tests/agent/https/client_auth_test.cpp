@@ -123,6 +123,7 @@ TEST(ClientAuthTest, OneResigningAfterAStaleSignature) {
         {403, R"({"code":"CLIENT_AUTH_TIME"})", 20, 1},
         {403, R"({"code":"FORBIDDEN"})", 600, 1},
         {403, "not json", 600, 1},
+        {403, R"({"code":"CLIENT_AUTH_TIME","wait":1e400})", 600, 1},
         {401, R"({"code":"CLIENT_AUTH_TIME"})", 600, 1},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,8 @@
 #include "agent/log/agent_log_line.h"
 #include "agent/log/agent_log_request.h"
 #include "agent/service/request_dispatcher.h"
+#include "common/base/utc_time.h"
+#include "common/names/names.h"
 #include "tests/agent/agent_test_support.h"
 #include "platform/files/files.h"
 #include "support/temp_machine.h"
@@ -34,7 +36,7 @@ TEST(AgentLogLineTest, EventLinesFollowTheGrammar) {
     EXPECT_EQ(agentLogLine("usage", 99, "not a code", 0, -1, "_bad", "-"),
               "1970-01-01T00:00:00Z usage role=agent status=unknown authorized=0 -");
     EXPECT_THAT(agentLogLine("usage", 0, "", 0, 12345678901, "", ""), HasSubstr(" - ms=999999999"));
-    EXPECT_EQ(logTimeText(-1), "1969-12-31T23:59:59Z");
+    EXPECT_EQ(isoUtcTime(-1), "1969-12-31T23:59:59Z");
 }
 
 TEST(AgentLogLineTest, GrammarCheck) {
@@ -118,10 +120,10 @@ TEST_F(AgentLogFileTest, RotatesOncePastTheLimit) {
 }
 
 TEST_F(AgentLogFileTest, TheAgentsFilesLieInItsServiceProfile) {
-    EXPECT_EQ(agentLogsFolder(), "C:\\Windows\\ServiceProfiles\\TorvaNexoryTestAgent\\AppData\\Local\\TORVA\\Nexory\\Logs");
-    EXPECT_EQ(hostsFilePath(), "C:\\Windows\\ServiceProfiles\\TorvaNexoryTestAgent\\AppData\\Local\\TORVA\\Nexory\\hosts");
+    EXPECT_EQ(agentLogsFolder(), std::string("C:\\Windows\\ServiceProfiles\\") + names::agentService + "\\AppData\\Local\\" + names::localDataFolderNames + "\\Logs");
+    EXPECT_EQ(hostsFilePath(), std::string("C:\\Windows\\ServiceProfiles\\") + names::agentService + "\\AppData\\Local\\" + names::localDataFolderNames + "\\hosts");
     EXPECT_EQ(usageCountsPath(),
-              "C:\\Windows\\ServiceProfiles\\TorvaNexoryTestAgent\\AppData\\Local\\TORVA\\Nexory\\usage-counts");
+              std::string("C:\\Windows\\ServiceProfiles\\") + names::agentService + "\\AppData\\Local\\" + names::localDataFolderNames + "\\usage-counts");
 }
 
 class AgentLogRequestTest : public testing_support::MachineTest {
@@ -141,7 +143,7 @@ TEST_F(AgentLogRequestTest, AnswersTheWellFormedTailAndLogsItself) {
     const Reply first = ask();
     EXPECT_EQ(first.status, ReplyStatus::ok);
     EXPECT_TRUE(first.affirmative);
-    EXPECT_EQ(first.agentVersion, "1.0.64");
+    EXPECT_EQ(first.agentVersion, names::version);
     EXPECT_EQ(textOf(first.payload), event + "\n");
     // The request's own line is written after the answer was read.
     const Reply second = ask();

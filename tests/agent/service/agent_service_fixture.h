@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/names/names.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/base/machine.h"
 #include "platform/services/service_manager.h"
@@ -19,9 +20,9 @@
 
 namespace agent_testing {
 
-inline constexpr const char* agentService = "TorvaNexoryTestAgent";
-inline constexpr const char* agentAccount = "NT SERVICE\\TorvaNexoryTestAgent";
-inline constexpr const char* agentPipe = "\\\\.\\pipe\\store.torva.nexory.localtest.agent";
+inline constexpr const char* agentService = torva::nexory::names::agentService;
+inline constexpr const char* agentAccount = torva::nexory::names::agentAccount;
+inline constexpr const char* agentPipe = torva::nexory::names::agentPipePath;
 inline constexpr const char* installedAgent = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexoryAgent.exe";
 
 inline std::filesystem::path agentProgram() { return testing_support::buildDir() / "TorvaNexoryAgent"; }

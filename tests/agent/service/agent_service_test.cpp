@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/names/names.h"
 #include "common/tvrc/tvrc.h"
 #include "platform/security/accounts.h"
 #include "platform/pipes/local_pipe.h"
@@ -119,7 +120,7 @@ TEST_F(AgentMachineTest, AnInteractiveUserMayStartAndQueryTheAgentButNotStopIt) 
     EXPECT_EQ(asAlice([] {
                   auto manager = platform::openServiceManager(svc::managerConnect);
                   if (!manager) return manager.error();
-                  auto s = platform::openService(*manager, "TorvaNexoryTestAgent", svc::start | svc::queryStatus);
+                  auto s = platform::openService(*manager, names::agentService, svc::start | svc::queryStatus);
                   if (!s) return s.error();
                   return platform::startService(*s);
               }),
@@ -128,7 +129,7 @@ TEST_F(AgentMachineTest, AnInteractiveUserMayStartAndQueryTheAgentButNotStopIt) 
     EXPECT_EQ(asAlice([] {
                   auto manager = platform::openServiceManager(svc::managerConnect);
                   if (!manager) return manager.error();
-                  auto s = platform::openService(*manager, "TorvaNexoryTestAgent", svc::queryStatus);
+                  auto s = platform::openService(*manager, names::agentService, svc::queryStatus);
                   if (!s) return s.error();
                   auto status = platform::queryServiceStatus(*s);
                   if (!status) return status.error();
@@ -138,7 +139,7 @@ TEST_F(AgentMachineTest, AnInteractiveUserMayStartAndQueryTheAgentButNotStopIt) 
     EXPECT_EQ(asAlice([] {
                   auto manager = platform::openServiceManager(svc::managerConnect);
                   if (!manager) return manager.error();
-                  auto s = platform::openService(*manager, "TorvaNexoryTestAgent", svc::stop);
+                  auto s = platform::openService(*manager, names::agentService, svc::stop);
                   if (!s) return s.error();
                   auto stopped = platform::controlService(*s, svc::controlStop);
                   return stopped ? winerr::success : stopped.error();
@@ -184,14 +185,14 @@ TEST_F(AgentMachineTest, MalformedFramesEndTheConnectionWithoutAnAnswerAndNeverT
     auto helloWithPayload = askAgent(*pipe, frame(3, 41, {1}));
     ASSERT_TRUE(helloWithPayload);
     EXPECT_EQ(helloWithPayload->status, ReplyStatus::protocolError);
-    EXPECT_EQ(helloWithPayload->agentVersion, "1.0.64");
+    EXPECT_EQ(helloWithPayload->agentVersion, names::version);
     EXPECT_EQ(helloWithPayload->requestId, 41u);
     for (const std::uint16_t op : {13, 2, 29}) {
         auto answer = askAgent(*pipe, frame(op, 100u + op));
         ASSERT_TRUE(answer) << op;
         EXPECT_EQ(answer->requestId, 100u + op);
         EXPECT_EQ(answer->status, ReplyStatus::denied) << op;
-        EXPECT_EQ(answer->agentVersion, "1.0.64");
+        EXPECT_EQ(answer->agentVersion, names::version);
     }
     // A byte after a frame is the start of a message that never completes.
     Bytes trailing = frame(3, 50);

@@ -12,6 +12,7 @@
 #include "agent/pipe/process_snapshot.h"
 #include "agent/base/reply_builders.h"
 #include "agent/log/request_fields.h"
+#include "common/names/names.h"
 #include "tests/agent/agent_test_support.h"
 #include "common/tvrc/tvrc_names.h"
 #include "support/temp_machine.h"
@@ -113,7 +114,7 @@ TEST_F(DispatcherTest, OversizedPayloadIsAProtocolError) {
     const Reply reply = send(static_cast<std::uint16_t>(MessageType::catalogQuery), big, PeerRole::nexory);
     EXPECT_EQ(reply.status, ReplyStatus::protocolError);
     EXPECT_EQ(reply.code, "Versions de Nexory et du plugin incompatibles");
-    EXPECT_EQ(reply.agentVersion, "1.0.64");
+    EXPECT_EQ(reply.agentVersion, names::version);
 }
 
 TEST_F(DispatcherTest, UpdateQueryEchoesTheNonceAndAnswersANewerVersion) {
@@ -226,7 +227,7 @@ TEST(ReplyBuildersTest, ErrorCodeOfMessages) {
     }
     const Reply reply = errorReply(ReplyStatus::denied, "");
     EXPECT_EQ(reply.code, notAllowed);
-    EXPECT_EQ(reply.agentVersion, "1.0.64");
+    EXPECT_EQ(reply.agentVersion, names::version);
     EXPECT_TRUE(replyWith(ReplyStatus::ok, "X").agentVersion.empty());
 }
 

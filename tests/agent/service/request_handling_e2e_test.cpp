@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include "common/names/names.h"
 #include "tests/agent/service/agent_service_fixture.h"
 #include "tests/agent/agent_test_support.h"
 #include "common/tvrc/tvrc_names.h"
@@ -41,7 +42,7 @@ using torva::nexory::ReplyStatus;
 constexpr const char* desktopProgram = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
 constexpr const char* hostProgram = "C:\\Program Files\\Studio\\hostapp.exe";
 constexpr const char* hostTag = "PROGRAMME_HOSTAPP_EXE";
-constexpr const char* agentData = "C:\\Windows\\ServiceProfiles\\TorvaNexoryTestAgent\\AppData\\Local\\TORVA\\Nexory";
+const std::string agentData = std::string("C:\\Windows\\ServiceProfiles\\") + torva::nexory::names::agentService + "\\AppData\\Local\\" + torva::nexory::names::localDataFolderNames;
 const std::string notAllowed = "Opération non autorisée";
 
 std::string hexOf(const std::vector<std::uint8_t>& bytes) {

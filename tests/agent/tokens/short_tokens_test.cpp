@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/names/names.h"
 #include "tests/agent/account/account_test_support.h"
 #include "agent/account/installation_link.h"
 #include "agent/tokens/short_tokens.h"
@@ -29,7 +30,7 @@ TEST_F(TokenTest, ASupportTokenComesBackWithItsExpiry) {
     const Reply first = send(MessageType::supportToken);
     EXPECT_EQ(first.status, ReplyStatus::pending);
     EXPECT_EQ(first.code, "EN_COURS");
-    EXPECT_EQ(first.agentVersion, "1.0.64");
+    EXPECT_EQ(first.agentVersion, torva::nexory::names::version);
     const Reply token = settled(MessageType::supportToken);
     ASSERT_EQ(token.status, ReplyStatus::ok) << token.code;
     EXPECT_TRUE(token.affirmative);
@@ -131,6 +132,11 @@ TEST(ShortTokenAnswerTest, AnswersOfTheStore) {
         {200, tokenJson("usage", now + 60), false, ReplyStatus::integrityFailure, "SUPPORT_ANSWER_INVALID"},
         {200, R"({"token":"a b","scope":"support","expiresAt":1900000060})", false, ReplyStatus::integrityFailure,
          "SUPPORT_ANSWER_INVALID"},
+        // 2^64 + now + 60 must not wrap round to a lifetime of 60 s.
+        {200, R"({"token":"abc.DEF_1-2","scope":"support","expiresAt":18446744075609551676})", false,
+         ReplyStatus::integrityFailure, "SUPPORT_ANSWER_INVALID"},
+        {200, tokenJson("support", now + 60).insert(1, R"("x":)" + std::string(2000, '[') + std::string(2000, ']') + ","),
+         false, ReplyStatus::integrityFailure, "SUPPORT_ANSWER_INVALID"},
         {200, "", false, ReplyStatus::needsNetwork, "SUPPORT_ANSWER_INVALID"},
         {503, "", false, ReplyStatus::needsNetwork, "SUPPORT_UNAVAILABLE"},
         {404, "", false, ReplyStatus::needsNetwork, "SUPPORT_UNAVAILABLE"},
@@ -226,6 +232,9 @@ TEST(LinkAnswerTest, AnswersOfTheStore) {
         {409, R"({"code":"lower"})", ReplyStatus::denied, "LINK_HTTP_409"},
         {409, R"({"code":"A B"})", ReplyStatus::denied, "LINK_HTTP_409"},
         {409, "not json", ReplyStatus::denied, "LINK_HTTP_409"},
+        {409, R"({"code":"LINKED","retry":18446744073709551617})", ReplyStatus::denied, "LINK_HTTP_409"},
+        {409, R"({"code":"LINKED","x":)" + std::string(900, '[') + std::string(900, ']') + "}", ReplyStatus::denied,
+         "LINK_HTTP_409"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + " " + c.body);

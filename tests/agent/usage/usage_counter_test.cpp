@@ -11,6 +11,8 @@
 #include "agent/log/agent_log_line.h"
 #include "agent/service/request_dispatcher.h"
 #include "agent/usage/usage_query.h"
+#include "common/names/names.h"
+#include "support/install_folders.h"
 #include "tests/agent/agent_test_support.h"
 #include "common/usage/usage_counts.h"
 #include "platform/files/files.h"
@@ -40,7 +42,7 @@ protected:
     Reply ask(std::string_view command, const std::string& user, PeerRole role = PeerRole::nexory) {
         const auto payload = bytesOf(command);
         return dispatchRequest(context, MessageType::usageQuery, payload, role,
-                               peerOf("C:\\Program Files\\Harbelle Nexory\\TorvaNexory.exe", user));
+                               peerOf(testing_support::installFolder + "\\TorvaNexory.exe", user));
     }
     std::string countsFile() { return platform::readTextFile(usageCountsPath(), 1 << 22).value(); }
 
@@ -57,7 +59,7 @@ TEST_F(UsageTest, ReadCountAndClearThroughTheRequest) {
     EXPECT_EQ(first.status, ReplyStatus::ok);
     EXPECT_EQ(first.code, "USAGE_V1");
     EXPECT_TRUE(first.affirmative);
-    EXPECT_EQ(first.agentVersion, "1.0.64");
+    EXPECT_EQ(first.agentVersion, names::version);
     EXPECT_EQ(textOf(first.payload), "usage/1 2024-03-05\n");
 
     ask("usage/1 read -", bob);
@@ -112,7 +114,7 @@ TEST_F(UsageTest, RefusedRequests) {
         const Reply reply = ask(c.command, c.user, c.role);
         EXPECT_EQ(reply.status, c.status) << c.command;
         EXPECT_EQ(reply.code, c.code) << c.command;
-        EXPECT_EQ(reply.agentVersion, "1.0.64");
+        EXPECT_EQ(reply.agentVersion, names::version);
     }
     EXPECT_EQ(ask("usage/1 read -", std::string(184, 'a')).status, ReplyStatus::ok);
     EXPECT_EQ(ask("usage/1 read -", "").status, ReplyStatus::ok);  // the empty key is a key

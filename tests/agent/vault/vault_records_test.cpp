@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/vault/internal/vault_account.h"
+#include "common/names/names.h"
 #include "platform/files/files.h"
 #include "platform/base/win_path.h"
 #include "support/temp_machine.h"
@@ -19,7 +20,7 @@ using namespace vault_testing;
 namespace vault = torva::vault;
 
 const std::u16string key = u"store.torva.nexory.localtest.agent.vault.v1/account";
-const char* const vaultFolder = "C:\\Windows\\ServiceProfiles\\TorvaNexoryTestAgent\\AppData\\Local\\TORVA\\Nexory\\Vault";
+const std::string vaultFolder = std::string("C:\\Windows\\ServiceProfiles\\") + torva::nexory::names::agentService + "\\AppData\\Local\\" + torva::nexory::names::localDataFolderNames + "\\Vault";
 
 class VaultRecordsTest : public testing_support::MachineTest {
 protected:

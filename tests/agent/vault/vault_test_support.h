@@ -4,11 +4,12 @@
 #include <string>
 
 #include "agent/vault/vault_error.h"
+#include "common/names/names.h"
 #include "support/as_account.h"
 
 namespace vault_testing {
 
-inline constexpr const char* agentAccount = "NT SERVICE\\TorvaNexoryTestAgent";
+inline constexpr const char* agentAccount = torva::nexory::names::agentAccount;
 
 using testing_support::ScopedAccount;
 

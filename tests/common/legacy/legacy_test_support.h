@@ -11,6 +11,7 @@
 #include "platform/files/files.h"
 #include "platform/base/win_path.h"
 #include "support/former_releases.h"
+#include "support/install_folders.h"
 #include "support/pe_image_writer.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
@@ -25,8 +26,8 @@ namespace legacy_testing {
 using namespace torva::nexory::legacywin;
 using Bytes = std::vector<std::uint8_t>;
 
-inline const std::string updatesFolder = "C:\\Program Files\\Harbelle Nexory\\Updates";
-inline const std::string removedFolder = updatesFolder + "\\removed";
+inline const std::string& updatesFolder = testing_support::updatesFolder;
+inline const std::string& removedFolder = testing_support::removedFolder;
 inline const std::string storeFolder = removedFolder + "\\legacy";
 
 // 2025-03-14 10:15:02 UTC.

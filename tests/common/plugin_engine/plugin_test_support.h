@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "common/base/sha256_hex.h"
 #include "common/plugins/plugin_format.h"
 #include "platform/files/files.h"
 #include "platform/base/win_path.h"
+#include "support/install_folders.h"
 #include "support/pe_image_writer.h"
 #include "support/file_holder.h"
 #include "support/temp_machine.h"
@@ -26,10 +28,10 @@ namespace plugin_testing {
 
 using namespace torva::nexory::plugins;
 
-inline const std::string programFolder = "C:\\Program Files\\Harbelle Nexory";
-inline const std::string updatesFolder = programFolder + "\\Updates";
-inline const std::string pendingFolder = updatesFolder + "\\pending";
-inline const std::string removedFolder = updatesFolder + "\\removed";
+inline const std::string& programFolder = testing_support::installFolder;
+inline const std::string& updatesFolder = testing_support::updatesFolder;
+inline const std::string& pendingFolder = testing_support::pendingFolder;
+inline const std::string& removedFolder = testing_support::removedFolder;
 
 inline const PluginFormat& fmt(const char* id) { return *formatById(id); }
 
@@ -98,7 +100,7 @@ protected:
         grant.build = build;
         grant.version = version;
         grant.format = formatId;
-        grant.binary = sha256HexOf(bytes);
+        grant.binary = torva::nexory::sha256Hex(bytes);
         return grant;
     }
 

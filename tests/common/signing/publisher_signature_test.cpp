@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "support/install_folders.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 using namespace torva::nexory;
 using testing_support::MachineTest;
 
-constexpr const char* folder = "C:\\Program Files\\Harbelle Nexory";
+const std::string& folder = testing_support::installFolder;
 
 class PublisherSignatureTest : public MachineTest {
 protected:

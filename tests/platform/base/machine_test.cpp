@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/names/names.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -11,8 +12,8 @@ using testing_support::MachineTest;
 TEST_F(MachineTest, KnownFoldersLieOnDriveC) {
     EXPECT_TRUE(std::filesystem::is_directory(machine.host("C:\\Program Files\\Common Files")));
     EXPECT_TRUE(std::filesystem::is_directory(machine.host("C:\\ProgramData")));
-    EXPECT_EQ(platform::localAppDataFolder("NT SERVICE\\TorvaNexoryTestAgent"),
-              "C:\\Windows\\ServiceProfiles\\TorvaNexoryTestAgent\\AppData\\Local");
+    EXPECT_EQ(platform::localAppDataFolder(torva::nexory::names::agentAccount),
+              std::string("C:\\Windows\\ServiceProfiles\\") + torva::nexory::names::agentService + "\\AppData\\Local");
     EXPECT_EQ(platform::roamingAppDataFolder("alice"), "C:\\Users\\alice\\AppData\\Roaming");
     EXPECT_EQ(platform::localAppDataFolder("S-1-5-18"), "C:\\Windows\\System32\\config\\systemprofile\\AppData\\Local");
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/names/names.h"
 #include "platform/base/machine.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
@@ -18,7 +19,7 @@ using testing_support::TempMachine;
 std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 TEST_F(MachineTest, ProtectedDataOpensWithItsEntropyAndGivesBackItsDescription) {
-    ScopedAccount agent("NT SERVICE\\TorvaNexoryTestAgent");
+    ScopedAccount agent(torva::nexory::names::agentAccount);
     const auto data = bytesOf("a secret of the agent");
     const auto entropy = bytesOf("entropy");
     const auto blob = platform::protectData(data, entropy, "TORVA Nexory vault record");
@@ -45,7 +46,7 @@ TEST_F(MachineTest, ProtectedDataOpensWithItsEntropyAndGivesBackItsDescription) 
 TEST_F(MachineTest, ProtectedDataRefusesOtherEntropyAccountMachineOrAnyChangedByte) {
     std::vector<std::uint8_t> blob;
     {
-        ScopedAccount agent("NT SERVICE\\TorvaNexoryTestAgent");
+        ScopedAccount agent(torva::nexory::names::agentAccount);
         auto made = platform::protectData(bytesOf("payload"), bytesOf("entropy"), "desc");
         ASSERT_TRUE(made);
         blob = *made;
@@ -65,7 +66,7 @@ TEST_F(MachineTest, ProtectedDataRefusesOtherEntropyAccountMachineOrAnyChangedBy
     }
     {
         TempMachine another;  // another machine root, same account name
-        ScopedAccount agent("NT SERVICE\\TorvaNexoryTestAgent");
+        ScopedAccount agent(torva::nexory::names::agentAccount);
         EXPECT_EQ(platform::unprotectData(blob, bytesOf("entropy")).error(), platform::winerr::invalidData);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/names/names.h"
 #include "platform/base/machine.h"
 #include "support/temp_machine.h"
 
@@ -34,11 +35,15 @@ TEST_F(MachineTest, SystemAccountsAreFoundByEveryName) {
 
 TEST_F(MachineTest, ServiceAccountsHaveStableDerivedSids) {
     const std::regex shape("S-1-5-80(-[0-9]{1,10}){5}");
-    const std::string agent = serviceAccountSid("TorvaNexoryTestAgent");
+    const std::string agent = serviceAccountSid(torva::nexory::names::agentService);
     EXPECT_TRUE(std::regex_match(agent, shape)) << agent;
     EXPECT_EQ(serviceAccountSid("torvanexorytestagent"), agent);  // the name is upper-cased first
-    EXPECT_NE(serviceAccountSid("TorvaNexoryTestUpdater"), agent);
-    for (const char* name : {"NT SERVICE\\TorvaNexoryTestAgent", "NT SERVICE\\TorvaNexoryTestUpdater"}) {
+    EXPECT_NE(serviceAccountSid(torva::nexory::names::updaterService), agent);
+    // Virtual accounts come with their services, as the service manager registers them.
+    for (const std::string& name : {std::string(torva::nexory::names::agentAccount),
+                                     "NT SERVICE\\" + std::string(torva::nexory::names::updaterService)}) {
+        EXPECT_EQ(lookupAccountName(name).error(), winerr::noneMapped) << name;
+        ASSERT_TRUE(ensureServiceAccount(std::string_view(name).substr(11)));
         auto a = lookupAccountName(name);
         ASSERT_TRUE(a) << name;
         EXPECT_EQ(a->kind, AccountKind::serviceAccount);
@@ -50,7 +55,17 @@ TEST_F(MachineTest, ServiceAccountsHaveStableDerivedSids) {
     ASSERT_TRUE(other);
     EXPECT_EQ(other->sid, serviceAccountSid("Other"));
     EXPECT_EQ(ensureServiceAccount("Other")->uid, other->uid);
-    EXPECT_NE(other->uid, lookupAccountName("NT SERVICE\\TorvaNexoryTestAgent")->uid);
+    EXPECT_NE(other->uid, lookupAccountName(torva::nexory::names::agentAccount)->uid);
+
+    // Its service gone, the account is gone; registered again, it has its uid back.
+    ASSERT_EQ(retireServiceAccount("Other"), winerr::success);
+    EXPECT_EQ(lookupAccountName("NT SERVICE\\Other").error(), winerr::noneMapped);
+    EXPECT_EQ(lookupAccountSid(other->sid).error(), winerr::noneMapped);
+    auto newcomer = ensureServiceAccount("Newcomer");
+    ASSERT_TRUE(newcomer);
+    EXPECT_NE(newcomer->uid, other->uid);
+    EXPECT_EQ(ensureServiceAccount("Other")->uid, other->uid);
+    EXPECT_EQ(lookupAccountName("NT SERVICE\\Other")->uid, other->uid);
 }
 
 TEST_F(MachineTest, InteractiveUsersGetMachineSidsAndUids) {

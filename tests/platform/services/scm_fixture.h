@@ -7,14 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "common/names/names.h"
 #include "platform/base/machine.h"
 #include "platform/services/service_manager.h"
 #include "support/as_account.h"
+#include "support/install_folders.h"
 #include "support/service_machine.h"
 
 namespace scm_testing {
 
-inline constexpr const char* serviceProgram = "C:\\Program Files\\Harbelle Nexory\\ScmTestService.exe";
+inline const std::string serviceProgram = testing_support::installFolder + "\\ScmTestService.exe";
 
 class ServiceManagerTest : public testing_support::ServiceMachineTest {
 protected:
@@ -33,7 +35,7 @@ protected:
         return m ? *m : platform::ServiceManagerHandle{};
     }
 
-    platform::ServiceConfig config(const std::string& name, const std::string& account = "NT SERVICE\\TorvaNexoryTestAgent") {
+    platform::ServiceConfig config(const std::string& name, const std::string& account = torva::nexory::names::agentAccount) {
         platform::ServiceConfig c;
         c.name = name;
         c.displayName = "Test " + name;
@@ -42,7 +44,7 @@ protected:
         return c;
     }
 
-    platform::ServiceHandle create(const std::string& name, const std::string& account = "NT SERVICE\\TorvaNexoryTestAgent") {
+    platform::ServiceHandle create(const std::string& name, const std::string& account = torva::nexory::names::agentAccount) {
         auto s = platform::createService(manager(), config(name, account));
         EXPECT_TRUE(s) << s.error();
         return s ? *s : platform::ServiceHandle{};

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/names/names.h"
 #include "platform/security/accounts.h"
 #include "platform/services/internal/scm_wire.h"
+#include "support/install_folders.h"
 #include "tests/platform/services/scm_fixture.h"
 
 namespace {
@@ -43,24 +45,24 @@ TEST_F(ServiceManagerTest, ServiceRunsUnderItsAccountThroughItsStates) {
     const auto record = serviceProcessOf(pid);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->serviceName, "ScmLifeCycle");
-    EXPECT_EQ(record->account, "NT SERVICE\\TorvaNexoryTestAgent");
-    EXPECT_EQ(record->accountSid, serviceAccountSid("TorvaNexoryTestAgent"));
-    EXPECT_TRUE(isServiceProcess(pid, "scmlifecycle", "NT SERVICE\\TorvaNexoryTestAgent"));
+    EXPECT_EQ(record->account, torva::nexory::names::agentAccount);
+    EXPECT_EQ(record->accountSid, serviceAccountSid(torva::nexory::names::agentService));
+    EXPECT_TRUE(isServiceProcess(pid, "scmlifecycle", torva::nexory::names::agentAccount));
     EXPECT_FALSE(isServiceProcess(pid, "ScmLifeCycle", "LocalSystem"));
     EXPECT_EQ(processSessionId(pid), 0u);
     EXPECT_EQ(processSessionId(static_cast<std::uint32_t>(::getpid())), 1u);
     EXPECT_FALSE(serviceProcessOf(static_cast<std::uint32_t>(::getpid())));
     auto token = processTokenAccount(pid);
     ASSERT_TRUE(token);
-    EXPECT_EQ(token->fullName(), "NT SERVICE\\TorvaNexoryTestAgent");
+    EXPECT_EQ(token->fullName(), torva::nexory::names::agentAccount);
 
     // The process itself sees its account and, as root, runs with its uid.
-    std::ifstream probe(machine.host(localAppDataFolder("NT SERVICE\\TorvaNexoryTestAgent") + "\\probe.txt"));
+    std::ifstream probe(machine.host(localAppDataFolder(torva::nexory::names::agentAccount) + "\\probe.txt"));
     std::string uidLine, accountLine;
     std::getline(probe, uidLine);
     std::getline(probe, accountLine);
-    EXPECT_EQ(accountLine, "NT SERVICE\\TorvaNexoryTestAgent");
-    const auto account = lookupAccountName("NT SERVICE\\TorvaNexoryTestAgent");
+    EXPECT_EQ(accountLine, torva::nexory::names::agentAccount);
+    const auto account = lookupAccountName(torva::nexory::names::agentAccount);
     ASSERT_TRUE(account);
     EXPECT_EQ(uidLine, std::to_string(*posixUidOf(*account)));
     if (accountsUseRealUids()) {
@@ -213,7 +215,7 @@ TEST_F(ServiceManagerTest, StartFailuresAndCrashesStopTheService) {
     EXPECT_EQ(waitForState(*lateService, svc::stopped).currentState, svc::stopped);
 
     ServiceConfig missing = config("ScmMissing");
-    missing.binaryPath = "C:\\Program Files\\Harbelle Nexory\\Missing.exe";
+    missing.binaryPath = testing_support::installFolder + "\\Missing.exe";
     auto missingService = createService(m, missing);
     ASSERT_TRUE(missingService);
     EXPECT_EQ(startService(*missingService), winerr::fileNotFound);

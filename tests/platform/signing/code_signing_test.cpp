@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/signing/signature_trailer.h"
+#include "support/install_folders.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 
@@ -13,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::MachineTest;
 
-constexpr const char* path = "C:\\Program Files\\Harbelle Nexory\\TorvaNexory.exe";
+const std::string path = testing_support::installFolder + "\\TorvaNexory.exe";
 
 class CodeSigningTest : public MachineTest {
 protected:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/names/names.h"
 #include "platform/security/folder_security.h"
 #include "tests/updater/updater_fixture.h"
 
@@ -101,7 +102,7 @@ TEST_F(UpdaterTest, AclEntriesCountLikeModeBits) {
 }
 
 TEST_F(UpdaterTest, PresetsReadBackAsTheirOwnText) {
-    const std::string agentSid = platform::serviceAccountSid("TorvaNexoryTestAgent");
+    const std::string agentSid = platform::serviceAccountSid(torva::nexory::names::agentService);
     EXPECT_EQ(platform::accessPresetText(updater_testing::updatesPath), platform::presets::updatesTree);
     EXPECT_EQ(platform::accessPresetText(updater_testing::pendingPath), platform::presets::pendingFolder);
     EXPECT_EQ(platform::accessPresetText(std::string(updater_testing::pendingPath) + "\\.keep"),

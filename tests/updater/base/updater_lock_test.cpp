@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "common/names/names.h"
 #include "platform/processes/process.h"
 #include "tests/updater/updater_fixture.h"
 
@@ -13,7 +14,7 @@ using updater_testing::UpdaterTest;
 std::string holderProgram() { return (testing_support::buildDir() / "test-programs" / "updater-lock-holder").string(); }
 
 TEST_F(UpdaterTest, LockIsExclusiveAndTheSelfTestLockIsItsOwn) {
-    const std::string name = "TorvaNexoryTestUpdater";
+    const std::string name = torva::nexory::names::updaterService;
     UpdaterLock first(name, std::chrono::milliseconds(0));
     ASSERT_TRUE(first.hasMutex());
     ASSERT_TRUE(first.acquired());
@@ -45,11 +46,11 @@ TEST_F(UpdaterTest, LockIsExclusiveAndTheSelfTestLockIsItsOwn) {
 TEST_F(UpdaterTest, LockOfADeadHolderIsAcquiredAsAbandoned) {
     platform::ChildOptions child;
     child.program = holderProgram();
-    child.arguments = {"TorvaNexoryTestUpdater", "die"};
+    child.arguments = {torva::nexory::names::updaterService, "die"};
     child.timeout = std::chrono::seconds(20);
     const auto outcome = platform::runChild(child);
     ASSERT_EQ(outcome.output, "acquired\n");
-    const UpdaterLock lock("TorvaNexoryTestUpdater", std::chrono::milliseconds(0));
+    const UpdaterLock lock(torva::nexory::names::updaterService, std::chrono::milliseconds(0));
     EXPECT_TRUE(lock.acquired());
     EXPECT_TRUE(lock.abandoned());
 }
@@ -57,7 +58,7 @@ TEST_F(UpdaterTest, LockOfADeadHolderIsAcquiredAsAbandoned) {
 TEST_F(UpdaterTest, NoLockWhenItsPlaceCannotBeOpened) {
     // Something that is not a private folder of ours in the lock's place.
     testing_support::writeHostFile(machine.root() / "locks", "planted");
-    const UpdaterLock lock("TorvaNexoryTestUpdater", std::chrono::milliseconds(0));
+    const UpdaterLock lock(torva::nexory::names::updaterService, std::chrono::milliseconds(0));
     EXPECT_FALSE(lock.hasMutex());
     EXPECT_FALSE(lock.acquired());
     EXPECT_FALSE(UpdaterLock("bad\\name", std::chrono::milliseconds(0)).hasMutex());
@@ -65,12 +66,12 @@ TEST_F(UpdaterTest, NoLockWhenItsPlaceCannotBeOpened) {
 
 TEST_F(UpdaterTest, UsersCannotReachTheLock) {
     SKIP_UNLESS_ROOT();
-    { const UpdaterLock made("TorvaNexoryTestUpdater", std::chrono::milliseconds(0)); }
+    { const UpdaterLock made(torva::nexory::names::updaterService, std::chrono::milliseconds(0)); }
     const uid_t alice = userUid();
     platform::ChildOptions child;
     child.program = "/bin/sh";
     child.arguments = {"-c", "setpriv --reuid=" + std::to_string(alice) + " --regid=" + std::to_string(alice) +
-                                 " --clear-groups " + holderProgram() + " TorvaNexoryTestUpdater hold 0"};
+                                 " --clear-groups " + holderProgram() + " " + std::string(torva::nexory::names::updaterService) + " hold 0"};
     child.timeout = std::chrono::seconds(20);
     const auto outcome = platform::runChild(child);
     // No lock for a user (whether it cannot reach the machine or the lock's folder).

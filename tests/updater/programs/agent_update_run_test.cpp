@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/names/names.h"
 #include "common/tvrc/tvrc.h"
 #include "tests/updater/installation_fixture.h"
 #include "platform/security/accounts.h"
@@ -22,7 +23,7 @@ namespace svc = platform::svc;
 
 const std::string pendingFolder = updatesFolder + "\\pending";
 const std::string agentProgram = installFolder + "\\TorvaNexoryAgent.exe";
-const std::string agentPipe = "\\\\.\\pipe\\store.torva.nexory.localtest.agent";
+const std::string agentPipe = torva::nexory::names::agentPipePath;
 const std::string agentAccount = "NT SERVICE\\" + torva::nexory::updates::ServiceNames{}.agent;
 
 // Who answered a hello on the agent's pipe.
@@ -131,16 +132,16 @@ TEST_F(AgentUpdateRunTest, ANewerAgentPackageReplacesTheRunningAgent) {
     const std::uint32_t oldPid = servicePid();
     ts::TempFolder folder;
     const auto newer = folder.path() / "TorvaNexoryAgent.exe";
-    ASSERT_TRUE(ts::patchProgramVersion(ts::buildDir() / "TorvaNexoryAgent", newer, "1.0.65"));
+    ASSERT_TRUE(ts::patchProgramVersion(ts::buildDir() / "TorvaNexoryAgent", newer, ts::nextPatchVersion));
     dropAgentPackage(newer);
 
     const auto started = std::chrono::steady_clock::now();
     const VerbRun run = apply();
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines, std::vector<std::string>{"agent installed 1.0.65"});
-    EXPECT_EQ(resultFile(), "agent installed 1.0.65\n");
-    EXPECT_NE(serviceLog().find(" agent installed 1.0.65\n"), std::string::npos) << serviceLog();
+    EXPECT_EQ(run.lines, std::vector<std::string>{"agent installed " + ts::nextPatchVersion});
+    EXPECT_EQ(resultFile(), "agent installed " + ts::nextPatchVersion + "\n");
+    EXPECT_NE(serviceLog().find(" agent installed " + ts::nextPatchVersion + "\n"), std::string::npos) << serviceLog();
     EXPECT_LT(took, 20s);  // the stop, the start and its 3 s settle, not the whole pipe wait
 
     EXPECT_EQ(ts::readHostFile(machine.host(agentProgram)), ts::readHostFile(newer));
@@ -152,7 +153,7 @@ TEST_F(AgentUpdateRunTest, ANewerAgentPackageReplacesTheRunningAgent) {
     const auto answer = hello();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, torva::nexory::ReplyStatus::ok);
-    EXPECT_EQ(answer->agentVersion, "1.0.64");
+    EXPECT_EQ(answer->agentVersion, torva::nexory::names::version);
     EXPECT_EQ(answer->serverPid, servicePid());
     EXPECT_NE(answer->serverPid, oldPid);
     EXPECT_FALSE(platform::processAlive(oldPid));
@@ -177,7 +178,7 @@ TEST_F(AgentUpdateRunTest, AnAgentThatNeverServesItsPipeIsRolledBackToTheOldOne)
     ts::TempFolder folder;
     const auto broken = folder.path() / "TorvaNexoryAgent.exe";
     ts::Bytes image = ts::bytesOf(ts::readHostFile(ts::buildDir() / "test-programs" / "agent_without_pipe"));
-    const ts::Bytes block = ts::versionBlock(1, 0, 65);
+    const ts::Bytes block = ts::nextPatchVersionBlock();
     image.insert(image.end(), block.begin(), block.end());
     ts::writeHostFile(broken, ts::textOf(image));
     std::filesystem::permissions(broken, std::filesystem::perms(0755));

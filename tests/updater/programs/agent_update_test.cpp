@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "common/names/names.h"
 #include "common/packages/program_version.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/services/service_manager.h"
@@ -14,7 +15,7 @@ namespace {
 using namespace torva::nexory::updates;
 using namespace update_testing;
 
-const std::string agentPipe = "\\\\.\\pipe\\store.torva.nexory.localtest.agent";
+const std::string agentPipe = torva::nexory::names::agentPipePath;
 
 // The real agent program under a service manager of the test's own machine.
 class AgentUpdate : public UpdateTest {
@@ -38,10 +39,10 @@ protected:
         auto manager = platform::openServiceManager(platform::svc::managerAllAccess);
         ASSERT_TRUE(manager);
         platform::ServiceConfig config;
-        config.name = "TorvaNexoryTestAgent";
+        config.name = torva::nexory::names::agentService;
         config.displayName = "Harbelle Nexory";
         config.binaryPath = "\"" + winPath("TorvaNexoryAgent.exe") + "\"";
-        config.account = "NT SERVICE\\TorvaNexoryTestAgent";
+        config.account = torva::nexory::names::agentAccount;
         config.startType = platform::svc::autoStart;
         auto created = platform::createService(*manager, config);
         ASSERT_TRUE(created) << created.error();
@@ -93,17 +94,17 @@ private:
 
 TEST_F(AgentUpdate, InstallsTheNewAgentAndItServesThePipe) {
     const std::uint32_t oldPid = servicePid();
-    const Bytes newer = newerProgram(ts::buildDir() / "TorvaNexoryAgent", "1.0.65");
+    const Bytes newer = newerProgram(ts::buildDir() / "TorvaNexoryAgent", ts::nextPatchVersion);
     dropPackage("agent", agentProgramName, newer);
     const UpdateResult r = apply();
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.line, "agent installed 1.0.65");
+    EXPECT_EQ(r.line, "agent installed " + ts::nextPatchVersion);
     EXPECT_EQ(installed("TorvaNexoryAgent.exe"), newer);
     EXPECT_TRUE(listPrevious(installFolder, agentProgramName).empty());
     EXPECT_FALSE(exists("TorvaNexoryAgent.update.exe"));
     EXPECT_NE(servicePid(), oldPid);
     EXPECT_TRUE(pipeServedByService());
-    EXPECT_EQ(log.back(), (LogLine{"agent installed 1.0.65", 0}));
+    EXPECT_EQ(log.back(), (LogLine{"agent installed " + ts::nextPatchVersion, 0}));
 }
 
 TEST_F(AgentUpdate, ANewAgentThatNeverServesItsPipeIsRolledBack) {
@@ -112,7 +113,7 @@ TEST_F(AgentUpdate, ANewAgentThatNeverServesItsPipeIsRolledBack) {
     ts::TempFolder folder;
     const auto broken = folder.path() / "broken";
     Bytes image = ts::bytesOf(ts::readHostFile(ts::buildDir() / "test-programs" / "agent_without_pipe"));
-    const Bytes block = ts::versionBlock(1, 0, 65);
+    const Bytes block = ts::nextPatchVersionBlock();
     image.insert(image.end(), block.begin(), block.end());
     ts::writeHostFile(broken, ts::textOf(image));
     ASSERT_TRUE(ts::signWithTestSigner(broken, "maker-signer"));
@@ -136,9 +137,9 @@ TEST_F(AgentUpdate, RejectionsBeforeTheServiceIsTouched) {
         int code;
         std::string reason;
     };
-    const Bytes newer = newerProgram(ts::buildDir() / "TorvaNexoryAgent", "1.0.65");
-    const Bytes same = newerProgram(ts::buildDir() / "TorvaNexoryAgent", "1.0.64");
-    const Bytes foreign = newerProgram(ts::buildDir() / "TorvaNexoryAgent", "1.0.65", "foreign-signer");
+    const Bytes newer = newerProgram(ts::buildDir() / "TorvaNexoryAgent", ts::nextPatchVersion);
+    const Bytes same = newerProgram(ts::buildDir() / "TorvaNexoryAgent", torva::nexory::names::version);
+    const Bytes foreign = newerProgram(ts::buildDir() / "TorvaNexoryAgent", ts::nextPatchVersion, "foreign-signer");
     const std::vector<Case> cases = {
         {"signature only", [&] { ts::writeHostFile(pendingHost("agent.sig"), "x"); }, 50, "incomplete"},
         {"foreign signature", [&] {
@@ -167,7 +168,7 @@ TEST_F(AgentUpdate, AnAgentProgramHeldOpenIsBusyAfterItsRetries) {
     auto holder = platform::openFile(winPath("TorvaNexoryAgent.exe"), platform::accessRead, platform::shareRead,
                                      platform::Disposition::openExisting);
     ASSERT_TRUE(holder);
-    dropPackage("agent", agentProgramName, newerProgram(ts::buildDir() / "TorvaNexoryAgent", "1.0.65"));
+    dropPackage("agent", agentProgramName, newerProgram(ts::buildDir() / "TorvaNexoryAgent", ts::nextPatchVersion));
     const UpdateResult r = apply();
     EXPECT_EQ(r.code, 61);
     EXPECT_EQ(r.line, "agent rejected busy");

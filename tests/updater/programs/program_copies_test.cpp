@@ -1,6 +1,7 @@
 #include "updater/programs/program_copies.h"
 
 #include "common/packages/program_version.h"
+#include "platform/base/win_path.h"
 #include "tests/updater/programs/update_fixture.h"
 
 namespace {
@@ -53,7 +54,9 @@ TEST_F(ProgramCopies, ListingAndNewestCopy) {
     EXPECT_EQ(newestPrevious(installFolder, updaterProgramName), winPath("TorvaNexoryUpdater.previous-4.exe"));
     EXPECT_EQ(newestPrevious(installFolder, "Missing.exe"), "");
 
-    removeOtherPrevious(installFolder, agentProgramName, "c:\\program files\\harbelle nexory\\torvanexoryagent.PREVIOUS-5.exe");
+    // Names compare ignoring case.
+    removeOtherPrevious(installFolder, agentProgramName,
+                        platform::asciiLower(installFolder) + "\\torvanexoryagent.PREVIOUS-5.exe");
     EXPECT_FALSE(exists("TorvaNexoryAgent.previous.exe"));
     EXPECT_TRUE(exists("TorvaNexoryAgent.previous-5.exe"));
     EXPECT_TRUE(exists("TorvaNexoryAgent.previous-03.exe"));  // not a copy

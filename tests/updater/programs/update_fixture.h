@@ -9,6 +9,7 @@
 
 #include "common/packages/update_package.h"
 #include "platform/files/files.h"
+#include "support/install_folders.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 #include "support/update_packages.h"
@@ -19,7 +20,7 @@ namespace update_testing {
 namespace ts = testing_support;
 using ts::Bytes;
 
-inline const std::string installFolder = "C:\\Program Files\\Harbelle Nexory";
+inline const std::string& installFolder = testing_support::installFolder;
 inline const std::string pendingFolder = installFolder + "\\Updates\\pending";
 
 struct LogLine {

@@ -5,6 +5,7 @@
 
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
+#include "support/install_folders.h"
 #include "support/temp_machine.h"
 #include "support/update_packages.h"
 #include "updater/repair/internal/font_licences.h"
@@ -19,7 +20,7 @@ using namespace torva::nexory::updates;
 namespace reg = platform::reg;
 namespace ts = testing_support;
 
-const std::string folder = "C:\\Program Files\\Harbelle Nexory";
+const std::string& folder = ts::installFolder;
 
 class InstallationFilesTest : public ts::MachineTest {
 protected:

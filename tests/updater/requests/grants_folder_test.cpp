@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/names/names.h"
 #include "platform/security/folder_security.h"
 #include "tests/updater/updater_fixture.h"
 
@@ -43,7 +44,7 @@ TEST_F(UpdaterTest, GrantsAreHonouredInTheirWindowAndOnlyOnce) {
     putGrant("f.grant", std::string(3000, 'x'));
     putGrant("g.grant", removeGrantText("remove-.req", now));                        // not well formed
 
-    GrantsFolder grants(authorizedPath, "TorvaNexoryTestAgent", fixedClock());
+    GrantsFolder grants(authorizedPath, torva::nexory::names::agentService, fixedClock());
     ASSERT_TRUE(grants.usable());
     EXPECT_EQ(grants.entries().size(), 2u);
     for (const char* gone : {"b.grant", "d.grant", "e.grant", "f.grant", "g.grant"})
@@ -62,7 +63,7 @@ TEST_F(UpdaterTest, GrantsAreHonouredInTheirWindowAndOnlyOnce) {
     // A grant that leaves its window between the scan and the lookup is passed over.
     putGrant("h.grant", removeGrantText("remove-h.req", now));
     std::int64_t clock = now;
-    GrantsFolder later(authorizedPath, "TorvaNexoryTestAgent", [&clock] { return clock; });
+    GrantsFolder later(authorizedPath, torva::nexory::names::agentService, [&clock] { return clock; });
     clock = now + 601;
     EXPECT_FALSE(later.lookup(grant::Kind::remove, "remove-h.req"));
 }
@@ -73,11 +74,11 @@ TEST_F(UpdaterTest, GrantScanRemovesStrayFilesAndLinksAndReadsAtMost256) {
     ASSERT_EQ(platform::createFolder(inAuthorized("sub")), platform::winerr::success);
     const auto created = platform::unixFromFileTime(platform::fileInfo(inAuthorized("x.writing"))->creationTime);
 
-    GrantsFolder(authorizedPath, "TorvaNexoryTestAgent", fixedClock(created + 300));  // five minutes: kept
+    GrantsFolder(authorizedPath, torva::nexory::names::agentService, fixedClock(created + 300));  // five minutes: kept
     EXPECT_EQ(platform::entryKind(inAuthorized("x.writing")), platform::EntryKind::file);
     EXPECT_EQ(platform::entryKind(inAuthorized("l.grant")), platform::EntryKind::missing);
     EXPECT_EQ(platform::entryKind(inAuthorized("sub")), platform::EntryKind::folder);
-    GrantsFolder(authorizedPath, "TorvaNexoryTestAgent", fixedClock(created + 601));  // ten minutes: removed
+    GrantsFolder(authorizedPath, torva::nexory::names::agentService, fixedClock(created + 601));  // ten minutes: removed
     EXPECT_EQ(platform::entryKind(inAuthorized("x.writing")), platform::EntryKind::missing);
 
     for (int i = 0; i < 300; ++i) {
@@ -85,7 +86,7 @@ TEST_F(UpdaterTest, GrantScanRemovesStrayFilesAndLinksAndReadsAtMost256) {
         std::snprintf(file, sizeof file, "%03d.grant", i);
         putGrant(file, removeGrantText("remove-" + std::to_string(i) + ".req", now));
     }
-    GrantsFolder many(authorizedPath, "TorvaNexoryTestAgent", fixedClock());
+    GrantsFolder many(authorizedPath, torva::nexory::names::agentService, fixedClock());
     EXPECT_EQ(many.entries().size(), 256u);
     EXPECT_TRUE(many.lookup(grant::Kind::remove, "remove-255.req"));
     EXPECT_FALSE(many.lookup(grant::Kind::remove, "remove-256.req"));
@@ -95,7 +96,7 @@ TEST_F(UpdaterTest, GrantsFolderMustKeepTheAgentFromListingIt) {
     SKIP_UNLESS_ROOT();
     const uid_t agent = agentUid();
     ASSERT_NE(agent, 0u);
-    EXPECT_TRUE(GrantsFolder(authorizedPath, "TorvaNexoryTestAgent").usable());
+    EXPECT_TRUE(GrantsFolder(authorizedPath, torva::nexory::names::agentService).usable());
     EXPECT_FALSE(GrantsFolder(authorizedPath, "").usable());
     EXPECT_FALSE(GrantsFolder(authorizedPath, "NoSuchService").usable());  // its SID cannot be looked up
 
@@ -124,16 +125,16 @@ TEST_F(UpdaterTest, GrantsFolderMustKeepTheAgentFromListingIt) {
 
     // Once the agent may list (read), or remove others' names (no sticky bit), the folder is not used.
     chmodHost(authorizedPath, 01770);
-    EXPECT_FALSE(GrantsFolder(authorizedPath, "TorvaNexoryTestAgent").usable());
+    EXPECT_FALSE(GrantsFolder(authorizedPath, torva::nexory::names::agentService).usable());
     chmodHost(authorizedPath, 0730);
-    EXPECT_FALSE(GrantsFolder(authorizedPath, "TorvaNexoryTestAgent").usable());
+    EXPECT_FALSE(GrantsFolder(authorizedPath, torva::nexory::names::agentService).usable());
     chmodHost(authorizedPath, 01733);  // users too
-    EXPECT_FALSE(GrantsFolder(authorizedPath, "TorvaNexoryTestAgent").usable());
+    EXPECT_FALSE(GrantsFolder(authorizedPath, torva::nexory::names::agentService).usable());
     chmodHost(authorizedPath, 01730);
-    EXPECT_TRUE(GrantsFolder(authorizedPath, "TorvaNexoryTestAgent").usable());
+    EXPECT_TRUE(GrantsFolder(authorizedPath, torva::nexory::names::agentService).usable());
     chownHost(authorizedPath, userUid(), agent);
     chmodHost(authorizedPath, 01730);
-    EXPECT_FALSE(GrantsFolder(authorizedPath, "TorvaNexoryTestAgent").usable());
+    EXPECT_FALSE(GrantsFolder(authorizedPath, torva::nexory::names::agentService).usable());
 }
 
 TEST_F(UpdaterTest, RemovalFoldersArePurgedAfterThirtyDays) {

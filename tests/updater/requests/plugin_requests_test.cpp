@@ -151,6 +151,21 @@ TEST_F(PluginRequestsTest, OlderRequestsMoveOnlyOlderCopiesWhileANewerOneStays) 
     EXPECT_EQ(removed().at(1), "vst3/Foo 1.5.vst3");
 }
 
+// An older request judges copies by their version, not their name: a copy
+// under the product's own name that a DAW holds is not older, so it is no
+// reason to call the request partial.
+TEST_F(PluginRequestsTest, AnOlderRequestPassesOverAHeldCopyThatIsNotOlder) {
+    const std::string held = installed("vst3", "Foo.vst3", plugin("Foo", "2.0", "VST3"));
+    installed("vst3", "Foo 2.5.vst3", plugin("Foo", "2.5", "VST3"));
+    installed("vst3", "Foo 1.5.vst3", plugin("Foo", "1.5", "VST3"));
+    Holder daw(binaryPath(held, fmt("vst3")), platform::accessRead, platform::shareNone);
+    ASSERT_TRUE(daw.held());
+    request("older-vst3-Foo@2.0.req");
+    EXPECT_EQ(pass(), std::vector<std::string>{"older-vst3-Foo removed 1"});
+    EXPECT_FALSE(platform::folderExists(vst3Place + "\\Foo 1.5.vst3"));
+    EXPECT_TRUE(platform::folderExists(held));
+}
+
 TEST_F(PluginRequestsTest, RemovalNamesAndTakenTargets) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "common/names/names.h"
 #include "platform/processes/process.h"
 #include "platform/services/service_manager.h"
 #include "updater/base/updater_lock.h"
@@ -106,7 +107,7 @@ TEST_F(UpdaterProgramTest, VerbsAndTheirExitCodes) {
     EXPECT_EQ(selfTest.output.rfind("selftest ok ", 0), 0u) << selfTest.output;
     {
         // A second self-test next to a running one does not wait.
-        const torva::nexory::updates::UpdaterLock running("TorvaNexoryTestUpdater.selftest", std::chrono::milliseconds(0));
+        const torva::nexory::updates::UpdaterLock running(std::string(torva::nexory::names::updaterService) + ".selftest", std::chrono::milliseconds(0));
         ASSERT_TRUE(running.acquired());
         EXPECT_EQ(runUpdater({"--selftest"}).exitCode, 14);
     }
@@ -118,7 +119,7 @@ TEST_F(InstalledUpdaterTest, ServiceRunReportsTheRunCodeWhenItStops) {
     completeInstallation();
     auto manager = platform::openServiceManager(platform::svc::managerAllAccess);
     ASSERT_TRUE(manager);
-    auto service = platform::openService(*manager, "TorvaNexoryTestUpdater", platform::svc::allAccess);
+    auto service = platform::openService(*manager, torva::nexory::names::updaterService, platform::svc::allAccess);
     ASSERT_TRUE(service) << service.error();
 
     const auto runOnce = [&]() {

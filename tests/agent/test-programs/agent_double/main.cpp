@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/names/names.h"
 #include "common/tvrc/tvrc.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/services/service_dispatcher.h"
@@ -21,7 +22,7 @@ namespace {
 using namespace torva::nexory;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr const char* pipeName = "store.torva.nexory.localtest.agent";
+constexpr const char* pipeName = names::agentPipe;
 std::atomic<bool> stopping{false};
 platform::ServiceStatusHandle statusHandle;
 
@@ -47,7 +48,7 @@ void serve(platform::PipeConnection pipe, std::string mode) {
         tvrc::Frame request;
         if (!tvrc::decodeFrame(*message, request)) return;
         Reply reply;
-        reply.agentVersion = "1.0.64";
+        reply.agentVersion = names::version;
         if (request.op == static_cast<std::uint16_t>(MessageType::hello)) {
             reply.status = ReplyStatus::ok;
             if (pipe.writeAll(answer(request.requestId, reply)) != platform::winerr::success) return;
@@ -73,7 +74,7 @@ void serve(platform::PipeConnection pipe, std::string mode) {
 
 void serviceMain(const std::vector<std::string>& arguments) {
     const std::string mode = arguments.size() > 1 ? arguments[1] : "answer";
-    auto handle = platform::registerServiceControlHandler("TorvaNexoryTestAgent", [](std::uint32_t control, std::uint32_t) {
+    auto handle = platform::registerServiceControlHandler(names::agentService, [](std::uint32_t control, std::uint32_t) {
         if (control == platform::svc::controlInterrogate) return platform::winerr::success;
         if (control != platform::svc::controlStop) return platform::WinCode{120};
         report(platform::svc::stopPending);
@@ -101,5 +102,5 @@ void serviceMain(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main() {
-    return platform::runServiceDispatcher("TorvaNexoryTestAgent", serviceMain) == platform::winerr::success ? 0 : 3;
+    return platform::runServiceDispatcher(names::agentService, serviceMain) == platform::winerr::success ? 0 : 3;
 }

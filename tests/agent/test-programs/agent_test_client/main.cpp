@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/names/names.h"
 #include "common/tvrc/tvrc.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/services/service_dispatcher.h"
@@ -24,7 +25,7 @@
 namespace {
 
 using namespace torva::nexory;
-constexpr const char* agentPipe = "\\\\.\\pipe\\store.torva.nexory.localtest.agent";
+constexpr const char* agentPipe = names::agentPipePath;
 
 // The reply to one request, or none when the connection ended.
 bool exchange(platform::PipeConnection& pipe, std::uint16_t type, const tvrc::Bytes& payload, std::uint32_t id,

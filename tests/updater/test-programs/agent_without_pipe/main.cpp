@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/names/names.h"
 #include "platform/services/service_dispatcher.h"
 
 namespace {
@@ -21,9 +22,9 @@ void report(std::uint32_t state) {
 }  // namespace
 
 int main() {
-    const auto code = platform::runServiceDispatcher("TorvaNexoryTestAgent", [](const std::vector<std::string>&) {
+    const auto code = platform::runServiceDispatcher(torva::nexory::names::agentService, [](const std::vector<std::string>&) {
         auto handle = platform::registerServiceControlHandler(
-            "TorvaNexoryTestAgent", [](std::uint32_t control, std::uint32_t) -> platform::WinCode {
+            torva::nexory::names::agentService, [](std::uint32_t control, std::uint32_t) -> platform::WinCode {
                 if (control == platform::svc::controlStop) stopping = true;
                 return 0;
             });

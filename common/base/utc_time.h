@@ -1,4 +1,5 @@
 #pragma once
+// ISO 8601 UTC times of instants, as the logs and the store's texts write them.
 #include <cstdint>
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/core/utc_time.h"
+#include "common/base/utc_time.h"
 
 #include <cstdio>
 
