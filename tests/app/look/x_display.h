@@ -20,35 +20,20 @@ inline bool onPath(const char* program) {
 
 class XDisplay {
 public:
-    // Starts Xvfb and points DISPLAY at it; ok() says whether it runs.
+    // Starts Xvfb on the first free display from :22 up (never :0, where a
+    // person's own display may be) and points DISPLAY at it; ok() says
+    // whether it runs.
     XDisplay() {
-        int fds[2];
-        if (!onPath("Xvfb") || pipe(fds) != 0)
+        if (!onPath("Xvfb"))
             return;
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that dies takes its server with it
-            close(fds[0]);
-            // Keep no stdio of the test: a killed test must not leave its
-            // output pipe held open by the server.
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
+        for (int number = 22; number < 122 && display.empty(); ++number) {
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            if (access(lock.c_str(), F_OK) == 0)
+                continue;
+            start(number);
         }
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
+        if (display.empty())
             return;
-        display = ":" + number;
         setenv("DISPLAY", display.c_str(), 1);
         internWindowManagerAtoms();
     }
@@ -70,6 +55,43 @@ public:
     }
 
 private:
+    // Xvfb writes the display number to the pipe once it serves it, or
+    // exits (the number was taken meanwhile).
+    void start(int number) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        const pid_t child = fork();
+        if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that dies takes its server with it
+            close(fds[0]);
+            // Keep no stdio of the test: a killed test must not leave its
+            // output pipe held open by the server.
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string name = ":" + std::to_string(number);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string served;
+        char c = 0;
+        while (child > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            served += c;
+        close(fds[0]);
+        if (served.empty()) {
+            if (child > 0)
+                waitpid(child, nullptr, 0);
+            return;
+        }
+        pid = child;
+        display = ":" + served;
+    }
+
     // A bare server has no window manager, so the window manager's atoms do
     // not exist yet; the toolkit looks them up without creating them and
     // would then set properties named by no atom.
