@@ -14,9 +14,9 @@ from contextlib import redirect_stderr
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "tools", "typefaces", "make_typefaces.py")
-spec = importlib.util.spec_from_file_location("make_typefaces", SCRIPT)
-builder = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(builder)
+found = importlib.util.spec_from_file_location("make_typefaces", SCRIPT)
+builder = importlib.util.module_from_spec(found)
+found.loader.exec_module(builder)
 
 LICENCE = (b"Copyright 2020 The Archivo Project Authors (https://example.org/Archivo) "
            b"Archivo[wdth,wght].ttf: Copyright 2020 The Archivo Project Authors (https://example.org/Archivo)\n"
