@@ -6,6 +6,7 @@
 
 #include "installer/background.h"
 #include "installer/command_line.h"
+#include "installer/installer_look.h"
 #include "installer/installer_state.h"
 #include "installer/installer_texts.h"
 #include "installer/payload.h"
@@ -33,7 +34,10 @@ constexpr int startFailed = 1;
 std::optional<juce::ScopedJuceInitialiser_GUI> guiHolder;
 
 void startGui() {
-    if (!guiHolder) guiHolder.emplace();
+    if (guiHolder) return;
+    guiHolder.emplace();
+    static InstallerLook look;
+    juce::LookAndFeel::setDefaultLookAndFeel(&look);
 }
 
 bool haveDisplay() { return !juce::Desktop::getInstance().getDisplays().displays.isEmpty(); }
@@ -89,7 +93,12 @@ int installerRun(const std::vector<std::string>& arguments) {
     }
     window->setVisible(true);
     window->toFront(true);
-    if (auto* install = window->control(installButton)) install->grabKeyboardFocus();
+    // Once the window is mapped and has the input focus.
+    juce::Component::SafePointer<WelcomeWindow> shown(window.get());
+    juce::MessageManager::callAsync([shown] {
+        if (shown == nullptr) return;
+        if (auto* install = shown->control(installButton)) install->grabKeyboardFocus();
+    });
 
     juce::MessageManager::getInstance()->runDispatchLoop();
 
@@ -107,6 +116,7 @@ int installerMain(const std::vector<std::string>& arguments) {
         result = startFailed;
     }
     if (result == startFailed && !selfTestMode && !verifyOnly) showStartupError();
+    if (guiHolder) juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     guiHolder.reset();
     return result;
 }
