@@ -93,12 +93,7 @@ int installerRun(const std::vector<std::string>& arguments) {
     }
     window->setVisible(true);
     window->toFront(true);
-    // Once the window is mapped and has the input focus.
-    juce::Component::SafePointer<WelcomeWindow> shown(window.get());
-    juce::MessageManager::callAsync([shown] {
-        if (shown == nullptr) return;
-        if (auto* install = shown->control(installButton)) install->grabKeyboardFocus();
-    });
+    if (auto* install = window->control(installButton)) install->grabKeyboardFocus();
 
     juce::MessageManager::getInstance()->runDispatchLoop();
 

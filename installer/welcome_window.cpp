@@ -19,6 +19,11 @@ void InstallerButton::paintButton(juce::Graphics& g, bool, bool down) {
 
 void InstallerButton::clicked() { window_.command(id_); }
 
+void InstallerButton::focusGained(FocusChangeType) {
+    window_.rememberFocus(this);
+    repaint();
+}
+
 void InstallerButton::mouseEnter(const juce::MouseEvent& e) {
     if (hovered != this) {
         hovered = this;
@@ -193,6 +198,11 @@ void WelcomeWindow::modifierKeysChanged(const juce::ModifierKeys& modifiers) {
     keyboardCues = true;
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf(focused))
         focused->repaint();
+}
+
+void WelcomeWindow::focusGained(FocusChangeType) {
+    juce::Component* target = lastFocused_ != nullptr ? lastFocused_.getComponent() : control(installButton);
+    if (target != nullptr && target->isEnabled()) target->grabKeyboardFocus();
 }
 
 void WelcomeWindow::userTriedToCloseWindow() {

@@ -35,7 +35,7 @@ public:
     void mouseEnter(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;
-    void focusGained(FocusChangeType) override { repaint(); }
+    void focusGained(FocusChangeType) override;
     void focusLost(FocusChangeType) override { repaint(); }
 
 private:
@@ -85,6 +85,10 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     void modifierKeysChanged(const juce::ModifierKeys& modifiers) override;
     void userTriedToCloseWindow() override;
+    // The window getting the input focus hands it to the control that had
+    // it last (the Install button at first), as a dialog does.
+    void focusGained(FocusChangeType cause) override;
+    void rememberFocus(juce::Component* control) { lastFocused_ = control; }
     void moved() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
@@ -93,6 +97,7 @@ private:
 
     std::map<int, std::unique_ptr<juce::Component>> controls_;
     juce::ComponentDragger dragger_;
+    juce::Component::SafePointer<juce::Component> lastFocused_;
     bool destroyed_ = false;
     bool layingOut_ = false;
     int dpi_ = 0;  // none until the first layout

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -79,6 +81,16 @@ VirtualDisplay::~VirtualDisplay() {
 bool xdotool(const std::string& display, const std::string& arguments) {
     const std::string command = "DISPLAY=" + display + " xdotool " + arguments + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+bool focusNewestWindow(const std::string& display, const std::string& title) {
+    const std::string command = "DISPLAY=" + display + " xdotool search --name '" + title + "' 2>/dev/null";
+    FILE* out = ::popen(command.c_str(), "r");
+    if (out == nullptr) return false;
+    unsigned long newest = 0;
+    for (unsigned long id; std::fscanf(out, "%lu", &id) == 1;) newest = std::max(newest, id);
+    ::pclose(out);
+    return newest != 0 && xdotool(display, "windowfocus --sync " + std::to_string(newest));
 }
 
 }  // namespace testing_support

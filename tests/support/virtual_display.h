@@ -29,4 +29,8 @@ private:
 // Runs xdotool with arguments on the display; true when it succeeded.
 bool xdotool(const std::string& display, const std::string& arguments);
 
+// Gives the input focus to the newest window whose title is `title` (as a
+// window manager focuses a window that opens); false when there is none.
+bool focusNewestWindow(const std::string& display, const std::string& title);
+
 }  // namespace testing_support
