@@ -12,10 +12,11 @@
 #include <benchmark/benchmark.h>
 
 #include "app/core/agent_request.h"
-#include "common/tvrc.h"
-#include "platform/local_pipe.h"
-#include "platform/machine.h"
-#include "platform/service_manager.h"
+#include "common/names/names.h"
+#include "common/tvrc/tvrc.h"
+#include "platform/pipes/local_pipe.h"
+#include "platform/base/machine.h"
+#include "platform/services/service_manager.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -38,9 +39,9 @@ public:
         fs::copy_file(testing_support::buildDir() / "TorvaNexoryAgent", target, fs::copy_options::overwrite_existing);
         auto manager = platform::openServiceManager(svc::managerAllAccess);
         platform::ServiceConfig config;
-        config.name = "TorvaNexoryTestAgent";
+        config.name = names::agentService;
         config.binaryPath = "\"" + program + "\"";
-        config.account = "NT SERVICE\\TorvaNexoryTestAgent";
+        config.account = names::agentAccount;
         config.startType = svc::autoStart;
         auto service = platform::createService(*manager, config);
         platform::startService(*service);

@@ -1,4 +1,4 @@
-# Resources of a program (platform/program_resources.h): the stand-in of a
+# Resources of a program (platform/processes/program_resources.h): the stand-in of a
 # Windows resource section.
 #
 # nexory_program_resources(<target> <type> <name> <file> [<type> <name> <file>]...)

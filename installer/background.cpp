@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "installer/installer_state.h"
-#include "platform/program_resources.h"
+#include "platform/processes/program_resources.h"
 
 namespace torva::nexory::installer {
 namespace {

@@ -12,7 +12,7 @@
 #include "installer/payload.h"
 #include "installer/self_test.h"
 #include "installer/welcome_window.h"
-#include "platform/ui_language.h"
+#include "platform/base/ui_language.h"
 
 namespace torva::nexory::installer {
 

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "common/publisher_signature.h"
-#include "platform/guids.h"
-#include "platform/machine.h"
-#include "platform/program_mode.h"
-#include "platform/program_resources.h"
-#include "platform/win_path.h"
+#include "common/signing/publisher_signature.h"
+#include "platform/base/guids.h"
+#include "platform/base/machine.h"
+#include "platform/files/program_mode.h"
+#include "platform/processes/program_resources.h"
+#include "platform/base/win_path.h"
 
 namespace torva::nexory::installer {
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace torva::nexory::installer {
 

@@ -3,9 +3,9 @@
 #include "installer/background.h"
 #include "installer/installer_state.h"
 #include "installer/welcome_window.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/win_path.h"
+#include "platform/files/files.h"
+#include "platform/processes/process.h"
+#include "platform/base/win_path.h"
 
 namespace torva::nexory::installer {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "installer/installer_texts.h"
 #include "installer/payload.h"
-#include "platform/elevation.h"
+#include "platform/services/elevation.h"
 
 namespace torva::nexory::installer {
 namespace {

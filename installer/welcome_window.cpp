@@ -3,7 +3,7 @@
 #include "installer/background.h"
 #include "installer/installer_state.h"
 #include "installer/installer_texts.h"
-#include "platform/program_resources.h"
+#include "platform/processes/program_resources.h"
 
 namespace torva::nexory::installer {
 

@@ -5,7 +5,7 @@
 #include "installer/installer_state.h"
 #include "installer/installer_texts.h"
 #include "installer/welcome_window.h"
-#include "platform/window_region.h"
+#include "platform/windowing/window_region.h"
 
 namespace torva::nexory::installer {
 namespace {

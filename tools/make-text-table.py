@@ -121,8 +121,6 @@ def literal(text):
             out.append("\\n")
         elif c == "\t":
             out.append("\\t")
-        elif c == "?":
-            out.append("\\?")  # no trigraph can form
         else:
             out.append(c)
     out.append('"')

@@ -6,8 +6,9 @@
 //                                          place the updater program and the
 //                                          installation data files of DATA beside
 //                                          the agent, register its service (on
-//                                          demand, LocalSystem) and make the
-//                                          "Updates" tree with one "--repair"
+//                                          demand, LocalSystem), write the uninstall
+//                                          entry and uninstaller the setup leaves, and
+//                                          make the "Updates" tree with one "--repair"
 //   nexory-machine status                  the services' states, the agent's hello
 //                                          and the "Updates" tree
 //   nexory-machine use-store CERT PORT HOST...
@@ -26,6 +27,7 @@
 //                                          administrator user, added when missing)
 //   nexory-machine shutdown                stop every service and the service manager
 // The machine is $NEXORY_MACHINE_ROOT.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,16 +38,19 @@
 #include <thread>
 #include <vector>
 
-#include "common/tvrc.h"
-#include "platform/local_pipe.h"
-#include "platform/accounts.h"
-#include "platform/files.h"
-#include "platform/http.h"
-#include "platform/machine.h"
-#include "platform/process.h"
-#include "platform/service_manager.h"
+#include "common/names/names.h"
+#include "common/packages/program_version.h"
+#include "common/tvrc/tvrc.h"
+#include "platform/pipes/local_pipe.h"
+#include "platform/security/accounts.h"
+#include "platform/files/files.h"
+#include "platform/http/http.h"
+#include "platform/base/machine.h"
+#include "platform/processes/process.h"
+#include "platform/registry/registry.h"
+#include "platform/services/service_manager.h"
 #include "installer/setup/setup_steps.h"
-#include "platform/elevation.h"
+#include "platform/services/elevation.h"
 #include "tools/tool_files.h"
 
 namespace {
@@ -56,11 +61,11 @@ namespace winerr = platform::winerr;
 using namespace std::chrono_literals;
 
 namespace setup = torva::nexory::setup;
-using setup::agentService;
-using setup::desktopProgram;
-using setup::updaterService;
-using setup::updatesFolder;
-constexpr const char* agentPipe = "\\\\.\\pipe\\store.torva.nexory.localtest.agent";
+constexpr const char* agentService = torva::nexory::names::agentService;
+constexpr const char* agentPipe = torva::nexory::names::agentPipePath;
+constexpr const char* updaterService = torva::nexory::names::updaterService;
+const std::string updatesFolder = setup::updatesFolder();
+const std::string desktopProgram = setup::desktopProgram();
 
 int fail(const char* what, platform::WinCode code) {
     std::fprintf(stderr, "nexory-machine: %s failed (Windows error %u)\n", what, code);
@@ -236,6 +241,27 @@ int runDesktop(const std::string& user, char** args) {
     return fail("starting the desktop program", winerr::fileNotFound);
 }
 
+// The machine's services run under accounts of their own, each a host uid:
+// they reach their programs only when every folder from "/" down to the
+// machine root lets any account cross it. Said plainly here, since the
+// service manager could only answer "access denied" later.
+int checkRootReachable(const fs::path& root) {
+    if (!platform::accountsUseRealUids()) return 0;
+    std::error_code ec;
+    for (fs::path folder = fs::absolute(root, ec); !folder.empty(); folder = folder.parent_path()) {
+        struct ::stat st {};
+        if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) {
+            std::fprintf(stderr,
+                         "nexory-machine: the machine's accounts cannot cross %s (mode %04o) on the way to the machine "
+                         "root %s; let every account search it (chmod o+x) or choose a root elsewhere\n",
+                         folder.c_str(), static_cast<unsigned>(st.st_mode & 07777), root.c_str());
+            return 1;
+        }
+        if (folder == folder.parent_path()) break;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,6 +272,8 @@ int main(int argc, char** argv) {
     }
     platform::useMachineRoot(root);
     const std::string verb = argc > 1 ? argv[1] : "";
+    if (verb != "shutdown")
+        if (const int unreachable = checkRootReachable(root); unreachable != 0) return unreachable;
     if (verb == "install-agent" && argc == 3) return installAgent(argv[2]);
     if (verb == "install-updater" && argc == 4) return installUpdater(argv[2], argv[3]);
     if (verb == "status" && argc == 2) return status();

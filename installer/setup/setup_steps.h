@@ -10,18 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_error.h"
+#include "platform/base/win_error.h"
 
 namespace torva::nexory::setup {
 
-inline constexpr const char* installFolder = "C:\\Program Files\\TORVA\\Nexory";
-inline constexpr const char* updatesFolder = "C:\\Program Files\\TORVA\\Nexory\\Updates";
-inline constexpr const char* agentProgram = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexoryAgent.exe";
-inline constexpr const char* updaterProgram = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexoryUpdater.exe";
-inline constexpr const char* desktopProgram = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
-inline constexpr const char* agentService = "TorvaNexoryTestAgent";
-inline constexpr const char* agentAccount = "NT SERVICE\\TorvaNexoryTestAgent";
-inline constexpr const char* updaterService = "TorvaNexoryTestUpdater";
+// "C:\Program Files\TORVA\Nexory" and what lies in it.
+std::string installFolder();
+std::string updatesFolder();
+std::string agentProgram();
+std::string updaterProgram();
+std::string desktopProgram();
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -47,8 +45,16 @@ StepResult placeFile(const std::string& winPath, Bytes bytes, bool program);
 // starts it and waits until it runs.
 StepResult installAgent(Bytes program);
 
-// Places the updater and the data files, registers its service, makes the
-// "Updates" folder and runs "--repair", which makes the tree below it.
+// Places the updater and the data files, registers its service, writes
+// the setup's uninstall entry, makes the "Updates" folder and runs
+// "--repair", which makes the tree below it.
 StepResult installUpdater(Bytes program, const std::vector<NamedFile>& dataFiles);
+
+// What the setup (an Inno Setup installer) leaves for the list of
+// installed programs: its uninstall key, and its uninstaller with the
+// uninstaller's data beside the programs. The stand-in's uninstaller runs
+// the updater's uninstall verb, the part of an uninstall the setup hands
+// to the system.
+StepResult writeUninstallEntry();
 
 }  // namespace torva::nexory::setup

@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "installer_test_support.h"
-#include "platform/elevation.h"
-#include "platform/process.h"
-#include "platform/service_manager.h"
+#include "platform/services/elevation.h"
+#include "platform/processes/process.h"
+#include "platform/services/service_manager.h"
 #include "support/service_machine.h"
 #include "support/test_pki.h"
 #include "support/virtual_display.h"

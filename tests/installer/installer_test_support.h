@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/accounts.h"
-#include "platform/files.h"
-#include "platform/machine.h"
-#include "platform/program_resources.h"
-#include "platform/registry.h"
+#include "platform/security/accounts.h"
+#include "platform/files/files.h"
+#include "platform/base/machine.h"
+#include "platform/processes/program_resources.h"
+#include "platform/registry/registry.h"
 #include "support/temp_machine.h"
 
 namespace installer_testing {

@@ -8,11 +8,11 @@
 #include <cstdio>
 
 #include "installer/setup/setup_steps.h"
-#include "platform/accounts.h"
-#include "platform/elevation.h"
-#include "platform/machine.h"
-#include "platform/program_resources.h"
-#include "platform/win_path.h"
+#include "platform/security/accounts.h"
+#include "platform/services/elevation.h"
+#include "platform/base/machine.h"
+#include "platform/processes/program_resources.h"
+#include "platform/base/win_path.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ std::uint32_t install() {
         return exitStepFailed;
     }
     setup::StepResult step;
-    if (!desktop.empty()) step = setup::placeFile(setup::desktopProgram, desktop, true);
+    if (!desktop.empty()) step = setup::placeFile(setup::desktopProgram(), desktop, true);
     if (step.ok()) step = setup::installAgent(agent);
     if (step.ok()) step = setup::installUpdater(updater, data);
     std::fputs(step.output.c_str(), stdout);
@@ -55,7 +55,7 @@ std::uint32_t install() {
         std::fprintf(stderr, "setup: %s failed (Windows error %u)\n", step.what.c_str(), step.code);
         return exitStepFailed;
     }
-    std::printf("setup: installed in %s\n", setup::installFolder);
+    std::printf("setup: installed in %s\n", setup::installFolder().c_str());
     return exitInstalled;
 }
 

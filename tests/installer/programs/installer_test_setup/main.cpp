@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/elevation.h"
-#include "platform/files.h"
-#include "platform/machine.h"
-#include "platform/process.h"
-#include "platform/win_path.h"
+#include "platform/services/elevation.h"
+#include "platform/files/files.h"
+#include "platform/base/machine.h"
+#include "platform/processes/process.h"
+#include "platform/base/win_path.h"
 
 int main(int argc, char** argv) {
     platform::useMachineRoot(platform::machineRoot());
