@@ -51,6 +51,7 @@
 #include "platform/services/service_manager.h"
 #include "installer/setup/setup_steps.h"
 #include "platform/services/elevation.h"
+#include "platform/services/elevation_standin.h"
 #include "tools/tool_files.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/services/elevation.h"
+#include "platform/services/elevation_standin.h"
 
 #include <poll.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // verb. On Windows the Application Information service shows the consent
 // prompt and creates the elevated process; here the service manager's broker
 // plays that service. The prompt's answer is a setting of the machine
-// (setElevationAnswer), the elevated process runs as the administrator
+// (elevation_standin.h), the elevated process runs as the administrator
 // account that answered, and the program runs from the caller's open file
 // (nothing can be swapped in under its name between the check and the
 // start). Windows exit codes are 32 bits wide: the elevated program reports
@@ -26,18 +26,6 @@ inline constexpr std::uint32_t stillActive = 259;   // STILL_ACTIVE
 // The exit code of a process ended by a signal (as by TerminateProcess from
 // outside): STATUS_CONTROL_C_EXIT.
 inline constexpr std::uint32_t exitCodeTerminated = 0xC000013Au;
-
-// The consent prompt's answer: declined, or approved by an administrator
-// account of the machine (an interactive user who is a member of
-// Administrators), as whom the elevated program then runs. A machine where
-// nobody answered declines.
-struct ElevationAnswer {
-    bool approved = false;
-    std::string account;  // "DOMAIN\\name" or a bare name
-};
-ElevationAnswer elevationAnswer();
-// Kept in <root>/machine/elevation.txt ("approve <account>" or "decline").
-WinCode setElevationAnswer(const ElevationAnswer& answer);
 
 struct ElevatedStart {
     const File* program = nullptr;  // opened with accessExecute; the file that runs

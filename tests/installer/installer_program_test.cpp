@@ -13,6 +13,7 @@
 
 #include "installer_test_support.h"
 #include "platform/services/elevation.h"
+#include "platform/services/elevation_standin.h"
 #include "platform/processes/process.h"
 #include "platform/services/service_manager.h"
 #include "support/service_machine.h"

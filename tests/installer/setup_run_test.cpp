@@ -8,6 +8,7 @@
 #include "installer/setup_run.h"
 #include "installer_test_support.h"
 #include "platform/services/elevation.h"
+#include "platform/services/elevation_standin.h"
 #include "support/as_account.h"
 #include "support/service_machine.h"
 #include "support/test_pki.h"

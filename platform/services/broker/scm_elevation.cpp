@@ -14,6 +14,7 @@
 
 #include "platform/security/accounts.h"
 #include "platform/services/elevation.h"
+#include "platform/services/elevation_standin.h"
 #include "platform/base/machine.h"
 #include "platform/services/service_dispatcher.h"
 

@@ -8,6 +8,7 @@
 #include "platform/files/program_mode.h"
 #include "platform/security/accounts.h"
 #include "platform/services/elevation.h"
+#include "platform/services/elevation_standin.h"
 #include "support/service_machine.h"
 
 namespace {
