@@ -4,7 +4,7 @@
 
 #include "agent/service/agent_service_impl.h"
 #include "agent/catalogue/internal/catalogue_answer.h"
-#include "agent/catalogue/installation_block.h"
+#include "common/catalogue/installation_block.h"
 #include "agent/base/reply_builders.h"
 #include "common/base/json_writer.h"
 #include "common/tvrc/tvrc_payloads.h"

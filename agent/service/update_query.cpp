@@ -3,7 +3,7 @@
 #include "agent/service/agent_service_impl.h"
 #include "agent/base/reply_builders.h"
 #include "agent/log/request_fields.h"
-#include "agent/catalogue/version_rules.h"
+#include "common/catalogue/version_rules.h"
 #include "common/tvrc/tvrc_payloads.h"
 
 namespace torva::nexory {

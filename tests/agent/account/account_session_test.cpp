@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/base/sha256_hex.h"
 #include "common/names/names.h"
 #include "tests/agent/account/account_test_support.h"
 #include "agent/https/tvlic_codecs.h"
@@ -23,7 +24,7 @@ tvrc::Bytes codePayload(const std::string& c, const std::string& v) {
     return payload;
 }
 
-std::string hashOf(const std::string& text) { return tvlic::hexLower(tvlic::sha256(text)); }
+std::string hashOf(const std::string& text) { return torva::nexory::sha256Hex(text); }
 
 TEST_F(AccountTest, PasswordSignInHoldsAcrossARestart) {
     EXPECT_EQ(send(MessageType::accountStatus).status, ReplyStatus::needsLogin);

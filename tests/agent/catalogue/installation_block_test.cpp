@@ -4,8 +4,8 @@
 
 #include "agent/service/agent_service_impl.h"
 #include "agent/grants/install_manifests.h"
-#include "agent/catalogue/installation_block.h"
-#include "agent/catalogue/version_rules.h"
+#include "common/catalogue/installation_block.h"
+#include "common/catalogue/version_rules.h"
 #include "common/base/json_writer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "agent/service/agent_service_impl.h"
 #include "agent/grants/grant_files.h"
-#include "agent/catalogue/installation_block.h"
+#include "common/catalogue/installation_block.h"
 #include "agent/service/request_dispatcher.h"
 #include "tests/agent/agent_test_support.h"
 #include "common/grants/grant.h"

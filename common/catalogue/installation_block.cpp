@@ -1,11 +1,11 @@
-#include "agent/catalogue/installation_block.h"
+#include "common/catalogue/installation_block.h"
 
 #include <array>
 #include <cstring>
 #include <set>
 
-#include "agent/catalogue/internal/catalogue_text.h"
-#include "agent/catalogue/version_rules.h"
+#include "common/catalogue/catalogue_text.h"
+#include "common/catalogue/version_rules.h"
 
 namespace torva::nexory {
 namespace {
@@ -21,12 +21,6 @@ bool isOriginSetting(const juce::String& origin) {
     if (colon < 0) return true;
     const juce::String port = rest.substring(colon + 1);
     return port.isNotEmpty() && port.length() <= 5 && onlyCharactersOf(port, "0123456789");
-}
-
-bool isDownloadPath(const juce::String& path) {
-    if (!path.startsWith(downloadPathPrefix)) return false;
-    const juce::String rest = path.substring(static_cast<int>(std::strlen(downloadPathPrefix)));
-    return rest.length() >= 40 && rest.length() <= 1024 && onlyCharactersOf(rest, downloadNameCharacters);
 }
 
 bool isLowerHex64(const juce::String& text) { return text.length() == 64 && onlyCharactersOf(text, "0123456789abcdef"); }
@@ -45,7 +39,7 @@ bool readArtifact(const juce::var& element, const juce::String& downloadOrigin, 
     const auto bytes = static_cast<juce::int64>(size);
     if (bytes < 1 || bytes > 2147483648LL) return false;
     const juce::String path = jsonText(element, "path", 1100);
-    if (!isDownloadPath(path)) return false;
+    if (!catalogue::isDownloadPath(path)) return false;
     // A JSON null reads as an absent member.
     const juce::var url = element.getProperty("url", {});
     const bool hasUrl = !url.isVoid();
@@ -69,6 +63,12 @@ bool readArtifact(const juce::var& element, const juce::String& downloadOrigin, 
 }  // namespace
 
 namespace catalogue {
+
+bool isDownloadPath(const juce::String& path) {
+    if (!path.startsWith(downloadPathPrefix)) return false;
+    const juce::String rest = path.substring(static_cast<int>(std::strlen(downloadPathPrefix)));
+    return rest.length() >= 40 && rest.length() <= 1024 && onlyCharactersOf(rest, downloadNameCharacters);
+}
 
 juce::String checkDownloadUrl(const juce::var& url, const juce::String& downloadOrigin) {
     if (!url.isString()) return "FILES_URL_TYPE";

@@ -1,10 +1,10 @@
-#include "agent/catalogue/internal/catalogue_product.h"
+#include "common/catalogue/catalogue_product.h"
 
 #include <cstring>
 
-#include "agent/catalogue/internal/catalogue_text.h"
-#include "agent/catalogue/installation_block.h"
-#include "agent/catalogue/version_rules.h"
+#include "common/catalogue/catalogue_text.h"
+#include "common/catalogue/installation_block.h"
+#include "common/catalogue/version_rules.h"
 #include "common/base/civil_date.h"
 
 namespace torva::nexory {

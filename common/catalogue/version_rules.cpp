@@ -1,4 +1,4 @@
-#include "agent/catalogue/version_rules.h"
+#include "common/catalogue/version_rules.h"
 
 #include "common/base/version_text.h"
 

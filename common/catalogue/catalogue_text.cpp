@@ -1,4 +1,4 @@
-#include "agent/catalogue/internal/catalogue_text.h"
+#include "common/catalogue/catalogue_text.h"
 
 #include <cstdint>
 #include <cstring>

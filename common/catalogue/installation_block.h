@@ -10,6 +10,10 @@ inline constexpr const char* downloadPathPrefix = "/api/nexory/download/";
 
 namespace catalogue {
 
+// downloadPathPrefix and then 40 to 1024 characters of base64url without
+// padding, nothing else (no query, no fragment, no "=").
+bool isDownloadPath(const juce::String& path);
+
 // The issue word of a download address the store sent ("FILES_URL_TYPE",
 // "FILES_ORIGIN_UNSET", "FILES_URL_LENGTH", "FILES_URL_CHARACTERS",
 // "FILES_URL_PATH", "FILES_URL_ORIGIN"), or empty when it is accepted.
