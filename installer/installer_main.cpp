@@ -33,10 +33,13 @@ constexpr int startFailed = 1;
 // the error box, and gone when the program ends.
 std::optional<juce::ScopedJuceInitialiser_GUI> guiHolder;
 
+InstallerLook* lookInUse = nullptr;
+
 void startGui() {
     if (guiHolder) return;
     guiHolder.emplace();
     static InstallerLook look;
+    lookInUse = &look;
     juce::LookAndFeel::setDefaultLookAndFeel(&look);
 }
 
@@ -62,6 +65,8 @@ void showStartupError() {
 }
 
 }  // namespace
+
+InstallerLook* installerLook() { return lookInUse; }
 
 int installerRun(const std::vector<std::string>& arguments) {
     (void)startLanguage;

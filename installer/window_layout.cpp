@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "installer/background.h"
+#include "installer/installer_look.h"
 #include "installer/installer_state.h"
 #include "installer/installer_texts.h"
 #include "installer/welcome_window.h"
@@ -53,6 +54,7 @@ bool layoutForDpi(WelcomeWindow& window, int dpi, const PixelRect& near, bool ce
     }
     background = picture;
     window.setDpi(dpi);
+    if (auto* look = installerLook()) look->setDpi(dpi);
 
     const PixelPoint at = selfTestMode ? PixelPoint{0, 0} : windowPositionFor(*size, *work, near, centre);
     window.setBounds(at.x, at.y, size->width, size->height);
