@@ -60,6 +60,33 @@ std::unique_ptr<ui::Clickable> NexoryPanel::makeLink(ui::Text label, std::functi
     return link;
 }
 
+// "Close" in the card's corner: a cross, its word for screen readers and as tooltip.
+std::unique_ptr<ui::Clickable> NexoryPanel::makeCloseLink() {
+    const juce::String words = ui::text(ui::Text::commonClose);
+    auto link = std::make_unique<ui::Clickable>(
+        words,
+        [](juce::Graphics& g, juce::Rectangle<float> r, bool highlighted, bool) {
+            const auto& c = appearance::colours();
+            if (highlighted) {
+                g.setColour(c.chipHover);
+                g.fillEllipse(r.withSizeKeepingCentre(30.0f, 30.0f));
+            }
+            const auto box = r.withSizeKeepingCentre(12.0f, 12.0f);
+            juce::Path cross;
+            cross.startNewSubPath(box.getTopLeft());
+            cross.lineTo(box.getBottomRight());
+            cross.startNewSubPath(box.getTopRight());
+            cross.lineTo(box.getBottomLeft());
+            g.setColour(highlighted ? c.text : c.muted);
+            g.strokePath(cross, juce::PathStrokeType(1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        },
+        [this] {
+            if (onClose) onClose();
+        });
+    link->setTooltip(words);
+    return link;
+}
+
 void NexoryPanel::openConsoleLink(const juce::String& address) {
     if (!httpsLinkAllowed(address.toStdString())) {
         showToast(ui::text(ui::Text::soonSite));
@@ -119,9 +146,7 @@ void NexoryPanel::style() {
                                                      : ReadingResults::Tone::normal);
 
     const juce::String origin = appsettings::storeOrigin;
-    closeLink = makeLink(ui::Text::commonClose, [this] {
-        if (onClose) onClose();
-    });
+    closeLink = makeCloseLink();
     forgotLink = makeLink(ui::Text::loginForgot, [this, origin] { openConsoleLink(origin + "/forgot-password"); });
     createLink = makeLink(ui::Text::loginCreate, [this, origin] { openConsoleLink(origin + "/register"); });
     helpLink = makeLink(ui::Text::helpLogin, [this] { openHelpCard(); });

@@ -39,8 +39,7 @@ NexoryPanel::NexoryPanel(PanelParts panelParts)
     for (auto* label : {&statusLabel, &titleLabel, &versionLabel, &spinnerCaption})
         label->setInterceptsMouseClicks(false, false);
     statusLabel.setJustificationType(juce::Justification::topLeft);
-    statusLabel.setBorderSize({});
-    titleLabel.setBorderSize({});
+    for (auto* label : {&statusLabel, &titleLabel, &versionLabel, &spinnerCaption}) label->setBorderSize({});
     productNameLabel.setBorderSize({});
     productNameLabel.setInterceptsMouseClicks(false, false);
     languageLead.setBorderSize({});
@@ -312,6 +311,7 @@ void NexoryPanel::refreshLayout() {
     versionLabel.setVisible((!A || L) && options.loginShowVersion);
     statusLabel.setVisible(E);
     statusSpoken.setVisible(E);
+    downloadButton.setVisible(E && showsHeldMessage());
     for (juce::Component* c : {static_cast<juce::Component*>(&emailEditor), static_cast<juce::Component*>(&passwordEditor),
                                static_cast<juce::Component*>(&signInButton)})
         c->setVisible(E && !K);

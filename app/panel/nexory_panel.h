@@ -185,6 +185,7 @@ private:
     void makeShell();
     void readResults();
     std::unique_ptr<ui::Clickable> makeLink(ui::Text text, std::function<void()> action);
+    std::unique_ptr<ui::Clickable> makeCloseLink();
     void openConsoleLink(const juce::String& address);
     void consoleButtonStyle(juce::TextButton& button, bool primary);
     void openHelpCard();

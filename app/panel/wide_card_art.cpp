@@ -72,9 +72,11 @@ juce::Image WideCardArt::makePicture(bool english) {
     juce::Graphics g(image);
     const juce::Colour accent(0xffffc634), body(0xff1e1e1e), line(0xff454440);
     // Three windows fanned out, the front one with the product's accent.
-    paintPluginWindow(g, {300.0f, 150.0f, 700.0f, 460.0f}, body.brighter(0.08f), line, accent.withAlpha(0.45f), 1.3f);
-    paintPluginWindow(g, {120.0f, 380.0f, 760.0f, 500.0f}, body, line, juce::Colour(0xffd6d3cc), 0.4f);
-    paintPluginWindow(g, {360.0f, 620.0f, 720.0f, 470.0f}, body.darker(0.2f), line, accent, english ? 2.1f : 2.1f);
+    // The left quarter stays empty: the wide card's sign-in column lies over it.
+    (void)english;
+    paintPluginWindow(g, {420.0f, 150.0f, 600.0f, 400.0f}, body.brighter(0.08f), line, accent.withAlpha(0.45f), 1.3f);
+    paintPluginWindow(g, {270.0f, 400.0f, 640.0f, 430.0f}, body, line, juce::Colour(0xffd6d3cc), 0.4f);
+    paintPluginWindow(g, {450.0f, 650.0f, 600.0f, 400.0f}, body.darker(0.2f), line, accent, 2.1f);
     return image;
 }
 

@@ -11,6 +11,7 @@
 #include "app/look/text_lookup.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
+#include "app/resources/product_logo.h"
 
 namespace torva::nexory::ui {
 
@@ -45,8 +46,10 @@ juce::Image paintPreview(const appearance::Colours& c, bool dark) {
     g.strokePath(cutCornerPath(card.reduced(0.5f), 18.0f, 8.0f), juce::PathStrokeType(1.0f));
 
     const float x = card.getX() + 28.0f, w = card.getWidth() - 56.0f;
-    g.setColour(c.accent);
-    g.fillPath(cutCornerPath({x, 60.0f, 30.0f, 26.0f}, 7.0f, 4.0f));
+    if (const auto xml = juce::parseXML(juce::String(resources::productLogoSvg(c.accent))))
+        if (const auto logo = juce::Drawable::createFromSVG(*xml))
+            logo->drawWithin(g, {x, 60.0f, 30.0f, 26.0f}, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid,
+                             1.0f);
     g.setColour(c.text);
     g.setFont(typefaceFont(4, 15.0f));
     g.drawText(text(Text::brandName), juce::Rectangle<float>(x + 40.0f, 58.0f, w - 40.0f, 18.0f),

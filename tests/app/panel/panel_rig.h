@@ -111,6 +111,7 @@ struct PanelRig {
     std::vector<std::string> incidents;
     std::vector<appearance::Language> languages;
     std::vector<juce::String> linksOpened;
+    std::vector<std::string> connectAddresses;
     std::unique_ptr<NexoryPanel> panel;
 
     PanelParts parts() {
@@ -128,6 +129,10 @@ struct PanelRig {
         p.languageChosen = [this](appearance::Language l) { languages.push_back(l); };
         p.incidentNote = [this](std::string_view w) { incidents.emplace_back(w); };
         p.zoomFactor = [](int, float) { return 1.0f; };
+        p.browserOpener = [this](const std::string& address) {
+            connectAddresses.push_back(address);
+            return true;
+        };
         p.displayArea = [this](juce::Rectangle<int>) { return std::optional<juce::Rectangle<int>>(display); };
         p.foreground = [] { return true; };
         p.clock = [this] { return clock; };
