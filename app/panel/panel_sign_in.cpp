@@ -17,7 +17,7 @@ void NexoryPanel::chooseSignIn(const std::string& method) {
         browser.stop();
     } catch (const std::system_error&) {
     }
-    passwordEditor.clear();
+    passwordEditor.setText({});
     passwordForm = method == "password";
     if (emailCode.active) emailCode.reset();
     siteWait = method == "site";
@@ -70,7 +70,7 @@ void NexoryPanel::passwordSignIn() {
     }
     auto payload = passwordLoginPayload(email, password);
     tvrc::wipeBytes(password);
-    passwordEditor.clear();
+    passwordEditor.setText({});
     if (!payload) {
         // No account has an address or password that long: the agent could
         // not even be asked.

@@ -120,7 +120,7 @@ EmailCode::~EmailCode() {
     active = false;
     wipe();
     resendAt = {};
-    emailField.clear();
+    emailField.setText({});
     for (auto* field : {&emailField, &codeField}) field->removeKeyListener(fieldKeys.get());
 }
 
@@ -152,7 +152,7 @@ void EmailCode::reset() {
     active = false;
     wipe();
     resendAt = {};
-    emailField.clear();
+    emailField.setText({});
 }
 
 void EmailCode::clearAnswer() {
@@ -169,7 +169,7 @@ void EmailCode::wipe() {
     clearAnswer();
     tvrc::wipeBytes(sentVerifier);
     tvrc::wipeBytes(pendingVerifier);
-    codeField.clear();
+    codeField.setText({});
     done = false;
     errorShown = false;
     browserOnlyMode = false;
@@ -229,7 +229,7 @@ void EmailCode::post(bool verify) {
         body = "action=email_code_request&code_challenge=" + challenge + "&lang=" + (english ? "en" : "fr") +
                "&email=" + formEncode(email);
     }
-    codeField.clear();
+    codeField.setText({});
     verifyStep = verify;
     done = false;
     cancel = false;
