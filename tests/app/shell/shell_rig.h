@@ -46,7 +46,7 @@ inline ui::Session threeProducts(std::int64_t readAt) {
     session.origin = "https://store.example.test";
     session.readAt = readAt;
     for (const char* id : {"a", "b", "c"})
-        session.products.push_back(store_testing::productOf(id, productRecord(id)));
+        session.products.push_back({juce::String(id).toUpperCase(), id, productRecord(id), true});
     return session;
 }
 
