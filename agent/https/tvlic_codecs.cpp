@@ -61,13 +61,6 @@ std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
     return sha256(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-std::string hexLower(const std::uint8_t* data, std::size_t size) {
-    std::string out(size * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), data, size);
-    out.pop_back();
-    return out;
-}
-
 bool constantTimeEquals(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     unsigned char accumulator = 0;

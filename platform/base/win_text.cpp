@@ -3,9 +3,10 @@
 #include <locale.h>
 #include <wctype.h>
 
-#include <cstdint>
-#include <optional>
-#include <vector>
+#include <string>
+
+#include "platform/base/utf16.h"
+#include "platform/base/utf8.h"
 
 namespace platform {
 namespace {
@@ -14,48 +15,6 @@ namespace {
 locale_t unicodeTable() {
     static const locale_t table = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     return table;
-}
-
-// The UTF-16 code units of a UTF-8 text; none for invalid UTF-8.
-std::optional<std::vector<char16_t>> utf16Of(std::string_view text) {
-    std::vector<char16_t> units;
-    units.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::uint32_t cp = 0;
-        std::size_t follow = 0;
-        if (lead < 0x80) {
-            cp = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            cp = lead & 0x1Fu;
-            follow = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            cp = lead & 0x0Fu;
-            follow = 2;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            cp = lead & 0x07u;
-            follow = 3;
-        } else {
-            return std::nullopt;
-        }
-        if (text.size() - i <= follow) return std::nullopt;
-        for (std::size_t k = 1; k <= follow; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0u) != 0x80u) return std::nullopt;
-            cp = (cp << 6) | (next & 0x3Fu);
-        }
-        const bool overlong = (follow == 2 && cp < 0x800) || (follow == 3 && cp < 0x10000);
-        if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-        if (cp < 0x10000) {
-            units.push_back(static_cast<char16_t>(cp));
-        } else {
-            cp -= 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FFu)));
-        }
-        i += follow + 1;
-    }
-    return units;
 }
 
 char16_t upper(char16_t unit) {
@@ -72,11 +31,12 @@ char16_t upper(char16_t unit) {
 
 bool equalsOrdinalIgnoringCase(std::string_view a, std::string_view b) {
     if (a == b) return true;
-    const auto left = utf16Of(a);
-    const auto right = utf16Of(b);
-    if (!left || !right || left->size() != right->size()) return false;
-    for (std::size_t i = 0; i < left->size(); ++i)
-        if (upper((*left)[i]) != upper((*right)[i])) return false;
+    if (!isStrictUtf8(a) || !isStrictUtf8(b)) return false;
+    const std::u16string left = utf16Of(a);
+    const std::u16string right = utf16Of(b);
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (upper(left[i]) != upper(right[i])) return false;
     return true;
 }
 

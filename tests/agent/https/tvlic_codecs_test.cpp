@@ -4,6 +4,7 @@
 
 #include "agent/store/machine_id.h"
 #include "agent/https/tvlic_post.h"
+#include "common/base/sha256_hex.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(Base64Url, StrictDecoding) {
 }
 
 TEST(Codecs, HashHexAndConstantTimeEquality) {
-    EXPECT_EQ(tvlic::hexLower(tvlic::sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(torva::nexory::hexOf(tvlic::sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_TRUE(tvlic::constantTimeEquals("torva", "torva"));
     EXPECT_FALSE(tvlic::constantTimeEquals("torva", "torvb"));
     EXPECT_FALSE(tvlic::constantTimeEquals("torva", "torvaa"));
