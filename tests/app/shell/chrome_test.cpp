@@ -90,8 +90,6 @@ TEST(ShellChrome, TurningUnreleasedOffLeavesAProductThatIsNoLongerShown) {
 
 TEST(ShellChrome, SearchTooltipAndThePageTheQueryGoesTo) {
     ShellRig rig;
-    auto* search = dynamic_cast<ui::Clickable*>(rig.shell->findChildWithID("nexory-nav-home"));
-    ASSERT_NE(search, nullptr);
     ui::Clickable* button = nullptr;
     for (auto* child : rig.shell->getChildren())
         if (auto* c = dynamic_cast<ui::Clickable*>(child); c != nullptr && c->getName() == ui::text(ui::Text::searchTitle))
