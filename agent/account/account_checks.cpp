@@ -4,7 +4,7 @@
 
 #include "agent/account/account_session.h"
 #include "agent/base/reply_builders.h"
-#include "agent/https/agent_https.h"
+#include "agent/https/server_clock.h"
 #include "agent/store/machine_id.h"
 #include "agent/https/tvlic_codecs.h"
 #include "agent/base/wipe_text.h"

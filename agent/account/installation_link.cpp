@@ -1,7 +1,7 @@
 #include "agent/account/installation_link.h"
 
 #include "agent/base/reply_builders.h"
-#include "agent/https/agent_https.h"
+#include "agent/https/answer_limits.h"
 #include "agent/https/client_auth.h"
 #include "agent/store/machine_id.h"
 #include "agent/store/store_config.h"

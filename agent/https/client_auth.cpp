@@ -4,8 +4,9 @@
 
 #include <stdexcept>
 
-#include "agent/https/agent_https.h"
+#include "agent/https/https_client.h"
 #include "agent/https/internal/client_auth_key.h"
+#include "agent/https/server_clock.h"
 #include "agent/store/store_config.h"
 #include "agent/store/store_settings.h"
 #include "agent/vault/vault_secret.h"

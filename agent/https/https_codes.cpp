@@ -2,7 +2,8 @@
 #include <cstdio>
 
 #include "agent/base/agent_files.h"
-#include "agent/https/agent_https.h"
+#include "agent/https/https_client.h"
+#include "agent/https/internal/https_exchange.h"
 #include "agent/log/agent_log_line.h"
 #include "common/base/utc_time.h"
 #include "platform/files/files.h"

@@ -5,8 +5,9 @@
 
 #include <chrono>
 
-#include "agent/https/agent_https.h"
 #include "agent/base/wipe_text.h"
+#include "agent/https/internal/https_exchange.h"
+#include "agent/https/server_clock.h"
 #include "platform/base/utf16.h"
 #include "platform/http/http.h"
 

@@ -3,8 +3,9 @@
 #include <sodium.h>
 
 #include "agent/base/reply_builders.h"
-#include "agent/https/agent_https.h"
+#include "agent/https/answer_limits.h"
 #include "agent/https/client_auth.h"
+#include "agent/https/server_clock.h"
 #include "agent/store/machine_id.h"
 #include "agent/store/store_config.h"
 #include "agent/base/wipe_text.h"

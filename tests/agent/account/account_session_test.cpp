@@ -157,8 +157,8 @@ TEST_F(AccountTest, ASignInForgetsTheListsOfASessionThatEndedOnItsOwn) {
     account.lifetime = 3000;
     store.addAccount(account);
     ASSERT_TRUE(signIn().affirmative);
-    auto& impl = context->service->impl();
-    impl.normalList.push_back(CatalogueEntry{"earlier-product", "Earlier", juce::var()});
+    CatalogueState& catalogue = context->service->catalogueState();
+    catalogue.normalList.push_back(CatalogueEntry{"earlier-product", "Earlier", juce::var()});
     account.revoked = true;
     store.addAccount(account);
     clockShift = 62;
@@ -167,7 +167,7 @@ TEST_F(AccountTest, ASignInForgetsTheListsOfASessionThatEndedOnItsOwn) {
     account.revoked = false;
     store.addAccount(account);
     ASSERT_TRUE(signIn().affirmative);
-    EXPECT_TRUE(impl.normalList.empty());
+    EXPECT_TRUE(catalogue.normalList.empty());
 }
 
 TEST_F(AccountTest, AnUnreachableStoreLeavesAnOfflineGrace) {

@@ -7,7 +7,6 @@
 
 #include <stdexcept>
 
-#include "agent/https/agent_https.h"
 #include "agent/store/store_config.h"
 #include "support/jws.h"
 #include "support/temp_machine.h"

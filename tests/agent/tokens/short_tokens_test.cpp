@@ -82,9 +82,9 @@ TEST_F(TokenTest, AStaleSignatureIsSignedOnceMore) {
 
 TEST_F(TokenTest, TaskStartsAndResultsAreLimitedInTime) {
     // A result that waited over 60 s is dropped and a new task starts.
+    const std::size_t before = finishedTasks();
     ASSERT_EQ(send(MessageType::supportToken).status, ReplyStatus::pending);
-    while (!context->service->impl().supportTokens.current->isFinished())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitForFinishedTasks(before + 1));
     steadyShift = std::chrono::seconds(61);
     EXPECT_EQ(send(MessageType::supportToken).status, ReplyStatus::pending);
     EXPECT_EQ(settled(MessageType::supportToken).status, ReplyStatus::ok);
@@ -172,8 +172,9 @@ TEST_F(TokenTest, TheInstallationLink) {
 
     // A result for A is not handed to a request for B.
     store.queue(linkPath, R"([{"status":409,"json":{"code":"INSTALLATION_LINKED_ELSEWHERE"}}])");
+    const std::size_t before = finishedTasks();
     EXPECT_EQ(send(MessageType::installationLink, bytesOf(installationA)).status, ReplyStatus::pending);
-    while (!context->service->impl().linkSlot->result) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitForFinishedTasks(before + 1));
     EXPECT_EQ(send(MessageType::installationLink, bytesOf(installationB)).status, ReplyStatus::pending);
     const Reply b = settled(MessageType::installationLink, bytesOf(installationB));
     EXPECT_EQ(b.status, ReplyStatus::ok);
@@ -185,12 +186,17 @@ TEST_F(TokenTest, TheInstallationLink) {
         EXPECT_EQ(refused.status, ReplyStatus::protocolError) << bad;
         EXPECT_EQ(refused.code, "LINK_REFUSED");
     }
-    EXPECT_FALSE(context->service->impl().linkSlot);
+    // The refusals left no task behind: the next link is one exchange with the store.
+    const std::size_t links = requestsTo(linkPath);
+    EXPECT_EQ(send(MessageType::installationLink, bytesOf(installationA)).status, ReplyStatus::pending);
+    EXPECT_EQ(settled(MessageType::installationLink, bytesOf(installationA)).status, ReplyStatus::ok);
+    EXPECT_EQ(requestsTo(linkPath), links + 1);
 }
 
 TEST_F(TokenTest, ALinkResultIsNotHandedToTheNextAccount) {
+    const std::size_t before = finishedTasks();
     EXPECT_EQ(send(MessageType::installationLink, bytesOf(installationA)).status, ReplyStatus::pending);
-    while (!context->service->impl().linkSlot->result) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitForFinishedTasks(before + 1));
     ASSERT_EQ(send(MessageType::accountLogout).code, "LOGGED_OUT");
 
     testing_support::StoreAccount other;

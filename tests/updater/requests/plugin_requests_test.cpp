@@ -15,7 +15,7 @@ protected:
     std::vector<std::string> pass() {
         if (!platform::fileExists(pendingFolder + "\\.keep")) put(pendingFolder + "\\.keep", {});
         PendingFolder pending(pendingFolder);
-        return applyPluginRequests(pending, programFolder, removedFolder, grants.lookup());
+        return applyPluginRequests(pending, programFolder, removedFolder, grants.lookup(), seams);
     }
     void request(const std::string& name, const std::vector<std::uint8_t>& content = {}) {
         put(pendingFolder + "\\" + name, content);
@@ -195,11 +195,11 @@ TEST_F(PluginRequestsTest, RemovalNamesAndTakenTargets) {
     installed("vst3", "X.vst3", plugin("X", "1.0", "VST3"));
     const std::string folder = removedFolder + "\\20260101-000000-000";
     ASSERT_EQ(platform::createFolders(folder + "\\vst3\\X.vst3"), 0u);
-    EXPECT_EQ(removePluginFormat("X", removedFolder, PlaceMode::service, nullptr, false, folder), "removed 1");
+    EXPECT_EQ(removePluginFormat("X", removedFolder, PlaceMode::service, nullptr, false, folder, seams), "removed 1");
     EXPECT_TRUE(platform::folderExists(folder + "\\vst3\\X (2).vst3"));
     installed("vst3", "X.vst3", plugin("X", "1.0", "VST3"));
     for (int n = 3; n <= 9; ++n) ASSERT_EQ(platform::createFolders(folder + "\\vst3\\X (" + std::to_string(n) + ").vst3"), 0u);
-    EXPECT_EQ(removePluginFormat("X", removedFolder, PlaceMode::service, nullptr, false, folder), "rejected busy");
+    EXPECT_EQ(removePluginFormat("X", removedFolder, PlaceMode::service, nullptr, false, folder, seams), "rejected busy");
 }
 
 }  // namespace

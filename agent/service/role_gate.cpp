@@ -1,6 +1,7 @@
 // The role gate: which peer may send which request, and where it goes.
 #include "common/names/names.h"
-#include "agent/service/agent_service_impl.h"
+#include "agent/service/internal/agent_service_impl.h"
+#include "agent/service/update_query.h"
 #include "agent/base/reply_builders.h"
 #include "common/tvrc/tvrc_wire.h"
 
@@ -11,10 +12,10 @@ Reply AgentService::Impl::handle(MessageType type, std::span<const std::uint8_t>
     if (payload.size() > tvrc::maxPayload) return errorReply(ReplyStatus::protocolError, "");
     // A plug-in in a host program may ask only for update information.
     if (role == PeerRole::host)
-        return type == MessageType::updateQuery ? updateQuery(payload) : errorReply(ReplyStatus::denied, "");
+        return type == MessageType::updateQuery ? answerUpdateQuery(catalogue, payload) : errorReply(ReplyStatus::denied, "");
 
     switch (type) {
-    case MessageType::catalogQuery: return answerCatalogQuery(payload);
+    case MessageType::catalogQuery: return catalogQuery(payload);
     case MessageType::accountStatus:
     case MessageType::accountLogin:
     case MessageType::accountLogout: return accountRequest(type, payload);

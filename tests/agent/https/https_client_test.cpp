@@ -1,4 +1,3 @@
-#include "agent/https/agent_https.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +7,9 @@
 #include <vector>
 
 #include "agent/base/agent_files.h"
-#include "agent/service/service_life_cycle.h"
+#include "agent/https/https_client.h"
+#include "agent/https/internal/https_exchange.h"
+#include "agent/https/server_clock.h"
 #include "tests/agent/agent_test_support.h"
 #include "platform/files/files.h"
 #include "support/store_double.h"
@@ -25,10 +26,11 @@ constexpr const char* form = "Content-Type: application/x-www-form-urlencoded\r\
 
 class HttpsClientTest : public testing_support::MachineTest {
 protected:
+    HttpsClientTest() { handStopFlagIn(&agentStopping); }
     ~HttpsClientTest() override {
-        agentStopping = false;
         // Workers left by their callers end before the double goes.
         for (int i = 0; i < 100 && httpsInFlight() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        handStopFlagIn(nullptr);
     }
     std::string url(const std::string& path) const { return store.origin() + path; }
     tvlic::HttpResponse post(const std::string& path, std::uint32_t limit = 65536, const std::string& body = "a=1") {
@@ -42,6 +44,8 @@ protected:
 
     testing_support::StoreDouble store;
     LogCapture log;
+    // The agent's stop, as the service hands it to the client.
+    std::atomic<bool> agentStopping{false};
 };
 
 TEST_F(HttpsClientTest, AnswersAndTheirLogLines) {

@@ -1,15 +1,16 @@
 // postForReply and httpsPost: the url split, the wide texts, the UTF-8
 // check of the answer, the clock correction and the "https" log line.
-#include "agent/https/agent_https.h"
+#include "agent/https/https_client.h"
 
 #include <sodium.h>
 
 #include <chrono>
 #include <optional>
 
+#include "agent/https/internal/https_exchange.h"
+#include "agent/https/server_clock.h"
 #include "agent/log/agent_log.h"
 #include "agent/log/agent_log_line.h"
-#include "agent/service/service_life_cycle.h"
 #include "agent/base/wipe_text.h"
 #include "common/tvrc/tvrc_types.h"
 #include "platform/base/utf16.h"
@@ -127,7 +128,7 @@ tvlic::HttpResponse postForReply(const std::string& url, const std::string& body
     const auto start = std::chrono::steady_clock::now();
     tvlic::HttpResponse response;
     lastWinHttpError = 0;
-    if (!agentStopping.load()) {
+    if (!agentIsStopping()) {
         try {
             response = httpsPost(url, body, headers, answerLimit);
         } catch (...) {
@@ -140,7 +141,7 @@ tvlic::HttpResponse postForReply(const std::string& url, const std::string& body
 
     const bool completed = !response.timedOut && response.status >= 100 && response.status <= 599;
     try {
-        if (!completed && agentStopping.load()) {
+        if (!completed && agentIsStopping()) {
             response = tvlic::HttpResponse{};
             logCall(ReplyStatus::needsNetwork, serverFailureCode(url, 0, false, true, true), elapsed, "");
             return response;
