@@ -1,6 +1,5 @@
 #include "app/store/plugin_formats_file.h"
 
-#include "app/core/gesture.h"
 #include "app/core/target_system.h"
 #include "app/store/settings_file.h"
 
@@ -103,22 +102,6 @@ bool save(const std::string& path, const Settings& settings) {
     if (settingsfile::write(path, toJson(settings))) return true;
     juce::Logger::outputDebugString("Harbelle Nexory: plugin-formats.json not saved (the choice holds until Nexory closes)");
     return false;
-}
-
-bool change(const std::string& path, const Settings& settings) {
-    const bool saved = save(path, settings);
-    Gesture gesture;
-    gesture.kind = "setting";
-    gesture.from = "preferences";
-    gesture.step = "formats";
-    gesture.result = saved ? "saved" : "not-saved";
-    gesture.detail = std::string("choosing formats: ") + (settings.choosing ? "on" : "off");
-    if (settings.choosing) {
-        gesture.detail += ", ticked:";
-        for (const auto& name : settings.ticked) gesture.detail += " " + name.toStdString();
-    }
-    gesture.write();
-    return saved;
 }
 
 }  // namespace torva::nexory::formats

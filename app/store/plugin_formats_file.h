@@ -32,9 +32,4 @@ Settings load(const std::string& path);
 // path to write to.
 bool save(const std::string& path, const Settings& settings);
 
-// The user's change of the format settings: saved as above, and recorded as
-// a setting gesture of the preferences. True when the file was written (or
-// there is no file to write).
-bool change(const std::string& path, const Settings& settings);
-
 }  // namespace torva::nexory::formats

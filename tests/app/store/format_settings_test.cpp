@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/gesture.h"
 #include "app/store/format_view.h"
 #include "app/store/plugin_formats_file.h"
 #include "platform/files/files.h"
@@ -209,27 +208,6 @@ TEST_F(FormatsFile, LenientReading) {
     EXPECT_EQ(formats::load(path), formats::Settings{});
     put(path, "{\"version\": 1, \"choosing\": true, \"ticked\": [\"cl\xFF\"]}");
     EXPECT_EQ(formats::load(path), formats::Settings{});
-}
-
-TEST_F(FormatsFile, AChangeIsRecordedAsAGesture) {
-    std::vector<Gesture> gestures;
-    gestureHook() = [&](const Gesture& g) { gestures.push_back(g); };
-    formats::Settings settings;
-    settings.choosing = true;
-    settings.ticked = {"vst3", "clap"};
-    EXPECT_TRUE(formats::change(formats::file(), settings));
-    EXPECT_TRUE(formats::change(formats::file(), formats::Settings{}));
-    put(folder + "-x", "");  // a file where the folder should be: nothing can be written
-    EXPECT_FALSE(formats::change(folder + "-x\\plugin-formats.json", settings));
-    gestureHook() = {};
-    ASSERT_EQ(gestures.size(), 3u);
-    EXPECT_EQ(gestures[0].kind, "setting");
-    EXPECT_EQ(gestures[0].from, "preferences");
-    EXPECT_EQ(gestures[0].step, "formats");
-    EXPECT_EQ(gestures[0].result, "saved");
-    EXPECT_EQ(gestures[0].detail, "choosing formats: on, ticked: vst3 clap");
-    EXPECT_EQ(gestures[1].detail, "choosing formats: off");
-    EXPECT_EQ(gestures[2].result, "not-saved");
 }
 
 TEST_F(FormatsFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
