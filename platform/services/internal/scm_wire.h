@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/result.h"
+
 namespace platform::scmwire {
 
 using Message = std::map<std::string, std::string>;
@@ -34,6 +36,10 @@ int connectTo(const std::filesystem::path& socket);
 bool send(int fd, const Message& message);
 // One message; none on end of stream, error or time-out.
 std::optional<Message> receive(int fd, std::chrono::milliseconds timeout);
+
+// One request to a root's manager and its answer; rpcServerUnavailable (1722)
+// when no manager answers, the answer's own error number when it refuses.
+Result<Message> ask(const std::filesystem::path& root, Message message);
 
 // For a process the manager or its client has just forked: standard input
 // from /dev/null, output and errors appended to `logPath`. Safe between fork

@@ -14,6 +14,7 @@
 #include "common/names/names.h"
 #include "platform/security/accounts.h"
 #include "platform/services/internal/scm_wire.h"
+#include "platform/services/process_records.h"
 #include "support/install_folders.h"
 #include "tests/platform/services/scm_fixture.h"
 
