@@ -15,7 +15,7 @@
 #include "common/names/names.h"
 #include "common/tvrc/tvrc.h"
 #include "platform/pipes/local_pipe.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/services/service_manager.h"
 #include "support/temp_machine.h"
 

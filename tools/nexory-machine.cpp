@@ -41,9 +41,10 @@
 #include "platform/security/accounts.h"
 #include "platform/files/files.h"
 #include "platform/http/http.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
 #include "platform/registry/registry.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/service_manager.h"
 #include "tools/tool_files.h"
 

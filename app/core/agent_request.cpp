@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/security/accounts.h"
 #include "platform/processes/process.h"
 #include "platform/processes/process_cache.h"
+#include "platform/security/accounts.h"
 #include "platform/services/process_records.h"
 #include "platform/base/win_path.h"
 
@@ -102,11 +102,8 @@ bool agentPipeTrusted(const platform::PipeConnection& pipe) {
     if (!started) return false;
     const auto agentAccount = platform::lookupAccountName(names::agentAccount);
     if (!agentAccount.ok() || agentAccount->sid.empty() || started->accountSid != agentAccount->sid) return false;
-    // With real uids the listening socket must also belong to that account.
-    if (platform::accountsUseRealUids()) {
-        const auto uid = platform::posixUidOf(*agentAccount);
-        if (!uid || *uid != pipe.peer().uid) return false;
-    }
+    // The listening socket must also belong to that account.
+    if (!platform::peerRunsAs(pipe, *agentAccount)) return false;
     // Kept only when the process checked is still the one keyed.
     if (platform::creationTimeOf(pid) == key.creationTime) trustedServers().remember(key, true);
     return true;

@@ -166,4 +166,9 @@ Result<std::uint64_t> freeSpace(std::string_view path);  // bytes free to the ca
 WinCode setReadOnly(std::string_view path, bool readOnly);
 WinCode setLastWriteTime(std::string_view path, FileTime time);
 
+// Schedules the file for deletion at the next restart (MoveFileEx with
+// MOVEFILE_DELAY_UNTIL_REBOOT): its path is added to the machine's list
+// files/delete-at-restart.txt, one Windows path per line.
+WinCode scheduleDeleteAtRestart(std::string_view path);
+
 }  // namespace platform

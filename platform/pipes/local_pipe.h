@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/security/accounts.h"
 
 namespace platform {
 
@@ -90,6 +91,12 @@ private:
     int fd_ = -1;
     PeerCredentials peer_;
 };
+
+// Whether the process at the other end runs under the account, as far as the
+// connection tells: with the machine's own uids per account the socket's
+// peer must be that account's; when every account shares one host uid the
+// connection tells nothing more and the answer is true.
+bool peerRunsAs(const PipeConnection& pipe, const Account& account);
 
 // Opens a connection to the server of a pipe. Failures: fileNotFound (2)
 // when nobody serves the name (no socket, or a socket nobody listens on),

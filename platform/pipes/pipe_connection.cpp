@@ -7,6 +7,7 @@
 #include "platform/base/little_endian.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/pipes/internal/pipe_io.h"
+#include "platform/security/security_standin.h"
 
 namespace platform {
 namespace {
@@ -126,6 +127,12 @@ Result<PipeConnection> connectPipe(std::string_view pipePath) {
         }
     }
     return PipeConnection(fd, pipe_io::peerOf(fd));
+}
+
+bool peerRunsAs(const PipeConnection& pipe, const Account& account) {
+    if (!accountsUseRealUids()) return true;
+    const auto uid = posixUidOf(account);
+    return uid && *uid == pipe.peer().uid;
 }
 
 }  // namespace platform

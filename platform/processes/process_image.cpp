@@ -1,7 +1,7 @@
 // Image links of processes and their names in the machine.
 #include "platform/processes/process_image.h"
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 
 namespace fs = std::filesystem;
 

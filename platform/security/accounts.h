@@ -30,10 +30,10 @@ enum class AccountKind {
 
 struct Account {
     std::string domain;        // "NT AUTHORITY", "NT SERVICE", "BUILTIN", the computer name
-    std::string name;          // "SYSTEM", "TorvaNexoryTestAgent", "Administrators", "alice"
+    std::string name;          // "SYSTEM", "<service name>", "Administrators", "alice"
     std::string sid;           // SID text
     AccountKind kind = AccountKind::group;
-    std::optional<PosixUid> uid;  // the uid that plays it when running as root; none for groups
+    std::optional<PosixUid> uid;  // stand-in: the host uid that plays it when running as root; none for groups
     bool administrator = false;   // member of BUILTIN\Administrators
 
     // "DOMAIN\name".
@@ -72,17 +72,6 @@ Result<Account> lookupAccountSid(std::string_view sid);
 // Every account of the table (not the well-known groups).
 std::vector<Account> accountList();
 
-// Adds an interactive user (next free rid from 1001, next free uid), or
-// returns the one that exists.
-Result<Account> addInteractiveUser(std::string_view name, bool administrator = false);
-// Adds the virtual account of a service when missing, and returns it. As on
-// Windows, "NT SERVICE\<name>" exists only while a service of that name is
-// registered: the service manager calls this when it creates a service and
-// retireServiceAccount when it removes one. A name registered again gets the
-// uid it had.
-Result<Account> ensureServiceAccount(std::string_view serviceName);
-WinCode retireServiceAccount(std::string_view serviceName);
-
 // Member of BUILTIN\Administrators (LocalSystem is).
 bool isAdministratorsMember(const Account& account);
 
@@ -91,19 +80,6 @@ bool isAdministratorsMember(const Account& account);
 // INTERACTIVE, Users, and Administrators when they are members; all:
 // Everyone and Authenticated Users).
 std::vector<std::string> tokenSids(const Account& account);
-
-// The uid a process of this account runs with: its table uid when this
-// process runs as root, else the current uid. None for groups.
-std::optional<PosixUid> posixUidOf(const Account& account);
-// The account a uid plays: uid 0 is LocalSystem when running as root;
-// otherwise the table's account of that uid. Not running as root, the
-// current uid is the interactive user of currentAccountName() when the
-// table knows it, unless root made the table: then its uids are real for
-// every process (a service switched to its uid sees the others' accounts).
-std::optional<Account> accountOfUid(PosixUid uid);
-
-// True when this process runs as root (the uids of the table are real).
-bool accountsUseRealUids();
 
 // The account a process runs as (its token user): the account the service
 // manager recorded for a process it started; else the NEXORY_ACCOUNT its

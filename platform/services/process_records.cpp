@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
 #include "platform/processes/process_cache.h"
 #include "platform/security/accounts.h"

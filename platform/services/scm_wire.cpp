@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/base/host_state_file.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 
 namespace fs = std::filesystem;
 

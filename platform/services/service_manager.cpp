@@ -13,7 +13,7 @@
 #include "platform/base/win_path.h"
 
 #include "platform/security/accounts.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/internal/service_table.h"
 

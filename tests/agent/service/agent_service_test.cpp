@@ -11,6 +11,7 @@
 #include "platform/security/accounts.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/processes/process.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/service_dispatcher.h"
 
 #include "tests/agent/service/agent_service_fixture.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/files/files.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "support/temp_machine.h"
 
 namespace {

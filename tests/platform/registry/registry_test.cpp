@@ -8,7 +8,8 @@
 
 #include "platform/security/accounts.h"
 #include "platform/files/files.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
+#include "platform/security/security_standin.h"
 #include "support/temp_machine.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "common/names/names.h"
 #include "platform/base/machine.h"
+#include "platform/security/security_standin.h"
 #include "support/temp_machine.h"
 
 namespace {

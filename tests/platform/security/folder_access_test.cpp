@@ -1,4 +1,3 @@
-#include "platform/security/folder_access.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,6 +5,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "platform/security/access_lists.h"
+#include "platform/security/security_standin.h"
 #include "support/temp_machine.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "common/names/names.h"
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/process_records.h"
 #include "support/install_folders.h"

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "common/names/names.h"
-#include "platform/security/folder_security.h"
+#include "platform/security/access_lists.h"
+#include "platform/security/security_standin.h"
 #include "tests/updater/updater_fixture.h"
 
 namespace {

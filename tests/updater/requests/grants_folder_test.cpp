@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "common/names/names.h"
-#include "platform/security/folder_security.h"
+#include "platform/base/machine_standin.h"
 #include "tests/updater/updater_fixture.h"
 
 namespace {

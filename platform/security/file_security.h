@@ -1,10 +1,10 @@
 #pragma once
-// Owners and access lists of the stand-in machine's files and folders, in
-// Windows terms. The host keeps POSIX owners, groups, modes and (when a file
-// has them) POSIX ACL entries; this layer reads them as a Windows security
-// descriptor: an owner SID and a list of access entries with Windows rights.
-// The one mapping from POSIX permissions to rights lives here (see the
-// README's "Folder security" section).
+// Reading owners and access lists of files and folders in Windows terms.
+// The host keeps POSIX owners, groups, modes and (when a file has them)
+// POSIX ACL entries; this layer reads them as a Windows security descriptor
+// (an owner SID and access entries with Windows rights), and answers the
+// questions the system asks of an object: is it owned by an administrator,
+// may anyone else change it, may everyone read it.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/files.h"
 #include "platform/base/result.h"
+#include "platform/files/files.h"
 
 namespace platform {
 
@@ -64,17 +64,23 @@ EntryKind entryKindResolvingFolders(std::string_view winPath);
 // entryKindResolvingFolders). fileNotFound when missing.
 Result<SecurityDescriptor> securityOf(std::string_view winPath);
 
-// The SID a host uid or gid stands for: uid 0 LocalSystem, the uid of an
-// account of the table that account; gid 0 the Administrators group, a gid
-// equal to an account's uid that account's private group (the account
-// itself). Not running as root, the process's own uid plays LocalSystem and
-// its own gid Administrators. Unknown ids give "S-1-22-1-<uid>" and
-// "S-1-22-2-<gid>".
-std::string sidOfHostUser(uid_t uid);
-std::string sidOfHostGroup(gid_t gid);
+// ---- the object checks ------------------------------------------------------
+//
+// An object's owner is a trusted account (LocalSystem, Administrators) when
+// its host owner is root -- or, when this process is not root, the process's
+// own user, which then plays the administrator. An access-allowed entry with
+// write-type rights for an untrusted account is a group or other write bit;
+// an allow entry with read rights for everyone (Users, Everyone, the agent's
+// account) is the other read bit (with the search bit for a folder).
 
-// The rights one POSIX permission triple (r=4, w=2, x=1) gives on a folder
-// or file; `sticky` is the folder's sticky bit (restricted deletion).
-std::uint32_t rightsOfPermissions(unsigned rwx, bool folder, bool sticky);
+struct ObjectSecurity {
+    bool ownerTrusted = false;      // owned by an administrator account
+    bool othersMayWrite = false;    // some untrusted account holds write-type rights
+    bool everyoneMayRead = false;   // read (and, for a folder, traverse) for every account
+};
+
+// The object's owner and access list, looked at without following a link
+// (a link or mount point itself, or on the way, gives cantAccessFile).
+Result<ObjectSecurity> objectSecurity(std::string_view path);
 
 }  // namespace platform
