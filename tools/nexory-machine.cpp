@@ -243,7 +243,7 @@ std::string helloText() {
     hello.requestId = 1;
     const platform::PipeWait wait{std::chrono::steady_clock::now() + 3s, nullptr};
     if (pipe->writeAll(tvrc::encodeFrame(hello), wait) != winerr::success) return "no answer";
-    auto message = pipe->readMessage(wait);
+    auto message = pipe->readMessage(tvrc::pipeFraming, wait);
     tvrc::Frame answer;
     torva::nexory::Reply reply;
     if (!message || !tvrc::decodeFrame(*message, answer) || !tvrc::decodeReply(answer.payload, reply))

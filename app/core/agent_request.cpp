@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/tvrc/tvrc_pipe.h"
 #include "platform/processes/process.h"
 #include "platform/processes/process_cache.h"
 #include "platform/security/accounts.h"
@@ -50,7 +51,7 @@ Reply agentTransact(platform::PipeConnection& pipe, MessageType type, Bytes payl
     if (written != platform::winerr::success) return ioFailure(written, cancel);
 
     // Sized from the answer's own header: no buffer beyond what it announces.
-    auto message = pipe.readMessage(wait);
+    auto message = pipe.readMessage(tvrc::pipeFraming, wait);
     if (!message.ok()) return ioFailure(message.error(), cancel);
     Reply answer = agentFailure(ReplyStatus::protocolError);
     tvrc::Frame frameIn;

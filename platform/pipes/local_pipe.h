@@ -3,10 +3,9 @@
 //
 // A pipe "\\.\pipe\<name>" is a Unix-domain stream socket "<root>/pipes/<name>".
 // Windows pipes in message mode keep message boundaries; a stream does not,
-// so a message here is one frame that says its own length: a 16-byte header
-// whose little-endian u32 at offset 12 is the count of payload bytes that
-// follow. A read takes the header first and sizes the rest from it, so no
-// buffer bigger than the message is ever allocated.
+// so a reader finds a message's end from the caller's own frames, which say
+// their length (MessageFraming). A read takes the header first and sizes the
+// rest from it, so no buffer bigger than the message is ever allocated.
 //
 // Waits are polled in steps of at most 40 ms so that a cancel flag and a
 // deadline are seen within that time; the steps never delay an exchange
@@ -26,9 +25,13 @@
 
 namespace platform {
 
-// The message header: 16 bytes, the payload length at offset 12.
-inline constexpr std::size_t pipeHeaderBytes = 16;
-inline constexpr std::size_t pipeLengthOffset = 12;
+// How a message's end is found: every message is a frame of the caller's
+// protocol, a header of `headerBytes` whose little-endian u32 at
+// `lengthOffset` counts the payload bytes that follow it.
+struct MessageFraming {
+    std::size_t headerBytes = 0;
+    std::size_t lengthOffset = 0;
+};
 // The largest payload a message may carry (8 MiB).
 inline constexpr std::uint32_t pipeMaxPayload = 8u * 1024u * 1024u;
 // The longest single wait between two looks at a cancel flag or deadline.
@@ -75,7 +78,7 @@ public:
     // than maxPayload bytes (nothing more is read), operationAborted (995)
     // when cancelled, waitTimeout (258) when the deadline passed. A partly
     // read message is wiped before it is dropped.
-    Result<std::vector<std::uint8_t>> readMessage(const PipeWait& wait = {},
+    Result<std::vector<std::uint8_t>> readMessage(const MessageFraming& framing, const PipeWait& wait = {},
                                                   std::uint32_t maxPayload = pipeMaxPayload);
     // Writes all the bytes. Failures as for reads (brokenPipe when the other
     // side has gone).

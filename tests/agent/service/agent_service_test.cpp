@@ -54,7 +54,7 @@ struct Answer {
 std::optional<Answer> askAgent(platform::PipeConnection& pipe, const Bytes& bytes, bool closeAfter = false) {
     if (pipe.writeAll(bytes, soon()) != winerr::success) return std::nullopt;
     if (closeAfter) pipe.shutdownWrite();
-    auto message = pipe.readMessage(soon());
+    auto message = pipe.readMessage(tvrc::pipeFraming, soon());
     if (!message.ok()) return std::nullopt;
     tvrc::Frame f;
     Reply r;
@@ -201,7 +201,7 @@ TEST_F(AgentMachineTest, MalformedFramesEndTheConnectionWithoutAnAnswerAndNeverT
     auto answered = askAgent(*pipe, trailing, true);
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->status, ReplyStatus::ok);
-    EXPECT_FALSE(pipe->readMessage(soon()).ok());
+    EXPECT_FALSE(pipe->readMessage(tvrc::pipeFraming, soon()).ok());
 
     // The agent is still there.
     auto after = platform::connectPipe(agent_testing::agentPipe);

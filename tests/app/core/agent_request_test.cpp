@@ -49,7 +49,7 @@ TEST_F(AgentMachineTest, ServersTheBrokerDidNotStartAsTheAgentAreRefused) {
             while (!done) {
                 auto c = impostor->accept(platform::PipeWait{std::nullopt, &done});
                 if (!c.ok()) continue;
-                auto m = c->readMessage(platform::PipeWait{std::chrono::steady_clock::now() + 300ms, nullptr});
+                auto m = c->readMessage(tvrc::pipeFraming, platform::PipeWait{std::chrono::steady_clock::now() + 300ms, nullptr});
                 if (m.ok()) bytesSeen += m->size();
             }
         });
