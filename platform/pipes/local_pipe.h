@@ -10,6 +10,40 @@
 // Waits are polled in steps of at most 40 ms so that a cancel flag and a
 // deadline are seen within that time; the steps never delay an exchange
 // (poll returns as soon as the socket is ready).
+//
+// - A named pipe `\\.\pipe\<name>` is a Unix-domain stream socket
+//   `<root>/pipes/<name>` (`pipeSocketPath`). Names are 1 to 200 characters
+//   without `/`, `\`, NUL or a leading `.`.
+// - The `pipes` folder is made with mode 1777, like `/tmp`: any account may
+//   serve a name that nobody serves (on Windows too, any process may create the
+//   first instance of a pipe name), and the sticky bit keeps one account from
+//   removing or replacing another account's socket (only its owner or root
+//   can). Socket files are mode 0666: anyone may connect, and the server decides
+//   from the peer's credentials what it answers. Clients that must trust their
+//   server check who it is (the agent's client asks the service manager's
+//   records about the serving pid).
+// - One server per name (`PipeListener::create`): a second one fails with
+//   access denied (5) while the first listens. A socket file nobody listens on
+//   (its server died) is recognised by a refused connection and replaced.
+//   Claims hold a lock on the `pipes` folder for their few microseconds so that
+//   two servers never both replace one stale socket. Closing a listener removes
+//   its own socket file, never a successor's.
+// - Messages: a stream keeps no boundaries, so a message is a frame that says
+//   its own length: 16 header bytes whose little-endian u32 at offset 12 is the
+//   payload length, then the payload. `readMessage` reads the header, refuses
+//   a length above the limit (8 MiB by default) with more data (234) without
+//   reading on, and only then allocates header + payload. Unlike Windows message
+//   mode, bytes after a frame's announced length are the start of the next
+//   message, and a short message waits for the bytes it announced (or ends with
+//   broken pipe, 109, when the writer closes).
+// - Both sides learn the other's pid, uid and gid when the connection is made
+//   (`SO_PEERCRED`; for a client, the process that listens).
+// - Waits (`PipeWait`: a deadline and a cancel flag) poll in steps of at most
+//   40 ms, so a cancel or deadline is seen within 40 ms; a ready socket is
+//   served at once. Failures: operation aborted (995) when cancelled, wait
+//   timeout (258) at the deadline, broken pipe (109) when the peer has gone,
+//   file not found (2) when nobody serves the name, pipe busy (231) when the
+//   server's queue of waiting clients is full.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

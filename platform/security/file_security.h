@@ -5,6 +5,67 @@
 // (an owner SID and access entries with Windows rights), and answers the
 // questions the system asks of an object: is it owned by an administrator,
 // may anyone else change it, may everyone read it.
+//
+// - **Owner and access list** (`objectSecurity`): read from the entry itself,
+//   reached without following a link (a link or mount point gives
+//   cantAccessFile). The owner is a trusted account (LocalSystem,
+//   Administrators) when the host owner is root, or — when the process is not
+//   root — the process's own user, which then plays the administrator (the
+//   same rule as the trusted-roots store). An allow entry with write-type
+//   rights for an untrusted account is a group or other write bit
+//   (`othersMayWrite`). `everyoneMayRead` is the other read bit (with the
+//   search bit for a folder): an allow entry with read rights for Everyone,
+//   Users or the agent's account. The plug-in engine's admin-only test is:
+//   a plain folder, a trusted owner, no untrusted write.
+// - **The agent's read right on placed plug-ins** (`allowReadByEveryone`): the
+//   stand-in of the one read-and-execute entry for the agent's account,
+//   inherited from a protected parent. It makes the entry world-readable
+//   (r for a file, r-x for a folder) and takes group and other write bits
+//   away; the owner's bits stay. The agent's own account is not singled out:
+//   the machine has no account table yet.
+// - **Deletes at the next restart** (`scheduleDeleteAtRestart`, MoveFileEx
+//   with MOVEFILE_DELAY_UNTIL_REBOOT): the Windows path is appended to
+//   `files/delete-at-restart.txt` in the machine root, one per line. Nothing
+//   replays the list; tests read it.
+//
+// - **Owners and access lists** (`securityOf`): the host's owner, group, mode
+//   and POSIX ACL entries ("system.posix_acl_access"; the default ACL gives
+//   inherit-only entries) read as a Windows owner SID and allow entries.
+//   Links among the folders above are followed, as Windows resolves
+//   junctions; the last name is not (`entryKindResolvingFolders`).
+// - **Who an id is**: uid 0 LocalSystem, a table account's uid that account;
+//   gid 0 BUILTIN\Administrators, a gid equal to an account's uid that
+//   account's private group (the account itself); others `S-1-22-1-<uid>` /
+//   `S-1-22-2-<gid>`. The "other" class is BUILTIN\Users. Not running as
+//   root, the process's own uid plays LocalSystem and its gid Administrators
+//   (as for the trusted-roots store), so protections hold in form only.
+// - **Rights of a permission triple** (`rightsOfPermissions`), on a folder:
+//   r = list, read attributes and extended attributes, read control,
+//   synchronise (0x1200a9 without traverse); x = traverse; w with x = add file,
+//   add subfolder and delete child (0x46) — but with the sticky bit only add
+//   file (0x2): names of others can then be neither removed nor renamed, and
+//   POSIX cannot tell adding files from adding folders, so the pair counts as
+//   adding files. On a file w = write, append, write attributes and extended
+//   attributes. The owner's entry always holds write DAC (the owner may chmod).
+//   ACL named entries and the group class are cut by the ACL mask.
+// - **Presets** (`access_presets.cpp` holds the one table): the protected SDDL
+//   texts of the system become owner, group and mode (owner and group root):
+//   "Updates" tree 0755, "pending" 01777, ".keep" 0644, administrators-only
+//   0770, "authorized" 01730 with the agent's private group (it may create and
+//   rename its own files, not list). Applying removes any ACL;
+//   `accessPresetText` gives back the table's text when the entry has exactly
+//   that form, else "posix:<uid>:<gid>:<mode>[+acl]", so "changed" and
+//   "unchanged" are told apart by text.
+// - **Machine locks** (`MachineLock`): the mutex of a private namespace open
+//   only to elevated administrators is an exclusive flock on
+//   `locks/<namespace>/<name>.lock`; `locks` and the namespace folder belong
+//   to the process's user (root) with mode 0700 and are refused otherwise, so
+//   any other process gets no lock at all (`none`, told apart from `busy`).
+//   The wait polls every 10 ms up to its time-out (a sleep may be handed in).
+//   The file holds the holder's pid; a taker that finds the pid of a dead
+//   process reports `abandoned` (the host released the flock when it died).
+//   flock belongs to the open file description: two locks in one process
+//   exclude each other too.
 #include <sys/types.h>
 
 #include <cstdint>
