@@ -12,11 +12,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::MachineTest;
+
+class FolderAccessTest : public testing_support::MachineTest {};
 
 const char* const folder = "C:\\Users\\alice\\AppData\\Local\\Vault";
 
-TEST_F(MachineTest, ProtectedFolderIsOwnedByTheAccountWithMode0700) {
+TEST_F(FolderAccessTest, ProtectedFolderIsOwnedByTheAccountWithMode0700) {
     const fs::path host = machine.host(folder);
     fs::create_directories(host);
     ::chmod(host.c_str(), 0777);
@@ -27,7 +28,7 @@ TEST_F(MachineTest, ProtectedFolderIsOwnedByTheAccountWithMode0700) {
     EXPECT_EQ(st.st_uid, platform::hostUserOfAccount("alice"));
 }
 
-TEST_F(MachineTest, ProtectingRefusesLinksAndFilesInPlaceOfFolders) {
+TEST_F(FolderAccessTest, ProtectingRefusesLinksAndFilesInPlaceOfFolders) {
     const fs::path elsewhere = machine.host("C:\\ProgramData\\Elsewhere");
     fs::create_directories(elsewhere / "Vault");
     const fs::path local = machine.host("C:\\Users\\alice\\AppData\\Local");
