@@ -1,5 +1,6 @@
 #include "app/store/beta_release.h"
 
+#include "app/look/text_lookup.h"
 #include "app/store/beta_choices.h"
 
 namespace torva::nexory {
@@ -45,6 +46,10 @@ bool Session::betaUpdateDue(const ProductState& product) const {
 int stageOf(const ProductState& product) {
     const juce::String stage = product.field("stage");
     return stage == "beta_public" ? 2 : stage == "beta_closed" ? 1 : 0;
+}
+
+juce::String betaStageText(const ProductState& product, const juce::String& version) {
+    return ui::textWith(product.field("stage") == "beta_closed" ? Text::betaAlphaTag : Text::betaTag, {{"version", version}});
 }
 
 juce::String betaVersion(const ProductState& product) { return textOf(product.product.getProperty("betaRelease", {}), "version"); }

@@ -19,6 +19,9 @@ namespace ui {
 // "beta_public" 2, "beta_closed" 1 (shown as an alpha), anything else 0.
 int stageOf(const ProductState& product);
 
+// "Alpha {version}" for a closed beta, else "Beta {version}".
+juce::String betaStageText(const ProductState& product, const juce::String& version);
+
 juce::String betaVersion(const ProductState& product);       // "betaRelease"."version"
 juce::String betaReleaseNotes(const ProductState& product);  // "betaRelease"."notes"
 

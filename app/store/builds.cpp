@@ -2,6 +2,7 @@
 
 #include "app/core/app_settings.h"
 #include "app/store/format_settings.h"
+#include "app/store/format_texts.h"
 #include "common/catalogue/installation_block.h"
 
 namespace torva::nexory {
@@ -40,7 +41,7 @@ juce::StringArray allFormats(bool refuseAu) {
 
 bool isAllowedFormat(const juce::String& format, bool refuseAu) { return allFormats(refuseAu).contains(format); }
 
-juce::String formatLabel(const juce::String& format) { return format.toUpperCase(); }
+juce::String formatLabel(const juce::String& format) { return formats::label(format); }
 
 juce::String withFormat(const juce::String& text, const juce::String& format) {
     return text.replace("{format}", formatLabel(format));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <locale>
 
+#include "app/look/text_lookup.h"
+
 namespace torva::nexory::ui {
 namespace {
 
@@ -62,6 +64,13 @@ bool ProductState::matches(const juce::String& search) const {
 
 juce::String creatorField(const ProductState& product, const char* member) {
     return textOf(product.product.getProperty("creator", {}).getProperty(member, {}));
+}
+
+juce::String kindText(const ProductState& product) {
+    const juce::String kind = product.field("kind");
+    if (kind == "desktop_app") return text(Text::kindSoftware);
+    if (kind == "digital_content") return text(Text::kindContent);
+    return {};
 }
 
 bool isPreparation(const ProductState& product) {

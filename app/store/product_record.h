@@ -16,6 +16,10 @@ juce::String creatorField(const ProductState& product, const char* member);
 // "isPreparation" read as a boolean: shown to its creator before publication.
 bool isPreparation(const ProductState& product);
 
+// "Software" for "desktop_app", "Digital content" for "digital_content";
+// plug-ins have no kind label.
+juce::String kindText(const ProductState& product);
+
 struct LibraryFacts {
     bool inLibrary = false;
     bool hasInstallation = false;

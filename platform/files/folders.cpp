@@ -21,6 +21,14 @@ WinCode createFolder(std::string_view path) {
     return winerr::success;
 }
 
+WinCode createPrivateFolder(std::string_view path) {
+    auto at = detail::locate(path);
+    if (!at) return at.error();
+    if (at->driveRoot) return winerr::alreadyExists;
+    if (::mkdirat(at->parent.get(), at->name.c_str(), 0700) != 0) return lastWinCode();
+    return winerr::success;
+}
+
 WinCode createFolders(std::string_view path) {
     const auto parsed = parseWinPath(path);
     if (!parsed.path) return winerr::invalidName;

@@ -108,8 +108,9 @@ def tabular_digits(font):
 
 def add_right_arrow(font):
     """The package has the up and down arrows but not "→", which the texts
-    use: it is the up arrow turned a quarter clockwise, centred where the up
-    arrow is, with the same side bearings."""
+    use: it is the up arrow turned a quarter clockwise, its shaft at half the
+    capital height (the texts set it between capitals), with the up arrow's
+    side bearings."""
     cmap = font.getBestCmap()
     if 0x2192 in cmap or 0x2191 not in cmap:
         return
@@ -119,9 +120,9 @@ def add_right_arrow(font):
     source.recalcBounds(glyf)
     advance, lsb = hmtx[up]
     rsb = advance - lsb - (source.xMax - source.xMin)
-    middle = (source.yMin + source.yMax) / 2
+    middle = getattr(font["OS/2"], "sCapHeight", 0) / 2 or (source.yMin + source.yMax) / 2
     # (x, y) -> (y, -x), then moved so the arrow starts at the up arrow's
-    # left bearing and its shaft sits at the up arrow's vertical middle.
+    # left bearing and its shaft sits at that middle.
     dx = lsb - source.yMin
     dy = middle + (source.xMin + source.xMax) / 2
     pen = TTGlyphPen(None)
@@ -136,9 +137,9 @@ def add_right_arrow(font):
 
 
 def text_characters(path):
-    """Every character of the French and English texts of the text table."""
+    """Every character of the French and English texts of the text table
+    (escapes: \\n line feed, \\t tab, \\\\ backslash)."""
     characters = set()
-    escapes = {"n": "\n", "t": "\t", "\\": "\\"}
     for line in open(path, encoding="utf-8"):
         if line.startswith("#"):
             continue
@@ -146,7 +147,9 @@ def text_characters(path):
         for text in columns[3:5]:
             i = 0
             while i < len(text):
-                if text[i] == "\\" and i + 1 < len(text) and text[i + 1] in escapes:
+                if text[i] == "\\" and i + 1 < len(text) and text[i + 1] in "nt\\":
+                    if text[i + 1] == "\\":
+                        characters.add("\\")
                     i += 2
                     continue
                 characters.add(text[i])

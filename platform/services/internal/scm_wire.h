@@ -34,8 +34,13 @@ int listenAt(const std::filesystem::path& socket);
 int connectTo(const std::filesystem::path& socket);
 
 bool send(int fd, const Message& message);
+// The same, handing `descriptor` over with the message (SCM_RIGHTS).
+bool sendWithDescriptor(int fd, const Message& message, int descriptor);
 // One message; none on end of stream, error or time-out.
 std::optional<Message> receive(int fd, std::chrono::milliseconds timeout);
+// The same, taking a descriptor handed over with it into `passed`
+// (close-on-exec; -1 when none came). The caller owns it.
+std::optional<Message> receive(int fd, std::chrono::milliseconds timeout, int& passed);
 
 // One request to a root's manager and its answer; rpcServerUnavailable (1722)
 // when no manager answers, the answer's own error number when it refuses.

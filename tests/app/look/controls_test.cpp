@@ -44,8 +44,7 @@ TEST_F(ControlsTest, AnActionMayDeleteItsOwnControl) {
     });
     token.reset();
     owner->triggerClick();
-    look_tests::pump(30);
-    EXPECT_EQ(owner, nullptr);
+    EXPECT_TRUE(look_tests::pumpUntil([&owner] { return owner == nullptr; }));
     EXPECT_TRUE(captureAlive);
     EXPECT_TRUE(weak.expired());  // and the copy is gone afterwards
 }

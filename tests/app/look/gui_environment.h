@@ -4,6 +4,9 @@
 // and feel installed as the default one and the dark palette applied.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include "app/look/look_and_feel.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
@@ -16,6 +19,9 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 namespace look_tests {
 
 inline torva::nexory::console::LookAndFeel& startGui() {
+    // Without DISPLAY the framework would try ":0.0", which may be some other
+    // test's server; a name no server has keeps these tests off every display.
+    setenv("DISPLAY", ":headless", 0);
     // Never shut down: its shutdown would run after statics it relies on.
     static auto* gui = new juce::ScopedJuceInitialiser_GUI();
     (void)gui;
@@ -50,6 +56,17 @@ inline void pump(int ms = 20) {
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             juce::Thread::sleep(1);
     } while (juce::Time::getMillisecondCounter() < end);
+}
+
+// Runs the message loop until the condition holds, at most `ms`.
+inline bool pumpUntil(const std::function<bool()>& condition, int ms = 3000) {
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
+    while (!condition()) {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pump(2);
+    }
+    return true;
 }
 
 }  // namespace look_tests

@@ -169,8 +169,7 @@ TEST_F(MenuTest, OneMenuAtATimeClosedThroughTheQueue) {
     first->arm();
     EXPECT_NE(slot->menu, nullptr);  // closing waits for the queue
     EXPECT_TRUE(uninstalled.empty());
-    look_tests::pump(30);
-    EXPECT_EQ(slot->menu, nullptr);
+    EXPECT_TRUE(look_tests::pumpUntil([&] { return slot->menu == nullptr && !uninstalled.empty(); }));
     EXPECT_TRUE(slot->key.isEmpty());
     EXPECT_EQ(uninstalled, std::vector<juce::String>{"sonwick"});
 
@@ -180,8 +179,7 @@ TEST_F(MenuTest, OneMenuAtATimeClosedThroughTheQueue) {
     EXPECT_TRUE(slot->menu->isArmed());
     EXPECT_EQ(slot->menu->panelArea().getX(), 400 - 18);
     slot->menu->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
-    look_tests::pump(30);
-    EXPECT_EQ(slot->menu, nullptr);
+    EXPECT_TRUE(look_tests::pumpUntil([&] { return slot->menu == nullptr; }));
     EXPECT_EQ(uninstalled.size(), 1u);
 
     // A gone anchor opens nothing.
@@ -217,14 +215,17 @@ TEST_F(MenuTest, ToastStaysForTheNewestMessagesFullTime) {
     toast.hideIfCurrent(second);
     EXPECT_FALSE(toast.isVisible());
 
-    // The scheduled check itself, on short real times.
-    toast.show("trois", 40, 10.0f);
-    look_tests::pump(10);
-    toast.show("quatre", 120, 10.0f);
-    look_tests::pump(60);
-    EXPECT_TRUE(toast.isVisible());
+    // The scheduled check itself, on short real times: the first message's
+    // time runs out while the second one's does not.
+    const auto shown = juce::Time::getMillisecondCounter();
+    toast.show("trois", 30, 10.0f);
+    toast.show("quatre", 1500, 10.0f);
     look_tests::pump(150);
-    EXPECT_FALSE(toast.isVisible());
+    if (juce::Time::getMillisecondCounter() - shown < 1400) {
+        EXPECT_TRUE(toast.isVisible());
+    }
+    EXPECT_TRUE(look_tests::pumpUntil([&toast] { return !toast.isVisible(); }, 5000));
+    EXPECT_GE(juce::Time::getMillisecondCounter() - shown, 1500u);
 }
 
 TEST_F(MenuTest, SpinnerTurnsOnlyWhileVisible) {

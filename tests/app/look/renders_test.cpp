@@ -132,6 +132,10 @@ TEST_P(RendersTest, ButtonsInEachState) {
     auto back = ui::backLink(ui::text(ui::Text::commonClose), [] {});
     back->setSize(160, 30);
     render(*back, x + plain->getWidth() + 20, y);
+    // The arrow the build adds to the faces, in a sort chip.
+    auto sort = ui::chip(ui::text(ui::Text::pluginsSortAsc), {}, [] {}, 14.0f, false);
+    sort->setSize(ui::chipWidth(sort->getName(), false, 14.0f), 34);
+    render(*sort, 20, y + 50);
 }
 
 TEST_P(RendersTest, ArmedRemovalMenuOverItsAnchor) {

@@ -85,6 +85,34 @@ TEST_F(VisualsTest, BackdropGlowsInTheDarkThemeOnly) {
     EXPECT_GT(dark, light * 4);
 }
 
+TEST_F(VisualsTest, CardsAndFramedPicturesTakeTheirTokens) {
+    const auto& c = appearance::colours();
+    const auto painted = [](const std::function<void(juce::Graphics&)>& paint) {
+        juce::Image image(juce::Image::ARGB, 100, 60, true);
+        juce::Graphics g(image);
+        paint(g);
+        return image;
+    };
+    const auto card = painted([](juce::Graphics& g) { ui::paintCard(g, {0, 0, 100, 60}, 8.0f, false); });
+    const auto lit = painted([](juce::Graphics& g) { ui::paintCard(g, {0, 0, 100, 60}, 8.0f, true); });
+    EXPECT_EQ(card.getPixelAt(50, 30), c.block);
+    const auto close = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) <= 3 && std::abs(a.getGreen() - b.getGreen()) <= 3 &&
+               std::abs(a.getBlue() - b.getBlue()) <= 3 && a.getAlpha() == b.getAlpha();
+    };
+    EXPECT_TRUE(close(card.getPixelAt(50, 0), c.block.overlaidWith(c.blockLine)));
+    EXPECT_TRUE(close(lit.getPixelAt(50, 0), c.block.overlaidWith(c.accentLine)));
+
+    const auto empty = painted([](juce::Graphics& g) { ui::paintFramedImage(g, {}, {0, 0, 100, 60}, 8.0f); });
+    EXPECT_EQ(empty.getPixelAt(50, 30), c.placeholder);
+    EXPECT_EQ(empty.getPixelAt(0, 0).getAlpha(), 0);  // outside the rounded corner
+    const auto framed = painted([](juce::Graphics& g) {
+        ui::paintFramedImage(g, picture(50, 10, juce::Colours::red), {0, 0, 100, 60}, 8.0f);
+    });
+    EXPECT_EQ(framed.getPixelAt(50, 30), juce::Colours::red);  // cropped to fill, not letterboxed
+    EXPECT_EQ(framed.getPixelAt(50, 5), juce::Colours::red);
+}
+
 TEST_F(VisualsTest, PromotionLabelJoinsItsParts) {
     const juce::Time end(2026, 2, 14, 12, 0);
     for (auto language : {appearance::Language::french, appearance::Language::english}) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/store/product_record.h"
+#include "app/store/public_view.h"
 #include "tests/app/store/store_test_support.h"
 
 namespace {
@@ -184,6 +185,39 @@ TEST(ProductRecord, HomeShelfOrder) {
     order.clear();
     for (const auto* product : ui::homeShelf(session, {})) order.add(product->key());
     EXPECT_EQ(order.joinIntoString(" "), "owned-first new owned public-beta-owned promoted");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PublicView, FallsBackWhenWhatItShowsIsGone) {
+    using namespace torva::nexory;
+    ui::Session full;
+    full.products = {store_testing::productOf(
+        "aurelia", store_testing::json(R"({"isPublic": true, "stage": "launched", "creator": {"creatorId": "studio-one"}})"))};
+    const ui::Session view = catalogue::publicViewSession(full, "  verb  ");
+    EXPECT_EQ(view.search, "verb");
+    ASSERT_EQ(view.products.size(), 1u);
+
+    const struct {
+        int page;
+        const char* argument;
+        int shown;
+        const char* shownArgument;
+    } cases[] = {
+        {catalogue::productPage, "aurelia", catalogue::productPage, "aurelia"},
+        {catalogue::productPage, "gone", catalogue::pluginsPage, ""},
+        {catalogue::creatorPage, "studio-one", catalogue::creatorPage, "studio-one"},
+        {catalogue::creatorPage, "studio-two", catalogue::creatorsPage, ""},
+        {catalogue::creatorsPage, "", catalogue::creatorsPage, ""},
+        {8, "", 8, ""},
+    };
+    for (const auto& c : cases) {
+        const auto shown = catalogue::publicViewPage(view, c.page, c.argument);
+        EXPECT_EQ(shown.page, c.shown) << c.page << " " << c.argument;
+        EXPECT_EQ(shown.argument, c.shownArgument);
+    }
 }
 
 }  // namespace
