@@ -9,7 +9,8 @@ library or program: "<target> <folder> <excluded subfolders> <dependencies>"
 own library and of the libraries it depends on, directly or through others;
 a header under an internal/ folder only from that folder's tree (or from
 the tests that mirror it); a "*_standin.h" face only from platform/, tests,
-tools and benchmarks. Any other include fails the check.
+tools, benchmarks and the programs' program/ folders (which point a process
+at its machine). Any other include fails the check.
 """
 import os
 import re
@@ -94,8 +95,8 @@ def main():
                         faults.append(f'{path}: includes {included}, internal to {private}/')
                         continue
                     # The stand-in's own faces are for the stand-in, its tests and tools.
-                    if included.endswith('_standin.h') and not path.startswith(STANDIN_USERS):
-                        faults.append(f'{path}: includes {included}, which only the stand-in, tests and tools may use')
+                    if included.endswith('_standin.h') and not path.startswith(STANDIN_USERS) and '/program/' not in path:
+                        faults.append(f'{path}: includes {included}, which only the stand-in, tests, tools and program mains may use')
                         continue
                     theirs = owner(units, included)
                     if mine and theirs and theirs not in allowed:

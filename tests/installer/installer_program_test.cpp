@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "installer_test_support.h"
+#include "platform/base/machine_standin.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/elevation.h"
 #include "platform/services/elevation_standin.h"
 #include "platform/processes/process.h"
