@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/registry/registry.h"
 
 extern char** environ;

@@ -19,6 +19,7 @@
 #include "app/store/pkce.h"
 #include "platform/registry/registry.h"
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "support/as_account.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
