@@ -8,8 +8,9 @@
 #include <thread>
 
 #include "app/core/agent_request.h"
-#include "platform/machine.h"
-#include "platform/service_manager.h"
+#include "common/names/names.h"
+#include "platform/base/machine.h"
+#include "platform/services/service_manager.h"
 #include "support/temp_machine.h"
 
 namespace agent_bench {
@@ -31,9 +32,9 @@ public:
         fs::copy_file(agentProgram, target, fs::copy_options::overwrite_existing);
         auto manager = platform::openServiceManager(svc::managerAllAccess);
         platform::ServiceConfig config;
-        config.name = "TorvaNexoryTestAgent";
+        config.name = torva::nexory::names::agentService;
         config.binaryPath = "\"" + program + "\"";
-        config.account = "NT SERVICE\\TorvaNexoryTestAgent";
+        config.account = torva::nexory::names::agentAccount;
         config.startType = svc::autoStart;
         auto service = platform::createService(*manager, config);
         platform::startService(*service);

@@ -13,8 +13,8 @@
 
 #include "agent_machine.h"
 #include "app/core/agent_request.h"
-#include "common/tvrc.h"
-#include "platform/local_pipe.h"
+#include "common/tvrc/tvrc.h"
+#include "platform/pipes/local_pipe.h"
 
 namespace {
 

@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "agent_machine.h"
-#include "app/core/agent_client_build.h"
 #include "app/core/agent_request.h"
-#include "common/tvrc.h"
-#include "common/tvrc_wire.h"
-#include "platform/local_pipe.h"
+#include "common/names/names.h"
+#include "common/tvrc/tvrc.h"
+#include "common/tvrc/tvrc_wire.h"
+#include "platform/pipes/local_pipe.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ float microsSince(Clock::time_point start) {
 }
 
 void longClient(long total, const tvrc::Bytes& payload) {
-    const std::string path = std::string("\\\\.\\pipe\\") + agentClientPipeName;
+    const std::string path = names::agentPipePath;
     platform::PipeConnection pipe;
     for (int attempt = 0; attempt < 200 && !pipe.isOpen(); ++attempt) {
         if (auto opened = platform::connectPipe(path)) pipe = std::move(*opened);

@@ -33,7 +33,7 @@ endforeach()
 set(_generated "${PROJECT_BINARY_DIR}/generated")
 file(WRITE "${_generated}/installation_data.cpp.new"
 "// Made by cmake/InstallData.cmake from updater/data/.
-#include \"updater/installation_data.h\"
+#include \"updater/repair/internal/installation_data.h\"
 
 namespace torva::nexory::updates {
 namespace {

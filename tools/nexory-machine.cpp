@@ -32,14 +32,15 @@
 #include <thread>
 #include <vector>
 
-#include "common/tvrc.h"
-#include "platform/local_pipe.h"
-#include "platform/accounts.h"
-#include "platform/files.h"
-#include "platform/http.h"
-#include "platform/machine.h"
-#include "platform/process.h"
-#include "platform/service_manager.h"
+#include "common/names/names.h"
+#include "common/tvrc/tvrc.h"
+#include "platform/pipes/local_pipe.h"
+#include "platform/security/accounts.h"
+#include "platform/files/files.h"
+#include "platform/http/http.h"
+#include "platform/base/machine.h"
+#include "platform/processes/process.h"
+#include "platform/services/service_manager.h"
 #include "tools/tool_files.h"
 
 namespace {
@@ -49,13 +50,13 @@ namespace svc = platform::svc;
 namespace winerr = platform::winerr;
 using namespace std::chrono_literals;
 
-constexpr const char* agentService = "TorvaNexoryTestAgent";
-constexpr const char* agentAccount = "NT SERVICE\\TorvaNexoryTestAgent";
-constexpr const char* agentPipe = "\\\\.\\pipe\\store.torva.nexory.localtest.agent";
-constexpr const char* updaterService = "TorvaNexoryTestUpdater";
-constexpr const char* installFolder = "C:\\Program Files\\TORVA\\Nexory";
-constexpr const char* updatesFolder = "C:\\Program Files\\TORVA\\Nexory\\Updates";
-constexpr const char* desktopProgram = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+constexpr const char* agentService = torva::nexory::names::agentService;
+constexpr const char* agentAccount = torva::nexory::names::agentAccount;
+constexpr const char* agentPipe = torva::nexory::names::agentPipePath;
+constexpr const char* updaterService = torva::nexory::names::updaterService;
+const std::string installFolder = std::string("C:\\Program Files\\") + torva::nexory::names::installFolderNames;
+const std::string updatesFolder = installFolder + "\\" + torva::nexory::names::updatesFolderName;
+const std::string desktopProgram = installFolder + "\\" + torva::nexory::names::applicationProgram;
 
 int fail(const char* what, platform::WinCode code) {
     std::fprintf(stderr, "nexory-machine: %s failed (Windows error %u)\n", what, code);
@@ -107,7 +108,7 @@ platform::Result<platform::ServiceHandle> registerService(const platform::Servic
 }
 
 int installAgent(const fs::path& built) {
-    const std::string program = std::string(installFolder) + "\\TorvaNexoryAgent.exe";
+    const std::string program = installFolder + "\\" + torva::nexory::names::agentProgram;
     auto manager = platform::openServiceManager(svc::managerAllAccess);
     if (!manager) return fail("opening the service manager", manager.error());
     // A running agent holds its program: stop it before replacing the file.
@@ -148,7 +149,7 @@ int installAgent(const fs::path& built) {
 }
 
 int installUpdater(const fs::path& built, const fs::path& data) {
-    const std::string program = std::string(installFolder) + "\\TorvaNexoryUpdater.exe";
+    const std::string program = installFolder + "\\" + torva::nexory::names::updaterProgram;
     if (const auto placed = placeProgram(built, program); placed != winerr::success)
         return fail("placing the updater program", placed);
     std::error_code ec;

@@ -1,5 +1,5 @@
 // Signs a file the way the stand-in machine reads Authenticode signatures:
-// appends a signature trailer (platform/signature_trailer.h) made with a PEM
+// appends a signature trailer (platform/signing/signature_trailer.h) made with a PEM
 // private key and a PEM chain, signer first. A trailer already present is
 // replaced. Works on host paths: it runs in the build, not on a machine.
 //
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/signature_trailer.h"
+#include "platform/signing/signature_trailer.h"
 #include "tools/tool_files.h"
 
 namespace fs = std::filesystem;

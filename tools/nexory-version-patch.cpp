@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/program_version.h"
-#include "platform/signature_trailer.h"
+#include "common/packages/program_version.h"
+#include "platform/signing/signature_trailer.h"
 #include "tools/tool_files.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/update_package.h"
+#include "common/packages/update_package.h"
 
 namespace torva::nexory::package_writer {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/service_life_cycle.h"
+#include "agent/service/service_life_cycle.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/accounts.h"
-#include "platform/process.h"
-#include "platform/process_cache.h"
-#include "platform/service_manager.h"
-#include "platform/win_path.h"
+#include "platform/security/accounts.h"
+#include "platform/processes/process.h"
+#include "platform/processes/process_cache.h"
+#include "platform/services/service_manager.h"
+#include "platform/base/win_path.h"
 
-#include "app/core/agent_client_build.h"
+#include "common/names/names.h"
 
 namespace torva::nexory {
 namespace {
@@ -100,7 +100,7 @@ bool agentPipeTrusted(const platform::PipeConnection& pipe) {
     // A service process is in session 0; its record names its account.
     const auto started = platform::serviceProcessOf(pid);
     if (!started) return false;
-    const auto agentAccount = platform::lookupAccountName(agentClientServiceAccount);
+    const auto agentAccount = platform::lookupAccountName(names::agentAccount);
     if (!agentAccount.ok() || agentAccount->sid.empty() || started->accountSid != agentAccount->sid) return false;
     // With real uids the listening socket must also belong to that account.
     if (platform::accountsUseRealUids()) {
@@ -120,7 +120,7 @@ Reply agentRequest(MessageType type, Bytes payload, int timeoutMs, const std::at
     if (payload.size() > payloadLimit) return agentFailure(ReplyStatus::protocolError);
     if (cancelled(cancel)) return agentFailure(ReplyStatus::agentMissing);
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const std::string pipePath = std::string("\\\\.\\pipe\\") + agentClientPipeName;
+    const std::string pipePath = std::string("\\\\.\\pipe\\") + names::agentPipe;
 
     platform::PipeConnection pipe;
     for (;;) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/tvrc.h"
-#include "platform/local_pipe.h"
+#include "common/tvrc/tvrc.h"
+#include "platform/pipes/local_pipe.h"
 
 namespace torva::nexory {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop application's compiled-in settings of the store: one place for
 // the origins and the user agent of its own HTTPS exchanges. The origins are
-// the agent's (agent/store_settings.h).
+// the agent's (agent/store/store_settings.h).
 namespace torva::nexory::appsettings {
 
 inline constexpr const char* storeOrigin = "https://store.nexory.localtest";

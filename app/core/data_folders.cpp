@@ -1,7 +1,9 @@
 #include "app/core/data_folders.h"
 
-#include "platform/machine.h"
-#include "platform/win_path.h"
+#include "common/names/names.h"
+
+#include "platform/base/machine.h"
+#include "platform/base/win_path.h"
 
 namespace torva::nexory {
 namespace {
@@ -14,8 +16,8 @@ std::string below(const std::string& knownFolder, std::string_view rest) {
 
 }  // namespace
 
-std::string localDataFolder() { return below(platform::currentLocalAppData(), "TORVA\\Nexory"); }
+std::string localDataFolder() { return below(platform::currentLocalAppData(), names::localDataFolderNames); }
 
-std::string userDataFolder() { return below(platform::currentRoamingAppData(), "Harbelle Nexory"); }
+std::string userDataFolder() { return below(platform::currentRoamingAppData(), names::roamingDataFolderName); }
 
 }  // namespace torva::nexory

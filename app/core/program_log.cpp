@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/core/data_folders.h"
-#include "platform/files.h"
-#include "platform/win_path.h"
+#include "platform/files/files.h"
+#include "platform/base/win_path.h"
 
 namespace torva::nexory {
 namespace {

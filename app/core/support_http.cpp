@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/core/app_settings.h"
-#include "platform/http.h"
+#include "platform/http/http.h"
 
 namespace torva::nexory::supporthttp {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/base/machine.h"
 
 namespace torva::nexory {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/usage_counts.h"
+#include "common/usage/usage_counts.h"
 
 namespace torva::nexory::detail {
 

@@ -1,7 +1,7 @@
 #include "app/core/user_paths.h"
 
-#include "platform/machine.h"
-#include "platform/win_path.h"
+#include "platform/base/machine.h"
+#include "platform/base/win_path.h"
 
 namespace torva::nexory {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/civil_date.h"
+#include "common/base/civil_date.h"
 
 namespace torva::nexory {
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/agent_log.h"
-#include "agent/peer_process.h"
-#include "common/tvrc_payloads.h"
-#include "common/tvrc_wire.h"
-#include "platform/process.h"
+#include "agent/log/agent_log.h"
+#include "agent/pipe/peer_process.h"
+#include "common/tvrc/tvrc_payloads.h"
+#include "common/tvrc/tvrc_wire.h"
+#include "platform/processes/process.h"
 
 namespace agent_testing {
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/accounts.h"
-#include "platform/machine.h"
-#include "platform/process.h"
+#include "platform/security/accounts.h"
+#include "platform/base/machine.h"
+#include "platform/processes/process.h"
 
 namespace testing_support {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_error.h"
+#include "platform/base/win_error.h"
 
 namespace testing_support {
 

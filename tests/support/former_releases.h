@@ -2,7 +2,7 @@
 // Binaries of the maker's former editions for the legacy tests: small PE
 // images without the identity section, one per (product, format, version).
 // They are deterministic, so the local test build's known-release table
-// lists their SHA-256 digests (updater/legacy_known_releases.cpp).
+// lists their SHA-256 digests (common/legacy/legacy_known_releases.cpp).
 #include <cstdint>
 #include <string>
 #include <vector>

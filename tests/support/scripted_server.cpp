@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/http.h"
+#include "platform/http/http.h"
 #include "support/temp_machine.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/http.h"
+#include "platform/http/http.h"
 #include "support/temp_machine.h"
 
 namespace fs = std::filesystem;

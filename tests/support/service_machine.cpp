@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
+#include "platform/base/machine.h"
 
 namespace testing_support {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/service_manager.h"
+#include "platform/services/service_manager.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
 

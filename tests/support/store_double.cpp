@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/http.h"
+#include "platform/http/http.h"
 #include "support/jws.h"
 #include "support/temp_machine.h"
 

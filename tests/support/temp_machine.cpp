@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/machine.h"
+#include "platform/base/machine.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/code_signing.h"
+#include "platform/signing/code_signing.h"
 #include "support/temp_machine.h"
 
 extern char** environ;

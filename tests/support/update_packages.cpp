@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "platform/process.h"
+#include "platform/processes/process.h"
 #include "support/little_endian.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"

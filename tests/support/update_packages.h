@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/program_version.h"
+#include "common/names/names.h"
+#include "common/packages/program_version.h"
 
 namespace testing_support {
 
@@ -23,6 +24,16 @@ Bytes imageWithVersion(std::uint16_t major, std::uint16_t minor, std::uint16_t p
                        std::size_t size = 600, std::size_t offset = 200);
 // The 92 bytes of a version block alone.
 Bytes versionBlock(std::uint16_t major, std::uint16_t minor, std::uint16_t patch, std::uint16_t build = 0);
+
+// The version one patch above this build's, as a text, and its block: what a
+// newer copy of a built program carries.
+inline const std::string nextPatchVersion = std::to_string(torva::nexory::names::versionMajor) + "." +
+                                            std::to_string(torva::nexory::names::versionMinor) + "." +
+                                            std::to_string(torva::nexory::names::versionPatch + 1);
+inline Bytes nextPatchVersionBlock() {
+    return versionBlock(torva::nexory::names::versionMajor, torva::nexory::names::versionMinor,
+                        torva::nexory::names::versionPatch + 1);
+}
 
 // A package file: the one stored entry, as the package tool writes it.
 Bytes storedPackage(std::string_view name, const Bytes& entry);

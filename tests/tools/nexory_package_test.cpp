@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "common/program_version.h"
-#include "common/update_package.h"
-#include "platform/process.h"
+#include "common/packages/program_version.h"
+#include "common/packages/update_package.h"
+#include "platform/processes/process.h"
 #include "support/temp_machine.h"
 #include "support/update_packages.h"
 

@@ -4,8 +4,9 @@
 
 #include <cstdlib>
 
-#include "common/publisher_signature.h"
-#include "platform/signature_trailer.h"
+#include "common/signing/publisher_signature.h"
+#include "platform/signing/signature_trailer.h"
+#include "support/install_folders.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 
@@ -14,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::MachineTest;
 
-constexpr const char* program = "C:\\Program Files\\Harbelle Nexory\\tool-check";
+const std::string program = testing_support::installFolder + "\\tool-check";
 
 std::uint64_t unsignedSize(const fs::path& file) {
     const std::string bytes = testing_support::readHostFile(file);

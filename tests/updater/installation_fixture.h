@@ -10,22 +10,23 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
-#include "platform/machine.h"
-#include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/service_manager.h"
+#include "platform/files/files.h"
+#include "platform/base/machine.h"
+#include "platform/processes/process.h"
+#include "platform/registry/registry.h"
+#include "platform/services/service_manager.h"
+#include "support/install_folders.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 #include "support/update_packages.h"
-#include "updater/service_names.h"
+#include "updater/base/service_names.h"
 
 namespace install_testing {
 
 namespace ts = testing_support;
 
-inline const std::string installFolder = "C:\\Program Files\\Harbelle Nexory";
-inline const std::string updatesFolder = installFolder + "\\Updates";
+inline const std::string& installFolder = testing_support::installFolder;
+inline const std::string& updatesFolder = testing_support::updatesFolder;
 inline const std::string updaterProgram = installFolder + "\\TorvaNexoryUpdater.exe";
 
 struct VerbRun {

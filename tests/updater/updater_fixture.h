@@ -10,20 +10,22 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/access_presets.h"
-#include "platform/accounts.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "common/names/names.h"
+#include "platform/security/access_presets.h"
+#include "platform/security/accounts.h"
+#include "platform/files/files.h"
+#include "platform/base/machine.h"
+#include "support/install_folders.h"
 #include "support/temp_machine.h"
-#include "updater/install_folder.h"
+#include "updater/base/install_folder.h"
 
 namespace updater_testing {
 
-inline constexpr const char* installPath = "C:\\Program Files\\Harbelle Nexory";
-inline constexpr const char* updatesPath = "C:\\Program Files\\Harbelle Nexory\\Updates";
-inline constexpr const char* pendingPath = "C:\\Program Files\\Harbelle Nexory\\Updates\\pending";
-inline constexpr const char* authorizedPath = "C:\\Program Files\\Harbelle Nexory\\Updates\\authorized";
-inline constexpr const char* removedPath = "C:\\Program Files\\Harbelle Nexory\\Updates\\removed";
+inline const std::string& installPath = testing_support::installFolder;
+inline const std::string& updatesPath = testing_support::updatesFolder;
+inline const std::string& pendingPath = testing_support::pendingFolder;
+inline const std::string& authorizedPath = testing_support::authorizedFolder;
+inline const std::string& removedPath = testing_support::removedFolder;
 
 // Tests of "users cannot write" need real uids, which only root can give.
 #define SKIP_UNLESS_ROOT()                                                                          \
@@ -42,7 +44,7 @@ protected:
         ASSERT_EQ(platform::writeFileReplacing(std::string(pendingPath) + "\\.keep", ""), platform::winerr::success);
         ASSERT_EQ(platform::applyAccessPreset(std::string(pendingPath) + "\\.keep", platform::presets::keepMarker),
                   platform::winerr::success);
-        lay(authorizedPath, platform::grantsFolderPreset(platform::serviceAccountSid("TorvaNexoryTestAgent")));
+        lay(authorizedPath, platform::grantsFolderPreset(platform::serviceAccountSid(torva::nexory::names::agentService)));
         lay(removedPath, platform::presets::updatesTree);
         torva::nexory::updates::overrideInstallFolder(installPath);
     }
@@ -74,7 +76,7 @@ protected:
         return account ? static_cast<uid_t>(account->uid.value_or(0)) : 0;
     }
     uid_t agentUid() const {
-        const auto account = platform::lookupAccountName("NT SERVICE\\TorvaNexoryTestAgent");
+        const auto account = platform::lookupAccountName(torva::nexory::names::agentAccount);
         return account ? static_cast<uid_t>(account->uid.value_or(0)) : 0;
     }
 

@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "updater/program_steps.h"
-#include "updater/legacy_run_step.h"
-#include "updater/program_update_steps.h"
-#include "updater/updater_main.h"
+#include "updater/run/program_steps.h"
+#include "updater/requests/legacy_run_step.h"
+#include "updater/run/program_update_steps.h"
+#include "updater/run/updater_main.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);

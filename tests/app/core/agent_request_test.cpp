@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/tvrc.h"
-#include "platform/local_pipe.h"
+#include "common/names/names.h"
+#include "common/tvrc/tvrc.h"
+#include "platform/pipes/local_pipe.h"
 
-#include "agent/agent_service_fixture.h"
+#include "tests/agent/service/agent_service_fixture.h"
 #include "app/core/agent_request.h"
 
 namespace {
@@ -23,7 +24,7 @@ TEST_F(AgentMachineTest, TheStartedAgentAnswersHelloAndRefusesWhatNoHandlerServe
     const auto service = runAgent();
     const Reply hello = agentRequest(MessageType::hello, {}, 5000);
     EXPECT_EQ(hello.status, ReplyStatus::ok) << hello.code;
-    EXPECT_EQ(hello.agentVersion, "1.0.64");
+    EXPECT_EQ(hello.agentVersion, names::version);
 
     // The test process is no maker-signed desktop application: a host, which
     // may ask for nothing but update information.
@@ -33,7 +34,7 @@ TEST_F(AgentMachineTest, TheStartedAgentAnswersHelloAndRefusesWhatNoHandlerServe
     const Reply catalogue = agentRequest(MessageType::catalogQuery, tvrc::catalogQueryPayload(0), 5000);
     EXPECT_EQ(catalogue.status, ReplyStatus::denied);
     EXPECT_EQ(catalogue.code, "Opération non autorisée");
-    EXPECT_EQ(catalogue.agentVersion, "1.0.64");
+    EXPECT_EQ(catalogue.agentVersion, names::version);
 }
 
 TEST_F(AgentMachineTest, ServersTheBrokerDidNotStartAsTheAgentAreRefused) {

@@ -7,7 +7,7 @@
 #include "app/core/new_id.h"
 #include "app/core/usage_day.h"
 #include "app/core/utc_time.h"
-#include "common/usage_counts.h"
+#include "common/usage/usage_counts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/core/data_folders.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/core/app_settings.h"
-#include "platform/http.h"
+#include "platform/http/http.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
 

@@ -1,9 +1,0 @@
-#include "agent/maker_program_check.h"
-
-#include "common/publisher_signature.h"
-
-namespace torva::nexory {
-
-bool isMakerSignedProgram(const std::string& programPath) { return isMakerSignedFile(programPath); }
-
-}  // namespace torva::nexory

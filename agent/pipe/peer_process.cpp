@@ -1,0 +1,122 @@
+#include "agent/pipe/peer_process.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/security/accounts.h"
+#include "platform/processes/process_cache.h"
+#include "platform/processes/process.h"
+#include "platform/services/service_manager.h"
+
+#include "agent/pipe/internal/maker_program_check.h"
+
+namespace torva::nexory {
+namespace {
+
+std::string lowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return text;
+}
+
+std::string fileNamePart(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+const char* peerRoleWord(PeerRole role) {
+    switch (role) {
+        case PeerRole::host: return "host";
+        case PeerRole::nexory: return "nexory";
+        case PeerRole::rejected: break;
+    }
+    return "rejected";
+}
+
+PeerProcess& currentPeer() {
+    thread_local PeerProcess peer;
+    return peer;
+}
+
+std::string ownUserSid() { return processUserSid(platform::ownProcessId()); }
+
+std::string processUserSid(std::uint32_t pid) {
+    auto account = platform::processTokenAccount(pid);
+    return account.ok() ? account->sid : std::string();
+}
+
+std::string processImagePath(std::uint32_t pid) {
+    const auto entry = platform::processById(pid);
+    return entry ? entry->imagePath : std::string();
+}
+
+namespace {
+
+// What the service manager tells of a client process.
+struct PeerFacts {
+    std::uint32_t sessionId = 0;
+    std::string userSid;
+};
+
+// None when the manager does not answer.
+std::optional<PeerFacts> peerFacts(std::uint32_t pid, std::uint64_t creationTime, std::uint32_t uid) {
+    // Never destroyed: detached connection threads may still ask at exit.
+    static auto& known = *new platform::LiveProcessCache<PeerFacts>();
+    const platform::ProcessKey key{pid, creationTime, uid};
+    if (auto hit = known.find(key)) return hit;
+    const auto record = platform::lookupServiceProcess(pid);
+    if (!record.ok()) return std::nullopt;
+    PeerFacts facts;
+    facts.sessionId = *record ? 0u : 1u;
+    facts.userSid = *record ? (*record)->accountSid : processUserSid(pid);
+    // Kept only for the very process that was asked about.
+    if (!facts.userSid.empty() && platform::creationTimeOf(pid) == creationTime) known.remember(key, facts);
+    return facts;
+}
+
+}  // namespace
+
+PeerProcess peerProcess(const platform::PipeConnection& connection) {
+    const auto peer = connection.peer();
+    if (peer.pid == 0) return {};
+    const auto entry = platform::processById(peer.pid);
+    if (!entry) return {};
+    const auto facts = peerFacts(peer.pid, entry->creationTime, peer.uid);
+    if (!facts) return {};
+    PeerProcess record;
+    record.processId = peer.pid;
+    record.sessionId = facts->sessionId;
+    record.creationTime = entry->creationTime;
+    record.imagePath = entry->imagePath;
+    record.userSid = facts->userSid;
+    record.complete = !record.userSid.empty() && record.creationTime != 0 && !record.imagePath.empty();
+    return record;
+}
+
+PeerRole roleOf(const PeerProcess& peer) {
+    if (peer.processId == 0 || peer.creationTime == 0) return PeerRole::rejected;  // no such live process
+    if (peer.sessionId == 0) return PeerRole::rejected;
+    if (lowerAscii(fileNamePart(peer.imagePath)) != "torvanexory.exe") return PeerRole::host;
+    return isMakerSignedProgram(peer.imagePath) ? PeerRole::nexory : PeerRole::host;
+}
+
+PeerRole identifyPeer(const platform::PipeConnection& connection) {
+    const auto peer = connection.peer();
+    const std::uint64_t creationTime = platform::creationTimeOf(peer.pid);
+    if (peer.pid == 0 || creationTime == 0) return PeerRole::rejected;
+    const auto facts = peerFacts(peer.pid, creationTime, peer.uid);
+    if (!facts || facts->sessionId == 0) return PeerRole::rejected;
+    // The image is read only for clients outside session 0.
+    const auto entry = platform::processById(peer.pid);
+    if (!entry || entry->creationTime != creationTime) return PeerRole::rejected;  // another process by now
+    PeerProcess record;
+    record.processId = peer.pid;
+    record.sessionId = facts->sessionId;
+    record.creationTime = creationTime;
+    record.imagePath = entry->imagePath;
+    return roleOf(record);
+}
+
+}  // namespace torva::nexory

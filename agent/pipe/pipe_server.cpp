@@ -1,0 +1,108 @@
+#include "agent/pipe/pipe_server.h"
+
+#include <thread>
+#include <vector>
+
+#include "common/names/names.h"
+
+namespace torva::nexory {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The answer frame's bytes for a reply; a reply that does not encode (a
+// handler broke its rules) becomes internalError.
+Bytes answerFrame(const Reply& reply, std::uint32_t requestId) {
+    tvrc::Frame frame;
+    frame.op = static_cast<std::uint16_t>(MessageType::reply);
+    frame.requestId = requestId;
+    try {
+        frame.payload = tvrc::encodeReply(reply);
+    } catch (const std::exception&) {
+        Reply failed;
+        failed.status = ReplyStatus::internalError;
+        frame.payload = tvrc::encodeReply(failed);
+    }
+    Bytes bytes = tvrc::encodeFrame(frame);
+    tvrc::wipeBytes(frame.payload);
+    return bytes;
+}
+
+Reply answerOf(const tvrc::Frame& request, const RequestEntry& entry, PeerRole role,
+               const platform::PipeConnection& connection) {
+    if (request.op == static_cast<std::uint16_t>(MessageType::hello)) {
+        Reply hello;
+        hello.status = request.payload.empty() ? ReplyStatus::ok : ReplyStatus::protocolError;
+        hello.agentVersion = names::version;
+        return hello;
+    }
+    currentPeer() = peerProcess(connection);
+    try {
+        return entry(static_cast<MessageType>(request.op), request.payload, role);
+    } catch (...) {
+        Reply failed;
+        failed.status = ReplyStatus::internalError;
+        return failed;
+    }
+}
+
+void sleepUnlessStopped(std::chrono::milliseconds period, const std::atomic<bool>& stop) {
+    const auto until = std::chrono::steady_clock::now() + period;
+    while (!stop.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(period, platform::pipePollPeriod));
+}
+
+}  // namespace
+
+void serveConnection(platform::PipeConnection connection, RequestEntry entry) {
+    bool identified = false;
+    PeerRole role = PeerRole::rejected;
+    for (;;) {
+        // No time-out: a connection lives until its client closes it.
+        auto message = connection.readMessage();
+        if (!message.ok()) break;
+        if (!identified) {
+            role = identifyPeer(connection);
+            identified = true;
+        }
+        tvrc::Frame request;
+        const bool decoded = role != PeerRole::rejected && tvrc::decodeFrame(*message, request);
+        tvrc::wipeBytes(*message);
+        if (!decoded) break;
+        Reply reply = answerOf(request, entry, role, connection);
+        tvrc::wipeBytes(request.payload);
+        Bytes frame = answerFrame(reply, request.requestId);
+        tvrc::wipeBytes(reply.payload);
+        const platform::WinCode written = connection.writeAll(frame);
+        tvrc::wipeBytes(frame);
+        if (written != platform::winerr::success) break;
+    }
+    connection.close();
+}
+
+void servePipe(std::string_view pipeName, const RequestEntry& entry, const std::atomic<bool>& stopServing,
+               const ServeOptions& options) {
+    platform::PipeListener listener;
+    const platform::PipeWait untilStopped{std::nullopt, &stopServing};
+    while (!stopServing.load()) {
+        if (!listener.isListening()) {
+            // The name may be held by another process: never share it, try later.
+            auto created = platform::PipeListener::create(pipeName);
+            if (!created.ok()) {
+                sleepUnlessStopped(options.retryPeriod, stopServing);
+                continue;
+            }
+            listener = std::move(created.value());
+        }
+        auto client = listener.accept(untilStopped);
+        if (!client.ok() || stopServing.load()) continue;
+        std::thread(serveConnection, std::move(client.value()), entry).detach();
+    }
+}
+
+void wakePipeServer(std::string_view pipeName) {
+    auto connection = platform::connectPipe(pipeName);
+    if (connection.ok()) connection->close();
+}
+
+}  // namespace torva::nexory

@@ -1,0 +1,70 @@
+#include "agent/service/agent_service.h"
+
+#include <chrono>
+
+#include "agent/account/account_session.h"
+#include "agent/service/agent_service_impl.h"
+#include "agent/account/installation_link.h"
+#include "agent/tokens/short_tokens.h"
+#include "agent/store/store_config.h"
+#include "agent/log/request_fields.h"
+#include "common/tvrc/tvrc_payloads.h"
+
+namespace torva::nexory {
+namespace {
+
+std::int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    return ns.count() < 0 ? 0 : ns.count() / 1000000;
+}
+
+}  // namespace
+
+AgentService::Impl::Impl() {
+    installationLinkTask = requestInstallationLink;
+    supportTokens.task = requestSupportToken;
+    usageTokens.task = requestUsageToken;
+    supportTokens.limitCode = "SUPPORT_TOKENS_LIMITED";
+    supportTokens.interruptedCode = "SUPPORT_INTERRUPTED";
+    usageTokens.limitCode = "USAGE_TOKENS_LIMITED";
+    usageTokens.interruptedCode = "USAGE_INTERRUPTED";
+}
+
+AgentService::Impl::~Impl() {
+    // Worker threads first: a slot is destroyed only after its thread is joined.
+    supportTokens.stopAll();
+    usageTokens.stopAll();
+    if (linkSlot && linkSlot->worker.joinable()) linkSlot->worker.join();
+    accountSession.reset();
+}
+
+void AgentService::Impl::reapTokenSlots() {
+    supportTokens.reap();
+    usageTokens.reap();
+}
+
+AgentService::AgentService() : impl_(std::make_unique<Impl>()) {
+    impl_->accountSession =
+        makeAccountSession(nexoryAccountConfig(), hardwareAccountStore(accountRecordName()), accountKeys());
+    // Looked up on every call: a test may put another session in its place.
+    impl_->account = sessionAccountView([impl = impl_.get()] { return impl->accountSession.get(); });
+}
+
+AgentService::~AgentService() = default;
+
+Reply AgentService::handle(MessageType type, std::span<const std::uint8_t> payload, PeerRole role) {
+    const auto start = std::chrono::steady_clock::now();
+    Reply reply = impl_->handle(type, payload, role);
+    if (reply.logProduct.empty()) reply.logProduct = productOfPayload(static_cast<std::uint16_t>(type), payload);
+    if (type == MessageType::updateQuery) {
+        tvrc::ProductQuery query;
+        if (tvrc::decodeProductQuery(payload, query)) {
+            reply.logVersion = query.version;
+            reply.logFormat = pluginFormatWord(query.location);
+        }
+    }
+    if (role == PeerRole::host) reply.elapsedMs = millisecondsSince(start);
+    return reply;
+}
+
+}  // namespace torva::nexory

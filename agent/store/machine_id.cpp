@@ -1,0 +1,23 @@
+#include "agent/store/machine_id.h"
+
+#include "agent/https/tvlic_codecs.h"
+#include "platform/base/machine.h"
+
+namespace tvlic {
+
+juce::String machineIdFrom(const juce::String& deviceId, const juce::String& computerName,
+                           const juce::String& logonName, const juce::String& osName) {
+    if (deviceId.isNotEmpty()) return deviceId;
+    const std::string text = (computerName + "|" + logonName + "|" + osName).toStdString();
+    return "fb-" + juce::String(hexLower(sha256(text)));
+}
+
+juce::String machineId() {
+    // The stand-in machine's identifier plays the device identifier.
+    static const juce::String id =
+        machineIdFrom(juce::String(platform::machineIdentifier()), juce::String(platform::computerName()),
+                      juce::String(platform::currentAccountName()), juce::String(platform::osProductName()));
+    return id;
+}
+
+}  // namespace tvlic

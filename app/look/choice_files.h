@@ -1,0 +1,38 @@
+#pragma once
+// The two small per-user files that keep choices across launches, beside
+// "appearance.json": "language" ("fr", "en", "pending fr", "pending en",
+// no line end) and "studio-theme" ("dark" or "light").
+#include <string>
+
+#include <juce_core/juce_core.h>
+
+#include "app/look/language.h"
+
+namespace torva::nexory::appearance {
+
+struct LanguageChoice {
+    Language language = Language::french;
+    bool pending = false;  // a proposal the user has not confirmed
+    bool guessed = false;  // no usable choice: taken from the system, to be written back as a proposal
+};
+
+// The language to start in, from the folder's "language" file; without a
+// usable one, French for an installation that already holds other files,
+// else the system's language (e.g. "fr-FR") as a proposal.
+LanguageChoice readLanguage(const std::string& folder, const juce::String& systemLanguage);
+
+// Replaces the "language" file of the settings folder (made when missing).
+// A failure is logged, and the language in force simply does not outlive
+// the launch.
+void languageFile(Language language, bool pending);
+// The same in a given folder.
+void languageFile(const std::string& folder, Language language, bool pending);
+
+struct StudioTheme {
+    bool dark = false;
+    bool present = false;  // false: missing, longer than 16 bytes, or neither word
+};
+
+StudioTheme studioTheme(const std::string& folder);
+
+}  // namespace torva::nexory::appearance

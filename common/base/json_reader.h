@@ -1,0 +1,33 @@
+#pragma once
+// The one reader of JSON that comes from outside (store answers, tokens,
+// plug-in identity records). It never recurses, so no text can exhaust a
+// stack; it refuses what a juce::var cannot hold exactly instead of bending
+// it: integers beyond 64 bits, non-finite numbers, invalid UTF-8, NUL
+// characters and empty member names.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <juce_core/juce_core.h>
+
+namespace torva::nexory::json {
+
+struct Limits {
+    std::size_t maxBytes = 8u << 20;
+    int maxDepth = 64;  // objects and arrays open at once; the outermost counts 1
+};
+
+// ok false: value is void and error says what was refused, and where.
+struct Parsed {
+    bool ok = false;
+    juce::var value;
+    std::string error;
+};
+
+// One whole JSON value (RFC 8259) and nothing after it but white space.
+// null reads as void; integers read as int when they fit 32 bits, else as
+// int64; numbers with a fraction or an exponent read as double; a repeated
+// member name keeps its last value, in the place of its first.
+Parsed parseStrict(std::string_view text, const Limits& limits = {});
+
+}  // namespace torva::nexory::json

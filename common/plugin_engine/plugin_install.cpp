@@ -1,0 +1,163 @@
+#include "common/plugin_engine/plugin_install.h"
+
+#include <algorithm>
+
+#include "common/signing/publisher_signature.h"
+#include "common/base/version_text.h"
+#include "platform/files/files.h"
+#include "platform/base/win_path.h"
+#include "common/plugin_engine/plugin_files.h"
+#include "common/plugin_engine/internal/plugin_folders.h"
+#include "common/plugin_engine/plugin_places.h"
+#include "common/plugin_engine/internal/plugin_placement.h"
+
+namespace torva::nexory::plugins {
+namespace {
+
+constexpr std::size_t stagingPiece = 1048576;
+
+bool grantNameMatches(std::string_view grantName, const PluginFormat& format, std::string_view fileName) {
+    const std::string expected = "install-" + std::string(format.id) + "-" + std::string(fileName);
+    return platform::equalsIgnoreCase(grantName, expected);
+}
+
+bool grantMatches(const grant::Grant& grant, const PluginFormat& format, std::string_view fileName,
+                  const PluginIdentity& identity, std::span<const std::uint8_t> bytes) {
+    return grant.kind == grant::Kind::install && grant.format == format.id && grant.product == identity.productId &&
+           grant.build == identity.buildId && grant.version == identity.version &&
+           grant.binary == sha256HexOf(bytes) && grantNameMatches(grant.name, format, fileName);
+}
+
+// The staging copy "plugin-<stamp>.incoming", deleted when the call ends.
+class StagingCopy {
+public:
+    explicit StagingCopy(std::string path) : path_(std::move(path)) {}
+    ~StagingCopy() {
+        if (!path_.empty() && platform::entryKind(path_) == platform::EntryKind::file) (void)platform::deleteFile(path_);
+    }
+    StagingCopy(const StagingCopy&) = delete;
+    StagingCopy& operator=(const StagingCopy&) = delete;
+    const std::string& path() const { return path_; }
+
+    bool write(std::span<const std::uint8_t> bytes) {
+        auto file = platform::openFile(path_, platform::accessWrite, platform::shareNone,
+                                       platform::Disposition::createAlways);
+        if (!file) {
+            path_.clear();  // nothing of ours to delete
+            return false;
+        }
+        for (std::size_t at = 0; at < bytes.size(); at += stagingPiece) {
+            const auto piece = bytes.subspan(at, std::min(stagingPiece, bytes.size() - at));
+            if (file->write(piece) != platform::winerr::success) return false;
+        }
+        return !bytes.empty() && file->flush() == platform::winerr::success;
+    }
+
+private:
+    std::string path_;
+};
+
+enum class Former { absent, sameProduct, foreign };
+
+struct FormerCopy {
+    Former kind = Former::absent;
+    std::string version;
+};
+
+FormerCopy judgeFormer(const PluginFormat& format, std::string_view target, std::string_view binary,
+                       const PluginIdentity& incoming) {
+    const auto targetKind = platform::entryKind(target);
+    if (targetKind == platform::EntryKind::missing || (format.isBundle() && bundleHoldsOnlyNewFiles(target)))
+        return {};
+    FormerCopy foreign{Former::foreign, {}};
+    if (platform::entryKind(binary) != platform::EntryKind::file) return foreign;
+    if (format.isBundle() && targetKind != platform::EntryKind::folder) return foreign;
+    auto opened = openPluginForRead(binary);
+    if (!opened) return foreign;
+    if (verifyPublisherSignature(binary, &*opened, false, pinnedSigners) != signedByMaker) return foreign;
+    const auto identity = identityOfHandle(&*opened);
+    if (!identity || identity->productId != incoming.productId) return foreign;
+    return {Former::sameProduct, identity->version};
+}
+
+std::string installLocked(const PluginFormat& format, std::string_view place, std::string_view fileName,
+                          std::span<const std::uint8_t> bytes, std::string_view programFolder,
+                          const InstallOptions& options, const grant::Grant* grant) {
+    const PlaceMode mode = options.mode;
+    if (bytes.empty() || bytes.size() > pluginBytesLimit) return "rejected archive";
+    if (!isValidFileName(fileName, format)) return "rejected name";
+    if (mode == PlaceMode::service && grant == nullptr) return "rejected unauthorized";
+    const auto identity = parseIdentityRecord(readIdentitySection(bytes));
+    if (!identity || identity->format != format.displayName) return "rejected record";
+    if (grant != nullptr && !grantMatches(*grant, format, fileName, *identity, bytes)) return "rejected unauthorized";
+    const bool older = grant ? grant->older : (mode == PlaceMode::user && options.fallbackOlder);
+    const bool replace = grant ? grant->replace : (mode == PlaceMode::user && options.fallbackReplace);
+
+    switch (placeCheck(place, mode)) {
+        case placeSuits:
+            break;
+        case placeWrongProtection:
+            return mode == PlaceMode::service ? "rejected unprotected" : "rejected protected";
+        default:
+            return "rejected folder";
+    }
+
+    StagingCopy staging(platform::joinPath(programFolder, "plugin-" + uniqueStamp() + ".incoming"));
+    if (!staging.write(bytes)) return "rejected write";
+    if (verifyPublisherSignature(staging.path(), nullptr, true, pinnedSigners) != signedByMaker)
+        return "rejected publisher";
+
+    const std::string target = platform::joinPath(place, fileName);
+    const std::string binary = binaryPath(target, format);
+    SetAsideGuard guard;  // put back on every exit that does not commit it
+    const FormerCopy former = judgeFormer(format, target, binary, *identity);
+    if (former.kind == Former::sameProduct && former.version != identity->version) {
+        const auto order = compareVersionTexts(former.version, identity->version);
+        if (!order.comparable || (order.order > 0 && !older)) return "rejected version";
+    } else if (former.kind == Former::foreign) {
+        if (!replace) return "rejected foreign";
+        if (auto answer = putFormerAside(format, target, mode, guard); answer != "ok") return answer;
+    }
+    if (!older && newerCopyElsewhere(format, place, *identity, target)) return "rejected version";
+    return placeIncomingFile(staging.path(), format, place, target, *identity, mode, guard);
+}
+
+}  // namespace
+
+std::string installPluginRequest(const PluginFormat& format, std::string_view fileName,
+                                 std::span<const std::uint8_t> bytes, std::string_view programFolder,
+                                 const InstallOptions& options, const grant::Grant* grant) {
+    return installPlugin(format, usualFolders(format.id), fileName, bytes, programFolder, options, grant);
+}
+
+std::string installPlugin(const PluginFormat& format, std::string_view place, std::string_view fileName,
+                          std::span<const std::uint8_t> bytes, std::string_view programFolder,
+                          const InstallOptions& options, const grant::Grant* grant) {
+    std::lock_guard lock(engineMutex());
+    return installLocked(format, place, fileName, bytes, programFolder, options, grant);
+}
+
+bool newerCopyElsewhere(const PluginFormat& format, std::string_view place, const PluginIdentity& identity,
+                        std::string_view target) {
+    auto listed = platform::listFolder(place);
+    if (!listed) return false;
+    std::size_t considered = 0;
+    for (const auto& entry : *listed) {
+        if (!entry.name.ends_with(format.extension)) continue;
+        const std::string path = platform::joinPath(place, entry.name);
+        if (platform::pathsEqual(path, target)) continue;
+        if (++considered > 4000) break;
+        const auto wanted = format.isBundle() ? platform::EntryKind::folder : platform::EntryKind::file;
+        if (entry.kind != wanted) continue;
+        const std::string binary = binaryPath(path, format);
+        if (platform::entryKind(binary) != platform::EntryKind::file) continue;
+        const auto other = identityOfFile(binary);
+        if (!other || other->productId != identity.productId || other->format != format.displayName) continue;
+        if (other->version == identity.version) continue;
+        const auto order = compareVersionTexts(other->version, identity.version);
+        if (!order.comparable || order.order > 0) return true;
+    }
+    return false;
+}
+
+}  // namespace torva::nexory::plugins

@@ -1,0 +1,41 @@
+#pragma once
+// Leftovers of placements cut off by a crash: former binaries given back to
+// their plug-ins, the updater's own temporaries removed, anything it cannot
+// prove to be its own left alone.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/plugins/plugin_format.h"
+#include "common/plugin_engine/plugin_engine.h"
+
+namespace torva::nexory::plugins {
+
+struct LeftoverCounts {
+    std::uint32_t givenBack = 0;
+    std::uint32_t removed = 0;
+    std::uint32_t kept = 0;
+    std::uint32_t refused = 0;
+    std::uint32_t firstKeptError = 0;
+};
+
+// The path of a leftover below its place, and whether it is a folder.
+struct LeftoverGroup {
+    std::vector<std::string> components;
+    bool folder = false;
+};
+
+// One scan per format's usual folder; "leftovers-<id> given-back|removed|kept|refused ..." lines.
+std::vector<std::string> giveBackLeftovers();
+
+LeftoverCounts findLeftovers(const PluginFormat& format, std::string_view folder, PlaceMode mode);
+
+void giveBackFormerBinary(std::string_view folder, const LeftoverGroup& group, PlaceMode mode,
+                          LeftoverCounts& counts);
+void handleNewLeftover(std::string_view folder, const LeftoverGroup& group, PlaceMode mode, LeftoverCounts& counts);
+
+// Every folder strictly between the place and the leftover is admin-only.
+bool folderChainAdminOnly(std::string_view folder, const LeftoverGroup& group);
+
+}  // namespace torva::nexory::plugins

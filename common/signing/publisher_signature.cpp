@@ -1,0 +1,107 @@
+#include "common/signing/publisher_signature.h"
+
+#include <sodium.h>
+
+#include <thread>
+
+namespace torva::nexory {
+namespace {
+
+constexpr std::string_view organisationOid = "2.5.4.10";
+constexpr std::string_view countryOid = "2.5.4.6";
+constexpr int openAttempts = 4;
+constexpr std::chrono::milliseconds openRetryDelay{50};
+
+}  // namespace
+
+int verifyPublisherSignature(std::string_view path, platform::File* heldFile, bool onlineRevocation,
+                             SignerTable table) {
+    if (path.empty()) return signatureNotVerified;
+    platform::TrustState state;
+    const platform::WinCode status = state.verify({path, heldFile, onlineRevocation});
+    bool matched = false;
+    if (status == platform::winerr::success && !state.signers().empty()) {
+        const auto& chain = state.signers().front().chain;
+        if (chain.size() >= 2)
+            matched = signerChainMatches(chain.front(), chain.back(), table, makerOrganisation, makerCountry);
+    }
+    state.close();
+    if (matched) return signedByMaker;
+    return status == platform::winerr::success ? signerNotMaker : signatureNotVerified;
+}
+
+bool isMakerSignedFile(std::string_view path) {
+    return isMakerSignedFile(path, [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); });
+}
+
+bool isMakerSignedFile(std::string_view path, const RetryWait& wait) {
+    if (path.empty()) return false;
+    for (int attempt = 1;; ++attempt) {
+        auto opened = platform::openFile(path, platform::accessRead, platform::shareRead,
+                                         platform::Disposition::openExisting);
+        if (!opened) {
+            if (opened.error() != platform::winerr::sharingViolation || attempt == openAttempts) return false;
+            if (wait) wait(openRetryDelay);
+            continue;
+        }
+        platform::File file = std::move(*opened);
+        const auto info = file.info();
+        if (!info || info->kind != platform::EntryKind::file) return false;
+        const int result = verifyPublisherSignature(path, &file, false, pinnedSigners);
+        file.close();
+        return result == signedByMaker;
+    }
+}
+
+bool signerChainMatches(const platform::Certificate& signer, const platform::Certificate& top, SignerTable table,
+                        std::string_view organisation, std::string_view country) {
+    if (!signer.isPresent() || !top.isPresent()) return false;
+    if (!signerSubjectMatches(signer, organisation, country)) return false;
+    const std::string digest = certificateSha256Hex(top);
+    if (digest.empty()) return false;
+    for (const auto& row : table) {
+        if (row.digest != digest) continue;
+        return row.identityUsage.empty() ? true : hasEnhancedKeyUsage(signer, row.identityUsage);
+    }
+    return false;
+}
+
+bool signerSubjectMatches(const platform::Certificate& certificate, std::string_view organisation,
+                          std::string_view country) {
+    const auto attributes = certificate.subjectAttributes();
+    if (!attributes || attributes->empty()) return false;
+    int organisations = 0;
+    int countries = 0;
+    bool organisationMatched = false;
+    bool countryMatched = false;
+    for (const auto& attribute : *attributes) {
+        if (attribute.oid == organisationOid) {
+            ++organisations;
+            organisationMatched = attribute.value == organisation;
+        } else if (attribute.oid == countryOid) {
+            ++countries;
+            countryMatched = attribute.value == country;
+        }
+    }
+    return organisations == 1 && countries == 1 && organisationMatched && countryMatched;
+}
+
+std::string certificateSha256Hex(const platform::Certificate& certificate) {
+    const auto der = certificate.encoded();
+    if (der.empty() || sodium_init() < 0) return {};
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    if (crypto_hash_sha256(digest, der.data(), der.size()) != 0) return {};
+    char hex[crypto_hash_sha256_BYTES * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return std::string(hex, crypto_hash_sha256_BYTES * 2);
+}
+
+bool hasEnhancedKeyUsage(const platform::Certificate& certificate, std::string_view identifier) {
+    const auto usages = certificate.enhancedKeyUsageExtension();
+    if (!usages || usages->empty()) return false;
+    for (const auto& usage : *usages)
+        if (usage == identifier) return true;
+    return false;
+}
+
+}  // namespace torva::nexory

@@ -1,0 +1,90 @@
+#include "common/tvrc/tvrc_wire.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace tvrc {
+namespace {
+
+template <typename T>
+void putLittleEndian(Bytes& out, T value)
+{
+    if (out.size() + sizeof(T) > maxPayload)
+        throw std::length_error("TVRC payload limit");
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+template <typename T>
+T readLittleEndian(const std::uint8_t* p)
+{
+    T value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        value |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
+    return value;
+}
+
+} // namespace
+
+void putU16(Bytes& out, std::uint16_t value) { putLittleEndian(out, value); }
+void putU32(Bytes& out, std::uint32_t value) { putLittleEndian(out, value); }
+void putU64(Bytes& out, std::uint64_t value) { putLittleEndian(out, value); }
+
+void putText(Bytes& out, std::string_view text, std::size_t limit)
+{
+    // The count field is a u16, whatever limit the caller gives.
+    if (text.size() > limit || text.size() > 0xFFFF
+        || text.find('\0') != std::string_view::npos)
+        throw std::length_error("TVRC string limit");
+    if (text.size() > maxPayload || out.size() + 2 + text.size() > maxPayload)
+        throw std::length_error("TVRC payload limit");
+    putU16(out, static_cast<std::uint16_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+const std::uint8_t* Reader::take(std::size_t length)
+{
+    if (length > remaining())
+        throw std::out_of_range("Truncated TVRC");
+    const std::uint8_t* p = bytes_.data() + position_;
+    position_ += length;
+    return p;
+}
+
+std::uint8_t Reader::u8() { return *take(1); }
+std::uint16_t Reader::u16() { return readLittleEndian<std::uint16_t>(take(2)); }
+std::uint32_t Reader::u32() { return readLittleEndian<std::uint32_t>(take(4)); }
+std::uint64_t Reader::u64() { return readLittleEndian<std::uint64_t>(take(8)); }
+
+Bytes Reader::bytes()
+{
+    const std::uint32_t count = u32();
+    const std::uint8_t* p = take(count);
+    return Bytes(p, p + count);
+}
+
+std::string Reader::text(std::size_t limit)
+{
+    const std::uint16_t count = u16();
+    if (count > limit)
+        throw std::length_error("TVRC string limit");
+    const std::uint8_t* p = take(count);
+    if (std::memchr(p, 0, count) != nullptr)
+        throw std::invalid_argument("TVRC embedded NUL");
+    return std::string(reinterpret_cast<const char*>(p), count);
+}
+
+void Reader::raw(std::uint8_t* target, std::size_t length)
+{
+    const std::uint8_t* p = take(length);
+    if (length > 0)
+        std::memcpy(target, p, length);
+}
+
+void Reader::expectEnd() const
+{
+    if (remaining() != 0)
+        throw std::invalid_argument("TVRC trailing data");
+}
+
+} // namespace tvrc

@@ -1,0 +1,238 @@
+#include "platform/base/machine.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/stat.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+#include "platform/base/win_path.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+std::mutex rootMutex;
+
+fs::path drivesFolder(const fs::path& root) { return root / "drives"; }
+
+fs::path driveFolder(const fs::path& root, char letter) {
+    return drivesFolder(root) / std::string(1, static_cast<char>(letter >= 'a' ? letter - 'a' + 'A' : letter));
+}
+
+// Finds an existing entry of `folder` whose name equals `name` ignoring case.
+std::optional<std::string> findIgnoringCase(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    if (fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found) return name;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (equalsIgnoreCase(candidate, name)) return candidate;
+    }
+    return std::nullopt;
+}
+
+void writeIfMissing(const fs::path& file, const std::string& content) {
+    std::error_code ec;
+    if (fs::exists(file, ec)) return;
+    const fs::path temp = file.string() + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << content;
+    }
+    // Hard link then unlink: a racing writer can never replace a made identifier.
+    if (::link(temp.c_str(), file.c_str()) != 0) {
+        // Another process made it first; theirs stands.
+    }
+    fs::remove(temp, ec);
+}
+
+std::map<std::string, std::string> readFacts() {
+    std::map<std::string, std::string> facts;
+    const fs::path root = machineRoot();
+    if (root.empty()) return facts;
+    std::ifstream in(root / "machine" / "facts.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) facts[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return facts;
+}
+
+std::string fact(const std::string& key, const std::string& fallback) {
+    const auto facts = readFacts();
+    const auto it = facts.find(key);
+    return it == facts.end() || it->second.empty() ? fallback : it->second;
+}
+
+}  // namespace
+
+fs::path machineRoot() {
+    const char* value = std::getenv(machineRootVariable);
+    if (value == nullptr || *value == '\0') return {};
+    return fs::path(value);
+}
+
+void useMachineRoot(const fs::path& root) {
+    std::lock_guard lock(rootMutex);
+    ::setenv(machineRootVariable, root.c_str(), 1);
+    prepareMachine(root);
+}
+
+void prepareMachine(const fs::path& root) {
+    std::error_code ec;
+    fs::create_directories(driveFolder(root, 'C'), ec);
+    fs::create_directories(root / "machine", ec);
+    const fs::path c = driveFolder(root, 'C');
+    for (const char* folder : {"Program Files/Common Files", "ProgramData", "Windows/System32", "Windows/ServiceProfiles",
+                               "Users/Public"})
+        fs::create_directories(c / folder, ec);
+    // Pipes: every account may serve a free name, none may remove another's
+    // socket (see local_pipe.h); made here because services cannot write the root.
+    if (fs::create_directories(root / "pipes", ec)) ::chmod((root / "pipes").c_str(), 01777);
+    // Data protection master keys: every account, services included, makes
+    // its own one here on first use (see data_protection.h).
+    if (fs::create_directories(root / "dpapi", ec)) ::chmod((root / "dpapi").c_str(), 01733);
+    // The share-mode guard serialises every account's opens, so every account
+    // must be able to lock it; it holds no data.
+    fs::create_directories(root / "files", ec);
+    const fs::path guard = root / "files" / "share-guard";
+    if (const int fd = ::open(guard.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666); fd >= 0) {
+        ::fchmod(fd, 0666);
+        ::close(fd);
+    }
+    writeIfMissing(root / "machine" / "facts.txt",
+                   "computerName=NEXORY-PC\nosName=Windows 11 Pro\nosVersion=10.0.22631\narchitecture=x64\n");
+    if (sodium_init() < 0) return;
+    unsigned char id[16];
+    randombytes_buf(id, sizeof id);
+    char hex[sizeof id * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, id, sizeof id);
+    writeIfMissing(root / "machine" / "machine-id", std::string(hex) + "\n");
+}
+
+void addDrive(char letter) {
+    const fs::path root = machineRoot();
+    if (root.empty()) return;
+    std::error_code ec;
+    fs::create_directories(driveFolder(root, letter), ec);
+}
+
+bool driveExists(char letter) {
+    const fs::path root = machineRoot();
+    if (root.empty()) return false;
+    std::error_code ec;
+    return fs::is_directory(driveFolder(root, letter), ec);
+}
+
+std::optional<fs::path> toHostPath(std::string_view winPath) {
+    const auto parsed = parseWinPath(winPath);
+    if (!parsed.path) return std::nullopt;
+    const fs::path root = machineRoot();
+    if (root.empty()) return std::nullopt;
+    fs::path host = driveFolder(root, parsed.path->drive);
+    std::error_code ec;
+    if (!fs::is_directory(host, ec)) return std::nullopt;
+    bool resolving = true;
+    for (const auto& name : parsed.path->names) {
+        if (resolving) {
+            if (auto found = findIgnoringCase(host, name)) {
+                host /= *found;
+                continue;
+            }
+            resolving = false;
+        }
+        host /= name;
+    }
+    return host;
+}
+
+std::optional<std::string> fromHostPath(const fs::path& hostPath) {
+    const fs::path root = machineRoot();
+    if (root.empty()) return std::nullopt;
+    std::error_code ec;
+    const fs::path drives = fs::weakly_canonical(drivesFolder(root), ec);
+    // Only the folders above are made canonical: the last name may be a link,
+    // which names itself, not its target.
+    const fs::path parent = fs::weakly_canonical(hostPath.parent_path(), ec);
+    const fs::path full = hostPath.has_filename() ? parent / hostPath.filename() : parent;
+    auto d = drives.begin();
+    auto f = full.begin();
+    for (; d != drives.end(); ++d, ++f)
+        if (f == full.end() || *d != *f) return std::nullopt;
+    if (f == full.end()) return std::nullopt;
+    const std::string letter = f->string();
+    if (letter.size() != 1) return std::nullopt;
+    std::string out = letter + ":";
+    ++f;
+    if (f == full.end()) return out + "\\";
+    for (; f != full.end(); ++f) {
+        if (f->empty()) continue;
+        out += "\\" + f->string();
+    }
+    return out;
+}
+
+std::string programFilesFolder() { return "C:\\Program Files"; }
+std::string commonFilesFolder() { return "C:\\Program Files\\Common Files"; }
+std::string programDataFolder() { return "C:\\ProgramData"; }
+std::string windowsFolder() { return "C:\\Windows"; }
+std::string usersFolder() { return "C:\\Users"; }
+
+std::string currentAccountName() {
+    if (const char* value = std::getenv(accountVariable); value != nullptr && *value != '\0') return value;
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr) return pw->pw_name;
+    return "user";
+}
+
+std::string profileFolder(std::string_view accountName) {
+    constexpr std::string_view servicePrefix = "NT SERVICE\\";
+    if (startsWithIgnoreCase(accountName, servicePrefix))
+        return windowsFolder() + "\\ServiceProfiles\\" + std::string(accountName.substr(servicePrefix.size()));
+    if (equalsIgnoreCase(accountName, "LocalSystem") || equalsIgnoreCase(accountName, "NT AUTHORITY\\SYSTEM") ||
+        accountName == "S-1-5-18")
+        return windowsFolder() + "\\System32\\config\\systemprofile";
+    std::string_view user = accountName;
+    if (const auto slash = user.rfind('\\'); slash != std::string_view::npos) user = user.substr(slash + 1);
+    return usersFolder() + "\\" + std::string(user);
+}
+
+std::string localAppDataFolder(std::string_view accountName) {
+    return profileFolder(accountName) + "\\AppData\\Local";
+}
+std::string roamingAppDataFolder(std::string_view accountName) {
+    return profileFolder(accountName) + "\\AppData\\Roaming";
+}
+std::string currentLocalAppData() { return localAppDataFolder(currentAccountName()); }
+std::string currentRoamingAppData() { return roamingAppDataFolder(currentAccountName()); }
+std::string currentProfileFolder() { return profileFolder(currentAccountName()); }
+
+std::string computerName() { return fact("computerName", "NEXORY-PC"); }
+std::string osProductName() { return fact("osName", "Windows 11 Pro"); }
+std::string osVersionText() { return fact("osVersion", "10.0.22631"); }
+std::string nativeArchitecture() { return fact("architecture", "x64"); }
+
+std::string machineIdentifier() {
+    const fs::path root = machineRoot();
+    if (root.empty()) return {};
+    std::ifstream in(root / "machine" / "machine-id");
+    std::string id;
+    std::getline(in, id);
+    return id;
+}
+
+fs::path facilityFolder(std::string_view name) {
+    const fs::path root = machineRoot();
+    if (root.empty()) return {};
+    return root / std::string(name);
+}
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+// Opening files and folders: never through a link, with the share mode recorded.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files/files.h"
+#include "platform/files/host_walk.h"
+#include "platform/files/internal/share_locks.h"
+
+namespace platform {
+namespace detail {
+
+namespace {
+
+WinCode refuseExisting(const struct ::stat& st, bool folder) {
+    if (S_ISLNK(st.st_mode)) return winerr::cantAccessFile;
+    if (folder) return S_ISDIR(st.st_mode) ? winerr::success : winerr::directory;
+    return S_ISREG(st.st_mode) ? winerr::success : winerr::accessDenied;
+}
+
+Result<File> openFolderEntry(int parent, const std::string& name, std::string winPath, unsigned access, unsigned share) {
+    UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        const int e = errno;
+        if (e == ELOOP) return Result<File>::failure(winerr::cantAccessFile);
+        if (e == ENOTDIR) {
+            const auto st = statEntry(parent, name);
+            return Result<File>::failure(st && S_ISLNK(st->st_mode) ? winerr::cantAccessFile : winerr::directory);
+        }
+        return Result<File>::failure(winCodeFromErrno(e));
+    }
+    struct ::stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Result<File>::failure(lastWinCode());
+    if (const WinCode code = takeShareLocks(fd.get(), st, access, share); code != winerr::success)
+        return Result<File>::failure(code);
+    return FileAccess::make(fd.release(), access, std::move(winPath));
+}
+
+}  // namespace
+
+Result<File> openEntry(int parent, const std::string& name, std::string winPath, unsigned access, unsigned share,
+                       Disposition disposition, bool folder) {
+    if (folder) return openFolderEntry(parent, name, std::move(winPath), access, share);
+    const auto existing = statEntry(parent, name);
+    if (existing) {
+        if (const WinCode code = refuseExisting(*existing, false); code != winerr::success)
+            return Result<File>::failure(code);
+        if (disposition == Disposition::createNew) return Result<File>::failure(winerr::fileExists);
+        const bool writes = (access & accessWrite) != 0 || disposition == Disposition::createAlways ||
+                            disposition == Disposition::truncateExisting;
+        if (writes && isReadOnlyMode(existing->st_mode)) return Result<File>::failure(winerr::accessDenied);
+    } else if (disposition == Disposition::openExisting || disposition == Disposition::truncateExisting) {
+        return Result<File>::failure(winerr::fileNotFound);
+    }
+    if (disposition == Disposition::truncateExisting && (access & accessWrite) == 0)
+        return Result<File>::failure(winerr::accessDenied);
+
+    // The host descriptor is read-write whenever the host allows, so that
+    // exclusive byte-range locks work for any handle; the File enforces the
+    // access it was opened with.
+    int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    if (!existing) flags |= O_CREAT | O_EXCL;
+    UniqueFd fd(::openat(parent, name.c_str(), flags, 0666));
+    if (!fd.valid() && errno == EEXIST && !existing) {
+        // Made by someone else since we looked: take it as the disposition says.
+        if (disposition == Disposition::createNew) return Result<File>::failure(winerr::fileExists);
+        return openEntry(parent, name, std::move(winPath), access, share, disposition, false);
+    }
+    // A running program (ETXTBSY) opens read-only too, as Windows lets it be read.
+    if (!fd.valid() && (errno == EACCES || errno == ETXTBSY) && existing && (access & accessWrite) == 0)
+        fd = UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        const int e = errno;
+        return Result<File>::failure(e == ELOOP ? winerr::cantAccessFile : winCodeFromErrno(e));
+    }
+    struct ::stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Result<File>::failure(winerr::accessDenied);
+    if (const WinCode code = takeShareLocks(fd.get(), st, access, share); code != winerr::success) {
+        if (!existing) ::unlinkat(parent, name.c_str(), 0);
+        return Result<File>::failure(code);
+    }
+    // Truncation waits until the share check has passed: a held file is never cut.
+    if (existing && (disposition == Disposition::createAlways || disposition == Disposition::truncateExisting)) {
+        if (::ftruncate(fd.get(), 0) != 0) return Result<File>::failure(lastWinCode());
+    }
+    return FileAccess::make(fd.release(), access, std::move(winPath));
+}
+
+}  // namespace detail
+
+Result<File> openFile(std::string_view path, unsigned access, unsigned share, Disposition disposition) {
+    auto at = detail::locate(path);
+    if (!at) return Result<File>::failure(at.error());
+    if (at->driveRoot) return Result<File>::failure(winerr::accessDenied);
+    return detail::openEntry(at->parent.get(), at->name, at->winPath, access, share, disposition, false);
+}
+
+Result<File> openFolder(std::string_view path, unsigned access, unsigned share) {
+    auto at = detail::locate(path);
+    if (!at) return Result<File>::failure(at.error());
+    const auto st = detail::statEntry(at->parent.get(), at->name);
+    if (!st) return Result<File>::failure(winerr::fileNotFound);
+    return detail::openEntry(at->parent.get(), at->name, at->winPath, access, share, Disposition::openExisting, true);
+}
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+// Deleting files, folders and whole trees; links are removed themselves and
+// never followed.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files/files.h"
+#include "platform/files/host_walk.h"
+#include "platform/base/win_path.h"
+
+namespace platform {
+namespace {
+
+std::vector<std::string> entryNames(int folder) {
+    std::vector<std::string> names;
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return names;
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+WinCode removeLink(int parent, const std::string& name) {
+    return ::unlinkat(parent, name.c_str(), 0) != 0 ? lastWinCode() : winerr::success;
+}
+
+WinCode removeEntry(int parent, const std::string& name, const std::string& winPath, int depth, int maxDepth) {
+    const auto st = detail::statEntry(parent, name);
+    if (!st) return winerr::success;
+    if (depth > maxDepth) return winerr::filenameTooLong;
+    if (S_ISLNK(st->st_mode)) return removeLink(parent, name);
+    const bool folder = S_ISDIR(st->st_mode);
+    auto held = detail::openEntry(parent, name, winPath, accessDelete, folder ? shareRead : shareAll,
+                                  Disposition::openExisting, folder);
+    if (!held) return held.error();
+    if (folder) {
+        WinCode first = winerr::success;
+        for (const auto& child : entryNames(held->hostDescriptor())) {
+            const WinCode code = removeEntry(held->hostDescriptor(), child, joinPath(winPath, child), depth + 1, maxDepth);
+            if (first == winerr::success) first = code;
+        }
+        if (first != winerr::success) return first;
+    } else if (detail::isReadOnlyMode(st->st_mode)) {
+        // A tree goes whole: the read-only attribute is cleared first, as Windows tools do.
+        if (::fchmod(held->hostDescriptor(), (st->st_mode | S_IWUSR) & 07777) != 0) return lastWinCode();
+    }
+    return detail::removeHeldEntry(held->hostDescriptor(), false);
+}
+
+// One file or one empty folder, of the kind asked for; a link goes as itself.
+WinCode removeSingle(std::string_view path, bool folder) {
+    auto at = detail::locate(path);
+    if (!at) return at.error();
+    if (at->driveRoot) return winerr::accessDenied;
+    const auto st = detail::statEntry(at->parent.get(), at->name);
+    if (!st) return winerr::fileNotFound;
+    if (S_ISLNK(st->st_mode)) return removeLink(at->parent.get(), at->name);
+    if (S_ISDIR(st->st_mode) != folder) return folder ? winerr::directory : winerr::accessDenied;
+    auto held = detail::openEntry(at->parent.get(), at->name, at->winPath, accessDelete, shareAll,
+                                  Disposition::openExisting, folder);
+    if (!held) return held.error();
+    return held->deleteHeld();
+}
+
+}  // namespace
+
+WinCode deleteFile(std::string_view path) { return removeSingle(path, false); }
+
+WinCode removeFolder(std::string_view path) { return removeSingle(path, true); }
+
+WinCode removeTree(std::string_view path, int maxDepth) {
+    auto at = detail::locate(path);
+    if (!at) return at.error() == winerr::pathNotFound ? winerr::success : at.error();
+    if (at->driveRoot) return winerr::accessDenied;
+    return removeEntry(at->parent.get(), at->name, at->winPath, 0, maxDepth);
+}
+
+}  // namespace platform

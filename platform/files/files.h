@@ -1,0 +1,169 @@
+#pragma once
+// File operations of the stand-in machine, on Windows-form paths.
+//
+// Share modes: POSIX has none, so every open of this layer records its access
+// and its share mode with open-file-description locks on the file. An open,
+// move or delete that the recorded opens do not share fails with
+// winerr::sharingViolation (32) -- as a DAW holding a plug-in open makes
+// Windows fail -- and a locked byte range gives winerr::lockViolation (33).
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/result.h"
+
+namespace platform {
+
+namespace detail {
+struct FileAccess;
+}
+
+// Requested access of an open.
+enum Access : unsigned { accessRead = 1u, accessWrite = 2u, accessDelete = 4u };
+// What the opener lets others do meanwhile.
+enum Share : unsigned { shareNone = 0u, shareRead = 1u, shareWrite = 2u, shareDelete = 4u, shareAll = 7u };
+
+enum class Disposition {
+    openExisting,      // fails with fileNotFound when missing
+    createNew,         // fails with fileExists when present
+    createAlways,      // creates or truncates
+    openAlways,        // opens or creates
+    truncateExisting,  // fails when missing
+};
+
+// What a path names, looked at without following a link.
+enum class EntryKind { missing, file, folder, symbolicLink, mountPoint, other };
+
+// Windows FILETIME: 100-nanosecond intervals since 1601-01-01 UTC.
+using FileTime = std::uint64_t;
+FileTime fileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds = 0) noexcept;
+std::int64_t unixFromFileTime(FileTime t) noexcept;  // whole seconds
+FileTime fileTimeNow() noexcept;
+
+// Identity of a file on its volume, to see whether two opens name one file.
+struct FileId {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+struct FileInfo {
+    EntryKind kind = EntryKind::missing;
+    std::uint64_t size = 0;
+    FileTime creationTime = 0;
+    FileTime lastWriteTime = 0;
+    FileTime lastAccessTime = 0;
+    std::uint32_t hardLinks = 0;
+    bool readOnly = false;
+    FileId id;
+};
+
+// An open file: an owning handle that closes itself.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool isOpen() const noexcept { return fd_ >= 0; }
+    int hostDescriptor() const noexcept { return fd_; }
+    const std::string& openedPath() const noexcept { return path_; }
+
+    Result<std::size_t> read(std::span<std::uint8_t> buffer);
+    Result<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> buffer);
+    // Reads from the start to the end, refusing files above maxBytes.
+    Result<std::vector<std::uint8_t>> readAll(std::uint64_t maxBytes);
+    WinCode write(std::span<const std::uint8_t> bytes);  // all of it or an error
+    WinCode write(std::string_view bytes);
+    WinCode seek(std::uint64_t offset);
+    WinCode flush();
+    WinCode truncate(std::uint64_t size);
+    Result<FileInfo> info() const;
+    Result<std::uint32_t> hardLinkCount() const;
+    // The Windows-form path the handle names now (after renames).
+    Result<std::string> finalPath() const;
+    // Deletes the file this handle holds, after checking that its path still
+    // names this very file (the handle needs accessDelete). When the name it
+    // had is gone already (moved over, deleted) nothing else is touched and
+    // the result is success.
+    WinCode deleteHeld();
+    // Renames the held file or folder through the handle (needs accessDelete),
+    // on its own volume; alreadyExists when `replace` is false and the target
+    // exists. On success openedPath() becomes the new path.
+    WinCode renameTo(std::string_view newPath, bool replace);
+    // Byte ranges locked through this handle, as LockFileEx: another open
+    // reading an exclusively locked range, or writing any locked range, gets
+    // winerr::lockViolation; so does a conflicting lock.
+    WinCode lockRange(std::uint64_t offset, std::uint64_t length, bool exclusive);
+    WinCode unlockRange(std::uint64_t offset, std::uint64_t length);
+    void close() noexcept;
+
+private:
+    friend struct detail::FileAccess;
+    int fd_ = -1;
+    unsigned access_ = 0;
+    std::string path_;
+};
+
+// Opens a file. Links are never followed, in the last name or in any folder
+// above it: a path through a link or mount point fails with
+// winerr::cantAccessFile (1920).
+Result<File> openFile(std::string_view path, unsigned access, unsigned share, Disposition disposition);
+// Opens a folder itself (for its identity, times or a held delete).
+Result<File> openFolder(std::string_view path, unsigned access, unsigned share);
+
+// What the path names, without following links.
+EntryKind entryKind(std::string_view path);
+Result<FileInfo> fileInfo(std::string_view path);  // of the entry itself, links not followed
+bool fileExists(std::string_view path);            // a plain file
+bool folderExists(std::string_view path);          // a plain folder (not a link)
+
+// Reads a whole plain file (not through a link), refusing one above maxBytes.
+Result<std::vector<std::uint8_t>> readFile(std::string_view path, std::uint64_t maxBytes);
+Result<std::string> readTextFile(std::string_view path, std::uint64_t maxBytes);
+
+// Writes `bytes` under `path` + tempSuffix, flushes it, then moves it over
+// `path` (replacing). The temporary file is removed on failure.
+WinCode writeFileReplacing(std::string_view path, std::string_view bytes, std::string_view tempSuffix = ".tmp");
+// Appends to a file, creating it; the open shares read and write.
+WinCode appendToFile(std::string_view path, std::string_view bytes);
+
+// Moves within or across volumes. Across volumes: copy, flush, remove source.
+WinCode moveReplacing(std::string_view from, std::string_view to);
+// Fails with winerr::alreadyExists (183) when the target exists.
+WinCode renameNoReplace(std::string_view from, std::string_view to);
+WinCode copyFile(std::string_view from, std::string_view to, bool replace);
+
+WinCode deleteFile(std::string_view path);     // a file or a link itself, never its target
+WinCode removeFolder(std::string_view path);   // an empty folder, or a link/mount point itself
+// Removes a folder and everything below it, never following links or mount
+// points (they are removed themselves); deeper than maxDepth fails.
+WinCode removeTree(std::string_view path, int maxDepth = 64);
+
+WinCode createFolder(std::string_view path);   // alreadyExists when present
+WinCode createFolders(std::string_view path);  // with parents; success when present
+
+struct FolderEntry {
+    std::string name;
+    EntryKind kind = EntryKind::missing;
+    std::uint64_t size = 0;
+    FileTime lastWriteTime = 0;
+};
+// Entries of a folder whose names match the pattern ("*", "*.vst3"),
+// ignoring case; "." and ".." are never listed.
+Result<std::vector<FolderEntry>> listFolder(std::string_view path, std::string_view pattern = "*");
+
+// Links and mount points (junction-like), for the code that must refuse them.
+WinCode createSymbolicLink(std::string_view linkPath, std::string_view target);
+WinCode createMountPoint(std::string_view linkPath, std::string_view targetFolder);
+
+Result<std::uint64_t> freeSpace(std::string_view path);  // bytes free to the caller on that volume
+WinCode setReadOnly(std::string_view path, bool readOnly);
+WinCode setLastWriteTime(std::string_view path, FileTime time);
+
+}  // namespace platform

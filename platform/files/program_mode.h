@@ -1,0 +1,12 @@
+#pragma once
+// On Windows any file the caller may read can be started as a program; the
+// host needs execute bits. Code that writes a program file (the updater's
+// new programs) gives them through this call, on the handle it wrote with.
+#include "platform/files/files.h"
+
+namespace platform {
+
+// Adds the host's execute bits for everyone who may read the file.
+WinCode allowProgramStart(File& file);
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#pragma once
+// HTTPS exchanges of the stand-in machine, where Windows code would use
+// WinHTTP or WinINet. Played by libcurl:
+// - HTTPS only (plain HTTP only when a request says so, for loopback tests of
+//   callers that allow it), TLS 1.2 or 1.3, no redirects, no cookies, no
+//   server authentication, no proxy;
+// - trusted roots are the machine's certificate store, never the host's;
+// - host names resolve through the machine's host table, so a compiled-in
+//   origin reaches a double on loopback while TLS still checks the
+//   certificate for the real name;
+// - failures come back as WinHTTP error numbers (12002 time-out, ...).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/base/win_error.h"
+
+namespace platform::http {
+
+namespace error {
+inline constexpr WinCode outOfHandles = 12001;
+inline constexpr WinCode timeout = 12002;
+inline constexpr WinCode internalError = 12004;
+inline constexpr WinCode invalidUrl = 12005;
+inline constexpr WinCode unrecognizedScheme = 12006;
+inline constexpr WinCode nameNotResolved = 12007;
+inline constexpr WinCode operationCancelled = 12017;
+inline constexpr WinCode cannotConnect = 12029;
+inline constexpr WinCode connectionError = 12030;
+inline constexpr WinCode invalidServerResponse = 12152;
+inline constexpr WinCode secureFailure = 12175;
+}  // namespace error
+
+struct Request {
+    std::string method = "POST";
+    std::string host;
+    std::uint16_t port = 443;
+    std::string path = "/";                 // with its query
+    std::vector<std::string> headers;       // "Name: value", no line ends
+    std::vector<std::uint8_t> body;
+    bool secure = true;
+    std::string userAgent;
+    std::chrono::milliseconds resolveTimeout{8000};
+    std::chrono::milliseconds connectTimeout{8000};
+    std::chrono::milliseconds sendTimeout{8000};
+    std::chrono::milliseconds receiveTimeout{8000};
+    // Largest body kept; a Content-Length above it, or more bytes, fails the
+    // exchange with bodyTooLarge (status kept).
+    std::uint64_t answerLimit = 2097152;
+    // Called between chunks with bytes sent/total and received/total (total
+    // 0 when unknown); answering false cancels (operationCancelled).
+    std::function<bool(std::uint64_t sent, std::uint64_t sendTotal, std::uint64_t received, std::uint64_t receiveTotal)>
+        progress;
+    // When set, body bytes go here instead of into the response (downloads);
+    // answering false cancels.
+    std::function<bool(const std::uint8_t* data, std::size_t size)> bodySink;
+};
+
+struct Response {
+    bool completed = false;          // a whole answer arrived within its limits
+    WinCode error = 0;               // WinHTTP number of the failure, 0 when none
+    bool timedOut = false;           // error == timeout
+    bool bodyTooLarge = false;
+    int status = 0;                  // HTTP status, 0 when no status line was read
+    std::vector<std::pair<std::string, std::string>> headers;  // as received
+    std::vector<std::uint8_t> body;
+    std::optional<std::int64_t> date;  // the Date header, Unix seconds
+
+    std::optional<std::string> header(std::string_view name) const;  // first, ignoring case
+};
+
+// One exchange on the calling thread.
+Response exchange(const Request& request);
+
+// Parses an RFC 7231 IMF-fixdate ("Sun, 06 Nov 1994 08:49:37 GMT").
+std::optional<std::int64_t> parseHttpDate(std::string_view text);
+
+// ---- the machine's network settings ------------------------------------
+// Host table: "<root>/network/hosts" lines "name[:port] 127.0.0.1:port".
+void addHostEntry(std::string_view name, std::uint16_t port, std::uint16_t loopbackPort);
+// Trusted roots: PEM files in "<root>/certificates/root/" (shared with code
+// signing). Adds one certificate file's PEM text under a name.
+void addTrustedRoot(std::string_view fileName, std::string_view pem);
+
+}  // namespace platform::http

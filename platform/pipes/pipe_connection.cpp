@@ -1,0 +1,132 @@
+#include <poll.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/pipes/local_pipe.h"
+#include "platform/pipes/internal/pipe_io.h"
+
+namespace platform {
+namespace {
+
+bool brokenErrno(int e) { return e == EPIPE || e == ECONNRESET || e == ENOTCONN || e == ESHUTDOWN; }
+
+// Reads exactly out.size() bytes. success, brokenPipe at the end of the
+// stream, or the wait's failure.
+WinCode readExactly(int fd, std::span<std::uint8_t> out, const PipeWait& wait) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::recv(fd, out.data() + done, out.size() - done, MSG_DONTWAIT);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0) return winerr::brokenPipe;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return brokenErrno(errno) ? winerr::brokenPipe : lastWinCode();
+        if (const WinCode waited = pipe_io::waitReady(fd, POLLIN, wait); waited != winerr::success) return waited;
+    }
+    return winerr::success;
+}
+
+std::uint32_t lengthInHeader(const std::uint8_t* header) {
+    const std::uint8_t* p = header + pipeLengthOffset;
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+PipeConnection::~PipeConnection() { close(); }
+
+PipeConnection::PipeConnection(PipeConnection&& other) noexcept : fd_(other.fd_), peer_(other.peer_) {
+    other.fd_ = -1;
+}
+
+PipeConnection& PipeConnection::operator=(PipeConnection&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        peer_ = other.peer_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+Result<std::vector<std::uint8_t>> PipeConnection::readMessage(const PipeWait& wait, std::uint32_t maxPayload) {
+    if (fd_ < 0) return Result<std::vector<std::uint8_t>>::failure(winerr::invalidHandle);
+    std::vector<std::uint8_t> message(pipeHeaderBytes);
+    WinCode code = readExactly(fd_, message, wait);
+    if (code == winerr::success) {
+        const std::uint32_t length = lengthInHeader(message.data());
+        if (length > maxPayload) {
+            code = winerr::moreData;
+        } else {
+            message.resize(pipeHeaderBytes + length);
+            code = readExactly(fd_, std::span(message).subspan(pipeHeaderBytes), wait);
+        }
+    }
+    if (code != winerr::success) {
+        sodium_memzero(message.data(), message.size());
+        return Result<std::vector<std::uint8_t>>::failure(code);
+    }
+    return message;
+}
+
+WinCode PipeConnection::writeAll(std::span<const std::uint8_t> bytes, const PipeWait& wait) {
+    if (fd_ < 0) return winerr::invalidHandle;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return brokenErrno(errno) ? winerr::brokenPipe : lastWinCode();
+        if (const WinCode waited = pipe_io::waitReady(fd_, POLLOUT, wait); waited != winerr::success) return waited;
+    }
+    return winerr::success;
+}
+
+void PipeConnection::shutdownWrite() noexcept {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
+
+void PipeConnection::close() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+Result<PipeConnection> connectPipe(std::string_view pipePath) {
+    using R = Result<PipeConnection>;
+    if (pipeNameOf(pipePath).empty()) return R::failure(winerr::invalidName);
+    const auto path = pipeSocketPath(pipePath);
+    if (path.empty()) return R::failure(winerr::fileNotFound);
+    sockaddr_un address{};
+    socklen_t length = 0;
+    if (!pipe_io::socketAddress(path, address, length)) return R::failure(winerr::filenameTooLong);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return R::failure(lastWinCode());
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int e = errno;
+        ::close(fd);
+        switch (e) {
+            case ENOENT:
+            case ECONNREFUSED: return R::failure(winerr::fileNotFound);  // no socket, or nobody listens
+            case EAGAIN: return R::failure(winerr::pipeBusy);            // the server's queue is full
+            case EACCES:
+            case EPERM: return R::failure(winerr::accessDenied);
+            default: return R::failure(winCodeFromErrno(e));
+        }
+    }
+    return PipeConnection(fd, pipe_io::peerOf(fd));
+}
+
+}  // namespace platform

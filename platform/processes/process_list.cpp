@@ -1,0 +1,198 @@
+// The process list, read from /proc. Every read may race with a process
+// ending; such a process is simply left out.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include "platform/processes/process.h"
+#include "platform/processes/process_image.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+// Seconds between 1601-01-01 and 1970-01-01.
+
+// Reads a small /proc file whole; empty when it is gone or unreadable.
+std::string readProcFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+template <typename T>
+bool parseNumber(std::string_view text, T& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// The boot time in whole seconds since 1970, read once: the kernel derives
+// "btime" from the wall clock, which clock adjustments may shift by a second
+// later on, and creation times must stay equal from one snapshot to the next.
+std::uint64_t bootTimeSeconds() {
+    static std::once_flag once;
+    static std::uint64_t seconds = 0;
+    std::call_once(once, [] {
+        const std::string stat = readProcFile("/proc/stat");
+        const std::size_t at = stat.find("\nbtime ");
+        if (at == std::string::npos) return;
+        const std::size_t begin = at + 7;
+        const std::size_t end = stat.find('\n', begin);
+        parseNumber(std::string_view(stat).substr(begin, end - begin), seconds);
+    });
+    return seconds;
+}
+
+std::uint64_t clockTicksPerSecond() {
+    static const long ticks = ::sysconf(_SC_CLK_TCK);
+    return ticks > 0 ? static_cast<std::uint64_t>(ticks) : 100u;
+}
+
+struct StatFields {
+    std::string comm;
+    char state = '?';
+    ProcessId parent = 0;
+    std::uint64_t startTicks = 0;
+};
+
+// Parses /proc/<pid>/stat: "pid (comm) state ppid ... starttime(22nd) ...".
+// The name may hold spaces and parentheses, so it ends at the last ')'.
+bool parseStat(const std::string& text, StatFields& out) {
+    const std::size_t open = text.find('(');
+    const std::size_t close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return false;
+    out.comm = text.substr(open + 1, close - open - 1);
+    std::string_view rest = std::string_view(text).substr(close + 1);
+    // Fields after the name, numbered from 3 (state).
+    int field = 3;
+    while (!rest.empty()) {
+        const std::size_t begin = rest.find_first_not_of(' ');
+        if (begin == std::string_view::npos) break;
+        rest.remove_prefix(begin);
+        std::size_t end = rest.find(' ');
+        if (end == std::string_view::npos) end = rest.size();
+        const std::string_view token = rest.substr(0, end);
+        if (field == 3) {
+            out.state = token.empty() ? '?' : token[0];
+        } else if (field == 4) {
+            if (!parseNumber(token, out.parent)) return false;
+        } else if (field == 22) {
+            if (!parseNumber(token, out.startTicks)) return false;
+            return true;
+        }
+        rest.remove_prefix(end);
+        ++field;
+    }
+    return false;
+}
+
+FileTime creationTimeFromTicks(std::uint64_t startTicks) {
+    const std::uint64_t perSecond = clockTicksPerSecond();
+    const std::uint64_t wholeSeconds = startTicks / perSecond;
+    const std::uint64_t fraction = startTicks % perSecond;
+    return fileTimeFromUnix(static_cast<std::int64_t>(bootTimeSeconds() + wholeSeconds),
+                            static_cast<std::int64_t>(fraction * 1000000000ull / perSecond));
+}
+
+// Whether /proc/<pid> is a process's main thread: /proc also answers for
+// the ids of its other threads.
+bool isMainThread(const std::string& folder, ProcessId pid) {
+    const std::string status = readProcFile(folder + "/status");
+    const std::size_t at = status.find("\nTgid:");
+    if (at == std::string::npos) return false;
+    const std::size_t begin = status.find_first_not_of(" \t", at + 6);
+    if (begin == std::string::npos) return false;
+    const std::size_t end = status.find('\n', begin);
+    ProcessId group = 0;
+    return parseNumber(std::string_view(status).substr(begin, end - begin), group) && group == pid;
+}
+
+bool deniedByHost(const std::error_code& error) {
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// One process from its /proc folder; empty when it is gone, a zombie, or
+// (with checkThreadGroup) a thread other than its process's main thread.
+// With askManager, an image link the host denies us is asked of the service
+// manager.
+std::optional<ProcessEntry> readProcess(ProcessId pid, bool checkThreadGroup, bool askManager) {
+    const std::string folder = "/proc/" + std::to_string(pid);
+    StatFields stat;
+    if (!parseStat(readProcFile(folder + "/stat"), stat)) return std::nullopt;
+    if (stat.state == 'Z' || stat.state == 'X' || stat.state == 'x') return std::nullopt;
+    if (checkThreadGroup && !isMainThread(folder, pid)) return std::nullopt;
+    ProcessEntry entry;
+    entry.pid = pid;
+    entry.parent = stat.parent;
+    entry.creationTime = creationTimeFromTicks(stat.startTicks);
+    std::error_code linkError;
+    const fs::path image = readImageLink(folder + "/exe", &linkError);
+    entry.imagePath = machinePathText(image);
+    if (image.empty() && askManager && deniedByHost(linkError))
+        entry.imagePath = imageFromServiceManager(pid, entry.creationTime, stat.comm);
+    // Kernel threads and processes nobody lets us look into have no image:
+    // they keep the kernel's short name.
+    entry.exeName = entry.imagePath.empty() ? stat.comm : fileNameOf(entry.imagePath);
+    return entry;
+}
+
+}  // namespace
+
+std::vector<ProcessEntry> processList() {
+    std::vector<ProcessEntry> list;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return list;
+    while (const dirent* item = ::readdir(proc)) {
+        ProcessId pid = 0;
+        if (!parseNumber(std::string_view(item->d_name), pid) || pid == 0) continue;
+        // readdir of /proc lists only main threads, so no thread-group check.
+        // A snapshot of every process asks nobody about images it may not read.
+        if (auto entry = readProcess(pid, false, false)) list.push_back(std::move(*entry));
+    }
+    ::closedir(proc);
+    return list;
+}
+
+std::optional<ProcessEntry> processById(ProcessId pid) {
+    if (pid == 0) return std::nullopt;
+    return readProcess(pid, true, true);
+}
+
+std::optional<ProcessEntry> processByIdHere(ProcessId pid) {
+    if (pid == 0) return std::nullopt;
+    return readProcess(pid, true, false);
+}
+
+FileTime creationTimeOf(ProcessId pid) {
+    if (pid == 0) return 0;
+    const std::string folder = "/proc/" + std::to_string(pid);
+    StatFields stat;
+    if (!parseStat(readProcFile(folder + "/stat"), stat) || !isMainThread(folder, pid)) return 0;
+    if (stat.state == 'Z' || stat.state == 'X' || stat.state == 'x') return 0;
+    return creationTimeFromTicks(stat.startTicks);
+}
+
+bool processAlive(ProcessId pid) { return creationTimeOf(pid) != 0; }
+
+}  // namespace platform

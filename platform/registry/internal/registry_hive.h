@@ -1,0 +1,54 @@
+#pragma once
+// The stored form of the registry: one hive file per root hive in the
+// machine root ("registry/HKLM.hive", "registry/users/<name>.hive"), the
+// list of loaded user hives ("registry/loaded-hives.txt"), and the in-memory
+// tree a call works on while it holds the registry lock.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/win_error.h"
+
+namespace platform::reg::detail {
+
+struct StoredValue {
+    std::string name;
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+};
+
+struct Node {
+    std::string name;
+    std::vector<StoredValue> values;               // in the order first set
+    std::vector<std::unique_ptr<Node>> children;   // sorted by name, ignoring case
+
+    Node* child(std::string_view childName) const;
+    Node& addChild(std::string_view childName);    // keeps the order
+    bool removeChild(std::string_view childName);
+    StoredValue* value(std::string_view valueName);
+};
+
+bool sameName(std::string_view a, std::string_view b) noexcept;
+
+std::string serializeHive(const Node& root);
+std::optional<Node> parseHive(const std::string& text);
+
+std::filesystem::path registryFolder();
+std::filesystem::path hiveFile(std::string_view hive);  // "HKLM" or a user hive name
+
+// Runs `work` on the hive's tree under the registry lock; saves the tree
+// (under a temporary name, then moved into place) when `work` says it
+// changed it. Errors: 3 without a machine root, 1009 for a damaged hive file,
+// 1016 when the hive cannot be written.
+WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, bool& changed)>& work);
+
+// The loaded user hives, read and changed under the registry lock.
+std::vector<std::string> readLoadedHives();
+WinCode changeLoadedHives(const std::function<bool(std::vector<std::string>&)>& change);
+
+}  // namespace platform::reg::detail

@@ -1,0 +1,251 @@
+#include "platform/registry/internal/registry_hive.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include "platform/base/host_state_file.h"
+#include "platform/base/machine.h"
+
+namespace platform::reg::detail {
+
+namespace {
+
+constexpr std::string_view magic = "NXREG1";
+constexpr WinCode badHive = 1009;       // ERROR_BADDB
+constexpr WinCode cantWrite = 1016;     // ERROR_REGISTRY_IO_FAILED
+
+char lower(char c) noexcept { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool nameBefore(std::string_view a, std::string_view b) noexcept {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return lower(x) < lower(y); });
+}
+
+std::string hex(const std::vector<std::uint8_t>& data) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(data.size() * 2);
+    for (const std::uint8_t b : data) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> unhex(std::string_view text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::vector<std::uint8_t> out(text.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        unsigned v = 0;
+        const auto r = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, v, 16);
+        if (r.ec != std::errc() || r.ptr != text.data() + 2 * i + 2) return std::nullopt;
+        out[i] = static_cast<std::uint8_t>(v);
+    }
+    return out;
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        out.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos) return out;
+        start = tab + 1;
+    }
+}
+
+template <typename T>
+std::optional<T> number(std::string_view text) {
+    T v{};
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+void write(const Node& node, std::size_t depth, std::string& out) {
+    out += "K\t" + std::to_string(depth) + '\t' + hoststate::escapeField(node.name) + '\n';
+    for (const StoredValue& v : node.values)
+        out += "V\t" + hoststate::escapeField(v.name) + '\t' + std::to_string(v.type) + '\t' + hex(v.data) + '\n';
+    for (const auto& c : node.children) write(*c, depth + 1, out);
+}
+
+std::filesystem::path lockFile() { return registryFolder() / "registry.lock"; }
+std::filesystem::path loadedFile() { return registryFolder() / "loaded-hives.txt"; }
+
+bool ensureFolders() {
+    std::error_code ec;
+    std::filesystem::create_directories(registryFolder() / "users", ec);
+    return !ec;
+}
+
+// "<hive>.tmp<pid>" or "loaded-hives.txt.tmp<pid>", the temporary names of
+// the registry's own writes.
+bool isWriteTemporary(const std::string& name) {
+    const auto tmp = name.rfind(".tmp");
+    if (tmp == std::string::npos || tmp + 4 == name.size()) return false;
+    for (std::size_t i = tmp + 4; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    const std::string_view base = std::string_view(name).substr(0, tmp);
+    return base == "loaded-hives.txt" || (base.size() > 5 && base.ends_with(".hive"));
+}
+
+// Every write runs from its temporary file to the rename under the registry
+// lock, so a temporary file seen under the lock was left by a writer that
+// died mid-write. Swept once per process and machine root; the caller holds
+// the lock.
+void clearInterruptedWrites() {
+    static std::mutex mutex;
+    static std::filesystem::path swept;
+    const std::filesystem::path folder = registryFolder();
+    {
+        std::lock_guard guard(mutex);
+        if (folder == swept) return;
+        swept = folder;
+    }
+    for (const auto& at : {folder, folder / "users"}) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code kindError;
+            if (!it->is_regular_file(kindError) || it->is_symlink(kindError)) continue;
+            if (isWriteTemporary(it->path().filename().string())) std::filesystem::remove(it->path(), kindError);
+        }
+    }
+}
+
+}  // namespace
+
+bool sameName(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+Node* Node::child(std::string_view childName) const {
+    for (const auto& c : children)
+        if (sameName(c->name, childName)) return c.get();
+    return nullptr;
+}
+
+Node& Node::addChild(std::string_view childName) {
+    auto node = std::make_unique<Node>();
+    node->name = std::string(childName);
+    const auto at = std::find_if(children.begin(), children.end(),
+                                 [&](const auto& c) { return nameBefore(childName, c->name); });
+    return **children.insert(at, std::move(node));
+}
+
+bool Node::removeChild(std::string_view childName) {
+    const auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return sameName(c->name, childName); });
+    if (it == children.end()) return false;
+    children.erase(it);
+    return true;
+}
+
+StoredValue* Node::value(std::string_view valueName) {
+    for (StoredValue& v : values)
+        if (sameName(v.name, valueName)) return &v;
+    return nullptr;
+}
+
+std::string serializeHive(const Node& root) {
+    std::string out(magic);
+    out += '\n';
+    write(root, 0, out);
+    return out;
+}
+
+std::optional<Node> parseHive(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != magic) return std::nullopt;
+    Node root;
+    std::vector<Node*> stack;  // stack[d] = the last key read at depth d
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const auto f = fields(line);
+        if (f[0] == "K" && f.size() == 3) {
+            const auto depth = number<std::size_t>(f[1]);
+            if (!depth || *depth > stack.size() || (*depth == 0) != stack.empty()) return std::nullopt;
+            Node* node = &root;
+            if (*depth > 0) {
+                stack.resize(*depth);
+                node = &stack.back()->addChild(hoststate::unescapeField(std::string(f[2])));
+            }
+            stack.push_back(node);
+        } else if (f[0] == "V" && f.size() == 4 && !stack.empty()) {
+            const auto type = number<std::uint32_t>(f[2]);
+            auto data = unhex(f[3]);
+            if (!type || !data) return std::nullopt;
+            stack.back()->values.push_back({hoststate::unescapeField(std::string(f[1])), *type, std::move(*data)});
+        } else {
+            return std::nullopt;
+        }
+    }
+    return root;
+}
+
+std::filesystem::path registryFolder() { return facilityFolder("registry"); }
+
+std::filesystem::path hiveFile(std::string_view hive) {
+    if (hive == "HKLM") return registryFolder() / "HKLM.hive";
+    std::string name;
+    for (const char c : hive) name += lower(c);  // hive names are SIDs: one file per name, whatever its case
+    return registryFolder() / "users" / (name + ".hive");
+}
+
+WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, bool& changed)>& work) {
+    if (registryFolder().empty()) return winerr::pathNotFound;
+    if (!ensureFolders()) return cantWrite;
+    hoststate::FileLock lock(lockFile());
+    if (!lock.held()) return cantWrite;
+    clearInterruptedWrites();
+    const auto file = hiveFile(hive);
+    Node root;
+    if (const auto text = hoststate::readWhole(file)) {
+        auto parsed = parseHive(*text);
+        if (!parsed) return badHive;
+        root = std::move(*parsed);
+    }
+    bool changed = false;
+    const WinCode result = work(root, changed);
+    if (changed && !hoststate::writeReplacing(file, serializeHive(root))) return cantWrite;
+    return result;
+}
+
+std::vector<std::string> readLoadedHives() {
+    std::vector<std::string> names;
+    if (registryFolder().empty() || !ensureFolders()) return names;
+    hoststate::FileLock lock(lockFile());
+    if (lock.held()) clearInterruptedWrites();
+    if (const auto text = hoststate::readWhole(loadedFile())) {
+        std::istringstream in(*text);
+        std::string line;
+        while (std::getline(in, line))
+            if (!line.empty()) names.push_back(line);
+    }
+    return names;
+}
+
+WinCode changeLoadedHives(const std::function<bool(std::vector<std::string>&)>& change) {
+    if (registryFolder().empty()) return winerr::pathNotFound;
+    if (!ensureFolders()) return cantWrite;
+    hoststate::FileLock lock(lockFile());
+    if (!lock.held()) return cantWrite;
+    clearInterruptedWrites();
+    std::vector<std::string> names;
+    if (const auto text = hoststate::readWhole(loadedFile())) {
+        std::istringstream in(*text);
+        std::string line;
+        while (std::getline(in, line))
+            if (!line.empty()) names.push_back(line);
+    }
+    if (!change(names)) return winerr::success;
+    std::string text;
+    for (const auto& n : names) text += n + '\n';
+    return hoststate::writeReplacing(loadedFile(), text) ? winerr::success : cantWrite;
+}
+
+}  // namespace platform::reg::detail

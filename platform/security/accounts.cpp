@@ -1,0 +1,374 @@
+#include "platform/security/accounts.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/host_state_file.h"
+#include "platform/base/machine.h"
+#include "platform/services/service_manager.h"
+#include "platform/base/win_path.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+constexpr PosixUid firstUserUid = 61001;     // interactive users: 61000 + (rid - 1000)
+constexpr PosixUid firstServiceUid = 62001;  // virtual service accounts, in the order they are made
+constexpr std::uint32_t firstUserRid = 1001;
+
+const char* kindWord(AccountKind kind) {
+    switch (kind) {
+        case AccountKind::localSystem: return "system";
+        case AccountKind::serviceAccount: return "service";
+        case AccountKind::interactiveUser: return "user";
+        case AccountKind::group: return "group";
+    }
+    return "group";
+}
+
+std::optional<AccountKind> kindFromWord(const std::string& word) {
+    if (word == "system") return AccountKind::localSystem;
+    if (word == "service") return AccountKind::serviceAccount;
+    if (word == "user") return AccountKind::interactiveUser;
+    if (word == "group") return AccountKind::group;
+    return std::nullopt;
+}
+
+Account make(std::string domain, std::string name, std::string sid, AccountKind kind,
+             std::optional<PosixUid> uid = std::nullopt, bool admin = false) {
+    Account a;
+    a.domain = std::move(domain);
+    a.name = std::move(name);
+    a.sid = std::move(sid);
+    a.kind = kind;
+    a.uid = uid;
+    a.administrator = admin;
+    return a;
+}
+
+// Accounts every machine has, not kept in the table.
+const std::vector<Account>& wellKnownAccounts() {
+    static const std::vector<Account> accounts = {
+        make("BUILTIN", "Administrators", sids::administrators, AccountKind::group),
+        make("BUILTIN", "Users", sids::users, AccountKind::group),
+        make("NT AUTHORITY", "INTERACTIVE", sids::interactive, AccountKind::group),
+        make("NT AUTHORITY", "SERVICE", sids::service, AccountKind::group),
+        make("NT AUTHORITY", "Authenticated Users", sids::authenticatedUsers, AccountKind::group),
+        make("", "Everyone", sids::everyone, AccountKind::group),
+        make("NT SERVICE", "TrustedInstaller", sids::trustedInstaller, AccountKind::serviceAccount),
+    };
+    return accounts;
+}
+
+fs::path accountsFolder() { return facilityFolder("accounts"); }
+fs::path tableFile() { return accountsFolder() / "accounts.txt"; }
+
+std::string hostLoginName() {
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr) return pw->pw_name;
+    return "user";
+}
+
+std::string render(const std::vector<Account>& accounts) {
+    std::string text = "# kind\tdomain\tname\tsid\tuid\tadministrator\n";
+    for (const auto& a : accounts) {
+        text += std::string(kindWord(a.kind)) + "\t" + hoststate::escapeField(a.domain) + "\t" +
+                hoststate::escapeField(a.name) + "\t" + a.sid + "\t" + (a.uid ? std::to_string(*a.uid) : "-") +
+                "\t" + (a.administrator ? "1" : "0") + "\n";
+    }
+    return text;
+}
+
+std::vector<Account> parse(const std::string& text) {
+    std::vector<Account> accounts;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (;;) {
+            const auto tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        if (fields.size() != 6) continue;
+        const auto kind = kindFromWord(fields[0]);
+        if (!kind) continue;
+        std::optional<PosixUid> uid;
+        if (fields[4] != "-") {
+            char* end = nullptr;
+            const unsigned long v = std::strtoul(fields[4].c_str(), &end, 10);
+            if (end == fields[4].c_str() || *end != '\0') continue;
+            uid = static_cast<PosixUid>(v);
+        }
+        accounts.push_back(make(hoststate::unescapeField(fields[1]), hoststate::unescapeField(fields[2]), fields[3],
+                                *kind, uid, fields[5] == "1"));
+    }
+    return accounts;
+}
+
+std::uint32_t readLe32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::vector<Account> initialTable() {
+    std::vector<Account> accounts;
+    accounts.push_back(make("NT AUTHORITY", "SYSTEM", sids::localSystem, AccountKind::localSystem, 0, true));
+    PosixUid uid = firstServiceUid;
+    for (const char* service : {"TorvaNexoryTestAgent", "TorvaNexoryTestUpdater"})
+        accounts.push_back(make("NT SERVICE", service, serviceAccountSid(service), AccountKind::serviceAccount, uid++));
+    // Not running as root, the host login is the machine's interactive user.
+    if (::geteuid() != 0)
+        accounts.push_back(make(computerName(), hostLoginName(), machineDomainSid() + "-" + std::to_string(firstUserRid),
+                                AccountKind::interactiveUser, firstUserUid, false));
+    return accounts;
+}
+
+// The table, made on first use.
+std::vector<Account> loadTable() {
+    if (machineRoot().empty()) return initialTable();
+    if (auto text = hoststate::readWhole(tableFile())) return parse(*text);
+    std::error_code ec;
+    fs::create_directories(accountsFolder(), ec);
+    hoststate::FileLock lock(accountsFolder() / "accounts.lock");
+    if (auto text = hoststate::readWhole(tableFile())) return parse(*text);
+    auto accounts = initialTable();
+    hoststate::writeReplacing(tableFile(), render(accounts));
+    return accounts;
+}
+
+// Splits "DOMAIN\name"; "." names the local computer.
+std::pair<std::string, std::string> splitName(std::string_view full) {
+    const auto slash = full.rfind('\\');
+    if (slash == std::string_view::npos) return {"", std::string(full)};
+    return {std::string(full.substr(0, slash)), std::string(full.substr(slash + 1))};
+}
+
+bool domainMatches(const Account& a, const std::string& domain) {
+    if (domain.empty()) return true;
+    if (equalsIgnoreCase(domain, a.domain)) return true;
+    // ".\name" and "<computer>\name" name local accounts.
+    return (domain == "." || equalsIgnoreCase(domain, computerName())) &&
+           (a.kind == AccountKind::interactiveUser || a.kind == AccountKind::localSystem);
+}
+
+// Adds an account under the table's lock unless `exists` finds it first.
+template <typename Exists, typename Build>
+Result<Account> addToTable(Exists exists, Build build) {
+    if (machineRoot().empty()) return Result<Account>::failure(winerr::notReady);
+    loadTable();
+    hoststate::FileLock lock(accountsFolder() / "accounts.lock");
+    auto accounts = parse(hoststate::readWhole(tableFile()).value_or(""));
+    for (const auto& a : accounts)
+        if (exists(a)) return a;
+    Account added = build(accounts);
+    accounts.push_back(added);
+    if (!hoststate::writeReplacing(tableFile(), render(accounts))) return Result<Account>::failure(winerr::writeFault);
+    return added;
+}
+
+}  // namespace
+
+std::string serviceAccountSid(std::string_view serviceName) {
+    if (equalsIgnoreCase(serviceName, "TrustedInstaller")) return sids::trustedInstaller;
+    // UTF-16LE of the upper-cased name (ASCII letters upper-cased; names are ASCII here).
+    std::string bytes;
+    for (const char c : serviceName) {
+        const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        bytes += u;
+        bytes += '\0';
+    }
+    unsigned char hash[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    std::string sid = "S-1-5-80";
+    for (int i = 0; i < 5; ++i) sid += "-" + std::to_string(readLe32(hash + 4 * i));
+    return sid;
+}
+
+std::string machineDomainSid() {
+    const std::string id = machineIdentifier();
+    unsigned char bytes[16] = {};
+    std::size_t length = 0;
+    if (id.size() < 24 || sodium_hex2bin(bytes, sizeof bytes, id.c_str(), id.size(), nullptr, &length, nullptr) != 0 ||
+        length < 12)
+        return "S-1-5-21-0-0-0";
+    return "S-1-5-21-" + std::to_string(readLe32(bytes)) + "-" + std::to_string(readLe32(bytes + 4)) + "-" +
+           std::to_string(readLe32(bytes + 8));
+}
+
+Result<Account> lookupAccountName(std::string_view text) {
+    auto [domain, name] = splitName(text);
+    if (name.empty()) return Result<Account>::failure(winerr::noneMapped);
+    // "LocalSystem" is how service configurations name SYSTEM.
+    if (equalsIgnoreCase(name, "LocalSystem") && (domain.empty() || domain == ".")) {
+        name = "SYSTEM";
+        domain = "NT AUTHORITY";
+    }
+    for (const auto& a : loadTable())
+        if (equalsIgnoreCase(a.name, name) && domainMatches(a, domain)) return a;
+    for (const auto& a : wellKnownAccounts())
+        if (equalsIgnoreCase(a.name, name) && domainMatches(a, domain)) return a;
+    return Result<Account>::failure(winerr::noneMapped);
+}
+
+Result<Account> lookupAccountSid(std::string_view sid) {
+    for (const auto& a : loadTable())
+        if (equalsIgnoreCase(a.sid, sid)) return a;
+    for (const auto& a : wellKnownAccounts())
+        if (equalsIgnoreCase(a.sid, sid)) return a;
+    return Result<Account>::failure(winerr::noneMapped);
+}
+
+std::vector<Account> accountList() { return loadTable(); }
+
+Result<Account> addInteractiveUser(std::string_view name, bool administrator) {
+    if (name.empty() || name.find('\\') != std::string_view::npos || name.find('\t') != std::string_view::npos ||
+        name.find('\n') != std::string_view::npos)
+        return Result<Account>::failure(winerr::invalidName);
+    const std::string wanted(name);
+    return addToTable(
+        [&](const Account& a) { return a.kind == AccountKind::interactiveUser && equalsIgnoreCase(a.name, wanted); },
+        [&](const std::vector<Account>& accounts) {
+            std::uint32_t rid = firstUserRid;
+            for (const auto& a : accounts)
+                if (a.kind == AccountKind::interactiveUser) {
+                    const auto dash = a.sid.rfind('-');
+                    rid = std::max(rid, static_cast<std::uint32_t>(std::strtoul(a.sid.c_str() + dash + 1, nullptr, 10)) + 1);
+                }
+            return make(computerName(), wanted, machineDomainSid() + "-" + std::to_string(rid),
+                        AccountKind::interactiveUser, firstUserUid + (rid - firstUserRid), administrator);
+        });
+}
+
+Result<Account> ensureServiceAccount(std::string_view serviceName) {
+    if (serviceName.empty() || serviceName.find_first_of("\\/\t\n") != std::string_view::npos)
+        return Result<Account>::failure(winerr::invalidName);
+    const std::string wanted(serviceName);
+    if (equalsIgnoreCase(wanted, "TrustedInstaller")) return lookupAccountName("NT SERVICE\\TrustedInstaller");
+    return addToTable(
+        [&](const Account& a) { return a.kind == AccountKind::serviceAccount && equalsIgnoreCase(a.name, wanted); },
+        [&](const std::vector<Account>& accounts) {
+            PosixUid uid = firstServiceUid;
+            for (const auto& a : accounts)
+                if (a.kind == AccountKind::serviceAccount && a.uid) uid = std::max(uid, *a.uid + 1);
+            return make("NT SERVICE", wanted, serviceAccountSid(wanted), AccountKind::serviceAccount, uid);
+        });
+}
+
+bool isAdministratorsMember(const Account& account) {
+    return account.kind == AccountKind::localSystem || account.administrator;
+}
+
+std::vector<std::string> tokenSids(const Account& account) {
+    std::vector<std::string> out;
+    if (account.kind == AccountKind::group) return out;
+    out.push_back(account.sid);
+    switch (account.kind) {
+        case AccountKind::localSystem: break;
+        case AccountKind::serviceAccount:
+            out.push_back(sids::service);
+            out.push_back(sids::users);
+            break;
+        case AccountKind::interactiveUser:
+            out.push_back(sids::interactive);
+            out.push_back(sids::users);
+            break;
+        case AccountKind::group: break;
+    }
+    if (isAdministratorsMember(account)) out.push_back(sids::administrators);
+    out.push_back(sids::everyone);
+    out.push_back(sids::authenticatedUsers);
+    return out;
+}
+
+bool accountsUseRealUids() { return ::geteuid() == 0; }
+
+std::optional<PosixUid> posixUidOf(const Account& account) {
+    if (account.kind == AccountKind::group || !account.uid) return std::nullopt;
+    if (!accountsUseRealUids()) return static_cast<PosixUid>(::geteuid());
+    return account.uid;
+}
+
+namespace {
+
+// A machine whose table root made runs every account under its table uid,
+// also as seen from a process that root switched to one of them (a service).
+bool tableUidsAreReal() {
+    if (accountsUseRealUids()) return true;
+    struct stat st{};
+    return !machineRoot().empty() && ::stat(tableFile().c_str(), &st) == 0 && st.st_uid == 0;
+}
+
+}  // namespace
+
+std::optional<Account> accountOfUid(PosixUid uid) {
+    if (tableUidsAreReal()) {
+        for (const auto& a : loadTable())
+            if (a.uid && *a.uid == uid && a.kind != AccountKind::group) return a;
+        return std::nullopt;
+    }
+    if (uid != ::geteuid()) return std::nullopt;
+    if (auto a = lookupAccountName(hostLoginName()); a && a->kind == AccountKind::interactiveUser) return *a;
+    if (auto a = addInteractiveUser(hostLoginName())) return *a;
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<PosixUid> processUid(std::uint32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Uid:", 0) != 0) continue;
+        std::istringstream fields(line.substr(4));
+        unsigned long real = 0, effective = 0;
+        if (fields >> real >> effective) return static_cast<PosixUid>(effective);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> declaredAccount(std::uint32_t pid) {
+    const auto environ = hoststate::readWhole("/proc/" + std::to_string(pid) + "/environ");
+    if (!environ) return std::nullopt;
+    const std::string key = std::string(accountVariable) + "=";
+    std::size_t start = 0;
+    while (start < environ->size()) {
+        const auto end = environ->find('\0', start);
+        const std::string entry = environ->substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (entry.rfind(key, 0) == 0 && entry.size() > key.size()) return entry.substr(key.size());
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<Account> processTokenAccount(std::uint32_t pid) {
+    if (auto record = serviceProcessOf(pid)) {
+        if (auto a = lookupAccountName(record->account)) return a;
+    }
+    const auto uid = processUid(pid);
+    if (!uid) return Result<Account>::failure(winerr::invalidParameter);
+    // A declared account counts only from processes that could take any
+    // account anyway: root's and our own.
+    if (*uid == 0 || *uid == ::geteuid()) {
+        if (auto declared = declaredAccount(pid)) {
+            if (auto a = lookupAccountName(*declared); a && a->kind != AccountKind::group) return a;
+        }
+    }
+    if (auto a = accountOfUid(*uid)) return *a;
+    return Result<Account>::failure(winerr::noneMapped);
+}
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+// Who the real agent takes its clients for: the desktop application only
+// when its program is "TorvaNexory.exe", signed by the maker and run by an
+// interactive user; any other interactive client is a host; a service is
+// refused without an answer.
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/security/accounts.h"
+#include "platform/services/service_manager.h"
+
+#include "tests/agent/service/agent_service_fixture.h"
+#include "support/as_account.h"
+#include "support/test_pki.h"
+
+namespace {
+
+namespace svc = platform::svc;
+namespace winerr = platform::winerr;
+using agent_testing::AgentMachineTest;
+
+std::filesystem::path clientProgram() { return testing_support::buildDir() / "test-programs" / "agent_test_client"; }
+
+class PeerRoleTest : public AgentMachineTest {
+protected:
+    void SetUp() override {
+        AgentMachineTest::SetUp();
+        testing_support::trustTestRoots();
+        ASSERT_TRUE(platform::addInteractiveUser("alice"));
+        runAgent();
+    }
+
+    // The client program under winPath, signed by `signer` (none: unsigned).
+    void installClient(const std::string& winPath, const std::string& signer) {
+        install(clientProgram(), winPath);
+        if (!signer.empty()) {
+            ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(winPath), signer));
+        }
+    }
+
+    // Runs the installed client as the interactive user alice and returns its
+    // line. As root the program runs under alice's own uid, as a user's
+    // program would; otherwise it declares her account.
+    std::string runAsAlice(const std::string& winPath) {
+        return testing_support::runProgramAs("alice", machine.host(winPath).string(), {}, std::chrono::seconds(20));
+    }
+};
+
+TEST_F(PeerRoleTest, OnlyTheMakerSignedDesktopProgramOfAnInteractiveUserIsNexory) {
+    const std::string folder = "C:\\Program Files\\TORVA\\Nexory\\";
+    const struct Case {
+        const char* what;
+        std::string winPath;
+        const char* signer;
+        bool nexory;
+    } cases[] = {
+        {"the desktop application", folder + "TorvaNexory.exe", "maker-signer", true},
+        {"its name in other letter case", folder + "Beta\\TORVANEXORY.EXE", "maker-signer", true},
+        {"the same program unsigned", folder + "Unsigned\\TorvaNexory.exe", "", false},
+        {"signed by someone else", folder + "Foreign\\TorvaNexory.exe", "foreign-signer", false},
+        {"maker-signed under another name", folder + "TorvaNexoryHelper.exe", "maker-signer", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        installClient(c.winPath, c.signer);
+        const std::string line = runAsAlice(c.winPath);
+        if (c.nexory) {
+            // hostQuery answers the number of live hosts.
+            EXPECT_TRUE(line.starts_with("hello=0 hostQuery=0 ")) << line;
+            const std::string count = line.substr(std::min(line.size(), std::string("hello=0 hostQuery=0 ").size()));
+            EXPECT_FALSE(count.empty() || count == "\n");
+            EXPECT_EQ(count.find_first_not_of("0123456789\n"), std::string::npos) << line;
+        } else {
+            EXPECT_EQ(line, "hello=0 hostQuery=14 NEXORY_NOT_RECOGNISED\n");
+        }
+    }
+}
+
+TEST_F(PeerRoleTest, TheDesktopProgramRunAsAServiceIsRefusedWithoutAnAnswer) {
+    const std::string winPath = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+    installClient(winPath, "maker-signer");
+    auto manager = platform::openServiceManager(svc::managerAllAccess);
+    ASSERT_TRUE(manager) << manager.error();
+    platform::ServiceConfig config;
+    config.name = "NexoryClientProbe";
+    config.binaryPath = "\"" + winPath + "\"";
+    config.account = "LocalSystem";
+    auto service = platform::createService(*manager, config);
+    ASSERT_TRUE(service) << service.error();
+    ASSERT_EQ(platform::startService(*service), winerr::success);
+    EXPECT_EQ(waitForState(*service, svc::stopped).currentState, svc::stopped);
+    std::ifstream log(machine.root() / "services" / "logs" / "NexoryClientProbe.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(text.str(), "closed\n");
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "app/look/theme_palettes.h"
+
+#include <gtest/gtest.h>
+
+#include "app/look/tokens.h"
+
+namespace {
+
+using namespace torva::nexory::appearance;
+
+struct PaletteRow {
+    const char* token;
+    juce::uint32 light;
+    juce::uint32 dark;
+};
+
+// Every colour token of both palettes; the alpha rows derive from the
+// palette's own accent and error colours.
+const PaletteRow palettes[] = {
+    {"app", 0xFFF4EFE6, 0xFF111111},         {"side", 0xFFF4EFE6, 0xFF111111},
+    {"block", 0xFFFFFCF6, 0xFF1D1D1E},       {"field", 0xFFFFFDF7, 0xFF242424},
+    {"chip", 0xFFEBE6DD, 0xFF1E1E1F},        {"chipHover", 0xFFE2DCD2, 0xFF303030},
+    {"button", 0xFFE9E3DA, 0xFF292929},      {"buttonHover", 0xFFDDD6CA, 0xFF393938},
+    {"toggleOff", 0xFFD5CFC4, 0xFF474747},   {"hover", 0xFFE8E2D9, 0xFF222222},
+    {"placeholder", 0xFFE8E2D9, 0xFF232322}, {"bar", 0xFFDAD4CA, 0xFF353535},
+    {"avatar", 0xFFE9E3DA, 0xFF292929},      {"sideLine", 0x33211F1A, 0x28F6F1E2},
+    {"blockLine", 0x33211F1A, 0x28F6F1E2},   {"divider", 0x33211F1A, 0x28F6F1E2},
+    {"ring", 0x5C211F1A, 0x55F6F1E2},        {"placeholderLine", 0x5C211F1A, 0x55F6F1E2},
+    {"dashedLine", 0x5C211F1A, 0x55F6F1E2},  {"text", 0xFF121211, 0xFFF3EFE7},
+    {"text2", 0xFF24211B, 0xFFE6E2D9},       {"body", 0xFF423E37, 0xFFC7C4BD},
+    {"muted", 0xFF666159, 0xFFB0AEA8},       {"label", 0xFF666159, 0xFFB0AEA8},
+    {"hint", 0xFF736B60, 0xFFA4A19A},        {"accent", 0xFFF9BD08, 0xFFFFC533},
+    {"accentHover", 0xFFFFCA29, 0xFFFFCF55}, {"accentInk", 0xFF191711, 0xFF191711},
+    {"accentSoft", 0x26F9BD08, 0x26FFC533},  {"accentSoftHover", 0x40F9BD08, 0x40FFC533},
+    {"accentLine", 0xB2F9BD08, 0xB2FFC533},  {"errorText", 0xFF9F3427, 0xFFFF9A8B},
+    {"errorSoft", 0x1B9F3427, 0x1BFF9A8B},   {"shadow", 0x3626221B, 0x99000000},
+};
+
+class ThemePalettes : public ::testing::Test {
+protected:
+    void TearDown() override {
+        resetTokens();
+        applyStudioTheme(true);
+    }
+};
+
+TEST_F(ThemePalettes, EachPaletteSetsEveryColourToken) {
+    ASSERT_EQ(std::size(palettes), colourTokens().size());
+    for (const bool dark : {false, true}) {
+        // Start from something no palette holds, so a token left alone shows.
+        for (const auto& row : colourTokens()) colours().*row.value = juce::Colour(0x12345678u);
+        applyStudioTheme(dark);
+        EXPECT_EQ(darkTheme(), dark);
+        for (const auto& row : palettes)
+            EXPECT_EQ(colour(row.token).getARGB(), dark ? row.dark : row.light) << row.token << (dark ? " dark" : " light");
+    }
+}
+
+TEST_F(ThemePalettes, TransparentStaysTransparent) {
+    applyStudioTheme(false);
+    EXPECT_EQ(colours().transparent.getARGB(), 0u);
+    EXPECT_EQ(colour("no such token").getARGB(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/base/json_reader.h"
+
+namespace {
+
+using torva::nexory::json::Limits;
+using torva::nexory::json::parseStrict;
+
+std::string nested(int depth, const std::string& open = "[", const std::string& close = "]") {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+TEST(JsonReader, ReadsEveryKindOfValue) {
+    const auto parsed = parseStrict(
+        R"( {"small": -2147483648, "big": 2147483648, "top": 9223372036854775807, "bottom": -9223372036854775808,)"
+        R"( "half": 1.5, "hundred": 1e2, "yes": true, "no": false, "nothing": null,)"
+        R"( "text": "caf\u00e9 \ud83c\udfb9 \u00e9\"\\\/\n", "raw": "é🎹", "list": [1, [2, {}], []]} )");
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    const juce::var& v = parsed.value;
+    EXPECT_TRUE(v["small"].isInt());
+    EXPECT_EQ(static_cast<int>(v["small"]), std::numeric_limits<int>::min());
+    EXPECT_TRUE(v["big"].isInt64());
+    EXPECT_EQ(static_cast<juce::int64>(v["big"]), 2147483648LL);
+    EXPECT_EQ(static_cast<juce::int64>(v["top"]), std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ(static_cast<juce::int64>(v["bottom"]), std::numeric_limits<juce::int64>::min());
+    EXPECT_TRUE(v["half"].isDouble());
+    EXPECT_DOUBLE_EQ(static_cast<double>(v["half"]), 1.5);
+    EXPECT_TRUE(v["hundred"].isDouble());
+    EXPECT_TRUE(v["yes"].isBool() && static_cast<bool>(v["yes"]));
+    EXPECT_TRUE(v["no"].isBool() && !static_cast<bool>(v["no"]));
+    // null is void, but the member is there: callers tell "null" from "absent".
+    EXPECT_TRUE(v["nothing"].isVoid());
+    EXPECT_TRUE(v.getDynamicObject()->hasProperty("nothing"));
+    EXPECT_EQ(v["text"].toString(), juce::String::fromUTF8("café \xF0\x9F\x8E\xB9 é\"\\/\n"));
+    EXPECT_EQ(v["raw"].toString(), juce::String::fromUTF8("é🎹"));
+    ASSERT_TRUE(v["list"].isArray());
+    EXPECT_EQ(v["list"].size(), 3);
+    EXPECT_TRUE(v["list"][1][1].isObject());
+    EXPECT_TRUE(v["list"][2].isArray());
+}
+
+TEST(JsonReader, KeepsTheLastOfARepeatedMemberAndReadsBareValues) {
+    const auto repeated = parseStrict(R"({"a": 1, "b": 2, "a": 3})");
+    ASSERT_TRUE(repeated.ok);
+    EXPECT_EQ(static_cast<int>(repeated.value["a"]), 3);
+    EXPECT_EQ(repeated.value.getDynamicObject()->getProperties().getName(0).toString(), "a");
+
+    const auto bare = parseStrict(" 42 ");
+    ASSERT_TRUE(bare.ok);
+    EXPECT_EQ(static_cast<int>(bare.value), 42);
+}
+
+TEST(JsonReader, BoundsTheNesting) {
+    EXPECT_TRUE(parseStrict(nested(64)).ok);
+    EXPECT_TRUE(parseStrict(nested(63, "{\"a\":", "}").insert(63 * 5, "[]")).ok);
+    const auto deep = parseStrict(nested(65));
+    EXPECT_FALSE(deep.ok);
+    EXPECT_EQ(deep.error, "nesting too deep");
+    EXPECT_TRUE(deep.value.isVoid());
+
+    // Far past any stack: 45000 arrays in 90 KB, and as many objects.
+    EXPECT_EQ(parseStrict(nested(45000)).error, "nesting too deep");
+    std::string objects;
+    for (int i = 0; i < 45000; ++i) objects += "{\"a\":";
+    EXPECT_EQ(parseStrict(objects).error, "nesting too deep");
+
+    EXPECT_TRUE(parseStrict(nested(3), Limits{1024, 3}).ok);
+    EXPECT_FALSE(parseStrict(nested(4), Limits{1024, 3}).ok);
+}
+
+TEST(JsonReader, RefusesNumbersItCannotHoldExactly) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {R"({"appearanceVersion": 18446744073709551617})", "integer out of range"},
+        {R"({"nextOffset": 18446744073709551621})", "integer out of range"},
+        {"9223372036854775808", "integer out of range"},
+        {"-9223372036854775809", "integer out of range"},
+        {"[100000000000000000000000000000000000000]", "integer out of range"},
+        {"1e4294967297", nullptr},
+        {"-1e400", nullptr},
+        {"[1.5e309]", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseStrict(c.text);
+        EXPECT_FALSE(parsed.ok) << c.text;
+        EXPECT_FALSE(parsed.error.empty()) << c.text;
+        if (c.error != nullptr) {
+            EXPECT_EQ(parsed.error, c.error) << c.text;
+        }
+    }
+}
+
+TEST(JsonReader, RefusesWhatIsNotStrictJson) {
+    const char* const cases[] = {
+        "",
+        "   ",
+        "{} x",
+        "{}{}",
+        "[1,]",
+        "{\"a\":1,}",
+        "{'a': 1}",
+        "/* note */ {}",
+        "NaN",
+        "[Infinity]",
+        "01",
+        "+1",
+        "[.5]",
+        "{\"a\" 1}",
+        "\"tab\there\"",
+        "\"\\x41\"",
+        "\"\\ud800\"",            // a lone surrogate
+        "\"\\udc00\\ud800\"",     // a pair the wrong way round
+        "\"\xC0\xAF\"",           // an overlong form
+        "\"\xED\xA0\x80\"",       // a surrogate in UTF-8
+        "\"\xE2\x82\"",           // cut short
+        "\"\xFF\"",
+        "\"\xF4\x90\x80\x80\"",   // past U+10FFFF
+        "\xEF\xBB\xBF{}",         // byte order mark
+        "\"a\\u0000b\"",          // NUL cannot live in a juce::String
+        "{\"\": 1}",              // nor an empty member name in a juce::Identifier
+        "{\"a\\u0000\": 1}",
+    };
+    for (const char* text : cases) {
+        const auto parsed = parseStrict(text);
+        EXPECT_FALSE(parsed.ok) << text;
+        EXPECT_FALSE(parsed.error.empty()) << text;
+        EXPECT_TRUE(parsed.value.isVoid()) << text;
+    }
+    // A raw NUL ends nothing: what follows it is still part of the text.
+    EXPECT_FALSE(parseStrict(std::string_view("{}\0x", 4)).ok);
+    EXPECT_FALSE(parseStrict(std::string_view("\"a\0\"", 4)).ok);
+}
+
+TEST(JsonReader, BoundsTheSize) {
+    const std::string text = "[" + std::string(100, ' ') + "]";
+    EXPECT_TRUE(parseStrict(text, Limits{text.size(), 64}).ok);
+    const auto parsed = parseStrict(text, Limits{text.size() - 1, 64});
+    EXPECT_FALSE(parsed.ok);
+    EXPECT_EQ(parsed.error, "text larger than 101 bytes");
+}
+
+}  // namespace

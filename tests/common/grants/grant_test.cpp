@@ -1,0 +1,149 @@
+#include "common/grants/grant.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace torva::nexory::updates::grant;
+
+const std::string digest(64, 'a');
+const std::string otherDigest(64, '0');
+
+Grant installGrant(const std::string& fileName = "Delay.vst3", const std::string& format = "vst3") {
+    Grant g;
+    g.kind = Kind::install;
+    g.name = "install-" + format + "-" + fileName;
+    g.product = "delay";
+    g.build = "b-12";
+    g.version = "1.2.0";
+    g.format = format;
+    g.binary = digest;
+    g.archive = otherDigest;
+    g.issued = 1700000000;
+    return g;
+}
+
+TEST(GrantText, WrittenTextParsesBackToTheSameGrant) {
+    Grant g = installGrant();
+    g.older = true;
+    g.replace = true;
+    const std::string text = g.text();
+    EXPECT_EQ(text,
+              "HNGRANT1\nkind=install\nname=install-vst3-Delay.vst3\nproduct=delay\nbuild=b-12\nversion=1.2.0\n"
+              "format=vst3\nbinary=" + digest + "\narchive=" + otherDigest + "\nolder=1\nreplace=1\nissued=1700000000\n");
+    const auto parsed = parseGrant(text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->text(), text);
+    EXPECT_TRUE(parsed->older && parsed->replace);
+
+    Grant remove;
+    remove.kind = Kind::remove;
+    remove.name = "remove-x.req";
+    remove.issued = 5;
+    EXPECT_EQ(remove.text(), "HNGRANT1\nkind=remove\nname=remove-x.req\nissued=5\n");
+    ASSERT_TRUE(parseGrant(remove.text()));
+    EXPECT_EQ(parseGrant(remove.text())->kind, Kind::remove);
+}
+
+TEST(GrantText, MalformedTextsAreRefused) {
+    const std::string removeHead = "HNGRANT1\nkind=remove\nname=remove-x.req\n";
+    const std::string installNoArchive =
+        "HNGRANT1\nkind=install\nname=install-vst3-D.vst3\nproduct=p\nbuild=b\nversion=1\nformat=vst3\nbinary=" +
+        digest + "\nissued=1\n";
+    const std::string cases[] = {
+        "",
+        removeHead + "issued=1",                      // no final line feed
+        removeHead + "\nissued=1\n",                  // blank line
+        removeHead + "=x\nissued=1\n",                // empty key
+        removeHead + "novalue\nissued=1\n",           // no "="
+        removeHead + "name=again\nissued=1\n",        // key twice
+        removeHead + "older=1\nissued=1\n",           // older on a remove grant
+        removeHead + "colour=red\nissued=1\n",        // unknown key
+        removeHead + "issued=1234567890123\n",        // 13 digits
+        removeHead + "issued=12a\n",
+        removeHead + "issued=\n",
+        "HNGRANT2\nkind=remove\nname=remove-x.req\nissued=1\n",
+        "HNGRANT1\nkind=erase\nname=remove-x.req\nissued=1\n",
+        "HNGRANT1\nkind=remove\nissued=1\n",          // no name
+        installNoArchive,
+        "HNGRANT1\nkind=install\nname=install-vst3-D.vst3\nproduct=p\nbuild=b\nversion=1\nformat=vst3\nbinary=" +
+            digest + "\narchive=" + digest + "\nolder=2\nissued=1\n",
+        "HNGRANT1\nkind=remove\nname=" + std::string(2100, 'a') + "\nissued=1\n",  // over 2048 bytes
+    };
+    for (const auto& text : cases) EXPECT_FALSE(parseGrant(text)) << text;
+
+    // Values may be empty or hold "=", and a carriage return stays in its value.
+    const auto withEquals = parseGrant("HNGRANT1\nkind=remove\nname=a=b\r\nissued=000000000001\n");
+    ASSERT_TRUE(withEquals);
+    EXPECT_EQ(withEquals->name, "a=b\r");
+    EXPECT_EQ(withEquals->issued, 1);
+}
+
+TEST(GrantRules, WellFormedGrantsFollowTheNameAndFieldRules) {
+    EXPECT_TRUE(installGrant().isWellFormed());
+    EXPECT_TRUE(installGrant("My Delay (x64).dll", "vst2").isWellFormed());
+    EXPECT_TRUE(installGrant("Verb.aaxplugin", "aax").isWellFormed());
+    const std::pair<std::string, std::string> badNames[] = {
+        {"Delay.VST3", "vst3"},   // extension case
+        {"CON.vst3", "vst3"},     // reserved device name
+        {"con.x.vst3", "vst3"},   // reserved base before the first dot
+        {"com7 .x.vst3", "vst3"},
+        {"Delay .vst3", "vst3"},  // space before the extension
+        {".Delay.vst3", "vst3"},
+        {"Del/ay.vst3", "vst3"},
+        {".vst3", "vst3"},
+    };
+    for (const auto& [file, format] : badNames) EXPECT_FALSE(installGrant(file, format).isWellFormed()) << file;
+
+    Grant mismatched = installGrant();
+    mismatched.name = "install-clap-Delay.vst3";
+    EXPECT_FALSE(mismatched.isWellFormed());
+    Grant longName = installGrant(std::string(150, 'd') + ".vst3");
+    EXPECT_FALSE(longName.isWellFormed());
+    Grant badDigest = installGrant();
+    badDigest.binary = std::string(64, 'A');
+    EXPECT_FALSE(badDigest.isWellFormed());
+    Grant olderWithoutArchive = installGrant();
+    olderWithoutArchive.archive.clear();
+    EXPECT_TRUE(olderWithoutArchive.isWellFormed());
+    olderWithoutArchive.older = true;
+    EXPECT_FALSE(olderWithoutArchive.isWellFormed());
+    Grant badProduct = installGrant();
+    badProduct.product = "-delay";
+    EXPECT_FALSE(badProduct.isWellFormed());
+
+    Grant remove;
+    remove.kind = Kind::remove;
+    remove.name = "remove-x.req";
+    EXPECT_TRUE(remove.isWellFormed());
+    remove.name = "remove-.req";  // 11 bytes
+    EXPECT_FALSE(remove.isWellFormed());
+    remove.name = "remove-x.req";
+    remove.product = "delay";
+    EXPECT_FALSE(remove.isWellFormed());
+    Grant legacy;
+    legacy.kind = Kind::legacy;
+    legacy.name = "legacy-move-x.req";
+    EXPECT_TRUE(legacy.isWellFormed());
+    legacy.name = "remove-move-x.req";
+    EXPECT_FALSE(legacy.isWellFormed());
+    Grant unknown = remove;
+    unknown.product.clear();
+    unknown.kind = static_cast<Kind>(7);
+    EXPECT_FALSE(unknown.isWellFormed());
+}
+
+TEST(GrantRules, IssuedWindowAndFileNames) {
+    const std::int64_t now = 1700000000;
+    EXPECT_TRUE(issuedInWindow(now - 600, now));
+    EXPECT_FALSE(issuedInWindow(now - 601, now));
+    EXPECT_TRUE(issuedInWindow(now + 60, now));
+    EXPECT_FALSE(issuedInWindow(now + 61, now));
+    EXPECT_FALSE(issuedInWindow(0, 100));
+    EXPECT_EQ(grantFileStem(0x01d9a1b2c3d4e5f6ull, 4321, 7), "01d9a1b2c3d4e5f6-4321-7");
+    EXPECT_TRUE(isValidId("a"));
+    EXPECT_FALSE(isValidId(std::string(97, 'a')));
+    EXPECT_FALSE(isValidId("a b"));
+}
+
+}  // namespace

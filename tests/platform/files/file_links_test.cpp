@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/files/files.h"
+#include "support/temp_machine.h"
+
+namespace {
+
+using namespace platform;
+using testing_support::MachineTest;
+using testing_support::readHostFile;
+using testing_support::writeHostFile;
+namespace fs = std::filesystem;
+
+// C:\Target holds a file; C:\Place holds a link, a mount point and a file link to it.
+class LinkTest : public MachineTest {
+protected:
+    void SetUp() override {
+        writeHostFile(machine.host("C:\\Target\\secret.txt"), "keep");
+        ASSERT_EQ(createFolder("C:\\Place"), winerr::success);
+        ASSERT_EQ(createSymbolicLink("C:\\Place\\link", "C:\\Target"), winerr::success);
+        ASSERT_EQ(createMountPoint("C:\\Place\\mount", "C:\\Target"), winerr::success);
+        ASSERT_EQ(createSymbolicLink("C:\\Place\\file-link", "C:\\Target\\secret.txt"), winerr::success);
+        // The host itself follows all three, so refusing them below is the layer's doing.
+        ASSERT_EQ(readHostFile(machine.host("C:\\Place") / "mount" / "secret.txt"), "keep");
+        ASSERT_EQ(readHostFile(machine.host("C:\\Place") / "link" / "secret.txt"), "keep");
+    }
+    void expectTargetIntact() { EXPECT_EQ(readHostFile(machine.host("C:\\Target\\secret.txt")), "keep"); }
+};
+
+TEST_F(LinkTest, KindsAreToldApart) {
+    EXPECT_EQ(entryKind("C:\\Place\\link"), EntryKind::symbolicLink);
+    EXPECT_EQ(entryKind("C:\\Place\\MOUNT"), EntryKind::mountPoint);
+    EXPECT_EQ(entryKind("C:\\Place\\file-link"), EntryKind::symbolicLink);
+    EXPECT_EQ(entryKind("C:\\Target"), EntryKind::folder);
+    EXPECT_EQ(fileInfo("C:\\Place\\mount")->kind, EntryKind::mountPoint);
+    EXPECT_FALSE(folderExists("C:\\Place\\mount"));
+    EXPECT_FALSE(fileExists("C:\\Place\\file-link"));
+    const auto entries = listFolder("C:\\Place");
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 3u);
+    EXPECT_EQ((*entries)[0].name, "file-link");
+    EXPECT_EQ((*entries)[0].kind, EntryKind::symbolicLink);
+    EXPECT_EQ((*entries)[1].kind, EntryKind::symbolicLink);
+    EXPECT_EQ((*entries)[2].kind, EntryKind::mountPoint);
+}
+
+TEST_F(LinkTest, NothingIsOpenedOrMadeThroughALink) {
+    for (const char* path : {"C:\\Place\\link\\secret.txt", "C:\\Place\\mount\\secret.txt", "C:\\Place\\file-link"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(openFile(path, accessRead, shareAll, Disposition::openExisting).error(), winerr::cantAccessFile);
+        EXPECT_EQ(openFile(path, accessWrite, shareAll, Disposition::createAlways).error(), winerr::cantAccessFile);
+        EXPECT_FALSE(readFile(path, 100));
+    }
+    EXPECT_EQ(writeFileReplacing("C:\\Place\\mount\\secret.txt", "gone"), winerr::cantAccessFile);
+    EXPECT_EQ(appendToFile("C:\\Place\\link\\secret.txt", "more"), winerr::cantAccessFile);
+    EXPECT_EQ(createFolders("C:\\Place\\mount\\deeper\\still"), winerr::cantAccessFile);
+    EXPECT_EQ(listFolder("C:\\Place\\link").error(), winerr::cantAccessFile);
+    EXPECT_EQ(deleteFile("C:\\Place\\link\\secret.txt"), winerr::cantAccessFile);
+    EXPECT_EQ(setReadOnly("C:\\Place\\file-link", true), winerr::cantAccessFile);
+    EXPECT_FALSE(fs::exists(machine.host("C:\\Target\\deeper")));
+    expectTargetIntact();
+}
+
+TEST_F(LinkTest, DeletingRemovesTheLinkItself) {
+    EXPECT_EQ(deleteFile("C:\\Place\\file-link"), winerr::success);
+    EXPECT_EQ(removeFolder("C:\\Place\\mount"), winerr::success);
+    EXPECT_EQ(removeTree("C:\\Place\\link"), winerr::success);
+    EXPECT_EQ(listFolder("C:\\Place")->size(), 0u);
+    expectTargetIntact();
+}
+
+TEST_F(LinkTest, TreeRemovalNeverEntersALink) {
+    writeHostFile(machine.host("C:\\Place\\Sub\\a.txt"), "a");
+    ASSERT_EQ(createMountPoint("C:\\Place\\Sub\\deep-mount", "C:\\Target"), winerr::success);
+    EXPECT_EQ(removeTree("C:\\PLACE"), winerr::success);
+    EXPECT_EQ(entryKind("C:\\Place"), EntryKind::missing);
+    expectTargetIntact();
+}
+
+TEST_F(LinkTest, MovingALinkMovesTheLink) {
+    ASSERT_EQ(moveReplacing("C:\\Place\\mount", "C:\\Place\\moved"), winerr::success);
+    EXPECT_EQ(entryKind("C:\\Place\\moved"), EntryKind::mountPoint);
+    EXPECT_EQ(entryKind("C:\\Place\\mount"), EntryKind::missing);
+    expectTargetIntact();
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "platform/pipes/local_pipe.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_machine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::PipeListener;
+using platform::PipeWait;
+using platform::WinCode;
+namespace winerr = platform::winerr;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* pipePath = "\\\\.\\pipe\\nexory.test.pipe";
+
+// A message: 16 header bytes (length at offset 12), then the payload.
+Bytes message(std::uint32_t announced, std::size_t payloadBytes, std::uint8_t fill = 0x5a) {
+    Bytes bytes(platform::pipeHeaderBytes + payloadBytes, fill);
+    std::memcpy(bytes.data(), "TVRC", 4);
+    for (int i = 0; i < 4; ++i) bytes[platform::pipeLengthOffset + i] = static_cast<std::uint8_t>(announced >> (8 * i));
+    return bytes;
+}
+Bytes message(std::size_t payloadBytes) { return message(static_cast<std::uint32_t>(payloadBytes), payloadBytes); }
+
+PipeWait within(std::chrono::milliseconds limit) { return PipeWait{std::chrono::steady_clock::now() + limit, nullptr}; }
+
+class LocalPipeTest : public testing_support::MachineTest {
+protected:
+    PipeListener listen() {
+        auto listener = PipeListener::create(pipePath);
+        EXPECT_TRUE(listener.ok()) << listener.error();
+        return std::move(listener.value());
+    }
+    std::pair<platform::PipeConnection, platform::PipeConnection> connected(PipeListener& listener) {
+        auto client = platform::connectPipe(pipePath);
+        EXPECT_TRUE(client.ok()) << client.error();
+        auto server = listener.accept(within(2s));
+        EXPECT_TRUE(server.ok()) << server.error();
+        return {std::move(client.value()), std::move(server.value())};
+    }
+};
+
+TEST(PipeNames, PathsAndBareNamesAreAcceptedOthersRefused) {
+    struct Case {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"\\\\.\\pipe\\store.torva.nexory.localtest.agent", "store.torva.nexory.localtest.agent"},
+        {"//./PIPE/x", "x"},
+        {"bare-name", "bare-name"},
+        {"\\\\.\\pipe\\", ""},
+        {"\\\\.\\pipe\\a\\b", ""},
+        {"\\\\.\\pipe\\..", ""},
+        {".hidden", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::pipeNameOf(c.path), c.name) << c.path;
+    EXPECT_EQ(platform::pipeNameOf(std::string(201, 'a')), "");
+}
+
+TEST_F(LocalPipeTest, MessagesRoundTripAndBothSidesSeeTheirPeer) {
+    auto listener = listen();
+    auto [client, server] = connected(listener);
+    EXPECT_EQ(client.peer().pid, static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(server.peer().pid, static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(server.peer().uid, ::geteuid());
+
+    // Two messages in one write, and an empty one, keep their boundaries.
+    Bytes both = message(3);
+    const Bytes second = message(0);
+    both.insert(both.end(), second.begin(), second.end());
+    ASSERT_EQ(client.writeAll(both), winerr::success);
+    auto first = server.readMessage(within(2s));
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(*first, message(3));
+    auto next = server.readMessage(within(2s));
+    ASSERT_TRUE(next.ok());
+    EXPECT_EQ(next->size(), platform::pipeHeaderBytes);
+
+    ASSERT_EQ(server.writeAll(message(5)), winerr::success);
+    auto answer = client.readMessage(within(2s));
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(*answer, message(5));
+}
+
+TEST_F(LocalPipeTest, LargestMessageCrossesWhileTheReaderDrainsIt) {
+    auto listener = listen();
+    auto [client, server] = connected(listener);
+    const Bytes big = message(platform::pipeMaxPayload);
+    std::thread writer([&, &c = client] { EXPECT_EQ(c.writeAll(big, within(10s)), winerr::success); });
+    auto got = server.readMessage(within(10s));
+    writer.join();
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(got->size(), big.size());
+    EXPECT_EQ(*got, big);
+}
+
+TEST_F(LocalPipeTest, ReadsEndOnOversizeAnnouncementsAndOnCutMessages) {
+    auto listener = listen();
+    {
+        auto [client, server] = connected(listener);
+        ASSERT_EQ(client.writeAll(message(platform::pipeMaxPayload + 1, 0)), winerr::success);
+        auto got = server.readMessage(within(2s));
+        EXPECT_EQ(got.error(), winerr::moreData);
+    }
+    {
+        auto [client, server] = connected(listener);
+        ASSERT_EQ(client.writeAll(message(10, 9)), winerr::success);
+        client.close();
+        EXPECT_EQ(server.readMessage(within(2s)).error(), winerr::brokenPipe);
+    }
+    {
+        auto [client, server] = connected(listener);
+        ASSERT_EQ(client.writeAll(Bytes(7, 1)), winerr::success);
+        client.shutdownWrite();
+        EXPECT_EQ(server.readMessage(within(2s)).error(), winerr::brokenPipe);
+        EXPECT_EQ(server.writeAll(message(1)), winerr::success);  // the other direction still works
+        EXPECT_TRUE(client.readMessage(within(2s)).ok());
+    }
+}
+
+TEST_F(LocalPipeTest, CancelAndDeadlineEndWaitsWithinOnePollPeriod) {
+    auto listener = listen();
+    auto [client, server] = connected(listener);
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(100ms);
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto got = client.readMessage(PipeWait{std::nullopt, &cancel});
+    const auto cancelledAfter = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_EQ(got.error(), winerr::operationAborted);
+    EXPECT_LT(cancelledAfter, 100ms + platform::pipePollPeriod + 30ms);
+
+    EXPECT_EQ(client.readMessage(within(60ms)).error(), winerr::waitTimeout);
+    EXPECT_EQ(listener.accept(within(10ms)).error(), winerr::waitTimeout);
+    cancel = true;
+    EXPECT_EQ(listener.accept(PipeWait{std::nullopt, &cancel}).error(), winerr::operationAborted);
+}
+
+TEST_F(LocalPipeTest, OneServerPerNameAndStaleSocketsAreReplaced) {
+    EXPECT_EQ(platform::connectPipe(pipePath).error(), winerr::fileNotFound);
+    {
+        auto first = listen();
+        EXPECT_EQ(PipeListener::create(pipePath).error(), winerr::accessDenied);
+        EXPECT_TRUE(first.isListening());
+    }
+    // Closing gives the name up.
+    EXPECT_FALSE(std::filesystem::exists(platform::pipeSocketPath(pipePath)));
+    // A socket file nobody listens on, as a server that died leaves it.
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = platform::pipeSocketPath(pipePath).string();
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(platform::connectPipe(pipePath).error(), winerr::fileNotFound);
+    auto replacing = PipeListener::create(pipePath);
+    ASSERT_TRUE(replacing.ok()) << replacing.error();
+    EXPECT_TRUE(platform::connectPipe(pipePath).ok());
+}
+
+TEST_F(LocalPipeTest, AClosedPeerBreaksThePipe) {
+    auto listener = listen();
+    auto [client, server] = connected(listener);
+    server.close();
+    EXPECT_EQ(client.readMessage(within(2s)).error(), winerr::brokenPipe);
+    WinCode code = winerr::success;
+    for (int i = 0; i < 100 && code == winerr::success; ++i) code = client.writeAll(message(1000), within(2s));
+    EXPECT_EQ(code, winerr::brokenPipe);
+}
+
+}  // namespace

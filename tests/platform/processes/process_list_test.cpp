@@ -1,0 +1,129 @@
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/processes/process.h"
+#include "tests/platform/processes/process_probe.h"
+
+namespace fs = std::filesystem;
+using testing_support::MachineTest;
+
+namespace {
+
+platform::FileTime fileTimeNowForTest() {
+    const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return 116444736000000000ull + static_cast<platform::FileTime>(since1970.count() / 100);
+}
+
+constexpr platform::FileTime oneSecond = 10000000ull;
+
+std::optional<platform::ProcessEntry> findInList(platform::ProcessId pid) {
+    const auto list = platform::processList();
+    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.pid == pid; });
+    if (it == list.end()) return std::nullopt;
+    return *it;
+}
+
+}  // namespace
+
+class ProcessList : public MachineTest {};
+
+TEST_F(ProcessList, HoldsThisProcess) {
+    const auto self = findInList(platform::ownProcessId());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->parent, static_cast<platform::ProcessId>(::getppid()));
+    EXPECT_EQ(self->exeName, fs::read_symlink("/proc/self/exe").filename().string());
+    EXPECT_EQ(self->imagePath, fs::read_symlink("/proc/self/exe").string());
+    const auto now = fileTimeNowForTest();
+    EXPECT_LE(self->creationTime, now + 2 * oneSecond);
+    EXPECT_GT(self->creationTime, now - 3600 * oneSecond);
+
+    // The same process read alone matches, and reads the same time again.
+    const auto alone = platform::processById(platform::ownProcessId());
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->creationTime, self->creationTime);
+    EXPECT_EQ(alone->parent, self->parent);
+    EXPECT_TRUE(platform::processAlive(platform::ownProcessId()));
+}
+
+TEST_F(ProcessList, FindsAChildInsideTheMachineThenLosesIt) {
+    const std::string program = "C:\\Program Files\\Harbelle\\Nexory\\TorvaNexoryAgent.exe";
+    testing_support::installProbe(machine, program);
+
+    std::optional<platform::ProcessEntry> seen;
+    std::optional<platform::ProcessEntry> seenAlone;
+    bool aliveWhileRunning = false;
+    platform::FileTime startedAround = 0;
+    platform::ChildOptions options;
+    options.program = program;
+    options.arguments = {"sleep", "20000"};
+    options.timeout = std::chrono::seconds(20);
+    options.pollPeriod = std::chrono::milliseconds(10);
+    options.cancelled = [&] {
+        if (startedAround == 0) startedAround = fileTimeNowForTest();
+        for (const auto& e : platform::processList())
+            if (e.parent == platform::ownProcessId() && e.exeName == "TorvaNexoryAgent.exe") seen = e;
+        if (!seen) return false;
+        seenAlone = platform::processById(seen->pid);
+        aliveWhileRunning = platform::processAlive(seen->pid);
+        return true;
+    };
+    const auto outcome = platform::runChild(options);
+    ASSERT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.cancelled);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->pid, outcome.pid);
+    // A name longer than the kernel's 15-character short name stays whole.
+    EXPECT_EQ(seen->imagePath, program);
+    const auto gap = seen->creationTime > startedAround ? seen->creationTime - startedAround
+                                                         : startedAround - seen->creationTime;
+    EXPECT_LT(gap, 3 * oneSecond);
+    ASSERT_TRUE(seenAlone);
+    EXPECT_EQ(seenAlone->creationTime, seen->creationTime);
+    EXPECT_EQ(seenAlone->imagePath, program);
+    EXPECT_TRUE(aliveWhileRunning);
+
+    EXPECT_FALSE(platform::processAlive(outcome.pid));
+    EXPECT_FALSE(platform::processById(outcome.pid));
+    EXPECT_FALSE(findInList(outcome.pid));
+}
+
+TEST_F(ProcessList, AZombieIsNotAlive) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    // Wait until it has ended, leaving it unreaped.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    const auto pid = static_cast<platform::ProcessId>(child);
+    EXPECT_FALSE(platform::processAlive(pid));
+    EXPECT_FALSE(platform::processById(pid));
+    EXPECT_FALSE(findInList(pid));
+    ::waitpid(child, nullptr, 0);
+}
+
+TEST_F(ProcessList, NoProcessForIdZeroOrASecondaryThread) {
+    EXPECT_FALSE(platform::processById(0));
+    EXPECT_FALSE(platform::processAlive(0));
+
+    std::atomic<long> threadId{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        threadId = ::syscall(SYS_gettid);
+        while (!done) std::this_thread::yield();
+    });
+    while (threadId == 0) std::this_thread::yield();
+    EXPECT_FALSE(platform::processById(static_cast<platform::ProcessId>(threadId.load())));
+    EXPECT_FALSE(findInList(static_cast<platform::ProcessId>(threadId.load())));
+    done = true;
+    worker.join();
+}

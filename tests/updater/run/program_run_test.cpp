@@ -1,0 +1,250 @@
+// Whole runs of the updater program ("--apply") on a complete installation:
+// plug-in requests under grants the test writes as the agent does, and the
+// program updates and restores.
+#include <ctime>
+
+#include "common/grants/grant.h"
+#include "common/packages/update_package.h"
+#include "tests/updater/installation_fixture.h"
+#include "tests/common/plugin_engine/plugin_test_support.h"
+#include "platform/base/win_path.h"
+#include "support/pe_image_writer.h"
+
+namespace {
+
+using namespace install_testing;
+namespace grant = torva::nexory::updates::grant;
+using plugin_testing::Holder;
+
+const std::string pendingFolder = updatesFolder + "\\pending";
+const std::string authorizedFolder = updatesFolder + "\\authorized";
+const std::string removedFolder = updatesFolder + "\\removed";
+const std::string vst3Place = "C:\\Program Files\\Common Files\\VST3";
+const std::string vst2Place = "C:\\Program Files\\Steinberg\\VstPlugins";
+
+std::vector<std::uint8_t> toBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+class ProgramRunTest : public InstallationTest {
+protected:
+    void SetUp() override {
+        InstallationTest::SetUp();
+        completeInstallation();
+    }
+
+    // A plug-in binary carrying its identity record, signed by the signer.
+    std::vector<std::uint8_t> plugin(const std::string& product, const std::string& version, const std::string& format,
+                                     const std::string& signer = "maker-signer") {
+        const auto file = machine.root() / ("fixture-" + std::to_string(fixtures_++) + ".bin");
+        const auto image = ts::pluginImage(product, version, "b1", format);
+        ts::writeHostFile(file, std::string(image.begin(), image.end()));
+        EXPECT_TRUE(ts::signWithTestSigner(file, signer));
+        return toBytes(ts::readHostFile(file));
+    }
+
+    void request(const std::string& name, const std::vector<std::uint8_t>& content = {}) {
+        ts::writeHostFile(machine.host(pendingFolder + "\\" + name), std::string(content.begin(), content.end()));
+    }
+
+    // Writes the grant as the agent does: its text under a fresh grant file name.
+    void writeGrant(grant::Grant g) {
+        g.issued = static_cast<std::int64_t>(std::time(nullptr));
+        ASSERT_TRUE(g.isWellFormed()) << g.text();
+        const std::string stem = grant::grantFileStem(0x01dc000000000000ull + grants_, 4242, grants_);
+        ++grants_;
+        ASSERT_EQ(platform::writeFileReplacing(authorizedFolder + "\\" + stem + std::string(grant::grantSuffix), g.text()),
+                  platform::winerr::success);
+    }
+
+    static grant::Grant installGrant(const std::string& requestName, const std::vector<std::uint8_t>& bytes,
+                                     const std::string& product, const std::string& version) {
+        grant::Grant g;
+        g.kind = grant::Kind::install;
+        g.name = requestName;
+        g.product = product;
+        g.build = "b1";
+        g.version = version;
+        g.format = requestName.substr(8, requestName.find('-', 8) - 8);
+        g.binary = torva::nexory::plugins::sha256HexOf(bytes);
+        g.archive = g.binary;
+        return g;
+    }
+
+    void writeRemoveGrant(const std::string& requestName) {
+        grant::Grant g;
+        g.kind = grant::Kind::remove;
+        g.name = requestName;
+        writeGrant(g);
+    }
+
+    // A copy as an earlier install left it in the usual place of its format.
+    void installedPlugin(const std::string& formatId, const std::string& fileName,
+                         const std::vector<std::uint8_t>& bytes) {
+        const auto& format = *torva::nexory::plugins::formatById(formatId);
+        const std::string target = platform::joinPath(torva::nexory::plugins::usualFolders(formatId), fileName);
+        ts::writeHostFile(machine.host(torva::nexory::plugins::binaryPath(target, format)),
+                          std::string(bytes.begin(), bytes.end()));
+    }
+
+    std::vector<std::string> tree(const std::string& folder) { return plugin_testing::treeOf(machine.host(folder)); }
+    std::vector<std::string> pending() {
+        auto names = tree(pendingFolder);
+        std::erase(names, ".keep");
+        return names;
+    }
+
+    VerbRun apply() { return runUpdater({"--apply"}); }
+
+private:
+    int fixtures_ = 0;
+    std::uint32_t grants_ = 0;
+};
+
+TEST_F(ProgramRunTest, AnInstallRequestWithItsGrantPlacesTheBundle) {
+    const auto bytes = plugin("Foo", "1.0", "VST3");
+    request("install-vst3-Foo.vst3", bytes);
+    writeGrant(installGrant("install-vst3-Foo.vst3", bytes, "Foo", "1.0"));
+
+    const VerbRun run = apply();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"install-vst3 installed Foo 1.0"});
+    EXPECT_EQ(ts::readHostFile(machine.host(vst3Place + "\\Foo.vst3\\Contents\\x86_64-win\\Foo.vst3")),
+              std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(pending().empty());
+    EXPECT_TRUE(tree(authorizedFolder).empty());  // the grant served once
+    auto result = platform::readTextFile(updatesFolder + "\\last-result.txt", 4096);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, "install-vst3 installed Foo 1.0\n");
+}
+
+TEST_F(ProgramRunTest, InstallRequestsWithoutTheirOwnGrantChangeNothing) {
+    const auto bytes = plugin("Foo", "1.0", "VST3");
+    auto changed = bytes;
+    changed.back() ^= 0x01;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> content;
+        std::vector<grant::Grant> grants;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"no grant", bytes, {}, "install-vst3 rejected unauthorized"},
+        {"a grant for another file", bytes, {installGrant("install-vst3-Bar.vst3", bytes, "Foo", "1.0")},
+         "install-vst3 rejected unauthorized"},
+        {"a binary changed after its grant", changed, {installGrant("install-vst3-Foo.vst3", bytes, "Foo", "1.0")},
+         "install-vst3 rejected unauthorized"},
+        {"another version than granted", bytes, {installGrant("install-vst3-Foo.vst3", bytes, "Foo", "1.1")},
+         "install-vst3 rejected unauthorized"},
+    };
+    for (const auto& c : cases) {
+        request("install-vst3-Foo.vst3", c.content);
+        for (const auto& g : c.grants) writeGrant(g);
+        const VerbRun run = apply();
+        EXPECT_EQ(run.exitCode, 0) << c.what;
+        EXPECT_EQ(run.lines, std::vector<std::string>{c.line}) << c.what;
+        EXPECT_TRUE(tree(vst3Place).empty()) << c.what;
+        EXPECT_TRUE(pending().empty()) << c.what;  // a rejected request is consumed, never retried
+        for (const auto& name : tree(installFolder))
+            EXPECT_FALSE(name.ends_with(".incoming")) << c.what << ": " << name;
+    }
+}
+
+TEST_F(ProgramRunTest, RemoveRequestsMoveTheCopiesIntoAStampedRemovalFolder) {
+    installedPlugin("vst3", "Foo.vst3", plugin("Foo", "1.0", "VST3"));
+    installedPlugin("vst2", "Foo.dll", plugin("Foo", "1.0", "VST2"));
+    installedPlugin("vst2", "Other.dll", plugin("Foo", "1.0", "VST2", "foreign-signer"));
+    request("remove-Foo.req");
+    writeRemoveGrant("remove-Foo.req");
+    request("remove-Bar.req");  // no grant
+
+    const VerbRun run = apply();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"remove-Bar rejected unauthorized", "remove-Foo removed 2"}));
+    auto folders = platform::listFolder(removedFolder);
+    ASSERT_TRUE(folders);
+    std::vector<std::string> stamps;
+    for (const auto& e : *folders)
+        if (e.name != "legacy") stamps.push_back(e.name);
+    ASSERT_EQ(stamps.size(), 1u);
+    EXPECT_EQ(stamps[0].size(), 19u) << stamps[0];  // yyyymmdd-hhmmss-mmm
+    const auto moved = tree(removedFolder + "\\" + stamps[0]);
+    EXPECT_TRUE(contains(moved, "vst2/Foo.dll"));
+    EXPECT_TRUE(contains(moved, "vst3/Foo.vst3/Contents/x86_64-win/Foo.vst3"));
+    EXPECT_EQ(tree(vst2Place), std::vector<std::string>{"Other.dll"});
+    EXPECT_TRUE(tree(vst3Place).empty());
+}
+
+TEST_F(ProgramRunTest, ACopyHeldByADawIsBusy) {
+    installedPlugin("vst2", "Foo.dll", plugin("Foo", "1.0", "VST2"));
+    const std::string held = vst2Place + "\\Foo.dll";
+    Holder daw(held, platform::accessRead, platform::shareNone);
+    ASSERT_TRUE(daw.held());
+    request("remove-edition-vst2-Foo.req");
+    writeRemoveGrant("remove-edition-vst2-Foo.req");
+
+    const VerbRun run = apply();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"remove-edition-vst2-Foo rejected busy"});
+    EXPECT_TRUE(platform::fileExists(held));
+}
+
+TEST_F(ProgramRunTest, EachPassTakesSixteenInstallRequestsAndTheRestWaits) {
+    // Three passes of sixteen; the forty-ninth stays for the next run.
+    for (int i = 0; i < 49; ++i) {
+        const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        request("install-vst2-P" + n + ".dll", {1});
+    }
+    const VerbRun run = apply();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, std::vector<std::string>(48, "install-vst2 rejected unauthorized"));
+    EXPECT_EQ(pending(), std::vector<std::string>{"install-vst2-P48.dll"});
+    EXPECT_EQ(apply().lines, std::vector<std::string>{"install-vst2 rejected unauthorized"});
+    EXPECT_TRUE(pending().empty());
+}
+
+class ProgramUpdateRunTest : public ProgramRunTest {
+protected:
+    // A program image of a version, signed by the maker.
+    ts::Bytes signedImage(std::uint16_t major, std::uint16_t minor, std::uint16_t patch) {
+        ts::TempFolder folder;
+        const auto file = folder.path() / "image";
+        ts::writeHostFile(file, ts::textOf(ts::imageWithVersion(major, minor, patch)));
+        EXPECT_TRUE(ts::signWithTestSigner(file, "maker-signer"));
+        return ts::bytesOf(ts::readHostFile(file));
+    }
+    void dropPackage(const std::string& stem, std::string_view entryName, const ts::Bytes& entry,
+                     const std::string& version = {}) {
+        const ts::Bytes package = ts::storedPackage(entryName, entry);
+        ts::writeHostFile(machine.host(pendingFolder + "\\" + stem + ".zip"), ts::textOf(package));
+        ts::writeHostFile(machine.host(pendingFolder + "\\" + stem + ".sig"), ts::packageSignature(package) + "\r\n");
+        if (!version.empty()) ts::writeHostFile(machine.host(pendingFolder + "\\" + stem + ".version"), version);
+    }
+    std::string inInstall(const std::string& name) const { return installFolder + "\\" + name; }
+};
+
+TEST_F(ProgramUpdateRunTest, AnApplicationUpdateIsInstalledAndTheEntryRepairedAfterIt) {
+    const ts::Bytes newer = signedImage(1, 4, 3);
+    dropPackage("update", torva::nexory::updates::applicationProgramName, newer, "1.4.3\r\n");
+
+    const VerbRun run = apply();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"update installed 1.4.3", "repair programs-version changed"}));
+    EXPECT_EQ(ts::bytesOf(ts::readHostFile(machine.host(inInstall("TorvaNexory.exe")))), newer);
+    EXPECT_FALSE(exists(inInstall("TorvaNexory.update.exe")));
+    EXPECT_FALSE(exists(inInstall("TorvaNexory.previous.exe")));  // nothing runs from it
+    EXPECT_TRUE(pending().empty());
+}
+
+TEST_F(ProgramUpdateRunTest, AMissingApplicationIsRestoredFromItsNewestCopyFirst) {
+    const std::string program = inInstall("TorvaNexory.exe");
+    const std::string old = ts::readHostFile(machine.host(program));
+    ASSERT_EQ(platform::renameNoReplace(program, inInstall("TorvaNexory.previous-2.exe")), platform::winerr::success);
+    ts::writeHostFile(machine.host(inInstall("TorvaNexory.previous.exe")), ts::textOf(ts::imageWithVersion(1, 3, 9)));
+
+    const VerbRun run = apply();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"repair interface restored"});
+    EXPECT_EQ(ts::readHostFile(machine.host(program)), old);
+    EXPECT_EQ(apply().lines, std::vector<std::string>{"nothing-pending"});
+}
+
+}  // namespace

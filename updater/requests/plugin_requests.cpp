@@ -1,0 +1,169 @@
+#include "updater/requests/plugin_requests.h"
+
+#include <sodium.h>
+
+#include "platform/base/win_path.h"
+#include "common/plugin_engine/plugin_engine.h"
+#include "common/plugin_engine/plugin_install.h"
+#include "common/plugin_engine/plugin_places.h"
+#include "common/plugin_engine/plugin_removal.h"
+
+namespace torva::nexory::plugins {
+namespace {
+
+constexpr std::string_view installPrefix = "install-";
+constexpr std::string_view olderPrefix = "older-";
+constexpr std::string_view removePrefix = "remove-";
+constexpr std::string_view requestSuffix = ".req";
+constexpr std::uint64_t emptyRequestLimit = 4096;
+constexpr std::size_t listLimit = 1024;
+
+bool isEmptyRequest(const TakenFile& taken) {
+    return taken.state == TakenFile::State::read && taken.bytes.empty() && taken.deleted;
+}
+
+bool isReqName(const std::string& name, std::string_view prefix) {
+    return name.starts_with(prefix) && name.ends_with(requestSuffix) &&
+           name.size() > prefix.size() + requestSuffix.size();
+}
+
+// The plug-in bytes are the user's file: wiped once the request is answered.
+struct WipedBuffer {
+    std::vector<std::uint8_t>& bytes;
+    ~WipedBuffer() {
+        if (!bytes.empty()) sodium_memzero(bytes.data(), bytes.size());
+    }
+};
+
+bool installRequest(PendingFolder& pending, const std::string& name, std::string_view installFolder,
+                    const GrantLookup& grantLookup, std::string& label, std::vector<std::string>& lines) {
+    TakenFile taken = pending.take(name, pluginBytesLimit);
+    WipedBuffer wipe{taken.bytes};
+    if (taken.state == TakenFile::State::absent) return false;
+    label = "install";
+    const std::string rest = name.substr(installPrefix.size());
+    const auto dash = rest.find('-');
+    const PluginFormat* format = dash == std::string::npos ? nullptr : formatById(rest.substr(0, dash));
+    if (format == nullptr) {
+        lines.push_back("install rejected name");
+        return true;
+    }
+    label = "install-" + std::string(format->id);
+    if (taken.state != TakenFile::State::read || !taken.deleted) {
+        lines.push_back(label + " rejected archive");
+        return true;
+    }
+    const auto grant = grantLookup ? grantLookup(grant::Kind::install, name) : std::nullopt;
+    if (!grant) {
+        lines.push_back(label + " rejected unauthorized");
+        return true;
+    }
+    lines.push_back(label + " " +
+                    installPluginRequest(*format, rest.substr(dash + 1), taken.bytes, installFolder,
+                                         InstallOptions{}, &*grant));
+    return true;
+}
+
+bool olderRequest(PendingFolder& pending, const std::string& name, std::string_view removedFolder,
+                  std::string& label, std::vector<std::string>& lines) {
+    const TakenFile taken = pending.take(name, emptyRequestLimit);
+    if (taken.state == TakenFile::State::absent) return false;
+    if (!isEmptyRequest(taken)) {
+        lines.push_back("older rejected file");
+        return true;
+    }
+    const auto request = parseOlderName(name);
+    if (!request) {
+        lines.push_back("older rejected name");
+        return true;
+    }
+    label = "older-" + std::string(request->format->id) + "-" + request->name;
+    lines.push_back(label + " " +
+                    applyOlderRequest(request->name, *request->format, request->version, removedFolder,
+                                      PlaceMode::service));
+    return true;
+}
+
+bool removeRequest(PendingFolder& pending, const std::string& name, std::string_view removedFolder,
+                   std::string_view removalFolder, const GrantLookup& grantLookup, std::string& label,
+                   std::vector<std::string>& lines) {
+    const TakenFile taken = pending.take(name, emptyRequestLimit);
+    if (taken.state == TakenFile::State::absent) return false;
+    if (!isEmptyRequest(taken)) {
+        lines.push_back("remove rejected file");
+        return true;
+    }
+    const RemoveRequest request = parseRemoveName(name);
+    if (!request.valid) {
+        lines.push_back("remove rejected name");
+        return true;
+    }
+    label = removalName(request);
+    if (!(grantLookup ? grantLookup(grant::Kind::remove, name) : std::nullopt)) {
+        lines.push_back(label + " rejected unauthorized");
+        return true;
+    }
+    lines.push_back(label + " " +
+                    removePluginFormat(request.productId, removedFolder, PlaceMode::service, request.format,
+                                       request.byFormat, removalFolder));
+    return true;
+}
+
+// One request from its take to its line; an exception answers "<label> rejected memory".
+// Returns whether the request was counted (it was there to take).
+template <typename Handle>
+bool guarded(std::string label, std::vector<std::string>& lines, Handle&& handle) {
+    try {
+        return handle(label);
+    } catch (...) {
+        lines.push_back(label + " rejected memory");
+        return true;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string_view installFolder,
+                                             std::string_view removedFolder, const GrantLookup& grantLookup,
+                                             const RemovedStorePurge& purgeRemovedStore) {
+    deleteMatching(installFolder, "plugin-*.incoming");
+    const std::vector<std::string> names = pending.list(listLimit);
+    std::vector<std::string> lines;
+
+    std::size_t installs = 0;
+    for (const auto& name : names) {
+        if (!name.starts_with(installPrefix) || name.size() <= installPrefix.size()) continue;
+        // Past the limit the request is left untouched for the next pass or run.
+        if (installs == installRequestsPerPass) break;
+        if (guarded("install", lines, [&](std::string& label) {
+                return installRequest(pending, name, installFolder, grantLookup, label, lines);
+            }))
+            ++installs;
+    }
+
+    std::size_t olders = 0;
+    for (const auto& name : names) {
+        if (!isReqName(name, olderPrefix)) continue;
+        if (olders == olderRequestsPerPass) break;
+        if (guarded("older", lines,
+                    [&](std::string& label) { return olderRequest(pending, name, removedFolder, label, lines); }))
+            ++olders;
+    }
+
+    std::size_t removes = 0;
+    std::string removalFolder;
+    for (const auto& name : names) {
+        if (!isReqName(name, removePrefix)) continue;
+        if (removes == removeRequestsPerPass) break;
+        if (removalFolder.empty()) removalFolder = platform::joinPath(removedFolder, stampText());
+        if (guarded("remove", lines, [&](std::string& label) {
+                return removeRequest(pending, name, removedFolder, removalFolder, grantLookup, label, lines);
+            }))
+            ++removes;
+    }
+
+    if (purgeRemovedStore && isAdminOnly(removedFolder)) purgeRemovedStore(removedFolder);
+    return lines;
+}
+
+}  // namespace torva::nexory::plugins

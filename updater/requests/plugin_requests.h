@@ -1,0 +1,33 @@
+#pragma once
+// The plug-in request pass of one updater run's pass: install, older and
+// remove requests of the pending folder, each answered by one outcome line.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/grants/grant.h"
+#include "updater/requests/pending_folder.h"
+
+namespace torva::nexory::plugins {
+
+namespace grant = updates::grant;
+using updates::PendingFolder;
+using updates::TakenFile;
+using GrantLookup = grant::Lookup;
+// Purges the removed store of folders older than 30 days.
+using RemovedStorePurge = std::function<void(std::string_view removedFolder)>;
+
+inline constexpr std::size_t installRequestsPerPass = 16;
+inline constexpr std::size_t olderRequestsPerPass = 64;
+inline constexpr std::size_t removeRequestsPerPass = 64;
+
+// Install answers first, then older, then remove answers. Requests beyond a
+// kind's limit are not touched: they stay pending for the next pass or run.
+std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string_view installFolder,
+                                             std::string_view removedFolder, const GrantLookup& grantLookup,
+                                             const RemovedStorePurge& purgeRemovedStore = {});
+
+}  // namespace torva::nexory::plugins
