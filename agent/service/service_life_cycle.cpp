@@ -11,6 +11,7 @@
 
 #include "common/names/names.h"
 #include "agent/base/agent_files.h"
+#include "agent/https/https_client.h"
 #include "agent/log/agent_log.h"
 #include "agent/log/agent_log_line.h"
 #include "agent/pipe/pipe_server.h"
@@ -20,10 +21,12 @@
 
 namespace torva::nexory {
 
+namespace {
+
+// Raised by a stop or shutdown control: the accept loop ends, and work in
+// progress (the HTTPS exchanges) may be abandoned.
 std::atomic<bool> stopServing{false};
 std::atomic<bool> agentStopping{false};
-
-namespace {
 
 // Arenas of the agent's heap, whatever the number of connections.
 constexpr int heapArenas = 2;
@@ -133,6 +136,7 @@ void runAgent() {
     setAgentLogObserver([](const std::string& line) { appendAgentLog(line); });
     auto counter = usage::makeUsageCounter();
     installLogObserver(counter);
+    handStopFlagIn(&agentStopping);
     auto context = std::make_shared<DispatchContext>();
     context->service = std::make_shared<AgentService>();
     context->hosts = std::make_shared<HostRegistry>(hostsFilePath(), processCreationTime);
@@ -140,6 +144,7 @@ void runAgent() {
     auto entry = std::make_shared<RequestEntry>(makeDispatchEntry(context));
     servePipe(names::agentPipe, *entry, stopServing);
     if (counter) usage::flushWithin(counter, 1000);
+    handStopFlagIn(nullptr);
 }
 
 }  // namespace torva::nexory
