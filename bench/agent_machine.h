@@ -9,7 +9,7 @@
 
 #include "app/core/agent_request.h"
 #include "common/names/names.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/services/service_manager.h"
 #include "support/temp_machine.h"
 

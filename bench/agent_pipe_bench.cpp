@@ -74,7 +74,7 @@ void BM_LargestReplyFrame(benchmark::State& state) {
         auto server = listener->accept();
         std::thread writer([&server, bytes] { server->writeAll(*bytes); });
         const auto start = Clock::now();
-        auto message = client->readMessage();
+        auto message = client->readMessage(tvrc::pipeFraming);
         tvrc::Frame in;
         Reply reply;
         const bool decoded = message.ok() && tvrc::decodeFrame(*message, in) && tvrc::decodeReply(in.payload, reply);

@@ -95,7 +95,7 @@ bool exchange(platform::PipeConnection& pipe, MessageType type, const tvrc::Byte
     request.requestId = id;
     request.payload = payload;
     if (pipe.writeAll(tvrc::encodeFrame(request)) != platform::winerr::success) return false;
-    auto message = pipe.readMessage();
+    auto message = pipe.readMessage(tvrc::pipeFraming);
     tvrc::Frame answer;
     Reply reply;
     return message.ok() && tvrc::decodeFrame(*message, answer) && answer.requestId == id &&
