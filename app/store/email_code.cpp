@@ -83,6 +83,7 @@ EmailCode::EmailCode() : origin(appsettings::storeOrigin) {
     emailField.setInputRestrictions(512);
     codeField.setInputRestrictions(32);
     messageLine.setJustificationType(juce::Justification::centredLeft);
+    messageLine.setMinimumHorizontalScale(1.0f);  // wrapped, never squeezed
     messageLine.setBorderSize({});
     messageLine.setInterceptsMouseClicks(false, false);
     setConsolePrimary(primaryButton, true);

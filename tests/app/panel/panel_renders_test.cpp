@@ -106,6 +106,34 @@ TEST_P(PanelRenders, Faces) {
 
     p.chooseSignIn("email-code");
     save("email-code");
+    // The step as the store's answers move it: a code sent, then a check
+    // the store wants done on its site.
+    const auto answerWith = [&](int status, const char* body) {
+        p.emailCode.exchange = [status, body](const supporthttp::Request&, const std::atomic<bool>&) {
+            supportsend::Answer a;
+            a.status = status;
+            a.body = body;
+            return a;
+        };
+    };
+    const auto settleStep = [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (p.emailCode.inFlight() && !p.emailCode.answerReady() && std::chrono::steady_clock::now() < end)
+            look_tests::pump(5);
+        p.emailCode.tick();
+    };
+    answerWith(200, "CODE_SENT");
+    p.emailCode.emailField.setText("ada@example.test");
+    p.emailCode.post(false);
+    settleStep();
+    EXPECT_TRUE(p.emailCode.codeSent());
+    save("email-code-sent");
+    answerWith(403, "MFA_REQUIRED");
+    p.emailCode.codeField.setText("123456");
+    p.emailCode.post(true);
+    settleStep();
+    EXPECT_TRUE(p.emailCode.browserOnly());
+    save("email-code-website");
 
     p.chooseSignIn("site");
     save("site-waiting");
