@@ -3,10 +3,17 @@
 // ids, and the parts of a multipart body read back.
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <juce_core/juce_core.h>
+
+namespace juce {
+// Readable failures.
+inline void PrintTo(const String& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const StringArray& lines, std::ostream* out) { *out << '[' << lines.joinIntoString(" | ").toStdString() << ']'; }
+}  // namespace juce
 
 namespace support_testing {
 
