@@ -97,11 +97,17 @@ int readPage(AccountReading& reading, const Reply& reply, std::uint32_t cursor, 
 
     const juce::var names = code.getProperty("names", {});
     const auto* records = facts.getProperty("products", {}).getArray();
+    // A session holds one product per key; an answer that names one twice,
+    // on this page or an earlier one, is refused as the agent refuses such
+    // a store page.
+    std::set<juce::String> known;
+    for (const auto& product : reading.products) known.insert(product.key());
     for (int i = 0; i < ids.size(); ++i) {
         if (cancel != nullptr && cancel->load()) break;
         const juce::var& id = ids[i];
         if (!id.isString() || id.toString().isEmpty()) throw std::runtime_error("Invalid product");
         const juce::String productId = id.toString();
+        if (!known.insert(productId).second) throw std::runtime_error("Invalid product");
         juce::var record;
         if (records != nullptr && i < records->size() && (*records)[i].isObject()) {
             juce::String refusal;

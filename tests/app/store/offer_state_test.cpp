@@ -17,14 +17,14 @@ using ui::Text;
 
 // A text of the fixture: a literal, or {"number", "with": {name: value}}
 // where "{and}" in a value is the language's "and".
-juce::String expectedText(const juce::var& spec) {
-    if (spec.isString()) return spec.toString();
-    if (static_cast<bool>(spec.getProperty("unavailable", false))) {
+juce::String expectedText(const juce::var& wanted) {
+    if (wanted.isString()) return wanted.toString();
+    if (static_cast<bool>(wanted.getProperty("unavailable", false))) {
         juce::String text = ui::text(Text::productUnavailable).trimEnd();
         return text.endsWithChar('.') ? text : text + ".";
     }
-    juce::String text = ui::text(static_cast<Text>(static_cast<int>(spec["number"])));
-    if (auto* values = spec["with"].getDynamicObject())
+    juce::String text = ui::text(static_cast<Text>(static_cast<int>(wanted["number"])));
+    if (auto* values = wanted["with"].getDynamicObject())
         for (const auto& pair : values->getProperties())
             text = text.replace("{" + pair.name.toString() + "}",
                                 pair.value.toString().replace("{and}", ui::text(Text::prefFormatsAnd)));
