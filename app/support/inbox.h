@@ -121,7 +121,8 @@ public:
     virtual void startReply(const juce::String& id, const Outgoing& outgoing) = 0;
     virtual void startWrite(supportsend::Draft draft) = 0;
     virtual void startPicture(const juce::String& key, int number, const juce::Image& image) = 0;
-    virtual void startPicture(const juce::String& key, int number, const juce::File& file) = 0;
+    // A picture file named by its Windows path.
+    virtual void startPicture(const juce::String& key, int number, const std::string& file) = 0;
     virtual void cancelAll() = 0;
     virtual ReadMarks readMarks(const juce::String& owner) = 0;
     virtual bool writeMarks(const juce::String& text) = 0;
@@ -157,7 +158,8 @@ public:
     void beginList(std::int64_t t);
     void openThread(const juce::String& id);
     void setDraft(const juce::String& key, const juce::String& text);
-    void addPicture(const juce::String& key, const juce::File& file);
+    // A picture file the user chose, named by its Windows path.
+    void addPicture(const juce::String& key, const std::string& file);
     void removePicture(const juce::String& key, int number);
     int reply(const juce::String& id);
     void editFailed(const juce::String& id);

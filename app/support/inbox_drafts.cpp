@@ -42,7 +42,7 @@ void Inbox::setDraft(const juce::String& key, const juce::String& text) {
     }
 }
 
-void Inbox::addPicture(const juce::String& key, const juce::File& file) {
+void Inbox::addPicture(const juce::String& key, const std::string& file) {
     if (accountKey.isEmpty()) return;
     DraftState& d = drafts[key];
     d.problem = 0;
@@ -54,7 +54,8 @@ void Inbox::addPicture(const juce::String& key, const juce::File& file) {
     }
     Picture picture;
     picture.number = ++pictureCounter;
-    picture.name = excerptOf(file.getFileName(), 120);
+    const juce::String path = juce::String::fromUTF8(file.c_str(), static_cast<int>(file.size()));
+    picture.name = excerptOf(path.fromLastOccurrenceOf("\\", false, false).fromLastOccurrenceOf("/", false, false), 120);
     d.pictures.push_back(picture);
     startPicture(key, picture.number, file);
     tell(picturesChanged, key);

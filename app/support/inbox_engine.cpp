@@ -233,7 +233,7 @@ void Engine::startPicture(const juce::String& key, int number, const juce::Image
     });
 }
 
-void Engine::startPicture(const juce::String& key, int number, const juce::File& file) {
+void Engine::startPicture(const juce::String& key, int number, const std::string& file) {
     run("picture", [key, number, file](Job&) { return finishPicture(key, number, ui::supportPictureLoad(file)); });
 }
 

@@ -68,7 +68,7 @@ public:
     void startReply(const juce::String& id, const Outgoing& reply) override;
     void startWrite(supportsend::Draft draft) override;
     void startPicture(const juce::String& key, int number, const juce::Image& image) override;
-    void startPicture(const juce::String& key, int number, const juce::File& file) override;
+    void startPicture(const juce::String& key, int number, const std::string& file) override;
     void cancelAll() override;
     ReadMarks readMarks(const juce::String& owner) override;
     bool writeMarks(const juce::String& text) override;

@@ -2,13 +2,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 #include "app/core/picture_decoder.h"
 #include "app/look/software_image.h"
 #include "app/support/picture_header.h"
 #include "app/support/support_token.h"
-#include "platform/base/machine.h"
 #include "common/tvrc/tvrc_wipe.h"
 #include "platform/files/files.h"
 
@@ -131,14 +129,12 @@ supportimage::Made supportPictureLoadBytes(const std::string& bytes) {
     return supportPictureEncode(orientPicture(softwareCopy(decoded), facts.orientation), facts.format == pngFormat);
 }
 
-supportimage::Made supportPictureLoad(const juce::File& file) {
-    // The chooser names a file of this computer; it is read through the machine.
-    const auto path = platform::fromHostPath(std::filesystem::path(file.getFullPathName().toStdString()));
-    if (!path || !platform::fileExists(*path)) return problem(supportimage::unreadable);
-    const auto info = platform::fileInfo(*path);
+supportimage::Made supportPictureLoad(const std::string& file) {
+    if (file.empty() || !platform::fileExists(file)) return problem(supportimage::unreadable);
+    const auto info = platform::fileInfo(file);
     if (!info) return problem(supportimage::unreadable);
     if (info->size > static_cast<std::uint64_t>(supportimage::largestFile)) return problem(supportimage::tooLarge);
-    auto read = platform::readFile(*path, static_cast<std::uint64_t>(supportimage::largestFile));
+    auto read = platform::readFile(file, static_cast<std::uint64_t>(supportimage::largestFile));
     if (!read || read->empty()) return problem(supportimage::unreadable);
     std::string bytes(read->begin(), read->end());
     tvrc::wipeBytes(*read);

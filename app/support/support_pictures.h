@@ -33,8 +33,8 @@ inline constexpr int jpegAttempts = 8;
 
 namespace torva::nexory::ui {
 
-// A picture file the user chose (reached through the machine's files).
-supportimage::Made supportPictureLoad(const juce::File& file);
+// A picture file the user chose, named by its Windows path.
+supportimage::Made supportPictureLoad(const std::string& file);
 // The same from bytes already read.
 supportimage::Made supportPictureLoadBytes(const std::string& bytes);
 // An image the application holds; isPng says whether PNG is tried first.

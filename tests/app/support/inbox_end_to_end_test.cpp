@@ -15,6 +15,7 @@
 #include "app/support/support_pictures.h"
 #include "platform/files/files.h"
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "support/store_double.h"
 #include "support/test_pki.h"
 #include "tests/agent/service/agent_service_fixture.h"
@@ -40,8 +41,10 @@ protected:
         for (const char* folder : {"C:\\Users\\alice", "C:\\Users\\alice\\AppData", "C:\\Users\\alice\\AppData\\Roaming",
                                    "C:\\Users\\alice\\AppData\\Local"}) {
             ASSERT_EQ(platform::createFolders(folder), platform::winerr::success);
-            if (const auto uid = platform::posixUidOf(*alice); uid && platform::accountsUseRealUids())
+            const auto uid = platform::posixUidOf(*alice);
+            if (uid && platform::accountsUseRealUids()) {
                 ASSERT_EQ(::chown(machine.host(folder).c_str(), *uid, *uid), 0);
+            }
         }
         store.addAccount(account);
         install(testing_support::buildDir() / "test-programs" / "inbox_client", desktopProgram);
@@ -76,9 +79,9 @@ protected:
     std::string alicePicture() {
         juce::Image shot(juce::Image::ARGB, 320, 180, true, juce::SoftwareImageType());
         shot.clear(shot.getBounds(), juce::Colours::darkorange);
-        const fs::path file = machine.host("C:\\Users\\alice\\Pictures\\screen.png");
-        testing_support::writeHostFile(file, ui::encodePicture(shot, true, 1.0f));
-        return file.string();
+        const std::string file = "C:\\Users\\alice\\Pictures\\screen.png";
+        testing_support::writeHostFile(machine.host(file), ui::encodePicture(shot, true, 1.0f));
+        return file;
     }
 
     juce::var inboxOfStore() { return juce::JSON::parse(juce::String(store.control("GET", "/support"))); }

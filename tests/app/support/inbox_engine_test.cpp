@@ -391,9 +391,9 @@ TEST_F(InboxEngine, PictureJobs) {
     settle();
     const juce::String id = threadId(1);
     const auto write = [&](const std::string& name, const std::string& bytes) {
-        const auto file = machine.host("C:\\Users\\Public\\" + name);
-        testing_support::writeHostFile(file, bytes);
-        return juce::File(file.string());
+        const std::string path = "C:\\Users\\Public\\" + name;
+        testing_support::writeHostFile(machine.host(path), bytes);
+        return path;
     };
     juce::Image picture(juce::Image::ARGB, 30, 20, true, juce::SoftwareImageType());
     picture.clear(picture.getBounds(), juce::Colours::orange);

@@ -36,7 +36,7 @@ public:
     void startReply(const juce::String& id, const Outgoing& o) override { replies.emplace_back(id, o); }
     void startWrite(supportsend::Draft d) override { writes.push_back(std::move(d)); }
     void startPicture(const juce::String& key, int number, const juce::Image&) override { pictureJobs.emplace_back(key, number); }
-    void startPicture(const juce::String& key, int number, const juce::File&) override { pictureJobs.emplace_back(key, number); }
+    void startPicture(const juce::String& key, int number, const std::string&) override { pictureJobs.emplace_back(key, number); }
     void cancelAll() override { ++cancels; }
     ReadMarks readMarks(const juce::String&) override { return stored; }
     bool writeMarks(const juce::String& text) override {
@@ -307,13 +307,13 @@ TEST_F(InboxModel, ClosedAnswersCloseTheirGateForHalfAnHour) {
 
 TEST_F(InboxModel, Pictures) {
     const juce::String id = threadId(1);
-    box.addPicture(id, juce::File("/tmp/shot.png"));  // no list yet: no pictures allowed
+    box.addPicture(id, "C:\\Users\\Public\\shot.png");  // no list yet: no pictures allowed
     EXPECT_EQ(box.drafts[id].problem, 1);
     EXPECT_TRUE(box.pictureJobs.empty());
     listed({summary(1, waitingCustomer, 5)}, 2);
-    box.addPicture(id, juce::File("/tmp/first\x01line.png"));
-    box.addPicture(id, juce::File("/tmp/second.png"));
-    box.addPicture(id, juce::File("/tmp/third.png"));
+    box.addPicture(id, "C:\\Users\\Public\\first\x01line.png");
+    box.addPicture(id, "C:\\Users\\Public\\second.png");
+    box.addPicture(id, "C:\\Users\\Public\\third.png");
     ASSERT_EQ(box.pictureJobs.size(), 2u);
     EXPECT_EQ(box.drafts[id].problem, 1);
     const auto pictures = box.pictures(id);
@@ -340,7 +340,7 @@ TEST_F(InboxModel, Pictures) {
 
     // With the read gate closed, no picture is taken.
     box.agentAccepted = false;
-    box.addPicture(threadId(2), juce::File("/tmp/x.png"));
+    box.addPicture(threadId(2), "C:\\Users\\Public\\x.png");
     EXPECT_EQ(box.drafts[threadId(2)].problem, 1);
     EXPECT_EQ(box.pictureJobs.size(), 2u);
 }

@@ -68,10 +68,10 @@ protected:
     }
     juce::var inboxOfStore() { return json(store.control("GET", "/support")); }
 
-    juce::File pictureFile(const std::string& name, const juce::Image& image, bool png) {
-        const auto file = machine.host("C:\\Users\\Public\\Pictures\\" + name);
-        testing_support::writeHostFile(file, ui::encodePicture(image, png, 0.9f));
-        return juce::File(file.string());
+    std::string pictureFile(const std::string& name, const juce::Image& image, bool png) {
+        const std::string path = "C:\\Users\\Public\\Pictures\\" + name;
+        testing_support::writeHostFile(machine.host(path), ui::encodePicture(image, png, 0.9f));
+        return path;
     }
 
     juce::String firstId() { return engine->summaries.at(0).id; }

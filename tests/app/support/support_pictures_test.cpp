@@ -300,10 +300,10 @@ TEST(SupportPictures, ImagesGivenDirectly) {
 
 class PictureFiles : public testing_support::MachineTest {
 protected:
-    juce::File file(const std::string& name, const std::string& bytes) {
-        const auto host = machine.host("C:\\Users\\Public\\Pictures\\" + name);
-        testing_support::writeHostFile(host, bytes);
-        return juce::File(host.string());
+    std::string file(const std::string& name, const std::string& bytes) {
+        const std::string path = "C:\\Users\\Public\\Pictures\\" + name;
+        testing_support::writeHostFile(machine.host(path), bytes);
+        return path;
     }
 };
 
@@ -318,10 +318,9 @@ TEST_F(PictureFiles, TheFileLimitAndMissingFiles) {
     EXPECT_EQ(supportPictureLoad(file("over.png", over)).problem, problem::tooLarge);
     EXPECT_EQ(supportPictureLoad(file("empty.png", "")).problem, problem::unreadable);
     EXPECT_EQ(supportPictureLoad(file("text.png", "not a picture")).problem, problem::unreadable);
-    EXPECT_EQ(supportPictureLoad(juce::File(machine.host("C:\\Users\\Public\\Pictures\\gone.png").string())).problem,
-              problem::unreadable);
-    // Outside this computer's drives there is nothing to read.
-    EXPECT_EQ(supportPictureLoad(juce::File("/etc/hostname")).problem, problem::unreadable);
+    EXPECT_EQ(supportPictureLoad("C:\\Users\\Public\\Pictures\\gone.png").problem, problem::unreadable);
+    EXPECT_EQ(supportPictureLoad("").problem, problem::unreadable);
+    EXPECT_EQ(supportPictureLoad("/etc/hostname").problem, problem::unreadable);  // no Windows path
 }
 
 }  // namespace

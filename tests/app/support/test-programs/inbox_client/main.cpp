@@ -9,7 +9,7 @@
 //   list                     the threads list
 //   thread N                 opens the Nth thread of the list
 //   read N                   marks the Nth thread read up to its last reply
-//   reply N TEXT [PICTURE]   answers in the Nth thread, with a picture file (host path)
+//   reply N TEXT [PICTURE]   answers in the Nth thread, with a picture file (its Windows path)
 //   write TEXT [PICTURE]     a new request about no product
 #include <sodium.h>
 
@@ -141,7 +141,7 @@ private:
             const juce::String key =
                 step == "reply" ? box_.summaries.at(static_cast<std::size_t>(nextIndex())).id : juce::String(inbox::newRequestKey);
             const juce::String text = juce::String::fromUTF8(next().c_str());
-            if (at_ < args_.size() && args_[at_].starts_with("/")) box_.addPicture(key, juce::File(juce::String(next())));
+            if (at_ < args_.size() && args_[at_].starts_with("C:\\")) box_.addPicture(key, next());
             const auto prepared = [this, key] {
                 for (const auto& p : box_.pictures(key))
                     if (!p.prepared) return false;
