@@ -29,6 +29,7 @@ class State:
             self.sent_email_codes = []
             self.nonces = set()
             self.links = {}
+            self.modules = {}
 
     def queue(self, path, answers):
         with self.lock:
