@@ -258,6 +258,8 @@ void NexoryPanel::accountChanged(const juce::String& account, const juce::String
     }
     knownAccount = account;
     if (agentVersion.isNotEmpty()) agentVersionText = agentVersion.toStdString();
+    // A changed account empties the inbox.
+    if (parts.inbox != nullptr) parts.inbox->accountRead(signedIn ? account : juce::String(), agentVersion);
     if (signedIn && parts.linkInstallation) parts.linkInstallation(account, agentVersionText);
     if ((signedIn || needsLogin) && parts.usageAccount) parts.usageAccount(signedIn ? account : juce::String(), agentVersion);
 }

@@ -91,6 +91,7 @@ void NexoryPanel::startAgent() {
 
 void NexoryPanel::periodicWork(bool showing, bool woke) {
     const std::int64_t t = now();
+    if (parts.inbox != nullptr) parts.inbox->tick(showing && isAccountKnown());
     if (woke) wokeLatch = !reader.running();
     if (busy()) return;
     if (reader.drainQueue()) return;

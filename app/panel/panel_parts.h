@@ -16,6 +16,7 @@
 
 #include "app/look/language.h"
 #include "app/shell/shell_parts.h"
+#include "app/support/inbox.h"
 #include "app/store/account_reader.h"
 #include "app/store/browser_sign_in.h"
 
@@ -46,6 +47,10 @@ struct PanelParts {
     std::function<bool(const juce::String& address)> openLink;
     // Opens the browser sign-in's connect address; the user's browser when empty.
     nexoryweb::AddressOpener browserOpener;
+
+    // The support inbox, told who is signed in after each reading and ticked
+    // by the panel's periodic work; none: no inbox.
+    inbox::Inbox* inbox = nullptr;
 
     // The per-user data folder (Windows form): "appearance.json", "studio-theme".
     std::string settingsFolder;

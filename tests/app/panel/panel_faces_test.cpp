@@ -16,6 +16,7 @@
 #include "app/look/text_lookup.h"
 #include "platform/files/files.h"
 #include "support/temp_machine.h"
+#include "app/support/inbox.h"
 #include "tests/app/panel/panel_rig.h"
 
 namespace {
@@ -487,6 +488,54 @@ TEST(AgentContact, VaultMessage) {
     EXPECT_EQ(vaultMessage(answer(ReplyStatus::storageError, "COFFRE_MAC_INDISPONIBLE")), lost);
     EXPECT_NE(vaultMessage(answer(ReplyStatus::storageError, "ACCOUNT_NOT_SAVED")), lost);
     EXPECT_NE(vaultMessage(answer(ReplyStatus::integrityFailure, "COFFRE_INDISPONIBLE")), lost);
+}
+
+}  // namespace
+
+namespace {
+
+// An inbox that only records what the panel tells it.
+class RecordingInbox : public inbox::Inbox {
+public:
+    bool accountCheck(const juce::String&) override { return true; }
+    void startList() override { ++lists; }
+    void startThread(const juce::String&) override {}
+    void startReply(const juce::String&, const inbox::Outgoing&) override {}
+    void startWrite(supportsend::Draft) override {}
+    void startPicture(const juce::String&, int, const juce::Image&) override {}
+    void startPicture(const juce::String&, int, const std::string&) override {}
+    void cancelAll() override {}
+    inbox::ReadMarks readMarks(const juce::String&) override { return {}; }
+    bool writeMarks(const juce::String&) override { return true; }
+    void timerCallback() override {}
+    int lists = 0;
+};
+
+TEST(PanelFaces, TheInboxLearnsWhoIsSignedInAndTicksOnlyThen) {
+    RecordingInbox box;
+    PanelRig rig(false);
+    PanelParts parts = rig.parts();
+    parts.inbox = &box;
+    rig.panel = std::make_unique<NexoryPanel>(std::move(parts));
+    auto& p = *rig.panel;
+    rig.toConsole();
+    p.periodicWork(true, false);
+    EXPECT_TRUE(box.accountKey.isEmpty());
+    EXPECT_FALSE(box.active);
+
+    rig.agent.signedInNow = true;
+    p.submit(MessageType::accountStatus, {});
+    rig.settle();
+    EXPECT_EQ(box.accountKey, "ada@example.test");
+    EXPECT_EQ(box.agentVersion, "1.0.64");
+    p.periodicWork(true, false);
+    EXPECT_TRUE(box.active);
+    p.periodicWork(false, false);
+    EXPECT_FALSE(box.active);
+
+    p.shellView()->actions.signOut();
+    rig.settle();
+    EXPECT_TRUE(box.accountKey.isEmpty());
 }
 
 }  // namespace
