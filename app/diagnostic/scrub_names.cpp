@@ -33,7 +33,7 @@ std::string ownerAfter(Scrubber& scrubber, std::string_view text, std::string_vi
             std::size_t nameEnd = nameStart;
             while (nameEnd < text.size() && isOwnerByte(at(text, nameEnd))) ++nameEnd;
             if (nameEnd == nameStart) break;
-            out.append(connector);
+            out.append(text.substr(after, connector.size()));
             out += "[name]";
             count(scrubber, "name");
             pos = nameEnd;

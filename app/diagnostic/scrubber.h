@@ -47,5 +47,7 @@ std::string projectLabel(Scrubber& scrubber, std::string_view name, std::string_
 // The labels in the report's language (0 French, 1 English).
 std::string scrubLabels(std::string_view text, int language);
 juce::String scrubLabels(const juce::String& text, int language);
+inline std::string scrubLabels(const std::string& text, int language) { return scrubLabels(std::string_view(text), language); }
+inline std::string scrubLabels(const char* text, int language) { return scrubLabels(std::string_view(text), language); }
 
 }  // namespace torva::nexory::diagnostic

@@ -24,7 +24,7 @@ struct Env : platform::Places {
     bool sinceMode = false;     // the system-log reader outside a run
     std::int64_t since = 0;     // seconds since 1970, with sinceMode
     std::atomic<bool> stop{false};
-    SteadyTime deadline{};
+    SteadyTime deadline = SteadyTime::max();  // outside a run nothing expires
     std::mutex lock;            // guards ownPluginNames
     std::vector<std::string> ownPluginNames;
     std::atomic<bool> ownNamesReady{false};

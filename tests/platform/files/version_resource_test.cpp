@@ -8,66 +8,17 @@
 #include "platform/base/utf16.h"
 #include "support/temp_machine.h"
 #include "support/update_packages.h"
+#include "support/version_resources.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing_support::MachineTest;
 
-void put16(Bytes& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void pad4(Bytes& b) {
-    while (b.size() % 4 != 0) b.push_back(0);
-}
-
-// One node of a version resource: header, key, value, children; wLength
-// written last.
-Bytes node(const std::u16string& key, const Bytes& value, std::uint16_t valueLength, bool text,
-           const std::vector<Bytes>& children = {}) {
-    Bytes b;
-    put16(b, 0);
-    put16(b, valueLength);
-    put16(b, text ? 1 : 0);
-    for (const char16_t c : key) put16(b, c);
-    put16(b, 0);
-    pad4(b);
-    b.insert(b.end(), value.begin(), value.end());
-    for (const auto& child : children) {
-        pad4(b);
-        b.insert(b.end(), child.begin(), child.end());
-    }
-    b[0] = static_cast<std::uint8_t>(b.size() & 0xFF);
-    b[1] = static_cast<std::uint8_t>(b.size() >> 8);
-    return b;
-}
-
-Bytes textNode(const std::u16string& key, const std::u16string& value) {
-    Bytes v;
-    for (const char16_t c : value) put16(v, c);
-    put16(v, 0);
-    return node(key, v, static_cast<std::uint16_t>(value.size() + 1), true);
-}
-
-// A full block as Windows resource compilers lay it out: the fixed file
-// information of the build's generator, then StringFileInfo and VarFileInfo.
-Bytes fullBlock() {
-    const Bytes fixed = testing_support::versionBlock(4, 2, 7, 9);
-    const Bytes fixedValue(fixed.begin() + 40, fixed.begin() + 92);
-    const Bytes table = node(u"040904b0", {}, 0, true,
-                             {textNode(u"CompanyName", u"Maker Ltd"), textNode(u"ProductName", u"Nexory Tool")});
-    const Bytes strings = node(u"StringFileInfo", {}, 0, true, {table});
-    const Bytes translation = node(u"Translation", {0x09, 0x04, 0xB0, 0x04}, 4, false);
-    const Bytes vars = node(u"VarFileInfo", {}, 0, true, {translation});
-    return node(u"VS_VERSION_INFO", fixedValue, 52, false, {strings, vars});
-}
-
 std::string utf8(std::span<const std::uint8_t> bytes) { return platform::utf8Of(platform::utf16FromLeBytes(bytes)); }
 
 TEST_F(MachineTest, VersionResourceFoundInAProgramAndQueried) {
-    const Bytes block = fullBlock();
+    const Bytes block = testing_support::versionBlockWithStrings(4, 2, 7, 9, u"Maker Ltd", u"Nexory Tool");
     Bytes image(5000, 0xCC);
     image.insert(image.begin() + 3001, block.begin(), block.end());
     testing_support::writeHostFile(machine.host("C:\\Tools\\tool.exe"), std::string(image.begin(), image.end()));
