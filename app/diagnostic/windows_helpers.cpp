@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/diagnostic/section.h"
-#include "platform/base/drive_type.h"
+#include "platform/base/drive_types.h"
 #include "platform/base/utf16.h"
 #include "platform/files/version_resource.h"
 #include "platform/processes/process.h"
@@ -27,7 +27,7 @@ bool isLocalPath(const Env&, const File& file) {
     const std::string& path = file.path();
     if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return false;
     if (path.size() >= 3 && path[1] == ':')
-        return ::platform::driveType(path.substr(0, 2) + "\\") != ::platform::DriveType::remote;
+        return ::platform::driveType(path[0]) != ::platform::DriveType::remote;
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/base/known_folders.h"
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 
 namespace platform {
 

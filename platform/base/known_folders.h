@@ -1,6 +1,7 @@
 #pragma once
 // SHGetKnownFolderPath with KF_FLAG_DONT_VERIFY for the account this process
-// runs as: the folder's path whether or not it exists yet; empty when the
+// runs as: the folder's path whether or not it exists yet (the profile
+// folders of base/machine.h, and the usual names below them); empty when the
 // process has no machine.
 #include <string>
 

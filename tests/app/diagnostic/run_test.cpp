@@ -22,6 +22,8 @@ std::vector<std::string> keysOf(const juce::var& object) {
     return keys;
 }
 
+// Each test waits for its late threads itself, before the objects they use
+// go; this checks that every run left the counter where it found it.
 class DiagnosticRun : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_TRUE(sectionThreadsEnded()) << d::sectionThreadsRunning(); }
@@ -97,6 +99,7 @@ TEST_F(DiagnosticRun, GateMarksLateAndFailedSections) {
     const d::Result result = running.get();
     EXPECT_GE(d::sectionThreadsRunning(), 1);  // network still reads
     door.open();
+    ASSERT_TRUE(sectionThreadsEnded());  // before the door, clock and names it uses go
 
     const juce::var sections = result.report["sections"];
     EXPECT_EQ(diagnostic_tests::utf8(d::toJson(sections["computer"])),
@@ -134,6 +137,7 @@ TEST_F(DiagnosticRun, BudgetOfPluginsFollowsTheTotalLimit) {
     clock.advanceTo(3000);
     ASSERT_EQ(running.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     door.open();
+    ASSERT_TRUE(sectionThreadsEnded());
     const d::Result result = running.get();
     EXPECT_EQ(deadlineMs.load(), 3000);
     EXPECT_EQ(static_cast<int>(result.report["timings"]["plugins"]), 3000);
@@ -212,6 +216,7 @@ TEST_F(DiagnosticRun, CancelEndsTheWaitPromptly) {
     const auto took = std::chrono::steady_clock::now() - asked;
     const d::Result result = running.get();
     door.open();
+    ASSERT_TRUE(sectionThreadsEnded());
     EXPECT_LT(took, std::chrono::milliseconds(400));  // the waiter wakes every 100 ms
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(result.report.isVoid());

@@ -95,16 +95,19 @@ TEST(DiagnosticRunner, ASecondStartForgetsTheFirst) {
     std::atomic<int> calls{0};
     std::atomic<bool> firstCancelled{false};
     Door secondMayEnd;
+    std::atomic<int> ended{0};
     d::Runner runner([&](const d::Options& options, const std::atomic<bool>* cancel) {
         if (++calls == 1) {
             while (!cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             firstCancelled = true;
             firstMayEnd.wait();
             options.progress("late-first");  // after its stop: recorded nowhere that counts
+            ++ended;
             return resultWith("first", "{}");
         }
         options.progress("computer");
         secondMayEnd.wait();
+        ++ended;
         return resultWith("second", "{}");
     });
     runner.start({});
@@ -120,6 +123,8 @@ TEST(DiagnosticRunner, ASecondStartForgetsTheFirst) {
     secondMayEnd.open();
     ASSERT_TRUE(waitForFindings(runner));
     EXPECT_EQ(runner.reportFor(false, "")->text, "second");
+    for (int i = 0; i < 250 && ended < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ended.load(), 2);  // both threads are done with what this test owns
 }
 
 TEST(DiagnosticRunner, StopDropsTheRunAndItsMemoryGoesWithItsThread) {

@@ -1,30 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "platform/base/drive_type.h"
 #include "platform/base/known_folders.h"
-#include "platform/base/machine.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
 
 namespace {
 
-using platform::DriveType;
 using platform::KnownFolderId;
 using testing_support::MachineTest;
-
-TEST_F(MachineTest, DriveTypesFollowTheMachineTable) {
-    EXPECT_EQ(platform::driveType("C:\\"), DriveType::fixed);
-    EXPECT_EQ(platform::driveType("c:"), DriveType::fixed);
-    EXPECT_EQ(platform::driveType("Q:\\"), DriveType::noRootDir);  // no such drive
-    EXPECT_EQ(platform::driveType("C:\\Windows"), DriveType::noRootDir);  // no root named
-    platform::addDrive('N');
-    EXPECT_EQ(platform::driveType("N:\\"), DriveType::fixed);
-    ASSERT_TRUE(platform::setDriveType('n', DriveType::remote));
-    ASSERT_TRUE(platform::setDriveType('E', DriveType::removable));
-    EXPECT_EQ(platform::driveType("N:/"), DriveType::remote);
-    EXPECT_EQ(platform::driveType("C:\\"), DriveType::fixed);
-    EXPECT_EQ(platform::driveType("E:\\"), DriveType::noRootDir);  // typed, but not there
-}
 
 TEST_F(MachineTest, KnownFoldersOfTheAccount) {
     const testing_support::ScopedAccount alice("alice");
