@@ -16,10 +16,24 @@
 //   nexory-machine trust-root NAME CERT    place a root certificate into the
 //                                          machine's trusted roots
 //   nexory-machine install-desktop PROGRAM USER
-//                                          place a (signed) desktop program as
-//                                          "TorvaNexory.exe" and add the
-//                                          interactive user USER
-//   nexory-machine desktop USER ARGS...    run that program as USER with ARGS
+//                                          place the desktop application as the
+//                                          setup does ("TorvaNexory.exe" and the
+//                                          setup's "unins000.dat" beside it) and
+//                                          add the interactive user USER
+//   nexory-machine desktop USER ARGS...    run the desktop application as USER
+//   nexory-machine install-test-client PROGRAM USER
+//                                          place a (signed) client that sends the
+//                                          desktop application's requests, as
+//                                          "Nexory Test Client\TorvaNexory.exe", and
+//                                          add the interactive user USER
+//   nexory-machine test-client USER ARGS...
+//                                          run that client as USER with ARGS
+//   nexory-machine tray USER open|menu|balloon|restart|show
+//                                          what USER does in the notification
+//                                          area: a left click on the program's
+//                                          icon, a right click, a click on its
+//                                          balloon, a restart of the shell; or
+//                                          show its icons and balloons
 //   nexory-machine shutdown                stop every service and the service manager
 // The machine is $NEXORY_MACHINE_ROOT.
 #include <unistd.h>
@@ -40,7 +54,9 @@
 #include "platform/http/http.h"
 #include "platform/base/machine.h"
 #include "platform/processes/process.h"
+#include "platform/registry/registry.h"
 #include "platform/services/service_manager.h"
+#include "platform/shell/notification_area.h"
 #include "tools/tool_files.h"
 
 namespace {
@@ -57,6 +73,10 @@ constexpr const char* updaterService = torva::nexory::names::updaterService;
 const std::string installFolder = std::string("C:\\Program Files\\") + torva::nexory::names::installFolderNames;
 const std::string updatesFolder = installFolder + "\\" + torva::nexory::names::updatesFolderName;
 const std::string desktopProgram = installFolder + "\\" + torva::nexory::names::applicationProgram;
+// The agent takes any maker-signed "TorvaNexory.exe" for the desktop
+// application, so the test client keeps that file name in a folder of its own.
+const std::string testClientProgram =
+    std::string("C:\\Program Files\\TORVA\\Nexory Test Client\\") + torva::nexory::names::applicationProgram;
 
 int fail(const char* what, platform::WinCode code) {
     std::fprintf(stderr, "nexory-machine: %s failed (Windows error %u)\n", what, code);
@@ -287,17 +307,47 @@ int trustRoot(const std::string& name, const fs::path& cert) {
 int installDesktop(const fs::path& built, const std::string& user) {
     if (const auto placed = placeProgram(built, desktopProgram); placed != winerr::success)
         return fail("placing the desktop program", placed);
+    // The setup's uninstall data: what tells the program it runs installed.
+    const auto uninstallData = platform::toHostPath(installFolder + "\\unins000.dat");
+    if (!uninstallData || !torva::nexory::tool_files::writeReplacing(*uninstallData, {"Inno Setup Uninstall Log (b)\n"}, ".new"))
+        return fail("writing the setup's uninstall data", winerr::accessDenied);
     const auto account = platform::addInteractiveUser(user);
     return account ? 0 : fail("adding the interactive user", account.error());
 }
 
-// Runs the desktop program as the interactive user: under the user's own uid
-// when this runs as root, else by declaring the account.
-int runDesktop(const std::string& user, char** args) {
+int installTestClient(const fs::path& built, const std::string& user) {
+    if (const auto placed = placeProgram(built, testClientProgram); placed != winerr::success)
+        return fail("placing the test client", placed);
+    const auto account = platform::addInteractiveUser(user);
+    return account ? 0 : fail("adding the interactive user", account.error());
+}
+
+// The user's logon: the profile listed and made (the user's own), and the
+// user's hive loaded.
+platform::WinCode logOn(const platform::Account& account) {
+    if (const auto listed = platform::reg::registerUserProfile(account.sid, account.name); listed != winerr::success)
+        return listed;
+    const std::string profile = platform::profileFolder(account.fullName());
+    for (const std::string& folder : {profile, profile + "\\AppData", platform::localAppDataFolder(account.fullName()),
+                                      platform::roamingAppDataFolder(account.fullName())}) {
+        if (const auto made = platform::createFolders(folder); made != winerr::success) return made;
+        const auto uid = platform::posixUidOf(account);
+        const auto host = platform::toHostPath(folder);
+        if (platform::accountsUseRealUids() && uid && host && ::chown(host->c_str(), *uid, *uid) != 0)
+            return winerr::accessDenied;
+    }
+    const auto loaded = platform::reg::loadUserHive(account.sid);
+    return loaded == winerr::alreadyExists ? winerr::success : loaded;
+}
+
+// Runs a program of the machine as the interactive user: under the user's
+// own uid when this runs as root, else by declaring the account.
+int runAs(const std::string& user, const std::string& winPath, char** args) {
     const auto account = platform::lookupAccountName(user);
     if (!account) return fail("finding the interactive user", account.error());
-    const auto program = platform::toHostPath(desktopProgram);
-    if (!program) return fail("finding the desktop program", winerr::pathNotFound);
+    if (const auto logged = logOn(*account); logged != winerr::success) return fail("logging the user on", logged);
+    const auto program = platform::toHostPath(winPath);
+    if (!program) return fail("finding the program", winerr::pathNotFound);
     std::vector<char*> argv{const_cast<char*>(program->c_str())};
     for (; *args != nullptr; ++args) argv.push_back(*args);
     argv.push_back(nullptr);
@@ -307,7 +357,33 @@ int runDesktop(const std::string& user, char** args) {
         if (!uid || ::setgid(*uid) != 0 || ::setuid(*uid) != 0) return fail("becoming the interactive user", winerr::privilegeNotHeld);
     }
     ::execv(program->c_str(), argv.data());
-    return fail("starting the desktop program", winerr::fileNotFound);
+    return fail("starting the program", winerr::fileNotFound);
+}
+
+int tray(const std::string& user, const std::string& what) {
+    const auto account = platform::lookupAccountName(user);
+    if (!account) return fail("finding the interactive user", account.error());
+    if (what == "restart") {
+        platform::restartNotificationArea(account->sid);
+        return 0;
+    }
+    const auto icons = platform::notificationIcons(account->sid);
+    if (what == "show") {
+        for (const auto& icon : icons)
+            std::printf("icon %s %u: %s\n", icon.windowClass.c_str(), icon.id, icon.tip.c_str());
+        for (const auto& balloon : platform::balloonsShown(account->sid))
+            std::printf("balloon %lld: %s | %s\n", static_cast<long long>(balloon.shownAt), balloon.title.c_str(),
+                        balloon.text.c_str());
+        return 0;
+    }
+    std::uint32_t event = 0;
+    if (what == "open") event = platform::wm::lButtonUp;
+    if (what == "menu") event = platform::wm::rButtonUp;
+    if (what == "balloon") event = platform::ninBalloonUserClick;
+    if (event == 0) return fail("reading what to do in the notification area", winerr::invalidParameter);
+    if (icons.empty()) return fail("finding the program's icon", winerr::fileNotFound);
+    const auto clicked = platform::clickNotificationIcon(account->sid, icons.front(), event);
+    return clicked == winerr::success ? 0 : fail("clicking the icon", clicked);
 }
 
 }  // namespace
@@ -326,13 +402,17 @@ int main(int argc, char** argv) {
     if (verb == "use-store" && argc >= 5) return useStore(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (verb == "trust-root" && argc == 4) return trustRoot(argv[2], argv[3]);
     if (verb == "install-desktop" && argc == 4) return installDesktop(argv[2], argv[3]);
-    if (verb == "desktop" && argc >= 3) return runDesktop(argv[2], argv + 3);
+    if (verb == "desktop" && argc >= 3) return runAs(argv[2], desktopProgram, argv + 3);
+    if (verb == "install-test-client" && argc == 4) return installTestClient(argv[2], argv[3]);
+    if (verb == "test-client" && argc >= 3) return runAs(argv[2], testClientProgram, argv + 3);
+    if (verb == "tray" && argc == 4) return tray(argv[2], argv[3]);
     if (verb == "shutdown" && argc == 2) {
         const auto code = platform::shutdownServiceManager();
         return code == winerr::success ? 0 : fail("stopping the service manager", code);
     }
     std::fprintf(stderr, "usage: nexory-machine install-agent PROGRAM | install-updater PROGRAM DATA | status |\n"
                  "       use-store CERT PORT HOST... | trust-root NAME CERT | install-desktop PROGRAM USER |\n"
-                 "       desktop USER ARGS... | shutdown\n");
+                 "       desktop USER ARGS... | install-test-client PROGRAM USER | test-client USER ARGS... |\n"
+                 "       tray USER open|menu|balloon|restart|show | shutdown\n");
     return 2;
 }

@@ -61,6 +61,9 @@ std::string computerName();        // "NEXORY-PC" unless the root says otherwise
 std::string osProductName();       // "Windows 11 Pro"
 std::string osVersionText();       // major.minor.build, "10.0.22631"
 std::string nativeArchitecture();  // "x64" or "arm64"
+// The signed-in user's first preferred interface language
+// (GetUserPreferredUILanguages): "fr-FR" unless the facts say otherwise.
+std::string userInterfaceLanguage();
 // A stable identifier of this machine, made once and kept in the root.
 std::string machineIdentifier();
 
