@@ -48,7 +48,7 @@ void BalloonNotice::show(const juce::String& title, const juce::String& text, co
     const auto area = display != nullptr ? display->userArea : juce::Rectangle<int>(0, 0, 1280, 800);
     const int height = preferredHeight();
     setBounds(area.getRight() - margin - width, area.getBottom() - margin - height, width, height);
-    if (!isOnDesktop())
+    if (display != nullptr && !isOnDesktop())
         addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowHasDropShadow);
     setVisible(true);
     toFront(false);

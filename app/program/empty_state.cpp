@@ -45,12 +45,12 @@ void EmptyState::refreshAccountOnce() {
     worker_ = std::thread([this, self] {
         Reply reply = agentRequest(MessageType::accountStatus, {}, accountStatusTimeoutMs, &closing_);
         juce::MessageManager::callAsync([self, reply = std::move(reply)] {
-            if (auto* alive = self.getComponent()) alive->take(reply);
+            if (auto* alive = self.getComponent()) alive->takeAnswer(reply);
         });
     });
 }
 
-void EmptyState::take(const Reply& reply) {
+void EmptyState::takeAnswer(const Reply& reply) {
     answered_ = true;
     status_ = reply.status;
     signedIn_ = reply.status == ReplyStatus::ok && reply.affirmative;

@@ -21,14 +21,14 @@ public:
     juce::String accountEmail() const override { return email_; }
     void languageChanged() override { repaint(); }
 
+    // The account status answer, on the message thread.
+    void takeAnswer(const Reply& reply);
     // The agent state line in the language in force.
     juce::String stateLine() const;
 
     void paint(juce::Graphics& g) override;
 
 private:
-    void take(const Reply& reply);
-
     std::thread worker_;
     std::atomic<bool> closing_{false};
     bool asked_ = false;

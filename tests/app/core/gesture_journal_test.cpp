@@ -150,7 +150,8 @@ TEST_F(GestureJournalTest, ALargeFileIsCutToItsNewestLinesAtTheNextWrite) {
 }
 
 TEST_F(GestureJournalTest, AnHourAfterTheLastTrimAWriteTrimsAgain) {
-    Gesture::useFolder(folder, now);
+    ts::writeHostFile(file(), lineAt(now - 1) + "\n");
+    Gesture::useFolder(folder, now);  // the start-up trim: nothing to remove, its time noted
     ts::writeHostFile(file(), lineAt(now - 31 * day) + "\n");
     Gesture g;
     g.kind = "a";
