@@ -6,8 +6,9 @@
 //                                          place the updater program and the
 //                                          installation data files of DATA beside
 //                                          the agent, register its service (on
-//                                          demand, LocalSystem) and make the
-//                                          "Updates" tree with one "--repair"
+//                                          demand, LocalSystem), write the uninstall
+//                                          entry and uninstaller the setup leaves, and
+//                                          make the "Updates" tree with one "--repair"
 //   nexory-machine status                  the services' states, the agent's hello
 //                                          and the "Updates" tree
 //   nexory-machine use-store CERT PORT HOST...
@@ -17,10 +18,11 @@
 //                                          machine's trusted roots
 //   nexory-machine install-desktop PROGRAM USER
 //                                          place the desktop application as the
-//                                          setup does ("TorvaNexory.exe" and the
-//                                          setup's "unins000.dat" beside it) and
-//                                          add the interactive user USER
-//   nexory-machine desktop USER ARGS...    run the desktop application as USER
+//                                          setup does ("TorvaNexory.exe", with the
+//                                          setup's uninstall entry and data beside
+//                                          it) and add the interactive user USER
+//   nexory-machine desktop USER ARGS...    log USER on and run the desktop
+//                                          application as USER with ARGS
 //   nexory-machine install-test-client PROGRAM USER
 //                                          place a (signed) client that sends the
 //                                          desktop application's requests, as
@@ -34,8 +36,13 @@
 //                                          icon, a right click, a click on its
 //                                          balloon, a restart of the shell; or
 //                                          show its icons and balloons
+//   nexory-machine consent approve ACCOUNT | consent decline
+//                                          how the consent prompt of elevated
+//                                          starts is answered (ACCOUNT: an
+//                                          administrator user, added when missing)
 //   nexory-machine shutdown                stop every service and the service manager
 // The machine is $NEXORY_MACHINE_ROOT.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,6 +54,7 @@
 #include <vector>
 
 #include "common/names/names.h"
+#include "common/packages/program_version.h"
 #include "common/tvrc/tvrc.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/security/accounts.h"
@@ -57,6 +65,9 @@
 #include "platform/registry/registry.h"
 #include "platform/services/service_manager.h"
 #include "platform/shell/notification_area.h"
+#include "installer/setup/setup_steps.h"
+#include "platform/services/elevation.h"
+#include "platform/services/elevation_standin.h"
 #include "tools/tool_files.h"
 
 namespace {
@@ -66,13 +77,12 @@ namespace svc = platform::svc;
 namespace winerr = platform::winerr;
 using namespace std::chrono_literals;
 
+namespace setup = torva::nexory::setup;
 constexpr const char* agentService = torva::nexory::names::agentService;
-constexpr const char* agentAccount = torva::nexory::names::agentAccount;
 constexpr const char* agentPipe = torva::nexory::names::agentPipePath;
 constexpr const char* updaterService = torva::nexory::names::updaterService;
-const std::string installFolder = std::string("C:\\Program Files\\") + torva::nexory::names::installFolderNames;
-const std::string updatesFolder = installFolder + "\\" + torva::nexory::names::updatesFolderName;
-const std::string desktopProgram = installFolder + "\\" + torva::nexory::names::applicationProgram;
+const std::string updatesFolder = setup::updatesFolder();
+const std::string desktopProgram = setup::desktopProgram();
 // The agent takes any maker-signed "TorvaNexory.exe" for the desktop
 // application, so the test client keeps that file name in a folder of its own.
 const std::string testClientProgram =
@@ -93,121 +103,41 @@ const char* stateWord(std::uint32_t state) {
     }
 }
 
-// Copies under a temporary name, then moves into place.
-platform::WinCode placeProgram(const fs::path& built, const std::string& winPath) {
-    const auto target = platform::toHostPath(winPath);
-    if (!target) return winerr::pathNotFound;
-    std::error_code ec;
-    fs::create_directories(target->parent_path(), ec);
-    const fs::path temp = target->string() + ".new";
-    fs::copy_file(built, temp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temp, *target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return winerr::accessDenied;
-    }
-    return winerr::success;
+std::vector<std::uint8_t> hostBytes(const fs::path& file, bool& ok) {
+    std::string text;
+    ok = torva::nexory::tool_files::readWhole(file, text);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// The service with this configuration: created, or an existing one brought to it.
-platform::Result<platform::ServiceHandle> registerService(const platform::ServiceManagerHandle& manager,
-                                                        const platform::ServiceConfig& config) {
-    auto service = platform::createService(manager, config);
-    if (!service && service.error() == winerr::serviceExists) {
-        service = platform::openService(manager, config.name, svc::allAccess);
-        if (service) {
-            platform::ServiceConfigChange change;
-            change.binaryPath = config.binaryPath;
-            change.account = config.account;
-            change.startType = config.startType;
-            change.displayName = config.displayName;
-            platform::changeServiceConfig(*service, change);
-        }
-    }
-    return service;
+int stepFailed(const setup::StepResult& step) {
+    std::fputs(step.output.c_str(), stdout);
+    return step.ok() ? 0 : fail(step.what.c_str(), step.code);
 }
 
 int installAgent(const fs::path& built) {
-    const std::string program = installFolder + "\\" + torva::nexory::names::agentProgram;
-    auto manager = platform::openServiceManager(svc::managerAllAccess);
-    if (!manager) return fail("opening the service manager", manager.error());
-    // A running agent holds its program: stop it before replacing the file.
-    if (auto old = platform::openService(*manager, agentService, svc::allAccess)) {
-        if (platform::controlService(*old, svc::controlStop)) {
-            for (int i = 0; i < 250; ++i) {
-                auto s = platform::queryServiceStatus(*old);
-                if (!s || s->currentState == svc::stopped) break;
-                std::this_thread::sleep_for(20ms);
-            }
-        }
-    }
-    if (const auto placed = placeProgram(built, program); placed != winerr::success)
-        return fail("placing the agent program", placed);
-
-    platform::ServiceConfig config;
-    config.name = agentService;
-    config.displayName = "Harbelle Nexory";
-    config.description = "Programme de fond Harbelle Nexory.";
-    config.binaryPath = "\"" + program + "\"";
-    config.account = agentAccount;
-    config.startType = svc::autoStart;
-    auto service = registerService(*manager, config);
-    if (!service) return fail("registering the agent service", service.error());
-    // The service manager may be slow to let the last process go.
-    platform::WinCode started = winerr::serviceAlreadyRunning;
-    for (int i = 0; i < 250 && started == winerr::serviceAlreadyRunning; ++i) {
-        started = platform::startService(*service);
-        if (started == winerr::serviceAlreadyRunning) std::this_thread::sleep_for(20ms);
-    }
-    if (started != winerr::success) return fail("starting the agent service", started);
-    for (int i = 0; i < 500; ++i) {
-        auto s = platform::queryServiceStatus(*service);
-        if (s && s->currentState == svc::running) return 0;
-        std::this_thread::sleep_for(20ms);
-    }
-    return fail("waiting for the agent to run", winerr::serviceRequestTimeout);
+    bool ok = false;
+    const auto program = hostBytes(built, ok);
+    if (!ok) return fail("reading the agent program", winerr::fileNotFound);
+    return stepFailed(setup::installAgent(program));
 }
 
 int installUpdater(const fs::path& built, const fs::path& data) {
-    const std::string program = installFolder + "\\" + torva::nexory::names::updaterProgram;
-    if (const auto placed = placeProgram(built, program); placed != winerr::success)
-        return fail("placing the updater program", placed);
+    bool ok = false;
+    const auto program = hostBytes(built, ok);
+    if (!ok) return fail("reading the updater program", winerr::fileNotFound);
+    std::vector<std::vector<std::uint8_t>> contents;
+    std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(data, ec)) {
         if (!entry.is_regular_file()) continue;
-        const std::string name = entry.path().filename().string();
-        if (const auto placed = placeProgram(entry.path(), std::string(installFolder) + "\\" + name);
-            placed != winerr::success)
-            return fail("placing an installation data file", placed);
+        contents.push_back(hostBytes(entry.path(), ok));
+        if (!ok) return fail("reading an installation data file", winerr::fileNotFound);
+        names.push_back(entry.path().filename().string());
     }
     if (ec) return fail("reading the installation data folder", winerr::pathNotFound);
-
-    auto manager = platform::openServiceManager(svc::managerAllAccess);
-    if (!manager) return fail("opening the service manager", manager.error());
-    platform::ServiceConfig config;
-    config.name = updaterService;
-    config.displayName = "Harbelle Nexory (installations)";
-    config.description =
-        "Installe les plugins et les mises \u00e0 jour de Harbelle Nexory. D\u00e9marr\u00e9 \u00e0 la demande, pour "
-        "quelques secondes.";
-    config.binaryPath = "\"" + program + "\"";
-    config.account = "LocalSystem";
-    config.startType = svc::demandStart;  // the default access list: users start and query, never stop
-    auto service = registerService(*manager, config);
-    if (!service) return fail("registering the updater service", service.error());
-
-    // The setup makes "Updates"; its last step, the updater's repair, makes the
-    // tree below it and protects it all.
-    if (const auto made = platform::createFolders(updatesFolder); made != winerr::success)
-        return fail("creating the Updates folder", made);
-    platform::ChildOptions repair;
-    repair.program = program;
-    repair.arguments = {"--repair"};
-    repair.timeout = 60s;
-    const auto outcome = platform::runChild(repair);
-    if (!outcome.started) return fail("starting the updater", outcome.startError);
-    std::fputs(outcome.output.c_str(), stdout);
-    return outcome.exitCode == 0 ? 0 : fail("repairing the installation", static_cast<platform::WinCode>(outcome.exitCode));
+    std::vector<setup::NamedFile> files;
+    for (std::size_t i = 0; i < names.size(); ++i) files.push_back({names[i], contents[i]});
+    return stepFailed(setup::installUpdater(program, files));
 }
 
 std::string helloText() {
@@ -305,19 +235,21 @@ int trustRoot(const std::string& name, const fs::path& cert) {
 }
 
 int installDesktop(const fs::path& built, const std::string& user) {
-    if (const auto placed = placeProgram(built, desktopProgram); placed != winerr::success)
-        return fail("placing the desktop program", placed);
-    // The setup's uninstall data: what tells the program it runs installed.
-    const auto uninstallData = platform::toHostPath(installFolder + "\\unins000.dat");
-    if (!uninstallData || !torva::nexory::tool_files::writeReplacing(*uninstallData, {"Inno Setup Uninstall Log (b)\n"}, ".new"))
-        return fail("writing the setup's uninstall data", winerr::accessDenied);
+    bool ok = false;
+    const auto program = hostBytes(built, ok);
+    if (!ok) return fail("reading the desktop program", winerr::fileNotFound);
+    if (const auto placed = setup::placeFile(desktopProgram, program, true); !placed.ok()) return stepFailed(placed);
+    // The setup's uninstall data beside the program tells it that it runs installed.
+    if (const auto entry = setup::writeUninstallEntry(); !entry.ok()) return stepFailed(entry);
     const auto account = platform::addInteractiveUser(user);
     return account ? 0 : fail("adding the interactive user", account.error());
 }
 
 int installTestClient(const fs::path& built, const std::string& user) {
-    if (const auto placed = placeProgram(built, testClientProgram); placed != winerr::success)
-        return fail("placing the test client", placed);
+    bool ok = false;
+    const auto program = hostBytes(built, ok);
+    if (!ok) return fail("reading the test client", winerr::fileNotFound);
+    if (const auto placed = setup::placeFile(testClientProgram, program, true); !placed.ok()) return stepFailed(placed);
     const auto account = platform::addInteractiveUser(user);
     return account ? 0 : fail("adding the interactive user", account.error());
 }
@@ -386,6 +318,27 @@ int tray(const std::string& user, const std::string& what) {
     return clicked == winerr::success ? 0 : fail("clicking the icon", clicked);
 }
 
+// The machine's services run under accounts of their own, each a host uid:
+// they reach their programs only when every folder from "/" down to the
+// machine root lets any account cross it. Said plainly here, since the
+// service manager could only answer "access denied" later.
+int checkRootReachable(const fs::path& root) {
+    if (!platform::accountsUseRealUids()) return 0;
+    std::error_code ec;
+    for (fs::path folder = fs::absolute(root, ec); !folder.empty(); folder = folder.parent_path()) {
+        struct ::stat st {};
+        if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) {
+            std::fprintf(stderr,
+                         "nexory-machine: the machine's accounts cannot cross %s (mode %04o) on the way to the machine "
+                         "root %s; let every account search it (chmod o+x) or choose a root elsewhere\n",
+                         folder.c_str(), static_cast<unsigned>(st.st_mode & 07777), root.c_str());
+            return 1;
+        }
+        if (folder == folder.parent_path()) break;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -396,6 +349,8 @@ int main(int argc, char** argv) {
     }
     platform::useMachineRoot(root);
     const std::string verb = argc > 1 ? argv[1] : "";
+    if (verb != "shutdown")
+        if (const int unreachable = checkRootReachable(root); unreachable != 0) return unreachable;
     if (verb == "install-agent" && argc == 3) return installAgent(argv[2]);
     if (verb == "install-updater" && argc == 4) return installUpdater(argv[2], argv[3]);
     if (verb == "status" && argc == 2) return status();
@@ -406,6 +361,16 @@ int main(int argc, char** argv) {
     if (verb == "install-test-client" && argc == 4) return installTestClient(argv[2], argv[3]);
     if (verb == "test-client" && argc >= 3) return runAs(argv[2], testClientProgram, argv + 3);
     if (verb == "tray" && argc == 4) return tray(argv[2], argv[3]);
+    if (verb == "consent" && argc == 4 && std::string_view(argv[2]) == "approve") {
+        const auto account = platform::addInteractiveUser(argv[3], true);
+        if (!account) return fail("adding the administrator", account.error());
+        const auto set = platform::setElevationAnswer({true, account->fullName()});
+        return set == winerr::success ? 0 : fail("recording the consent answer", set);
+    }
+    if (verb == "consent" && argc == 3 && std::string_view(argv[2]) == "decline") {
+        const auto set = platform::setElevationAnswer({false, {}});
+        return set == winerr::success ? 0 : fail("recording the consent answer", set);
+    }
     if (verb == "shutdown" && argc == 2) {
         const auto code = platform::shutdownServiceManager();
         return code == winerr::success ? 0 : fail("stopping the service manager", code);
@@ -413,6 +378,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: nexory-machine install-agent PROGRAM | install-updater PROGRAM DATA | status |\n"
                  "       use-store CERT PORT HOST... | trust-root NAME CERT | install-desktop PROGRAM USER |\n"
                  "       desktop USER ARGS... | install-test-client PROGRAM USER | test-client USER ARGS... |\n"
-                 "       tray USER open|menu|balloon|restart|show | shutdown\n");
+                 "       tray USER open|menu|balloon|restart|show | consent approve ACCOUNT | consent decline |\n"
+                 "       shutdown\n");
     return 2;
 }

@@ -3,10 +3,11 @@
 #include <sodium.h>
 
 #include "agent/account/account_session.h"
-#include "agent/https/agent_https.h"
+#include "agent/base/reply_builders.h"
+#include "agent/https/server_clock.h"
 #include "agent/store/machine_id.h"
 #include "agent/https/tvlic_codecs.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
 #include "common/tvrc/tvrc_names.h"
 
 namespace torva::nexory {
@@ -24,12 +25,6 @@ bool passesClaimRules(const tvlic::AccountClaims& claims) {
 
 }  // namespace
 
-Reply accountReply(ReplyStatus status, std::string_view code) {
-    Reply reply;
-    reply.status = status;
-    reply.code = code.empty() ? agentStatusText(status) : std::string(code);
-    return reply;
-}
 
 std::int64_t AccountSession::now() const { return config.clock ? config.clock() : serverTime(); }
 
@@ -69,7 +64,7 @@ std::optional<tvlic::AccountClaims> AccountSession::currentClaims(bool& refreshU
 }
 
 Reply AccountSession::storageErrorReply() const {
-    Reply reply = accountReply(ReplyStatus::storageError, storageCode);
+    Reply reply = replyWith(ReplyStatus::storageError, storageCode);
     reply.logReason = storageDetail;
     return reply;
 }
@@ -78,9 +73,9 @@ Reply AccountSession::localStatus() {
     if (storageFailed) return storageErrorReply();
     bool refreshUnavailable = false;
     auto claims = currentClaims(refreshUnavailable);
-    if (refreshUnavailable) return accountReply(ReplyStatus::needsNetwork, "ACCOUNT_REFRESH_UNAVAILABLE");
-    if (!claims) return accountReply(ReplyStatus::needsLogin, "");
-    Reply reply = accountReply(ReplyStatus::ok, "");
+    if (refreshUnavailable) return replyWith(ReplyStatus::needsNetwork, "ACCOUNT_REFRESH_UNAVAILABLE");
+    if (!claims) return replyWith(ReplyStatus::needsLogin, "");
+    Reply reply = replyWith(ReplyStatus::ok, "");
     reply.affirmative = true;
     reply.account = claims->email;
     const std::int64_t t = now();

@@ -8,7 +8,8 @@
 #include "agent/https/tvlic_codecs.h"
 #include "agent/https/tvlic_post.h"
 #include "agent/store/machine_id.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
+#include "common/base/sha256_hex.h"
 #include "common/tvrc/tvrc_payloads.h"
 
 namespace torva::nexory {
@@ -115,7 +116,7 @@ Reply AccountSession::login(std::span<const std::uint8_t> payload) {
     if (!tvrc::decodeLogin(payload, email, password) || email.size() > longestEmail ||
         password.size() > longestPassword) {
         wipeText(password);
-        return accountReply(ReplyStatus::protocolError, "");
+        return replyWith(ReplyStatus::protocolError, "");
     }
     ensureLoaded();
     Reply reply = post(&email, &password, nullptr);
@@ -127,7 +128,7 @@ Reply AccountSession::codeLogin(std::span<const std::uint8_t> payload) {
     ensureLoaded();
     std::string code = textOf(payload.subspan(5, 64));
     std::string verifier = textOf(payload.subspan(69, 64));
-    const std::string hash = tvlic::hexLower(tvlic::sha256(code));
+    const std::string hash = sha256Hex(code);
     juce::StringPairArray form;
     form.set("machine", tvlic::machineId());
     form.set("code", juce::String(code));
@@ -155,20 +156,20 @@ Reply AccountSession::acceptAnswer(const tvlic::HttpResponse& response, const st
                                    const std::string* token, const std::string* hash) {
     lastContact = now();
     lastContactFailed = true;
-    if (response.status == 429) return accountReply(ReplyStatus::needsNetwork, "ACCOUNT_RATE_LIMITED");
+    if (response.status == 429) return replyWith(ReplyStatus::needsNetwork, "ACCOUNT_RATE_LIMITED");
     if (response.timedOut || response.noAnswer || response.status >= 500)
-        return accountReply(ReplyStatus::needsNetwork, "");
+        return replyWith(ReplyStatus::needsNetwork, "");
     if (response.status != 200 && response.status != 401)
-        return accountReply(ReplyStatus::needsNetwork, "ACCOUNT_SERVICE_UNAVAILABLE");
+        return replyWith(ReplyStatus::needsNetwork, "ACCOUNT_SERVICE_UNAVAILABLE");
     lastContactFailed = false;
 
     if (response.status == 401) {
-        if (hash != nullptr) return accountReply(ReplyStatus::needsLogin, "ACCOUNT_BROWSER_REFUSED");
+        if (hash != nullptr) return replyWith(ReplyStatus::needsLogin, "ACCOUNT_BROWSER_REFUSED");
         if (email == nullptr) {
             (void)logout();
-            return accountReply(ReplyStatus::needsLogin, "ACCOUNT_SESSION_ENDED");
+            return replyWith(ReplyStatus::needsLogin, "ACCOUNT_SESSION_ENDED");
         }
-        return accountReply(ReplyStatus::needsLogin, "ACCOUNT_BAD_CREDENTIALS");
+        return replyWith(ReplyStatus::needsLogin, "ACCOUNT_BAD_CREDENTIALS");
     }
 
     std::string previous = std::move(statement);
@@ -191,7 +192,7 @@ Reply AccountSession::acceptAnswer(const tvlic::HttpResponse& response, const st
     if (!belongs) {
         wipeText(statement);
         statement = std::move(previous);
-        return accountReply(ReplyStatus::integrityFailure, "");
+        return replyWith(ReplyStatus::integrityFailure, "");
     }
     try {
         store.save(statement);
@@ -221,7 +222,7 @@ Reply AccountSession::logout() {
         return storageErrorReply();
     }
     storageFailed = false;
-    return accountReply(ReplyStatus::needsLogin, "LOGGED_OUT");
+    return replyWith(ReplyStatus::needsLogin, "LOGGED_OUT");
 }
 
 }  // namespace torva::nexory

@@ -84,10 +84,6 @@ private:
 std::unique_ptr<AccountSession> makeAccountSession(tvlic::ProductConfig config, AccountStore store,
                                                    std::vector<std::string> legacyKeys);
 
-// A default Reply with the status and the code word, or the status's French
-// text when the word is empty.
-Reply accountReply(ReplyStatus status, std::string_view code);
-
 // The code sign-in payload: FF FF 43 42 01, the code and the verifier, each
 // 64 lower-case hexadecimal characters.
 bool isCodeLoginPayload(std::span<const std::uint8_t> payload);

@@ -1,21 +1,16 @@
 #include "agent/account/installation_link.h"
 
-#include "agent/https/agent_https.h"
+#include "agent/base/reply_builders.h"
+#include "agent/https/answer_limits.h"
 #include "agent/https/client_auth.h"
 #include "agent/store/machine_id.h"
 #include "agent/store/store_config.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
+#include "common/base/json_reader.h"
 #include "common/base/json_writer.h"
 
 namespace torva::nexory {
 namespace {
-
-Reply linkReply(ReplyStatus status, std::string code) {
-    Reply reply;
-    reply.status = status;
-    reply.code = std::move(code);
-    return reply;
-}
 
 bool isStoreCodeWord(const juce::String& code) {
     if (code.isEmpty() || code.length() > 48) return false;
@@ -48,8 +43,8 @@ bool isInstallationId(std::string_view text) {
 
 Reply requestInstallationLink(const std::string& accessToken, const std::string& installationId) {
     const std::string url = installationUrl();
-    if (url.empty()) return linkReply(ReplyStatus::needsNetwork, "LINK_UNAVAILABLE");
-    if (!isInstallationId(installationId)) return linkReply(ReplyStatus::protocolError, "LINK_REFUSED");
+    if (url.empty()) return replyWith(ReplyStatus::needsNetwork, "LINK_UNAVAILABLE");
+    if (!isInstallationId(installationId)) return replyWith(ReplyStatus::protocolError, "LINK_REFUSED");
     auto* object = new juce::DynamicObject();
     object->setProperty("installationId", juce::String(installationId));
     object->setProperty("machineId", tvlic::machineId());
@@ -60,20 +55,20 @@ Reply requestInstallationLink(const std::string& accessToken, const std::string&
 
 Reply readLinkAnswer(const tvlic::HttpResponse& response) {
     const int status = response.status;
-    if (status == 204) return linkReply(ReplyStatus::ok, "LIEN_FAIT");
-    if (status == 404) return linkReply(ReplyStatus::needsNetwork, "LINK_UNAVAILABLE");
-    if (status == 429) return linkReply(ReplyStatus::needsNetwork, "LINK_RATE_LIMITED");
-    if (status == 401) return linkReply(ReplyStatus::needsLogin, "LINK_ACCOUNT_REFUSED");
-    if (status == 400) return linkReply(ReplyStatus::denied, "LINK_REFUSED");
-    if (status == 0 || status >= 500) return linkReply(ReplyStatus::needsNetwork, "LINK_UNREACHABLE");
+    if (status == 204) return replyWith(ReplyStatus::ok, "LIEN_FAIT");
+    if (status == 404) return replyWith(ReplyStatus::needsNetwork, "LINK_UNAVAILABLE");
+    if (status == 429) return replyWith(ReplyStatus::needsNetwork, "LINK_RATE_LIMITED");
+    if (status == 401) return replyWith(ReplyStatus::needsLogin, "LINK_ACCOUNT_REFUSED");
+    if (status == 400) return replyWith(ReplyStatus::denied, "LINK_REFUSED");
+    if (status == 0 || status >= 500) return replyWith(ReplyStatus::needsNetwork, "LINK_UNREACHABLE");
     std::string code = "LINK_HTTP_" + std::to_string(status);
-    const juce::var answer = juce::JSON::parse(response.body);
-    if (answer.isObject()) {
-        const juce::var storeCode = answer.getProperty("code", {});
+    const json::Parsed answer = json::parseStrict(json::utf8View(response.body));
+    if (answer.ok && answer.value.getDynamicObject() != nullptr) {
+        const juce::var storeCode = answer.value.getProperty("code", {});
         if (storeCode.isString() && isStoreCodeWord(storeCode.toString()))
             code += "_" + storeCode.toString().toStdString();
     }
-    return linkReply(ReplyStatus::denied, code);
+    return replyWith(ReplyStatus::denied, code);
 }
 
 void runLinkTask(LinkSlot& slot,
@@ -82,7 +77,7 @@ void runLinkTask(LinkSlot& slot,
     try {
         result = task(slot.token, slot.installationId);
     } catch (...) {
-        result = linkReply(ReplyStatus::internalError, "LINK_INTERRUPTED");
+        result = replyWith(ReplyStatus::internalError, "LINK_INTERRUPTED");
     }
     wipeText(slot.token);
     std::lock_guard lock(slot.mutex);

@@ -7,18 +7,16 @@
 
 namespace torva::nexory {
 
-Reply errorReply(ReplyStatus status, std::string_view text) {
-    Reply reply;
-    reply.status = status;
-    reply.code = text.empty() ? agentStatusText(status) : std::string(text);
-    reply.agentVersion = names::version;
-    return reply;
-}
-
 Reply replyWith(ReplyStatus status, std::string_view text) {
     Reply reply;
     reply.status = status;
-    reply.code = std::string(text);
+    reply.code = text.empty() ? agentStatusText(status) : std::string(text);
+    return reply;
+}
+
+Reply errorReply(ReplyStatus status, std::string_view text) {
+    Reply reply = replyWith(status, text);
+    reply.agentVersion = names::version;
     return reply;
 }
 

@@ -7,10 +7,11 @@
 
 namespace torva::nexory {
 
-// Status, the code (the status's French text when empty) and the agent version.
-Reply errorReply(ReplyStatus status, std::string_view text);
-// Status and code only.
+// Status and the code (the status's French text when `text` is empty).
 Reply replyWith(ReplyStatus status, std::string_view text);
+// The same with the agent version, which the answers of the agent's own
+// handlers carry.
+Reply errorReply(ReplyStatus status, std::string_view text);
 
 // The code word of the exception being handled; call only inside a catch.
 std::string errorCodeOf();

@@ -4,7 +4,8 @@
 
 #include <set>
 
-#include "agent/https/agent_https.h"
+#include "agent/https/answer_limits.h"
+#include "agent/https/https_client.h"
 #include "agent/store/machine_id.h"
 #include "agent/store/store_config.h"
 

@@ -3,9 +3,10 @@
 #include <set>
 
 #include "agent/catalogue/internal/appearance_sanitiser.h"
-#include "agent/catalogue/internal/catalogue_product.h"
-#include "agent/catalogue/internal/catalogue_text.h"
+#include "common/catalogue/catalogue_product.h"
+#include "common/catalogue/catalogue_text.h"
 #include "agent/log/request_fields.h"
+#include "common/base/json_reader.h"
 
 namespace torva::nexory {
 namespace {
@@ -17,8 +18,9 @@ bool readPresentationFacts(const juce::var& root, CataloguePage& page) {
     page.canPreviewPreparation = isTrue(root, "canPreviewPreparation");
     page.isCreator = isTrue(root, "isCreator");
     page.displayName = cleanText(root.getProperty("displayName", {}), 64).toStdString();
-    const juce::var next = root.getProperty("nextOffset", {});
-    if (!next.isVoid()) {
+    // A member that is there counts, null included: only an absent one is absent.
+    if (root.getDynamicObject()->hasProperty("nextOffset")) {
+        const juce::var next = root.getProperty("nextOffset", {});
         if (!next.isInt() || static_cast<int>(next) < 1 || static_cast<int>(next) > 500) return false;
         page.nextOffset = static_cast<int>(next);
     }
@@ -31,14 +33,15 @@ bool readPresentationFacts(const juce::var& root, CataloguePage& page) {
 }  // namespace
 
 CataloguePage parseCatalogPage(const juce::String& body, const juce::String& downloadOrigin) {
-    juce::var root;
-    if (juce::JSON::parse(body, root).failed() || !root.isObject()) return failedPage();
+    const json::Parsed parsed = json::parseStrict(json::utf8View(body));
+    if (!parsed.ok || parsed.value.getDynamicObject() == nullptr) return failedPage();
+    const juce::var& root = parsed.value;
     const juce::var products = root.getProperty("products", {});
     if (!products.isArray() || products.size() > static_cast<int>(maxCatalogueProducts)) return failedPage();
 
     CataloguePage page;
-    const juce::var version = root.getProperty("presentationVersion", {});
-    if (!version.isVoid()) {
+    if (root.getDynamicObject()->hasProperty("presentationVersion")) {
+        const juce::var version = root.getProperty("presentationVersion", {});
         if (!((version.isInt() || version.isInt64()) && static_cast<juce::int64>(version) == 1)) return failedPage();
         page.presentation = true;
         if (!readPresentationFacts(root, page)) return failedPage();

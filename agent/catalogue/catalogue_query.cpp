@@ -1,21 +1,14 @@
-// The catalogue query: the normal and beta lists read from the store on the
-// first page (and when the language changes), later pages from the lists held.
-#include <sodium.h>
+#include "agent/catalogue/catalogue_query.h"
 
-#include "agent/service/agent_service_impl.h"
+#include "agent/base/wipe_text.h"
 #include "agent/catalogue/internal/catalogue_answer.h"
-#include "agent/catalogue/installation_block.h"
+#include "common/catalogue/installation_block.h"
 #include "agent/base/reply_builders.h"
 #include "common/base/json_writer.h"
 #include "common/tvrc/tvrc_payloads.h"
 
 namespace torva::nexory {
 namespace {
-
-void wipe(std::string& secret) {
-    sodium_memzero(secret.data(), secret.size());
-    secret.clear();
-}
 
 // The store origin: the catalogue address without its endpoint path.
 std::string originOf(std::string url) {
@@ -24,73 +17,75 @@ std::string originOf(std::string url) {
     return url;
 }
 
-}  // namespace
-
-std::vector<CatalogueEntry> AgentService::Impl::refreshCatalogue(const std::string& language) {
-    available = false;
-    limited = false;
-    canPreviewPreparation = false;
-    isCreator = false;
-    displayName.clear();
-    appearance = juce::var();
-    appearanceDraft = juce::var();
-    catalogueIssue.clear();
+std::vector<CatalogueEntry> refreshCatalogue(CatalogueState& state, const CatalogueSource& catalogueSource,
+                                             const AccountView& account, const std::function<void()>& sessionEnded,
+                                             const std::string& language) {
+    state.available = false;
+    state.limited = false;
+    state.canPreviewPreparation = false;
+    state.isCreator = false;
+    state.displayName.clear();
+    state.appearance = juce::var();
+    state.appearanceDraft = juce::var();
+    state.catalogueIssue.clear();
     if (!account.present() || !account.signedIn()) return {};
 
-    displayName = account.displayName ? account.displayName() : std::string();
+    state.displayName = account.displayName ? account.displayName() : std::string();
     std::string token = account.accessToken ? account.accessToken() : std::string();
     CataloguePage fetched = fetchCatalogPage(catalogueSource, token, language, false);
-    wipe(token);
+    wipeText(token);
     if (fetched.status == CatalogueFetchStatus::sessionEnded) {
-        if (account.logout) account.logout();
-        reapTokenSlots();
-        latestVersions.clear();
+        sessionEnded();
+        state.latestVersions.clear();
         return {};
     }
-    limited = fetched.status == CatalogueFetchStatus::tooManyRequests;
+    state.limited = fetched.status == CatalogueFetchStatus::tooManyRequests;
     if (fetched.status != CatalogueFetchStatus::ok) return {};
 
-    available = true;
-    canPreviewPreparation = fetched.canPreviewPreparation;
-    isCreator = fetched.isCreator;
-    if (!fetched.displayName.empty()) displayName = fetched.displayName;
-    appearance = fetched.appearance;
-    appearanceDraft = fetched.appearanceDraft;
-    catalogueIssue = fetched.issue;
+    state.available = true;
+    state.canPreviewPreparation = fetched.canPreviewPreparation;
+    state.isCreator = fetched.isCreator;
+    if (!fetched.displayName.empty()) state.displayName = fetched.displayName;
+    state.appearance = fetched.appearance;
+    state.appearanceDraft = fetched.appearanceDraft;
+    state.catalogueIssue = fetched.issue;
     for (const auto& entry : fetched.entries) {
         const juce::String latest = latestVersionOf(entry.product);
         if (latest.isNotEmpty())
-            latestVersions[entry.productId] = latest.toStdString();
+            state.latestVersions[entry.productId] = latest.toStdString();
         else
-            latestVersions.erase(entry.productId);
+            state.latestVersions.erase(entry.productId);
     }
     return std::move(fetched.entries);
 }
 
-void AgentService::Impl::refreshBetaCatalogue(const std::string& language) {
-    clearCatalogueList(betaList);
-    betaAvailable = false;
-    betaLanguage = language;
+void refreshBetaCatalogue(CatalogueState& state, const CatalogueSource& catalogueSource, const AccountView& account,
+                          const std::function<void()>& sessionEnded, const std::string& language) {
+    clearCatalogueList(state.betaList);
+    state.betaAvailable = false;
+    state.betaLanguage = language;
     if (!account.present() || !account.signedIn()) return;
     std::string token = account.accessToken ? account.accessToken() : std::string();
     CataloguePage fetched = fetchCatalogPage(catalogueSource, token, language, true);
-    wipe(token);
+    wipeText(token);
     if (fetched.status == CatalogueFetchStatus::sessionEnded) {
-        if (account.logout) account.logout();
-        reapTokenSlots();
-        latestVersions.clear();
-        clearCatalogueList(normalList);
+        sessionEnded();
+        state.latestVersions.clear();
+        clearCatalogueList(state.normalList);
     } else if (fetched.status == CatalogueFetchStatus::ok) {
-        betaAvailable = true;
-        betaList = std::move(fetched.entries);
+        state.betaAvailable = true;
+        state.betaList = std::move(fetched.entries);
     }
 }
 
-Reply AgentService::Impl::answerCatalogQuery(std::span<const std::uint8_t> payload) {
+}  // namespace
+
+Reply answerCatalogQuery(CatalogueState& state, const CatalogueSource& catalogueSource, const AccountView& account,
+                         const std::function<void()>& sessionEnded, std::span<const std::uint8_t> payload) {
     if (account.present() && !account.signedIn()) {
-        clearCatalogueList(normalList);
-        clearCatalogueList(betaList);
-        latestVersions.clear();
+        clearCatalogueList(state.normalList);
+        clearCatalogueList(state.betaList);
+        state.latestVersions.clear();
         return errorReply(ReplyStatus::needsLogin, "");
     }
     std::uint32_t offset = 0;
@@ -99,30 +94,31 @@ Reply AgentService::Impl::answerCatalogQuery(std::span<const std::uint8_t> paylo
     if (!tvrc::decodeCatalogPage(payload, offset, language, beta)) return errorReply(ReplyStatus::protocolError, "");
 
     if (beta) {
-        if (offset == 0 || language != betaLanguage) refreshBetaCatalogue(language);
-    } else if (offset == 0 || language != normalLanguage) {
-        normalList = refreshCatalogue(language);
-        normalLanguage = language;
+        if (offset == 0 || language != state.betaLanguage)
+            refreshBetaCatalogue(state, catalogueSource, account, sessionEnded, language);
+    } else if (offset == 0 || language != state.normalLanguage) {
+        state.normalList = refreshCatalogue(state, catalogueSource, account, sessionEnded, language);
+        state.normalLanguage = language;
     }
     if (account.present() && !account.signedIn()) {
-        clearCatalogueList(normalList);
-        clearCatalogueList(betaList);
+        clearCatalogueList(state.normalList);
+        clearCatalogueList(state.betaList);
         return errorReply(ReplyStatus::needsLogin, "ACCOUNT_SESSION_ENDED");
     }
 
-    CatalogueAnswerPage page = catalogueAnswerPage(beta ? betaList : normalList, offset);
+    CatalogueAnswerPage page = catalogueAnswerPage(beta ? state.betaList : state.normalList, offset);
     const bool firstNormal = !beta && offset == 0;
     auto* facts = new juce::DynamicObject();
     const juce::var factsValue(facts);
     facts->setProperty("presentationVersion", 1);
-    facts->setProperty("available", beta ? betaAvailable : available);
-    if (!beta && limited) facts->setProperty("limited", true);
-    facts->setProperty("canPreviewPreparation", canPreviewPreparation);
-    if (firstNormal && isCreator) facts->setProperty("isCreator", true);
-    if (!displayName.empty()) facts->setProperty("displayName", juce::String(displayName));
+    facts->setProperty("available", beta ? state.betaAvailable : state.available);
+    if (!beta && state.limited) facts->setProperty("limited", true);
+    facts->setProperty("canPreviewPreparation", state.canPreviewPreparation);
+    if (firstNormal && state.isCreator) facts->setProperty("isCreator", true);
+    if (!state.displayName.empty()) facts->setProperty("displayName", juce::String(state.displayName));
     facts->setProperty("origin", juce::String(originOf(catalogueSource.url)));
-    if (firstNormal && appearance.isObject()) facts->setProperty("appearance", appearance);
-    if (firstNormal && appearanceDraft.isObject()) facts->setProperty("appearanceDraft", appearanceDraft);
+    if (firstNormal && state.appearance.isObject()) facts->setProperty("appearance", state.appearance);
+    if (firstNormal && state.appearanceDraft.isObject()) facts->setProperty("appearanceDraft", state.appearanceDraft);
     facts->setProperty("products", page.products);
 
     Reply reply = errorReply(ReplyStatus::ok, "");
@@ -130,7 +126,7 @@ Reply AgentService::Impl::answerCatalogQuery(std::span<const std::uint8_t> paylo
     reply.affirmative = true;
     const std::string json = compactJson(factsValue, JsonLayout::oneLine);
     reply.payload.assign(json.begin(), json.end());
-    if (firstNormal) reply.logReason = catalogueIssue;
+    if (firstNormal) reply.logReason = state.catalogueIssue;
     return reply;
 }
 

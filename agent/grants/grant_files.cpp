@@ -72,7 +72,9 @@ GrantWrite writeGrant(const std::string& folder, grant::Grant& request) {
     return GrantWrite::failed;
 }
 
-Reply handleDeliveryGrant(AgentService::Impl& service, std::span<const std::uint8_t> payload, PeerRole role) {
+Reply handleDeliveryGrant(const CatalogueState& catalogue, const AccountView& account,
+                          const std::function<std::string()>& folder, std::span<const std::uint8_t> payload,
+                          PeerRole role) {
     Reply reply;
     if (role != PeerRole::nexory) {
         reply.status = ReplyStatus::denied;
@@ -86,16 +88,15 @@ Reply handleDeliveryGrant(AgentService::Impl& service, std::span<const std::uint
     if (!parsed || !parsed->isWellFormed()) return reply;
 
     const bool install = parsed->kind == grant::Kind::install;
-    const InstallManifest normal = install ? installManifest(service, parsed->product, false) : InstallManifest{};
-    const InstallManifest beta = install ? installManifest(service, parsed->product, true) : InstallManifest{};
+    const InstallManifest normal = install ? installManifest(catalogue, account, parsed->product, false) : InstallManifest{};
+    const InstallManifest beta = install ? installManifest(catalogue, account, parsed->product, true) : InstallManifest{};
     const bool allowed = matchesManifest(*parsed, normal) || (install && !parsed->older && matchesManifest(*parsed, beta));
     if (!allowed) {
         reply.status = ReplyStatus::denied;
         reply.code = "GRANT_REFUSED";
         return reply;
     }
-    const std::string folder = service.grantsFolder ? service.grantsFolder() : grantsFolder();
-    switch (writeGrant(folder, *parsed)) {
+    switch (writeGrant(folder(), *parsed)) {
     case GrantWrite::written: reply.status = ReplyStatus::ok; break;
     case GrantWrite::folderNotReady:
         reply.status = ReplyStatus::storageError;

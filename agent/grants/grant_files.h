@@ -2,11 +2,15 @@
 // Grant files for the updater: written into the "authorized" folder beside
 // the programs under a temporary name, then renamed, never over another file.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
-#include "agent/service/agent_service_impl.h"
+#include "agent/account/account_view.h"
+#include "agent/catalogue/catalogue_state.h"
+#include "agent/pipe/peer_process.h"
 #include "common/grants/grant.h"
+#include "common/tvrc/tvrc_types.h"
 #include "platform/files/files.h"
 
 namespace torva::nexory {
@@ -23,7 +27,9 @@ std::string grantsFolder();
 GrantWrite writeGrant(const std::string& folder, updates::grant::Grant& grant);
 
 // The deliveryGrant request: the grant asked for checked against the
-// catalogue's manifests, then written.
-Reply handleDeliveryGrant(AgentService::Impl& service, std::span<const std::uint8_t> payload, PeerRole role);
+// catalogue's manifests, then written into the folder `folder` names.
+Reply handleDeliveryGrant(const CatalogueState& catalogue, const AccountView& account,
+                          const std::function<std::string()>& folder, std::span<const std::uint8_t> payload,
+                          PeerRole role);
 
 }  // namespace torva::nexory

@@ -4,10 +4,11 @@
 
 namespace torva::nexory {
 
-InstallManifest installManifest(const AgentService::Impl& service, const std::string& productId, bool beta) {
+InstallManifest installManifest(const CatalogueState& catalogue, const AccountView& account,
+                                const std::string& productId, bool beta) {
     InstallManifest manifest;
-    if (service.account.present() && !service.account.signedIn()) return manifest;
-    const auto& list = beta ? service.betaList : service.normalList;
+    if (account.present() && !account.signedIn()) return manifest;
+    const auto& list = beta ? catalogue.betaList : catalogue.normalList;
     const auto entry = std::find_if(list.begin(), list.end(), [&](const CatalogueEntry& e) { return e.productId == productId; });
     if (entry == list.end()) return manifest;
     const juce::var installation = entry->product.getProperty("installation", {});

@@ -4,12 +4,14 @@
 
 #include <stdexcept>
 
-#include "agent/https/agent_https.h"
+#include "agent/https/https_client.h"
 #include "agent/https/internal/client_auth_key.h"
+#include "agent/https/server_clock.h"
 #include "agent/store/store_config.h"
 #include "agent/store/store_settings.h"
 #include "agent/vault/vault_secret.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
+#include "common/base/json_reader.h"
 
 namespace torva::nexory {
 namespace {
@@ -39,21 +41,6 @@ bool isSignableUrl(std::string_view url) {
 }
 
 }  // namespace
-
-std::string hexOf(std::span<const std::uint8_t> bytes) {
-    std::string out(bytes.size() * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), bytes.data(), bytes.size());
-    out.pop_back();
-    return out;
-}
-
-std::string sha256Hex(std::string_view bytes) {
-    std::uint8_t digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    std::string hex = hexOf(digest);
-    sodium_memzero(digest, sizeof digest);
-    return hex;
-}
 
 std::string canonicalText(const std::string& keyId, const std::string& endpointUrl, const std::string& time,
                           const std::string& nonce, const std::string& tokenDigest, const std::string& bodyDigest) {
@@ -157,8 +144,10 @@ tvlic::HttpResponse signedJsonPostResigning(const SignedJsonRequest& request) {
     const std::int64_t first = request.now();
     tvlic::HttpResponse response = signedJsonPost(request, first);
     if (response.status != 403) return response;
-    const juce::var answer = juce::JSON::parse(response.body);
-    if (!answer.isObject() || !answer.getProperty("code", {}).toString().startsWith("CLIENT_AUTH_")) return response;
+    const json::Parsed answer = json::parseStrict(json::utf8View(response.body));
+    if (!answer.ok || answer.value.getDynamicObject() == nullptr ||
+        !answer.value.getProperty("code", {}).toString().startsWith("CLIENT_AUTH_"))
+        return response;
     const std::int64_t again = request.now();
     if (again - first > 30 || first - again > 30) return signedJsonPost(request, again);
     return response;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "agent/https/tvlic_config.h"
+#include "common/base/sha256_hex.h"
 
 namespace torva::nexory {
 
@@ -34,9 +35,6 @@ ClientAuth signClientRequest(std::span<const std::uint8_t> key, const std::strin
 std::string canonicalText(const std::string& keyId, const std::string& endpointUrl, const std::string& time,
                           const std::string& nonce, const std::string& tokenDigest, const std::string& bodyDigest);
 std::string clientAuthHeaderText(const ClientAuth& auth);
-
-std::string hexOf(std::span<const std::uint8_t> bytes);
-std::string sha256Hex(std::string_view bytes);
 
 struct SignedJsonRequest {
     std::string url;

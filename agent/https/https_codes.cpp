@@ -2,8 +2,10 @@
 #include <cstdio>
 
 #include "agent/base/agent_files.h"
-#include "agent/https/agent_https.h"
+#include "agent/https/https_client.h"
+#include "agent/https/internal/https_exchange.h"
 #include "agent/log/agent_log_line.h"
+#include "common/base/utc_time.h"
 #include "platform/files/files.h"
 
 namespace torva::nexory {
@@ -35,7 +37,7 @@ std::string serverFailureCode(std::string_view url, std::int32_t status, bool ti
 
 std::string tlsRefusalLine(std::int64_t secondsSince1970, std::uint32_t error) {
     char line[160];
-    const std::string time = logTimeText(secondsSince1970);
+    const std::string time = isoUtcTime(secondsSince1970);
     std::snprintf(line, sizeof line, "%s https role=agent status=needsNetwork authorized=0 WINHTTP_TLS_REFUSED_%lu\n",
                   time.c_str(), static_cast<unsigned long>(error));
     return line;

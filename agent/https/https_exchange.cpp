@@ -5,8 +5,10 @@
 
 #include <chrono>
 
-#include "agent/https/agent_https.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
+#include "agent/https/internal/https_exchange.h"
+#include "agent/https/server_clock.h"
+#include "platform/base/utf16.h"
 #include "platform/http/http.h"
 
 namespace torva::nexory {
@@ -25,7 +27,7 @@ std::uint32_t setSecureProtocols() { return 0; }
 
 // Caller's lines, each "Name: value" without its line end.
 void addHeaderLines(platform::http::Request& request, const std::u16string& headers) {
-    std::string text = utf8Of(headers);
+    std::string text = platform::utf8Of(headers);
     std::size_t start = 0;
     while (start < text.size()) {
         auto end = text.find('\n', start);
@@ -71,9 +73,9 @@ RawResult winHttpsExchange(const std::u16string& host, std::uint16_t port, const
 
     platform::http::Request request;
     request.method = "POST";
-    request.host = utf8Of(host);
+    request.host = platform::utf8Of(host);
     request.port = port;
-    request.path = utf8Of(path);
+    request.path = platform::utf8Of(path);
     request.secure = secure;
     request.userAgent = "TORVA Nexory";
     request.resolveTimeout = phaseTimeout;

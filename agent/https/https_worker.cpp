@@ -9,14 +9,15 @@
 #include <mutex>
 #include <thread>
 
-#include "agent/https/agent_https.h"
-#include "agent/service/service_life_cycle.h"
-#include "agent/base/wide_text.h"
+#include "agent/https/https_client.h"
+#include "agent/https/internal/https_exchange.h"
+#include "agent/base/wipe_text.h"
 
 namespace torva::nexory {
 namespace {
 
 std::atomic<int> inFlight{0};
+std::atomic<const std::atomic<bool>*> stopFlag{nullptr};
 
 struct Shared {
     std::mutex mutex;
@@ -74,6 +75,13 @@ RawResult refused(std::uint32_t error) {
 
 int httpsInFlight() { return inFlight.load(); }
 
+void handStopFlagIn(const std::atomic<bool>* stopping) { stopFlag.store(stopping); }
+
+bool agentIsStopping() {
+    const std::atomic<bool>* flag = stopFlag.load();
+    return flag != nullptr && flag->load();
+}
+
 RawResult winHttpsPostLeavable(const std::u16string& host, std::uint16_t port, const std::u16string& path,
                                const std::vector<std::uint8_t>& body, const std::u16string& headers,
                                std::uint32_t answerLimit, bool secure) {
@@ -101,7 +109,7 @@ RawResult winHttpsPostLeavable(const std::u16string& host, std::uint16_t port, c
 
     std::unique_lock lock(shared->mutex);
     while (!shared->done) {
-        if (agentStopping.load()) break;
+        if (agentIsStopping()) break;
         shared->wake.wait_for(lock, std::chrono::milliseconds(100));
     }
     if (!shared->done) {

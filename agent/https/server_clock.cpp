@@ -1,8 +1,8 @@
 // The local UTC clock and the one corrected by the web API's Date header.
+#include "agent/https/server_clock.h"
+
 #include <atomic>
 #include <chrono>
-
-#include "agent/https/agent_https.h"
 
 namespace torva::nexory {
 namespace {

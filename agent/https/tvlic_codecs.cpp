@@ -1,9 +1,12 @@
 #include "agent/https/tvlic_codecs.h"
+#include "platform/base/utf8.h"
 
 #include <sodium.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "common/base/json_reader.h"
 
 namespace tvlic {
 namespace {
@@ -42,11 +45,6 @@ std::optional<Bytes> decode(std::string_view text, bool url) {
     return out;
 }
 
-bool validUtf8(const Bytes& bytes) {
-    return std::find(bytes.begin(), bytes.end(), 0) == bytes.end() &&
-           juce::CharPointer_UTF8::isValidString(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<int>(bytes.size()));
-}
 
 }  // namespace
 
@@ -63,13 +61,6 @@ std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
     return sha256(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-std::string hexLower(const std::uint8_t* data, std::size_t size) {
-    std::string out(size * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), data, size);
-    out.pop_back();
-    return out;
-}
-
 bool constantTimeEquals(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     unsigned char accumulator = 0;
@@ -79,11 +70,11 @@ bool constantTimeEquals(const std::string& a, const std::string& b) {
 }
 
 std::optional<juce::var> jsonObjectFromBytes(const Bytes& bytes) {
-    if (bytes.empty() || !validUtf8(bytes)) return std::nullopt;
-    juce::var parsed;
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
-    if (juce::JSON::parse(text, parsed).failed() || parsed.isArray() || parsed.getDynamicObject() == nullptr) return std::nullopt;
-    return parsed;
+    if (bytes.empty() || !platform::isStrictUtf8Text(bytes)) return std::nullopt;
+    const auto parsed =
+        torva::nexory::json::parseStrict({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (!parsed.ok || parsed.value.getDynamicObject() == nullptr) return std::nullopt;
+    return parsed.value;
 }
 
 std::optional<juce::var> claimMember(const juce::var& object, const char* name) {

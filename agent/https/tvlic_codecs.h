@@ -21,11 +21,6 @@ std::optional<Bytes> base64Decode(std::string_view text);
 
 std::array<std::uint8_t, 32> sha256(const std::uint8_t* data, std::size_t size);
 std::array<std::uint8_t, 32> sha256(std::string_view bytes);
-std::string hexLower(const std::uint8_t* data, std::size_t size);
-template <std::size_t N>
-std::string hexLower(const std::array<std::uint8_t, N>& bytes) {
-    return hexLower(bytes.data(), bytes.size());
-}
 bool constantTimeEquals(const std::string& a, const std::string& b);
 
 // A JSON object from non-empty, valid UTF-8 bytes; anything else fails.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/utf8.h"
 #include "platform/http/http.h"
 
 namespace tvlic {
@@ -39,11 +40,6 @@ struct SharedState {
     HttpResponse answer;
 };
 
-bool isValidUtf8(const std::vector<std::uint8_t>& bytes) {
-    return std::find(bytes.begin(), bytes.end(), 0) == bytes.end() &&
-           juce::CharPointer_UTF8::isValidString(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<int>(bytes.size()));
-}
 
 // The built-in transport: one exchange through the machine's HTTPS layer.
 HttpResponse postThroughMachine(const juce::URL& url, const std::string& body, const ProductConfig& config,
@@ -72,7 +68,7 @@ HttpResponse postThroughMachine(const juce::URL& url, const std::string& body, c
     sodium_memzero(request.body.data(), request.body.size());
     answer.status = response.status;
     if (response.completed || response.bodyTooLarge) {
-        answer.noAnswer = response.status == 0 || !isValidUtf8(response.body);
+        answer.noAnswer = response.status == 0 || !platform::isStrictUtf8Text(response.body);
         if (!answer.noAnswer)
             answer.body = juce::String::fromUTF8(reinterpret_cast<const char*>(response.body.data()),
                                                  static_cast<int>(response.body.size()));

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/base/civil_date.h"
+#include "common/base/utc_time.h"
 #include "common/tvrc/tvrc_names.h"
 
 namespace torva::nexory {
@@ -68,17 +68,6 @@ bool takePrefixed(std::string_view token, std::string_view prefix, std::string_v
 
 }  // namespace
 
-std::string logTimeText(std::int64_t seconds) {
-    const std::int64_t days = floorDivide(seconds, 86400);
-    const std::int64_t inDay = seconds - days * 86400;
-    const CivilDate date = civilFromDays(days);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(date.year),
-                  date.month, date.day, static_cast<long long>(inDay / 3600), static_cast<long long>(inDay / 60 % 60),
-                  static_cast<long long>(inDay % 60));
-    return text;
-}
-
 std::int64_t logTimeNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -106,7 +95,7 @@ std::string elapsedField(std::int64_t milliseconds) {
 std::string agentLogLine(std::string_view subject, std::uint16_t status, std::string_view code,
                          std::int64_t secondsSince1970, std::int64_t elapsedMs, std::string_view product,
                          std::string_view reason) {
-    std::string line = logTimeText(secondsSince1970);
+    std::string line = isoUtcTime(secondsSince1970);
     line += ' ';
     line += subject;
     line += " role=agent status=";

@@ -12,8 +12,6 @@ namespace torva::nexory {
 
 inline constexpr std::size_t agentLogLineLimit = 400;
 
-// "%Y-%m-%dT%H:%M:%SZ" of an instant (seconds since 1970 UTC).
-std::string logTimeText(std::int64_t secondsSince1970);
 // Seconds since 1970 now, from the system clock.
 std::int64_t logTimeNow();
 

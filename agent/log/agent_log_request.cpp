@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/base/utc_time.h"
 #include "common/names/names.h"
 #include "agent/base/agent_files.h"
 #include "agent/log/agent_log.h"
@@ -71,7 +72,7 @@ void logRequest(std::uint16_t type, PeerRole role, const Reply& answer, const Pe
         if (role != PeerRole::nexory && reply.code == notRecognised && reply.logReason.empty())
             reply.logReason = programTag(peer.imagePath);
 
-        std::string line = logTimeText(logTimeNow());
+        std::string line = isoUtcTime(logTimeNow());
         line += ' ';
         line += tvrc::messageTypeName(type);
         line += " role=";

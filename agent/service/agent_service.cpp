@@ -3,11 +3,13 @@
 #include <chrono>
 
 #include "agent/account/account_session.h"
-#include "agent/service/agent_service_impl.h"
 #include "agent/account/installation_link.h"
-#include "agent/tokens/short_tokens.h"
-#include "agent/store/store_config.h"
+#include "agent/catalogue/catalogue_query.h"
+#include "agent/grants/grant_files.h"
 #include "agent/log/request_fields.h"
+#include "agent/service/internal/agent_service_impl.h"
+#include "agent/store/store_config.h"
+#include "agent/tokens/short_tokens.h"
 #include "common/tvrc/tvrc_payloads.h"
 
 namespace torva::nexory {
@@ -20,7 +22,12 @@ std::int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-AgentService::Impl::Impl() {
+AgentService::Impl::Impl(AgentServiceSettings settings)
+    : catalogueSource(defaultCatalogueSource()),
+      grantsFolder(std::move(settings.grantsFolder)),
+      accountSession(std::move(settings.accountSession)),
+      steadyClock(std::move(settings.steadyClock)),
+      taskFinished(std::move(settings.taskFinished)) {
     installationLinkTask = requestInstallationLink;
     supportTokens.task = requestSupportToken;
     usageTokens.task = requestUsageToken;
@@ -28,6 +35,12 @@ AgentService::Impl::Impl() {
     supportTokens.interruptedCode = "SUPPORT_INTERRUPTED";
     usageTokens.limitCode = "USAGE_TOKENS_LIMITED";
     usageTokens.interruptedCode = "USAGE_INTERRUPTED";
+    if (!grantsFolder) grantsFolder = [] { return torva::nexory::grantsFolder(); };
+    if (!steadyClock) steadyClock = [] { return std::chrono::steady_clock::now(); };
+    if (!accountSession)
+        accountSession = makeAccountSession(nexoryAccountConfig(), hardwareAccountStore(accountRecordName()), accountKeys());
+    account = settings.account ? std::move(*settings.account)
+                               : sessionAccountView([this] { return accountSession.get(); });
 }
 
 AgentService::Impl::~Impl() {
@@ -43,12 +56,16 @@ void AgentService::Impl::reapTokenSlots() {
     usageTokens.reap();
 }
 
-AgentService::AgentService() : impl_(std::make_unique<Impl>()) {
-    impl_->accountSession =
-        makeAccountSession(nexoryAccountConfig(), hardwareAccountStore(accountRecordName()), accountKeys());
-    // Looked up on every call: a test may put another session in its place.
-    impl_->account = sessionAccountView([impl = impl_.get()] { return impl->accountSession.get(); });
+Reply AgentService::Impl::catalogQuery(std::span<const std::uint8_t> payload) {
+    return answerCatalogQuery(catalogue, catalogueSource, account,
+                              [this] {
+                                  if (account.logout) account.logout();
+                                  reapTokenSlots();
+                              },
+                              payload);
 }
+
+AgentService::AgentService(AgentServiceSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
 
 AgentService::~AgentService() = default;
 
@@ -66,5 +83,11 @@ Reply AgentService::handle(MessageType type, std::span<const std::uint8_t> paylo
     if (role == PeerRole::host) reply.elapsedMs = millisecondsSince(start);
     return reply;
 }
+
+Reply AgentService::deliveryGrant(std::span<const std::uint8_t> payload, PeerRole role) {
+    return handleDeliveryGrant(impl_->catalogue, impl_->account, impl_->grantsFolder, payload, role);
+}
+
+CatalogueState& AgentService::catalogueState() { return impl_->catalogue; }
 
 }  // namespace torva::nexory

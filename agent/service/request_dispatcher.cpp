@@ -4,7 +4,6 @@
 #include <string>
 
 #include "agent/log/agent_log_request.h"
-#include "agent/grants/grant_files.h"
 #include "agent/usage/usage_query.h"
 
 namespace torva::nexory {
@@ -61,7 +60,7 @@ Reply dispatchRequest(DispatchContext& context, MessageType type, std::span<cons
         return reply;
     }
     if (type == MessageType::deliveryGrant) {
-        reply = handleDeliveryGrant(context.service->impl(), payload, role);
+        reply = context.service->deliveryGrant(payload, role);
         logRequest(typeNumber, role, reply, peer);
         return reply;
     }

@@ -10,6 +10,7 @@
 
 #include "common/names/names.h"
 #include "agent/base/agent_files.h"
+#include "agent/https/https_client.h"
 #include "agent/log/agent_log.h"
 #include "agent/log/agent_log_line.h"
 #include "agent/pipe/pipe_server.h"
@@ -19,10 +20,12 @@
 
 namespace torva::nexory {
 
+namespace {
+
+// Raised by a stop or shutdown control: the accept loop ends, and work in
+// progress (the HTTPS exchanges) may be abandoned.
 std::atomic<bool> stopServing{false};
 std::atomic<bool> agentStopping{false};
-
-namespace {
 
 // The one line the program prints when it is started outside the service manager.
 constexpr const char* agentConsoleLine =
@@ -126,6 +129,7 @@ void runAgent() {
     setAgentLogObserver([](const std::string& line) { appendAgentLog(line); });
     auto counter = usage::makeUsageCounter();
     installLogObserver(counter);
+    handStopFlagIn(&agentStopping);
     auto context = std::make_shared<DispatchContext>();
     context->service = std::make_shared<AgentService>();
     context->hosts = std::make_shared<HostRegistry>(hostsFilePath(), processCreationTime);
@@ -133,6 +137,7 @@ void runAgent() {
     auto entry = std::make_shared<RequestEntry>(makeDispatchEntry(context));
     servePipe(names::agentPipe, *entry, stopServing);
     if (counter) usage::flushWithin(counter, 1000);
+    handStopFlagIn(nullptr);
 }
 
 }  // namespace torva::nexory

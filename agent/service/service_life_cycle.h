@@ -1,7 +1,6 @@
 #pragma once
 // The agent's life as a service: the program entry, the service main, the
 // control handler and runAgent, which serves the pipe until a stop.
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,11 +10,6 @@
 #include "agent/pipe/request_entry.h"
 
 namespace torva::nexory {
-
-// Set by a stop or shutdown control: the accept loop ends.
-extern std::atomic<bool> stopServing;
-// Set by a stop or shutdown control: work in progress may be abandoned.
-extern std::atomic<bool> agentStopping;
 
 // The process exit code: 2 when any argument is given; 0 after the service
 // ran and stopped; 3, after printing the console line, when the service

@@ -5,12 +5,12 @@
 
 #include "agent/account/account_session.h"
 #include "common/names/names.h"
-#include "agent/service/agent_service_impl.h"
+#include "agent/service/internal/agent_service_impl.h"
 #include "agent/account/installation_link.h"
 #include "agent/base/reply_builders.h"
 #include "agent/service/request_dispatcher.h"
 #include "agent/tokens/short_tokens.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
 
 namespace torva::nexory {
 namespace {
@@ -51,24 +51,24 @@ Reply AgentService::Impl::accountRequest(MessageType type, std::span<const std::
             // session that ended on its own left that account's lists behind,
             // and grants are checked against them.
             reapTokenSlots();
-            clearCatalogueList(normalList);
-            clearCatalogueList(betaList);
-            betaAvailable = false;
-            latestVersions.clear();
+            clearCatalogueList(catalogue.normalList);
+            clearCatalogueList(catalogue.betaList);
+            catalogue.betaAvailable = false;
+            catalogue.latestVersions.clear();
         }
         return finishAccountReply(std::move(reply), true);
     }
     reapTokenSlots();
-    clearCatalogueList(normalList);
-    clearCatalogueList(betaList);
-    betaAvailable = false;
-    latestVersions.clear();
-    available = false;
-    canPreviewPreparation = false;
-    isCreator = false;
-    displayName.clear();
-    appearance = juce::var();
-    appearanceDraft = juce::var();
+    clearCatalogueList(catalogue.normalList);
+    clearCatalogueList(catalogue.betaList);
+    catalogue.betaAvailable = false;
+    catalogue.latestVersions.clear();
+    catalogue.available = false;
+    catalogue.canPreviewPreparation = false;
+    catalogue.isCreator = false;
+    catalogue.displayName.clear();
+    catalogue.appearance = juce::var();
+    catalogue.appearanceDraft = juce::var();
     return finishAccountReply(accountSession->logout(), false);
 }
 
@@ -105,8 +105,10 @@ Reply AgentService::Impl::shortToken(TaskSlots& slots, std::span<const std::uint
     slot->token = token;
     wipeText(token);
     TaskSlot* raw = slot.get();
-    slot->worker = std::thread([raw, task = slots.task, code = slots.interruptedCode, clock = steadyClock] {
+    slot->worker = std::thread([raw, task = slots.task, code = slots.interruptedCode, clock = steadyClock,
+                                finished = taskFinished] {
         runShortTokenTask(*raw, task, code, clock);
+        if (finished) finished();
     });
     slots.current = std::move(slot);
     return replyWith(ReplyStatus::pending, "EN_COURS");
@@ -156,7 +158,10 @@ Reply AgentService::Impl::installationLink(std::span<const std::uint8_t> payload
     slot->accountSubject = accountSession->subject();
     wipeText(token);
     LinkSlot* raw = slot.get();
-    slot->worker = std::thread([raw, task = installationLinkTask] { runLinkTask(*raw, task); });
+    slot->worker = std::thread([raw, task = installationLinkTask, finished = taskFinished] {
+        runLinkTask(*raw, task);
+        if (finished) finished();
+    });
     linkSlot = std::move(slot);
     return replyWith(ReplyStatus::pending, "EN_COURS");
 }

@@ -1,6 +1,7 @@
 #include "agent/store/machine_id.h"
 
 #include "agent/https/tvlic_codecs.h"
+#include "common/base/sha256_hex.h"
 #include "platform/base/machine.h"
 
 namespace tvlic {
@@ -9,7 +10,7 @@ juce::String machineIdFrom(const juce::String& deviceId, const juce::String& com
                            const juce::String& logonName, const juce::String& osName) {
     if (deviceId.isNotEmpty()) return deviceId;
     const std::string text = (computerName + "|" + logonName + "|" + osName).toStdString();
-    return "fb-" + juce::String(hexLower(sha256(text)));
+    return "fb-" + juce::String(torva::nexory::sha256Hex(text));
 }
 
 juce::String machineId() {

@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-#include "agent/https/agent_https.h"
+#include "agent/https/answer_limits.h"
+#include "agent/https/https_client.h"
 #include "agent/store/store_settings.h"
 
 namespace torva::nexory {

@@ -2,11 +2,14 @@
 
 #include <sodium.h>
 
-#include "agent/https/agent_https.h"
+#include "agent/base/reply_builders.h"
+#include "agent/https/answer_limits.h"
 #include "agent/https/client_auth.h"
+#include "agent/https/server_clock.h"
 #include "agent/store/machine_id.h"
 #include "agent/store/store_config.h"
-#include "agent/base/wide_text.h"
+#include "agent/base/wipe_text.h"
+#include "common/base/json_reader.h"
 #include "common/base/json_writer.h"
 
 namespace torva::nexory {
@@ -23,13 +26,6 @@ bool isTokenText(const juce::String& text) {
             return false;
     }
     return true;
-}
-
-Reply failure(ReplyStatus status, std::string code) {
-    Reply reply;
-    reply.status = status;
-    reply.code = std::move(code);
-    return reply;
 }
 
 }  // namespace
@@ -61,7 +57,7 @@ Reply requestUsageToken(const std::string& accessToken) {
 
 Reply requestShortToken(const std::string& accessToken, const std::string& endpointUrl, const TokenKind& kind) {
     const std::string url = endpointUrl;
-    if (url.empty()) return failure(ReplyStatus::needsNetwork, kind.unavailableCode);
+    if (url.empty()) return replyWith(ReplyStatus::needsNetwork, kind.unavailableCode);
     std::string body = "{}";
     if (kind.sendMachineId) {
         auto* object = new juce::DynamicObject();
@@ -75,20 +71,21 @@ Reply requestShortToken(const std::string& accessToken, const std::string& endpo
 
 Reply readShortTokenAnswer(const tvlic::HttpResponse& response, std::int64_t now, const TokenKind& kind) {
     const int status = response.status;
-    if (status == 404 || status == 501 || status == 503) return failure(ReplyStatus::needsNetwork, kind.unavailableCode);
-    if (status == 429) return failure(ReplyStatus::needsNetwork, kind.rateLimitedCode);
-    if (status == 401) return failure(ReplyStatus::needsLogin, kind.accountRefusedCode);
+    if (status == 404 || status == 501 || status == 503) return replyWith(ReplyStatus::needsNetwork, kind.unavailableCode);
+    if (status == 429) return replyWith(ReplyStatus::needsNetwork, kind.rateLimitedCode);
+    if (status == 401) return replyWith(ReplyStatus::needsLogin, kind.accountRefusedCode);
     if (status >= 500)
-        return failure(ReplyStatus::needsNetwork, kind.httpCodePrefix + std::to_string(status));
+        return replyWith(ReplyStatus::needsNetwork, kind.httpCodePrefix + std::to_string(status));
     if (status == 0)
-        return response.timedOut || response.noAnswer ? failure(ReplyStatus::needsNetwork, kind.unreachableCode)
-                                                      : failure(ReplyStatus::denied, kind.invalidAnswerCode);
-    if (status != 200) return failure(ReplyStatus::denied, kind.httpCodePrefix + std::to_string(status));
-    if (response.noAnswer) return failure(ReplyStatus::needsNetwork, kind.invalidAnswerCode);
+        return response.timedOut || response.noAnswer ? replyWith(ReplyStatus::needsNetwork, kind.unreachableCode)
+                                                      : replyWith(ReplyStatus::denied, kind.invalidAnswerCode);
+    if (status != 200) return replyWith(ReplyStatus::denied, kind.httpCodePrefix + std::to_string(status));
+    if (response.noAnswer) return replyWith(ReplyStatus::needsNetwork, kind.invalidAnswerCode);
 
-    Reply reply = failure(ReplyStatus::integrityFailure, kind.invalidAnswerCode);
-    const juce::var answer = juce::JSON::parse(response.body);
-    if (!answer.isObject()) return reply;
+    Reply reply = replyWith(ReplyStatus::integrityFailure, kind.invalidAnswerCode);
+    const json::Parsed parsed = json::parseStrict(json::utf8View(response.body));
+    if (!parsed.ok || parsed.value.getDynamicObject() == nullptr) return reply;
+    const juce::var& answer = parsed.value;
     const juce::var token = answer.getProperty("token", {});
     const juce::var scope = answer.getProperty("scope", {});
     const juce::var expiresAt = answer.getProperty("expiresAt", {});
@@ -114,7 +111,7 @@ void runShortTokenTask(TaskSlot& slot, const std::function<Reply(const std::stri
     try {
         result = task(slot.token);
     } catch (...) {
-        result = failure(ReplyStatus::internalError, interruptedCode);
+        result = replyWith(ReplyStatus::internalError, interruptedCode);
     }
     wipeText(slot.token);
     std::lock_guard lock(slot.mutex);

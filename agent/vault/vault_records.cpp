@@ -4,6 +4,8 @@
 
 #include "agent/vault/vault_error.h"
 #include "agent/vault/vault_secret.h"
+#include "common/base/sha256_hex.h"
+#include "platform/base/utf16.h"
 #include "platform/crypto/data_protection.h"
 #include "platform/files/files.h"
 #include "platform/security/folder_access.h"
@@ -20,19 +22,9 @@ constexpr std::string_view recordEntropyPrefix = "TorvaNexoryVaultRecordEntropy1
 static_assert(recordEntropyPrefix.size() == 30);
 constexpr std::string_view recordDescription = "TORVA Nexory vault record";
 
-std::vector<std::uint8_t> utf16le(std::u16string_view text) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() * 2);
-    for (const char16_t c : text) {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    return bytes;
-}
-
 std::vector<std::uint8_t> recordEntropy(std::u16string_view key) {
     std::vector<std::uint8_t> entropy(recordEntropyPrefix.begin(), recordEntropyPrefix.end());
-    const auto keyBytes = utf16le(key);
+    const auto keyBytes = platform::utf16LeBytes(key);
     entropy.insert(entropy.end(), keyBytes.begin(), keyBytes.end());
     return entropy;
 }
@@ -79,12 +71,8 @@ std::string recordFolder() {
 
 std::string recordPath(std::u16string_view key) {
     requireCrypto();
-    const auto bytes = utf16le(key);
-    unsigned char hash[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(hash, bytes.data(), bytes.size());
-    char hex[sizeof hash * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
-    return recordFolder() + "\\" + hex + ".rec";
+    const auto bytes = platform::utf16LeBytes(key);
+    return recordFolder() + "\\" + nexory::sha256Hex(bytes) + ".rec";
 }
 
 std::vector<std::uint8_t> readRecord(std::u16string_view key) {

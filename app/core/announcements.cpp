@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/core/gesture_journal.h"
+#include "app/core/gesture.h"
 #include "app/core/service_hooks.h"
 #include "app/core/user_files.h"
 #include "platform/base/win_path.h"
@@ -89,7 +89,7 @@ Announcer::Announcer(AnnouncementTexts texts) : texts_(std::move(texts)), self_(
 Announcer::~Announcer() { self_.reset(); }
 
 bool Announcer::notificationsOn(const ui::BalloonRequest& request) {
-    return static_cast<bool>(request) && !markerPresent(noNotificationsFile()) && lastNotificationState.load() != 2;
+    return static_cast<bool>(request) && !markerPresent(noNotificationsFile()) && notificationPermission().load() != 2;
 }
 
 void Announcer::loadFor(const std::string& key) {

@@ -1,4 +1,5 @@
 #include "app/core/picture_size.h"
+#include "platform/base/little_endian.h"
 
 #include <cstring>
 
@@ -9,7 +10,6 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 std::uint32_t bigEndian16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
-std::uint32_t littleEndian16(const std::uint8_t* p) { return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8); }
 
 std::optional<PictureSize> pngSize(const std::uint8_t* b, std::size_t n) {
     // Signature, then the IHDR chunk: length 13, "IHDR", width, height.
@@ -58,7 +58,7 @@ std::optional<PictureSize> gifSize(const std::uint8_t* b, std::size_t n) {
         const std::uint8_t introducer = b[at];
         if (introducer == ',') {
             if (at + 9 >= n) return std::nullopt;
-            return PictureSize{PictureFormat::gif, littleEndian16(b + at + 5), littleEndian16(b + at + 7)};
+            return PictureSize{PictureFormat::gif, platform::readLe16(b + at + 5), platform::readLe16(b + at + 7)};
         }
         if (introducer != '!' || at + 2 > n) return std::nullopt;
         at += 2;  // introducer and label, then sub-blocks up to an empty one

@@ -10,21 +10,6 @@ juce::Image frameworkDecoder(const void* bytes, std::size_t count) {
 
 }  // namespace
 
-std::function<void()>& notifyHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
-std::function<void()>& notificationSettingsHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
-std::function<bool()>& reducedMotionHook() {
-    static std::function<bool()> hook;
-    return hook;
-}
-
 BusyRuleHooks& busyRuleHooks() {
     static BusyRuleHooks hooks;
     return hooks;
@@ -40,33 +25,8 @@ DawRunningHook& dawRunningHook() {
     return hook;
 }
 
-SettingPair& notificationsSetting() {
-    static SettingPair pair;
-    return pair;
-}
-
-SettingPair& loginItemSetting() {
-    static SettingPair pair;
-    return pair;
-}
-
-SettingPair& updateReportsSetting() {
-    static SettingPair pair;
-    return pair;
-}
-
-std::function<void()>& checkUpdatesNowHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
 std::function<void(const juce::String&, const std::string&)>& linkInstallationHook() {
     static std::function<void(const juce::String&, const std::string&)> hook;
-    return hook;
-}
-
-std::function<bool()>& usageHook() {
-    static std::function<bool()> hook;
     return hook;
 }
 
@@ -98,17 +58,6 @@ PictureDecoder& pictureDecoder() {
     static PictureDecoder decoder = frameworkDecoder;
     return decoder;
 }
-
-namespace usage {
-Hooks& hooks() {
-    static Hooks hooks;
-    return hooks;
-}
-std::function<void(const juce::String&)>& installHook() {
-    static std::function<void(const juce::String&)> hook;
-    return hook;
-}
-}  // namespace usage
 
 namespace folders {
 std::string& file() {

@@ -14,17 +14,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "app/core/settings_hooks.h"
+
 namespace torva::nexory {
 
 namespace incidents {
 struct Incident;  // an incident record of the incident reports
 }
-
-// A get and set pair of a settings-page switch.
-struct SettingPair {
-    std::function<bool()> get;
-    std::function<void(bool)> set;
-};
 
 // The DAW-busy rule's services, called under the rule's own mutex.
 struct BusyRuleHooks {
@@ -48,18 +44,10 @@ struct IncidentHooks {
     std::function<void(std::vector<std::string>, std::string, std::string, std::string)> outcome;    // slot 2
 };
 
-std::function<void()>& notifyHook();
-std::function<void()>& notificationSettingsHook();
-std::function<bool()>& reducedMotionHook();
 BusyRuleHooks& busyRuleHooks();
 std::function<void(const juce::String&)>& migrationLogHook();
 DawRunningHook& dawRunningHook();
-SettingPair& notificationsSetting();
-SettingPair& loginItemSetting();
-SettingPair& updateReportsSetting();
-std::function<void()>& checkUpdatesNowHook();
 std::function<void(const juce::String&, const std::string&)>& linkInstallationHook();
-std::function<bool()>& usageHook();
 IncidentHooks& incidentHooks();
 
 // Calls incident slot 2 with its arguments moved in; callers check the slot first.
@@ -82,17 +70,7 @@ PictureDecoder& pictureDecoder();
 // Process-wide values of the start-up.
 inline std::atomic<bool> defaultAppearance{false};   // "--default-appearance" was asked
 inline std::atomic<bool> languageToChoose{false};    // the language is only a proposal
-inline std::atomic<int> lastNotificationState{1};    // as the tray last reported it
 inline std::atomic<bool> signedInNow{false};         // an account is signed in
-
-namespace usage {
-struct Hooks {
-    std::function<void(const std::string& screen)> screen;
-    std::function<void(const std::string& action, const std::string& result, long long detail)> action;
-};
-Hooks& hooks();
-std::function<void(const juce::String&)>& installHook();
-}  // namespace usage
 
 namespace folders {
 // The path of "install-folders.json" (Windows form), set at start-up.

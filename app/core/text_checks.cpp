@@ -1,4 +1,5 @@
 #include "app/core/text_checks.h"
+#include "platform/base/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,36 +22,8 @@ bool isIdentifier(std::string_view text) {
 
 bool isUtf8(const char* bytes, std::size_t length) {
     if (bytes == nullptr) return length == 0;
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    std::size_t i = 0;
-    while (i < length) {
-        const unsigned char lead = b[i];
-        if (lead == 0) return true;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t extra = 0;
-        std::uint32_t value = 0;
-        std::uint32_t smallest = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1, value = lead & 0x1Fu, smallest = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2, value = lead & 0x0Fu, smallest = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3, value = lead & 0x07u, smallest = 0x10000;
-        } else {
-            return false;
-        }
-        if (length - i - 1 < extra) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if (!isContinuation(b[i + k])) return false;
-            value = (value << 6) | (b[i + k] & 0x3Fu);
-        }
-        if (value < smallest || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return false;
-        i += extra + 1;
-    }
-    return true;
+    const std::string_view text(bytes, length);
+    return platform::isStrictUtf8(text.substr(0, text.find('\0')));
 }
 
 bool httpsLinkAllowed(std::string_view link) {

@@ -13,6 +13,8 @@
 #include "app/look/choice_files.h"
 #include "app/look/language.h"
 #include "app/look/language_change.h"
+#include "app/look/look_and_feel.h"
+#include "app/look/reduced_motion.h"
 #include "app/look/text_lookup.h"
 #include "app/look/theme_palettes.h"
 #include "app/program/empty_state.h"
@@ -91,8 +93,10 @@ void NexoryApplication::initialise(const juce::String& commandLine) {
     const std::string folder = appearance::settingsFolder();
     const auto theme = appearance::studioTheme(folder);
     appearance::applyStudioTheme(!theme.present || theme.dark);
-    lookAndFeel_ = std::make_unique<juce::LookAndFeel_V4>();
-    juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel_.get());
+    auto look = std::make_unique<console::LookAndFeel>();
+    look->applyColours();
+    juce::LookAndFeel::setDefaultLookAndFeel(look.get());
+    lookAndFeel_ = std::move(look);
 
     const auto language = appearance::readLanguage(folder, juce::String(platform::userInterfaceLanguage()));
     appearance::currentLanguage.store(language.language);
@@ -168,6 +172,7 @@ void NexoryApplication::fillSecondHooks() {
         if (tray_) openNotificationSettings();
     };
     if (tray_) readNotificationState();
+    reducedMotionHook() = [] { return ui::reducedMotion(); };
     auto& busy = busyRuleHooks();
     busy.agentServiceRunning = [] { return agentServiceState(); };
     busy.readSilentSince = [] { return readAgentSilentSince(); };
@@ -253,8 +258,8 @@ void NexoryApplication::checkUpdateIfIdle() {
 void NexoryApplication::readNotificationState() {
     if (!tray_) return;
     tray_->notificationState([this](int state) {
-        if (state == lastNotificationState.load() || !window_) return;
-        lastNotificationState = state;
+        if (state == notificationPermission().load() || !window_) return;
+        notificationPermission() = state;
         const bool on = notificationsSetting().get && notificationsSetting().get();
         window_->panel().notificationsRefused(state == 0 && on);
     });

@@ -30,4 +30,9 @@ struct Parsed {
 // member name keeps its last value, in the place of its first.
 Parsed parseStrict(std::string_view text, const Limits& limits = {});
 
+// The UTF-8 bytes a juce::String holds, for parseStrict.
+inline std::string_view utf8View(const juce::String& text) {
+    return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
+}
+
 }  // namespace torva::nexory::json

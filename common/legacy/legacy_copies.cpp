@@ -126,7 +126,7 @@ LegacyStepResult moveIntoStore(std::string_view source, std::string_view fileNam
             return {word::done, stamp};
         }
         if (!worthRetrying(error)) break;
-        plugins::engineWait(std::chrono::milliseconds(300));
+        places.engine.pause(std::chrono::milliseconds(300));
     }
     tidy();
     return {failedMoveWord(error, places), {}};

@@ -21,12 +21,12 @@ LegacyVerdict notOurs(LegacyVerdict verdict, std::string_view reason) {
 
 // Read access sharing reads only, no link, a disk file; a sharing violation
 // is tried 3 more times, 50 ms apart.
-platform::Result<platform::File> openForSignature(std::string_view path) {
+platform::Result<platform::File> openForSignature(std::string_view path, const plugins::EngineSeams& engine) {
     for (int attempt = 0;; ++attempt) {
         auto opened = platform::openFile(path, platform::accessRead, platform::shareRead,
                                          platform::Disposition::openExisting);
         if (opened || opened.error() != platform::winerr::sharingViolation || attempt == 3) return opened;
-        plugins::engineWait(std::chrono::milliseconds(50));
+        engine.pause(std::chrono::milliseconds(50));
     }
 }
 
@@ -37,7 +37,7 @@ bool isFormerRelease(const Places& places, std::string_view productId, std::stri
     if (formatId == "aax") {
         if (places.aaxCheck) return places.aaxCheck(binary);
         if (binary.empty()) return false;
-        auto opened = openForSignature(binary);
+        auto opened = openForSignature(binary, places.engine);
         if (!opened) return false;
         const auto info = opened->info();
         if (!info || info->kind != platform::EntryKind::file) return false;
@@ -101,7 +101,7 @@ LegacyVerdict judgeBinary(std::string_view folder, std::string_view entryName, s
     }
 
     if (probe.hasIdentitySection) {
-        const auto identity = plugins::identityAndSignature(binary);
+        const auto identity = plugins::identityAndSignature(binary, places.engine);
         if (identity) {
             const bool makers = identity->signedByMaker || (places.identityCheck && places.identityCheck(binary));
             if (makers && identity->identity.format == format->displayName) {

@@ -47,7 +47,7 @@ LabelledFolders defaultFormatPlaces(std::string_view formatId) {
     return list;
 }
 
-Places servicePlaces(std::string_view removedFolder) {
+Places servicePlaces(std::string_view removedFolder, const plugins::EngineSeams& engine) {
     Places places;
     places.mode = serviceView;
     places.usualFolder = [](std::string_view formatId) { return plugins::usualFolders(formatId); };
@@ -58,7 +58,7 @@ Places servicePlaces(std::string_view removedFolder) {
         return isKnownRelease(productId, formatId, sha256);
     };
     places.formatPlaces = [](std::string_view formatId) { return defaultFormatPlaces(formatId); };
-    places.log = [](std::string_view text) { plugins::engineLog(text, 0); };
+    places.engine = engine;
     return places;
 }
 

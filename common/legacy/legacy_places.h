@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/plugin_engine/plugin_engine.h"
+
 namespace torva::nexory::legacywin {
 
 inline constexpr int serviceView = 0;
@@ -28,12 +30,13 @@ struct Places {
     std::function<LabelledFolders(std::string_view formatId)> formatPlaces;
     std::function<bool(std::string_view binary)> identityCheck;   // the maker-signature flag of the identity
     std::function<bool(std::string_view binary)> publisherCheck;  // signed by another publisher
-    std::function<void(std::string_view text)> log;
+    // The engine's log and waits (the log's lines carry no number).
+    plugins::EngineSeams engine;
 };
 
 // The service view over "Updates\removed": the store is its "legacy" folder
-// (empty when the path is empty); log lines go to the engine's log hook.
-Places servicePlaces(std::string_view removedFolder);
+// (empty when the path is empty), with the engine seams of the run.
+Places servicePlaces(std::string_view removedFolder, const plugins::EngineSeams& engine);
 
 // Appends (label, folder) when the folder is not empty.
 void addPlace(LabelledFolders& list, std::string_view label, std::string folder);

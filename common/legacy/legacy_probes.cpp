@@ -1,11 +1,11 @@
 #include "common/legacy/legacy_probes.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
+#include "common/base/sha256_hex.h"
+#include "platform/base/little_endian.h"
 #include "platform/security/object_security.h"
 #include "platform/base/win_path.h"
 
@@ -29,12 +29,6 @@ std::vector<std::string_view> rawComponents(std::string_view path) {
 }
 
 bool isPlainFolderKind(std::string_view path) { return platform::entryKind(path) == platform::EntryKind::folder; }
-
-std::uint32_t u32At(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t u16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 std::mutex& clockMutex() {
     static std::mutex m;
@@ -135,12 +129,12 @@ ImageProbe probeImage(std::string_view path) {
     if (!info || info->kind != platform::EntryKind::file) return probe;
     std::uint8_t dos[64];
     if (!readAt(*file, 0, dos) || dos[0] != 'M' || dos[1] != 'Z') return probe;
-    const std::uint32_t header = u32At(dos + 60);
+    const std::uint32_t header = platform::readLe32(dos + 60);
     if (header == 0 || header > headerOffsetLimit) return probe;
     std::uint8_t pe[24];
     if (!readAt(*file, header, pe) || std::memcmp(pe, "PE\0\0", 4) != 0) return probe;
-    const std::uint16_t sections = u16At(pe + 6);
-    const std::uint16_t optionalSize = u16At(pe + 20);
+    const std::uint16_t sections = platform::readLe16(pe + 6);
+    const std::uint16_t optionalSize = platform::readLe16(pe + 20);
     if (sections < 1 || sections > 96) return probe;
     std::vector<std::uint8_t> table(static_cast<std::size_t>(sections) * 40);
     if (!readAt(*file, std::uint64_t{header} + 24 + optionalSize, table)) return probe;
@@ -162,20 +156,17 @@ std::optional<std::string> fileSha256(std::string_view path) {
     const auto info = file->info();
     if (!info || info->kind != platform::EntryKind::file) return std::nullopt;
     if (info->size < 1 || info->size > shaFileLimit) return std::nullopt;
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
+    Sha256 hash;
     std::vector<std::uint8_t> buffer(shaPiece);
     std::uint64_t left = info->size;
     while (left > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, shaPiece));
         const auto got = file->read(std::span(buffer.data(), want));
         if (!got || *got == 0) return std::nullopt;
-        crypto_hash_sha256_update(&state, buffer.data(), *got);
+        hash.update(std::span(buffer.data(), *got));
         left -= std::min<std::uint64_t>(left, *got);
     }
-    std::uint8_t digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&state, digest);
-    return hexText(digest);
+    return hash.finishHex();
 }
 
 bool heldByOther(const LegacyProduct& product, const LegacyFormat& format, std::string_view folder) {
@@ -200,15 +191,7 @@ std::optional<std::string> parseEntryName(std::string_view name) {
 }
 
 std::string hexText(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return "-";
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const auto b : bytes) {
-        text.push_back(digits[b >> 4]);
-        text.push_back(digits[b & 15]);
-    }
-    return text;
+    return bytes.empty() ? "-" : hexOf(bytes);
 }
 
 bool moveFile(std::string_view from, std::string_view to, int /*mode*/, platform::WinCode& error) {

@@ -54,7 +54,7 @@ bool storeReady(const Places& places) {
 }
 
 void storeRefused(const Places& places, std::string_view label, std::string_view folder, platform::WinCode error) {
-    if (!places.log) return;
+    if (!places.engine.log) return;
     try {
         std::string reason;
         const auto kind = platform::entryKind(folder);
@@ -68,7 +68,7 @@ void storeRefused(const Places& places, std::string_view label, std::string_view
             reason = places.mode == serviceView ? "others than administrators may write (adminOnly)" : "not safe";
         else
             reason = "refused";
-        places.log("legacy store refused: " + std::string(label) + " " + reason + ", answer denied");
+        places.engine.logLine("legacy store refused: " + std::string(label) + " " + reason + ", answer denied");
     } catch (...) {
         // A refusal that cannot be described is still a refusal.
     }

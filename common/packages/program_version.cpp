@@ -1,5 +1,6 @@
 #include "common/packages/program_version.h"
 
+#include "platform/base/little_endian.h"
 #include "platform/files/files.h"
 
 namespace torva::nexory::updates {
@@ -13,13 +14,8 @@ constexpr std::size_t minimumImage = 92;
 constexpr std::uint32_t fixedInfoSignature = 0xFEEF04BDu;
 constexpr std::uint64_t maximumProgramBytes = 268435456u;
 
-std::uint16_t word(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-std::uint32_t dword(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(word(b, at)) | (static_cast<std::uint32_t>(word(b, at + 2)) << 16);
-}
+std::uint16_t word(std::span<const std::uint8_t> b, std::size_t at) { return platform::readLe16(b.data() + at); }
+std::uint32_t dword(std::span<const std::uint8_t> b, std::size_t at) { return platform::readLe32(b.data() + at); }
 
 bool keyAt(std::span<const std::uint8_t> b, std::size_t k) {
     for (std::size_t i = 0; i < versionKey.size(); ++i)

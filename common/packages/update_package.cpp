@@ -1,4 +1,5 @@
 #include "common/packages/update_package.h"
+#include "platform/base/little_endian.h"
 
 #include <sodium.h>
 
@@ -11,13 +12,8 @@ constexpr std::uint32_t localHeaderSignature = 0x04034B50u;
 constexpr std::uint32_t directoryHeaderSignature = 0x02014B50u;
 constexpr std::uint32_t endRecordSignature = 0x06054B50u;
 
-std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(u16(b, at)) | (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
-}
+std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) { return platform::readLe16(b.data() + at); }
+std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) { return platform::readLe32(b.data() + at); }
 
 bool nameAt(std::span<const std::uint8_t> b, std::size_t at, std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i)

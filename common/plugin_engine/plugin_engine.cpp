@@ -1,7 +1,5 @@
 #include "common/plugin_engine/plugin_engine.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -14,64 +12,30 @@
 #include "common/plugin_engine/internal/plugin_tree_walk.h"
 
 namespace torva::nexory::plugins {
-namespace {
-
-std::mutex& hookMutex() {
-    static std::mutex m;
-    return m;
-}
-
-EngineLogHook& logHook() {
-    static EngineLogHook hook;
-    return hook;
-}
-
-EngineWait& waitHook() {
-    static EngineWait hook;
-    return hook;
-}
-
-}  // namespace
 
 std::mutex& engineMutex() {
     static std::mutex m;
     return m;
 }
 
-void setEngineLog(EngineLogHook hook) {
-    std::lock_guard lock(hookMutex());
-    logHook() = std::move(hook);
-}
-
-void engineLog(std::string_view text, std::uint32_t number) {
-    EngineLogHook hook;
-    {
-        std::lock_guard lock(hookMutex());
-        hook = logHook();
-    }
-    if (!hook) return;
+void EngineSeams::logLine(std::string_view text, std::uint32_t number) const noexcept {
+    if (!log) return;
     try {
-        hook(text, number);
+        log(text, number);
     } catch (...) {
         // A log that fails must never change what the engine does.
     }
 }
 
-void setEngineWait(EngineWait wait) {
-    std::lock_guard lock(hookMutex());
-    waitHook() = std::move(wait);
-}
-
-void engineWait(std::chrono::milliseconds delay) {
-    EngineWait hook;
-    {
-        std::lock_guard lock(hookMutex());
-        hook = waitHook();
-    }
-    if (hook)
-        hook(delay);
+void EngineSeams::pause(std::chrono::milliseconds delay) const {
+    if (wait)
+        wait(delay);
     else
         std::this_thread::sleep_for(delay);
+}
+
+platform::WinCode EngineSeams::renamePlaced(std::string_view from, std::string_view to) const {
+    return rename ? rename(from, to) : platform::renameNoReplace(from, to);
 }
 
 std::string usualFolders(std::string_view formatId) {
@@ -111,17 +75,9 @@ std::string uniqueStamp() {
     return text;
 }
 
-std::string sha256HexOf(std::span<const std::uint8_t> bytes) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, bytes.data(), bytes.size());
-    char hex[crypto_hash_sha256_BYTES * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return hex;
-}
-
 std::string failedFileResult(std::string_view message, const PluginFormat& format, bool busyWhenDenied,
-                             platform::WinCode error) {
-    engineLog(std::string(message) + " " + std::string(format.id), error);
+                             platform::WinCode error, const EngineSeams& seams) {
+    seams.logLine(std::string(message) + " " + std::string(format.id), error);
     if (error == platform::winerr::sharingViolation || error == platform::winerr::lockViolation ||
         (busyWhenDenied && error == platform::winerr::accessDenied))
         return "rejected busy";

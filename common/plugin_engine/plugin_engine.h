@@ -1,6 +1,6 @@
 #pragma once
-// Helpers the plug-in apply engine shares: its process-wide mutex, log hook
-// and wait, the usual folder of each format, time stamps, digests, the
+// Helpers the plug-in apply engine shares: its process-wide mutex, the seams
+// its callers hand in, the usual folder of each format, time stamps, the
 // answer to a failed file operation and small clean-ups.
 #include <chrono>
 #include <cstdint>
@@ -22,18 +22,25 @@ enum class PlaceMode { service = 0, user = 1 };
 // Held for a whole install call and a whole leftovers scan.
 std::mutex& engineMutex();
 
-// One line per call (the number appended when not 0). The updater points it
-// at its service log; without a hook nothing is logged, and a throwing hook
-// is ignored.
-using EngineLogHook = std::function<void(std::string_view text, std::uint32_t number)>;
-void setEngineLog(EngineLogHook hook);
-void engineLog(std::string_view text, std::uint32_t number = 0);
+// What the engine's callers hand to every call that needs it, as the
+// updater run takes its steps: the log (the updater's service log), the
+// short waits between retries and the renames of a placement.
+struct EngineSeams {
+    // One line per call, the number appended when not 0. Without it nothing
+    // is logged; a log that throws is ignored.
+    std::function<void(std::string_view text, std::uint32_t number)> log;
+    // The waits between retries (50, 100 and 300 ms), so tests count them
+    // instead of sleeping. Without it the engine sleeps.
+    std::function<void(std::chrono::milliseconds)> wait;
+    // The renames of a placement (former binary aside, new binary in, former
+    // binary back), so a test can make one fail. Without it the file layer's
+    // rename without replacing.
+    std::function<platform::WinCode(std::string_view from, std::string_view to)> rename;
 
-// The engine's short waits between retries (50 and 100 ms), so tests can
-// count them instead of sleeping. An empty hook restores real sleeping.
-using EngineWait = std::function<void(std::chrono::milliseconds)>;
-void setEngineWait(EngineWait wait);
-void engineWait(std::chrono::milliseconds delay);
+    void logLine(std::string_view text, std::uint32_t number = 0) const noexcept;
+    void pause(std::chrono::milliseconds delay) const;
+    platform::WinCode renamePlaced(std::string_view from, std::string_view to) const;
+};
 
 // vst3: Common Files\VST3; clap: Common Files\CLAP; aax: Common Files\Avid\Audio\Plug-Ins;
 // vst2: Program Files\Steinberg\VstPlugins; any other id: empty.
@@ -45,14 +52,11 @@ std::string stampTextAt(std::chrono::system_clock::time_point when);
 // "%08lx%08lx-%lu": the file time (high, low) and the process id.
 std::string uniqueStamp();
 
-// SHA-256 as 64 lower-case hex characters.
-std::string sha256HexOf(std::span<const std::uint8_t> bytes);
-
 // Logs "<message> <format id>" with the error and answers "rejected busy" for
 // a sharing or lock violation (or access denied when busyWhenDenied), else
 // "rejected write".
 std::string failedFileResult(std::string_view message, const PluginFormat& format, bool busyWhenDenied,
-                             platform::WinCode error);
+                             platform::WinCode error, const EngineSeams& seams);
 
 // Removes the empty folders of a bundle tree (at most 64 entries listed),
 // innermost first, then the bundle itself if it is empty; files stay.

@@ -5,14 +5,14 @@
 
 namespace torva::nexory::plugins {
 
-platform::Result<platform::File> openPluginForRead(std::string_view path) {
+platform::Result<platform::File> openPluginForRead(std::string_view path, const EngineSeams& seams) {
     constexpr int attempts = 4;
     for (int attempt = 1;; ++attempt) {
         auto opened = platform::openFile(path, platform::accessRead, platform::shareRead,
                                          platform::Disposition::openExisting);
         if (!opened) {
             if (opened.error() != platform::winerr::sharingViolation || attempt == attempts) return opened;
-            engineWait(std::chrono::milliseconds(50));
+            seams.pause(std::chrono::milliseconds(50));
             continue;
         }
         const auto info = opened->info();
@@ -36,8 +36,8 @@ std::optional<PluginIdentity> identityOfHandle(platform::File* file) {
     return parseIdentityRecord(readIdentitySectionFromFile(*file));
 }
 
-std::optional<IdentityAndSignature> identityAndSignature(std::string_view path) {
-    auto opened = openPluginForRead(path);
+std::optional<IdentityAndSignature> identityAndSignature(std::string_view path, const EngineSeams& seams) {
+    auto opened = openPluginForRead(path, seams);
     if (!opened) return std::nullopt;
     auto identity = identityOfHandle(&*opened);
     if (!identity) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/plugin_engine/plugin_engine.h"
 #include "common/plugins/plugin_identity.h"
 #include "platform/files/files.h"
 #include "platform/base/result.h"
@@ -12,8 +13,8 @@
 namespace torva::nexory::plugins {
 
 // Read access, others may only read, a disk file; a sharing violation is
-// tried 4 times in all, 50 ms apart (engineWait).
-platform::Result<platform::File> openPluginForRead(std::string_view path);
+// tried 4 times in all, 50 ms apart (the seams' wait).
+platform::Result<platform::File> openPluginForRead(std::string_view path, const EngineSeams& seams);
 
 // Opens sharing read and delete, reads and parses, closes.
 std::optional<PluginIdentity> identityOfFile(std::string_view path);
@@ -26,6 +27,6 @@ struct IdentityAndSignature {
 };
 // None when the file cannot be opened or carries no identity; otherwise the
 // maker's signature is checked on the open handle (cached revocation only).
-std::optional<IdentityAndSignature> identityAndSignature(std::string_view path);
+std::optional<IdentityAndSignature> identityAndSignature(std::string_view path, const EngineSeams& seams);
 
 }  // namespace torva::nexory::plugins

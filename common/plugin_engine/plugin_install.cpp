@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/base/sha256_hex.h"
 #include "common/signing/publisher_signature.h"
 #include "common/base/version_text.h"
 #include "platform/files/files.h"
@@ -25,7 +26,7 @@ bool grantMatches(const grant::Grant& grant, const PluginFormat& format, std::st
                   const PluginIdentity& identity, std::span<const std::uint8_t> bytes) {
     return grant.kind == grant::Kind::install && grant.format == format.id && grant.product == identity.productId &&
            grant.build == identity.buildId && grant.version == identity.version &&
-           grant.binary == sha256HexOf(bytes) && grantNameMatches(grant.name, format, fileName);
+           grant.binary == sha256Hex(bytes) && grantNameMatches(grant.name, format, fileName);
 }
 
 // The staging copy "plugin-<stamp>.incoming", deleted when the call ends.
@@ -65,14 +66,14 @@ struct FormerCopy {
 };
 
 FormerCopy judgeFormer(const PluginFormat& format, std::string_view target, std::string_view binary,
-                       const PluginIdentity& incoming) {
+                       const PluginIdentity& incoming, const EngineSeams& seams) {
     const auto targetKind = platform::entryKind(target);
     if (targetKind == platform::EntryKind::missing || (format.isBundle() && bundleHoldsOnlyNewFiles(target)))
         return {};
     FormerCopy foreign{Former::foreign, {}};
     if (platform::entryKind(binary) != platform::EntryKind::file) return foreign;
     if (format.isBundle() && targetKind != platform::EntryKind::folder) return foreign;
-    auto opened = openPluginForRead(binary);
+    auto opened = openPluginForRead(binary, seams);
     if (!opened) return foreign;
     if (verifyPublisherSignature(binary, &*opened, false, pinnedSigners) != signedByMaker) return foreign;
     const auto identity = identityOfHandle(&*opened);
@@ -82,7 +83,7 @@ FormerCopy judgeFormer(const PluginFormat& format, std::string_view target, std:
 
 std::string installLocked(const PluginFormat& format, std::string_view place, std::string_view fileName,
                           std::span<const std::uint8_t> bytes, std::string_view programFolder,
-                          const InstallOptions& options, const grant::Grant* grant) {
+                          const InstallOptions& options, const grant::Grant* grant, const EngineSeams& seams) {
     const PlaceMode mode = options.mode;
     if (bytes.empty() || bytes.size() > pluginBytesLimit) return "rejected archive";
     if (!isValidFileName(fileName, format)) return "rejected name";
@@ -110,31 +111,32 @@ std::string installLocked(const PluginFormat& format, std::string_view place, st
     const std::string target = platform::joinPath(place, fileName);
     const std::string binary = binaryPath(target, format);
     SetAsideGuard guard;  // put back on every exit that does not commit it
-    const FormerCopy former = judgeFormer(format, target, binary, *identity);
+    const FormerCopy former = judgeFormer(format, target, binary, *identity, seams);
     if (former.kind == Former::sameProduct && former.version != identity->version) {
         const auto order = compareVersionTexts(former.version, identity->version);
         if (!order.comparable || (order.order > 0 && !older)) return "rejected version";
     } else if (former.kind == Former::foreign) {
         if (!replace) return "rejected foreign";
-        if (auto answer = putFormerAside(format, target, mode, guard); answer != "ok") return answer;
+        if (auto answer = putFormerAside(format, target, mode, guard, seams); answer != "ok") return answer;
     }
     if (!older && newerCopyElsewhere(format, place, *identity, target)) return "rejected version";
-    return placeIncomingFile(staging.path(), format, place, target, *identity, mode, guard);
+    return placeIncomingFile(staging.path(), format, place, target, *identity, mode, guard, seams);
 }
 
 }  // namespace
 
 std::string installPluginRequest(const PluginFormat& format, std::string_view fileName,
                                  std::span<const std::uint8_t> bytes, std::string_view programFolder,
-                                 const InstallOptions& options, const grant::Grant* grant) {
-    return installPlugin(format, usualFolders(format.id), fileName, bytes, programFolder, options, grant);
+                                 const InstallOptions& options, const grant::Grant* grant,
+                                 const EngineSeams& seams) {
+    return installPlugin(format, usualFolders(format.id), fileName, bytes, programFolder, options, grant, seams);
 }
 
 std::string installPlugin(const PluginFormat& format, std::string_view place, std::string_view fileName,
                           std::span<const std::uint8_t> bytes, std::string_view programFolder,
-                          const InstallOptions& options, const grant::Grant* grant) {
+                          const InstallOptions& options, const grant::Grant* grant, const EngineSeams& seams) {
     std::lock_guard lock(engineMutex());
-    return installLocked(format, place, fileName, bytes, programFolder, options, grant);
+    return installLocked(format, place, fileName, bytes, programFolder, options, grant, seams);
 }
 
 bool newerCopyElsewhere(const PluginFormat& format, std::string_view place, const PluginIdentity& identity,

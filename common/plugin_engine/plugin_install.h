@@ -27,12 +27,13 @@ struct InstallOptions {
 // Installs into the usual folder of the format.
 std::string installPluginRequest(const PluginFormat& format, std::string_view fileName,
                                  std::span<const std::uint8_t> bytes, std::string_view programFolder,
-                                 const InstallOptions& options, const grant::Grant* grant);
+                                 const InstallOptions& options, const grant::Grant* grant,
+                                 const EngineSeams& seams);
 
 // The answer text: "installed <productId> <version>" or "rejected <word>".
 std::string installPlugin(const PluginFormat& format, std::string_view place, std::string_view fileName,
                           std::span<const std::uint8_t> bytes, std::string_view programFolder,
-                          const InstallOptions& options, const grant::Grant* grant);
+                          const InstallOptions& options, const grant::Grant* grant, const EngineSeams& seams);
 
 // Another copy of the product and format in the place, above the new version
 // or not comparable with it.

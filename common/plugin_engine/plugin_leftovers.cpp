@@ -78,7 +78,7 @@ bool folderChainAdminOnly(std::string_view folder, const LeftoverGroup& group) {
 }
 
 void giveBackFormerBinary(std::string_view folder, const LeftoverGroup& group, PlaceMode mode,
-                          LeftoverCounts& counts) {
+                          LeftoverCounts& counts, const EngineSeams& seams) {
     const std::string path = pathOf(folder, group.components);
     const auto kind = platform::entryKind(path);
     if (kind == platform::EntryKind::missing) return;
@@ -120,7 +120,7 @@ void giveBackFormerBinary(std::string_view folder, const LeftoverGroup& group, P
         }
         if (!group.folder && platform::entryKind(partner) == platform::EntryKind::file)
             (void)platform::deleteFile(partner);
-        engineLog("former binary given back to its plug-in");
+        seams.logLine("former binary given back to its plug-in");
         ++counts.givenBack;
         return;
     }
@@ -157,7 +157,8 @@ void handleNewLeftover(std::string_view folder, const LeftoverGroup& group, Plac
     }
 }
 
-LeftoverCounts findLeftovers(const PluginFormat& format, std::string_view folder, PlaceMode mode) {
+LeftoverCounts findLeftovers(const PluginFormat& format, std::string_view folder, PlaceMode mode,
+                             const EngineSeams& seams) {
     std::lock_guard lock(engineMutex());
     LeftoverCounts counts;
     if (folder.empty() || platform::entryKind(folder) != platform::EntryKind::folder ||
@@ -190,17 +191,17 @@ LeftoverCounts findLeftovers(const PluginFormat& format, std::string_view folder
         if (format.isBundle() && endsWithExtension(name) && entry.kind == platform::EntryKind::folder)
             collectInBundle(format, folder, name, olds, news);
     }
-    for (const auto& group : olds) giveBackFormerBinary(folder, group, mode, counts);
+    for (const auto& group : olds) giveBackFormerBinary(folder, group, mode, counts, seams);
     for (const auto& group : news) handleNewLeftover(folder, group, mode, counts);
     return counts;
 }
 
-std::vector<std::string> giveBackLeftovers() {
+std::vector<std::string> giveBackLeftovers(const EngineSeams& seams) {
     std::vector<std::string> lines;
     for (const auto& format : pluginFormats) {
         const std::string folder = usualFolders(format.id);
         if (folder.empty() || platform::entryKind(folder) == platform::EntryKind::missing) continue;
-        const LeftoverCounts counts = findLeftovers(format, folder, PlaceMode::service);
+        const LeftoverCounts counts = findLeftovers(format, folder, PlaceMode::service, seams);
         const std::string head = "leftovers-" + std::string(format.id) + " ";
         if (counts.givenBack > 0) lines.push_back(head + "given-back " + std::to_string(counts.givenBack));
         if (counts.removed > 0) lines.push_back(head + "removed " + std::to_string(counts.removed));

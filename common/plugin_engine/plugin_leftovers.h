@@ -27,12 +27,13 @@ struct LeftoverGroup {
 };
 
 // One scan per format's usual folder; "leftovers-<id> given-back|removed|kept|refused ..." lines.
-std::vector<std::string> giveBackLeftovers();
+std::vector<std::string> giveBackLeftovers(const EngineSeams& seams);
 
-LeftoverCounts findLeftovers(const PluginFormat& format, std::string_view folder, PlaceMode mode);
+LeftoverCounts findLeftovers(const PluginFormat& format, std::string_view folder, PlaceMode mode,
+                             const EngineSeams& seams);
 
 void giveBackFormerBinary(std::string_view folder, const LeftoverGroup& group, PlaceMode mode,
-                          LeftoverCounts& counts);
+                          LeftoverCounts& counts, const EngineSeams& seams);
 void handleNewLeftover(std::string_view folder, const LeftoverGroup& group, PlaceMode mode, LeftoverCounts& counts);
 
 // Every folder strictly between the place and the leftover is admin-only.

@@ -1,7 +1,5 @@
 #include "common/plugin_engine/internal/plugin_placement.h"
 
-#include <mutex>
-
 #include "platform/files/files.h"
 #include "platform/security/object_security.h"
 #include "platform/base/win_path.h"
@@ -11,33 +9,15 @@
 namespace torva::nexory::plugins {
 namespace {
 
-std::mutex& renameMutex() {
-    static std::mutex m;
-    return m;
-}
-
-PlacementRename& renameSlot() {
-    static PlacementRename slot;
-    return slot;
-}
-
-platform::WinCode placementRename(std::string_view from, std::string_view to) {
-    PlacementRename rename;
-    {
-        std::lock_guard lock(renameMutex());
-        rename = renameSlot();
-    }
-    return rename ? rename(from, to) : platform::renameNoReplace(from, to);
-}
-
 std::string formatWord(const PluginFormat* format) { return format ? std::string(format->id) : std::string(); }
 
 // A leftover that cannot be deleted now goes at the next restart (service mode).
-void keepLeftover(std::string_view path, const PluginFormat* format, PlaceMode mode, platform::WinCode error) {
-    engineLog("leftover kept " + formatWord(format), error);
+void keepLeftover(std::string_view path, const PluginFormat* format, PlaceMode mode, platform::WinCode error,
+                  const EngineSeams& seams) {
+    seams.logLine("leftover kept " + formatWord(format), error);
     if (mode != PlaceMode::service) return;
     if (const auto code = platform::scheduleDeleteAtRestart(path); code != platform::winerr::success)
-        engineLog("leftover at-restart refused " + formatWord(format), code);
+        seams.logLine("leftover at-restart refused " + formatWord(format), code);
 }
 
 bool treeHoldsOnlyFolders(std::string_view folder) {
@@ -48,12 +28,13 @@ bool treeHoldsOnlyFolders(std::string_view folder) {
     return true;
 }
 
-}  // namespace
-
-void setPlacementRename(PlacementRename rename) {
-    std::lock_guard lock(renameMutex());
-    renameSlot() = std::move(rename);
+// The seams of the call that armed the guard; none when it was never armed.
+const EngineSeams& seamsOf(const SetAsideGuard& guard) {
+    static const EngineSeams none;
+    return guard.seams != nullptr ? *guard.seams : none;
 }
+
+}  // namespace
 
 SetAsideGuard::~SetAsideGuard() {
     try {
@@ -64,7 +45,7 @@ SetAsideGuard::~SetAsideGuard() {
 }
 
 std::string putFormerAside(const PluginFormat& format, std::string_view target, PlaceMode mode,
-                           SetAsideGuard& guard) {
+                           SetAsideGuard& guard, const EngineSeams& seams) {
     const auto kind = platform::entryKind(target);
     if (kind == platform::EntryKind::missing) return "ok";
     if (kind == platform::EntryKind::symbolicLink || kind == platform::EntryKind::mountPoint) return "rejected foreign";
@@ -73,12 +54,13 @@ std::string putFormerAside(const PluginFormat& format, std::string_view target, 
     if (folder && mode == PlaceMode::service && !folderTreeIsSafe(target)) return "rejected foreign";
     const std::string aside = std::string(target) + std::string(oldMarker) + uniqueStamp();
     if (const auto code = platform::renameNoReplace(target, aside); code != platform::winerr::success)
-        return failedFileResult("same-name aside refused", format, folder && mode == PlaceMode::service, code);
+        return failedFileResult("same-name aside refused", format, folder && mode == PlaceMode::service, code, seams);
     guard.format = &format;
     guard.target = std::string(target);
     guard.aside = aside;
     guard.folder = folder;
     guard.mode = mode;
+    guard.seams = &seams;
     return "ok";
 }
 
@@ -89,9 +71,9 @@ void putBackSetAside(SetAsideGuard& guard) {
         (void)platform::removeTree(guard.target);
     const auto code = platform::renameNoReplace(guard.aside, guard.target);
     if (code == platform::winerr::success)
-        engineLog("same-name put back " + formatWord(guard.format));
+        seamsOf(guard).logLine("same-name put back " + formatWord(guard.format));
     else
-        engineLog("same-name put back refused " + formatWord(guard.format), code);
+        seamsOf(guard).logLine("same-name put back refused " + formatWord(guard.format), code);
     guard.aside.clear();
 }
 
@@ -104,13 +86,13 @@ void dropSetAside(SetAsideGuard& guard) {
         (void)platform::deleteFile(guard.aside);
     }
     if (platform::entryKind(guard.aside) != platform::EntryKind::missing)
-        keepLeftover(guard.aside, guard.format, guard.mode, platform::winerr::success);
+        keepLeftover(guard.aside, guard.format, guard.mode, platform::winerr::success, seamsOf(guard));
     guard.aside.clear();
 }
 
 std::string placeIncomingFile(std::string_view incoming, const PluginFormat& format, std::string_view place,
                               std::string_view target, const PluginIdentity& identity, PlaceMode mode,
-                              SetAsideGuard& guard) {
+                              SetAsideGuard& guard, const EngineSeams& seams) {
     const std::string binary = binaryPath(target, format);
     const std::string folder = platform::parentPath(binary);
     const std::string binaryName = platform::lastPart(binary);
@@ -141,26 +123,26 @@ std::string placeIncomingFile(std::string_view incoming, const PluginFormat& for
 
         const bool hadBinary = platform::entryKind(binary) != platform::EntryKind::missing;
         if (hadBinary) {
-            if (const auto code = placementRename(binary, oldName); code != platform::winerr::success) {
-                const std::string answer = failedFileResult("previous aside refused", format, false, code);
+            if (const auto code = seams.renamePlaced(binary, oldName); code != platform::winerr::success) {
+                const std::string answer = failedFileResult("previous aside refused", format, false, code, seams);
                 (void)platform::deleteFile(newName);
                 return answer;
             }
         }
 
-        if (const auto code = placementRename(newName, binary); code != platform::winerr::success) {
-            engineLog("place refused " + id, code);
+        if (const auto code = seams.renamePlaced(newName, binary); code != platform::winerr::success) {
+            seams.logLine("place refused " + id, code);
             if (hadBinary) {
                 platform::WinCode last = platform::winerr::success;
                 bool back = false;
                 for (int attempt = 1; attempt <= 5 && !back; ++attempt) {
-                    if (attempt > 1) engineWait(std::chrono::milliseconds(100));
-                    last = placementRename(oldName, binary);
+                    if (attempt > 1) seams.pause(std::chrono::milliseconds(100));
+                    last = seams.renamePlaced(oldName, binary);
                     back = last == platform::winerr::success;
                 }
                 if (!back) {
                     // The next run's leftovers pass gives the former binary back.
-                    engineLog("former binary not put back " + id, last);
+                    seams.logLine("former binary not put back " + id, last);
                     return "rejected replace";
                 }
             }
@@ -171,7 +153,7 @@ std::string placeIncomingFile(std::string_view incoming, const PluginFormat& for
         dropSetAside(guard);
         if (hadBinary) {
             if (const auto code = platform::deleteFile(oldName); code != platform::winerr::success)
-                keepLeftover(oldName, &format, mode, code);
+                keepLeftover(oldName, &format, mode, code, seams);
         }
         return "installed " + identity.productId + " " + identity.version;
     };

@@ -128,7 +128,7 @@ std::string removalName(const RemoveRequest& request) {
 
 void removeBinary(std::string_view productId, const PluginFormat& format, std::string_view place,
                   std::string_view removalFolder, PlaceMode mode, RemovalTally& tally, bool exactName,
-                  const std::optional<std::string>& belowVersion) {
+                  const std::optional<std::string>& belowVersion, const EngineSeams& seams) {
     const std::string expectedName = std::string(productId) + std::string(format.extension);
     auto listed = platform::listFolder(place);
     if (!listed) return;
@@ -146,11 +146,14 @@ void removeBinary(std::string_view productId, const PluginFormat& format, std::s
         const std::string binary = binaryPath(entryPath, format);
         if (platform::entryKind(binary) != platform::EntryKind::file) continue;
 
-        auto opened = openPluginForRead(binary);
+        auto opened = openPluginForRead(binary, seams);
         if (!opened) {
-            // A copy under the product's own name that a DAW holds is there,
-            // not absent: the request must answer busy rather than absent.
-            if (opened.error() == platform::winerr::sharingViolation && platform::equalsIgnoreCase(entry.name, expectedName))
+            // A product or edition removal judges by name: a copy under the
+            // product's own name that a DAW holds is there, not absent, and the
+            // request answers busy. An older request judges by version, which a
+            // copy that cannot be read does not show: it is passed over.
+            if (!belowVersion && opened.error() == platform::winerr::sharingViolation &&
+                platform::equalsIgnoreCase(entry.name, expectedName))
                 tally.partial = true;
             continue;
         }
@@ -180,7 +183,8 @@ void removeBinary(std::string_view productId, const PluginFormat& format, std::s
 }
 
 std::string removePluginFormat(std::string_view productId, std::string_view removedRoot, PlaceMode mode,
-                               const PluginFormat* format, bool byFormat, std::string_view removalFolder) {
+                               const PluginFormat* format, bool byFormat, std::string_view removalFolder,
+                               const EngineSeams& seams) {
     const std::string folder =
         removalFolder.empty() ? platform::joinPath(removedRoot, stampText()) : std::string(removalFolder);
     RemovalTally tally;
@@ -198,7 +202,7 @@ std::string removePluginFormat(std::string_view productId, std::string_view remo
             tally.unprotected = true;
             continue;
         }
-        removeBinary(productId, row, place, folder, mode, tally, format != nullptr && !byFormat, std::nullopt);
+        removeBinary(productId, row, place, folder, mode, tally, format != nullptr && !byFormat, std::nullopt, seams);
     }
     purgeIfUser(mode, removedRoot);
     const bool sayUnprotected = tally.unprotected && mode == PlaceMode::service;
@@ -231,7 +235,7 @@ std::optional<OlderRequest> parseOlderName(std::string_view fileName) {
 }
 
 std::string applyOlderRequest(std::string_view name, const PluginFormat& format, std::string_view version,
-                              std::string_view removedRoot, PlaceMode mode) {
+                              std::string_view removedRoot, PlaceMode mode, const EngineSeams& seams) {
     const std::string place = usualFolders(format.id);
     if (!isIdCharacters(name, 96) || !isIdCharacters(version, 96) ||
         !compareVersionTexts(version, version).comparable)
@@ -263,7 +267,7 @@ std::string applyOlderRequest(std::string_view name, const PluginFormat& format,
 
     RemovalTally tally;
     removeBinary(name, format, place, platform::joinPath(removedRoot, stampText()), mode, tally, false,
-                 std::string(version));
+                 std::string(version), seams);
     purgeIfUser(mode, removedRoot);
     if (tally.moved >= 1) return "removed " + std::to_string(tally.moved) + (tally.partial ? " partial" : "");
     if (tally.partial) return "rejected busy";

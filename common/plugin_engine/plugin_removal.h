@@ -30,12 +30,13 @@ std::string removalName(const RemoveRequest& request);
 // "removed <n>[ partial][ unprotected]", "rejected busy", "rejected absent[ unprotected]".
 // An empty removal folder names a new one by stampText inside the removed root.
 std::string removePluginFormat(std::string_view productId, std::string_view removedRoot, PlaceMode mode,
-                               const PluginFormat* format, bool byFormat, std::string_view removalFolder);
+                               const PluginFormat* format, bool byFormat, std::string_view removalFolder,
+                               const EngineSeams& seams);
 
 // Moves the copies of one product and format out of one place; the tally carries the outcome.
 void removeBinary(std::string_view productId, const PluginFormat& format, std::string_view place,
                   std::string_view removalFolder, PlaceMode mode, RemovalTally& tally, bool exactName,
-                  const std::optional<std::string>& belowVersion);
+                  const std::optional<std::string>& belowVersion, const EngineSeams& seams);
 
 struct OlderRequest {
     const PluginFormat* format = nullptr;
@@ -46,6 +47,6 @@ struct OlderRequest {
 std::optional<OlderRequest> parseOlderName(std::string_view fileName);
 
 std::string applyOlderRequest(std::string_view name, const PluginFormat& format, std::string_view version,
-                              std::string_view removedRoot, PlaceMode mode);
+                              std::string_view removedRoot, PlaceMode mode, const EngineSeams& seams);
 
 }  // namespace torva::nexory::plugins

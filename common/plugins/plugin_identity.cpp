@@ -1,4 +1,5 @@
 #include "common/plugins/plugin_identity.h"
+#include "platform/base/little_endian.h"
 
 #include <juce_core/juce_core.h>
 
@@ -6,6 +7,8 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+
+#include "common/base/json_reader.h"
 
 namespace torva::nexory::plugins {
 namespace {
@@ -22,29 +25,21 @@ constexpr std::string_view recordMagic = "SVTORVA1";
 // Reads exactly `length` bytes at `offset` into `out`; false for anything less.
 using ExactReader = std::function<bool(std::uint64_t offset, std::size_t length, std::vector<std::uint8_t>& out)>;
 
-std::uint16_t u16At(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
 std::optional<std::string> readSection(const ExactReader& read) {
     std::vector<std::uint8_t> dos;
     if (!read(0, 64, dos) || dos[0] != 'M' || dos[1] != 'Z') return std::nullopt;
-    const std::uint32_t peOffset = u32At(dos, 60);
+    const std::uint32_t peOffset = platform::readLe32(dos.data() + 60);
     if (peOffset == 0 || peOffset > peHeaderLimit) return std::nullopt;
 
     std::vector<std::uint8_t> pe;
     if (!read(peOffset, peHeaderBytes, pe)) return std::nullopt;
     if (pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0) return std::nullopt;
-    if (u16At(pe, 4) != machineAmd64 || u16At(pe, 24) != magicPe32Plus) return std::nullopt;
-    const std::uint16_t sections = u16At(pe, 6);
+    if (platform::readLe16(pe.data() + 4) != machineAmd64 || platform::readLe16(pe.data() + 24) != magicPe32Plus)
+        return std::nullopt;
+    const std::uint16_t sections = platform::readLe16(pe.data() + 6);
     if (sections < 1 || sections > sectionLimit) return std::nullopt;
 
-    const std::uint64_t tableOffset = std::uint64_t{peOffset} + 24 + u16At(pe, 20);
+    const std::uint64_t tableOffset = std::uint64_t{peOffset} + 24 + platform::readLe16(pe.data() + 20);
     std::vector<std::uint8_t> table;
     if (!read(tableOffset, sections * sectionEntryBytes, table)) return std::nullopt;
     std::optional<std::size_t> found;
@@ -54,12 +49,12 @@ std::optional<std::string> readSection(const ExactReader& read) {
         found = i * sectionEntryBytes;
     }
     if (!found) return std::nullopt;
-    if (u32At(table, *found + 16) < identityBlockSize) return std::nullopt;
+    if (platform::readLe32(table.data() + *found + 16) < identityBlockSize) return std::nullopt;
 
     std::vector<std::uint8_t> block;
-    if (!read(u32At(table, *found + 20), identityBlockSize, block)) return std::nullopt;
+    if (!read(platform::readLe32(table.data() + *found + 20), identityBlockSize, block)) return std::nullopt;
     if (std::memcmp(block.data(), recordMagic.data(), recordMagic.size()) != 0) return std::nullopt;
-    const std::uint32_t length = u32At(block, 8);
+    const std::uint32_t length = platform::readLe32(block.data() + 8);
     if (length < 1 || length > identityRecordLimit) return std::nullopt;
     return std::string(reinterpret_cast<const char*>(block.data() + 12), length);
 }
@@ -100,11 +95,9 @@ std::optional<std::string> readIdentitySectionFromFile(platform::File& file) {
 
 std::optional<PluginIdentity> parseIdentityRecord(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    if (!juce::CharPointer_UTF8::isValidString(text->data(), static_cast<int>(text->size()))) return std::nullopt;
-    juce::var parsed;
-    if (juce::JSON::parse(juce::String::fromUTF8(text->data(), static_cast<int>(text->size())), parsed).failed())
-        return std::nullopt;
-    if (!parsed.isObject() || parsed.isArray()) return std::nullopt;
+    const json::Parsed read = json::parseStrict(*text);
+    if (!read.ok || read.value.getDynamicObject() == nullptr) return std::nullopt;
+    const juce::var& parsed = read.value;
     PluginIdentity identity{stringMember(parsed, "productId"), stringMember(parsed, "version"),
                             stringMember(parsed, "buildId"), stringMember(parsed, "format")};
     if (!isIdText(identity.productId) || !isIdText(identity.version) || !isIdText(identity.buildId))

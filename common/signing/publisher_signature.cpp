@@ -1,4 +1,5 @@
 #include "common/signing/publisher_signature.h"
+#include "common/base/sha256_hex.h"
 
 #include <sodium.h>
 
@@ -89,11 +90,7 @@ bool signerSubjectMatches(const platform::Certificate& certificate, std::string_
 std::string certificateSha256Hex(const platform::Certificate& certificate) {
     const auto der = certificate.encoded();
     if (der.empty() || sodium_init() < 0) return {};
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    if (crypto_hash_sha256(digest, der.data(), der.size()) != 0) return {};
-    char hex[crypto_hash_sha256_BYTES * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return std::string(hex, crypto_hash_sha256_BYTES * 2);
+    return sha256Hex(der);
 }
 
 bool hasEnhancedKeyUsage(const platform::Certificate& certificate, std::string_view identifier) {

@@ -3,32 +3,36 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/base/little_endian.h"
+
 namespace tvrc {
 namespace {
 
-template <typename T>
-void putLittleEndian(Bytes& out, T value)
+void roomFor(const Bytes& out, std::size_t size)
 {
-    if (out.size() + sizeof(T) > maxPayload)
+    if (out.size() + size > maxPayload)
         throw std::length_error("TVRC payload limit");
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-template <typename T>
-T readLittleEndian(const std::uint8_t* p)
-{
-    T value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        value |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
-    return value;
 }
 
 } // namespace
 
-void putU16(Bytes& out, std::uint16_t value) { putLittleEndian(out, value); }
-void putU32(Bytes& out, std::uint32_t value) { putLittleEndian(out, value); }
-void putU64(Bytes& out, std::uint64_t value) { putLittleEndian(out, value); }
+void putU16(Bytes& out, std::uint16_t value)
+{
+    roomFor(out, 2);
+    platform::putLe16(out, value);
+}
+
+void putU32(Bytes& out, std::uint32_t value)
+{
+    roomFor(out, 4);
+    platform::putLe32(out, value);
+}
+
+void putU64(Bytes& out, std::uint64_t value)
+{
+    roomFor(out, 8);
+    platform::putLe64(out, value);
+}
 
 void putText(Bytes& out, std::string_view text, std::size_t limit)
 {
@@ -52,9 +56,9 @@ const std::uint8_t* Reader::take(std::size_t length)
 }
 
 std::uint8_t Reader::u8() { return *take(1); }
-std::uint16_t Reader::u16() { return readLittleEndian<std::uint16_t>(take(2)); }
-std::uint32_t Reader::u32() { return readLittleEndian<std::uint32_t>(take(4)); }
-std::uint64_t Reader::u64() { return readLittleEndian<std::uint64_t>(take(8)); }
+std::uint16_t Reader::u16() { return platform::readLe16(take(2)); }
+std::uint32_t Reader::u32() { return platform::readLe32(take(4)); }
+std::uint64_t Reader::u64() { return platform::readLe64(take(8)); }
 
 Bytes Reader::bytes()
 {

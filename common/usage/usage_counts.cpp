@@ -23,6 +23,11 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept {
     return sum;
 }
 
+// Counts stay within what a line can carry: a sum past 12 digits would be
+// written and then dropped whole by the next read.
+std::int64_t countAdd(std::int64_t a, std::int64_t b) noexcept { return std::min(saturatingAdd(a, b), largestCount); }
+std::int64_t writtenCount(std::int64_t c) noexcept { return std::clamp<std::int64_t>(c, 0, largestCount); }
+
 std::int64_t countValue(std::string_view text) noexcept {
     std::int64_t value = 0;
     for (char c : text) value = value * 10 + (c - '0');  // at most 12 digits: no overflow
@@ -56,7 +61,7 @@ bool mergeCounts(DayCounts& day, const CountKey& key, const Counts& add) {
         found = day.counts.emplace(key, Counts{}).first;
     }
     Counts& counts = found->second;
-    for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = saturatingAdd(counts[i], add[i]);
+    for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = countAdd(counts[i], add[i]);
     counts[1] = std::min(counts[1], secondsPerDay);
     return true;
 }
@@ -64,7 +69,7 @@ bool mergeCounts(DayCounts& day, const CountKey& key, const Counts& add) {
 void readOfflineLine(const std::vector<std::string_view>& tokens, DayMap& days) {
     if (!parseDayKey(tokens[1]) || !isCount(tokens[2])) return;
     DayCounts& day = days[std::string(tokens[1])];
-    day.offline = saturatingAdd(day.offline, countValue(tokens[2]));
+    day.offline = countAdd(day.offline, countValue(tokens[2]));
 }
 
 void readProductLine(const std::vector<std::string_view>& tokens, DayMap& days) {
@@ -97,7 +102,7 @@ bool addsUpToZero(const Counts& counts) {
 
 std::string dayBlock(const std::string& dayKey, const DayCounts& day) {
     std::string block;
-    if (day.offline > 0) block += "o " + dayKey + " " + std::to_string(day.offline) + "\n";
+    if (day.offline > 0) block += "o " + dayKey + " " + std::to_string(writtenCount(day.offline)) + "\n";
     for (const auto& [key, counts] : day.counts) {
         if (!writableKey(key) || addsUpToZero(counts)) continue;
         block += "p ";
@@ -112,7 +117,7 @@ std::string dayBlock(const std::string& dayKey, const DayCounts& day) {
         block += key.hostKey;
         for (std::int64_t c : counts) {
             block += ' ';
-            block += std::to_string(std::max<std::int64_t>(c, 0));
+            block += std::to_string(writtenCount(c));
         }
         block += '\n';
     }

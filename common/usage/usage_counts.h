@@ -31,6 +31,9 @@ bool isFormat(std::string_view text);     // empty, au, vst3, vst2, clap or aax
 bool isHostKey(std::string_view text);    // one of the sixteen host families
 bool isCount(std::string_view text);      // 1..12 ASCII digits
 
+// The largest count a line can carry; sums stop there.
+inline constexpr std::int64_t largestCount = 999'999'999'999;
+
 // What was counted: ordered by product id, then version, format, host key.
 struct CountKey {
     std::string hostKey;

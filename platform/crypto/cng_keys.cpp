@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "platform/base/little_endian.h"
 #include "platform/crypto/openssl_handles.h"
 
 namespace platform {
@@ -35,13 +36,6 @@ constexpr std::array<Part, 7> partsAfterExponent{{
     {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, true},
     {OSSL_PKEY_PARAM_RSA_D, false},
 }};
-
-void putU32(std::uint8_t* at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t getU32(const std::uint8_t* at) {
-    return at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) | (std::uint32_t{at[3]} << 24);
-}
 
 Bn keyNumber(const EVP_PKEY* key, const char* name) {
     BIGNUM* bn = nullptr;
@@ -97,12 +91,12 @@ Result<std::size_t> exportRsaFullPrivateBlob(const RsaKey& key, std::span<std::u
     if (out.empty()) return total;
     if (out.size() < total) return R::failure(ntstatus::bufferTooSmall);
 
-    putU32(out.data(), rsaFullPrivateMagic);
-    putU32(out.data() + 4, static_cast<std::uint32_t>(bits));
-    putU32(out.data() + 8, static_cast<std::uint32_t>(exponentSize));
-    putU32(out.data() + 12, static_cast<std::uint32_t>(modulusSize));
-    putU32(out.data() + 16, static_cast<std::uint32_t>(primeSize));
-    putU32(out.data() + 20, static_cast<std::uint32_t>(primeSize));
+    writeLe32(out.data(), rsaFullPrivateMagic);
+    writeLe32(out.data() + 4, static_cast<std::uint32_t>(bits));
+    writeLe32(out.data() + 8, static_cast<std::uint32_t>(exponentSize));
+    writeLe32(out.data() + 12, static_cast<std::uint32_t>(modulusSize));
+    writeLe32(out.data() + 16, static_cast<std::uint32_t>(primeSize));
+    writeLe32(out.data() + 20, static_cast<std::uint32_t>(primeSize));
     std::size_t at = headerSize;
     BN_bn2binpad(e.get(), out.data() + at, static_cast<int>(exponentSize));
     at += exponentSize;
@@ -120,13 +114,13 @@ Result<std::size_t> exportRsaFullPrivateBlob(const RsaKey& key, std::span<std::u
 
 Result<RsaKey> importRsaFullPrivateBlob(std::span<const std::uint8_t> blob) {
     using R = Result<RsaKey>;
-    if (blob.size() < headerSize || getU32(blob.data()) != rsaFullPrivateMagic)
+    if (blob.size() < headerSize || readLe32(blob.data()) != rsaFullPrivateMagic)
         return R::failure(ntstatus::invalidParameter);
-    const std::size_t bits = getU32(blob.data() + 4);
-    const std::size_t exponentSize = getU32(blob.data() + 8);
-    const std::size_t modulusSize = getU32(blob.data() + 12);
-    const std::size_t prime1 = getU32(blob.data() + 16);
-    const std::size_t prime2 = getU32(blob.data() + 20);
+    const std::size_t bits = readLe32(blob.data() + 4);
+    const std::size_t exponentSize = readLe32(blob.data() + 8);
+    const std::size_t modulusSize = readLe32(blob.data() + 12);
+    const std::size_t prime1 = readLe32(blob.data() + 16);
+    const std::size_t prime2 = readLe32(blob.data() + 20);
     if (bits < 1024 || bits > 16384 || modulusSize != (bits + 7) / 8 || prime1 != prime2 || prime1 != (bits + 15) / 16 ||
         exponentSize == 0 || exponentSize > 8 ||
         blob.size() != headerSize + exponentSize + 2 * modulusSize + 5 * prime1)

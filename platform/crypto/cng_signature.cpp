@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
+#include "platform/base/little_endian.h"
 #include "platform/crypto/openssl_handles.h"
 
 namespace platform::cng {
@@ -12,19 +13,10 @@ namespace {
 constexpr std::uint32_t rsa1Magic = 0x31415352;  // "RSA1" read as a little-endian u32
 constexpr std::size_t headerSize = 24;
 
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-std::uint32_t getU32(std::span<const std::uint8_t> in, std::size_t at) {
-    return static_cast<std::uint32_t>(in[at]) | static_cast<std::uint32_t>(in[at + 1]) << 8 |
-           static_cast<std::uint32_t>(in[at + 2]) << 16 | static_cast<std::uint32_t>(in[at + 3]) << 24;
-}
-
 openssl::Key importPublicBlob(std::span<const std::uint8_t> blob) {
-    if (blob.size() < headerSize || getU32(blob, 0) != rsa1Magic) return nullptr;
-    const std::uint32_t bits = getU32(blob, 4), expLength = getU32(blob, 8), modLength = getU32(blob, 12);
-    if (getU32(blob, 16) != 0 || getU32(blob, 20) != 0) return nullptr;
+    if (blob.size() < headerSize || readLe32(blob.data() + 0) != rsa1Magic) return nullptr;
+    const std::uint32_t bits = readLe32(blob.data() + 4), expLength = readLe32(blob.data() + 8), modLength = readLe32(blob.data() + 12);
+    if (readLe32(blob.data() + 16) != 0 || readLe32(blob.data() + 20) != 0) return nullptr;
     if (expLength == 0 || modLength == 0 || blob.size() != headerSize + std::size_t{expLength} + modLength)
         return nullptr;
     if (bits == 0 || (bits + 7) / 8 != modLength) return nullptr;
@@ -53,12 +45,12 @@ std::vector<std::uint8_t> rsaPublicBlob(std::span<const std::uint8_t> modulus, s
             --bits;
         if (modulus.front() == 0) bits -= 8;
     }
-    putU32(blob, rsa1Magic);
-    putU32(blob, static_cast<std::uint32_t>(bits));
-    putU32(blob, static_cast<std::uint32_t>(exponent.size()));
-    putU32(blob, static_cast<std::uint32_t>(modulus.size()));
-    putU32(blob, 0);
-    putU32(blob, 0);
+    putLe32(blob, rsa1Magic);
+    putLe32(blob, static_cast<std::uint32_t>(bits));
+    putLe32(blob, static_cast<std::uint32_t>(exponent.size()));
+    putLe32(blob, static_cast<std::uint32_t>(modulus.size()));
+    putLe32(blob, 0);
+    putLe32(blob, 0);
     blob.insert(blob.end(), exponent.begin(), exponent.end());
     blob.insert(blob.end(), modulus.begin(), modulus.end());
     return blob;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/base/little_endian.h"
 #include "platform/security/folder_access.h"
 #include "platform/base/machine.h"
 #include "platform/base/win_path.h"
@@ -47,14 +48,9 @@ fs::path keyFile(std::string_view account, std::string_view keyName) {
 }
 
 Result<std::vector<std::uint8_t>> dword(std::uint32_t v) {
-    return std::vector<std::uint8_t>{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                     static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-}
-std::uint32_t getU32(const std::uint8_t* at) {
-    return at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) | (std::uint32_t{at[3]} << 24);
-}
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    std::vector<std::uint8_t> bytes;
+    putLe32(bytes, v);
+    return bytes;
 }
 
 // Writes the key file under a temporary name and links it into place, so a
@@ -151,9 +147,9 @@ Result<TpmKey> TpmProvider::openKey(std::string_view keyName) const {
     TpmKey key;
     key.name_ = std::string(keyName);
     key.account_ = currentAccountName();
-    key.length_ = getU32(bytes->data() + 4);
-    key.exportPolicy_ = getU32(bytes->data() + 8);
-    key.keyUsage_ = getU32(bytes->data() + 12);
+    key.length_ = readLe32(bytes->data() + 4);
+    key.exportPolicy_ = readLe32(bytes->data() + 8);
+    key.keyUsage_ = readLe32(bytes->data() + 12);
     auto imported = importRsaFullPrivateBlob(std::span(*bytes).subspan(keyFileHeader));
     sodium_memzero(bytes->data(), bytes->size());
     if (!imported) return R::failure(nte::badData);
@@ -185,7 +181,7 @@ WinCode TpmKey::setProperty(std::string_view name, std::span<const std::uint8_t>
     if (name_.empty()) return nte::invalidHandle;
     if (finalized_) return nte::badKeyState;  // a made key keeps its properties
     if (value.size() != 4) return nte::invalidParameter;
-    const std::uint32_t v = getU32(value.data());
+    const std::uint32_t v = readLe32(value.data());
     if (name == propertyLength) {
         if (v != 1024 && v != 2048) return nte::notSupported;  // what a TPM 2.0 offers
         length_ = v;
@@ -207,9 +203,9 @@ WinCode TpmKey::finalize() {
     auto size = exportRsaFullPrivateBlob(*generated, {});
     if (!size) return nte::badData;
     std::vector<std::uint8_t> bytes(keyFileMagic, keyFileMagic + 4);
-    putU32(bytes, length_);
-    putU32(bytes, exportPolicy_);
-    putU32(bytes, keyUsage_);
+    putLe32(bytes, length_);
+    putLe32(bytes, exportPolicy_);
+    putLe32(bytes, keyUsage_);
     bytes.resize(keyFileHeader + *size);
     const auto written = exportRsaFullPrivateBlob(*generated, std::span(bytes).subspan(keyFileHeader));
     WinCode code = written ? persist(keyFile(account_, name_), bytes, hostUserOfAccount(account_)) : nte::badData;

@@ -23,6 +23,16 @@ std::string temporaryName(const std::string& base) {
     return base + ".nexory-copy-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
+// Makes a folder's new entry durable. The walk holds folders for lookups
+// only, so the folder is opened again to be flushed; one the caller may not
+// read is left to the host.
+void syncFolder(int folder) {
+    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0) return;
+    ::fsync(readable);
+    ::close(readable);
+}
+
 // Copies the open source into `target` through a temporary name beside it
 // (flushed, with the source's permissions and last write time), then puts
 // it in place. The target's own checks are done by the caller.
@@ -60,7 +70,7 @@ WinCode copyInto(File& source, detail::Located& target, bool replace) {
         ::unlinkat(target.parent.get(), temp.c_str(), 0);
         return code;
     }
-    ::fsync(target.parent.get());
+    syncFolder(target.parent.get());
     return winerr::success;
 }
 

@@ -59,8 +59,13 @@ Result<File> openEntry(int parent, const std::string& name, std::string winPath,
 
     // The host descriptor is read-write whenever the host allows, so that
     // exclusive byte-range locks work for any handle; the File enforces the
-    // access it was opened with.
-    int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    // access it was opened with. A handle that may start the program stays
+    // read-only: the host starts no file held open for writing.
+    const bool executes = (access & accessExecute) != 0;
+    if (executes && ((access & accessWrite) != 0 || disposition == Disposition::createAlways ||
+                     disposition == Disposition::truncateExisting))
+        return Result<File>::failure(winerr::invalidParameter);
+    int flags = (executes ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_CLOEXEC;
     if (!existing) flags |= O_CREAT | O_EXCL;
     UniqueFd fd(::openat(parent, name.c_str(), flags, 0666));
     if (!fd.valid() && errno == EEXIST && !existing) {

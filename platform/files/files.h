@@ -20,8 +20,12 @@ namespace detail {
 struct FileAccess;
 }
 
-// Requested access of an open.
-enum Access : unsigned { accessRead = 1u, accessWrite = 2u, accessDelete = 4u };
+// Requested access of an open. accessExecute (FILE_EXECUTE) lets the handle
+// start the file as a program (platform/elevation.h): its host descriptor is
+// then read-only, since the host refuses to start a file that any descriptor
+// holds open for writing; it shares as reading does and cannot be combined
+// with accessWrite.
+enum Access : unsigned { accessRead = 1u, accessWrite = 2u, accessDelete = 4u, accessExecute = 8u };
 // What the opener lets others do meanwhile.
 enum Share : unsigned { shareNone = 0u, shareRead = 1u, shareWrite = 2u, shareDelete = 4u, shareAll = 7u };
 
@@ -72,6 +76,7 @@ public:
 
     bool isOpen() const noexcept { return fd_ >= 0; }
     int hostDescriptor() const noexcept { return fd_; }
+    bool mayExecute() const noexcept { return (access_ & accessExecute) != 0; }
     const std::string& openedPath() const noexcept { return path_; }
 
     Result<std::size_t> read(std::span<std::uint8_t> buffer);
@@ -146,6 +151,10 @@ WinCode removeFolder(std::string_view path);   // an empty folder, or a link/mou
 WinCode removeTree(std::string_view path, int maxDepth = 64);
 
 WinCode createFolder(std::string_view path);   // alreadyExists when present
+// CreateDirectory with a security descriptor that lets only its creator (and
+// LocalSystem) in: host mode 0700 from the start, owned by this process's
+// user. alreadyExists when present.
+WinCode createPrivateFolder(std::string_view path);
 WinCode createFolders(std::string_view path);  // with parents; success when present
 
 struct FolderEntry {

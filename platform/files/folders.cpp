@@ -21,6 +21,14 @@ WinCode createFolder(std::string_view path) {
     return winerr::success;
 }
 
+WinCode createPrivateFolder(std::string_view path) {
+    auto at = detail::locate(path);
+    if (!at) return at.error();
+    if (at->driveRoot) return winerr::alreadyExists;
+    if (::mkdirat(at->parent.get(), at->name.c_str(), 0700) != 0) return lastWinCode();
+    return winerr::success;
+}
+
 WinCode createFolders(std::string_view path) {
     const auto parsed = parseWinPath(path);
     if (!parsed.path) return winerr::invalidName;
@@ -30,7 +38,7 @@ WinCode createFolders(std::string_view path) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string name = detail::findName(current.get(), names[i]).value_or(names[i]);
         if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return lastWinCode();
-        detail::UniqueFd next(::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        detail::UniqueFd next(::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid()) {
             const auto st = detail::statEntry(current.get(), name);
             if (st && S_ISLNK(st->st_mode)) return winerr::cantAccessFile;

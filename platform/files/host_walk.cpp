@@ -14,7 +14,9 @@
 namespace platform::detail {
 namespace {
 
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Folders on the way are held for lookups only: like Windows' traverse right,
+// that needs search permission, never the right to list them.
+constexpr int folderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 FileTime fileTimeOf(const struct statx_timestamp& t) { return fileTimeFromUnix(t.tv_sec, t.tv_nsec); }
 
@@ -58,7 +60,7 @@ UniqueFd openDriveFolder(char drive) {
     const auto root = machineRoot();
     if (root.empty()) return {};
     const auto folder = root / "drives" / std::string(1, drive);
-    return UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 std::optional<std::string> findName(int folder, std::string_view name) {
@@ -144,7 +146,7 @@ Result<Located> locate(std::string_view winPath) {
     std::string spelled{path.drive, ':'};
     if (path.names.empty()) {
         const auto root = machineRoot();
-        out.parent = UniqueFd(::open((root / "drives").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        out.parent = UniqueFd(::open((root / "drives").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!out.parent.valid()) return Result<Located>::failure(winerr::pathNotFound);
         out.name = std::string(1, path.drive);
         out.winPath = spelled + "\\";
@@ -159,7 +161,7 @@ Result<Located> locate(std::string_view winPath) {
             const int e = errno;
             if (e == ELOOP) return Result<Located>::failure(winerr::cantAccessFile);
             if (e == ENOTDIR) {
-                // O_NOFOLLOW on a link to a folder reports ENOTDIR on some hosts.
+                // O_PATH | O_NOFOLLOW on a link to a folder reports ENOTDIR.
                 const auto st = statEntry(current.get(), *found);
                 if (st && S_ISLNK(st->st_mode)) return Result<Located>::failure(winerr::cantAccessFile);
                 return Result<Located>::failure(winerr::pathNotFound);

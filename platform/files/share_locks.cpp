@@ -69,6 +69,7 @@ constexpr unsigned kinds[3] = {accessRead, accessWrite, accessDelete};  // same 
 }  // namespace
 
 WinCode takeShareLocks(int fd, const struct ::stat& st, unsigned access, unsigned share) {
+    if (access & accessExecute) access |= accessRead;  // FILE_SHARE_READ covers execute
     access &= accessRead | accessWrite | accessDelete;
     if (access == 0) return winerr::success;
     Guard guard(st);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/base/little_endian.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/pipes/internal/pipe_io.h"
 
@@ -31,9 +32,7 @@ WinCode readExactly(int fd, std::span<std::uint8_t> out, const PipeWait& wait) {
 }
 
 std::uint32_t lengthInHeader(const std::uint8_t* header) {
-    const std::uint8_t* p = header + pipeLengthOffset;
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return readLe32(header + pipeLengthOffset);
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ using ProcessId = std::uint32_t;
 // The running program's path: Windows form when the program lies inside the
 // machine, else the host path text.
 std::string ownProgramPath();
+// GetCurrentDirectory: the working folder in Windows form, empty when the
+// host working folder lies outside the machine's drives (no Windows path
+// names it).
+std::string currentFolderPath();
 ProcessId ownProcessId() noexcept;
 
 struct ProcessEntry {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/base/host_state_file.h"
+#include "platform/base/little_endian.h"
 #include "platform/base/machine.h"
 #include "platform/services/service_manager.h"
 #include "platform/base/win_path.h"
@@ -77,17 +78,25 @@ std::string hostLoginName() {
     return "user";
 }
 
-std::string render(const std::vector<Account>& accounts) {
+// A virtual account whose service is gone is no account; its row stays, as
+// "retired", so that the name gets its uid back when a service of that name
+// is registered again (files it owns stay its own, as SIDs do on Windows).
+constexpr std::string_view retiredWord = "retired";
+
+std::string renderRow(std::string_view kind, const Account& a) {
+    return std::string(kind) + "\t" + hoststate::escapeField(a.domain) + "\t" + hoststate::escapeField(a.name) + "\t" +
+           a.sid + "\t" + (a.uid ? std::to_string(*a.uid) : "-") + "\t" + (a.administrator ? "1" : "0") + "\n";
+}
+
+std::string render(const std::vector<Account>& accounts, const std::vector<Account>& retired = {}) {
     std::string text = "# kind\tdomain\tname\tsid\tuid\tadministrator\n";
-    for (const auto& a : accounts) {
-        text += std::string(kindWord(a.kind)) + "\t" + hoststate::escapeField(a.domain) + "\t" +
-                hoststate::escapeField(a.name) + "\t" + a.sid + "\t" + (a.uid ? std::to_string(*a.uid) : "-") +
-                "\t" + (a.administrator ? "1" : "0") + "\n";
-    }
+    for (const auto& a : accounts) text += renderRow(kindWord(a.kind), a);
+    for (const auto& a : retired) text += renderRow(retiredWord, a);
     return text;
 }
 
-std::vector<Account> parse(const std::string& text) {
+// The accounts of the table; the retired service rows go to `retired`.
+std::vector<Account> parse(const std::string& text, std::vector<Account>* retired = nullptr) {
     std::vector<Account> accounts;
     std::istringstream in(text);
     std::string line;
@@ -102,7 +111,8 @@ std::vector<Account> parse(const std::string& text) {
             start = tab + 1;
         }
         if (fields.size() != 6) continue;
-        const auto kind = kindFromWord(fields[0]);
+        const bool isRetired = fields[0] == retiredWord;
+        const auto kind = isRetired ? std::optional<AccountKind>(AccountKind::serviceAccount) : kindFromWord(fields[0]);
         if (!kind) continue;
         std::optional<PosixUid> uid;
         if (fields[4] != "-") {
@@ -111,23 +121,20 @@ std::vector<Account> parse(const std::string& text) {
             if (end == fields[4].c_str() || *end != '\0') continue;
             uid = static_cast<PosixUid>(v);
         }
-        accounts.push_back(make(hoststate::unescapeField(fields[1]), hoststate::unescapeField(fields[2]), fields[3],
-                                *kind, uid, fields[5] == "1"));
+        Account row = make(hoststate::unescapeField(fields[1]), hoststate::unescapeField(fields[2]), fields[3], *kind,
+                           uid, fields[5] == "1");
+        if (!isRetired)
+            accounts.push_back(std::move(row));
+        else if (retired != nullptr)
+            retired->push_back(std::move(row));
     }
     return accounts;
 }
 
-std::uint32_t readLe32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
+// Virtual service accounts are not there: each comes with its service.
 std::vector<Account> initialTable() {
     std::vector<Account> accounts;
     accounts.push_back(make("NT AUTHORITY", "SYSTEM", sids::localSystem, AccountKind::localSystem, 0, true));
-    PosixUid uid = firstServiceUid;
-    for (const char* service : {"TorvaNexoryTestAgent", "TorvaNexoryTestUpdater"})
-        accounts.push_back(make("NT SERVICE", service, serviceAccountSid(service), AccountKind::serviceAccount, uid++));
     // Not running as root, the host login is the machine's interactive user.
     if (::geteuid() != 0)
         accounts.push_back(make(computerName(), hostLoginName(), machineDomainSid() + "-" + std::to_string(firstUserRid),
@@ -163,19 +170,34 @@ bool domainMatches(const Account& a, const std::string& domain) {
            (a.kind == AccountKind::interactiveUser || a.kind == AccountKind::localSystem);
 }
 
-// Adds an account under the table's lock unless `exists` finds it first.
+// Adds an account under the table's lock unless `exists` finds it first; a
+// retired row that `exists` finds comes back as it was. `build` sees every
+// row, retired ones included, so that no uid is handed out twice.
 template <typename Exists, typename Build>
 Result<Account> addToTable(Exists exists, Build build) {
     if (machineRoot().empty()) return Result<Account>::failure(winerr::notReady);
     loadTable();
     hoststate::FileLock lock(accountsFolder() / "accounts.lock");
-    auto accounts = parse(hoststate::readWhole(tableFile()).value_or(""));
+    std::vector<Account> retired;
+    auto accounts = parse(hoststate::readWhole(tableFile()).value_or(""), &retired);
     for (const auto& a : accounts)
         if (exists(a)) return a;
-    Account added = build(accounts);
-    accounts.push_back(added);
-    if (!hoststate::writeReplacing(tableFile(), render(accounts))) return Result<Account>::failure(winerr::writeFault);
-    return added;
+    std::optional<Account> added;
+    for (auto it = retired.begin(); it != retired.end(); ++it)
+        if (exists(*it)) {
+            added = *it;
+            retired.erase(it);
+            break;
+        }
+    if (!added) {
+        std::vector<Account> all = accounts;
+        all.insert(all.end(), retired.begin(), retired.end());
+        added = build(all);
+    }
+    accounts.push_back(*added);
+    if (!hoststate::writeReplacing(tableFile(), render(accounts, retired)))
+        return Result<Account>::failure(winerr::writeFault);
+    return *added;
 }
 
 }  // namespace
@@ -264,6 +286,22 @@ Result<Account> ensureServiceAccount(std::string_view serviceName) {
                 if (a.kind == AccountKind::serviceAccount && a.uid) uid = std::max(uid, *a.uid + 1);
             return make("NT SERVICE", wanted, serviceAccountSid(wanted), AccountKind::serviceAccount, uid);
         });
+}
+
+WinCode retireServiceAccount(std::string_view serviceName) {
+    if (machineRoot().empty()) return winerr::notReady;
+    if (equalsIgnoreCase(serviceName, "TrustedInstaller")) return winerr::success;
+    loadTable();
+    hoststate::FileLock lock(accountsFolder() / "accounts.lock");
+    std::vector<Account> retired;
+    auto accounts = parse(hoststate::readWhole(tableFile()).value_or(""), &retired);
+    const auto it = std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) {
+        return a.kind == AccountKind::serviceAccount && equalsIgnoreCase(a.name, serviceName);
+    });
+    if (it == accounts.end()) return winerr::success;
+    retired.push_back(*it);
+    accounts.erase(it);
+    return hoststate::writeReplacing(tableFile(), render(accounts, retired)) ? winerr::success : winerr::writeFault;
 }
 
 bool isAdministratorsMember(const Account& account) {

@@ -75,8 +75,13 @@ std::vector<Account> accountList();
 // Adds an interactive user (next free rid from 1001, next free uid), or
 // returns the one that exists.
 Result<Account> addInteractiveUser(std::string_view name, bool administrator = false);
-// Adds the virtual account of a service when missing, and returns it.
+// Adds the virtual account of a service when missing, and returns it. As on
+// Windows, "NT SERVICE\<name>" exists only while a service of that name is
+// registered: the service manager calls this when it creates a service and
+// retireServiceAccount when it removes one. A name registered again gets the
+// uid it had.
 Result<Account> ensureServiceAccount(std::string_view serviceName);
+WinCode retireServiceAccount(std::string_view serviceName);
 
 // Member of BUILTIN\Administrators (LocalSystem is).
 bool isAdministratorsMember(const Account& account);

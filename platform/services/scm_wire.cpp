@@ -106,11 +106,26 @@ int connectTo(const fs::path& socket) {
     return fd;
 }
 
-bool send(int fd, const Message& message) {
-    const std::string bytes = encode(message);
+namespace {
+
+bool sendBytes(int fd, const std::string& bytes, int descriptor) {
     if (bytes.size() > maxMessageBytes) return false;
     for (;;) {
-        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        iovec part{const_cast<char*>(bytes.data()), bytes.size()};
+        msghdr header{};
+        header.msg_iov = &part;
+        header.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        if (descriptor >= 0) {
+            header.msg_control = control;
+            header.msg_controllen = sizeof control;
+            cmsghdr* rights = CMSG_FIRSTHDR(&header);
+            rights->cmsg_level = SOL_SOCKET;
+            rights->cmsg_type = SCM_RIGHTS;
+            rights->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(rights), &descriptor, sizeof(int));
+        }
+        const ssize_t n = ::sendmsg(fd, &header, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             pollfd p{fd, POLLOUT, 0};
@@ -121,7 +136,23 @@ bool send(int fd, const Message& message) {
     }
 }
 
+}  // namespace
+
+bool send(int fd, const Message& message) { return sendBytes(fd, encode(message), -1); }
+
+bool sendWithDescriptor(int fd, const Message& message, int descriptor) {
+    return descriptor >= 0 && sendBytes(fd, encode(message), descriptor);
+}
+
 std::optional<Message> receive(int fd, std::chrono::milliseconds timeout) {
+    int passed = -1;
+    auto message = receive(fd, timeout, passed);
+    if (passed >= 0) ::close(passed);
+    return message;
+}
+
+std::optional<Message> receive(int fd, std::chrono::milliseconds timeout, int& passed) {
+    passed = -1;
     pollfd p{fd, POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -133,9 +164,23 @@ std::optional<Message> receive(int fd, std::chrono::milliseconds timeout) {
     }
     std::vector<char> buffer(maxMessageBytes + 1);
     for (;;) {
-        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        iovec part{buffer.data(), buffer.size()};
+        msghdr header{};
+        header.msg_iov = &part;
+        header.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || static_cast<std::size_t>(n) > maxMessageBytes) return std::nullopt;
+        for (cmsghdr* c = n >= 0 ? CMSG_FIRSTHDR(&header) : nullptr; c != nullptr; c = CMSG_NXTHDR(&header, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
+                std::memcpy(&passed, CMSG_DATA(c), sizeof(int));
+        if (n <= 0 || static_cast<std::size_t>(n) > maxMessageBytes || (header.msg_flags & MSG_CTRUNC)) {
+            if (passed >= 0) ::close(passed);
+            passed = -1;
+            return std::nullopt;
+        }
         return decode(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
 }

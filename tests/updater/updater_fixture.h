@@ -44,6 +44,8 @@ protected:
         ASSERT_EQ(platform::writeFileReplacing(std::string(pendingPath) + "\\.keep", ""), platform::winerr::success);
         ASSERT_EQ(platform::applyAccessPreset(std::string(pendingPath) + "\\.keep", platform::presets::keepMarker),
                   platform::winerr::success);
+        // The agent's service is installed: its virtual account exists.
+        ASSERT_TRUE(platform::ensureServiceAccount(torva::nexory::names::agentService));
         lay(authorizedPath, platform::grantsFolderPreset(platform::serviceAccountSid(torva::nexory::names::agentService)));
         lay(removedPath, platform::presets::updatesTree);
         torva::nexory::updates::overrideInstallFolder(installPath);

@@ -46,4 +46,10 @@ void serviceLog(std::string_view text, std::uint32_t number) {
 
 void logCallback(std::string_view text, std::uint32_t number) { serviceLog(text, number); }
 
+plugins::EngineSeams engineSeams() {
+    plugins::EngineSeams seams;
+    seams.log = logCallback;
+    return seams;
+}
+
 }  // namespace torva::nexory::updates

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/plugin_engine/plugin_engine.h"
+
 namespace torva::nexory::updates {
 
 inline constexpr std::uint64_t serviceLogLimit = 65535;
@@ -23,7 +25,11 @@ bool writeServiceLogLine(std::string_view updatesFolder, std::string_view text, 
 // folder or a link.
 void serviceLog(std::string_view text, std::uint32_t number = 0);
 
-// What the program installs as the log hook of the plug-in engine.
+// The service log as a callback, for the seams of the program updates.
 void logCallback(std::string_view text, std::uint32_t number);
+
+// The plug-in engine's seams in the updater: its lines go to the service
+// log, its waits are real.
+plugins::EngineSeams engineSeams();
 
 }  // namespace torva::nexory::updates

@@ -13,7 +13,12 @@ using platform::WinCode;
 namespace winerr = platform::winerr;
 namespace svc = platform::svc;
 
+constexpr ProgramUpdateKind agentKind{"agent", agentProgramName, 50};
 constexpr int pipeTries = 100;
+
+UpdateResult agentRejected(int code, std::string_view reason, std::uint32_t systemError, const UpdateSeams& seams) {
+    return updateRejected(agentKind, code, reason, systemError, seams);
+}
 constexpr std::chrono::milliseconds startSettle{3000};
 
 // Removes the held update file through its handle, or by path when no handle is open.
@@ -67,14 +72,6 @@ UpdateResult rollbackAgent(RollbackContext& context, int code, std::string_view 
 }
 
 }  // namespace
-
-UpdateResult agentRejected(int code, std::string_view reason, std::uint32_t systemError, const UpdateSeams& seams) {
-    UpdateResult result;
-    result.code = code;
-    result.line = "agent rejected " + std::string(reason);
-    seams.logLine(result.line, systemError);
-    return result;
-}
 
 bool waitServiceState(const platform::ServiceHandle& service, std::uint32_t state, int seconds,
                       const UpdateSeams& seams) {
@@ -163,31 +160,26 @@ bool agentHasWorkers(const platform::ServiceHandle& service, const UpdateSeams& 
 
 UpdateResult applyAgentUpdate(const PendingReader& pending, std::string_view installFolder, const UpdateSeams& seams,
                               const AgentTarget& target) {
-    const PackageFile package = pending("agent.zip", packageLimit);
-    const PackageFile signature = pending("agent.sig", signatureLimit);
-    using State = PackageFile::State;
-    if (package.state == State::absent && signature.state == State::absent) return {};
-    if (!package.isRead() || package.bytes.empty() || !signature.isRead())
-        return agentRejected(50, "incomplete", 0, seams);
-
     const std::string program = installPath(installFolder, agentProgramName);
-    const auto installedBytes = platform::readFile(program, packageLimit);
-    if (!installedBytes || installedBytes->empty())
-        return agentRejected(55, "installation", installedBytes ? 0 : installedBytes.error(), seams);
-    if (!verifyArchiveSignature(package.bytes, trimSignatureText(signature.bytes), seams.signerKeyText))
-        return agentRejected(51, "signature", 0, seams);
-    const auto entry = storedSingleEntry(package.bytes, agentProgramName);
-    if (!entry) return agentRejected(52, "archive", 0, seams);
+    std::vector<std::uint8_t> installedBytes;
+    const OpenedPackage opened = openPackage(agentKind, pending, seams, [&]() -> std::optional<UpdateResult> {
+        auto bytes = platform::readFile(program, packageLimit);
+        if (!bytes || bytes->empty()) return agentRejected(55, "installation", bytes ? 0 : bytes.error(), seams);
+        installedBytes = std::move(*bytes);
+        return std::nullopt;
+    });
+    if (opened.end) return *opened.end;
+    const auto& entry = opened.entry;
 
     const std::string updatePath = installPath(installFolder, updateFileName(agentProgramName));
     platform::File updateFile;
-    if (const WinCode error = createHeld(updatePath, *entry, updateFile); error != winerr::success)
+    if (const WinCode error = createHeld(updatePath, entry, updateFile); error != winerr::success)
         return rejectedAfterRemoving(updateFile, updatePath, 60, "write", error, seams);
     if (!seams.publisherCheck || !seams.publisherCheck(updatePath, &updateFile))
         return rejectedAfterRemoving(updateFile, updatePath, 53, "publisher", 0, seams);
 
-    const auto newVersion = versionFromImage(*entry);
-    const ProgramVersion installed = versionFromImage(*installedBytes).value_or(ProgramVersion{});
+    const auto newVersion = versionFromImage(entry);
+    const ProgramVersion installed = versionFromImage(installedBytes).value_or(ProgramVersion{});
     if (!newVersion || !isNewer(*newVersion, installed))
         return rejectedAfterRemoving(updateFile, updatePath, 54, "version", 0, seams);
 

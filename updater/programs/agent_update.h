@@ -22,9 +22,6 @@ struct AgentTarget {
 UpdateResult applyAgentUpdate(const PendingReader& pending, std::string_view installFolder, const UpdateSeams& seams,
                               const AgentTarget& target = {});
 
-// `code`, "agent rejected <reason>", and the same text in the service log.
-UpdateResult agentRejected(int code, std::string_view reason, std::uint32_t systemError, const UpdateSeams& seams);
-
 // Service operations, also used by the uninstall. Polls are 200 ms apart
 // through the seams' pause.
 bool waitServiceState(const platform::ServiceHandle& service, std::uint32_t state, int seconds,

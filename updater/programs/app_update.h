@@ -11,7 +11,4 @@ namespace torva::nexory::updates {
 
 UpdateResult applyAppUpdate(const PendingReader& pending, std::string_view installFolder, const UpdateSeams& seams);
 
-// `code`, "update rejected <reason>", and the same text in the service log.
-UpdateResult updateRejected(int code, std::string_view reason, std::uint32_t systemError, const UpdateSeams& seams);
-
 }  // namespace torva::nexory::updates

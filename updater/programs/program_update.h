@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,34 @@ struct UpdateSeams {
         if (wait) wait(duration);
     }
 };
+
+// What tells the three program updates apart in what they share: the first
+// word of their lines, which also names their package files ("update",
+// "agent", "updater": "<subject>.zip" and "<subject>.sig"), the program they
+// replace, and the code of "incomplete" ("signature" and "archive" take the
+// next two).
+struct ProgramUpdateKind {
+    std::string_view subject;
+    std::string_view programName;
+    int incompleteCode = 0;
+};
+
+// `code`, "<subject> rejected <reason>", and the same text in the service log.
+UpdateResult updateRejected(const ProgramUpdateKind& kind, int code, std::string_view reason, std::uint32_t systemError,
+                            const UpdateSeams& seams);
+
+// The opening the three updates share, in their order: the package and its
+// signature taken from the pending folder, then whatever `alsoTake` takes
+// (consumed whatever follows); nothing to do when both are absent,
+// "incomplete" when either is missing or unreadable; then `checkInstalled`
+// (its refusal ends the update), the signature and the one stored entry.
+struct OpenedPackage {
+    std::optional<UpdateResult> end;  // the update ends with this result (an empty one: nothing waited)
+    std::vector<std::uint8_t> entry;  // the new program
+};
+OpenedPackage openPackage(const ProgramUpdateKind& kind, const PendingReader& pending, const UpdateSeams& seams,
+                          const std::function<std::optional<UpdateResult>()>& checkInstalled,
+                          const std::function<void()>& alsoTake = {});
 
 // The seams of a real run: the maker's pinned signer table, real sleeps,
 // and a log that goes to `log`.

@@ -11,6 +11,12 @@ namespace torva::nexory::updates {
 
 namespace {
 
+constexpr ProgramUpdateKind updaterKind{"updater", updaterProgramName, 70};
+
+UpdateResult updaterRejected(int code, std::string_view reason, std::uint32_t systemError, const UpdateSeams& seams) {
+    return updateRejected(updaterKind, code, reason, systemError, seams);
+}
+
 UpdateResult rejectedAfterRemoving(HeldFile& updateFile, int code, std::string_view reason, std::uint32_t systemError,
                                    const UpdateSeams& seams) {
     updateFile.remove();
@@ -28,37 +34,22 @@ bool moveWithRetries(const std::string& from, const std::string& to, const Updat
 
 }  // namespace
 
-UpdateResult updaterRejected(int code, std::string_view reason, std::uint32_t systemError, const UpdateSeams& seams) {
-    UpdateResult result;
-    result.code = code;
-    result.line = "updater rejected " + std::string(reason);
-    seams.logLine(result.line, systemError);
-    return result;
-}
-
 UpdateResult applyUpdaterUpdate(const PendingReader& pending, std::string_view installFolder, const UpdateSeams& seams,
                                 const SelfUpdateTimeouts& timeouts) {
-    const PackageFile package = pending("updater.zip", packageLimit);
-    const PackageFile signature = pending("updater.sig", signatureLimit);
-    using State = PackageFile::State;
-    if (package.state == State::absent && signature.state == State::absent) return {};
-    if (!package.isRead() || package.bytes.empty() || !signature.isRead())
-        return updaterRejected(70, "incomplete", 0, seams);
-
     const std::string program = installPath(installFolder, updaterProgramName);
-    const auto installedImage = readWholeFile(program, packageLimit);
-    if (!installedImage) return updaterRejected(75, "installation", 0, seams);
-
-    if (seams.signerKeyText.empty() ||
-        !verifyArchiveSignature(package.bytes, trimSignatureText(signature.bytes), seams.signerKeyText))
-        return updaterRejected(71, "signature", 0, seams);
-    const auto entry = storedSingleEntry(package.bytes, updaterProgramName);
-    if (!entry) return updaterRejected(72, "archive", 0, seams);
+    std::vector<std::uint8_t> installedImage;
+    const OpenedPackage opened = openPackage(updaterKind, pending, seams, [&]() -> std::optional<UpdateResult> {
+        auto image = readWholeFile(program, packageLimit);
+        if (!image) return updaterRejected(75, "installation", 0, seams);
+        installedImage = std::move(*image);
+        return std::nullopt;
+    });
+    if (opened.end) return *opened.end;
+    const std::vector<std::uint8_t>& entryBytes = opened.entry;
 
     restoreUpdater(installFolder, seams);
 
     const std::string updatePath = installPath(installFolder, updateFileName(updaterProgramName));
-    const std::vector<std::uint8_t> entryBytes(entry->begin(), entry->end());
     HeldFile updateFile;
     if (!updateFile.create(updatePath, entryBytes))
         return rejectedAfterRemoving(updateFile, 80, "write", lastHeldFileError(), seams);
@@ -77,7 +68,7 @@ UpdateResult applyUpdaterUpdate(const PendingReader& pending, std::string_view i
         return rejectedAfterRemoving(updateFile, 73, "publisher", 0, seams);
 
     const auto newVersion = versionFromImage(entryBytes);
-    const ProgramVersion installedVersion = versionFromImage(*installedImage).value_or(ProgramVersion{});
+    const ProgramVersion installedVersion = versionFromImage(installedImage).value_or(ProgramVersion{});
     if (!newVersion || !isNewer(*newVersion, installedVersion))
         return rejectedAfterRemoving(updateFile, 74, "version", 0, seams);
     const std::string version = versionText(*newVersion);

@@ -21,7 +21,4 @@ struct SelfUpdateTimeouts {
 UpdateResult applyUpdaterUpdate(const PendingReader& pending, std::string_view installFolder, const UpdateSeams& seams,
                                 const SelfUpdateTimeouts& timeouts = {});
 
-// `code`, "updater rejected <reason>", and the same text in the service log.
-UpdateResult updaterRejected(int code, std::string_view reason, std::uint32_t systemError, const UpdateSeams& seams);
-
 }  // namespace torva::nexory::updates

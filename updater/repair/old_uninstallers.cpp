@@ -1,24 +1,17 @@
 #include "updater/repair/internal/old_uninstallers.h"
 
-#include <cctype>
 #include <vector>
 
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "updater/repair/internal/uninstall_entry.h"
+#include "platform/base/win_text.h"
 
 namespace torva::nexory::updates {
 
 namespace {
 
 constexpr std::size_t candidateLimit = 2000;
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 std::string datPath(std::string_view folder, const std::string& digits) {
     return std::string(folder) + "\\unins" + digits + ".dat";
@@ -33,7 +26,7 @@ std::optional<std::string> currentUninstaller(std::string_view keyPath, std::str
     const auto path = uninstallerPath(*key);
     if (!path || path->empty()) return std::nullopt;
     const auto slash = path->rfind('\\');
-    if (slash == std::string::npos || !sameIgnoringCase(std::string_view(*path).substr(0, slash), installFolder))
+    if (slash == std::string::npos || !platform::equalsOrdinalIgnoringCase(std::string_view(*path).substr(0, slash), installFolder))
         return std::nullopt;
     const auto digits = matchUninstallerName(std::string_view(*path).substr(slash + 1), ".exe");
     if (!digits || !isRegularFile(datPath(installFolder, *digits))) return std::nullopt;
@@ -46,7 +39,7 @@ bool isRegularFile(std::string_view path) { return platform::entryKind(path) == 
 
 std::optional<std::string> matchUninstallerName(std::string_view name, std::string_view extension) {
     if (name.size() != extension.size() + 8) return std::nullopt;
-    if (!sameIgnoringCase(name.substr(0, 5), "unins") || !sameIgnoringCase(name.substr(8), extension)) return std::nullopt;
+    if (!platform::equalsOrdinalIgnoringCase(name.substr(0, 5), "unins") || !platform::equalsOrdinalIgnoringCase(name.substr(8), extension)) return std::nullopt;
     for (std::size_t i = 5; i < 8; ++i)
         if (name[i] < '0' || name[i] > '9') return std::nullopt;
     return std::string(name.substr(5, 3));
@@ -75,7 +68,7 @@ std::string repairOldUninstallers(std::string_view uninstallKeyPath, std::string
     int removed = 0;
     int failed = 0;
     for (const auto& c : candidates) {
-        if (sameIgnoringCase(c.stem, "unins" + *current) || !isRegularFile(c.path)) continue;
+        if (platform::equalsOrdinalIgnoringCase(c.stem, "unins" + *current) || !isRegularFile(c.path)) continue;
         platform::setReadOnly(c.path, false);
         if (platform::deleteFile(c.path) == 0)
             ++removed;

@@ -1,19 +1,12 @@
 #include "updater/repair/internal/repair_services.h"
 
-#include <cctype>
 
 #include "platform/services/service_security.h"
+#include "platform/base/win_text.h"
 
 namespace torva::nexory::updates {
 
 namespace {
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 platform::FailureActions wantedFailureActions() {
     platform::FailureActions actions;
@@ -56,8 +49,8 @@ std::string repairService(const platform::ServiceManagerHandle& manager, std::st
     const auto config = platform::queryServiceConfig(*service);
     if (!config) return "failed";
 
-    if (config->startType != settings.startType || !sameIgnoringCase(config->account, settings.account) ||
-        config->displayName.empty() || !sameIgnoringCase(config->displayName, settings.displayName)) {
+    if (config->startType != settings.startType || !platform::equalsOrdinalIgnoringCase(config->account, settings.account) ||
+        config->displayName.empty() || !platform::equalsOrdinalIgnoringCase(config->displayName, settings.displayName)) {
         platform::ServiceConfigChange change;
         change.startType = settings.startType;
         change.account = settings.account;
@@ -68,7 +61,7 @@ std::string repairService(const platform::ServiceManagerHandle& manager, std::st
         else
             noteFirstFailure(note, "config", rc);
     }
-    if (config->description.empty() || !sameIgnoringCase(config->description, settings.description)) {
+    if (config->description.empty() || !platform::equalsOrdinalIgnoringCase(config->description, settings.description)) {
         const auto rc = platform::setServiceDescription(*service, settings.description);
         if (rc == 0)
             changed = true;

@@ -1,6 +1,5 @@
 #include "updater/repair/uninstall.h"
 
-#include <cctype>
 
 #include "common/names/names.h"
 #include "common/packages/update_package.h"
@@ -13,6 +12,7 @@
 #include "updater/base/install_folder.h"
 #include "updater/repair/internal/old_uninstallers.h"
 #include "updater/programs/program_copies.h"
+#include "platform/base/win_text.h"
 
 namespace torva::nexory::updates {
 
@@ -28,13 +28,6 @@ constexpr std::uint32_t profilePathBuffer = 2046;
 constexpr std::size_t expandedPathLimit = 1024;  // characters, terminator included
 constexpr const char* runKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* loginValue = "Harbelle Nexory";
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 bool isUserSid(std::string_view name) {
     return name.size() > 8 && (name.starts_with("S-1-5-21-") || name.starts_with("S-1-12-1-"));
@@ -88,7 +81,7 @@ int removeLoginEntries(std::string_view installFolder) {
         auto run = reg::openKey(reg::Root::users, *name + runKey, reg::keyQueryValue | reg::keySetValue);
         if (!run) continue;
         const auto value = reg::getString(*run, loginValue, runValueBuffer);
-        if (value && sameIgnoringCase(*value, command) && reg::deleteValue(*run, loginValue) == 0) ++removed;
+        if (value && platform::equalsOrdinalIgnoringCase(*value, command) && reg::deleteValue(*run, loginValue) == 0) ++removed;
     }
     return removed;
 }

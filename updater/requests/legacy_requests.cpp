@@ -215,8 +215,9 @@ std::vector<std::string> runRequests(updates::PendingFolder& pending, const Plac
 }
 
 std::vector<std::string> applyLegacyRequests(updates::PendingFolder& pending, std::string_view removedFolder,
-                                             const updates::grant::Lookup& grantLookup) {
-    return runRequests(pending, servicePlaces(removedFolder), UninstallRoots{}, grantLookup);
+                                             const updates::grant::Lookup& grantLookup,
+                                             const plugins::EngineSeams& engine) {
+    return runRequests(pending, servicePlaces(removedFolder, engine), UninstallRoots{}, grantLookup);
 }
 
 }  // namespace torva::nexory::legacywin

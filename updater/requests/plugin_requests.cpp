@@ -36,7 +36,8 @@ struct WipedBuffer {
 };
 
 bool installRequest(PendingFolder& pending, const std::string& name, std::string_view installFolder,
-                    const GrantLookup& grantLookup, std::string& label, std::vector<std::string>& lines) {
+                    const GrantLookup& grantLookup, const EngineSeams& seams, std::string& label,
+                    std::vector<std::string>& lines) {
     TakenFile taken = pending.take(name, pluginBytesLimit);
     WipedBuffer wipe{taken.bytes};
     if (taken.state == TakenFile::State::absent) return false;
@@ -60,12 +61,12 @@ bool installRequest(PendingFolder& pending, const std::string& name, std::string
     }
     lines.push_back(label + " " +
                     installPluginRequest(*format, rest.substr(dash + 1), taken.bytes, installFolder,
-                                         InstallOptions{}, &*grant));
+                                         InstallOptions{}, &*grant, seams));
     return true;
 }
 
 bool olderRequest(PendingFolder& pending, const std::string& name, std::string_view removedFolder,
-                  std::string& label, std::vector<std::string>& lines) {
+                  const EngineSeams& seams, std::string& label, std::vector<std::string>& lines) {
     const TakenFile taken = pending.take(name, emptyRequestLimit);
     if (taken.state == TakenFile::State::absent) return false;
     if (!isEmptyRequest(taken)) {
@@ -80,13 +81,13 @@ bool olderRequest(PendingFolder& pending, const std::string& name, std::string_v
     label = "older-" + std::string(request->format->id) + "-" + request->name;
     lines.push_back(label + " " +
                     applyOlderRequest(request->name, *request->format, request->version, removedFolder,
-                                      PlaceMode::service));
+                                      PlaceMode::service, seams));
     return true;
 }
 
 bool removeRequest(PendingFolder& pending, const std::string& name, std::string_view removedFolder,
-                   std::string_view removalFolder, const GrantLookup& grantLookup, std::string& label,
-                   std::vector<std::string>& lines) {
+                   std::string_view removalFolder, const GrantLookup& grantLookup, const EngineSeams& seams,
+                   std::string& label, std::vector<std::string>& lines) {
     const TakenFile taken = pending.take(name, emptyRequestLimit);
     if (taken.state == TakenFile::State::absent) return false;
     if (!isEmptyRequest(taken)) {
@@ -105,7 +106,7 @@ bool removeRequest(PendingFolder& pending, const std::string& name, std::string_
     }
     lines.push_back(label + " " +
                     removePluginFormat(request.productId, removedFolder, PlaceMode::service, request.format,
-                                       request.byFormat, removalFolder));
+                                       request.byFormat, removalFolder, seams));
     return true;
 }
 
@@ -125,7 +126,7 @@ bool guarded(std::string label, std::vector<std::string>& lines, Handle&& handle
 
 std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string_view installFolder,
                                              std::string_view removedFolder, const GrantLookup& grantLookup,
-                                             const RemovedStorePurge& purgeRemovedStore) {
+                                             const EngineSeams& seams, const RemovedStorePurge& purgeRemovedStore) {
     deleteMatching(installFolder, "plugin-*.incoming");
     const std::vector<std::string> names = pending.list(listLimit);
     std::vector<std::string> lines;
@@ -136,7 +137,7 @@ std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string
         // Past the limit the request is left untouched for the next pass or run.
         if (installs == installRequestsPerPass) break;
         if (guarded("install", lines, [&](std::string& label) {
-                return installRequest(pending, name, installFolder, grantLookup, label, lines);
+                return installRequest(pending, name, installFolder, grantLookup, seams, label, lines);
             }))
             ++installs;
     }
@@ -146,7 +147,7 @@ std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string
         if (!isReqName(name, olderPrefix)) continue;
         if (olders == olderRequestsPerPass) break;
         if (guarded("older", lines,
-                    [&](std::string& label) { return olderRequest(pending, name, removedFolder, label, lines); }))
+                    [&](std::string& label) { return olderRequest(pending, name, removedFolder, seams, label, lines); }))
             ++olders;
     }
 
@@ -157,7 +158,7 @@ std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string
         if (removes == removeRequestsPerPass) break;
         if (removalFolder.empty()) removalFolder = platform::joinPath(removedFolder, stampText());
         if (guarded("remove", lines, [&](std::string& label) {
-                return removeRequest(pending, name, removedFolder, removalFolder, grantLookup, label, lines);
+                return removeRequest(pending, name, removedFolder, removalFolder, grantLookup, seams, label, lines);
             }))
             ++removes;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/grants/grant.h"
+#include "common/plugin_engine/plugin_engine.h"
 #include "updater/requests/pending_folder.h"
 
 namespace torva::nexory::plugins {
@@ -28,6 +29,6 @@ inline constexpr std::size_t removeRequestsPerPass = 64;
 // kind's limit are not touched: they stay pending for the next pass or run.
 std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string_view installFolder,
                                              std::string_view removedFolder, const GrantLookup& grantLookup,
-                                             const RemovedStorePurge& purgeRemovedStore = {});
+                                             const EngineSeams& seams, const RemovedStorePurge& purgeRemovedStore = {});
 
 }  // namespace torva::nexory::plugins

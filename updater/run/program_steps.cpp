@@ -25,9 +25,9 @@ ProgramSteps installedProgramSteps() {
     };
     steps.repair = repair;
     steps.run.repair = repair;
-    steps.run.giveBackLeftovers = [](const RunFolders&) { return plugins::giveBackLeftovers(); };
+    steps.run.giveBackLeftovers = [](const RunFolders&) { return plugins::giveBackLeftovers(engineSeams()); };
     steps.run.applyPluginRequests = [](PendingFolder& pending, const RunFolders& folders, const GrantLookup& lookup) {
-        return plugins::applyPluginRequests(pending, folders.install, folders.removed, lookup,
+        return plugins::applyPluginRequests(pending, folders.install, folders.removed, lookup, engineSeams(),
                                             [](std::string_view removed) { purgeRemovedStore(std::string(removed)); });
     };
     steps.run.applyUpdaterUpdate = [](PendingFolder& pending, const RunFolders& folders) {

@@ -5,7 +5,6 @@
 #include "platform/services/service_dispatcher.h"
 #include "updater/base/folder_protection.h"
 #include "updater/base/install_folder.h"
-#include "common/plugin_engine/plugin_engine.h"
 #include "updater/base/service_log.h"
 
 namespace torva::nexory::updates {
@@ -98,8 +97,6 @@ RunEnvironment programRunEnvironment(const ProgramSteps& steps) {
 }
 
 int updaterMain(const std::vector<std::string>& arguments, const ProgramSteps& steps) {
-    // The engine's lines reach the service log under every verb.
-    plugins::setEngineLog(logCallback);
     try {
         return dispatch(arguments, steps);
     } catch (...) {

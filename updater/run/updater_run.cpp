@@ -116,14 +116,18 @@ Outcome run(const RunEnvironment& env) {
         programUpdate(outcome, steps.applyAppUpdate, pending, folders, "update rejected memory", false);
         programUpdate(outcome, steps.applyAgentUpdate, pending, folders, "agent rejected memory", false);
 
-        // A failed read of the grants loses only the grants of this pass.
+        // Without the grants no request can be judged: the run ends before it
+        // takes one, so they all wait for the next run. The lines of the steps
+        // already done stay, since they tell what was replaced.
         std::shared_ptr<GrantsFolder> grants;
         try {
             grants = steps.readGrants ? steps.readGrants(folders, names)
                                       : std::make_shared<GrantsFolder>(folders.authorized, names.agent, env.clock);
         } catch (...) {
-            grants.reset();
+            pending.close();
+            outcome.code = runcode::exception;
             outcome.lines.push_back("rejected memory");
+            return outcome;
         }
         const GrantLookup lookup = [grants](grant::Kind kind, const std::string& name) -> std::optional<grant::Grant> {
             if (!grants) return std::nullopt;

@@ -30,11 +30,12 @@ public:
     std::string aside;  // empty while nothing is set aside
     bool folder = false;
     PlaceMode mode = PlaceMode::service;
+    const EngineSeams* seams = nullptr;  // those of the call that set the target aside
 };
 
 // "ok", or "rejected foreign" / "rejected busy" / "rejected write".
 std::string putFormerAside(const PluginFormat& format, std::string_view target, PlaceMode mode,
-                           SetAsideGuard& guard);
+                           SetAsideGuard& guard, const EngineSeams& seams);
 void putBackSetAside(SetAsideGuard& guard);
 void dropSetAside(SetAsideGuard& guard);
 
@@ -42,12 +43,6 @@ void dropSetAside(SetAsideGuard& guard);
 // <version>" or a "rejected ..." answer.
 std::string placeIncomingFile(std::string_view incoming, const PluginFormat& format, std::string_view place,
                               std::string_view target, const PluginIdentity& identity, PlaceMode mode,
-                              SetAsideGuard& guard);
-
-// The renames of a placement (former binary aside, new binary in, former
-// binary back), replaceable so a test can make one fail. Empty: the file
-// layer's rename without replacing.
-using PlacementRename = std::function<platform::WinCode(std::string_view from, std::string_view to)>;
-void setPlacementRename(PlacementRename rename);
+                              SetAsideGuard& guard, const EngineSeams& seams);
 
 }  // namespace torva::nexory::plugins

@@ -23,6 +23,7 @@
 #include "platform/security/accounts.h"
 #include "platform/base/machine.h"
 #include "platform/processes/process_image.h"
+#include "platform/services/broker/scm_elevation.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/service_dispatcher.h"
 #include "platform/services/service_security.h"
@@ -51,7 +52,14 @@ struct Client {
     int fd = -1;
     std::uint64_t id = 0;
     Caller caller;
-    bool parked = false;  // waiting for a service's answer
+    bool parked = false;  // waiting for a service's answer, or holding an elevated process
+    int passedFd = -1;    // a descriptor handed over with the request
+};
+
+// A process started elevated, and the client that holds its handle.
+struct Elevated {
+    std::uint64_t client = 0;
+    int exitChannel = -1;
 };
 
 struct Service {
@@ -167,6 +175,8 @@ private:
     Message deleteService(Service& service);
     Message processOf(std::uint32_t pid);
     Message imageOf(const Caller& caller, std::uint32_t pid);
+    Message elevate(Client& client, const Message& request);
+    void elevatedEnded(pid_t pid, int status);
 
     Caller identify(int fd, const Message& request);
     bool allowed(const Caller& caller, const Service& service, std::uint32_t rights) const;
@@ -186,6 +196,7 @@ private:
     std::uint64_t nextClientId_ = 1;
     std::map<std::uint64_t, Client> clients_;
     std::vector<std::unique_ptr<Service>> services_;
+    std::map<pid_t, Elevated> elevated_;
     Clock::time_point lastSocketCheck_ = Clock::now();
 };
 
@@ -319,6 +330,8 @@ Message Broker::createService(const Caller& caller, const Message& request) {
         config.securityDescriptor = normalizeServiceSddl(defaultServiceSddl);
     }
     if (config.displayName.empty()) config.displayName = config.name;
+    // Every service has its virtual account, whichever account it logs on with.
+    if (!ensureServiceAccount(config.name)) return errorReply(winerr::invalidServiceAccount);
     auto service = std::make_unique<Service>();
     service->record.config = config;
     services_.push_back(std::move(service));
@@ -523,12 +536,14 @@ Message Broker::changeConfig(Service& service, const Message& request) {
 }
 
 void Broker::removeService(const Service& service) {
+    const std::string name = service.record.config.name;
     for (auto it = services_.begin(); it != services_.end(); ++it)
         if (it->get() == &service) {
             services_.erase(it);
             break;
         }
     saveServices();
+    retireServiceAccount(name);
 }
 
 Message Broker::deleteService(Service& service) {
@@ -567,6 +582,27 @@ Message Broker::imageOf(const Caller& caller, std::uint32_t pid) {
     return reply;
 }
 
+Message Broker::elevate(Client& client, const Message& request) {
+    scmelevation::ElevatedChild child;
+    const WinCode code = scmelevation::startElevated(root_, request, client.passedFd, child);
+    if (code != winerr::success) return errorReply(code);
+    // The connection stays open as the process handle: its end is told there.
+    Message reply = errorReply(winerr::success);
+    reply["pid"] = std::to_string(child.pid);
+    scmwire::send(client.fd, reply);
+    client.parked = true;
+    elevated_[child.pid] = Elevated{client.id, child.exitChannel};
+    return {};
+}
+
+void Broker::elevatedEnded(pid_t pid, int status) {
+    const auto it = elevated_.find(pid);
+    const std::uint32_t code = scmelevation::exitCodeOf(status, it->second.exitChannel);
+    if (it->second.exitChannel >= 0) ::close(it->second.exitChannel);
+    answer(it->second.client, Message{{"op", "ended"}, {"exitCode", std::to_string(code)}});
+    elevated_.erase(it);
+}
+
 Message Broker::handle(Client& client, const Message& request) {
     const std::string op = scmwire::field(request, "op");
     const Caller& caller = client.caller;
@@ -574,6 +610,7 @@ Message Broker::handle(Client& client, const Message& request) {
     if (op == "ping") return errorReply(winerr::success);
     if (op == "imageOf") return imageOf(caller, scmwire::number(request, "pid"));
     if (!caller.account) return errorReply(winerr::accessDenied);
+    if (op == "elevate") return elevate(client, request);
     if (op == "openManager") return openManager(caller, request);
     if (op == "open") return openService(caller, request);
     if (op == "create") return createService(caller, request);
@@ -640,7 +677,7 @@ void Broker::acceptClients() {
 }
 
 void Broker::serveClient(Client& client) {
-    const auto request = scmwire::receive(client.fd, std::chrono::milliseconds(0));
+    const auto request = scmwire::receive(client.fd, std::chrono::milliseconds(0), client.passedFd);
     const std::uint64_t id = client.id;
     if (!request) {
         ::close(client.fd);
@@ -649,7 +686,10 @@ void Broker::serveClient(Client& client) {
     }
     client.caller = identify(client.fd, *request);
     const Message reply = handle(client, *request);
-    if (!clients_.at(id).parked) answer(id, reply);
+    Client& served = clients_.at(id);
+    if (served.passedFd >= 0) ::close(served.passedFd);
+    served.passedFd = -1;
+    if (!served.parked) answer(id, reply);
 }
 
 void Broker::serveChannel(Service& service) {
@@ -732,6 +772,10 @@ void Broker::reapChildren() {
         int status = 0;
         const pid_t pid = ::waitpid(-1, &status, WNOHANG);
         if (pid <= 0) return;
+        if (elevated_.count(pid)) {
+            elevatedEnded(pid, status);
+            continue;
+        }
         for (auto& s : services_)
             if (s->pid == pid) {
                 processEnded(*s);

@@ -32,8 +32,13 @@ int listenAt(const std::filesystem::path& socket);
 int connectTo(const std::filesystem::path& socket);
 
 bool send(int fd, const Message& message);
+// The same, handing `descriptor` over with the message (SCM_RIGHTS).
+bool sendWithDescriptor(int fd, const Message& message, int descriptor);
 // One message; none on end of stream, error or time-out.
 std::optional<Message> receive(int fd, std::chrono::milliseconds timeout);
+// The same, taking a descriptor handed over with it into `passed`
+// (close-on-exec; -1 when none came). The caller owns it.
+std::optional<Message> receive(int fd, std::chrono::milliseconds timeout, int& passed);
 
 // For a process the manager or its client has just forked: standard input
 // from /dev/null, output and errors appended to `logPath`. Safe between fork

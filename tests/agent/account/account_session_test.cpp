@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/base/sha256_hex.h"
 #include "common/names/names.h"
 #include "tests/agent/account/account_test_support.h"
 #include "agent/https/tvlic_codecs.h"
@@ -23,7 +24,7 @@ tvrc::Bytes codePayload(const std::string& c, const std::string& v) {
     return payload;
 }
 
-std::string hashOf(const std::string& text) { return tvlic::hexLower(tvlic::sha256(text)); }
+std::string hashOf(const std::string& text) { return torva::nexory::sha256Hex(text); }
 
 TEST_F(AccountTest, PasswordSignInHoldsAcrossARestart) {
     EXPECT_EQ(send(MessageType::accountStatus).status, ReplyStatus::needsLogin);
@@ -156,8 +157,8 @@ TEST_F(AccountTest, ASignInForgetsTheListsOfASessionThatEndedOnItsOwn) {
     account.lifetime = 3000;
     store.addAccount(account);
     ASSERT_TRUE(signIn().affirmative);
-    auto& impl = context->service->impl();
-    impl.normalList.push_back(CatalogueEntry{"earlier-product", "Earlier", juce::var()});
+    CatalogueState& catalogue = context->service->catalogueState();
+    catalogue.normalList.push_back(CatalogueEntry{"earlier-product", "Earlier", juce::var()});
     account.revoked = true;
     store.addAccount(account);
     clockShift = 62;
@@ -166,7 +167,7 @@ TEST_F(AccountTest, ASignInForgetsTheListsOfASessionThatEndedOnItsOwn) {
     account.revoked = false;
     store.addAccount(account);
     ASSERT_TRUE(signIn().affirmative);
-    EXPECT_TRUE(impl.normalList.empty());
+    EXPECT_TRUE(catalogue.normalList.empty());
 }
 
 TEST_F(AccountTest, AnUnreachableStoreLeavesAnOfflineGrace) {

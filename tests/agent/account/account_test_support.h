@@ -3,15 +3,17 @@
 // of the desktop application, a shiftable account clock and steady clock,
 // and the log written to "agent.log" as the agent writes it.
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "agent/account/account_session.h"
 #include "agent/base/agent_files.h"
-#include "agent/https/agent_https.h"
+#include "agent/https/server_clock.h"
 #include "agent/log/agent_log.h"
-#include "agent/service/agent_service_impl.h"
+#include "agent/service/agent_service.h"
 #include "agent/store/machine_id.h"
 #include "agent/service/request_dispatcher.h"
 #include "agent/store/store_config.h"
@@ -44,13 +46,18 @@ protected:
     void startAgent() {
         context.reset();
         context = std::make_unique<DispatchContext>();
-        context->service = std::make_shared<AgentService>();
-        auto& impl = context->service->impl();
         auto config = nexoryAccountConfig();
         // Held still, so that a test decides every second that passes.
         config.clock = [this] { return baseTime + clockShift; };
-        impl.accountSession = makeAccountSession(config, hardwareAccountStore(accountRecordName()), accountKeys());
-        impl.steadyClock = [this] { return std::chrono::steady_clock::now() + steadyShift; };
+        AgentServiceSettings settings;
+        settings.accountSession = makeAccountSession(config, hardwareAccountStore(accountRecordName()), accountKeys());
+        settings.steadyClock = [this] { return std::chrono::steady_clock::now() + steadyShift; };
+        settings.taskFinished = [this] {
+            std::lock_guard lock(tasksMutex);
+            ++tasksFinished;
+            taskDone.notify_all();
+        };
+        context->service = std::make_shared<AgentService>(std::move(settings));
     }
 
     Reply send(MessageType type, std::span<const std::uint8_t> payload = {}) {
@@ -71,6 +78,16 @@ protected:
         }
         return send(type, payload);
     }
+    // Background tasks (short tokens, links) that have their result so far.
+    std::size_t finishedTasks() {
+        std::lock_guard lock(tasksMutex);
+        return tasksFinished;
+    }
+    // Waits until `count` tasks have their result (at most ten seconds).
+    bool waitForFinishedTasks(std::size_t count) {
+        std::unique_lock lock(tasksMutex);
+        return taskDone.wait_for(lock, std::chrono::seconds(10), [&] { return tasksFinished >= count; });
+    }
     std::string agentLogText() {
         const auto text = platform::readTextFile(agentLogsFolder() + "\\agent.log", 1 << 20);
         return text.ok() ? *text : std::string();
@@ -87,6 +104,9 @@ protected:
     const std::int64_t baseTime = serverTime();
     std::int64_t clockShift = 0;
     std::chrono::seconds steadyShift{0};
+    std::mutex tasksMutex;
+    std::condition_variable taskDone;
+    std::size_t tasksFinished = 0;
     std::unique_ptr<DispatchContext> context;
 };
 

@@ -110,6 +110,13 @@ TEST(VerifyJwt, ReasonsTable) {
          JwtOutcome::ok},
         {"iat 31 ahead", token(rs256, R"({"iss":"torva","aud":"SonwickPro","iat":)" + std::to_string(now + 31) + "}"),
          JwtOutcome::issuedInFuture},
+        // Past 64 bits an exp must not wrap round to now, nor the header parse past any depth.
+        {"exp past 64 bits", token(rs256, R"({"iss":"torva","aud":"SonwickPro","exp":18446744075509551616})"),
+         JwtOutcome::badJson},
+        {"exp past any double", token(rs256, R"({"iss":"torva","aud":"SonwickPro","exp":1e4294967297})"),
+         JwtOutcome::badJson},
+        {"header nested deep", token(R"({"alg":"RS256","x":)" + std::string(100, '[') + std::string(100, ']') + "}",
+                                     payload()), JwtOutcome::badJson},
         {"exp as float truncates", token(rs256, R"({"iss":"torva","aud":"SonwickPro","exp":)" + std::to_string(now) + ".9}"),
          JwtOutcome::ok},
     };

@@ -80,6 +80,17 @@ TEST(CatalogueFetch, FailuresEndTheFetch) {
         {"preview flag changes", {answer(200, page(0, 2, R"(, "nextOffset": 2)")),
                                   answer(200, page(2, 2, R"(, "canPreviewPreparation": true)"))}, CatalogueFetchStatus::failed},
         {"bad product id", {answer(200, R"({"products": [{"productId": "-x"}]})")}, CatalogueFetchStatus::failed},
+        {"null presentation version", {answer(200, R"({"presentationVersion": null, "products": []})")},
+         CatalogueFetchStatus::failed},
+        {"null next offset", {answer(200, page(0, 2, R"(, "nextOffset": null)"))}, CatalogueFetchStatus::failed},
+        // Numbers past 64 bits are refused, not wrapped to 5 or to version 1.
+        {"next offset past 64 bits", {answer(200, page(0, 5, R"(, "nextOffset": 18446744073709551621)")),
+                                      answer(200, page(5, 1, ""))}, CatalogueFetchStatus::failed},
+        {"appearance version past 64 bits",
+         {answer(200, page(0, 1, R"(, "appearance": {"appearanceVersion": 18446744073709551617})"))},
+         CatalogueFetchStatus::failed},
+        {"45000 nested arrays", {answer(200, R"({"products": [)" + std::string(45000, '[') + std::string(45000, ']') + "]}")},
+         CatalogueFetchStatus::failed},
     };
     for (const auto& c : cases) {
         Scripted s{c.answers};

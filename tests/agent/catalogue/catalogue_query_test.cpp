@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "agent/service/agent_service_impl.h"
 #include "agent/service/request_dispatcher.h"
 #include "tests/agent/agent_test_support.h"
 #include "common/tvrc/tvrc_payloads.h"
@@ -31,12 +30,14 @@ std::string catalogueJson(int count, const std::string& extra = "", const std::s
 class CatalogueQueryTest : public testing_support::MachineTest {
 protected:
     CatalogueQueryTest() {
-        context.service = std::make_shared<AgentService>();
-        auto& impl = context.service->impl();
-        impl.account.signedIn = [this] { return signedIn; };
-        impl.account.accessToken = [] { return std::string("account-token-1"); };
-        impl.account.displayName = [] { return std::string("Account Name"); };
-        impl.account.logout = [this] { signedIn = false; ++logouts; };
+        AccountView account;
+        account.signedIn = [this] { return signedIn; };
+        account.accessToken = [] { return std::string("account-token-1"); };
+        account.displayName = [] { return std::string("Account Name"); };
+        account.logout = [this] { signedIn = false; ++logouts; };
+        AgentServiceSettings settings;
+        settings.account = std::move(account);
+        context.service = std::make_shared<AgentService>(std::move(settings));
     }
 
     Reply query(std::uint32_t offset, const std::string& language = "fr", bool beta = false) {
@@ -95,7 +96,7 @@ TEST_F(CatalogueQueryTest, PagesOfTwentyFromTheListHeld) {
     EXPECT_NE(requests[0].body.find("&format=presentation-v1&platform=windows&offset=0&locale=fr"), std::string::npos);
     EXPECT_NE(requests[1].body.find("&offset=25&locale=fr"), std::string::npos);
     EXPECT_EQ(requests[1].body.find("channel=beta"), std::string::npos);
-    EXPECT_EQ(context.service->impl().latestVersions.at("product-44"), "1.44");
+    EXPECT_EQ(context.service->catalogueState().latestVersions.at("product-44"), "1.44");
 
     // Past the end: an empty page.
     EXPECT_EQ(query(500).code, R"({"names": {}, "products": [], "next": -1})");
@@ -136,13 +137,13 @@ TEST_F(CatalogueQueryTest, SessionEndedAndTooManyRequests) {
     EXPECT_EQ(facts["products"].size(), 0);
     EXPECT_EQ(facts["displayName"].toString(), "Account Name");
 
-    context.service->impl().latestVersions["product-1"] = "1.1";
+    context.service->catalogueState().latestVersions["product-1"] = "1.1";
     store.setCatalogue(catalogueJson(3, R"(, "fault": "session-ended")"));
     reply = query(0);
     EXPECT_EQ(reply.status, ReplyStatus::needsLogin);
     EXPECT_EQ(reply.code, "ACCOUNT_SESSION_ENDED");
     EXPECT_EQ(logouts, 1);
-    EXPECT_TRUE(context.service->impl().latestVersions.empty());
+    EXPECT_TRUE(context.service->catalogueState().latestVersions.empty());
     reply = query(0);
     EXPECT_EQ(reply.status, ReplyStatus::needsLogin);
     EXPECT_EQ(reply.code, "Connectez-vous dans Harbelle Nexory");

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "agent/catalogue/internal/appearance_sanitiser.h"
-#include "agent/catalogue/internal/catalogue_product.h"
-#include "agent/catalogue/internal/catalogue_text.h"
+#include "common/catalogue/catalogue_product.h"
+#include "common/catalogue/catalogue_text.h"
 #include "common/base/json_writer.h"
 
 namespace {

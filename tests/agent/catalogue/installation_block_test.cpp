@@ -2,10 +2,9 @@
 
 #include <string>
 
-#include "agent/service/agent_service_impl.h"
 #include "agent/grants/install_manifests.h"
-#include "agent/catalogue/installation_block.h"
-#include "agent/catalogue/version_rules.h"
+#include "common/catalogue/installation_block.h"
+#include "common/catalogue/version_rules.h"
 #include "common/base/json_writer.h"
 
 namespace {
@@ -115,29 +114,28 @@ TEST(InstallationBlock, LatestVersions) {
 }
 
 TEST(InstallationBlock, ManifestsFromTheLists) {
-    AgentService service;
-    auto& impl = service.impl();
-    impl.account = {};  // no account session: the lists alone decide
+    CatalogueState catalogue;
+    AccountView account;  // no account session: the lists alone decide
     juce::String issue;
     CatalogueEntry entry{"dune-delay", "Dune Delay", juce::var(new juce::DynamicObject())};
     entry.product.getDynamicObject()->setProperty(
         "installation", parseInstallation(json(block(artifact("vst3"))), "dune-delay", origin, issue));
-    impl.betaList.push_back(entry);
-    EXPECT_FALSE(installManifest(impl, "dune-delay", false).present);  // only in the beta list
-    const InstallManifest beta = installManifest(impl, "dune-delay", true);
+    catalogue.betaList.push_back(entry);
+    EXPECT_FALSE(installManifest(catalogue, account, "dune-delay", false).present);  // only in the beta list
+    const InstallManifest beta = installManifest(catalogue, account, "dune-delay", true);
     ASSERT_TRUE(beta.present);
     EXPECT_EQ(beta.buildId, "b-1");
     EXPECT_EQ(beta.version, "3.0.1");
     EXPECT_EQ(beta.digests.at("vst3"), std::string(64, 'a'));
 
-    impl.normalList.push_back(CatalogueEntry{"cedar-eq", "Cedar EQ", juce::var(new juce::DynamicObject())});
-    EXPECT_FALSE(installManifest(impl, "cedar-eq", false).present);  // no installation block
+    catalogue.normalList.push_back(CatalogueEntry{"cedar-eq", "Cedar EQ", juce::var(new juce::DynamicObject())});
+    EXPECT_FALSE(installManifest(catalogue, account, "cedar-eq", false).present);  // no installation block
 
     bool signedIn = false;
-    impl.account.signedIn = [&] { return signedIn; };
-    EXPECT_FALSE(installManifest(impl, "dune-delay", true).present);
+    account.signedIn = [&] { return signedIn; };
+    EXPECT_FALSE(installManifest(catalogue, account, "dune-delay", true).present);
     signedIn = true;
-    EXPECT_TRUE(installManifest(impl, "dune-delay", true).present);
+    EXPECT_TRUE(installManifest(catalogue, account, "dune-delay", true).present);
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 #include <set>
 #include <string>
 
-#include "agent/service/agent_service_impl.h"
 #include "agent/grants/grant_files.h"
-#include "agent/catalogue/installation_block.h"
+#include "common/catalogue/installation_block.h"
 #include "agent/service/request_dispatcher.h"
 #include "tests/agent/agent_test_support.h"
 #include "common/grants/grant.h"
@@ -50,12 +49,14 @@ grant::Grant installGrant(const std::string& build, const std::string& version, 
 class DeliveryGrantTest : public testing_support::MachineTest {
 protected:
     DeliveryGrantTest() {
-        context.service = std::make_shared<AgentService>();
-        auto& impl = context.service->impl();
-        impl.grantsFolder = [] { return grantsFolderOf(programFolder + "\\TorvaNexoryAgent.exe"); };
-        impl.account.signedIn = [this] { return signedIn; };
-        impl.normalList.push_back(entryWith("b-301", "3.0.1", normalDigest));
-        impl.betaList.push_back(entryWith("b-310", "3.1.0", betaDigest));
+        AgentServiceSettings settings;
+        settings.grantsFolder = [] { return grantsFolderOf(programFolder + "\\TorvaNexoryAgent.exe"); };
+        settings.account = AccountView{};
+        settings.account->signedIn = [this] { return signedIn; };
+        context.service = std::make_shared<AgentService>(std::move(settings));
+        CatalogueState& catalogue = context.service->catalogueState();
+        catalogue.normalList.push_back(entryWith("b-301", "3.0.1", normalDigest));
+        catalogue.betaList.push_back(entryWith("b-310", "3.1.0", betaDigest));
         platform::createFolders(authorized);
     }
 

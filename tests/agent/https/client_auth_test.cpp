@@ -7,7 +7,6 @@
 
 #include <stdexcept>
 
-#include "agent/https/agent_https.h"
 #include "agent/store/store_config.h"
 #include "support/jws.h"
 #include "support/temp_machine.h"
@@ -123,6 +122,7 @@ TEST(ClientAuthTest, OneResigningAfterAStaleSignature) {
         {403, R"({"code":"CLIENT_AUTH_TIME"})", 20, 1},
         {403, R"({"code":"FORBIDDEN"})", 600, 1},
         {403, "not json", 600, 1},
+        {403, R"({"code":"CLIENT_AUTH_TIME","wait":1e400})", 600, 1},
         {401, R"({"code":"CLIENT_AUTH_TIME"})", 600, 1},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include "agent/store/machine_id.h"
 #include "agent/https/tvlic_post.h"
+#include "common/base/sha256_hex.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(Base64Url, StrictDecoding) {
 }
 
 TEST(Codecs, HashHexAndConstantTimeEquality) {
-    EXPECT_EQ(tvlic::hexLower(tvlic::sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(torva::nexory::hexOf(tvlic::sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_TRUE(tvlic::constantTimeEquals("torva", "torva"));
     EXPECT_FALSE(tvlic::constantTimeEquals("torva", "torvb"));
     EXPECT_FALSE(tvlic::constantTimeEquals("torva", "torvaa"));
@@ -35,6 +36,9 @@ TEST(Codecs, JsonObjectsAndClaims) {
     EXPECT_FALSE(tvlic::jsonObjectFromBytes(bytes("")));
     EXPECT_FALSE(tvlic::jsonObjectFromBytes(bytes("[1]")));
     EXPECT_FALSE(tvlic::jsonObjectFromBytes(bytes("{\"a\":\"\xC0\x80\"}")));
+    EXPECT_FALSE(tvlic::jsonObjectFromBytes(bytes(R"({"exp":18446744073709551617})")));
+    EXPECT_FALSE(tvlic::jsonObjectFromBytes(bytes(R"({"exp":1e4294967297})")));
+    EXPECT_FALSE(tvlic::jsonObjectFromBytes(bytes("{\"a\":" + std::string(45000, '[') + std::string(45000, ']') + "}")));
     const auto object = tvlic::jsonObjectFromBytes(bytes(R"({"s":"x","i":7,"f":-2.9,"b":true,"n":null})"));
     ASSERT_TRUE(object);
     EXPECT_EQ(tvlic::claimString(*object, "s"), "x");

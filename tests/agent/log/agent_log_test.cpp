@@ -7,6 +7,7 @@
 #include "agent/log/agent_log_line.h"
 #include "agent/log/agent_log_request.h"
 #include "agent/service/request_dispatcher.h"
+#include "common/base/utc_time.h"
 #include "common/names/names.h"
 #include "tests/agent/agent_test_support.h"
 #include "platform/files/files.h"
@@ -35,7 +36,7 @@ TEST(AgentLogLineTest, EventLinesFollowTheGrammar) {
     EXPECT_EQ(agentLogLine("usage", 99, "not a code", 0, -1, "_bad", "-"),
               "1970-01-01T00:00:00Z usage role=agent status=unknown authorized=0 -");
     EXPECT_THAT(agentLogLine("usage", 0, "", 0, 12345678901, "", ""), HasSubstr(" - ms=999999999"));
-    EXPECT_EQ(logTimeText(-1), "1969-12-31T23:59:59Z");
+    EXPECT_EQ(isoUtcTime(-1), "1969-12-31T23:59:59Z");
 }
 
 TEST(AgentLogLineTest, GrammarCheck) {

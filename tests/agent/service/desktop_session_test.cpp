@@ -16,6 +16,8 @@
 
 #include "tests/agent/service/agent_service_fixture.h"
 #include "common/grants/grant.h"
+#include "platform/files/files.h"
+#include "platform/security/access_presets.h"
 #include "platform/security/accounts.h"
 #include "support/as_account.h"
 #include "support/store_double.h"
@@ -75,20 +77,18 @@ protected:
         store.setCatalogue(catalogueOf45());
         install(testing_support::buildDir() / "test-programs" / "nexory_test_client", testClientProgram);
         ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(testClientProgram), "maker-signer"));
-        makeAuthorizedFolder();
         service = runAgent();
+        makeAuthorizedFolder();
     }
 
-    // The updater makes the folder and lets the agent's account create files in it.
+    // The folder as repair lays it: the agent's account may cross it and add
+    // files, not list it.
     void makeAuthorizedFolder() {
-        const fs::path folder = machine.host(authorizedFolder);
-        fs::create_directories(folder);
+        ASSERT_EQ(platform::createFolders(authorizedFolder), platform::winerr::success);
         if (!platform::accountsUseRealUids()) return;
-        const auto agent = platform::lookupAccountName(agent_testing::agentAccount);
-        ASSERT_TRUE(agent);
-        const auto uid = platform::posixUidOf(*agent);
-        ASSERT_TRUE(uid);
-        ASSERT_EQ(::chown(folder.c_str(), *uid, *uid), 0);
+        ASSERT_EQ(platform::applyAccessPreset(authorizedFolder, platform::grantsFolderPreset(platform::serviceAccountSid(
+                                                                    agent_testing::agentService))),
+                  platform::winerr::success);
     }
 
     // Runs the desktop client as the interactive user alice with these
@@ -247,6 +247,23 @@ TEST_F(DesktopSessionTest, TheSignInOutlivesARestartUntilTheStoreEndsTheSession)
     EXPECT_FALSE(static_cast<bool>(ended[1]["affirmative"]));
     restartAgent();
     EXPECT_EQ(static_cast<int>(desktop1({"status"})["status"]), 1);
+}
+
+// 45000 nested arrays, 90 KB, well inside the answer limit: a failed page,
+// not a stack overflow, and the agent goes on answering.
+TEST_F(DesktopSessionTest, ADeepCatalogueAnswerFailsThePageAndTheAgentAnswersOn) {
+    ASSERT_TRUE(static_cast<bool>(desktop1({"login", account.email, account.password})["affirmative"]));
+    const std::string deep = R"({"presentationVersion": 1, "products": )" + std::string(45000, '[') +
+                             std::string(45000, ']') + "}";
+    store.queue(cataloguePath, R"([{"status": 200, "headers": {"Content-Type": "application/json"}, "body": )" +
+                                   testing_support::jsonString(deep) + "}]");
+    const auto answers = desktop({"catalog", "0", "status", "catalog", "0"});
+    ASSERT_EQ(static_cast<int>(answers[0]["status"]), 0) << answers[0]["code"].toString() << agentLogs();
+    EXPECT_FALSE(static_cast<bool>(json(answers[0], "payload")["available"]));
+    EXPECT_EQ(json(answers[0], "code")["products"].size(), 0);
+    EXPECT_TRUE(static_cast<bool>(answers[1]["affirmative"]));
+    EXPECT_EQ(json(answers[2], "code")["products"].size(), 20);
+    EXPECT_EQ(catalogueRequests(), 3u);  // the deep page, then the two pages of the catalogue
 }
 
 }  // namespace

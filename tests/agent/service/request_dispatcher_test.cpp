@@ -8,7 +8,6 @@
 
 #include "agent/base/agent_files.h"
 #include "agent/log/agent_log_line.h"
-#include "agent/service/agent_service_impl.h"
 #include "agent/pipe/process_snapshot.h"
 #include "agent/base/reply_builders.h"
 #include "agent/log/request_fields.h"
@@ -118,7 +117,7 @@ TEST_F(DispatcherTest, OversizedPayloadIsAProtocolError) {
 }
 
 TEST_F(DispatcherTest, UpdateQueryEchoesTheNonceAndAnswersANewerVersion) {
-    context.service->impl().latestVersions = {{"synth", "1.3.0"}, {"drum", "2.0"}};
+    context.service->catalogueState().latestVersions = {{"synth", "1.3.0"}, {"drum", "2.0"}};
     struct Case {
         std::string product;
         std::string version;

@@ -82,9 +82,9 @@ TEST_F(TokenTest, AStaleSignatureIsSignedOnceMore) {
 
 TEST_F(TokenTest, TaskStartsAndResultsAreLimitedInTime) {
     // A result that waited over 60 s is dropped and a new task starts.
+    const std::size_t before = finishedTasks();
     ASSERT_EQ(send(MessageType::supportToken).status, ReplyStatus::pending);
-    while (!context->service->impl().supportTokens.current->isFinished())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitForFinishedTasks(before + 1));
     steadyShift = std::chrono::seconds(61);
     EXPECT_EQ(send(MessageType::supportToken).status, ReplyStatus::pending);
     EXPECT_EQ(settled(MessageType::supportToken).status, ReplyStatus::ok);
@@ -132,6 +132,11 @@ TEST(ShortTokenAnswerTest, AnswersOfTheStore) {
         {200, tokenJson("usage", now + 60), false, ReplyStatus::integrityFailure, "SUPPORT_ANSWER_INVALID"},
         {200, R"({"token":"a b","scope":"support","expiresAt":1900000060})", false, ReplyStatus::integrityFailure,
          "SUPPORT_ANSWER_INVALID"},
+        // 2^64 + now + 60 must not wrap round to a lifetime of 60 s.
+        {200, R"({"token":"abc.DEF_1-2","scope":"support","expiresAt":18446744075609551676})", false,
+         ReplyStatus::integrityFailure, "SUPPORT_ANSWER_INVALID"},
+        {200, tokenJson("support", now + 60).insert(1, R"("x":)" + std::string(2000, '[') + std::string(2000, ']') + ","),
+         false, ReplyStatus::integrityFailure, "SUPPORT_ANSWER_INVALID"},
         {200, "", false, ReplyStatus::needsNetwork, "SUPPORT_ANSWER_INVALID"},
         {503, "", false, ReplyStatus::needsNetwork, "SUPPORT_UNAVAILABLE"},
         {404, "", false, ReplyStatus::needsNetwork, "SUPPORT_UNAVAILABLE"},
@@ -167,8 +172,9 @@ TEST_F(TokenTest, TheInstallationLink) {
 
     // A result for A is not handed to a request for B.
     store.queue(linkPath, R"([{"status":409,"json":{"code":"INSTALLATION_LINKED_ELSEWHERE"}}])");
+    const std::size_t before = finishedTasks();
     EXPECT_EQ(send(MessageType::installationLink, bytesOf(installationA)).status, ReplyStatus::pending);
-    while (!context->service->impl().linkSlot->result) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitForFinishedTasks(before + 1));
     EXPECT_EQ(send(MessageType::installationLink, bytesOf(installationB)).status, ReplyStatus::pending);
     const Reply b = settled(MessageType::installationLink, bytesOf(installationB));
     EXPECT_EQ(b.status, ReplyStatus::ok);
@@ -180,12 +186,17 @@ TEST_F(TokenTest, TheInstallationLink) {
         EXPECT_EQ(refused.status, ReplyStatus::protocolError) << bad;
         EXPECT_EQ(refused.code, "LINK_REFUSED");
     }
-    EXPECT_FALSE(context->service->impl().linkSlot);
+    // The refusals left no task behind: the next link is one exchange with the store.
+    const std::size_t links = requestsTo(linkPath);
+    EXPECT_EQ(send(MessageType::installationLink, bytesOf(installationA)).status, ReplyStatus::pending);
+    EXPECT_EQ(settled(MessageType::installationLink, bytesOf(installationA)).status, ReplyStatus::ok);
+    EXPECT_EQ(requestsTo(linkPath), links + 1);
 }
 
 TEST_F(TokenTest, ALinkResultIsNotHandedToTheNextAccount) {
+    const std::size_t before = finishedTasks();
     EXPECT_EQ(send(MessageType::installationLink, bytesOf(installationA)).status, ReplyStatus::pending);
-    while (!context->service->impl().linkSlot->result) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitForFinishedTasks(before + 1));
     ASSERT_EQ(send(MessageType::accountLogout).code, "LOGGED_OUT");
 
     testing_support::StoreAccount other;
@@ -227,6 +238,9 @@ TEST(LinkAnswerTest, AnswersOfTheStore) {
         {409, R"({"code":"lower"})", ReplyStatus::denied, "LINK_HTTP_409"},
         {409, R"({"code":"A B"})", ReplyStatus::denied, "LINK_HTTP_409"},
         {409, "not json", ReplyStatus::denied, "LINK_HTTP_409"},
+        {409, R"({"code":"LINKED","retry":18446744073709551617})", ReplyStatus::denied, "LINK_HTTP_409"},
+        {409, R"({"code":"LINKED","x":)" + std::string(900, '[') + std::string(900, ']') + "}", ReplyStatus::denied,
+         "LINK_HTTP_409"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + " " + c.body);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/gesture_journal.h"
+#include "app/core/gesture.h"
 #include "app/core/service_hooks.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
@@ -45,7 +45,7 @@ struct Balloons {
 
 class AnnouncementsTest : public ts::MachineTest {
 protected:
-    void SetUp() override { lastNotificationState = 1; }
+    void SetUp() override { notificationPermission() = 1; }
     std::string announcedText() const { return ts::readHostFile(machine.host(folder + "\\announced.txt")); }
     void announce(const std::vector<AnnouncedNotice>& notices, const std::vector<BetaEntry>& betas = {},
                   const juce::String& account = "Alice@Example.com") {
@@ -134,10 +134,10 @@ TEST_F(AnnouncementsTest, WhileOffItemsAreRecordedAndNeverShownLater) {
 }
 
 TEST_F(AnnouncementsTest, ASystemThatHoldsNotificationsBackCountsAsOff) {
-    lastNotificationState = 2;
+    notificationPermission() = 2;
     announce({reply("t1", "Un")});
     EXPECT_TRUE(balloons.asked.empty());
-    lastNotificationState = 1;
+    notificationPermission() = 1;
     Announcer without(texts());
     without.announce("alice", {reply("t9", "x")}, {}, {}, moved, now);
     EXPECT_TRUE(without.announcedOff().contains("payment:t9")) << "no balloon request: off";

@@ -6,22 +6,11 @@
 
 #include "app/core/new_id.h"
 #include "app/core/usage_day.h"
-#include "app/core/utc_time.h"
 #include "common/usage/usage_counts.h"
 
 namespace {
 
 using namespace torva::nexory;
-
-TEST(IsoUtcTime, Table) {
-    EXPECT_EQ(isoUtcTime(0), "1970-01-01T00:00:00Z");
-    EXPECT_EQ(isoUtcTime(-1), "1969-12-31T23:59:59Z");
-    EXPECT_EQ(isoUtcTime(-86400), "1969-12-31T00:00:00Z");
-    EXPECT_EQ(isoUtcTime(951825845), "2000-02-29T12:04:05Z");
-    EXPECT_EQ(isoUtcTime(1740873599), "2025-03-01T23:59:59Z");
-    EXPECT_EQ(isoUtcTime(4102444800), "2100-01-01T00:00:00Z");  // 2100 is no leap year
-    EXPECT_EQ(isoUtcTime(4107456000 + 86400), "2100-03-01T00:00:00Z");  // the day after 28 February
-}
 
 TEST(NewId, ShapeAndRandomness) {
     const std::regex shape("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");

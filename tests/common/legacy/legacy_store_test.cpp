@@ -119,7 +119,7 @@ TEST_F(LegacyStore, UnsafeStoreIsRefusedAndLogged) {
     EXPECT_FALSE(storeReady(places));
     EXPECT_EQ(log, std::vector<std::string>{"legacy store refused: legacy a link, answer denied"});
 
-    EXPECT_FALSE(storeReady(servicePlaces("")));
+    EXPECT_FALSE(storeReady(servicePlaces("", {})));
 }
 
 TEST_F(LegacyStore, ReadyStoreIsMadeWhenMissing) {

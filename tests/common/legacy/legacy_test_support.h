@@ -42,15 +42,12 @@ public:
             ASSERT_EQ(platform::createFolders(torva::nexory::plugins::usualFolders(format)), 0u);
         ASSERT_EQ(platform::createFolders(removedFolder), 0u);
         setLegacyClock([this] { return now; });
-        torva::nexory::plugins::setEngineWait([this](std::chrono::milliseconds d) { waits.push_back(d); });
-        torva::nexory::plugins::setEngineLog([this](std::string_view text, std::uint32_t) { log.emplace_back(text); });
-        places = servicePlaces(removedFolder);
+        torva::nexory::plugins::EngineSeams engine;
+        engine.wait = [this](std::chrono::milliseconds d) { waits.push_back(d); };
+        engine.log = [this](std::string_view text, std::uint32_t) { log.emplace_back(text); };
+        places = servicePlaces(removedFolder, engine);
     }
-    void TearDown() override {
-        setLegacyClock({});
-        torva::nexory::plugins::setEngineWait({});
-        torva::nexory::plugins::setEngineLog({});
-    }
+    void TearDown() override { setLegacyClock({}); }
 
     // The n-th known release of a product and format.
     static Bytes known(const std::string& product, const std::string& format, int n = 0) {

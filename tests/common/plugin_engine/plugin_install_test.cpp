@@ -17,14 +17,9 @@ const std::string vst2Place = "C:\\Program Files\\Steinberg\\VstPlugins";
 
 class PluginInstallTest : public PluginEngineTest {
 protected:
-    void TearDown() override {
-        setPlacementRename({});
-        PluginEngineTest::TearDown();
-    }
-
     std::string install(const char* formatId, const std::string& fileName, const std::vector<std::uint8_t>& bytes,
                         const grant::Grant* grant) {
-        return installPluginRequest(fmt(formatId), fileName, bytes, programFolder, InstallOptions{}, grant);
+        return installPluginRequest(fmt(formatId), fileName, bytes, programFolder, InstallOptions{}, grant, seams);
     }
     std::string installGranted(const char* formatId, const std::string& fileName,
                                const std::vector<std::uint8_t>& bytes, const std::string& product,
@@ -162,14 +157,14 @@ TEST_F(PluginInstallTest, AForeignTargetNeedsReplaceAndGoesOnlyOnSuccess) {
     EXPECT_TRUE(read(target) == bytesText(foreign));
 
     // A failed placement puts the foreign file back.
-    setPlacementRename([](std::string_view from, std::string_view to) {
+    seams.rename = [](std::string_view from, std::string_view to) {
         return std::string_view(from).find(newMarker) != std::string_view::npos ? platform::winerr::accessDenied
                                                                                  : platform::renameNoReplace(from, to);
-    });
+    };
     EXPECT_EQ(installGranted("vst2", "Foo.dll", bytes, "Foo", "1.0", false, true), "rejected replace");
     EXPECT_TRUE(read(target) == bytesText(foreign));
     EXPECT_EQ(tree(vst2Place), std::vector<std::string>{"Foo.dll"});
-    setPlacementRename({});
+    seams.rename = {};
 
     EXPECT_EQ(installGranted("vst2", "Foo.dll", bytes, "Foo", "1.0", false, true), "installed Foo 1.0");
     EXPECT_TRUE(read(target) == bytesText(bytes));
@@ -190,10 +185,10 @@ TEST_F(PluginInstallTest, AFailedFinalRenamePutsTheFormerBinaryBack) {
     const std::string otherTemp = vst3Place + "\\Foo.vst3\\Contents\\x86_64-win\\Bar.vst3.harbelle-new-01dc2a3b4c5d6e7f-1";
     put(otherTemp, {9});
     const auto before = tree(vst3Place);
-    setPlacementRename([](std::string_view from, std::string_view to) {
+    seams.rename = [](std::string_view from, std::string_view to) {
         return from.find(newMarker) != std::string_view::npos ? platform::winerr::accessDenied
                                                               : platform::renameNoReplace(from, to);
-    });
+    };
     const auto bytes = plugin("Foo", "1.1", "VST3");
     EXPECT_EQ(installGranted("vst3", "Foo.vst3", bytes, "Foo", "1.1"), "rejected replace");
     EXPECT_EQ(tree(vst3Place), before);  // no temporaries; those of other binaries untouched
@@ -206,9 +201,9 @@ TEST_F(PluginInstallTest, AFormerBinaryNotPutBackIsGivenBackByTheNextLeftoversPa
     const auto former = plugin("Foo", "1.0", "VST2");
     const std::string target = installed("vst2", "Foo.dll", former);
     int renames = 0;
-    setPlacementRename([&renames](std::string_view from, std::string_view to) {
+    seams.rename = [&renames](std::string_view from, std::string_view to) {
         return ++renames == 1 ? platform::renameNoReplace(from, to) : platform::winerr::accessDenied;
-    });
+    };
     EXPECT_EQ(installGranted("vst2", "Foo.dll", plugin("Foo", "1.1", "VST2"), "Foo", "1.1"), "rejected replace");
     EXPECT_EQ(renames, 1 + 1 + 5);
     EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>(4, std::chrono::milliseconds(100)));
@@ -216,15 +211,15 @@ TEST_F(PluginInstallTest, AFormerBinaryNotPutBackIsGivenBackByTheNextLeftoversPa
     const auto left = tree(vst2Place);
     ASSERT_EQ(left.size(), 2u);  // old-name and new-name of one stamp, no binary
     EXPECT_FALSE(platform::fileExists(target));
-    setPlacementRename({});
+    seams.rename = {};
 
-    EXPECT_EQ(giveBackLeftovers(), std::vector<std::string>{"leftovers-vst2 given-back 1"});
+    EXPECT_EQ(giveBackLeftovers(seams), std::vector<std::string>{"leftovers-vst2 given-back 1"});
     EXPECT_TRUE(read(target) == bytesText(former));
     EXPECT_EQ(tree(vst2Place), std::vector<std::string>{"Foo.dll"});
 }
 
 TEST_F(PluginInstallTest, ACreatedBundleIsRemovedWhenThePlacementFails) {
-    setPlacementRename([](std::string_view, std::string_view) { return platform::winerr::accessDenied; });
+    seams.rename = [](std::string_view, std::string_view) { return platform::winerr::accessDenied; };
     EXPECT_EQ(installGranted("vst3", "Foo.vst3", plugin("Foo", "1.0", "VST3"), "Foo", "1.0"), "rejected replace");
     EXPECT_TRUE(tree(vst3Place).empty());
 }

@@ -52,7 +52,7 @@ TEST_F(PluginLeftoversTest, InterruptedPlacementsOfAFileFormat) {
         (void)platform::removeTree(vst2Place);
         for (const auto& [name, content] : c.files) file(vst2Place + "\\" + name, content);
         log.clear();
-        EXPECT_EQ(giveBackLeftovers(), c.lines) << c.name;
+        EXPECT_EQ(giveBackLeftovers(seams), c.lines) << c.name;
         EXPECT_EQ(tree(vst2Place), c.after) << c.name;
         if (*c.binaryContent) {
             EXPECT_EQ(read(vst2Place + "\\Foo.dll"), c.binaryContent) << c.name;
@@ -66,29 +66,29 @@ TEST_F(PluginLeftoversTest, BundlesAndRefusals) {
     const std::string inner = vst3Place + "\\Foo.vst3\\Contents\\x86_64-win";
     // A bundle that holds only a new-name file loses the file and then itself.
     file(inner + "\\Foo.vst3.harbelle-new-" + stampA, "new");
-    EXPECT_EQ(giveBackLeftovers(), std::vector<std::string>{"leftovers-vst3 removed 1"});
+    EXPECT_EQ(giveBackLeftovers(seams), std::vector<std::string>{"leftovers-vst3 removed 1"});
     EXPECT_TRUE(tree(vst3Place).empty());
 
     // A whole bundle set aside, its target back in place: removed.
     file(binaryPath(vst3Place + "\\Bar.vst3", fmt("vst3")), "placed");
     file(binaryPath(vst3Place + "\\Bar.vst3.harbelle-old-" + stampA, fmt("vst3")), "set aside");
-    EXPECT_EQ(giveBackLeftovers(), std::vector<std::string>{"leftovers-vst3 removed 1"});
+    EXPECT_EQ(giveBackLeftovers(seams), std::vector<std::string>{"leftovers-vst3 removed 1"});
     // ... and with its target missing: given back.
     (void)platform::renameNoReplace(vst3Place + "\\Bar.vst3", vst3Place + "\\Bar.vst3.harbelle-old-" + stampB);
-    EXPECT_EQ(giveBackLeftovers(), std::vector<std::string>{"leftovers-vst3 given-back 1"});
+    EXPECT_EQ(giveBackLeftovers(seams), std::vector<std::string>{"leftovers-vst3 given-back 1"});
     EXPECT_EQ(read(binaryPath(vst3Place + "\\Bar.vst3", fmt("vst3"))), "placed");
 
     // A new-name in a bundle whose Contents folder others may write: refused, untouched.
     const std::string leftover = inner + "\\Foo.vst3.harbelle-new-" + stampB;
     file(leftover, "new");
     ASSERT_EQ(::chmod(machine.host(vst3Place + "\\Foo.vst3\\Contents").c_str(), 0777), 0);
-    EXPECT_EQ(giveBackLeftovers(), std::vector<std::string>{"leftovers-vst3 refused 1"});
+    EXPECT_EQ(giveBackLeftovers(seams), std::vector<std::string>{"leftovers-vst3 refused 1"});
     EXPECT_TRUE(platform::fileExists(leftover));
     ASSERT_EQ(::chmod(machine.host(vst3Place + "\\Foo.vst3\\Contents").c_str(), 0755), 0);
 
     // A new-name that is a folder is refused.
     ASSERT_EQ(platform::createFolders(vst2Place + "\\Foo.dll.harbelle-new-" + stampA), 0u);
-    EXPECT_EQ(findLeftovers(fmt("vst2"), vst2Place, PlaceMode::service).refused, 1u);
+    EXPECT_EQ(findLeftovers(fmt("vst2"), vst2Place, PlaceMode::service, seams).refused, 1u);
 }
 
 TEST_F(PluginLeftoversTest, AtMost64NewNamesPerBundleAndRun) {
@@ -99,16 +99,16 @@ TEST_F(PluginLeftoversTest, AtMost64NewNamesPerBundleAndRun) {
         std::snprintf(stamp, sizeof stamp, "%016x-%d", 0x1000 + i, 7);
         file(inner + "\\Foo.vst3.harbelle-new-" + stamp, "n");
     }
-    EXPECT_EQ(giveBackLeftovers(), std::vector<std::string>{"leftovers-vst3 removed 64"});
-    EXPECT_EQ(giveBackLeftovers(), std::vector<std::string>{"leftovers-vst3 removed 6"});
+    EXPECT_EQ(giveBackLeftovers(seams), std::vector<std::string>{"leftovers-vst3 removed 64"});
+    EXPECT_EQ(giveBackLeftovers(seams), std::vector<std::string>{"leftovers-vst3 removed 6"});
     EXPECT_EQ(tree(inner), std::vector<std::string>{"Foo.vst3"});
 }
 
 TEST_F(PluginLeftoversTest, NoFoldersNoLines) {
-    EXPECT_TRUE(giveBackLeftovers().empty());
+    EXPECT_TRUE(giveBackLeftovers(seams).empty());
     ASSERT_EQ(platform::createFolders(vst2Place), 0u);
     file(vst2Place + "\\Foo.dll", "installed");
-    EXPECT_TRUE(giveBackLeftovers().empty());
+    EXPECT_TRUE(giveBackLeftovers(seams).empty());
 }
 
 }  // namespace

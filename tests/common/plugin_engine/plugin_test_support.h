@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/base/sha256_hex.h"
+#include "common/grants/grant.h"
 #include "common/plugins/plugin_format.h"
 #include "platform/files/files.h"
 #include "platform/base/win_path.h"
@@ -21,11 +23,12 @@
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 #include "common/plugin_engine/plugin_engine.h"
-#include "updater/requests/plugin_requests.h"
 
 namespace plugin_testing {
 
 using namespace torva::nexory::plugins;
+namespace grant = torva::nexory::updates::grant;
+using GrantLookup = grant::Lookup;
 
 inline const std::string& programFolder = testing_support::installFolder;
 inline const std::string& updatesFolder = testing_support::updatesFolder;
@@ -53,14 +56,10 @@ protected:
         ASSERT_EQ(platform::createFolders(programFolder), 0u);
         ASSERT_EQ(platform::createFolders(pendingFolder), 0u);
         ASSERT_EQ(platform::createFolders(removedFolder), 0u);
-        setEngineWait([this](std::chrono::milliseconds d) { waits.push_back(d); });
-        setEngineLog([this](std::string_view text, std::uint32_t number) {
+        seams.wait = [this](std::chrono::milliseconds d) { waits.push_back(d); };
+        seams.log = [this](std::string_view text, std::uint32_t number) {
             log.push_back(std::string(text) + (number ? " " + std::to_string(number) : std::string()));
-        });
-    }
-    void TearDown() override {
-        setEngineWait({});
-        setEngineLog({});
+        };
     }
 
     // A PE plug-in image carrying the identity record, signed by the signer ("" unsigned).
@@ -99,12 +98,14 @@ protected:
         grant.build = build;
         grant.version = version;
         grant.format = formatId;
-        grant.binary = sha256HexOf(bytes);
+        grant.binary = torva::nexory::sha256Hex(bytes);
         return grant;
     }
 
     std::vector<std::string> tree(const std::string& winFolder) { return treeOf(machine.host(winFolder)); }
 
+    // Handed to every engine call: its waits counted and its lines kept.
+    EngineSeams seams;
     std::vector<std::chrono::milliseconds> waits;
     std::vector<std::string> log;
     int fixtures = 0;

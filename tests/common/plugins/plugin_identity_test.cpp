@@ -101,6 +101,9 @@ TEST(PluginIdentityTest, RecordParsing) {
         {R"({"productId":"Foo","version":"1"})", false},
         {R"(["productId","Foo"])", false},
         {"not json", false},
+        {record.substr(0, record.size() - 1) + R"(,"size":18446744073709551617})", false},
+        {record.substr(0, record.size() - 1) + R"(,"x":)" + std::string(65, '[') + std::string(65, ']') + "}", false},
+        {record.substr(0, record.size() - 1) + R"(,"x":)" + std::string(60, '[') + std::string(60, ']') + "}", true},
         {"{\"productId\":\"Foo\",\"version\":\"1\",\"buildId\":\"b\",\"format\":\"\xff\"}", false},
     };
     for (const auto& c : cases) EXPECT_EQ(parseIdentityRecord(c.text).has_value(), c.valid) << c.text;

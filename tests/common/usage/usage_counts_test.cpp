@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -184,6 +185,34 @@ TEST(UsageParse, MergesLinesOfOneKeyAndCapsSeconds) {
     EXPECT_EQ(day.offline, 7);
     EXPECT_EQ(day.counts.at(CountKey{"reaper", "vst3", "1.0", "zeta"}), (Counts{3, 86400, 2, 0, 0, 0, 0, 10}));
     EXPECT_EQ(day.counts.at(CountKey{"bitwig", "vst3", "1.0", "zeta"}), (Counts{1, 86400, 0, 0, 0, 0, 0, 0}));
+}
+
+// Two lines whose sum passes 12 digits stop at the largest count, so the
+// day's counts are written back in a form the next read still takes.
+TEST(UsageParse, SumsStopAtTheLargestCountALineCarries) {
+    const std::string text =
+        "usage/1 2025-03-02\n"
+        "o 2025-03-01 999999999999\n"
+        "o 2025-03-01 2\n"
+        "p 2025-03-01 zeta 1.0 vst3 reaper 999999999999 1 0 0 0 0 0 500000000000\n"
+        "p 2025-03-01 zeta 1.0 vst3 reaper 1 1 0 0 0 0 0 500000000000\n";
+    const auto parsed = usage::parseCounts(text);
+    ASSERT_TRUE(parsed.ok);
+    const DayCounts& day = parsed.days.at("2025-03-01");
+    EXPECT_EQ(day.offline, usage::largestCount);
+    EXPECT_EQ(day.counts.at(CountKey{"reaper", "vst3", "1.0", "zeta"}),
+              (Counts{usage::largestCount, 2, 0, 0, 0, 0, 0, usage::largestCount}));
+    const std::string written = usage::writeCounts(parsed.days, "2025-03-02", 65536);
+    EXPECT_EQ(written, "usage/1 2025-03-02\n"
+                       "o 2025-03-01 999999999999\n"
+                       "p 2025-03-01 zeta 1.0 vst3 reaper 999999999999 2 0 0 0 0 0 999999999999\n");
+    EXPECT_EQ(usage::parseCounts(written).days, parsed.days);
+
+    // Counts held in memory past the limit are written at it too.
+    DayMap held;
+    held["2025-03-01"].offline = std::numeric_limits<std::int64_t>::max();
+    held["2025-03-01"].counts[CountKey{"reaper", "", "", "zeta"}] = Counts{std::numeric_limits<std::int64_t>::max()};
+    EXPECT_EQ(usage::parseCounts(usage::writeCounts(held, "2025-03-02", 65536)).days.at("2025-03-01").counts.size(), 1u);
 }
 
 TEST(UsageParse, AtMost128KeysPerDay) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/files/files.h"
+#include "platform/security/accounts.h"
+#include "support/as_account.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -60,6 +64,38 @@ TEST_F(LinkTest, NothingIsOpenedOrMadeThroughALink) {
     EXPECT_EQ(deleteFile("C:\\Place\\link\\secret.txt"), winerr::cantAccessFile);
     EXPECT_EQ(setReadOnly("C:\\Place\\file-link", true), winerr::cantAccessFile);
     EXPECT_FALSE(fs::exists(machine.host("C:\\Target\\deeper")));
+    expectTargetIntact();
+}
+
+// A drop folder (sticky, the account's group may cross it and add files but
+// not list it, as the grants folder is): files are made and renamed in it
+// through folders held for lookups only, and a link is still no way through.
+TEST_F(LinkTest, AFolderThatMayOnlyBeCrossedTakesNewFilesButNoLinkLeadsOn) {
+    if (!accountsUseRealUids()) GTEST_SKIP() << "needs root: the folder's group must be another account's";
+    const auto alice = addInteractiveUser("alice");
+    ASSERT_TRUE(alice && alice->uid);
+    fs::permissions(machine.root(), fs::perms(0755));
+    ASSERT_EQ(createFolders("C:\\Drop\\Inner"), winerr::success);
+    ASSERT_EQ(createSymbolicLink("C:\\Drop\\link", "C:\\Target"), winerr::success);
+    for (const char* folder : {"C:\\Drop", "C:\\Drop\\Inner"}) {
+        ASSERT_EQ(::chown(machine.host(folder).c_str(), 0, static_cast<gid_t>(*alice->uid)), 0);
+        ASSERT_EQ(::chmod(machine.host(folder).c_str(), 01730), 0);
+    }
+
+    const auto code = testing_support::asAccount("alice", [] {
+        auto file = openFile("C:\\Drop\\Inner\\one.writing", accessWrite | accessDelete, shareNone, Disposition::createNew);
+        if (!file) return file.error();
+        if (const WinCode c = file->write(std::string_view("text")); c != winerr::success) return c;
+        if (const WinCode c = file->renameTo("C:\\Drop\\Inner\\one.grant", false); c != winerr::success) return c;
+        file->close();
+        if (entryKind("C:\\Drop\\Inner\\one.grant") != EntryKind::file) return winerr::fileNotFound;
+        if (listFolder("C:\\Drop\\Inner").error() != winerr::accessDenied) return winerr::generalFailure;
+        const auto through = openFile("C:\\Drop\\link\\secret.txt", accessWrite, shareAll, Disposition::createAlways);
+        if (through || through.error() != winerr::cantAccessFile) return winerr::invalidFunction;
+        return winerr::success;
+    });
+    EXPECT_EQ(code, winerr::success);
+    EXPECT_EQ(readHostFile(machine.host("C:\\Drop\\Inner\\one.grant")), "text");
     expectTargetIntact();
 }
 

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/files/files.h"
@@ -99,6 +102,37 @@ TEST(FileTimes, ConvertBetweenUnixAndFiletime) {
         }
     }
     EXPECT_GT(fileTimeNow(), 133485408000000000ull);
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::MachineTest;
+
+TEST_F(MachineTest, APrivateFolderIsItsCreatorsAlone) {
+    ASSERT_EQ(platform::createFolders("C:\\Users\\alice\\AppData\\Local"), platform::winerr::success);
+    const std::string folder = "C:\\Users\\alice\\AppData\\Local\\Private";
+    ASSERT_EQ(platform::createPrivateFolder(folder), platform::winerr::success);
+    struct stat st {};
+    ASSERT_EQ(::stat(machine.host(folder).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(platform::createPrivateFolder(folder), platform::winerr::alreadyExists);
+}
+
+TEST_F(MachineTest, AnExecuteHandleIsReadOnlyOnTheHost) {
+    ASSERT_EQ(platform::writeFileReplacing("C:\\program.exe", "bytes"), platform::winerr::success);
+    auto handle = platform::openFile("C:\\program.exe", platform::accessRead | platform::accessExecute,
+                                     platform::shareRead, platform::Disposition::openExisting);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(::fcntl(handle->hostDescriptor(), F_GETFL) & O_ACCMODE, O_RDONLY);
+    // It shares as reading does: a writer is refused while it shares no writing.
+    EXPECT_EQ(platform::openFile("C:\\program.exe", platform::accessWrite, platform::shareAll,
+                                 platform::Disposition::openExisting).error(),
+              platform::winerr::sharingViolation);
+    EXPECT_EQ(platform::openFile("C:\\program.exe", platform::accessWrite | platform::accessExecute, platform::shareAll,
+                                 platform::Disposition::openExisting).error(),
+              platform::winerr::invalidParameter);
 }
 
 }  // namespace

@@ -39,8 +39,11 @@ TEST_F(MachineTest, ServiceAccountsHaveStableDerivedSids) {
     EXPECT_TRUE(std::regex_match(agent, shape)) << agent;
     EXPECT_EQ(serviceAccountSid("torvanexorytestagent"), agent);  // the name is upper-cased first
     EXPECT_NE(serviceAccountSid(torva::nexory::names::updaterService), agent);
+    // Virtual accounts come with their services, as the service manager registers them.
     for (const std::string& name : {std::string(torva::nexory::names::agentAccount),
                                      "NT SERVICE\\" + std::string(torva::nexory::names::updaterService)}) {
+        EXPECT_EQ(lookupAccountName(name).error(), winerr::noneMapped) << name;
+        ASSERT_TRUE(ensureServiceAccount(std::string_view(name).substr(11)));
         auto a = lookupAccountName(name);
         ASSERT_TRUE(a) << name;
         EXPECT_EQ(a->kind, AccountKind::serviceAccount);
@@ -53,6 +56,16 @@ TEST_F(MachineTest, ServiceAccountsHaveStableDerivedSids) {
     EXPECT_EQ(other->sid, serviceAccountSid("Other"));
     EXPECT_EQ(ensureServiceAccount("Other")->uid, other->uid);
     EXPECT_NE(other->uid, lookupAccountName(torva::nexory::names::agentAccount)->uid);
+
+    // Its service gone, the account is gone; registered again, it has its uid back.
+    ASSERT_EQ(retireServiceAccount("Other"), winerr::success);
+    EXPECT_EQ(lookupAccountName("NT SERVICE\\Other").error(), winerr::noneMapped);
+    EXPECT_EQ(lookupAccountSid(other->sid).error(), winerr::noneMapped);
+    auto newcomer = ensureServiceAccount("Newcomer");
+    ASSERT_TRUE(newcomer);
+    EXPECT_NE(newcomer->uid, other->uid);
+    EXPECT_EQ(ensureServiceAccount("Other")->uid, other->uid);
+    EXPECT_EQ(lookupAccountName("NT SERVICE\\Other")->uid, other->uid);
 }
 
 TEST_F(MachineTest, InteractiveUsersGetMachineSidsAndUids) {

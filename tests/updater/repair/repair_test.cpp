@@ -107,6 +107,28 @@ TEST_F(InstallationTest, RepairRefusesFoldersOfUntrustedOwnersAndLinks) {
               (std::vector<RepairPair>{{"acl-removed", "refused-link"}, {"acl-legacy", "refused-above"}}));
 }
 
+// Without the agent's service there is no agent account to let in: the
+// grants folder admits administrators only, and gets the agent once its
+// service is there.
+TEST_F(InstallationTest, TheGrantsFolderAdmitsTheAgentOnlyWhileItsServiceIsInstalled) {
+    const std::string grants = updatesFolder + "\\authorized";
+    const std::string agentSid = platform::serviceAccountSid(ServiceNames{}.agent);
+    EXPECT_EQ(repairGrantsFolder(grants, ServiceNames{}.agent), "created");
+    EXPECT_EQ(platform::accessPresetText(grants), platform::presets::adminOnly);
+
+    createServices();
+    EXPECT_EQ(repairGrantsFolder(grants, ServiceNames{}.agent), "changed");
+    EXPECT_EQ(platform::accessPresetText(grants), platform::grantsFolderPreset(agentSid));
+
+    auto manager = platform::openServiceManager(platform::svc::managerAllAccess);
+    ASSERT_TRUE(manager);
+    auto agent = platform::openService(*manager, ServiceNames{}.agent, platform::svc::allAccess);
+    ASSERT_TRUE(agent);
+    ASSERT_EQ(platform::deleteService(*agent), 0u);
+    EXPECT_EQ(repairGrantsFolder(grants, ServiceNames{}.agent), "changed");
+    EXPECT_EQ(platform::accessPresetText(grants), platform::presets::adminOnly);
+}
+
 TEST_F(InstallationTest, RepairWithoutUpdatesOrServices) {
     ASSERT_EQ(platform::removeTree(updatesFolder), 0u);
     const auto lines = repairInstallation(installFolder, updatesFolder, ServiceNames{});
@@ -126,6 +148,11 @@ TEST_F(InstallationTest, ServiceRepairKeepsCaseOnlyDifferencesAndReportsTheFirst
     auto service = platform::openService(*manager, names.updater, platform::svc::allAccess);
     ASSERT_EQ(platform::setServiceDescription(*service, "INSTALLE les plugins et les mises à jour de Harbelle Nexory. Démarré à la demande, pour quelques secondes."), 0u);
     EXPECT_EQ(repairService(*manager, names.updater, updaterServiceSettings()), "unchanged");
+    // Letter case beyond ASCII too, as Windows compares: "DÉMARRÉ", "À".
+    ASSERT_EQ(platform::setServiceDescription(*service, "Installe les plugins et les mises À jour de Harbelle Nexory. DÉMARRÉ à la demande, pour quelques secondes."), 0u);
+    EXPECT_EQ(repairService(*manager, names.updater, updaterServiceSettings()), "unchanged");
+    ASSERT_EQ(platform::setServiceDescription(*service, "Installe les plugins et les mises a jour de Harbelle Nexory. Demarre a la demande, pour quelques secondes."), 0u);
+    EXPECT_EQ(repairService(*manager, names.updater, updaterServiceSettings()), "changed");
 
     std::string note;
     noteFirstFailure(note, "config", 5);

@@ -15,7 +15,7 @@ protected:
     std::vector<std::string> pass() {
         if (!platform::fileExists(pendingFolder + "\\.keep")) put(pendingFolder + "\\.keep", {});
         PendingFolder pending(pendingFolder);
-        return applyPluginRequests(pending, programFolder, removedFolder, grants.lookup());
+        return applyPluginRequests(pending, programFolder, removedFolder, grants.lookup(), seams);
     }
     void request(const std::string& name, const std::vector<std::uint8_t>& content = {}) {
         put(pendingFolder + "\\" + name, content);
@@ -151,6 +151,21 @@ TEST_F(PluginRequestsTest, OlderRequestsMoveOnlyOlderCopiesWhileANewerOneStays) 
     EXPECT_EQ(removed().at(1), "vst3/Foo 1.5.vst3");
 }
 
+// An older request judges copies by their version, not their name: a copy
+// under the product's own name that a DAW holds is not older, so it is no
+// reason to call the request partial.
+TEST_F(PluginRequestsTest, AnOlderRequestPassesOverAHeldCopyThatIsNotOlder) {
+    const std::string held = installed("vst3", "Foo.vst3", plugin("Foo", "2.0", "VST3"));
+    installed("vst3", "Foo 2.5.vst3", plugin("Foo", "2.5", "VST3"));
+    installed("vst3", "Foo 1.5.vst3", plugin("Foo", "1.5", "VST3"));
+    Holder daw(binaryPath(held, fmt("vst3")), platform::accessRead, platform::shareNone);
+    ASSERT_TRUE(daw.held());
+    request("older-vst3-Foo@2.0.req");
+    EXPECT_EQ(pass(), std::vector<std::string>{"older-vst3-Foo removed 1"});
+    EXPECT_FALSE(platform::folderExists(vst3Place + "\\Foo 1.5.vst3"));
+    EXPECT_TRUE(platform::folderExists(held));
+}
+
 TEST_F(PluginRequestsTest, RemovalNamesAndTakenTargets) {
     struct Case {
         const char* name;
@@ -180,11 +195,11 @@ TEST_F(PluginRequestsTest, RemovalNamesAndTakenTargets) {
     installed("vst3", "X.vst3", plugin("X", "1.0", "VST3"));
     const std::string folder = removedFolder + "\\20260101-000000-000";
     ASSERT_EQ(platform::createFolders(folder + "\\vst3\\X.vst3"), 0u);
-    EXPECT_EQ(removePluginFormat("X", removedFolder, PlaceMode::service, nullptr, false, folder), "removed 1");
+    EXPECT_EQ(removePluginFormat("X", removedFolder, PlaceMode::service, nullptr, false, folder, seams), "removed 1");
     EXPECT_TRUE(platform::folderExists(folder + "\\vst3\\X (2).vst3"));
     installed("vst3", "X.vst3", plugin("X", "1.0", "VST3"));
     for (int n = 3; n <= 9; ++n) ASSERT_EQ(platform::createFolders(folder + "\\vst3\\X (" + std::to_string(n) + ").vst3"), 0u);
-    EXPECT_EQ(removePluginFormat("X", removedFolder, PlaceMode::service, nullptr, false, folder), "rejected busy");
+    EXPECT_EQ(removePluginFormat("X", removedFolder, PlaceMode::service, nullptr, false, folder, seams), "rejected busy");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // program updates and restores.
 #include <ctime>
 
+#include "common/base/sha256_hex.h"
 #include "common/grants/grant.h"
 #include "common/packages/update_package.h"
 #include "tests/updater/installation_fixture.h"
@@ -64,7 +65,7 @@ protected:
         g.build = "b1";
         g.version = version;
         g.format = requestName.substr(8, requestName.find('-', 8) - 8);
-        g.binary = torva::nexory::plugins::sha256HexOf(bytes);
+        g.binary = torva::nexory::sha256Hex(bytes);
         g.archive = g.binary;
         return g;
     }

@@ -116,26 +116,38 @@ TEST_F(RunTest, PassesStopAfterTheThirdAndGuardedFailuresKeepEarlierLines) {
     EXPECT_EQ(runGuarded(env).lines.size(), 3u);
     EXPECT_EQ(pluginPasses, 3);
 
-    // A failure reading the grants loses only the grants: the pass goes on
-    // and what earlier steps did stays in the outcome.
+    // A failure reading the grants ends the run before any request is taken,
+    // so the requests wait in "pending" for the next run instead of being
+    // refused; the lines of the steps already done stay.
     env = environment();
     env.steps.applyAppUpdate = [](PendingFolder&, const RunFolders&) { return UpdateResult{0, "update installed 2.0.0", {}}; };
+    env.steps.applyAgentUpdate = [](PendingFolder&, const RunFolders&) -> UpdateResult { throw std::bad_alloc(); };
     env.steps.readGrants = [](const RunFolders&, const ServiceNames&) -> std::shared_ptr<GrantsFolder> {
         throw std::bad_alloc();
     };
-    bool lookedUp = false;
-    env.steps.applyPluginRequests = [&](PendingFolder&, const RunFolders&, const GrantLookup& lookup) {
-        lookedUp = !lookup(grant::Kind::remove, "remove-x.req").has_value();
-        throw std::runtime_error("plug-in pass");
+    int repairs = 0;
+    env.steps.repair = [&](const RunFolders&, const ServiceNames&) {
+        ++repairs;
         return Lines{};
     };
-    env.steps.applyAgentUpdate = [](PendingFolder&, const RunFolders&) -> UpdateResult { throw std::bad_alloc(); };
+    int requestPasses = 0;
+    const auto pass = [&](PendingFolder&, const RunFolders&, const GrantLookup&) {
+        ++requestPasses;
+        return Lines{"remove-x.req rejected unauthorized"};
+    };
+    env.steps.applyLegacyRequests = pass;
+    env.steps.applyPluginRequests = pass;
+    bool updaterUpdated = false;
+    env.steps.applyUpdaterUpdate = [&](PendingFolder&, const RunFolders&) {
+        updaterUpdated = true;
+        return UpdateResult{};
+    };
     const Outcome outcome = runGuarded(env);
-    EXPECT_TRUE(lookedUp);
     EXPECT_EQ(outcome.code, runcode::exception);
-    ASSERT_GE(outcome.lines.size(), 4u);
-    EXPECT_EQ((Lines(outcome.lines.begin(), outcome.lines.begin() + 4)),
-              (Lines{"update installed 2.0.0", "agent rejected memory", "rejected memory", "rejected memory"}));
+    EXPECT_EQ(outcome.lines, (Lines{"update installed 2.0.0", "agent rejected memory", "rejected memory"}));
+    EXPECT_EQ(requestPasses, 0);
+    EXPECT_FALSE(updaterUpdated);
+    EXPECT_EQ(repairs, 1);  // the run ended: no repair after the update
 }
 
 TEST_F(RunTest, RequestPassesConsumeGrantsOfTheAuthorizedFolder) {

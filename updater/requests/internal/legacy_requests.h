@@ -45,6 +45,7 @@ std::vector<std::string> runRequests(updates::PendingFolder& pending, const Plac
 // The service view over the "Updates\removed" folder and the machine's
 // uninstall roots; the caller appends the lines to the run's outcome.
 std::vector<std::string> applyLegacyRequests(updates::PendingFolder& pending, std::string_view removedFolder,
-                                             const updates::grant::Lookup& grantLookup);
+                                             const updates::grant::Lookup& grantLookup,
+                                             const plugins::EngineSeams& engine);
 
 }  // namespace torva::nexory::legacywin

@@ -1,6 +1,7 @@
 // A child for the process tests. Verbs:
 //   own-path            prints ownProgramPath()
 //   exit <n>            exits with n
+//   exit-process <n>    ends with the 32-bit exit code n (platform::exitProcess)
 //   both                writes "out" to standard output and "err" to standard error
 //   spam <bytes>        writes that many 'x' bytes
 //   sleep <ms>          sleeps, then exits 0
@@ -22,6 +23,7 @@
 #include <thread>
 
 #include "platform/processes/process.h"
+#include "platform/services/elevation.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 64;
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (verb == "exit") return std::atoi(value.c_str());
+    if (verb == "exit-process") platform::exitProcess(static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10)));
     if (verb == "both") {
         std::fputs("out\n", stdout);
         std::fflush(stdout);

@@ -1,0 +1,34 @@
+#pragma once
+// What the catalogue query keeps between requests, which the update query
+// and the delivery grants read: the lists read from the store with their
+// languages, the account's facts of the first page, and the latest
+// installable version of each product. Only the thread that holds the
+// request mutex touches it.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <juce_core/juce_core.h>
+
+#include "agent/catalogue/catalogue_page.h"
+
+namespace torva::nexory {
+
+struct CatalogueState {
+    std::vector<CatalogueEntry> normalList;
+    std::string normalLanguage;
+    std::vector<CatalogueEntry> betaList;
+    std::string betaLanguage;
+    bool betaAvailable = false;
+    std::map<std::string, std::string> latestVersions;
+    bool available = false;
+    bool limited = false;
+    bool canPreviewPreparation = false;
+    bool isCreator = false;
+    std::string displayName;
+    std::string catalogueIssue;
+    juce::var appearance;
+    juce::var appearanceDraft;
+};
+
+}  // namespace torva::nexory

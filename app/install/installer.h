@@ -1,0 +1,48 @@
+#pragma once
+// The plug-in installer as the shell and the migration engine drive it: one
+// operation at a time, each on a thread of its own, its progress published
+// for any thread to copy.
+#include <functional>
+
+#include <juce_core/juce_core.h>
+
+#include "app/actions/install_progress.h"
+#include "app/store/folder_settings.h"
+#include "app/store/format_settings.h"
+
+namespace torva::nexory {
+
+class Installer {
+public:
+    // How an install was asked for.
+    struct Options {
+        int kind = 0;  // 0 the formats chosen for the product, 1 a migration (every format)
+        bool wayBack = false;
+        bool formerBetas = false;
+        replace::Answer answer = replace::Answer::none;
+        juce::String from;  // who asked: "queue", "back-to-public", "daw-retry", ...
+        bool reinstall = false;
+    };
+
+    // The product's installation descriptor (its delivery with download
+    // links); `fresh` asks for a new catalogue reading first. Void when none.
+    using LinkSource = std::function<juce::var(const juce::String& productId, bool fresh)>;
+
+    virtual ~Installer() = default;
+
+    // Each start returns false, changing nothing, while an operation runs.
+    virtual bool start(const juce::String& origin, const juce::var& delivery, const Options& options) = 0;
+    virtual bool relocate(const juce::String& format) = 0;
+    virtual bool remove(const juce::String& productId) = 0;
+    virtual bool removeFormats(const formats::PerProduct& unwanted) = 0;
+    virtual InstallProgress progress() = 0;
+    // Sets the cancel flag; returns its former value.
+    virtual bool cancel() = 0;
+
+    virtual void setFormats(const formats::Settings& settings) = 0;
+    virtual void setFolders(const folders::Settings& settings) = 0;
+    virtual void setLinkSource(LinkSource source) = 0;
+    virtual void setFilesOrigin(const juce::String& origin) = 0;
+};
+
+}  // namespace torva::nexory

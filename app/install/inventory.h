@@ -1,0 +1,22 @@
+#pragma once
+// The maker's plug-in copies installed on this computer, found by a
+// leftovers pass on a thread of its own, and the settings that pass uses.
+#include "app/store/folder_settings.h"
+#include "app/store/format_settings.h"
+#include "app/store/install_state.h"
+
+namespace torva::nexory {
+
+class Inventory {
+public:
+    virtual ~Inventory() = default;
+
+    virtual void setFormats(const formats::Settings& settings) = 0;
+    virtual void setFolders(const folders::Settings& settings) = 0;
+    // Starts a pass unless one runs; returns at once.
+    virtual void processLeftovers() = 0;
+    // The copies found so far, copied under the inventory's lock.
+    virtual ui::Installed snapshot() = 0;
+};
+
+}  // namespace torva::nexory

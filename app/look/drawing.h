@@ -1,0 +1,25 @@
+#pragma once
+// Small shared painters of the pages: cards, framed pictures, a labelled
+// arrow link, and the window backdrop with its glow and grain.
+#include <juce_graphics/juce_graphics.h>
+
+namespace torva::nexory::ui {
+
+// A rounded card in `block`, outlined 1 wide in `accentLine` when
+// highlighted, `blockLine` otherwise.
+void paintCard(juce::Graphics& g, juce::Rectangle<float> r, float radius, bool highlighted);
+
+// The picture centred and cropped to fill the rounded rectangle (or
+// `placeholder` when it is not valid), outlined in `blockLine`.
+void paintFramedImage(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> r, float radius);
+
+// The label (SemiBold at the size) fitted before a right arrow of 1.2 × size.
+void linkArrowPaint(juce::Graphics& g, juce::Rectangle<float> r, const juce::String& label, float size, bool muted);
+
+// The 200 × 200 tile of white grain (alpha 0..15) laid over backdrops.
+const juce::Image& grainTile();
+
+// The backdrop glow (dark studio theme only) and its grain over the area.
+void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area);
+
+}  // namespace torva::nexory::ui

@@ -1,0 +1,49 @@
+#pragma once
+// The one look and feel of the desktop application: the six embedded
+// typefaces, the framework colours taken from the palette, and the painting
+// of the framework's own text buttons and text editors.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+namespace torva::nexory::console {
+
+class LookAndFeel : public juce::LookAndFeel_V4 {
+public:
+    // Makes the typefaces from the program's resources (a slot whose data
+    // does not load stays empty) and takes the colours from the palette.
+    LookAndFeel();
+
+    // The installed default look and feel when it is one of these, else null.
+    static LookAndFeel* current();
+
+    // Slot 0..5 (Regular, Medium, SemiBold, Bold, ExtraBold, Expanded
+    // ExtraBold); null when empty or out of range.
+    juce::Typeface::Ptr typeface(int slot) const;
+
+    // Sets the framework colour ids from the palette tokens; run again after
+    // every theme switch and appearance change.
+    void applyColours();
+
+    // Weight 0..4 (any other: Regular) at size × text zoom, tabular digits.
+    juce::Font font(int weight, float size) const;
+    // Slot 0..5 at size × text zoom × 1.05, tabular digits.
+    juce::Font titleFont(float size, int slot) const;
+
+    juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
+    juce::MouseCursor getMouseCursorFor(juce::Component& component) override;
+    void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& colour,
+                              bool highlighted, bool down) override;
+    juce::Font getTextButtonFont(juce::TextButton& button, int buttonHeight) override;
+    void fillTextEditorBackground(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+    void drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+
+private:
+    std::array<juce::Typeface::Ptr, 6> slots;
+};
+
+// The weight font of the default look and feel (the framework's default
+// font when another look and feel is installed).
+juce::Font font(int weight, float size);
+
+}  // namespace torva::nexory::console

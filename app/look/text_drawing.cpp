@@ -1,0 +1,85 @@
+#include "app/look/text_drawing.h"
+
+#include <algorithm>
+
+#include "app/look/fonts.h"
+#include "app/look/paragraph_cache.h"
+
+namespace torva::nexory::ui {
+
+float textWidth(const juce::Font& font, const juce::String& text) {
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font, text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox(0, -1, true).getWidth();
+}
+
+void drawText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font,
+              juce::Colour colour, juce::Justification justification) {
+    g.setColour(colour);
+    g.setFont(font);
+    g.drawText(text, area, justification, true);
+}
+
+juce::String fitText(const juce::String& text, juce::Font& font, float width, bool shrink) {
+    if (width <= 0.0f)
+        return {};
+    const float measured = textWidth(font, text);
+    if (measured <= width)
+        return text;
+    if (shrink) {
+        font.setHeight(font.getHeight() * std::max(width * 0.995f / measured, 0.8f));
+        if (textWidth(font, text) <= width)
+            return text;
+    }
+    const juce::String ellipsis = juce::String::charToString(static_cast<juce::juce_wchar>(0x2026));
+    for (int n = text.length() - 1; n >= 1; --n) {
+        const juce::String candidate = text.substring(0, n).trimEnd() + ellipsis;
+        if (textWidth(font, candidate) <= width)
+            return candidate;
+    }
+    return ellipsis;
+}
+
+void drawFittedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Font font,
+                    juce::Colour colour, juce::Justification justification) {
+    if (text.isEmpty() || area.getWidth() < 2.0f)
+        return;
+    const float measured = textWidth(font, text);
+    if (measured > area.getWidth() - 1.0f)
+        font.setHeight(font.getHeight() * std::max((area.getWidth() - 1.0f) / measured, 0.79f));
+    drawText(g, text, area, font, colour, justification);
+}
+
+float paintText(juce::Graphics* g, const juce::String& text, juce::Rectangle<float> area, int weight, float size,
+                juce::Colour colour, float lineSpacing) {
+    juce::AttributedString s;
+    s.append(text, proseFont(weight, size / 1.4f), colour);
+    s.setWordWrap(juce::AttributedString::byWord);
+    s.setJustification(juce::Justification::left);
+    s.setLineSpacing(lineSpacing);
+    juce::TextLayout layout;
+    layout.createLayout(s, area.getWidth());
+    const float height = std::max(layout.getHeight(), 0.0f);
+    if (g != nullptr)
+        layout.draw(*g, {area.getX(), area.getY(), area.getWidth(), height});
+    return height;
+}
+
+void drawWeightedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, int weight,
+                      float size, juce::Colour colour, juce::Justification justification) {
+    drawText(g, text, box, proseFont(weight, size / 1.4f), colour, justification);
+}
+
+juce::String joinLines(const juce::String& text, const juce::String& separator) {
+    juce::StringArray lines;
+    lines.addLines(text);
+    juce::StringArray kept;
+    for (const auto& line : lines) {
+        const auto trimmed = line.trim();
+        if (trimmed.isNotEmpty())
+            kept.add(trimmed);
+    }
+    return kept.joinIntoString(separator);
+}
+
+}  // namespace torva::nexory::ui

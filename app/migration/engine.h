@@ -1,0 +1,52 @@
+#pragma once
+// The migration engine as the shell drives it: it moves the maker's former
+// editions to the current ones on a job thread of its own and publishes a
+// snapshot of where it stands.
+#include <functional>
+
+#include <juce_core/juce_core.h>
+
+#include "app/store/folder_settings.h"
+#include "app/store/migration_snapshot.h"
+
+namespace torva::nexory {
+class Installer;
+class Inventory;
+}  // namespace torva::nexory
+
+namespace torva::nexory::migration {
+
+// Why a former edition is put back, in the journal as its number.
+enum class RestoreReason { fromSupport = 0, fromRestorePage = 1 };
+enum class RestoreResult { started = 0, refused = 1, busy = 2 };
+
+// What the engine may ask of the application, from its job thread.
+struct Host {
+    std::function<juce::String()> catalogue;
+    std::function<juce::var(const juce::String& productId)> descriptor;
+    std::function<juce::var(const juce::String& productId, bool fresh)> links;
+    Installer* installer = nullptr;
+    Inventory* inventory = nullptr;
+    std::function<folders::Settings()> folders;
+    std::function<bool()> dawBusy;
+    juce::String dataFolder;
+};
+
+class Engine {
+public:
+    // Joins the job thread.
+    virtual ~Engine() = default;
+
+    virtual bool start(bool betas) = 0;
+    // Scans the former copies again on the job thread; returns at once.
+    virtual void refresh() = 0;
+    virtual void acknowledge() = 0;
+    virtual RestoreResult restore(const juce::String& productId, RestoreReason reason) = 0;
+    virtual void retryCardSeen(const juce::String& item) = 0;
+    virtual void declineRetry(const juce::String& item) = 0;
+    // The answer about copies in versions nobody recognises.
+    virtual void retry(bool replace) = 0;
+    virtual Snapshot snapshot() = 0;
+};
+
+}  // namespace torva::nexory::migration

@@ -1,0 +1,36 @@
+#pragma once
+// The migration screen over the shell's pages, as the shell shows, hides and
+// restyles it. The screens themselves are made by the migration screens.
+#include <functional>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/store/migration_snapshot.h"
+
+namespace torva::nexory::ui {
+
+struct MigrationColumn {
+    // What the screen's buttons ask of the shell.
+    struct Calls {
+        std::function<void(bool betas)> start;
+        std::function<void()> chooseFolders;
+        std::function<void()> loginItems;
+        std::function<void()> scanAgain;
+        std::function<void()> acknowledge;
+        std::function<void()> help;
+        std::function<void()> installer;
+        std::function<void()> skip;
+    };
+};
+
+class MigrationView : public juce::Component {
+public:
+    // Mode 0 full screen, 1 a card over the whole window, 2 the finale.
+    virtual void show(const migration::Snapshot& snapshot, int mode, bool handled, bool retryOffered) = 0;
+    virtual void restyle() = 0;
+    virtual int mode() const = 0;
+    // The card that offers a retry after a restore is on screen.
+    virtual bool retryCardShown() const = 0;
+};
+
+}  // namespace torva::nexory::ui

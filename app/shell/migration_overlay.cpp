@@ -1,0 +1,362 @@
+// The shell's side of the migration screen: the view and its callbacks, the
+// migration actions of the page table, when the screen shows, and the
+// question about copies nobody recognises.
+#include "app/shell/shell.h"
+
+#include "app/core/gesture.h"
+#include "app/core/program_log.h"
+#include "app/look/actions_menu.h"
+#include "app/look/controls.h"
+#include "app/look/text_lookup.h"
+#include "app/shell/open_link.h"
+#include "app/store/builds.h"
+
+namespace torva::nexory::ui {
+namespace {
+
+void writeGesture(const char* kind, const char* from, const juce::String& product, const char* step,
+                  const juce::String& result, const juce::String& detail) {
+    Gesture gesture;
+    gesture.kind = kind;
+    gesture.from = from;
+    gesture.product = product.toStdString();
+    gesture.step = step;
+    gesture.result = result.toStdString();
+    gesture.detail = detail.toStdString();
+    gesture.write();
+}
+
+int pendingItems(const migration::Snapshot& snapshot) {
+    int pending = 0;
+    for (const auto& item : snapshot.items)
+        pending += !item.done && !item.failed ? 1 : 0;
+    return pending;
+}
+
+}  // namespace
+
+bool Shell::migrationHasSomethingToShow() const {
+    const auto& snapshot = session.migration;
+    if (snapshot.state == 2) {
+        for (const auto& item : snapshot.items)
+            if (!item.failed && !item.done && item.step == 0)
+                return true;
+        return false;
+    }
+    return snapshot.state == 3 || snapshot.state == 4 || snapshot.state == 5 || snapshot.state == 7 ||
+           snapshot.state == 8;
+}
+
+void Shell::buildMigration() {
+    juce::Component::SafePointer<Shell> self(this);
+    MigrationColumn::Calls calls;
+    calls.start = [self](bool betas) {
+        if (self == nullptr)
+            return;
+        self->migrationBetas = betas;
+        const bool started = self->migrationEngine != nullptr && self->migrationEngine->start(betas);
+        writeGesture("migration", "migration-screen", {}, "", started ? "started" : "not-started",
+                     betas ? "betas asked too" : "betas not asked");
+        if (!started)
+            self->actions.say(text(Text::installRetry));
+        self->migrationTick();
+    };
+    calls.chooseFolders = [self] {
+        if (self == nullptr)
+            return;
+        if (self->actions.folders && self->actions.setCustomFolders && !self->actions.folders().chosenOn)
+            self->actions.setCustomFolders(true);
+        self->showOverMigration(Page::account, "migration");
+    };
+    calls.loginItems = [] {
+        juce::URL("x-apple.systempreferences:com.apple.LoginItems-Settings.extension").launchInDefaultBrowser();
+    };
+    calls.scanAgain = [self] {
+        if (self == nullptr)
+            return;
+        if (self->migrationEngine != nullptr)
+            self->migrationEngine->refresh();
+        self->migrationTick();
+    };
+    calls.acknowledge = [self] {
+        if (self == nullptr)
+            return;
+        if (self->migrationEngine != nullptr)
+            self->migrationEngine->acknowledge();
+        self->migrationTick();
+    };
+    calls.help = [self] {
+        if (self != nullptr)
+            self->showOverMigration(Page::help, {});
+    };
+    calls.installer = [self] {
+        if (self != nullptr)
+            openLink(storeSiteAddress(self->session.origin), "installer");
+    };
+    calls.skip = [self] {
+        if (self != nullptr)
+            self->skipMigration();
+    };
+
+    if (parts.migrationView) {
+        migrationView = parts.migrationView(
+            session, std::move(calls), [self] {
+                if (self != nullptr)
+                    self->leaveMigration();
+            },
+            [self] {
+                if (self != nullptr)
+                    self->migrationCross();
+            });
+        if (migrationView != nullptr)
+            addChildComponent(*migrationView);
+    }
+
+    migrationLink = backLink(text(Text::migrationBack), [self] {
+        if (self == nullptr)
+            return;
+        self->migrationAside = false;
+        self->updateMigrationView();
+    });
+    addChildComponent(*migrationLink);
+
+    actions.restore = [this](const juce::String& productId, migration::RestoreReason reason) {
+        return restore(productId, reason);
+    };
+    actions.migrationPending = [this] {
+        if (!(migrationShown && migrationAside && migrationHasSomethingToShow()))
+            return false;
+        juce::Component::SafePointer<Shell> shell(this);
+        juce::MessageManager::callAsync([shell] {
+            if (shell == nullptr)
+                return;
+            shell->migrationAside = false;
+            shell->updateMigrationView();
+        });
+        return true;
+    };
+    actions.dismissMoved = [this] {
+        writeGesture("note", "bell", {}, "moved-notice", "closed", {});
+        session.movedNoticeRecent = false;
+        refreshNotices();
+        refreshPage();
+    };
+    actions.resumeMigration = [this] {
+        if (!migrationClosed || migrationView == nullptr)
+            return;
+        migrationClosed = false;
+        session.migrationPutOff = false;
+        if (migrationHasSomethingToShow()) {
+            migrationShown = true;
+            migrationAside = false;
+        }
+        updateMigrationView();
+        refreshNotices();
+    };
+    actions.retryMigration = [this](const juce::String& item) {
+        if (migrationEngine == nullptr)
+            return;
+        writeGesture("migration", "retry", item, "", "asked", {});
+        migrationClosed = false;
+        session.migrationPutOff = false;
+        migrationEngine->retryCardSeen(item);
+        migrationEngine->refresh();
+        migrationTickSoon();
+    };
+}
+
+migration::RestoreResult Shell::restore(const juce::String& productId, migration::RestoreReason reason) {
+    if (migrationEngine == nullptr)
+        return migration::RestoreResult::refused;
+    const auto result = migrationEngine->restore(productId, reason);
+    const char* word = result == migration::RestoreResult::started ? "started"
+                       : result == migration::RestoreResult::busy  ? "busy"
+                                                                   : "not-restorable";
+    writeGesture("restore", "support", productId, "", word, "reason " + juce::String(static_cast<int>(reason)));
+    migrationTickSoon();
+    return result;
+}
+
+void Shell::updateMigrationView() {
+    if (migrationView == nullptr)
+        return;
+    if (migrationShown && !migrationAside)
+        closePublicView(false);
+    if (!migrationShown || migrationAside || usageQuestion != nullptr) {
+        migrationView->setVisible(false);
+    } else {
+        const auto& snapshot = session.migration;
+        int mode = 0;
+        if (snapshot.state == 6) {
+            mode = 2;
+        } else if (snapshot.state == 2) {
+            bool skipped = false;
+            for (const auto& item : snapshot.items)
+                skipped = skipped || item.step == 3;
+            if (!snapshot.restored.empty() || skipped)
+                mode = 1;
+        }
+        migrationView->show(snapshot, mode, false, false);
+        closeMenu();
+        migrationView->setVisible(true);
+        migrationView->toFront(false);
+        toast.toFront(false);
+        bell.setVisible(false);
+        if (question != nullptr)
+            question->toFront(false);
+    }
+    resized();
+    repaint();
+}
+
+void Shell::migrationTick() {
+    if (migrationEngine == nullptr)
+        return;
+    auto snapshot = migrationEngine->snapshot();
+    const bool changed = snapshot.state != session.migration.state || snapshot.cause != session.migration.cause;
+    session.migration = std::move(snapshot);
+    if (changed && migrationHasSomethingToShow() && !migrationClosed)
+        migrationShown = true;
+    updateMigrationView();
+    refreshNotices();
+    if (!session.migration.unknown.empty() && question == nullptr && !migrationBusy())
+        askMigrationUnknown();
+    if (page == Page::library || page == Page::help || page == Page::home || page == Page::restore)
+        refreshPage();
+}
+
+void Shell::migrationTickSoon() {
+    juce::Component::SafePointer<Shell> self(this);
+    juce::MessageManager::callAsync([self] {
+        if (self != nullptr)
+            self->migrationTick();
+    });
+}
+
+void Shell::startMigrationEngine() {
+    if (migrationEngine == nullptr && parts.migrationEngine) {
+        juce::Component::SafePointer<Shell> self(this);
+        auto shared = share;
+        migration::Host host;
+        host.catalogue = [shared] {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            return shared->origin;
+        };
+        host.descriptor = [shared](const juce::String& productId) {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            const auto found = shared->descriptors.find(productId);
+            return found != shared->descriptors.end() ? found->second : juce::var();
+        };
+        host.links = [shared, self](const juce::String& productId, bool fresh) {
+            return waitForLinks(shared, self, productId, fresh, 300000);
+        };
+        host.installer = installer.get();
+        host.inventory = inventory.get();
+        host.folders = [shared] {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            return shared->folders;
+        };
+        host.dataFolder = juce::String(parts.settingsFolder);
+        migrationEngine = parts.migrationEngine(std::move(host));
+    }
+    if (migrationEngine != nullptr)
+        migrationEngine->refresh();
+    migrationTickSoon();
+}
+
+void Shell::skipMigration() {
+    migrationShown = false;
+    migrationAside = false;
+    migrationClosed = true;
+    session.migrationPutOff = true;
+    show(Page::home, {});
+    updateMigrationView();
+    refreshNotices();
+}
+
+void Shell::migrationCross() {
+    if (migrationView == nullptr)
+        return;
+    if (migrationEngine != nullptr && session.migration.state == 2 && migrationView->retryCardShown()) {
+        for (const auto& item : session.migration.items)
+            if (!item.done && !item.failed)
+                migrationEngine->declineRetry(item.identity);
+        writeGesture("migration", "migration-screen", {}, "", "declined",
+                     "cross on the card of the retry after a restore: answer taken back");
+        migrationShown = false;
+        migrationAside = false;
+        updateMigrationView();
+        migrationEngine->refresh();
+        migrationTickSoon();
+        return;
+    }
+    const juce::String mode = migrationView->mode() == 1 ? "card" : "full screen";
+    const juce::String line = "Harbelle Nexory: migration screen closed by its cross (" + mode + ", " +
+                              juce::String(pendingItems(session.migration)) +
+                              " product(s) ready); nothing changed, back at the next launch";
+    log(line);
+    writeGesture("migration", "migration-screen", {}, "", "closed", line);
+    migrationAside = false;
+    migrationClosed = true;
+    session.migrationPutOff = true;
+    migrationShown = false;
+    updateMigrationView();
+    refreshNotices();
+    if (page == Page::library || page == Page::help || page == Page::home || page == Page::restore)
+        refreshPage();
+}
+
+void Shell::showOverMigration(Page target, const juce::String& argument) {
+    migrationAside = true;
+    show(target, argument);
+    updateMigrationView();
+}
+
+void Shell::leaveMigration() {
+    migrationShown = false;
+    migrationAside = false;
+    show(Page::home, {});
+    updateMigrationView();
+}
+
+void Shell::askMigrationUnknown() {
+    std::vector<replace::Copy> copies;
+    for (const auto& unknown : session.migration.unknown) {
+        replace::Copy copy;
+        copy.product = unknown.name.toStdString();
+        copy.format = unknown.format.toStdString();
+        copy.path = (unknown.folder + "/" + (unknown.fileName.isNotEmpty() ? unknown.fileName : unknown.name))
+                        .toStdString();
+        copy.kind = unknown.beta ? "beta" : "unknown";
+        copy.version = unknown.beta ? "beta" : "unknown";
+        copies.push_back(std::move(copy));
+    }
+    questionKey = {};
+    juce::Component::SafePointer<Shell> self(this);
+    openQuestion(
+        copies,
+        [self] {
+            if (self == nullptr)
+                return;
+            if (self->migrationEngine != nullptr)
+                self->migrationEngine->retry(true);
+            self->migrationTickSoon();
+        },
+        [self] {
+            if (self == nullptr)
+                return;
+            if (self->migrationEngine != nullptr)
+                self->migrationEngine->retry(false);
+            self->migrationTickSoon();
+        });
+}
+
+void Shell::flushRetryAsks() {
+    const auto items = deferredMigrationItems;
+    deferredMigrationItems.clear();
+    for (const auto& item : items)
+        if (actions.retryMigration)
+            actions.retryMigration(item);
+}
+
+}  // namespace torva::nexory::ui

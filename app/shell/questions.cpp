@@ -1,0 +1,316 @@
+// Questions the shell asks before an operation goes on, the folder menu of a
+// format with its chooser, the install-folder actions and the help page's
+// refresh after the help flow moves on.
+#include "app/shell/shell.h"
+
+#include "app/core/gesture.h"
+#include "app/core/program_log.h"
+#include "app/install/copy_questions.h"
+#include "app/look/announce.h"
+#include "app/look/text_lookup.h"
+#include "app/store/builds.h"
+#include "app/store/install_state.h"
+#include "platform/base/win_path.h"
+
+namespace torva::nexory::ui {
+namespace {
+
+constexpr int otherFolderItem = 10000;
+
+Text verdictText(int verdict) {
+    switch (verdict) {
+        case 2: return Text::prefFoldersRefusedRoot;
+        case 3: return Text::prefFoldersRefusedSystem;
+        case 4: return Text::prefFoldersRefusedNetwork;
+        case 5: return Text::prefFoldersRefusedLink;
+        case 6: return Text::prefFoldersRefusedMissing;
+        case 7: return Text::prefFoldersRefusedWrite;
+        default: return Text::prefFoldersRefusedInvalid;
+    }
+}
+
+bool usedFormat(const juce::String& format) { return format == "vst3" || format == "vst2" || format == "clap"; }
+
+}  // namespace
+
+void Shell::openQuestion(const std::vector<replace::Copy>& copies, std::function<void()> yes,
+                         std::function<void()> no) {
+    if (question != nullptr || copies.empty())
+        return;
+    juce::Component::SafePointer<Shell> self(this);
+    const auto nameOf = [self](const juce::String& productId) {
+        if (self != nullptr)
+            if (const auto* product = findProduct(self->session, productId); product != nullptr && product->name.isNotEmpty())
+                return product->name;
+        return productId;
+    };
+    const auto texts = copyQuestionTexts(copies, nameOf);
+    const juce::String products = texts.products.joinIntoString(" ");
+    const auto journal = installerQuestionJournal;
+    const int count = static_cast<int>(copies.size());
+    journal(products, "asked",
+            juce::String(count) + " cop" + (count == 1 ? "y" : "ies") + " nothing proves ours");
+
+    const auto wrap = [self, products, journal](const char* word, std::function<void()> then) {
+        return [self, products, journal, word, then = std::move(then)] {
+            juce::MessageManager::callAsync([self] {
+                if (self == nullptr)
+                    return;
+                self->question.reset();
+                self->repaint();
+            });
+            journal(products, word, {});
+            if (then)
+                then();
+        };
+    };
+    question = makeReplaceConfirmation(texts.title, texts.lines, wrap("yes", std::move(yes)), wrap("no", std::move(no)));
+    addAndMakeVisible(*question);
+    question->setBounds(getLocalBounds());
+    question->toFront(true);
+    question->grabKeyboardFocus();
+}
+
+void Shell::askUnknown(const InstallProgress& progress) {
+    const juce::String productId = progress.subject;
+    const juce::String key = progress.operation;
+    const bool wayBack = progress.wayBack;
+    questionKey = key;
+    juce::Component::SafePointer<Shell> self(this);
+    const auto answer = [self, productId, key, wayBack](replace::Answer given) {
+        if (self == nullptr)
+            return;
+        self->answers[productId] = given;
+        self->afterFreshRead(
+            false,
+            [self, productId, key, wayBack] {
+                if (self == nullptr)
+                    return;
+                const auto current = self->installerProgress();
+                const bool stillAsked = key.isNotEmpty() && key == current.operation;
+                bool started = false;
+                if (findProduct(self->session, productId) != nullptr && stillAsked && !self->migrationBusy() &&
+                    !current.busy && !self->queueRunning && (self->queue.products.isEmpty() || self->queueResume)) {
+                    auto options = self->optionsFor(productId, "answer-unknown-version");
+                    options.wayBack = wayBack;
+                    started = self->startInstall(productId, options);
+                }
+                if (!started) {
+                    self->answers.erase(productId);
+                    self->actions.say(text(Text::installRetry));
+                }
+                self->refreshNotices();
+                self->refreshPage();
+            },
+            false);
+    };
+    openQuestion(progress.unknown, [answer] { answer(replace::Answer::replace); },
+                 [answer] { answer(replace::Answer::keep); });
+}
+
+void Shell::fillFolderActions() {
+    if (parts.folders.view)
+        actions.folders = [this] { return parts.folders.view(folders, session.installed); };
+    actions.setCustomFolders = [this](bool on) {
+        folders.enabled = on;
+        saveFolders();
+    };
+    if (parts.folders.candidates)
+        actions.chooseFolder = [this](const juce::String& format, juce::Component& anchor) {
+            chooseFolder(format, anchor);
+        };
+    if (installer != nullptr && parts.folders.moves)
+        actions.applyFolders = [this](const juce::String& format) { applyFolders(format); };
+}
+
+void Shell::saveFolders() {
+    const std::string file = parts.settingsFolder.empty()
+                                 ? std::string()
+                                 : platform::joinPath(parts.settingsFolder, "install-folders.json");
+    const bool saved = !file.empty() && parts.folders.write && parts.folders.write(file, folders);
+
+    juce::String detail = juce::String("choosing where plug-ins go: ") + (folders.enabled ? "on" : "off");
+    for (const auto& [format, folder] : folders.folders) {
+        const bool used = folders.enabled && usedFormat(format) && folder.isNotEmpty();
+        detail << "; " << format << " " << folder << (used ? " (used)" : " (remembered, not used)");
+    }
+    Gesture gesture;
+    gesture.kind = "setting";
+    gesture.from = "preferences";
+    gesture.step = "install-folders";
+    gesture.result = saved ? "saved" : "not-saved";
+    gesture.detail = detail.toStdString();
+    gesture.write();
+    if (!saved) {
+        log("Harbelle Nexory: install-folders.json not saved (the choice holds until Nexory closes)");
+        actions.say(text(Text::installRetry));
+    }
+    if (inventory != nullptr) {
+        inventory->setFolders(folders);
+        inventory->processLeftovers();
+    }
+    if (installer != nullptr)
+        installer->setFolders(folders);
+    shareInstallationDescriptors(false);
+    if (migrationEngine != nullptr)
+        migrationEngine->refresh();
+    refreshPage();
+}
+
+void Shell::applyFolderChoice(const juce::String& format, const juce::String& path) {
+    const juce::String usual = parts.folders.usual ? parts.folders.usual(format) : juce::String();
+    if (usual.isNotEmpty() && sameFolder(path, usual)) {
+        folders.folders.erase(format);
+    } else {
+        const int verdict = parts.folders.verdict ? parts.folders.verdict(path, true) : 1;
+        if (verdict != 0) {
+            actions.say(text(verdictText(verdict)));
+            return;
+        }
+        folders.folders[format] = path;
+    }
+    saveFolders();
+    actions.say(textWith(Text::prefFoldersSaved, {{"format", format.toUpperCase()}}));
+}
+
+void Shell::chooseFolder(const juce::String& format, juce::Component& anchor) {
+    const auto candidates = parts.folders.candidates ? parts.folders.candidates(format, session.installed)
+                                                     : std::vector<FolderCandidate>{};
+    const juce::String usual = parts.folders.usual ? parts.folders.usual(format) : juce::String();
+    const auto chosen = folders.folders.find(format);
+    const juce::String current =
+        chosen != folders.folders.end() && chosen->second.isNotEmpty() ? chosen->second : usual;
+
+    const juce::String dot = juce::String::fromUTF8("  \xc2\xb7  ");
+    juce::PopupMenu menu;
+    int id = 1;
+    for (const auto& candidate : candidates) {
+        juce::String label = candidate.path;
+        if (usual.isNotEmpty() && sameFolder(candidate.path, usual))
+            label << dot << text(Text::prefFoldersUsual);
+        if (candidate.plugins == 1)
+            label << dot << text(Text::prefFoldersFoundOne);
+        else if (candidate.plugins > 1)
+            label << dot << textWith(Text::prefFoldersFound, {{"n", juce::String(candidate.plugins)}});
+        menu.addItem(id++, label, true,
+                     current.isNotEmpty() && sameFolder(candidate.path, current));
+    }
+    if (!candidates.empty())
+        menu.addSeparator();
+    menu.addItem(otherFolderItem, text(Text::prefFoldersOther));
+
+    juce::Component::SafePointer<Shell> self(this);
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&anchor),
+                       [self, format, candidates, current](int result) {
+                           if (self == nullptr || result == 0)
+                               return;
+                           if (result >= 1 && result <= static_cast<int>(candidates.size())) {
+                               self->applyFolderChoice(format, candidates[static_cast<std::size_t>(result - 1)].path);
+                               return;
+                           }
+                           if (result != otherFolderItem)
+                               return;
+                           self->folderChooser = std::make_unique<juce::FileChooser>(
+                               text(Text::prefFolders), juce::File(current));
+                           self->folderChooser->launchAsync(
+                               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                               [self, format](const juce::FileChooser& chooser) {
+                                   if (self == nullptr)
+                                       return;
+                                   const auto picked = chooser.getResult().getFullPathName();
+                                   if (picked.isNotEmpty())
+                                       self->applyFolderChoice(format, picked);
+                               });
+                       });
+}
+
+void Shell::applyFolders(const juce::String& format) {
+    if (migrationBusy()) {
+        actions.say(text(Text::migrationBusy));
+        return;
+    }
+    if (!queue.products.isEmpty()) {
+        actions.say(text(Text::installQueueBusy));
+        return;
+    }
+    if (session.reading) {
+        actions.say(text(Text::installRetry));
+        return;
+    }
+    bool moveNeeded = false;
+    juce::StringArray kept;
+    for (const auto& move : parts.folders.moves(format, session.installed, folders)) {
+        if (move.folderExists) {
+            moveNeeded = true;
+            continue;
+        }
+        for (const auto& product : session.products)
+            if (product.key() == move.product || product.field("productId") == move.product) {
+                kept.addIfNotAlreadyThere(product.key());
+                break;
+            }
+    }
+    if (moveNeeded) {
+        if (!installer->relocate(format)) {
+            actions.say(text(Text::installRetry));
+            return;
+        }
+        lastMove = format;
+    }
+    if (!kept.isEmpty()) {
+        for (const auto& id : kept) {
+            folderQueued.insert(id);
+            origins[id] = "preferences-folder";
+            queue.add(id);
+        }
+        if (!queueRunning && !installerProgress().busy)
+            runQueue([this] { actions.say(text(Text::installRetry)); });
+        refreshNotices();
+        refreshPage();
+    }
+    if (!moveNeeded && kept.isEmpty())
+        actions.say(text(Text::installRetry));
+}
+
+void Shell::productTitle(const juce::String& productId) {
+    show(Page::help, "plugin");
+    if (actions.help != nullptr) {
+        const auto* product = findProduct(session, productId);
+        actions.help->helpAbout(productId, product != nullptr ? product->name : productId);
+    }
+}
+
+void Shell::helpAgain(bool rebuild) {
+    juce::Component::SafePointer<Shell> self(this);
+    juce::MessageManager::callAsync([self, rebuild] {
+        if (self != nullptr)
+            self->helpAgainStep(rebuild);
+    });
+}
+
+void Shell::helpAgainStep(bool rebuild) {
+    if (page != Page::help)
+        return;
+    // The help page's own announcement texts come with the help page; here
+    // the page is built again so that it shows the new step.
+    if (rebuild)
+        show(Page::help, pageArgument);
+    else
+        refreshPage();
+}
+
+void Shell::helpChanged(bool changed) {
+    if (page != Page::help)
+        return;
+    if (changed)
+        helpAgain(true);
+    else
+        layoutPage();
+}
+
+void Shell::helpUpdated() {
+    if (page == Page::help)
+        layoutPage();
+}
+
+}  // namespace torva::nexory::ui

@@ -1,0 +1,368 @@
+#pragma once
+// The content of the main window once an account is known: the chrome and
+// navigation, the page surface, the operation queue, the overlays (migration
+// screen, question card, usage question), the notification bell, the toast
+// and the creator's read-only preview. It owns the plug-in installer, the
+// inventory of installed copies, the state it shares with their threads,
+// the catalogue picture loader and the page action table.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/actions/actions.h"
+#include "app/look/page_layout.h"
+#include "app/look/screen.h"
+#include "app/look/toast.h"
+#include "app/shell/bell_panel.h"
+#include "app/shell/replace_confirmation.h"
+#include "app/shell/shell_parts.h"
+
+namespace torva::nexory::ui {
+
+class Shell : public juce::Component, public juce::KeyListener, public juce::Timer, public HelpState::Listener {
+public:
+    struct PublicView {};
+
+    // Shared with the installer's and the migration engine's threads.
+    struct EngineShare {
+        std::mutex mutex;
+        std::condition_variable changed;
+        juce::String origin;  // the store origin of the session
+        std::map<juce::String, juce::var> descriptors;
+        folders::Settings folders;
+        std::int64_t readAt = 0;
+        std::int64_t generation = 0;
+        bool closed = false;  // the shell is going away: waiters return
+        // Wall-clock milliseconds; set once by the shell that makes the share.
+        std::function<std::int64_t()> clock;
+    };
+
+    // Which privacy switch: problem reports, usage statistics linked to the
+    // account, statistics not linked to it.
+    enum class Privacy { reports = 0, fastSupport = 1, improve = 2 };
+
+    // Reads and writes one application setting; either may be empty.
+    struct LoginItem {
+        std::function<bool()> get;
+        std::function<void(bool)> set;
+    };
+
+    struct WindowCallbacks {
+        std::function<void()> minimise;
+        std::function<void()> maximise;
+        std::function<void()> close;
+        std::function<bool()> isMaximised;
+    };
+
+    struct NavLink {
+        layout::NavEntry entry;
+        std::unique_ptr<Clickable> button;
+    };
+
+    struct Failure {
+        juce::String cause;
+        int count = 0;
+    };
+
+    // The operation to do again once the DAW that held its files is closed.
+    struct DawRetry {
+        int kind = 0;  // 0 install, 1 uninstall, 2 folder move, 3 removal of unticked formats
+        juce::String target;
+        bool armed = false;  // another try is allowed
+        bool seen = false;
+        std::int64_t due = 0;
+        std::int64_t delay = 15000;
+        int attempts = 0;
+        bool retrying = false;
+    };
+
+    struct RecentInstall {
+        std::string product;
+        std::int64_t at = 0;
+    };
+
+    Shell(std::function<void()> refreshAccount, std::function<void()> signOut,
+          std::function<void(bool)> setDraftAppearance, ShellParts parts);
+    ~Shell() override;
+
+    // Owner callbacks, set after construction.
+    std::function<void(bool dark)> themeChanged;
+    std::function<void(const std::vector<Notice>&)> noticesChanged;
+    std::function<void(const juce::String& productId)> onWatchPurchase;
+    std::function<void(const juce::String& key, std::vector<std::string> values)> onWorkerRequest;
+    std::function<void()> pageShown;
+    std::function<void()> beginWindowDrag;
+    // Asks the owner for a new account and catalogue reading.
+    std::function<void()> requestRead;
+
+    Actions actions;
+
+    // Pages.
+    void show(Page page, const juce::String& argument);
+    void refreshPage();
+    Page currentPage() const { return page; }
+    const juce::String& currentArgument() const { return pageArgument; }
+    Screen* currentScreen() const { return screen.get(); }
+
+    // Session.
+    void applySession(Session next);
+    const Session& currentSession() const { return session; }
+    void readFinished(const juce::String& message);
+
+    // Reading gate: the function runs now, or once a fresh reading ended.
+    void afterFreshRead(bool force, std::function<void()> function, bool quiet);
+    void runAfterRead(bool ok);
+
+    // Queue.
+    void enqueue(const juce::String& productId);
+    void runQueue(std::function<void()> then);
+    bool queueDecision(const juce::String& productId);
+    // Called on a worker thread: the product's delivery links, asking the
+    // shell for a fresh reading unless the share's one is younger than maxAge.
+    static juce::var waitForLinks(std::shared_ptr<EngineShare> share, juce::Component::SafePointer<Shell> shell,
+                                  const juce::String& productId, bool force, long long maxAgeMs);
+    std::shared_ptr<EngineShare> engineShare() const { return share; }
+    void shareInstallationDescriptors(bool fresh);
+    bool working() const;
+
+    // DAW holds.
+    void armDawRetry(const InstallProgress& progress);
+    void retryAfterDaw();
+    const DawRetry& dawRetrySchedule() const { return dawRetry; }
+    void betaInstallFailed(const juce::String& productId, const juce::String& detail);
+
+    // Questions.
+    void openQuestion(const std::vector<replace::Copy>& copies, std::function<void()> yes, std::function<void()> no);
+    void askUnknown(const InstallProgress& progress);
+    ReplaceConfirmation* openQuestionCard() const { return question.get(); }
+    void chooseFolder(const juce::String& format, juce::Component& anchor);
+    void applyFolderChoice(const juce::String& format, const juce::String& path);
+    void helpAgain(bool rebuild);
+    void productTitle(const juce::String& productId);
+
+    // Usage question and privacy.
+    void askUsage(bool largePicture, std::vector<UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
+                  std::function<void()> privacyLink);
+    juce::Component* usageQuestionScreen() const { return usageQuestion.get(); }
+    void privacyToast(Privacy which);
+    static void bindPrivacy(Shell& shell, const LoginItem& item, Privacy which, std::function<bool()>& getter,
+                            std::function<void(bool)>& setter);
+
+    // Migration overlay.
+    void updateMigrationView();
+    void migrationTick();
+    void migrationTickSoon();
+    void startMigrationEngine();
+    void skipMigration();
+    bool migrationWanted() const { return migrationShown; }
+    bool migrationSetAside() const { return migrationAside; }
+    MigrationView* migrationScreen() const { return migrationView.get(); }
+
+    // Chrome.
+    void appearanceChanged();
+    void switchTheme(bool dark);
+    void refreshNotices();
+    void setWindowCallback(WindowCallbacks callbacks);
+    void closePublicView(bool restore);
+    Shell* openPublicView() const { return publicView.get(); }
+    int brandWidth();
+    juce::Component* bellButtonComponent() const { return bellButton.get(); }
+    BellPanel& bellPanel() { return bell; }
+    Toast& toastBox() { return toast; }
+    const std::vector<NavLink>& navigation() const { return navLinks; }
+    Clickable* refreshControl() const { return refreshButton.get(); }
+    juce::TextEditor& searchField() { return search; }
+    float navigationFontSize() const { return navFontSize; }
+    // The width of the navigation links for a link padding (brand words aside).
+    int navigationWidth(int padding);
+    // The window's own buttons (0 minimise, 1 maximise, 2 close) when it has no
+    // system frame; -1 where there is none.
+    juce::Rectangle<int> windowButtonBounds(int index) const;
+    int chromeHitTest(juce::Point<int> point) const;
+
+    // Component.
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void parentHierarchyChanged() override;
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void resized() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    void timerCallback() override;
+    void helpChanged(bool changed) override;
+    void helpUpdated() override;
+
+private:
+    Shell(PublicView, Shell& main);
+
+    class Spin : public juce::Timer {
+    public:
+        explicit Spin(std::function<void()> tick) : step(std::move(tick)) {}
+        void timerCallback() override { step(); }
+
+    private:
+        std::function<void()> step;
+    };
+    using Glow = Spin;
+
+    struct NavMetrics {
+        bool brandWords = true;
+        int gap = 20, padding = 12, iconGap = 6, iconSize = 30, accountSize = 30;
+    };
+
+    // Construction steps.
+    void fillActions(std::function<void()> refreshAccount, std::function<void()> signOut);
+    void fillFormatActions();
+    void fillFolderActions();
+    void copyApplicationHooks();
+    void bindNavigation();
+    void buildSurface();
+    void buildChrome();
+    void buildMigration();
+    void readSettingsFiles();
+
+    // Action bodies.
+    void install(const juce::String& productId);
+    void installBeta(const juce::String& productId);
+    void backToPublic(const juce::String& productId);
+    bool supportReinstall(const juce::String& productId);
+    void installAll(const juce::StringArray& productIds);
+    void uninstall(const juce::String& productId);
+    void applyFolders(const juce::String& format);
+    void sync();
+    void spinStep();
+    void startSpinner();
+    bool changeFormats(const formats::Settings& settings);
+    void saveFolders();
+    migration::RestoreResult restore(const juce::String& productId, migration::RestoreReason reason);
+    bool migrationBusy() const { return session.migration.busy(); }
+    bool installerBusy();
+    InstallProgress installerProgress();
+    bool blockedByFailures(const juce::String& productId);
+    juce::String migrationItemOf(const juce::String& productId) const;
+    Installer::Options optionsFor(const juce::String& productId, const juce::String& from);
+    bool startInstall(const juce::String& productId, const Installer::Options& options);
+    void resetDawRetry();
+    std::int64_t now() const;
+
+    // Migration overlay.
+    bool migrationHasSomethingToShow() const;
+    void migrationCross();
+    void showOverMigration(Page page, const juce::String& argument);
+    void leaveMigration();
+    void askMigrationUnknown();
+    void flushRetryAsks();
+
+    // Usage question.
+    void usageAnswered(juce::Component::SafePointer<juce::Component> screen, bool yes);
+
+    // Chrome and surface.
+    std::unique_ptr<Clickable> makeSwitch(Text name, Text label, std::function<bool()> on,
+                                          std::function<void()> click);
+    void togglePublicView();
+    void updateHover();
+    juce::String labelOfLink(const NavLink& link) const;
+    void openSearch();
+    void applySearchText();
+    void pageSearched(const juce::String& query);
+    void applyNavMetrics(const NavMetrics& metrics);
+    void layoutPage();
+    void holdKeyboardInCard();
+    void closeMenu();
+    bool adminBarShown() const;
+    void placeToast();
+    void helpAgainStep(bool rebuild);
+    std::unique_ptr<Screen> make(Page page, const juce::String& argument);
+
+    // Members, in the order they are built.
+    std::set<juce::String> busyProducts;
+    float zoom = 1.0f;
+    Glow glow;
+    bool refreshLocked = false;
+    std::uint32_t refreshPressedAt = 0;
+    Spin spin;
+    bool spinning = false;
+    bool readSeen = false;
+    std::uint32_t spinStartedAt = 0, spinStoppedAt = 0;
+    std::vector<RecentInstall> recentInstalls;
+    std::unique_ptr<migration::Engine> migrationEngine;
+    juce::StringArray deferredMigrationItems;
+    std::unique_ptr<MigrationView> migrationView;
+    std::unique_ptr<Clickable> migrationLink;
+    bool migrationShown = false;
+    bool migrationAside = false;
+    bool migrationClosed = false;
+    bool migrationBetas = false;
+    ShellParts parts;
+    std::shared_ptr<EngineShare> share;
+    std::unique_ptr<Installer> installer;
+    std::unique_ptr<Inventory> inventory;
+    folders::Settings folders;
+    formats::Settings formats;
+    InstallQueue queue;
+    bool queueRunning = false;
+    bool queueResume = false;
+    std::map<juce::String, Failure> failures;
+    DawRetry dawRetry;
+    juce::String lastMove;
+    std::unique_ptr<ReplaceConfirmation> question;
+    juce::String questionKey;
+    std::map<juce::String, replace::Answer> answers;
+    std::map<juce::String, juce::String> origins;
+    std::set<juce::String> folderQueued;
+    std::set<juce::String> settlingPublic;
+    std::vector<std::function<void()>> waitingForRead;
+    std::int64_t readAskedAt = 0;
+    bool quietWait = false;
+    bool pictureReadAsked = false;
+    WindowCallbacks windowCallbacks;
+    int hoveredWindowButton = -1, pressedWindowButton = -1;
+    int topBarHeight = 44;
+    float navFontSize = 14.0f;
+    NavMetrics navMetrics;
+    std::shared_ptr<CatalogueImages> pictures;
+    std::unique_ptr<juce::Component> usageQuestion;
+    int privacyToastId = -1;
+    Privacy lastPrivacyToast = Privacy::reports;
+    Session session;
+    Page page = Page::home;
+    juce::String pageArgument;
+    bool reshowing = false;
+    std::unique_ptr<Screen> screen;
+    QuietViewport viewport;
+    std::unique_ptr<Shell> publicView;
+    juce::Component::SafePointer<Shell> owner;
+    bool draftWasOn = false;
+    std::vector<NavLink> navLinks;
+    std::unique_ptr<Clickable> accountButton, bellButton, searchButton, preparationToggle, draftToggle,
+        publicViewButton;
+    juce::TextEditor search;
+    BellPanel bell;
+    Toast toast;
+    std::unique_ptr<juce::Component> helpNotice;
+    Spoken previewLabel, adminLabel;
+    std::unique_ptr<Clickable> refreshButton, settingsButton;
+    bool searchOpen = false;
+    std::function<void(bool)> setDraftAppearance;
+    std::unique_ptr<juce::Drawable> logo;
+    std::unique_ptr<juce::FileChooser> folderChooser;
+    juce::String lastHelpAnnouncement;
+    std::vector<juce::Component::SafePointer<juce::Component>> unfocusable;
+    juce::TooltipWindow tooltips;
+    juce::Component::SafePointer<juce::Component> keyTarget;
+
+    JUCE_DECLARE_NON_COPYABLE(Shell)
+};
+
+}  // namespace torva::nexory::ui

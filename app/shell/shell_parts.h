@@ -1,0 +1,97 @@
+#pragma once
+// What the shell is built from besides its three owner callbacks: the page
+// factory and the makers of its workers and overlays, the install-folder
+// services, the installer's question texts and journal, and the clocks. The
+// program's composition root fills it; tests fill it with their own doubles.
+// An empty maker leaves the matching part out (its actions stay empty).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/actions/actions.h"
+#include "app/install/installer.h"
+#include "app/install/inventory.h"
+#include "app/migration/engine.h"
+#include "app/migration/migration_view.h"
+#include "app/reports/usage_question.h"
+#include "app/store/folder_settings.h"
+#include "app/store/session.h"
+#include "app/support/help_state.h"
+
+namespace torva::nexory::ui {
+
+class Screen;
+
+// The callbacks a page gets from the shell that builds it.
+struct PageHooks {
+    // A page with a search field of its own hands its query to the shell.
+    std::function<void(const juce::String& query)> search;
+    // The settings page's theme switch.
+    std::function<void(bool dark)> theme;
+};
+
+using PageFactory = std::function<std::unique_ptr<Screen>(Page page, const juce::String& argument, Actions& actions,
+                                                          const Session& session, const PageHooks& hooks)>;
+
+struct FolderCandidate {
+    juce::String path;
+    int plugins = 0;  // the maker's plug-ins found there
+};
+
+// An installed copy of a format whose folder differs from the folder in use.
+struct FolderMove {
+    juce::String product;
+    juce::String path;
+    bool folderExists = true;  // its folder is still on disk: the installer moves it
+};
+
+struct ShellParts {
+    PageFactory pages;
+    std::function<std::unique_ptr<Installer>()> installer;
+    std::function<std::unique_ptr<Inventory>()> inventory;
+    std::function<std::unique_ptr<migration::Engine>(migration::Host host)> migrationEngine;
+    std::function<std::unique_ptr<MigrationView>(const Session& session, MigrationColumn::Calls calls,
+                                                 std::function<void()> finished, std::function<void()> cross)>
+        migrationView;
+    std::function<std::shared_ptr<HelpState>()> help;
+    std::function<std::shared_ptr<CatalogueImages>(std::function<void()> arrived, std::function<void()> refused,
+                                                   std::size_t budgetBytes)>
+        pictures;
+    std::function<std::unique_ptr<juce::Component>(bool largePicture, std::vector<UsageQuestionPlugin> plugins,
+                                                   std::shared_ptr<CatalogueImages> pictures,
+                                                   std::function<void(bool)> answer,
+                                                   std::function<void()> privacyLink)>
+        usageQuestion;
+
+    struct Folders {
+        // "install-folders.json" read leniently; defaults when missing or refused.
+        std::function<folders::Settings(const std::string& path)> load;
+        std::function<bool(const std::string& path, const folders::Settings& settings)> write;
+        std::function<FoldersView(const folders::Settings& settings, const Installed& installed)> view;
+        // The format's usual folder on this computer; empty when it has none.
+        std::function<juce::String(const juce::String& format)> usual;
+        // 0 when the folder may take installs, else the refusal's number.
+        std::function<int(const juce::String& path, bool probe)> verdict;
+        std::function<std::vector<FolderCandidate>(const juce::String& format, const Installed& installed)>
+            candidates;
+        std::function<std::vector<FolderMove>(const juce::String& format, const Installed& installed,
+                                              const folders::Settings& settings)>
+            moves;
+    } folders;
+
+    // A failure cause ("<verdict name> <detail>") still stands in the way.
+    std::function<bool(const juce::String& cause, const folders::Settings& settings)> failureCauseHolds;
+    // The folder that holds the per-user settings files; empty when unknown.
+    std::string settingsFolder;
+    // The https origin of the store's download server.
+    juce::String filesOrigin;
+
+    // Wall-clock milliseconds since 1970; the system clock when empty.
+    std::function<std::int64_t()> clock;
+};
+
+}  // namespace torva::nexory::ui

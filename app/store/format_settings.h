@@ -1,0 +1,59 @@
+#pragma once
+// Which plug-in formats the user wants installed: every format a product
+// offers, or the ticked ones ("Let me choose"), plus formats a product keeps
+// although they are not ticked.
+#include <map>
+
+#include <juce_core/juce_core.h>
+
+namespace torva::nexory::formats {
+
+// Every pass over the formats walks them in this order. "au" is never
+// installed on Windows.
+inline constexpr const char* table[] = {"au", "vst3", "aax", "clap", "vst2"};
+
+using PerProduct = std::map<juce::String, juce::StringArray>;
+
+struct Settings {
+    bool choosing = false;     // false: every format is wanted
+    juce::StringArray ticked;  // table order; never empty while choosing
+    PerProduct kept;           // product id -> formats kept although not ticked
+    bool afterMigrationDone = false;
+    PerProduct afterMigrationKept;  // the part of `kept` the migration step recorded
+
+    bool operator==(const Settings& other) const;
+};
+
+// One of the five names, exactly.
+bool isKnown(const juce::String& name);
+
+// A format word of another tool to a format name: lower case, spaces removed;
+// "audiounit" and "component" are "au", "vst" is "vst2"; anything else that
+// is no format name gives an empty text.
+juce::String normalise(const juce::String& word);
+
+// Not choosing, ticked, or kept for the product.
+bool isWanted(const Settings& settings, const juce::String& productId, const juce::String& format);
+
+// The formats kept for the product, or none.
+juce::StringArray chosenFor(const Settings& settings, const juce::String& productId);
+
+// An identifier that may name a product in the settings: isIdentifier and at
+// most 64 characters.
+bool isProductKey(const juce::String& id);
+
+// The formats of the table, in table order, that the list holds ("au"
+// left out when refused).
+juce::StringArray inTableOrder(const juce::StringArray& names, bool refuseAu);
+
+// Ticks or unticks one format while choosing; the last ticked format is never
+// unticked. Other settings come back unchanged.
+Settings withTicked(const Settings& settings, const juce::String& name, bool on, bool refuseAu);
+
+// The formats the product keeps become the chosen ones it also offers (and
+// that are allowed); an empty list drops the product. An invalid id changes
+// nothing.
+Settings withKept(const Settings& settings, const juce::String& productId, const juce::StringArray& chosen,
+                  const juce::StringArray& offered, bool refuseAu);
+
+}  // namespace torva::nexory::formats

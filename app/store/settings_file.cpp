@@ -1,0 +1,35 @@
+#include "app/store/settings_file.h"
+
+#include "app/core/data_folders.h"
+#include "common/base/json_reader.h"
+#include "platform/files/files.h"
+#include "platform/base/win_path.h"
+
+namespace torva::nexory::settingsfile {
+
+juce::var read(const std::string& path, std::size_t maxBytes) {
+    if (path.empty() || !platform::fileExists(path)) return {};
+    auto text = platform::readTextFile(path, maxBytes);
+    if (!text) return {};
+    std::string_view body = *text;
+    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+    auto parsed = json::parseStrict(body, json::Limits{maxBytes, 16});
+    return parsed.ok ? parsed.value : juce::var();
+}
+
+bool write(const std::string& path, const juce::var& value) {
+    if (path.empty()) return false;
+    // The library ends lines with "\r\n" or "\n" depending on its version;
+    // the files always carry CR LF.
+    const juce::String text = juce::JSON::toString(value, false).replace("\r\n", "\n").replace("\n", "\r\n") + "\r\n";
+    const std::string folder = platform::parentPath(path);
+    if (!folder.empty() && platform::createFolders(folder) != platform::winerr::success) return false;
+    return platform::writeFileReplacing(path, text.toStdString(), ".tmp") == platform::winerr::success;
+}
+
+std::string beside(const char* name) {
+    const std::string folder = userDataFolder();
+    return folder.empty() ? std::string() : platform::joinPath(folder, name);
+}
+
+}  // namespace torva::nexory::settingsfile

@@ -1,0 +1,24 @@
+#pragma once
+// The per-user settings files of the catalogue model ("plugin-formats.json",
+// "beta-choices.json"): read leniently, written whole.
+#include <cstddef>
+#include <string>
+
+#include <juce_core/juce_core.h>
+
+namespace torva::nexory::settingsfile {
+
+// The file's JSON value, or void when it is missing, larger than maxBytes,
+// unreadable or no JSON text. A leading UTF-8 byte order mark, which some
+// editors add, is skipped.
+juce::var read(const std::string& path, std::size_t maxBytes);
+
+// The value in the JSON library's multi-line layout with CR LF line ends,
+// written under a temporary name and moved over the file; its folder is made
+// when missing. False when any step failed (the old file then stays whole).
+bool write(const std::string& path, const juce::var& value);
+
+// "<per-user data folder>\<name>", or empty when that folder is unknown.
+std::string beside(const char* name);
+
+}  // namespace torva::nexory::settingsfile

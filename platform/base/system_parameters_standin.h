@@ -1,0 +1,8 @@
+#pragma once
+// Stand-in only: sets the system parameters a test or a demo machine plays.
+namespace platform {
+
+// Writes "client-area-animation=1" or "=0" into machine/system-parameters.txt.
+bool setClientAreaAnimation(bool on);
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+#include "platform/services/elevation.h"
+#include "platform/services/elevation_standin.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/base/machine.h"
+#include "platform/services/internal/scm_wire.h"
+#include "platform/services/service_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+fs::path answerFile() { return facilityFolder("machine") / "elevation.txt"; }
+
+// Blanks separate arguments; a double quote starts or ends a quoted part.
+std::vector<std::string> splitParameters(std::string_view text) {
+    std::vector<std::string> out;
+    std::string current;
+    bool quoted = false, any = false;
+    for (const char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (any) out.push_back(current);
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+            any = true;
+        }
+    }
+    if (any) out.push_back(current);
+    return out;
+}
+
+int connectToBroker() {
+    const fs::path root = machineRoot();
+    if (root.empty()) return -1;
+    int fd = scmwire::connectTo(scmwire::socketPath(root));
+    if (fd < 0 && ensureServiceManager() == winerr::success) fd = scmwire::connectTo(scmwire::socketPath(root));
+    return fd;
+}
+
+}  // namespace
+
+ElevationAnswer elevationAnswer() {
+    std::ifstream in(answerFile());
+    std::string line;
+    if (!std::getline(in, line)) return {};
+    if (line.rfind("approve ", 0) == 0 && line.size() > 8) return {true, line.substr(8)};
+    return {};
+}
+
+WinCode setElevationAnswer(const ElevationAnswer& answer) {
+    if (answer.approved && (answer.account.empty() || answer.account.find('\n') != std::string::npos))
+        return winerr::invalidParameter;
+    const fs::path file = answerFile();
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    const fs::path temp = file.string() + ".new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << (answer.approved ? "approve " + answer.account : std::string("decline")) << "\n";
+        if (!out.flush()) return winerr::writeFault;
+    }
+    ::chmod(temp.c_str(), 0644);
+    fs::rename(temp, file, ec);
+    return ec ? winerr::accessDenied : winerr::success;
+}
+
+ElevatedProcess::~ElevatedProcess() { close(); }
+
+ElevatedProcess::ElevatedProcess(ElevatedProcess&& other) noexcept
+    : channel_(other.channel_), pid_(other.pid_), exitCode_(other.exitCode_), lost_(other.lost_) {
+    other.channel_ = -1;
+}
+
+ElevatedProcess& ElevatedProcess::operator=(ElevatedProcess&& other) noexcept {
+    if (this != &other) {
+        close();
+        channel_ = other.channel_;
+        pid_ = other.pid_;
+        exitCode_ = other.exitCode_;
+        lost_ = other.lost_;
+        other.channel_ = -1;
+    }
+    return *this;
+}
+
+void ElevatedProcess::close() noexcept {
+    if (channel_ >= 0) ::close(channel_);
+    channel_ = -1;
+}
+
+WinCode ElevatedProcess::wait(std::optional<std::chrono::milliseconds> timeout) {
+    if (exitCode_) return winerr::success;
+    if (lost_ || channel_ < 0) return winerr::invalidHandle;
+    // The broker writes one message when the process ends, then closes.
+    const auto limit = timeout.value_or(std::chrono::hours(24 * 365));
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::max<std::chrono::milliseconds>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+            std::chrono::milliseconds(0));
+        pollfd p{channel_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::chrono::milliseconds>(left, std::chrono::seconds(1)).count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return lastWinCode();
+        if (ready == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) return winerr::waitTimeout;
+            continue;
+        }
+        const auto message = scmwire::receive(channel_, std::chrono::milliseconds(0));
+        close();
+        if (!message || scmwire::field(*message, "op") != "ended") {
+            lost_ = true;
+            return winerr::invalidHandle;
+        }
+        exitCode_ = scmwire::number(*message, "exitCode", exitCodeTerminated);
+        return winerr::success;
+    }
+}
+
+Result<std::uint32_t> ElevatedProcess::exitCode() {
+    if (exitCode_) return *exitCode_;
+    if (lost_ || channel_ < 0) return Result<std::uint32_t>::failure(winerr::invalidHandle);
+    if (wait(std::chrono::milliseconds(0)) == winerr::success && exitCode_) return *exitCode_;
+    if (lost_) return Result<std::uint32_t>::failure(winerr::invalidHandle);
+    return stillActive;
+}
+
+Result<ElevatedProcess> shellExecuteElevated(const ElevatedStart& start) {
+    using R = Result<ElevatedProcess>;
+    if (start.program == nullptr || !start.program->isOpen()) return R::failure(winerr::invalidHandle);
+    if (!start.program->mayExecute()) return R::failure(winerr::accessDenied);
+    const int fd = connectToBroker();
+    if (fd < 0) return R::failure(winerr::rpcServerUnavailable);
+    scmwire::Message request{{"op", "elevate"}, {"folder", start.workingFolder}};
+    if (const char* declared = std::getenv(accountVariable); declared != nullptr && *declared != '\0')
+        request["account"] = declared;
+    const auto arguments = splitParameters(start.parameters);
+    request["argc"] = std::to_string(arguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i) request["arg" + std::to_string(i)] = arguments[i];
+    if (!scmwire::sendWithDescriptor(fd, request, start.program->hostDescriptor())) {
+        ::close(fd);
+        return R::failure(winerr::rpcServerUnavailable);
+    }
+    // The prompt is answered at once: the answer is the machine's setting.
+    const auto reply = scmwire::receive(fd, std::chrono::seconds(60));
+    if (!reply) {
+        ::close(fd);
+        return R::failure(winerr::rpcServerUnavailable);
+    }
+    const WinCode code = scmwire::number(*reply, "error", winerr::generalFailure);
+    if (code != winerr::success) {
+        ::close(fd);
+        return R::failure(code);
+    }
+    return ElevatedProcess(fd, scmwire::number(*reply, "pid"));
+}
+
+void exitProcess(std::uint32_t code) {
+    if (const char* channel = std::getenv(exitChannelVariable); channel != nullptr) {
+        char* end = nullptr;
+        const long fd = std::strtol(channel, &end, 10);
+        const long broker = *end == ':' ? std::strtol(end + 1, nullptr, 10) : 0;
+        // Only the broker's own child reports: the variable is inherited by
+        // whatever that child starts.
+        if (fd >= 0 && broker > 0 && ::getppid() == static_cast<pid_t>(broker)) {
+            unsigned char bytes[4] = {static_cast<unsigned char>(code), static_cast<unsigned char>(code >> 8),
+                                      static_cast<unsigned char>(code >> 16), static_cast<unsigned char>(code >> 24)};
+            ssize_t written;
+            do written = ::write(static_cast<int>(fd), bytes, sizeof bytes);
+            while (written < 0 && errno == EINTR);
+        }
+    }
+    std::exit(static_cast<int>(code & 0xFFu));
+}
+
+}  // namespace platform

@@ -1,0 +1,101 @@
+// The look and feel's framework colours, text buttons, text editors and
+// pointer.
+#include <gtest/gtest.h>
+
+#include "gui_environment.h"
+
+namespace {
+using namespace torva::nexory;
+
+class LookAndFeelTest : public ::testing::Test {
+protected:
+    void SetUp() override { look = &look_tests::startGui(); }
+    void TearDown() override {
+        appearance::applyStudioTheme(true);
+        look->applyColours();
+    }
+    console::LookAndFeel* look = nullptr;
+};
+
+TEST_F(LookAndFeelTest, FrameworkColoursFollowTheThemeOnceApplied) {
+    const auto& c = appearance::colours();
+    appearance::applyStudioTheme(true);
+    look->applyColours();
+    const juce::Colour darkCaret = look->findColour(juce::CaretComponent::caretColourId);
+    EXPECT_EQ(darkCaret, c.accent);
+    appearance::applyStudioTheme(false);
+    EXPECT_EQ(look->findColour(juce::CaretComponent::caretColourId), darkCaret);  // not before applyColours
+    look->applyColours();
+    struct Row {
+        int id;
+        juce::Colour expected;
+    };
+    for (const Row row : {Row{juce::CaretComponent::caretColourId, c.accent},
+                          Row{juce::TextEditor::backgroundColourId, c.chip},
+                          Row{juce::TextEditor::highlightColourId, c.accent.withAlpha(0.35f)},
+                          Row{juce::TextEditor::focusedOutlineColourId, c.accentLine},
+                          Row{juce::PopupMenu::backgroundColourId, c.field},
+                          Row{juce::PopupMenu::highlightedTextColourId, c.accent},
+                          Row{juce::ResizableWindow::backgroundColourId, c.app},
+                          Row{juce::TextButton::buttonColourId, juce::Colours::transparentBlack},
+                          Row{juce::ScrollBar::thumbColourId, c.ring}})
+        EXPECT_EQ(look->findColour(row.id), row.expected) << row.id;
+    EXPECT_NE(look->findColour(juce::CaretComponent::caretColourId), darkCaret);
+}
+
+juce::Image paintBackground(console::LookAndFeel& look, juce::TextButton& button) {
+    juce::Image image(juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    juce::Graphics g(image);
+    look.drawButtonBackground(g, button, juce::Colours::red, false, false);
+    return image;
+}
+
+TEST_F(LookAndFeelTest, DisabledTextButtonsFadeToFortyFivePercent) {
+    const auto& c = appearance::colours();
+    juce::TextButton primary("OK");
+    primary.setSize(120, 40);
+    primary.getProperties().set("consolePrimary", true);
+    EXPECT_EQ(paintBackground(*look, primary).getPixelAt(10, 20), c.accent);
+    primary.setEnabled(false);
+    const auto faint = paintBackground(*look, primary).getPixelAt(10, 20);
+    EXPECT_NEAR(faint.getAlpha(), 115, 1);
+    const auto sameHue = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) <= 3 && std::abs(a.getGreen() - b.getGreen()) <= 3 &&
+               std::abs(a.getBlue() - b.getBlue()) <= 3;
+    };
+    EXPECT_TRUE(sameHue(faint, c.accent));
+    EXPECT_TRUE(sameHue(paintBackground(*look, primary).getPixelAt(60, 0), c.accent));  // no ring on a primary button
+
+    juce::TextButton secondary("Annuler");
+    secondary.setSize(120, 40);
+    const auto edge = paintBackground(*look, secondary).getPixelAt(60, 0);
+    secondary.setEnabled(false);
+    const auto fadedEdge = paintBackground(*look, secondary).getPixelAt(60, 0);
+    EXPECT_LT(fadedEdge.getAlpha(), edge.getAlpha());  // the ring fades too
+    EXPECT_NEAR(paintBackground(*look, secondary).getPixelAt(60, 20).getAlpha(), 115, 1);
+}
+
+TEST_F(LookAndFeelTest, ClickableButtonsGetThePointingHand) {
+    juce::TextButton withAction("a");
+    withAction.onClick = [] {};
+    EXPECT_EQ(look->getMouseCursorFor(withAction), juce::MouseCursor::PointingHandCursor);
+    withAction.setEnabled(false);
+    EXPECT_NE(look->getMouseCursorFor(withAction), juce::MouseCursor::PointingHandCursor);
+    juce::TextButton toggle("t");
+    toggle.setClickingTogglesState(true);
+    EXPECT_EQ(look->getMouseCursorFor(toggle), juce::MouseCursor::PointingHandCursor);
+    juce::TextButton idle("i");
+    EXPECT_NE(look->getMouseCursorFor(idle), juce::MouseCursor::PointingHandCursor);
+    juce::Label label;
+    EXPECT_NE(look->getMouseCursorFor(label), juce::MouseCursor::PointingHandCursor);
+}
+
+TEST_F(LookAndFeelTest, DefaultSansSerifFontsUseTheEmbeddedFaces) {
+    juce::Font plain(juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain);
+    juce::Font bold(juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::bold);
+    EXPECT_EQ(look->getTypefaceForFont(plain), look->typeface(0));
+    EXPECT_EQ(look->getTypefaceForFont(bold), look->typeface(3));
+    EXPECT_NE(look->getTypefaceForFont(juce::Font("DejaVu Sans", 14.0f, 0)), look->typeface(0));
+}
+
+}  // namespace

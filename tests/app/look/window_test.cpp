@@ -1,0 +1,219 @@
+// In a real window on a private X server, driven by xdotool: the Tab
+// underline of navigation entries, clicks that do not take the focus, the
+// focus rings, and the keyboard focus handed back when a menu closes.
+#include <gtest/gtest.h>
+
+#include "app/look/actions_menu.h"
+#include "app/look/controls.h"
+#include "app/look/text_lookup.h"
+#include "gui_environment.h"
+#include "support/temp_machine.h"
+#include "x_display.h"
+
+namespace {
+using namespace torva::nexory;
+namespace ts = testing_support;
+
+// The window's content: a navigation entry, a card's more button, a chip
+// and a secondary action, each recording its clicks.
+struct Page : juce::Component {
+    Page() {
+        nav = std::make_unique<ui::Clickable>("nexory-nav-home", ui::Painter{}, [this] { ++navClicks; });
+        nav->underlineFocus = true;
+        nav->setWantsKeyboardFocus(true);
+        nav->setBounds(20, 20, 160, 40);
+        addAndMakeVisible(*nav);
+        makeMore();
+        chip = ui::chip("VST3", [] { return true; }, [this] { ++chipClicks; }, 14.0f, false);
+        chip->setWantsKeyboardFocus(true);
+        chip->setBounds(20, 300, 100, 34);
+        addAndMakeVisible(*chip);
+        secondary = ui::action("Plus tard", ui::Style::secondary, [this] { ++secondaryClicks; }, nullptr, 14.0f);
+        secondary->setWantsKeyboardFocus(true);
+        secondary->setBounds(140, 300, 120, 44);
+        addAndMakeVisible(*secondary);
+        // Tab order: the action first, then the entry, the more button, the chip.
+        secondary->setExplicitFocusOrder(1);
+        nav->setExplicitFocusOrder(2);
+        more->setExplicitFocusOrder(3);
+        chip->setExplicitFocusOrder(4);
+        setSize(900, 600);
+    }
+    void makeMore() {
+        more = std::make_unique<ui::Clickable>("more-sonwick", ui::Painter{}, [this] {
+            ui::openActionsMenu(menus, more.get(), "Sonwick", "sonwick", false, false, {});
+        });
+        more->setWantsKeyboardFocus(true);
+        more->setBounds(500, 120, 30, 30);
+        addAndMakeVisible(*more);
+    }
+    void paint(juce::Graphics& g) override { g.fillAll(appearance::colours().app); }
+
+    std::shared_ptr<ui::OpenMenu> menus = std::make_shared<ui::OpenMenu>();
+    std::unique_ptr<ui::Clickable> nav, more, chip, secondary;
+    int navClicks = 0, chipClicks = 0, secondaryClicks = 0;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { x = new look_tests::XDisplay(); }
+    static void TearDownTestSuite() {
+        delete x;
+        x = nullptr;
+    }
+
+    void SetUp() override {
+        if (!x->ok())
+            GTEST_SKIP() << "no Xvfb on this machine";
+        ASSERT_TRUE(look_tests::onPath("xdotool"));
+        look_tests::startGui();
+        page = std::make_unique<Page>();
+        page->setTopLeftPosition(0, 0);
+        page->addToDesktop(0);
+        page->setVisible(true);
+        ASSERT_TRUE(waitFor([this] { return page->isShowing() && page->getPeer() != nullptr; }));
+        page->toFront(true);
+        x->xdotool("mousemove 700 500");  // over the window, away from every control
+        waitFor([this] { return page->hasKeyboardFocus(true) || juce::Component::getCurrentlyFocusedComponent() != nullptr; }, 500);
+    }
+    void TearDown() override {
+        if (page != nullptr) {
+            save(testName());
+            page->menus->menu.reset();
+            page.reset();
+        }
+    }
+
+    // Pumps the message loop until the condition holds (at most `ms`).
+    static bool waitFor(const std::function<bool()>& condition, int ms = 3000) {
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
+        while (!condition()) {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            look_tests::pump(5);
+        }
+        return true;
+    }
+    void key(const char* name) {
+        ASSERT_TRUE(x->xdotool(std::string("key ") + name));
+        look_tests::pump(60);
+    }
+    void click(juce::Component& c) {
+        const auto centre = c.getScreenBounds().getCentre();
+        ASSERT_TRUE(x->xdotool("mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y) + " click 1"));
+        look_tests::pump(80);
+        ASSERT_TRUE(x->xdotool("mousemove 700 500"));
+        look_tests::pump(40);
+    }
+    void focusOn(juce::Component& c) {
+        c.grabKeyboardFocus();
+        ASSERT_TRUE(waitFor([&c] { return c.hasKeyboardFocus(false); }));
+    }
+    juce::Image shot() { return page->createComponentSnapshot(page->getLocalBounds()); }
+    void save(const std::string& name) {
+        const auto folder = ts::buildDir() / "renders";
+        std::filesystem::create_directories(folder);
+        juce::File file((folder / ("window-" + name + ".png")).string());
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(shot(), out);
+    }
+    static std::string testName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+    static look_tests::XDisplay* x;
+    std::unique_ptr<Page> page;
+};
+look_tests::XDisplay* WindowTest::x = nullptr;
+
+TEST_F(WindowTest, TabShowsTheUnderlineAndAPressHidesIt) {
+    ui::Clickable& nav = *page->nav;
+    focusOn(*page->secondary);
+    key("Tab");
+    ASSERT_TRUE(waitFor([&nav] { return nav.hasKeyboardFocus(false); })) << "Tab did not reach the entry";
+    EXPECT_TRUE(nav.keyboardFocusShown);
+    const auto bar = [this, &nav] {
+        const auto image = shot();
+        const int y = nav.getY() + static_cast<int>(0.76f * static_cast<float>(nav.getHeight())) + 1;
+        return image.getPixelAt(nav.getX() + nav.getWidth() / 2, y);
+    };
+    EXPECT_EQ(bar(), appearance::colours().text);
+    save("tab-underline");
+
+    click(nav);
+    EXPECT_EQ(page->navClicks, 1);
+    EXPECT_FALSE(nav.keyboardFocusShown);
+    EXPECT_EQ(bar(), appearance::colours().app);
+}
+
+TEST_F(WindowTest, AClickDoesNotTakeTheFocus) {
+    focusOn(*page->secondary);
+    key("Tab");
+    ASSERT_TRUE(waitFor([this] { return page->nav->hasKeyboardFocus(false); }));
+    click(*page->secondary);
+    EXPECT_EQ(page->secondaryClicks, 1);
+    EXPECT_FALSE(page->secondary->hasKeyboardFocus(false));
+    EXPECT_TRUE(page->nav->hasKeyboardFocus(false));
+}
+
+TEST_F(WindowTest, FocusRingsTakeTheirColours) {
+    const auto ringAt = [this](ui::Clickable& c) {
+        c.grabKeyboardFocus();
+        waitFor([&c] { return c.hasKeyboardFocus(false); }, 1000);
+        return shot().getPixelAt(c.getX() + 3, c.getBounds().getCentreY());
+    };
+    EXPECT_EQ(ringAt(*page->chip), appearance::colours().accentInk);  // drawn on the accent fill
+    EXPECT_EQ(ringAt(*page->secondary), appearance::colours().accent);
+    save("focus-ring");
+}
+
+TEST_F(WindowTest, MenuOpenedFromTheKeyboardGivesTheFocusBack) {
+    ui::Clickable& more = *page->more;
+    more.grabKeyboardFocus();
+    ASSERT_TRUE(waitFor([&more] { return more.hasKeyboardFocus(false); }));
+    key("Return");
+    ASSERT_TRUE(waitFor([this] { return page->menus->menu != nullptr; })) << "Return did not open the menu";
+    auto& menu = *page->menus->menu;
+    EXPECT_TRUE(menu.mainButton().hasKeyboardFocus(false));
+    save("menu-open");
+    key("Escape");
+    ASSERT_TRUE(waitFor([this] { return page->menus->menu == nullptr; }));
+    EXPECT_TRUE(waitFor([&more] { return more.hasKeyboardFocus(false); }, 1000));
+}
+
+TEST_F(WindowTest, FocusGoesToTheRebuiltControlOfTheSameName) {
+    page->more->grabKeyboardFocus();
+    ASSERT_TRUE(waitFor([this] { return page->more->hasKeyboardFocus(false); }));
+    key("Return");
+    ASSERT_TRUE(waitFor([this] { return page->menus->menu != nullptr; }));
+    page->more.reset();  // the page is rebuilt while the menu is open
+    page->makeMore();
+    key("Escape");
+    ASSERT_TRUE(waitFor([this] { return page->menus->menu == nullptr; }));
+    EXPECT_TRUE(waitFor([this] { return page->more->hasKeyboardFocus(false); }, 1000));
+}
+
+TEST_F(WindowTest, MenuOpenedWithTheMouseLeavesTheFocusAlone) {
+    click(*page->more);
+    ASSERT_TRUE(waitFor([this] { return page->menus->menu != nullptr; }));
+    EXPECT_FALSE(page->more->hasKeyboardFocus(false));
+    // A press outside the panel closes it; the anchor does not take the focus.
+    ASSERT_TRUE(x->xdotool("mousemove 100 550 click 1"));
+    ASSERT_TRUE(waitFor([this] { return page->menus->menu == nullptr; }));
+    look_tests::pump(50);
+    EXPECT_FALSE(page->more->hasKeyboardFocus(false));
+}
+
+TEST_F(WindowTest, CopyAreaCopiesTheTextOfTheMomentOfTheClick) {
+    juce::String address = "premier@exemple.fr";
+    juce::StringArray notices;
+    auto area = ui::copyArea([&notices](const juce::String& n) { notices.add(n); }, [&address] { return address; });
+    area->setBounds(300, 400, 200, 30);
+    page->addAndMakeVisible(*area);
+    address = "support@exemple.fr";
+    click(*area);
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), "support@exemple.fr");
+    EXPECT_EQ(notices, juce::StringArray(ui::text(ui::Text::commonCopied)));
+    page->removeChildComponent(area.get());
+}
+
+}  // namespace

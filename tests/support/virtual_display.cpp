@@ -1,0 +1,96 @@
+#include "support/virtual_display.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace testing_support {
+namespace {
+
+// What JUCE and other toolkits look for without creating it.
+constexpr const char* windowManagerAtoms[] = {
+    "WM_PROTOCOLS",       "WM_TAKE_FOCUS",        "WM_DELETE_WINDOW",           "_NET_WM_PING",
+    "WM_CHANGE_STATE",    "WM_STATE",             "_NET_WM_WINDOW_TYPE",        "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE_NORMAL", "_MOTIF_WM_HINTS",
+    "_NET_WM_ALLOWED_ACTIONS",
+};
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay(int width, int height, int dpi) {
+    int numberPipe[2];
+    if (::pipe(numberPipe) != 0) return;
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string dpiText = std::to_string(dpi);
+    const std::string fdText = std::to_string(numberPipe[1]);
+    server_ = ::fork();
+    if (server_ == 0) {
+        ::close(numberPipe[0]);
+        const int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        ::setpgid(0, 0);
+        // -noreset: the atoms made below outlive their client.
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(), "-dpi", dpiText.c_str(),
+                 "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(numberPipe[1]);
+    std::string number;
+    pollfd p{numberPipe[0], POLLIN, 0};
+    char c;
+    while (::poll(&p, 1, 10000) > 0 && ::read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(numberPipe[0]);
+    if (number.empty()) return;
+    const std::string name = ":" + number;
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr) return;
+    for (const char* atom : windowManagerAtoms) XInternAtom(display, atom, False);
+    XSync(display, False);
+    XCloseDisplay(display);
+    if (const char* before = std::getenv("DISPLAY")) {
+        previous_ = before;
+        hadPrevious_ = true;
+    }
+    ::setenv("DISPLAY", name.c_str(), 1);
+    name_ = name;
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (server_ > 0) {
+        ::kill(server_, SIGTERM);
+        ::waitpid(server_, nullptr, 0);
+    }
+    if (!name_.empty()) {
+        if (hadPrevious_)
+            ::setenv("DISPLAY", previous_.c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+}
+
+bool xdotool(const std::string& display, const std::string& arguments) {
+    const std::string command = "DISPLAY=" + display + " xdotool " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+bool focusNewestWindow(const std::string& display, const std::string& title) {
+    const std::string command = "DISPLAY=" + display + " xdotool search --name '" + title + "' 2>/dev/null";
+    FILE* out = ::popen(command.c_str(), "r");
+    if (out == nullptr) return false;
+    unsigned long newest = 0;
+    for (unsigned long id; std::fscanf(out, "%lu", &id) == 1;) newest = std::max(newest, id);
+    ::pclose(out);
+    return newest != 0 && xdotool(display, "windowfocus --sync " + std::to_string(newest));
+}
+
+}  // namespace testing_support

@@ -1,0 +1,36 @@
+#pragma once
+// A virtual X display (Xvfb) for one test: a free display number chosen by
+// the server, DISPLAY pointing at it while the object lives. The atoms that
+// a window manager would have made are made at start, since programs ask
+// for them only if they exist.
+#include <sys/types.h>
+
+#include <string>
+
+namespace testing_support {
+
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(int width = 1920, int height = 1080, int dpi = 96);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    bool ok() const { return !name_.empty(); }
+    const std::string& name() const { return name_; }  // ":<n>"
+
+private:
+    pid_t server_ = -1;
+    std::string name_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+// Runs xdotool with arguments on the display; true when it succeeded.
+bool xdotool(const std::string& display, const std::string& arguments);
+
+// Gives the input focus to the newest window whose title is `title` (as a
+// window manager focuses a window that opens); false when there is none.
+bool focusNewestWindow(const std::string& display, const std::string& title);
+
+}  // namespace testing_support

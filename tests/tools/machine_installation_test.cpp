@@ -1,0 +1,191 @@
+// The system installed the way scripts/run installs it, through the verbs of
+// nexory-machine: the agent and the updater placed and registered, the
+// updater's repair laying out "Updates" with its own owners and modes, and
+// the maker-signed desktop stand-in run by an interactive user with real
+// uids. Nothing is handed to the agent that repair did not give it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+#include <sodium.h>
+
+#include "platform/security/accounts.h"
+#include "platform/files/files.h"
+#include "platform/processes/process.h"
+#include "platform/services/service_manager.h"
+#include "support/as_account.h"
+#include "support/pe_image_writer.h"
+#include "support/store_double.h"
+#include "support/temp_machine.h"
+#include "support/test_pki.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = testing_support;
+
+const std::string installFolder = "C:\\Program Files\\TORVA\\Nexory";
+const std::string updatesFolder = installFolder + "\\Updates";
+const std::string pluginName = "Aurelia Verb.vst3";
+const std::string requestName = "install-vst3-" + pluginName;
+// The vst3 installation of the sample catalogue's first product.
+constexpr const char* sampleBuild = "aurelia-verb-2.1.0-b412";
+constexpr const char* sampleArchive = "4430ea41deec80b9b349c2fbd6843eaadc853ff151df8e708f66f5647e5c4c36";
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+std::string sha256Hex(const std::string& bytes) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    char hex[2 * sizeof digest + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
+}
+
+std::vector<juce::var> answersOf(const std::string& output) {
+    std::vector<juce::var> answers;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) answers.push_back(juce::JSON::parse(juce::String::fromUTF8(line.c_str())));
+    return answers;
+}
+
+class MachineInstallationTest : public ts::MachineTest {
+protected:
+    void SetUp() override {
+        if (!platform::accountsUseRealUids()) GTEST_SKIP() << "needs root: the accounts of an installation have their own uids";
+        // The machine's accounts must reach it, as scripts/run makes sure.
+        fs::permissions(machine.root(), fs::perms(0755));
+        administrator_.emplace("LocalSystem");
+        ts::trustTestRoots();
+        store_.emplace();
+        store_->addAccount(account_);
+    }
+
+    void TearDown() override {
+        if (!administrator_) return;
+        EXPECT_EQ(tool({"shutdown"}).exitCode, 0);
+        store_.reset();
+        administrator_.reset();
+    }
+
+    static ProgramRun run(const std::string& program, const std::vector<std::string>& arguments) {
+        platform::ChildOptions options;
+        options.program = program;
+        options.arguments = arguments;
+        options.timeout = std::chrono::seconds(120);
+        const auto outcome = platform::runChild(options);
+        EXPECT_TRUE(outcome.started) << program << " " << outcome.startError;
+        return {outcome.exitCode, outcome.output};
+    }
+
+    static ProgramRun tool(const std::vector<std::string>& arguments) {
+        return run((ts::buildDir() / "tools" / "nexory-machine").string(), arguments);
+    }
+
+    // Every step of scripts/run that makes the installation.
+    void installAsScriptsRunDoes() {
+        const fs::path desktop = machine.root() / "TorvaNexory.exe";
+        fs::copy_file(ts::buildDir() / "test-programs" / "nexory_test_client", desktop);
+        ASSERT_TRUE(ts::signWithTestSigner(desktop, "maker-signer"));
+        ProgramRun step = tool({"install-desktop", desktop.string(), "alice"});
+        ASSERT_EQ(step.exitCode, 0) << step.output;
+        step = tool({"install-agent", (ts::buildDir() / "TorvaNexoryAgent").string()});
+        ASSERT_EQ(step.exitCode, 0) << step.output;
+        step = tool({"install-updater", (ts::buildDir() / "TorvaNexoryUpdater").string(),
+                     (ts::sourceDir() / "updater" / "data").string()});
+        ASSERT_EQ(step.exitCode, 0) << step.output;
+        repairOutput_ = step.output;
+    }
+
+    ProgramRun updater(const std::vector<std::string>& arguments) {
+        return run(machine.host(installFolder + "\\TorvaNexoryUpdater.exe").string(), arguments);
+    }
+
+    std::vector<std::string> entriesOf(const std::string& winFolder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(machine.host(winFolder))) names.push_back(entry.path().filename());
+        return names;
+    }
+
+    ts::StoreAccount account_;
+    std::optional<ts::StoreDouble> store_;
+    std::optional<ts::ScopedAccount> administrator_;
+    std::string repairOutput_;
+};
+
+TEST_F(MachineInstallationTest, AGrantOfTheAgentInstallsAPluginThroughTheUpdater) {
+    installAsScriptsRunDoes();
+    // The installation is whole: repair finds its uninstall entry and uninstaller.
+    EXPECT_EQ(repairOutput_.find("repair programs absent"), std::string::npos) << repairOutput_;
+    EXPECT_NE(repairOutput_.find("repair uninstaller unchanged"), std::string::npos) << repairOutput_;
+    // The agent's group may cross the grants folder and add to it, not list it.
+    struct ::stat grants {};
+    ASSERT_EQ(::stat(machine.host(updatesFolder + "\\authorized").c_str(), &grants), 0);
+    EXPECT_EQ(grants.st_mode & 07777, 01730);
+    ProgramRun nothing = updater({"--apply"});
+    EXPECT_EQ(nothing.exitCode, 0);
+    EXPECT_EQ(nothing.output, "nothing-pending\n");
+
+    // The maker's plug-in the catalogue offers, as the application unpacked it.
+    const fs::path image = machine.root() / "plugin.bin";
+    const auto bytes = ts::pluginImage("aurelia-verb", "2.1.0", sampleBuild, "VST3");
+    ts::writeHostFile(image, std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(ts::signWithTestSigner(image, "maker-signer"));
+    const std::string plugin = ts::readHostFile(image);
+    const std::string grant = "HNGRANT1\nkind=install\nname=" + requestName + "\nproduct=aurelia-verb\nbuild=" +
+                              sampleBuild + "\nversion=2.1.0\nformat=vst3\nbinary=" + sha256Hex(plugin) +
+                              "\narchive=" + sampleArchive + "\nissued=1\n";
+
+    const ProgramRun desktop = tool({"desktop", "alice", "login", account_.email, account_.password, "catalog", "0", "grant", grant});
+    ASSERT_EQ(desktop.exitCode, 0) << desktop.output;
+    const auto answers = answersOf(desktop.output);
+    ASSERT_EQ(answers.size(), 3u) << desktop.output;
+    ASSERT_TRUE(static_cast<bool>(answers[0]["affirmative"])) << desktop.output;
+    ASSERT_EQ(static_cast<int>(answers[2]["status"]), 0) << answers[2]["code"].toString();
+    ASSERT_EQ(entriesOf(updatesFolder + "\\authorized").size(), 1u);
+
+    // The application drops the request file as the user, then starts the updater.
+    ASSERT_EQ(ts::asAccount("alice", [&] {
+                  return platform::writeFileReplacing(updatesFolder + "\\pending\\" + requestName, plugin);
+              }),
+              platform::winerr::success);
+    const ProgramRun applied = updater({"--apply"});
+    EXPECT_EQ(applied.exitCode, 0) << applied.output;
+    EXPECT_EQ(applied.output, "install-vst3 installed aurelia-verb 2.1.0\n");
+    const std::string placed = "C:\\Program Files\\Common Files\\VST3\\" + pluginName + "\\Contents\\x86_64-win\\" + pluginName;
+    EXPECT_EQ(ts::readHostFile(machine.host(placed)), plugin);
+    EXPECT_TRUE(entriesOf(updatesFolder + "\\authorized").empty());  // used once
+
+    nothing = updater({"--apply"});
+    EXPECT_EQ(nothing.output, "nothing-pending\n");
+}
+
+// A machine root below a folder other accounts may not cross: the services
+// could never reach their programs, and the tool says which folder stops them.
+TEST(MachineRootTest, AFolderTheAccountsCannotCrossIsNamed) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "needs root: without real uids every account crosses every folder";
+    const ts::TempFolder closed;  // made private, mode 0700
+    fs::permissions(closed.path(), fs::perms(0700));
+    const fs::path root = closed.path() / "machine";
+    platform::ChildOptions options;
+    options.program = (ts::buildDir() / "tools" / "nexory-machine").string();
+    options.arguments = {"install-agent", (ts::buildDir() / "TorvaNexoryAgent").string()};
+    options.environment = {{"NEXORY_MACHINE_ROOT", root.string()}, {"NEXORY_ACCOUNT", "LocalSystem"}};
+    options.timeout = std::chrono::seconds(60);
+    const auto outcome = platform::runChild(options);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.output.find("cannot cross " + closed.path().string() + " (mode 0700)"), std::string::npos)
+        << outcome.output;
+    EXPECT_EQ(outcome.output.find("Windows error"), std::string::npos) << outcome.output;
+}
+
+}  // namespace
