@@ -1,6 +1,7 @@
 #include "app/program/empty_state.h"
 
 #include "app/core/agent_request.h"
+#include "app/look/look_and_feel.h"
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
 #include "common/names/names.h"
@@ -79,8 +80,11 @@ void EmptyState::paint(juce::Graphics& g) {
     g.fillAll(c.app);
     auto area = getLocalBounds().withSizeKeepingCentre(std::min(getWidth(), 520), 180);
 
-    juce::Font brand(40.0f * appearance::textZoom(), juce::Font::bold);
-    juce::Font descriptor(15.0f * appearance::textZoom(), juce::Font::bold);
+    // The brand in the console's title faces: the name bold, the descriptor
+    // in the expanded face, spaced out.
+    const auto* look = console::LookAndFeel::current();
+    const juce::Font brand = look != nullptr ? look->titleFont(40.0f, 3) : console::font(3, 40.0f);
+    juce::Font descriptor = look != nullptr ? look->titleFont(14.0f, 5) : console::font(4, 14.0f);
     descriptor.setExtraKerningFactor(0.32f);
     g.setColour(c.text);
     g.setFont(brand);
@@ -91,10 +95,10 @@ void EmptyState::paint(juce::Graphics& g) {
 
     area.removeFromTop(28);
     g.setColour(c.text2);
-    g.setFont(juce::Font(16.0f * appearance::textZoom()));
+    g.setFont(console::font(0, 16.0f));
     g.drawFittedText(stateLine(), area.removeFromTop(44), juce::Justification::centredTop, 2);
     g.setColour(c.muted);
-    g.setFont(juce::Font(13.0f * appearance::textZoom()));
+    g.setFont(console::font(0, 13.0f));
     g.drawText(textWith(Text::statusVersion, {{"version", juce::String(names::version)}}), area.removeFromTop(22),
                juce::Justification::centred, false);
 }

@@ -11,7 +11,7 @@
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
 #include "support/temp_machine.h"
-#include "tests/app/core/gui_start.h"
+#include "tests/app/look/gui_environment.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ int inked(const juce::Image& image, juce::Rectangle<int> area, juce::Colour back
 class EmptyStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        core_tests::startGui();
+        look_tests::startGui();
         appearance::currentLanguage = appearance::Language::french;
     }
     void TearDown() override {
