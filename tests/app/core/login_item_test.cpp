@@ -116,6 +116,22 @@ TEST_F(LoginItemTest, MarkerSettingsAndTheSilentAgentFile) {
     EXPECT_FALSE(std::filesystem::exists(machine.host(folder + "\\agent-silent-since")));
 }
 
+TEST_F(LoginItemTest, AnUrgentNoticeShownIsRemembered) {
+    const auto log = [&] {
+        return ts::readHostFile(machine.host("C:\\Users\\alice\\AppData\\Local\\TORVA\\Nexory\\Logs\\update.log"));
+    };
+    urgentNoticeDone("serviceStopped", false);
+    EXPECT_FALSE(std::filesystem::exists(machine.host(folder + "\\update-notice-said")));
+    EXPECT_NE(log().find("notice: B3 notification not taken by the system"), std::string::npos);
+    urgentNoticeDone("serviceStopped", true);
+    EXPECT_EQ(ts::readHostFile(machine.host(folder + "\\update-notice-said")), "serviceStopped\r\n");
+    // A folder in the file's place: the key is not remembered, and that is said.
+    std::filesystem::remove(machine.host(folder + "\\update-notice-said"));
+    std::filesystem::create_directories(machine.host(folder + "\\update-notice-said\\x"));
+    urgentNoticeDone("serviceStopped", true);
+    EXPECT_NE(log().find("notice: update-notice-said not written"), std::string::npos);
+}
+
 TEST_F(LoginItemTest, TheAgentsLogIsEmptyWithOneLineWhenTheAgentDoesNotGiveIt) {
     // A server that is not the agent's service: the client refuses it at once.
     auto impostor = platform::PipeListener::create(names::agentPipePath);

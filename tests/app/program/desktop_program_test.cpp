@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -22,7 +24,7 @@
 #include "platform/shell/notification_area.h"
 #include "support/install_folders.h"
 #include "support/temp_machine.h"
-#include "tests/app/program/x_server.h"
+#include "tests/app/look/x_display.h"
 
 namespace {
 
@@ -31,6 +33,17 @@ namespace ts = testing_support;
 using namespace std::chrono_literals;
 
 const std::string windowName = "Harbelle Nexory";
+
+// One xdotool command against the display; its standard output.
+std::optional<std::string> xdotool(const look_tests::XDisplay& x, const std::string& arguments) {
+    const std::string command = "DISPLAY=" + x.name() + " xdotool " + arguments + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string out;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    return ::pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+}
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within = 10s) {
     const auto end = std::chrono::steady_clock::now() + within;
@@ -43,14 +56,14 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 
 class DesktopProgramTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { x = new program_tests::XServer(); }
+    static void SetUpTestSuite() { x = new look_tests::XDisplay(); }
     static void TearDownTestSuite() {
         delete x;
         x = nullptr;
     }
 
     void SetUp() override {
-        if (!x->ok()) GTEST_SKIP() << "no Xvfb or xdotool";
+        if (!x->ok() || !look_tests::onPath("xdotool")) GTEST_SKIP() << "no Xvfb or xdotool";
         // The machine's accounts must reach into the root.
         ::chmod(machine.root().c_str(), 0755);
         const fs::path build = ts::buildDir();
@@ -75,7 +88,7 @@ protected:
         platform::ChildOptions options;
         options.program = (ts::buildDir() / "tools" / "nexory-machine").string();
         options.arguments = arguments;
-        options.environment = {{"NEXORY_ACCOUNT", "LocalSystem"}, {"DISPLAY", x->display()}};
+        options.environment = {{"NEXORY_ACCOUNT", "LocalSystem"}, {"DISPLAY", x->name()}};
         options.timeout = 60s;
         const auto outcome = platform::runChild(options);
         EXPECT_TRUE(outcome.started);
@@ -92,7 +105,7 @@ protected:
             ::dup2(null, 1);
             ::dup2(null, 2);
             ::setenv("NEXORY_ACCOUNT", "LocalSystem", 1);
-            ::setenv("DISPLAY", x->display().c_str(), 1);
+            ::setenv("DISPLAY", x->name().c_str(), 1);
             const std::string program = (ts::buildDir() / "tools" / "nexory-machine").string();
             ::execl(program.c_str(), program.c_str(), "desktop", "alice", static_cast<char*>(nullptr));
             ::_exit(127);
@@ -110,7 +123,7 @@ protected:
 
     // The visible windows named as the program's main window.
     std::vector<std::string> visibleWindows() {
-        const auto out = x->xdotool("search --onlyvisible --name '^" + windowName + "$'");
+        const auto out = xdotool(*x, "search --onlyvisible --name '^" + windowName + "$'");
         std::vector<std::string> ids;
         std::istringstream lines(out.value_or(""));
         for (std::string id; std::getline(lines, id);)
@@ -120,7 +133,7 @@ protected:
 
     // x, y, width, height of a window.
     std::vector<int> geometry(const std::string& window) {
-        const auto out = x->xdotool("getwindowgeometry --shell " + window);
+        const auto out = xdotool(*x, "getwindowgeometry --shell " + window);
         std::vector<int> g(4, 0);
         std::istringstream lines(out.value_or(""));
         for (std::string line; std::getline(lines, line);) {
@@ -148,23 +161,26 @@ protected:
     void screenshot(const std::string& name) {
         const fs::path folder = ts::buildDir() / "test-screens";
         fs::create_directories(folder);
-        x->screenshot((folder / name).string(), (ts::sourceDir() / "tools" / "xwd-to-png.py").string());
+        if (!look_tests::onPath("xwd")) return;
+        const std::string command = "xwd -root -silent -display " + x->name() + " | python3 '" +
+                                    (ts::sourceDir() / "tools" / "xwd-to-png.py").string() + "' '" +
+                                    (folder / name).string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
     }
 
-    static program_tests::XServer* x;
+    static look_tests::XDisplay* x;
     ts::TempMachine machine;
     std::string sid;
     pid_t app = -1;
     int exitStatus = -1;
 };
 
-program_tests::XServer* DesktopProgramTest::x = nullptr;
+look_tests::XDisplay* DesktopProgramTest::x = nullptr;
 
 TEST_F(DesktopProgramTest, OneWindowHiddenToTheTrayUntilQuit) {
     startApplication();
     ASSERT_TRUE(eventually([&] { return visibleWindows().size() == 1; })) << "the main window appears";
     const std::string window = visibleWindows().front();
-    screenshot("program-window.png");
 
     // Installed by the setup, the program registers itself to start at login,
     // and the agent takes it for the desktop application.
@@ -176,6 +192,8 @@ TEST_F(DesktopProgramTest, OneWindowHiddenToTheTrayUntilQuit) {
             "\\AppData\\Local\\TORVA\\Nexory\\Logs\\agent.log"));
         return log.find("accountStatus role=nexory") != std::string::npos;
     }));
+    std::this_thread::sleep_for(300ms);  // the answer on screen
+    screenshot("program-window.png");
     ASSERT_TRUE(eventually([&] { return platform::notificationIcons(sid).size() == 1; }));
     EXPECT_EQ(platform::notificationIcons(sid).front().tip, "Harbelle Nexory");
 
@@ -187,7 +205,7 @@ TEST_F(DesktopProgramTest, OneWindowHiddenToTheTrayUntilQuit) {
 
     // Ctrl+W closes the window into the notification area; the program runs on.
     const auto g = geometry(window);
-    ASSERT_TRUE(x->xdotool("mousemove " + std::to_string(g[0] + g[2] / 2) + " " + std::to_string(g[1] + g[3] / 2) +
+    ASSERT_TRUE(xdotool(*x, "mousemove " + std::to_string(g[0] + g[2] / 2) + " " + std::to_string(g[1] + g[3] / 2) +
                            " key ctrl+w"));
     ASSERT_TRUE(eventually([&] { return visibleWindows().empty(); })) << "closing hides the window";
     EXPECT_TRUE(applicationRuns());
@@ -199,25 +217,25 @@ TEST_F(DesktopProgramTest, OneWindowHiddenToTheTrayUntilQuit) {
     // A second start brings the running program forward; so does a click on its icon.
     EXPECT_EQ(tool({"desktop", "alice"}), 0);
     ASSERT_TRUE(eventually([&] { return visibleWindows().size() == 1; })) << "the window comes back";
-    ASSERT_TRUE(x->xdotool("key ctrl+w"));
+    ASSERT_TRUE(xdotool(*x, "key ctrl+w"));
     ASSERT_TRUE(eventually([&] { return visibleWindows().empty(); }));
     EXPECT_EQ(tool({"tray", "alice", "open"}), 0);
     ASSERT_TRUE(eventually([&] { return visibleWindows().size() == 1; }));
 
     // Quit from the icon's menu: the last item of the menu under the mouse.
-    ASSERT_TRUE(x->xdotool("mousemove 120 120"));
-    const auto windowsBefore = x->xdotool("search --onlyvisible --name ''").value_or("");
+    ASSERT_TRUE(xdotool(*x, "mousemove 120 120"));
+    const auto windowsBefore = xdotool(*x, "search --onlyvisible --name ''").value_or("");
     EXPECT_EQ(tool({"tray", "alice", "menu"}), 0);
     std::string menu;
     ASSERT_TRUE(eventually([&] {
-        std::istringstream now(x->xdotool("search --onlyvisible --name ''").value_or(""));
+        std::istringstream now(xdotool(*x, "search --onlyvisible --name ''").value_or(""));
         for (std::string id; std::getline(now, id);)
             if (!id.empty() && windowsBefore.find(id) == std::string::npos) menu = id;
         return !menu.empty();
     })) << "the menu opens";
     screenshot("program-tray-menu.png");
     const auto m = geometry(menu);
-    ASSERT_TRUE(x->xdotool("mousemove " + std::to_string(m[0] + m[2] / 2) + " " + std::to_string(m[1] + m[3] - 10) +
+    ASSERT_TRUE(xdotool(*x, "mousemove " + std::to_string(m[0] + m[2] / 2) + " " + std::to_string(m[1] + m[3] - 10) +
                            " click 1"));
     const auto quitAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(eventually([&] { return !applicationRuns(); }, 12s)) << "Quit ends the program";
