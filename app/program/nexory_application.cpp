@@ -135,7 +135,12 @@ void NexoryApplication::initialise(const juce::String& commandLine) {
     };
 
     if (parts_.updateAlerts) parts_.updateAlerts();
-    if (parts_.reportSender) parts_.reportSender();
+    // The report sender and its switch; with no sender the reports are off
+    // and the switch changes nothing.
+    if (parts_.reportSender)
+        parts_.reportSender();
+    else
+        updateReportsSetting() = {[] { return false; }, [](bool) {}};
     if (parts_.usage) parts_.usage();
     if (parts_.continueUpdate) parts_.continueUpdate();
     if (parts_.incidents) parts_.incidents();
@@ -181,7 +186,6 @@ void NexoryApplication::fillSecondHooks() {
     migrationLogHook() = [](const juce::String& line) { log(line); };
     dawRunningHook().lastCheckMs = 0;
     dawRunningHook().lastResult = false;
-    updateReportsSetting() = {[] { return false; }, [](bool) {}};
 }
 
 void NexoryApplication::anotherInstanceStarted(const juce::String& commandLine) {
