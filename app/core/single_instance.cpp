@@ -1,18 +1,19 @@
 #include "app/core/single_instance.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 
 #include "app/core/program_log.h"
 #include "platform/base/machine.h"
+#include "platform/processes/process.h"
 #include "platform/security/accounts.h"
 
 namespace torva::nexory {
 namespace {
 
 constexpr std::array<std::uint8_t, 4> magic{'N', 'X', 'C', 'L'};
+// A command line: "NXCL", and the length of its UTF-8 text at offset 12.
+constexpr platform::MessageFraming framing{16, 12};
 // Windows' longest command line, in UTF-8 bytes at most.
 constexpr std::uint32_t maxCommandBytes = 32767 * 3;
 constexpr auto exchangeWait = std::chrono::seconds(2);
@@ -23,21 +24,20 @@ std::string ownSid() {
     return account ? account->sid : std::string();
 }
 
-// The other end runs as this process's account.
+// The other end runs as this process's account (its process token's user).
 bool sameAccount(const platform::PeerCredentials& peer) {
-    if (peer.uid != ::geteuid()) return false;
-    if (platform::accountsUseRealUids()) return true;
-    // Without real uids every account shares the host's: compare what each declared.
+    if (peer.pid == platform::ownProcessId()) return true;
     const auto theirs = platform::processTokenAccount(peer.pid);
-    return theirs && theirs->sid == ownSid();
+    const std::string ours = ownSid();
+    return theirs && !ours.empty() && theirs->sid == ours;
 }
 
 std::vector<std::uint8_t> encode(const juce::String& commandLine) {
     const std::string text = commandLine.toStdString();
     const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), maxCommandBytes));
     std::vector<std::uint8_t> out(magic.begin(), magic.end());
-    out.resize(platform::pipeHeaderBytes, 0);
-    for (int i = 0; i < 4; ++i) out[platform::pipeLengthOffset + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    out.resize(framing.headerBytes, 0);
+    for (int i = 0; i < 4; ++i) out[framing.lengthOffset + i] = static_cast<std::uint8_t>(length >> (8 * i));
     out.insert(out.end(), text.begin(), text.begin() + length);
     return out;
 }
@@ -70,7 +70,7 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const juce::String& comman
         if (pipe->writeAll(encode(commandLine), soon()) == platform::winerr::success) {
             pipe->shutdownWrite();
             // The instance closes once it has read the line.
-            pipe->readMessage(soon(), 0);
+            pipe->readMessage(framing, soon(), 0);
             outcome = Outcome::handedOver;
             return nullptr;
         }
@@ -100,12 +100,12 @@ void SingleInstance::serve() {
         }
         if (!sameAccount(connection->peer())) continue;
         const auto message =
-            connection->readMessage(platform::PipeWait{std::chrono::steady_clock::now() + exchangeWait, &stop_},
+            connection->readMessage(framing, platform::PipeWait{std::chrono::steady_clock::now() + exchangeWait, &stop_},
                                     maxCommandBytes);
         if (!message || !std::equal(magic.begin(), magic.end(), message->begin())) continue;
         const juce::String commandLine = juce::String::fromUTF8(
-            reinterpret_cast<const char*>(message->data() + platform::pipeHeaderBytes),
-            static_cast<int>(message->size() - platform::pipeHeaderBytes));
+            reinterpret_cast<const char*>(message->data() + framing.headerBytes),
+            static_cast<int>(message->size() - framing.headerBytes));
         connection->close();
         if (receiver_) receiver_(commandLine);
     }

@@ -6,7 +6,7 @@
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
 #include "platform/security/accounts.h"
-#include "platform/security/folder_security.h"
+#include "platform/security/file_security.h"
 
 namespace torva::nexory {
 

@@ -21,6 +21,7 @@
 #include "app/program/main_window.h"
 #include "common/names/names.h"
 #include "platform/base/machine.h"
+#include "platform/base/ui_language.h"
 #include "platform/base/win_path.h"
 #include "platform/processes/process.h"
 
@@ -98,7 +99,9 @@ void NexoryApplication::initialise(const juce::String& commandLine) {
     juce::LookAndFeel::setDefaultLookAndFeel(look.get());
     lookAndFeel_ = std::move(look);
 
-    const auto language = appearance::readLanguage(folder, juce::String(platform::userInterfaceLanguage()));
+    // The system's interface language, as readLanguage's proposal takes it.
+    const bool systemFrench = platform::primaryLanguage(platform::userDefaultUiLanguage()) == 12;  // LANG_FRENCH
+    const auto language = appearance::readLanguage(folder, systemFrench ? "fr" : "en");
     appearance::currentLanguage.store(language.language);
     if (language.guessed) appearance::languageFile(language.language, true);
     languageToChoose = language.pending || language.guessed;

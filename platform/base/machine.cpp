@@ -1,4 +1,4 @@
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -230,7 +230,6 @@ std::string computerName() { return fact("computerName", "NEXORY-PC"); }
 std::string osProductName() { return fact("osName", "Windows 11 Pro"); }
 std::string osVersionText() { return fact("osVersion", "10.0.22631"); }
 std::string nativeArchitecture() { return fact("architecture", "x64"); }
-std::string userInterfaceLanguage() { return fact("uiLanguage", "fr-FR"); }
 
 std::string machineIdentifier() {
     const fs::path root = machineRoot();

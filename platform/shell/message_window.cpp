@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::array<std::uint8_t, 4> magic{'N', 'X', 'W', 'M'};
 constexpr std::uint32_t payloadBytes = 20;  // message, wParam, lParam
+// A message: "NXWM", a version, and the payload length at offset 12.
+constexpr MessageFraming framing{16, 12};
 constexpr auto messageWait = std::chrono::seconds(2);
 
 std::string pipeNameOfWindow(std::string_view userSid, std::string_view className) {
@@ -51,7 +53,7 @@ std::vector<std::uint8_t> encode(const WindowMessage& m) {
 }
 
 bool decode(const std::vector<std::uint8_t>& in, WindowMessage& m) {
-    if (in.size() != pipeHeaderBytes + payloadBytes || !std::equal(magic.begin(), magic.end(), in.begin())) return false;
+    if (in.size() != framing.headerBytes + payloadBytes || !std::equal(magic.begin(), magic.end(), in.begin())) return false;
     m.message = static_cast<std::uint32_t>(get(in, 16, 4));
     m.wParam = get(in, 20, 8);
     m.lParam = get(in, 28, 8);
@@ -118,8 +120,8 @@ void MessageWindow::serve() {
             continue;
         }
         if (!mayPost(connection->peer())) continue;
-        const auto bytes = connection->readMessage(PipeWait{std::chrono::steady_clock::now() + messageWait, &stop_},
-                                                   payloadBytes);
+        const auto bytes = connection->readMessage(
+            framing, PipeWait{std::chrono::steady_clock::now() + messageWait, &stop_}, payloadBytes);
         WindowMessage message;
         if (bytes && decode(*bytes, message) && handler_) handler_(message);
     }

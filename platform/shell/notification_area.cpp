@@ -11,6 +11,7 @@
 
 #include "platform/base/host_state_file.h"
 #include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
 #include "platform/shell/message_window.h"
 

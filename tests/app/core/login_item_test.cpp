@@ -9,6 +9,7 @@
 #include "platform/pipes/local_pipe.h"
 #include "platform/registry/registry.h"
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/service_manager.h"
 #include "platform/services/service_security.h"
 #include "support/as_account.h"

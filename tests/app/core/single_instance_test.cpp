@@ -8,6 +8,7 @@
 
 #include "app/core/shutdown_waits.h"
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "platform/shell/message_window.h"
 #include "platform/shell/notification_area.h"
 #include "support/as_account.h"

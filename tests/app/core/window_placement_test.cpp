@@ -6,6 +6,7 @@
 
 #include "app/core/zoomed_content.h"
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
 #include "tests/app/core/gui_start.h"

@@ -5,6 +5,7 @@
 
 #include "app/core/tray_icon.h"
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "platform/shell/message_window.h"
 #include "platform/shell/notification_area.h"
 #include "support/as_account.h"

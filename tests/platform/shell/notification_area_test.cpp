@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "platform/shell/message_window.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
