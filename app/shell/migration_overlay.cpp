@@ -106,7 +106,7 @@ void Shell::buildMigration() {
             },
             [self] {
                 if (self != nullptr)
-                    self->migrationCross();
+                    self->closeMigrationCard();
             });
         if (migrationView != nullptr)
             addChildComponent(*migrationView);
@@ -214,8 +214,11 @@ void Shell::migrationTick() {
         return;
     auto snapshot = migrationEngine->snapshot();
     const bool changed = snapshot.state != session.migration.state || snapshot.cause != session.migration.cause;
+    if (!changed && migrationTicked)
+        return;
+    migrationTicked = true;
     session.migration = std::move(snapshot);
-    if (changed && migrationHasSomethingToShow() && !migrationClosed)
+    if (migrationHasSomethingToShow() && !migrationClosed)
         migrationShown = true;
     updateMigrationView();
     refreshNotices();
@@ -274,27 +277,62 @@ void Shell::skipMigration() {
     refreshNotices();
 }
 
-void Shell::migrationCross() {
-    if (migrationView == nullptr)
+bool retryAfterRestore(const migration::Snapshot& snapshot, const juce::var& journal) {
+    const auto latest = [&journal](const char* list, const juce::String& identity, const std::function<bool(const juce::var&)>& counts) {
+        std::int64_t at = -1;
+        if (const auto* entries = journal.getProperty(list, {}).getArray())
+            for (const auto& entry : *entries)
+                if (entry.getProperty("identity", {}).toString() == identity && counts(entry))
+                    at = std::max(at, static_cast<std::int64_t>(static_cast<juce::int64>(entry.getProperty("at", -1))));
+        return at;
+    };
+    bool looked = false;
+    for (const auto& item : snapshot.items) {
+        if (item.done || item.failed)
+            continue;
+        looked = true;
+        const auto seen = latest("restored", item.identity,
+                                 [](const juce::var& e) { return static_cast<bool>(e.getProperty("cardSeen", false)); });
+        const auto installed = latest("records", item.identity, [](const juce::var& e) {
+            return e.getProperty("state", {}).toString() == "installed";
+        });
+        if (seen < 0 || seen < installed)
+            return false;
+    }
+    return looked;
+}
+
+void Shell::closeMigrationCard() {
+    if (migrationEngine == nullptr || migrationView == nullptr || !migrationView->crossShown() ||
+        session.migration.state != 2)
         return;
-    if (migrationEngine != nullptr && session.migration.state == 2 && migrationView->retryCardShown()) {
-        for (const auto& item : session.migration.items)
-            if (!item.done && !item.failed)
-                migrationEngine->declineRetry(item.identity);
-        writeGesture("migration", "migration-screen", {}, "", "declined",
-                     "cross on the card of the retry after a restore: answer taken back");
-        migrationShown = false;
-        migrationAside = false;
-        updateMigrationView();
-        migrationEngine->refresh();
-        migrationTickSoon();
+    const bool retryOffer = !parts.settingsFolder.empty() && parts.services.migrationJournal &&
+                            retryAfterRestore(session.migration, parts.services.migrationJournal(parts.settingsFolder));
+    if (!retryOffer) {
+        closeMigrationByCross();
         return;
     }
-    const juce::String mode = migrationView->mode() == 1 ? "card" : "full screen";
+    for (const auto& item : session.migration.items)
+        if (!item.done && !item.failed)
+            migrationEngine->declineRetry(item.identity);
+    writeGesture("migration", "migration-screen", {}, "", "declined",
+                 "cross on the card of the retry after a restore: answer taken back");
+    migrationShown = false;
+    migrationAside = false;
+    updateMigrationView();
+    migrationEngine->refresh();
+    migrationTickSoon();
+}
+
+void Shell::closeMigrationByCross() {
+    const juce::String mode = migrationView != nullptr && migrationView->mode() == 1 ? "card" : "full screen";
     const juce::String line = "Harbelle Nexory: migration screen closed by its cross (" + mode + ", " +
                               juce::String(pendingItems(session.migration)) +
                               " product(s) ready); nothing changed, back at the next launch";
-    log(line);
+    if (parts.services.migrationLog)
+        parts.services.migrationLog(line);
+    else
+        log(line);
     writeGesture("migration", "migration-screen", {}, "", "closed", line);
     migrationAside = false;
     migrationClosed = true;

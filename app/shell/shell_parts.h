@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,25 @@ struct PageHooks {
     std::function<void(bool dark)> theme;
 };
 
-using PageFactory = std::function<std::unique_ptr<Screen>(Page page, const juce::String& argument, Actions& actions,
-                                                          const Session& session, const PageHooks& hooks)>;
+// What the page of a switch is built from, besides the actions and the
+// session, once the shell made its own choices.
+struct PageRequest {
+    Page page = Page::home;
+    // As the page gets it: the requests page may have its first thread chosen.
+    juce::String argument;
+    // The product page's product, found for the argument; null when none.
+    const ProductState* product = nullptr;
+    // The creators page's copy of the session's search text.
+    juce::String search;
+    // Page 6: the account page (argument "migration"); else the settings page.
+    bool accountPage = false;
+    PageHooks hooks;
+};
+
+// Builds the page component of a request. Any page value outside the
+// enumeration gets the plain plug-ins page; it never fails.
+using PageFactory =
+    std::function<std::unique_ptr<Screen>(const PageRequest& request, Actions& actions, const Session& session)>;
 
 struct FolderCandidate {
     juce::String path;
@@ -47,6 +66,20 @@ struct FolderMove {
     juce::String product;
     juce::String path;
     bool folderExists = true;  // its folder is still on disk: the installer moves it
+};
+
+// A support thread as the shell reads it from the inbox.
+struct InboxThread {
+    juce::String id, title;
+    juce::String product;  // the product text the thread names; may be empty
+    bool fresh = false;    // its last message is above its read mark
+    bool loaded = false;   // the inbox holds its messages
+};
+
+// The moved-plug-ins record ("plugins-moved.txt").
+struct MovedRecord {
+    std::int64_t seconds = 0;  // when the plug-ins were moved; 0: never
+    bool dismissed = false;
 };
 
 struct ShellParts {
@@ -82,6 +115,49 @@ struct ShellParts {
                                               const folders::Settings& settings)>
             moves;
     } folders;
+
+    // The catalogue picture loader's naming: a new generation for the
+    // session's origin and account, the name under which it keeps a
+    // picture path, and the pruning of names not given again.
+    struct PictureNames {
+        std::function<void(CatalogueImages& images, const juce::String& origin, const Session& session)> reset;
+        std::function<void(CatalogueImages& images, const juce::String& path, const juce::String& name)> name;
+        std::function<void(CatalogueImages& images)> prune;
+    } pictureNames;
+
+    // The support inbox; an empty `bound` means the shell knows no inbox.
+    struct Inbox {
+        std::function<bool()> bound;  // bound to an account
+        std::function<bool()> repliesOpen;
+        std::function<std::vector<InboxThread>()> threads;       // in the inbox's order
+        std::function<std::vector<InboxThread>()> freshThreads;  // those with unread replies
+        std::function<void()> openList;
+        std::function<void(const juce::String& id)> openThread;
+    } inbox;
+
+    // Services of the application that the shell calls; an empty one is skipped.
+    struct Services {
+        // The self-update's message and download address.
+        std::function<std::pair<juce::String, juce::String>()> updateNotice;
+        std::function<MovedRecord()> movedNotice;
+        // A word for the incident trail ("open-product", "catalog", "install", "remove").
+        std::function<void(const std::string& word)> incident;
+        // An operation's outcome for usage statistics: action, "ok" or "failed", duration.
+        std::function<void(const std::string& action, const std::string& result, long long ms)> usageOutcome;
+        std::function<void(const InstallProgress& progress)> usageInstalled;
+        // A known DAW program runs now.
+        std::function<bool()> dawRunning;
+        // A DAW holds plug-ins now, for the migration engine's check.
+        std::function<bool(const juce::String& reason)> dawBusy;
+        // The installer's summary of one finished queue entry.
+        std::function<void(const InstallProgress& progress, bool redoneAfterDaw)> outcomeSummary;
+        // The migration log; empty: the line goes to the program log.
+        std::function<void(const juce::String& line)> migrationLog;
+        // The migration journal ("migration.json") of the settings folder; void when none.
+        std::function<juce::var(const std::string& folder)> migrationJournal;
+        // The products the migration installed, from its journal and attempts.
+        std::function<std::set<juce::String>(const std::string& folder)> migratedProducts;
+    } services;
 
     // A failure cause ("<verdict name> <detail>") still stands in the way.
     std::function<bool(const juce::String& cause, const folders::Settings& settings)> failureCauseHolds;

@@ -3,6 +3,7 @@
 #include "tests/app/shell/shell_rig.h"
 
 #include "app/look/text_lookup.h"
+#include "app/store/beta_choices.h"
 
 namespace shell_testing {
 namespace {
@@ -11,6 +12,22 @@ juce::var withMember(juce::var record, const char* name, const juce::var& value)
     record.getDynamicObject()->setProperty(name, value);
     return record;
 }
+
+// Betas asked for during the test, as the beta install action asks them.
+class BetasAsked {
+public:
+    explicit BetasAsked(juce::StringArray ids) : asked(std::move(ids)) {
+        for (const auto& id : asked)
+            betaChoices().update(id, true);
+    }
+    ~BetasAsked() {
+        for (const auto& id : asked)
+            betaChoices().update(id, false);
+    }
+
+private:
+    juce::StringArray asked;
+};
 
 TEST(ShellQueue, ADoublePressCountsOnceAndASecondPressTakesAProductBack) {
     ShellRig rig;
@@ -37,11 +54,11 @@ TEST(ShellQueue, ADoublePressCountsOnceAndASecondPressTakesAProductBack) {
 
 TEST(ShellQueue, InstallAllSkipsBetaBuildsAndKeepsMigrationItemsAside) {
     ShellRig rig;
+    BetasAsked betas({"a"});
     auto session = threeProducts(0);
     session.products[0].product = withMember(session.products[0].product, "onBetaBuild", true);
-    rig.take(session);
-    rig.shell->startMigrationEngine();
     rig.engine->snapshot.restored.push_back({"former-c", "c", true});
+    rig.take(session);
     pump(10);  // the engine's snapshot reaches the session
     ASSERT_EQ(rig.shell->currentSession().migration.restored.size(), 1u);
 
@@ -54,13 +71,13 @@ TEST(ShellQueue, InstallAllSkipsBetaBuildsAndKeepsMigrationItemsAside) {
 
 TEST(ShellQueue, InstallAllOfBetaBuildsOnlyRunsTheMigrationRetriesInstead) {
     ShellRig rig;
+    BetasAsked betas({"a", "b"});
     auto session = threeProducts(0);
     for (auto& product : session.products)
         if (product.key() != "c")
             product.product = withMember(product.product, "onBetaBuild", true);
-    rig.take(session);
-    rig.shell->startMigrationEngine();
     rig.engine->snapshot.restored.push_back({"former-c", "c", true});
+    rig.take(session);
     pump(10);
     rig.engine->calls.clear();
 

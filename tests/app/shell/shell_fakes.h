@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,6 +45,7 @@ struct InstallerState {
     folders::Settings folders;
     juce::String filesOrigin;
     int cancels = 0;
+    formats::PerProduct added;  // formats installs put in beyond those ticked
 };
 
 class FakeInstaller : public Installer {
@@ -111,6 +113,10 @@ public:
     void setLinkSource(LinkSource source) override {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->links = std::move(source);
+    }
+    formats::PerProduct takeAddedFormats() override {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        return std::exchange(state->added, {});
     }
     void setFilesOrigin(const juce::String& origin) override {
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -191,7 +197,8 @@ private:
 struct ViewState {
     std::vector<int> modes;  // one per show
     int restyles = 0;
-    bool retryCard = false;
+    bool crossVisible = true;
+    bool questionPanel = false;
     ui::MigrationColumn::Calls calls;
     std::function<void()> finished, cross;
 };
@@ -206,7 +213,8 @@ public:
     }
     void restyle() override { ++state->restyles; }
     int mode() const override { return shownMode; }
-    bool retryCardShown() const override { return state->retryCard; }
+    bool crossShown() const override { return state->crossVisible; }
+    bool questionShown() const override { return state->questionPanel; }
     void paint(juce::Graphics& g) override {
         g.fillAll(juce::Colour(0xff223344u));
         g.setColour(juce::Colours::white);
@@ -224,6 +232,15 @@ struct HelpStateRecord {
     juce::StringArray opened;  // "url purpose"
     juce::StringArray about;
     bool opens = true;
+    int step = 0;
+    int requestNumber = 0;
+    bool sending = false;
+    bool diagnosticRunning = false;
+    juce::String firstFact;
+    juce::Component* focus = nullptr;
+    int finishes = 0, resets = 0, clears = 0, copies = 0;
+    bool linkFailed = false, linkCopied = false, settingsFailed = false;
+    std::vector<bool> told;  // what notifyListeners told
 };
 
 class FakeHelp : public ui::HelpState {
@@ -237,6 +254,26 @@ public:
         return state->opens;
     }
     void helpAbout(const juce::String& productId, const juce::String&) override { state->about.add(productId); }
+    void notifyListeners(bool changed) override { state->told.push_back(changed); }
+    int step() const override { return state->step; }
+    int requestNumber() const override { return state->requestNumber; }
+    bool sending() const override { return state->sending; }
+    bool diagnosticRunning() const override { return state->diagnosticRunning; }
+    juce::String firstFact() const override { return state->firstFact; }
+    juce::Component* focusControl() const override { return state->focus; }
+    void finish() override { ++state->finishes; }
+    void reset() override { ++state->resets; }
+    bool linkFailed() const override { return state->linkFailed; }
+    bool linkCopied() const override { return state->linkCopied; }
+    bool settingsFailed() const override { return state->settingsFailed; }
+    void copyLink() override {
+        ++state->copies;
+        state->linkCopied = true;
+    }
+    void clear() override {
+        ++state->clears;
+        state->linkFailed = state->linkCopied = state->settingsFailed = false;
+    }
 
 private:
     std::shared_ptr<HelpStateRecord> state;
@@ -259,7 +296,10 @@ public:
 
 struct PagesRecord {
     std::vector<std::pair<ui::Page, juce::String>> built;
+    std::vector<ui::PageRequest> requests;
     ui::PageHooks hooks;
+    // A test's own page for a request; null: the plain test page.
+    ui::PageFactory make;
 };
 
 struct UsageRecord {

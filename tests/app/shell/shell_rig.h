@@ -87,11 +87,15 @@ struct ShellRig {
     ui::ShellParts parts(bool withEngine) {
         ui::ShellParts p;
         auto pagesRecord = pages;
-        p.pages = [pagesRecord](ui::Page page, const juce::String& argument, ui::Actions& actions,
-                                const ui::Session& session, const ui::PageHooks& hooks) -> std::unique_ptr<ui::Screen> {
-            pagesRecord->built.emplace_back(page, argument);
-            pagesRecord->hooks = hooks;
-            return std::make_unique<TestPage>(actions, session, page, argument);
+        p.pages = [pagesRecord](const ui::PageRequest& request, ui::Actions& actions,
+                                const ui::Session& session) -> std::unique_ptr<ui::Screen> {
+            pagesRecord->built.emplace_back(request.page, request.argument);
+            pagesRecord->requests.push_back(request);
+            pagesRecord->hooks = request.hooks;
+            if (pagesRecord->make)
+                if (auto made = pagesRecord->make(request, actions, session))
+                    return made;
+            return std::make_unique<TestPage>(actions, session, request.page, request.argument);
         };
         auto installerState = installer;
         p.installer = [installerState] { return std::make_unique<FakeInstaller>(installerState); };
