@@ -49,8 +49,11 @@ bool Shell::openSearch() {
 }
 
 bool Shell::keyPressed(const juce::KeyPress& key, juce::Component*) {
-    if (!isShowing())
-        return false;
+    // Hidden while the preview is open: the preview takes the keys then.
+    return isShowing() && handleKey(key);
+}
+
+bool Shell::handleKey(const juce::KeyPress& key) {
     const bool escape = key == juce::KeyPress::escapeKey;
     if (escape && migrationView != nullptr && migrationView->isVisible() && migrationView->questionShown()) {
         closeMigrationCard();

@@ -252,6 +252,8 @@ public:
     void resized() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    // The shortcuts of a shell that shows; true when the key was used.
+    bool handleKey(const juce::KeyPress& key);
     void timerCallback() override;
     void helpChanged(bool changed) override;
     void helpUpdated() override;

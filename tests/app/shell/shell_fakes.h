@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -292,6 +293,7 @@ public:
     ui::Page page;
     juce::String argument;
     int height = 300;
+    std::unique_ptr<juce::Component> keep;  // a child a test gives the page
 };
 
 struct PagesRecord {
@@ -300,6 +302,33 @@ struct PagesRecord {
     ui::PageHooks hooks;
     // A test's own page for a request; null: the plain test page.
     ui::PageFactory make;
+};
+
+struct InboxRecord {
+    bool bound = true;
+    bool repliesOpen = false;
+    std::vector<ui::InboxThread> threads;
+    juce::StringArray calls;  // "list", "thread <id>"
+};
+
+// What the shell told the application's services, and what they answer.
+struct ServicesRecord {
+    juce::StringArray incidents;
+    juce::StringArray usage;  // "action result ms"
+    int installedHooks = 0;
+    bool dawRunning = false;
+    int dawAsks = 0;
+    std::vector<std::pair<juce::String, bool>> summaries;  // subject, redone after a DAW
+    juce::var journal;
+    std::set<juce::String> migrated;
+    ui::MovedRecord moved;
+    std::pair<juce::String, juce::String> updateNotice;
+    juce::StringArray migrationLog;
+};
+
+struct PicturesRecord {
+    juce::StringArray named;  // "name=path"
+    int resets = 0, prunes = 0;
 };
 
 struct UsageRecord {

@@ -67,6 +67,14 @@ struct ShellRig {
     std::shared_ptr<HelpStateRecord> help = std::make_shared<HelpStateRecord>();
     std::shared_ptr<PagesRecord> pages = std::make_shared<PagesRecord>();
     std::shared_ptr<UsageRecord> usage = std::make_shared<UsageRecord>();
+    std::shared_ptr<InboxRecord> inbox = std::make_shared<InboxRecord>();
+    std::shared_ptr<ServicesRecord> services = std::make_shared<ServicesRecord>();
+    std::shared_ptr<PicturesRecord> picturesSeen = std::make_shared<PicturesRecord>();
+    bool withInbox = false;     // the shell knows a support inbox
+    bool withServices = false;  // the application's services are filled
+    // The installer's test of a failure cause; empty: every cause holds.
+    std::function<bool(const juce::String& cause)> causeHolds;
+    std::string settingsFolder;
     std::shared_ptr<std::int64_t> clock = std::make_shared<std::int64_t>(1700000000000);
     int refreshes = 0, signOuts = 0, readsAsked = 0;
     std::vector<bool> draftCalls;
@@ -129,6 +137,57 @@ struct ShellRig {
             screen->setWantsKeyboardFocus(true);
             return screen;
         };
+        if (withInbox) {
+            auto box = inbox;
+            p.inbox.bound = [box] { return box->bound; };
+            p.inbox.repliesOpen = [box] { return box->repliesOpen; };
+            p.inbox.threads = [box] { return box->threads; };
+            p.inbox.freshThreads = [box] {
+                std::vector<ui::InboxThread> fresh;
+                for (const auto& t : box->threads)
+                    if (t.fresh)
+                        fresh.push_back(t);
+                return fresh;
+            };
+            p.inbox.openList = [box] { box->calls.add("list"); };
+            p.inbox.openThread = [box](const juce::String& id) { box->calls.add("thread " + id); };
+        }
+        if (withServices) {
+            auto record = services;
+            auto& s = p.services;
+            s.incident = [record](const std::string& word) { record->incidents.add(word); };
+            s.usageOutcome = [record](const std::string& action, const std::string& result, long long ms) {
+                record->usage.add(juce::String(action) + " " + result + " " + juce::String(ms));
+            };
+            s.usageInstalled = [record](const InstallProgress&) { ++record->installedHooks; };
+            s.dawRunning = [record] {
+                ++record->dawAsks;
+                return record->dawRunning;
+            };
+            s.outcomeSummary = [record](const InstallProgress& progress, bool redone) {
+                record->summaries.emplace_back(progress.subject, redone);
+            };
+            s.migrationJournal = [record](const std::string&) { return record->journal; };
+            s.migratedProducts = [record](const std::string&) { return record->migrated; };
+            s.movedNotice = [record] { return record->moved; };
+            s.updateNotice = [record] { return record->updateNotice; };
+            s.migrationLog = [record](const juce::String& line) { record->migrationLog.add(line); };
+        }
+        // A loader token the shell only hands back to the naming functions
+        // below (the loader itself comes with the catalogue pages).
+        auto token = std::make_shared<int>(0);
+        p.pictures = [token](std::function<void()>, std::function<void()>, std::size_t) {
+            return std::shared_ptr<ui::CatalogueImages>(token, reinterpret_cast<ui::CatalogueImages*>(token.get()));
+        };
+        auto seen = picturesSeen;
+        p.pictureNames.reset = [seen](ui::CatalogueImages&, const juce::String&, const ui::Session&) { ++seen->resets; };
+        p.pictureNames.name = [seen](ui::CatalogueImages&, const juce::String& path, const juce::String& name) {
+            seen->named.add(name + "=" + path);
+        };
+        p.pictureNames.prune = [seen](ui::CatalogueImages&) { ++seen->prunes; };
+        p.settingsFolder = settingsFolder;
+        if (causeHolds)
+            p.failureCauseHolds = [this](const juce::String& cause, const folders::Settings&) { return causeHolds(cause); };
         auto time = clock;
         p.clock = [time] { return *time; };
         p.filesOrigin = "https://files.example.test";
