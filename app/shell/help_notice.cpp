@@ -96,8 +96,12 @@ void HelpNotice::place(bool show, int width, int height) {
 void HelpNotice::paint(juce::Graphics& g) {
     const auto& c = appearance::colours();
     const auto b = getLocalBounds().toFloat();
+    // Opaque: the page's own content lies under it.
+    const float corner = appearance::metrics().cornerControl;
+    g.setColour(c.app);
+    g.fillRoundedRectangle(b, corner);
     g.setColour(c.errorSoft);
-    g.fillRoundedRectangle(b, appearance::metrics().cornerControl);
+    g.fillRoundedRectangle(b, corner);
     const float right = copy->isVisible() ? static_cast<float>(copy->getX() - 14) : static_cast<float>(close->getX());
     const juce::Rectangle<float> area{24.0f, 12.0f, std::max(0.0f, right - 24.0f), b.getHeight() - 24.0f};
     juce::AttributedString string;

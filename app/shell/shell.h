@@ -5,6 +5,7 @@
 // and the creator's read-only preview. It owns the plug-in installer, the
 // inventory of installed copies, the state it shares with their threads,
 // the catalogue picture loader and the page action table.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,8 @@ public:
         bool closed = false;  // the shell is going away: waiters return
         // Wall-clock milliseconds; set once by the shell that makes the share.
         std::function<std::int64_t()> clock;
+        // The longest wait of a worker for a new reading.
+        std::chrono::milliseconds linkWait{90000};
     };
 
     // Which privacy switch: problem reports, usage statistics linked to the

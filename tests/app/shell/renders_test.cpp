@@ -189,6 +189,31 @@ TEST_P(ShellRenders, MigrationScreenAndItsBackLink) {
     EXPECT_EQ(rig.shell->currentScreen()->getParentComponent()->getParentComponent()->getY(), 44 + 44);
 }
 
+TEST_P(ShellRenders, NoticeStripsAndWindowButtons) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    rig.shell->setWindowCallback({[] {}, [] {}, [] {}, [] { return true; }});
+    rig.shell->setSnapHover(true);  // the maximise button shows hot
+    rig.help->linkFailed = true;
+    rig.shell->show(ui::Page::help, {});
+    rig.shell->readFinished(ui::text(ui::Text::loginRechecking));
+    const auto image = render(*rig.shell);
+    save(image, "notices");
+
+    const auto& c = appearance::colours();
+    // The catalogue notice: soft error colour under the top bar, across the side margins.
+    EXPECT_TRUE(near(image.getPixelAt(26 + 6, 44 + 12 + 21), image.getPixelAt(26 + 6, 44 + 6).overlaidWith(c.errorSoft), 4));
+    EXPECT_EQ(rig.shell->currentScreen()->getParentComponent()->getParentComponent()->getY(), 106);
+    // The help notice over the page's bottom, its text announced once.
+    auto* strip = rig.shell->helpNoticeStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_TRUE(near(image.getPixelAt(strip->getX() + 8, strip->getBottom() - 8), c.app.overlaidWith(c.errorSoft), 4));
+    // The hot maximise button is filled.
+    const auto maximise = rig.shell->windowButtonBounds(1);
+    EXPECT_TRUE(near(image.getPixelAt(maximise.getX() + 3, maximise.getY() + 3), c.button, 4));
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, ShellRenders,
                          ::testing::Values(Case{true, appearance::Language::french},
                                            Case{true, appearance::Language::english},
