@@ -1,21 +1,30 @@
 #include "platform/registry/registry.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "platform/security/accounts.h"
+#include "platform/base/host_state_file.h"
+#include "platform/base/machine_standin.h"
 #include "platform/files/files.h"
-#include "platform/base/machine.h"
+#include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "support/temp_machine.h"
 
 namespace {
 
 using namespace platform;
 using namespace platform::reg;
-using testing_support::MachineTest;
+
+class RegistryTest : public testing_support::MachineTest {};
 
 constexpr WinCode noMoreItems = 259;
 constexpr WinCode keyDeleted = 1018;
@@ -32,7 +41,7 @@ std::vector<std::uint8_t> bytes(std::initializer_list<int> list) {
     return out;
 }
 
-TEST_F(MachineTest, KeysAndValueNamesIgnoreCaseAndKeepTheirSpelling) {
+TEST_F(RegistryTest, KeysAndValueNamesIgnoreCaseAndKeepTheirSpelling) {
     auto first = createKey(Root::localMachine, "SOFTWARE\\Harbelle\\Nexory", allAccess);
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->existed);
@@ -54,7 +63,7 @@ TEST_F(MachineTest, KeysAndValueNamesIgnoreCaseAndKeepTheirSpelling) {
     EXPECT_EQ(getValue(first->key, "nothing", rrfAny, 100).error, winerr::fileNotFound);
 }
 
-TEST_F(MachineTest, ValuesKeepTypeOrderAndExactBytes) {
+TEST_F(RegistryTest, ValuesKeepTypeOrderAndExactBytes) {
     const Key key = created(Root::localMachine, "SOFTWARE\\Test");
     const auto odd = bytes({1, 2, 3});
     const auto unterminated = bytes({'a', 0, 'b', 0});  // a REG_SZ written without its NUL
@@ -86,7 +95,7 @@ TEST_F(MachineTest, ValuesKeepTypeOrderAndExactBytes) {
     EXPECT_EQ(queryValue(key, "Desc", 200).size, (utf16Length("Installe les mises à jour 🎵") + 1) * 2);
 }
 
-TEST_F(MachineTest, ReadsBranchOnBufferSizesAndTypes) {
+TEST_F(RegistryTest, ReadsBranchOnBufferSizesAndTypes) {
     const Key key = created(Root::localMachine, "SOFTWARE\\Sizes");
     ASSERT_EQ(setString(key, "V62", std::string(62, 'x')), 0u);
     ASSERT_EQ(setString(key, "V63", std::string(63, 'x')), 0u);
@@ -124,7 +133,7 @@ TEST_F(MachineTest, ReadsBranchOnBufferSizesAndTypes) {
     EXPECT_EQ(raw.size, 128u);
 }
 
-TEST_F(MachineTest, ExpandableStringsExpandUnlessAskedNotTo) {
+TEST_F(RegistryTest, ExpandableStringsExpandUnlessAskedNotTo) {
     const Key key = created(Root::localMachine, "SOFTWARE\\Expand");
     ASSERT_EQ(setString(key, "Path", "%SystemDrive%\\Users\\alice %NoSuchVariable% 100%", typeExpandSz), 0u);
     const ValueRead expanded = getValue(key, "Path", rrfSz, 1000);
@@ -139,7 +148,7 @@ TEST_F(MachineTest, ExpandableStringsExpandUnlessAskedNotTo) {
     EXPECT_EQ(expandEnvironmentStrings("%ProgramFiles%"), "C:\\Program Files");
 }
 
-TEST_F(MachineTest, EnumerationAndKeyInformation) {
+TEST_F(RegistryTest, EnumerationAndKeyInformation) {
     const Key parent = created(Root::localMachine, "SOFTWARE\\Enum");
     for (const char* name : {"beta", "Alpha", "gamma-longest"}) created(Root::localMachine, std::string("SOFTWARE\\Enum\\") + name);
     ASSERT_EQ(setString(parent, "LongerName", "abc"), 0u);
@@ -175,7 +184,7 @@ TEST_F(MachineTest, EnumerationAndKeyInformation) {
     EXPECT_EQ(queryKeyInfo(parent)->subKeys, 2u);
 }
 
-TEST_F(MachineTest, AccessFlagsOfTheHandleAreEnforced) {
+TEST_F(RegistryTest, AccessFlagsOfTheHandleAreEnforced) {
     created(Root::localMachine, "SOFTWARE\\Rights");
     const Key reader = *openKey(Root::localMachine, "SOFTWARE\\Rights", keyQueryValue);
     EXPECT_EQ(setString(reader, "x", "y"), winerr::accessDenied);
@@ -186,7 +195,7 @@ TEST_F(MachineTest, AccessFlagsOfTheHandleAreEnforced) {
     EXPECT_EQ(deleteValue(writer, "x"), 0u);
 }
 
-TEST_F(MachineTest, TheTwoViewsOfTheLocalMachine) {
+TEST_F(RegistryTest, TheTwoViewsOfTheLocalMachine) {
     const std::string uninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Old";
     const Key k32 = created(Root::localMachine, uninstall, allAccess | wow64Key32);
     ASSERT_EQ(setString(k32, "DisplayName", "32-bit"), 0u);
@@ -205,7 +214,7 @@ TEST_F(MachineTest, TheTwoViewsOfTheLocalMachine) {
     EXPECT_EQ(*getString(*openKey(Root::localMachine, uninstall, readAccess), "DisplayName", 100), "64-bit");
 }
 
-TEST_F(MachineTest, UserHivesUnderUsersAndTheCurrentUser) {
+TEST_F(RegistryTest, UserHivesUnderUsersAndTheCurrentUser) {
     auto alice = addInteractiveUser("alice");
     auto bob = addInteractiveUser("bob");
     ASSERT_TRUE(alice && bob);
@@ -241,7 +250,7 @@ TEST_F(MachineTest, UserHivesUnderUsersAndTheCurrentUser) {
     EXPECT_EQ(createKey(Root::users, "S-1-5-21-1-2-3-4444\\Software", allAccess).error(), winerr::fileNotFound);
 }
 
-TEST_F(MachineTest, ProfilesAreRegisteredWithExpandablePaths) {
+TEST_F(RegistryTest, ProfilesAreRegisteredWithExpandablePaths) {
     auto alice = addInteractiveUser("alice");
     ASSERT_TRUE(alice);
     ASSERT_EQ(registerUserProfile(alice->sid, "alice"), 0u);
@@ -251,7 +260,7 @@ TEST_F(MachineTest, ProfilesAreRegisteredWithExpandablePaths) {
     EXPECT_TRUE(folderExists("C:\\Users\\alice"));
 }
 
-TEST_F(MachineTest, HiveWritesAreAtomicAndSurviveConcurrentWriters) {
+TEST_F(RegistryTest, HiveWritesAreAtomicAndSurviveConcurrentWriters) {
     const Key key = created(Root::localMachine, "SOFTWARE\\Busy");
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t)
@@ -267,6 +276,102 @@ TEST_F(MachineTest, HiveWritesAreAtomicAndSurviveConcurrentWriters) {
     testing_support::writeHostFile(folder / "HKLM.hive", "garbage");
     EXPECT_EQ(openKey(Root::localMachine, "SOFTWARE", readAccess).error(), 1009u);
     EXPECT_EQ(testing_support::readHostFile(folder / "HKLM.hive"), "garbage");
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A writer of a registry file as the registry itself writes one: under the
+// registry lock, into "<file>.tmp<pid>". It stops before the rename, says so
+// on `ready`, and goes on when it reads a byte from `go` (or dies there).
+struct StoppedWriter {
+    pid_t pid = -1;
+    int go = -1;
+    fs::path temporary;
+
+    StoppedWriter(const fs::path& registryFolder, const fs::path& file) {
+        int ready[2], proceed[2];
+        if (::pipe(ready) != 0 || ::pipe(proceed) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            hoststate::FileLock lock(registryFolder / "registry.lock");
+            const std::string temp = file.string() + ".tmp" + std::to_string(::getpid());
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            char c = 1;
+            if (!lock.held() || fd < 0 || ::write(fd, "NXREG1\n", 7) != 7 || ::write(ready[1], &c, 1) != 1) ::_exit(1);
+            ::close(fd);
+            if (::read(proceed[0], &c, 1) == 1 && ::rename(temp.c_str(), file.c_str()) == 0) ::_exit(0);
+            ::_exit(2);
+        }
+        ::close(ready[1]);
+        ::close(proceed[0]);
+        char c = 0;
+        if (::read(ready[0], &c, 1) != 1) pid = -1;
+        ::close(ready[0]);
+        go = proceed[1];
+        temporary = file.string() + ".tmp" + std::to_string(pid);
+    }
+    // Lets it finish; its exit status.
+    int finish() {
+        const char c = 1;
+        if (::write(go, &c, 1) != 1) return -1;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void kill() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ~StoppedWriter() {
+        if (go >= 0) ::close(go);
+    }
+};
+
+TEST_F(RegistryTest, TemporaryFilesOfKilledWritersAreClearedUnderTheLock) {
+    const fs::path folder = machine.root() / "registry";
+    fs::create_directories(folder / "users");
+    std::vector<fs::path> left;
+    for (const fs::path& file : {folder / "HKLM.hive", folder / "loaded-hives.txt", folder / "users" / "s-1-5-21-1.hive"}) {
+        StoppedWriter writer(folder, file);
+        ASSERT_GT(writer.pid, 0);
+        writer.kill();
+        ASSERT_TRUE(fs::exists(writer.temporary));
+        left.push_back(writer.temporary);
+    }
+    // Names the registry never writes stay whatever they look like.
+    const std::vector<fs::path> others = {folder / "HKLM.hive.tmp", folder / "HKLM.hive.tmp12x", folder / "notes.txt.tmp12",
+                                          folder / "users" / ".hive.tmp12"};
+    for (const auto& file : others) testing_support::writeHostFile(file, "kept");
+
+    const Key key = created(Root::localMachine, "SOFTWARE\\After");
+    EXPECT_EQ(setDword(key, "v", 7), 0u);
+    for (const auto& file : left) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const auto& file : others) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(queryValue(key, "v", 4).data, bytes({7, 0, 0, 0}));
+}
+
+TEST_F(RegistryTest, AWriteInProgressIsLeftToItsWriter) {
+    const fs::path folder = machine.root() / "registry";
+    fs::create_directories(folder / "users");
+    StoppedWriter writer(folder, folder / "HKLM.hive");
+    ASSERT_GT(writer.pid, 0);
+
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        EXPECT_TRUE(createKey(Root::localMachine, "SOFTWARE\\Waited", allAccess));
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done.load());  // it waits for the lock
+    EXPECT_TRUE(fs::exists(writer.temporary));
+    EXPECT_EQ(writer.finish(), 0);
+    reader.join();
+    EXPECT_FALSE(fs::exists(writer.temporary));  // moved into place by its writer
+    EXPECT_TRUE(openKey(Root::localMachine, "SOFTWARE\\Waited", readAccess));
 }
 
 }  // namespace
