@@ -86,18 +86,17 @@ void Shell::helpAgainStep(bool rebuild) {
     }
 }
 
-void Shell::inboxChanged(int event) {
-    if (event != 0 && event != 6)
+void Shell::inboxChanged(int event, const juce::String&) {
+    if (event != inbox::listChanged && event != inbox::gatesChanged)
         return;
     session.replies.clear();
-    const auto& box = parts.inbox;
-    if (box.bound && box.bound() && !(box.repliesOpen && box.repliesOpen()) && box.freshThreads) {
-        for (const auto& thread : box.freshThreads()) {
+    if (auto* box = readableInbox()) {
+        for (const auto& thread : box->freshThreads()) {
             juce::String picture;
-            if (thread.product.isNotEmpty())
-                if (const auto* product = findProduct(session, thread.product))
+            if (thread.productId.isNotEmpty())
+                if (const auto* product = findProduct(session, thread.productId))
                     picture = product->field("coverPath");
-            session.replies.push_back({thread.id, thread.title, picture});
+            session.replies.push_back({thread.id, inbox::titleOf(thread), picture});
         }
     }
     refreshNotices();

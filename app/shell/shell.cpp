@@ -162,6 +162,7 @@ Shell::~Shell() {
         actions.help->removeListener(this);
         actions.help->stop();
     }
+    setInbox(nullptr);
     if (owner == nullptr) {
         // Links opened after this go nowhere rather than to a shell that is gone.
         openLinkHook() = nullptr;

@@ -26,6 +26,7 @@
 #include "app/shell/replace_confirmation.h"
 #include "app/shell/shell_parts.h"
 #include "app/shell/tick_rules.h"
+#include "app/support/inbox.h"
 
 namespace torva::nexory::ui {
 
@@ -44,7 +45,11 @@ bool picturePathsStillGood(std::int64_t registeredAt, std::int64_t readAt);
 // last install, by the migration journal: the screen offers a retry.
 bool retryAfterRestore(const migration::Snapshot& snapshot, const juce::var& journal);
 
-class Shell : public juce::Component, public juce::KeyListener, public juce::Timer, public HelpState::Listener {
+class Shell : public juce::Component,
+              public juce::KeyListener,
+              public juce::Timer,
+              public HelpState::Listener,
+              public inbox::Inbox::Listener {
 public:
     struct PublicView {};
 
@@ -188,8 +193,11 @@ public:
     void chooseFolder(const juce::String& format, juce::Component& anchor);
     void applyFolderChoice(const juce::String& format, const juce::String& path);
     void helpAgain(bool rebuild);
-    // The support inbox's threads or their freshness changed (events 0 and 6).
-    void inboxChanged(int event);
+    // The support inbox the support pages share; the shell listens to it.
+    void setInbox(inbox::Inbox* box);
+    // Its threads or their freshness changed (events 0 and 6); the panel
+    // also calls it after its own inbox work.
+    void inboxChanged(int event, const juce::String& key = {}) override;
 
     // Usage question and privacy.
     void askUsage(bool largePicture, std::vector<UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
@@ -282,6 +290,8 @@ private:
     // Construction steps.
     void fillActions(std::function<void()> refreshAccount, std::function<void()> signOut);
     PageRequest requestFor(Page page, const juce::String& argument);
+    // The inbox, when it is bound to an account and may be read.
+    inbox::Inbox* readableInbox() const;
     void registerPictureNames(const Session& named);
     void fillFormatActions();
     void fillFolderActions();

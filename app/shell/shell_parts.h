@@ -68,14 +68,6 @@ struct FolderMove {
     bool folderExists = true;  // its folder is still on disk: the installer moves it
 };
 
-// A support thread as the shell reads it from the inbox.
-struct InboxThread {
-    juce::String id, title;
-    juce::String product;  // the product text the thread names; may be empty
-    bool fresh = false;    // its last message is above its read mark
-    bool loaded = false;   // the inbox holds its messages
-};
-
 // The moved-plug-ins record ("plugins-moved.txt").
 struct MovedRecord {
     std::int64_t seconds = 0;  // when the plug-ins were moved; 0: never
@@ -124,16 +116,6 @@ struct ShellParts {
         std::function<void(CatalogueImages& images, const juce::String& path, const juce::String& name)> name;
         std::function<void(CatalogueImages& images)> prune;
     } pictureNames;
-
-    // The support inbox; an empty `bound` means the shell knows no inbox.
-    struct Inbox {
-        std::function<bool()> bound;  // bound to an account
-        std::function<bool()> repliesOpen;
-        std::function<std::vector<InboxThread>()> threads;       // in the inbox's order
-        std::function<std::vector<InboxThread>()> freshThreads;  // those with unread replies
-        std::function<void()> openList;
-        std::function<void(const juce::String& id)> openThread;
-    } inbox;
 
     // Services of the application that the shell calls; an empty one is skipped.
     struct Services {

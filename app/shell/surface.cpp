@@ -147,18 +147,17 @@ PageRequest Shell::requestFor(Page target, const juce::String& argument) {
         request.search = session.search;
     if (target == Page::account)
         request.accountPage = argument == "migration";
-    if (target == Page::requests && (argument.isEmpty() || argument == "list") && parts.inbox.bound &&
-        parts.inbox.threads && viewport.getWidth() > 1000) {
+    auto* box = actions.support != nullptr ? actions.support->inbox : nullptr;
+    if (target == Page::requests && (argument.isEmpty() || argument == "list") && box != nullptr &&
+        viewport.getWidth() > 1000 && !box->summaries.empty()) {
         // A wide window shows the list beside the first thread.
-        const auto threads = parts.inbox.threads();
-        if (!threads.empty()) {
-            const auto& first = threads.front();
-            if (first.fresh && actions.support != nullptr)
-                actions.support->openedThread = first.id;
-            if (!first.loaded && parts.inbox.openThread)
-                parts.inbox.openThread(first.id);
-            request.argument = first.id;
-        }
+        const juce::String first = box->summaries.front().id;
+        if (box->fresh(first))
+            actions.support->openedThread = first;
+        const auto load = box->loads.find(first);
+        if (load == box->loads.end() || load->second.state != 2)
+            box->openThread(first);
+        request.argument = first;
     }
     juce::Component::SafePointer<Shell> self(this);
     request.hooks.search = [self](const juce::String& query) {
@@ -229,13 +228,11 @@ void Shell::show(Page target, const juce::String& argument) {
     const bool helpHadFocus = helpControl != nullptr && helpControl->hasKeyboardFocus(false);
     const bool pageHadFocus = screen != nullptr && screen->hasKeyboardFocus(true);
 
-    if (!reshowing && parts.inbox.bound && parts.inbox.bound() &&
-        !(parts.inbox.repliesOpen && parts.inbox.repliesOpen())) {
-        if ((target == Page::account || target == Page::requests || (target == Page::help && argument.isEmpty())) &&
-            parts.inbox.openList)
-            parts.inbox.openList();
-        if (target == Page::requests && argument.isNotEmpty() && argument != "list" && parts.inbox.openThread)
-            parts.inbox.openThread(argument);
+    if (auto* box = readableInbox(); box != nullptr && !reshowing) {
+        if (target == Page::account || target == Page::requests || (target == Page::help && argument.isEmpty()))
+            box->openList();
+        if (target == Page::requests && argument.isNotEmpty() && argument != "list")
+            box->openThread(argument);
     }
 
     viewport.setViewedComponent(nullptr, false);
@@ -324,6 +321,23 @@ void Shell::refreshPublicView() {
     }
     preview.refreshPage();
     preview.refreshNotices();
+}
+
+inbox::Inbox* Shell::readableInbox() const {
+    auto* box = actions.support != nullptr ? actions.support->inbox : nullptr;
+    if (box == nullptr || box->accountKey.isEmpty() || box->readBlocked())
+        return nullptr;
+    return box;
+}
+
+void Shell::setInbox(inbox::Inbox* box) {
+    if (actions.support == nullptr)
+        return;
+    if (auto* previous = actions.support->inbox)
+        previous->removeListener(this);
+    actions.support->inbox = box;
+    if (box != nullptr)
+        box->addListener(this);
 }
 
 Page Shell::activeNavPage() const {

@@ -6,6 +6,7 @@
 #include "app/look/text_lookup.h"
 #include "app/shell/notice.h"
 #include "app/shell/open_link.h"
+#include "tests/app/support/support_test_support.h"
 
 namespace shell_testing {
 namespace {
@@ -223,29 +224,35 @@ TEST(ShellNotices, TheBellAloneShowsProductsHeldByADaw) {
     EXPECT_EQ(told[0].kind, ui::Notice::pluginsMoved);
 }
 
-TEST(ShellNotices, InboxRepliesBecomeNoticesWhileTheRepliesAreClosed) {
+TEST(ShellNotices, UnreadRepliesOfTheInboxBecomeNotices) {
     ShellRig rig(false);
     rig.withInbox = true;
-    rig.inbox->threads = {{"t1", "Crackles", "a", true, true}, {"t2", "Licence", "", false, true},
-                          {"t3", "Invoice", "", true, true}};
+    const juce::String t1 = support_testing::threadId(1), t3 = support_testing::threadId(3);
+    rig.inbox->addThread(t1, "Crackles", "a", true);
+    rig.inbox->addThread(support_testing::threadId(2), "Licence", "", false);
+    rig.inbox->addThread(t3, "Invoice", "", true);
     rig.make();
     auto session = threeProducts(0);
     session.products[0].product.getDynamicObject()->setProperty("coverPath", "/covers/a");
     rig.take(session);
-    rig.shell->show(ui::Page::help, "t1");
+    rig.shell->show(ui::Page::help, "plugin");
     const auto built = rig.pages->built.size();
-    rig.shell->inboxChanged(3);  // not about the threads
+    rig.shell->inboxChanged(inbox::replyChanged);  // not about the threads
     EXPECT_TRUE(rig.shell->currentSession().replies.empty());
-    rig.shell->inboxChanged(0);
-    ASSERT_EQ(rig.shell->currentSession().replies.size(), 2u);
-    EXPECT_EQ(rig.shell->currentSession().replies[0].picture, "/covers/a");
+    rig.inbox->tell(inbox::listChanged);  // the shell listens to the inbox
+    const auto& replies = rig.shell->currentSession().replies;
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].thread, t1);
+    EXPECT_EQ(replies[0].title, "Crackles");
+    EXPECT_EQ(replies[0].picture, "/covers/a");
+    EXPECT_EQ(replies[1].thread, t3);
     EXPECT_EQ(rig.shell->bellPanel().shown()[0].kind, ui::Notice::reply);
     pump(10);
-    EXPECT_EQ(rig.pages->built.size(), built);  // a help page about a thread stays
+    EXPECT_EQ(rig.pages->built.size(), built);  // a help page with a topic stays
 
     rig.shell->show(ui::Page::home, {});
-    rig.inbox->repliesOpen = true;
-    rig.shell->inboxChanged(6);
+    rig.inbox->accepted = false;  // reading blocked: no reply to tell
+    rig.shell->inboxChanged(inbox::gatesChanged);
     EXPECT_TRUE(rig.shell->currentSession().replies.empty());
     pump(10);
     EXPECT_EQ(rig.pages->built.size(), built + 2);  // home is rebuilt

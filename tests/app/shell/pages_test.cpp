@@ -6,6 +6,7 @@
 #include "app/actions/support_ui.h"
 #include "app/look/page_layout.h"
 #include "app/look/text_lookup.h"
+#include "tests/app/support/support_test_support.h"
 
 namespace shell_testing {
 namespace {
@@ -163,15 +164,18 @@ TEST(ShellPages, TheNavigationLinkOfASubPage) {
     }
 }
 
+juce::String thread(int n) { return support_testing::threadId(n); }
+
 TEST(ShellPages, AWideRequestsPageOpensTheFirstThread) {
     const struct {
         int width;
         juce::String argument;
-    } cases[] = {{1001, "t1"}, {1000, "list"}};
+    } cases[] = {{1001, thread(1)}, {1000, "list"}};
     for (const auto& c : cases) {
         ShellRig rig(false);
         rig.withInbox = true;
-        rig.inbox->threads = {{"t1", "Crackles", "a", true, false}, {"t2", "Licence", "", false, true}};
+        rig.inbox->addThread(thread(1), "Crackles", "a", true);
+        rig.inbox->addThread(thread(2), "Licence", "", false);
         rig.make();
         rig.take(threeProducts(0));
         rig.shell->setSize(c.width, 800);
@@ -180,8 +184,8 @@ TEST(ShellPages, AWideRequestsPageOpensTheFirstThread) {
         EXPECT_EQ(rig.pages->requests.back().argument, c.argument) << c.width;
         EXPECT_EQ(rig.shell->currentArgument(), "list") << c.width;  // the shell keeps what was asked
         if (c.width > 1000) {
-            EXPECT_EQ(rig.inbox->calls, (juce::StringArray{"list", "thread t1"}));
-            EXPECT_EQ(rig.shell->actions.support->openedThread, "t1");
+            EXPECT_EQ(rig.inbox->calls, (juce::StringArray{"list", "thread " + thread(1)}));
+            EXPECT_EQ(rig.shell->actions.support->openedThread, thread(1));
         } else {
             EXPECT_EQ(rig.inbox->calls, juce::StringArray{"list"});
         }
@@ -195,20 +199,24 @@ TEST(ShellPages, TheInboxIsReadForTheSupportPagesOnly) {
     rig.take(threeProducts(0));
     const struct {
         ui::Page page;
-        const char* argument;
-        const char* calls;
-    } cases[] = {{ui::Page::account, "general", "list"}, {ui::Page::help, "", "list"},
-                 {ui::Page::help, "plugin", ""},         {ui::Page::requests, "t9", "list,thread t9"},
+        juce::String argument;
+        juce::String calls;
+    } cases[] = {{ui::Page::account, "general", "list"},
+                 {ui::Page::help, "", "list"},
+                 {ui::Page::help, "plugin", ""},
+                 {ui::Page::requests, thread(9), "list,thread " + thread(9)},
                  {ui::Page::library, "", ""}};
     for (const auto& c : cases) {
         rig.inbox->calls.clear();
+        rig.inbox->listing = false;  // the last list read has come back
         rig.shell->show(c.page, c.argument);
         EXPECT_EQ(rig.inbox->calls.joinIntoString(","), c.calls) << static_cast<int>(c.page) << " " << c.argument;
     }
-    // Replies open, or not yet bound to the account: the inbox is left alone.
-    rig.inbox->repliesOpen = true;
+    // Reading blocked (the agent issues no support token): the inbox is left alone.
+    rig.inbox->accepted = false;
+    rig.inbox->listing = false;
     rig.inbox->calls.clear();
-    rig.shell->show(ui::Page::requests, "t9");
+    rig.shell->show(ui::Page::requests, thread(8));
     rig.shell->refreshPage();
     EXPECT_TRUE(rig.inbox->calls.isEmpty());
 }

@@ -21,6 +21,7 @@
 #include "app/migration/migration_view.h"
 #include "app/shell/shell_parts.h"
 #include "app/support/help_state.h"
+#include "app/support/inbox.h"
 
 namespace shell_testing {
 
@@ -304,11 +305,38 @@ struct PagesRecord {
     ui::PageFactory make;
 };
 
-struct InboxRecord {
-    bool bound = true;
-    bool repliesOpen = false;
-    std::vector<ui::InboxThread> threads;
+// The support inbox model over a recording engine: what it asks for is
+// listed, its clock is fixed, its threads are what a test sets.
+class TestInbox : public inbox::Inbox {
+public:
     juce::StringArray calls;  // "list", "thread <id>"
+    bool accepted = true;     // the agent's version issues support tokens
+
+    std::int64_t now() override { return 1700000000000; }
+    bool accountCheck(const juce::String&) override { return accepted; }
+    void startList() override { calls.add("list"); }
+    void startThread(const juce::String& id) override { calls.add("thread " + id); }
+    void startReply(const juce::String&, const inbox::Outgoing&) override {}
+    void startWrite(supportsend::Draft) override {}
+    void startPicture(const juce::String&, int, const juce::Image&) override {}
+    void startPicture(const juce::String&, int, const std::string&) override {}
+    void cancelAll() override {}
+    inbox::ReadMarks readMarks(const juce::String&) override { return {}; }
+    bool writeMarks(const juce::String&) override { return true; }
+    void timerCallback() override {}
+
+    // A thread of the list; its last reply above the read mark when fresh.
+    void addThread(const juce::String& id, const juce::String& title, const juce::String& product, bool fresh) {
+        inbox::ThreadSummary summary;
+        summary.id = id;
+        summary.title = title;
+        summary.productId = product;
+        summary.lastReply = 7;
+        summaries.push_back(summary);
+        marks.seed = false;
+        if (!fresh)
+            marks.raise(id, 7);
+    }
 };
 
 // What the shell told the application's services, and what they answer.

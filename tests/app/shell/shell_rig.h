@@ -67,7 +67,7 @@ struct ShellRig {
     std::shared_ptr<HelpStateRecord> help = std::make_shared<HelpStateRecord>();
     std::shared_ptr<PagesRecord> pages = std::make_shared<PagesRecord>();
     std::shared_ptr<UsageRecord> usage = std::make_shared<UsageRecord>();
-    std::shared_ptr<InboxRecord> inbox = std::make_shared<InboxRecord>();
+    std::unique_ptr<TestInbox> inbox = std::make_unique<TestInbox>();
     std::shared_ptr<ServicesRecord> services = std::make_shared<ServicesRecord>();
     std::shared_ptr<PicturesRecord> picturesSeen = std::make_shared<PicturesRecord>();
     bool withInbox = false;     // the shell knows a support inbox
@@ -89,6 +89,7 @@ struct ShellRig {
     }
     ~ShellRig() {
         shell.reset();
+        inbox.reset();
         pump(5);
     }
 
@@ -137,21 +138,6 @@ struct ShellRig {
             screen->setWantsKeyboardFocus(true);
             return screen;
         };
-        if (withInbox) {
-            auto box = inbox;
-            p.inbox.bound = [box] { return box->bound; };
-            p.inbox.repliesOpen = [box] { return box->repliesOpen; };
-            p.inbox.threads = [box] { return box->threads; };
-            p.inbox.freshThreads = [box] {
-                std::vector<ui::InboxThread> fresh;
-                for (const auto& t : box->threads)
-                    if (t.fresh)
-                        fresh.push_back(t);
-                return fresh;
-            };
-            p.inbox.openList = [box] { box->calls.add("list"); };
-            p.inbox.openThread = [box](const juce::String& id) { box->calls.add("thread " + id); };
-        }
         if (withServices) {
             auto record = services;
             auto& s = p.services;
@@ -198,6 +184,10 @@ struct ShellRig {
         shell = std::make_unique<ui::Shell>([this] { ++refreshes; }, [this] { ++signOuts; },
                                             [this](bool shown) { draftCalls.push_back(shown); }, parts(withEngine));
         shell->requestRead = [this] { ++readsAsked; };
+        if (withInbox) {
+            inbox->accountKey = "ana@example.test";
+            shell->setInbox(inbox.get());
+        }
         window.setSize(1280, 800);
         window.addAndMakeVisible(*shell);
         shell->setBounds(window.getLocalBounds());
