@@ -259,6 +259,11 @@ void Shell::startMigrationEngine() {
             std::lock_guard<std::mutex> lock(shared->mutex);
             return shared->folders;
         };
+        if (parts.services.dawBusy) {
+            const auto busy = parts.services.dawBusy;
+            const auto running = parts.services.dawRunning;
+            host.dawBusy = [busy, running] { return busy(running && running() ? "(known name)" : ""); };
+        }
         host.dataFolder = juce::String(parts.settingsFolder);
         migrationEngine = parts.migrationEngine(std::move(host));
     }

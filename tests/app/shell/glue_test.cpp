@@ -270,5 +270,25 @@ TEST(MigrationCard, NothingHappensBeforeTheSnapshotIsReadyOrWithoutItsCross) {
     EXPECT_TRUE(gestures.written.empty());
 }
 
+TEST(MigrationEngineHost, WhatTheEngineAsksOfTheShellFromItsThread) {
+    ShellRig rig(false);
+    rig.withServices = true;
+    rig.make();
+    rig.take(threeProducts(0));
+    auto& host = rig.engine->host;
+    ASSERT_TRUE(host.dawBusy);
+    EXPECT_TRUE(host.dawBusy());
+    rig.services->dawRunning = true;
+    EXPECT_TRUE(host.dawBusy());
+    EXPECT_EQ(rig.services->dawBusyReasons, (juce::StringArray{"", "(known name)"}));
+
+    EXPECT_EQ(host.descriptor("b").getProperty("version", {}).toString(), "2.0");
+    EXPECT_TRUE(host.descriptor("x").isVoid());
+    // Its links: a reading up to 300 s old serves without asking for another.
+    rig.advance(299999);
+    EXPECT_EQ(host.links("b", false).getProperty("productId", {}).toString(), "b");
+    EXPECT_EQ(rig.readsAsked, 0);
+}
+
 }  // namespace
 }  // namespace shell_testing

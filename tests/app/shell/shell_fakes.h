@@ -352,6 +352,7 @@ struct ServicesRecord {
     ui::MovedRecord moved;
     std::pair<juce::String, juce::String> updateNotice;
     juce::StringArray migrationLog;
+    juce::StringArray dawBusyReasons;
 };
 
 struct PicturesRecord {

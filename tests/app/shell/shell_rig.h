@@ -158,6 +158,10 @@ struct ShellRig {
             s.movedNotice = [record] { return record->moved; };
             s.updateNotice = [record] { return record->updateNotice; };
             s.migrationLog = [record](const juce::String& line) { record->migrationLog.add(line); };
+            s.dawBusy = [record](const juce::String& reason) {
+                record->dawBusyReasons.add(reason);
+                return true;
+            };
         }
         // A loader token the shell only hands back to the naming functions
         // below (the loader itself comes with the catalogue pages).
