@@ -3,6 +3,7 @@
 // session's pictures under.
 #include "app/shell/shell.h"
 
+#include "app/core/service_hooks.h"
 #include "app/core/settings_hooks.h"
 #include "app/store/beta_choices.h"
 #include "app/store/product_record.h"
@@ -13,7 +14,6 @@ namespace {
 // Picture paths of an unchanged catalogue are reused this long after the
 // reading that registered them.
 constexpr std::int64_t picturePathsKept = 480000;
-constexpr std::int64_t movedNoticeSeconds = 2592000;
 
 // Each of the members `from` has a value for replaces the one of `to`.
 void keepPaths(juce::var to, const juce::var& from) {
@@ -150,19 +150,13 @@ void Shell::applySession(Session next) {
     // 8. What the bell reads beside the catalogue.
     if (const auto& setting = notificationsSetting(); setting.get)
         next.notificationsOn = notificationPermission().load() == 0 && setting.get();
-    if (parts.services.updateNotice) {
-        auto [message, address] = parts.services.updateNotice();
-        next.updateNotice = message;
-        next.updateNoticeDownload = address;
-    }
+    next.updateNotice = updateNoticeTexts();
+    next.updateNoticeDownload = updateNoticeSecondText();
     next.migration = session.migration;
     next.migrationPutOff = session.migrationPutOff;
-    if (parts.services.movedNotice) {
-        const auto moved = parts.services.movedNotice();
-        const std::int64_t seconds = now() / 1000;
-        next.movedNoticeRecent =
-            moved.seconds > 0 && !moved.dismissed && seconds - moved.seconds < movedNoticeSeconds;
-    }
+    const auto moved = movedNotice();
+    next.movedNoticeRecent =
+        moved.movedAt > 0 && !moved.dismissed && now() / 1000 - moved.movedAt < movedNoticeLifetimeSeconds;
 
     // 9. Products installed while a DAW was open, for the same account only.
     if (!accountChanged && next.account.isNotEmpty()) {

@@ -5,11 +5,13 @@
 
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
+#include "app/core/service_hooks.h"
 #include "app/look/actions_menu.h"
 #include "app/look/controls.h"
 #include "app/look/text_lookup.h"
 #include "app/shell/open_link.h"
 #include "app/store/builds.h"
+#include "platform/base/win_path.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -137,6 +139,9 @@ void Shell::buildMigration() {
     };
     actions.dismissMoved = [this] {
         writeGesture("note", "bell", {}, "moved-notice", "closed", {});
+        auto record = movedNotice();
+        record.dismissed = true;
+        movedNoticeSetting(record);
         session.movedNoticeRecent = false;
         refreshNotices();
         refreshPage();
@@ -175,6 +180,20 @@ migration::RestoreResult Shell::restore(const juce::String& productId, migration
     writeGesture("restore", "support", productId, "", word, "reason " + juce::String(static_cast<int>(reason)));
     migrationTickSoon();
     return result;
+}
+
+MovedNotice Shell::movedNotice() const {
+    if (parts.settingsFolder.empty())
+        return movedRecord;
+    return readMovedNotice(platform::joinPath(parts.settingsFolder, "plugins-moved.txt"));
+}
+
+void Shell::movedNoticeSetting(const MovedNotice& record) {
+    movedRecord = record;
+    if (parts.settingsFolder.empty())
+        return;
+    if (!writeMovedNotice(platform::joinPath(parts.settingsFolder, "plugins-moved.txt"), record))
+        writeGesture("note", "nexory", {}, "moved-notice", "not-saved", "plugins-moved.txt");
 }
 
 void Shell::updateMigrationView() {
@@ -260,9 +279,12 @@ void Shell::startMigrationEngine() {
             return shared->folders;
         };
         if (parts.services.dawBusy) {
+            // On the engine's thread: the process list is looked at afresh.
             const auto busy = parts.services.dawBusy;
-            const auto running = parts.services.dawRunning;
-            host.dawBusy = [busy, running] { return busy(running && running() ? "(known name)" : ""); };
+            host.dawBusy = [busy] {
+                const auto& running = dawRunningHook().check;
+                return busy(running && running() ? "(known name)" : "");
+            };
         }
         host.dataFolder = juce::String(parts.settingsFolder);
         migrationEngine = parts.migrationEngine(std::move(host));
@@ -334,8 +356,8 @@ void Shell::closeMigrationByCross() {
     const juce::String line = "Harbelle Nexory: migration screen closed by its cross (" + mode + ", " +
                               juce::String(pendingItems(session.migration)) +
                               " product(s) ready); nothing changed, back at the next launch";
-    if (parts.services.migrationLog)
-        parts.services.migrationLog(line);
+    if (const auto& migrationLog = migrationLogHook())
+        migrationLog(line);
     else
         log(line);
     writeGesture("migration", "migration-screen", {}, "", "closed", line);

@@ -19,6 +19,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/actions/actions.h"
+#include "app/core/announcements.h"
 #include "app/look/page_layout.h"
 #include "app/look/screen.h"
 #include "app/look/toast.h"
@@ -204,6 +205,11 @@ public:
                   std::function<void()> privacyLink);
     juce::Component* usageQuestionScreen() const { return usageQuestion.get(); }
     void dropUsageQuestion();
+
+    // The moved-plug-ins notice: read back from "plugins-moved.txt" when the
+    // settings folder is known, else the record kept; stored again when set.
+    MovedNotice movedNotice() const;
+    void movedNoticeSetting(const MovedNotice& record);
     // Up to 4 installed plug-ins, once the inventory is complete.
     std::vector<UsageQuestionPlugin> usagePlugins() const;
     void privacyToast(Privacy which);
@@ -378,9 +384,7 @@ private:
     juce::String lastProgressKey = progressKey(InstallProgress{});
     std::map<juce::String, RunningOp> runningOps;
     int leftoverTicks = 0;
-    bool dawAsked = false;
-    bool dawAnswer = false;
-    std::int64_t dawAskedAt = 0;
+    MovedNotice movedRecord;
     bool migrationTicked = false;
     std::unique_ptr<migration::Engine> migrationEngine;
     juce::StringArray deferredMigrationItems;

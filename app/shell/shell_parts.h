@@ -68,12 +68,6 @@ struct FolderMove {
     bool folderExists = true;  // its folder is still on disk: the installer moves it
 };
 
-// The moved-plug-ins record ("plugins-moved.txt").
-struct MovedRecord {
-    std::int64_t seconds = 0;  // when the plug-ins were moved; 0: never
-    bool dismissed = false;
-};
-
 struct ShellParts {
     PageFactory pages;
     std::function<std::unique_ptr<Installer>()> installer;
@@ -117,24 +111,15 @@ struct ShellParts {
         std::function<void(CatalogueImages& images)> prune;
     } pictureNames;
 
-    // Services of the application that the shell calls; an empty one is skipped.
+    // Services of neighbours that have no process-wide hook; an empty one is skipped.
     struct Services {
-        // The self-update's message and download address.
-        std::function<std::pair<juce::String, juce::String>()> updateNotice;
-        std::function<MovedRecord()> movedNotice;
-        // A word for the incident trail ("open-product", "catalog", "install", "remove").
-        std::function<void(const std::string& word)> incident;
         // An operation's outcome for usage statistics: action, "ok" or "failed", duration.
         std::function<void(const std::string& action, const std::string& result, long long ms)> usageOutcome;
         std::function<void(const InstallProgress& progress)> usageInstalled;
-        // A known DAW program runs now.
-        std::function<bool()> dawRunning;
         // A DAW holds plug-ins now, for the migration engine's check.
         std::function<bool(const juce::String& reason)> dawBusy;
         // The installer's summary of one finished queue entry.
         std::function<void(const InstallProgress& progress, bool redoneAfterDaw)> outcomeSummary;
-        // The migration log; empty: the line goes to the program log.
-        std::function<void(const juce::String& line)> migrationLog;
         // The migration journal ("migration.json") of the settings folder; void when none.
         std::function<juce::var(const std::string& folder)> migrationJournal;
         // The products the migration installed, from its journal and attempts.

@@ -6,6 +6,7 @@
 
 #include "app/actions/page_metrics.h"
 #include "app/actions/support_ui.h"
+#include "app/core/service_hooks.h"
 #include "app/look/actions_menu.h"
 #include "app/look/text_lookup.h"
 #include "app/shell/help_notice.h"
@@ -194,11 +195,11 @@ void Shell::show(Page target, const juce::String& argument) {
             return;
     }
     if (!reshowing) {
-        if (parts.services.incident) {
+        if (const auto& note = incidentHooks().event) {
             if (target == Page::product)
-                parts.services.incident("open-product");
+                note("open-product");
             else if (target == Page::plugins)
-                parts.services.incident("catalog");
+                note("catalog");
         }
         closeMenu();
         if (actions.support != nullptr) {

@@ -7,6 +7,7 @@
 #include "app/actions/busy_flag.h"
 #include "app/actions/card_glow.h"
 #include "app/core/gesture.h"
+#include "app/core/service_hooks.h"
 #include "app/install/copy_questions.h"
 #include "app/look/text_lookup.h"
 #include "app/look/translation.h"
@@ -374,8 +375,8 @@ void Shell::trackOperation(const InstallProgress& p) {
             else if (state.state == 2 || state.state == 3 || state.state == 5)
                 action = "update";
         }
-        if (parts.services.incident)
-            parts.services.incident(p.uninstalling ? "remove" : "install");
+        if (const auto& note = incidentHooks().event)
+            note(p.uninstalling ? "remove" : "install");
         runningOps[id] = {action, now()};
         return;
     }
@@ -432,15 +433,15 @@ bool Shell::reviewRecentInstalls(std::set<juce::String>& announce) {
 }
 
 bool Shell::dawRunning() {
-    if (!parts.services.dawRunning)
+    auto& hook = dawRunningHook();
+    if (!hook.check)
         return false;
     const std::int64_t wall = now();
-    if (!dawAsked || wall < dawAskedAt || wall - dawAskedAt > dawAskEvery) {
-        dawAsked = true;
-        dawAskedAt = wall;
-        dawAnswer = parts.services.dawRunning();
+    if (hook.lastCheckMs == 0 || wall < hook.lastCheckMs || wall - hook.lastCheckMs > dawAskEvery) {
+        hook.lastCheckMs = wall;
+        hook.lastResult = hook.check();
     }
-    return dawAnswer;
+    return hook.lastResult;
 }
 
 void Shell::openProductHelp(const juce::String& productId) {

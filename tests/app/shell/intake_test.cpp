@@ -3,8 +3,11 @@
 // account starting over, and the facts the bell reads beside the catalogue.
 #include "tests/app/shell/shell_rig.h"
 
+#include "app/core/service_hooks.h"
 #include "app/core/settings_hooks.h"
 #include "app/look/text_lookup.h"
+#include "support/as_account.h"
+#include "support/temp_machine.h"
 
 namespace shell_testing {
 namespace {
@@ -152,24 +155,33 @@ TEST(ShellIntake, ProductsHeldByADawStayOnlyForTheSameAccount) {
 }
 
 TEST(ShellIntake, TheBellsFactsBesideTheCatalogue) {
-    ShellRig rig(false);
-    rig.withServices = true;
-    rig.make();
+    ShellRig rig;
     const std::int64_t seconds = *rig.clock / 1000;
     const struct {
-        ui::MovedRecord moved;
+        MovedNotice moved;
         bool shown;
-    } cases[] = {{{seconds - 2591999, false}, true},
-                 {{seconds - 2592000, false}, false},
-                 {{seconds - 10, true}, false},
-                 {{0, false}, false}};
-    rig.services->updateNotice = {ui::text(ui::Text::nexoryUpdateWaiting), {}};
+    } cases[] = {{{seconds - 2591999, true, false}, true},
+                 {{seconds - 2592000, true, false}, false},
+                 {{seconds - 10, true, true}, false},
+                 {{0, false, false}, false}};
+    updateNoticeTexts() = ui::text(ui::Text::nexoryUpdateWaiting);
     for (const auto& c : cases) {
-        rig.services->moved = c.moved;
+        rig.shell->movedNoticeSetting(c.moved);
         rig.take(threeProducts(0));
-        EXPECT_EQ(rig.shell->currentSession().movedNoticeRecent, c.shown) << c.moved.seconds;
+        EXPECT_EQ(rig.shell->currentSession().movedNoticeRecent, c.shown) << c.moved.movedAt;
         EXPECT_EQ(rig.shell->currentSession().updateNotice, ui::text(ui::Text::nexoryUpdateWaiting));
+        EXPECT_TRUE(rig.shell->currentSession().updateNoticeDownload.isEmpty());
     }
+    updateNoticeTexts() = {};
+
+    // The bell's dismiss keeps the record dismissed for the next reading.
+    rig.shell->movedNoticeSetting({seconds - 10, true, false});
+    rig.take(threeProducts(0));
+    ASSERT_TRUE(rig.shell->currentSession().movedNoticeRecent);
+    rig.shell->actions.dismissMoved();
+    EXPECT_TRUE(rig.shell->movedNotice().dismissed);
+    rig.take(threeProducts(0));
+    EXPECT_FALSE(rig.shell->currentSession().movedNoticeRecent);
 
     auto& setting = notificationsSetting();
     bool on = true;
@@ -184,6 +196,32 @@ TEST(ShellIntake, TheBellsFactsBesideTheCatalogue) {
     EXPECT_FALSE(rig.shell->currentSession().notificationsOn);
     notificationPermission() = permission;
     setting = {};
+}
+
+TEST(ShellIntake, TheMovedNoticeRecordLivesInItsFile) {
+    testing_support::TempMachine machine;
+    testing_support::ScopedAccount ana("ana");
+    ShellRig rig(false);
+    rig.settingsFolder = "C:\\Users\\ana\\AppData\\Roaming\\Harbelle Nexory";
+    rig.make();
+    Gestures gestures;
+    rig.shell->movedNoticeSetting({1700000000, true, false});
+    const auto file = machine.host(rig.settingsFolder + "\\plugins-moved.txt");
+    EXPECT_EQ(testing_support::readHostFile(file), "1700000000 1 0\n");
+    EXPECT_EQ(rig.shell->movedNotice().movedAt, 1700000000);
+    EXPECT_TRUE(gestures.written.empty());
+
+    // Written by another hand meanwhile: the file is what counts.
+    testing_support::writeHostFile(file, "1700000100 0 1\n");
+    EXPECT_TRUE(rig.shell->movedNotice().dismissed);
+
+    // A file that cannot be replaced: said, and the record read back from the file.
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+    rig.shell->movedNoticeSetting({1700000200, false, false});
+    ASSERT_FALSE(gestures.written.empty());
+    EXPECT_EQ(gestures.written.back().result, "not-saved");
+    EXPECT_EQ(gestures.written.back().detail, "plugins-moved.txt");
 }
 
 TEST(ShellIntake, AReadingThatEndsWithAMessage) {

@@ -202,9 +202,8 @@ TEST(RunAction, EachKindDoesItsOwnThing) {
 
 TEST(ShellNotices, TheBellAloneShowsProductsHeldByADaw) {
     ShellRig rig;
-    auto session = threeProducts(0);
-    session.movedNoticeRecent = true;
-    rig.take(session);
+    rig.shell->movedNoticeSetting({*rig.clock / 1000 - 60, true, false});
+    rig.take(threeProducts(0));
     std::vector<ui::Notice> told;
     rig.shell->noticesChanged = [&told](const std::vector<ui::Notice>& list) { told = list; };
     {

@@ -5,6 +5,7 @@
 // checked where the chrome puts them.
 #include "tests/app/shell/shell_rig.h"
 
+#include "app/core/service_hooks.h"
 #include "app/look/language.h"
 #include "app/look/look_and_feel.h"
 #include "app/look/text_lookup.h"
@@ -36,8 +37,6 @@ ui::Session creatorWithNotices() {
     session.displayName = "Ana";
     session.mayPreviewPreparations = true;
     session.hasAppearanceDraft = true;
-    session.updateNotice = ui::text(ui::Text::nexoryUpdateWaiting);
-    session.movedNoticeRecent = true;
     return session;
 }
 
@@ -92,7 +91,11 @@ protected:
 TEST_P(ShellRenders, ChromeWithTheBellOpen) {
     ShellRig rig;
     rig.inventory->installed = olderCopies();
+    // The application's update message and plug-ins moved a minute ago.
+    updateNoticeTexts() = ui::text(ui::Text::nexoryUpdateWaiting);
+    rig.shell->movedNoticeSetting({*rig.clock / 1000 - 60, true, false});
     rig.take(creatorWithNotices());
+    updateNoticeTexts() = {};
     auto& shell = *rig.shell;
     auto* bellButton = shell.bellButtonComponent();
     ASSERT_NE(bellButton, nullptr);

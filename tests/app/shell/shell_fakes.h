@@ -349,8 +349,6 @@ struct ServicesRecord {
     std::vector<std::pair<juce::String, bool>> summaries;  // subject, redone after a DAW
     juce::var journal;
     std::set<juce::String> migrated;
-    ui::MovedRecord moved;
-    std::pair<juce::String, juce::String> updateNotice;
     juce::StringArray migrationLog;
     juce::StringArray dawBusyReasons;
 };

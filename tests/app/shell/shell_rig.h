@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/gesture.h"
+#include "app/core/service_hooks.h"
 #include "app/shell/shell.h"
 #include "tests/app/look/gui_environment.h"
 #include "tests/app/shell/shell_fakes.h"
@@ -90,6 +91,11 @@ struct ShellRig {
     ~ShellRig() {
         shell.reset();
         inbox.reset();
+        if (withServices) {
+            incidentHooks().event = nullptr;
+            dawRunningHook() = {};
+            migrationLogHook() = nullptr;
+        }
         pump(5);
     }
 
@@ -141,27 +147,27 @@ struct ShellRig {
         if (withServices) {
             auto record = services;
             auto& s = p.services;
-            s.incident = [record](const std::string& word) { record->incidents.add(word); };
             s.usageOutcome = [record](const std::string& action, const std::string& result, long long ms) {
                 record->usage.add(juce::String(action) + " " + result + " " + juce::String(ms));
             };
             s.usageInstalled = [record](const InstallProgress&) { ++record->installedHooks; };
-            s.dawRunning = [record] {
-                ++record->dawAsks;
-                return record->dawRunning;
-            };
             s.outcomeSummary = [record](const InstallProgress& progress, bool redone) {
                 record->summaries.emplace_back(progress.subject, redone);
             };
             s.migrationJournal = [record](const std::string&) { return record->journal; };
             s.migratedProducts = [record](const std::string&) { return record->migrated; };
-            s.movedNotice = [record] { return record->moved; };
-            s.updateNotice = [record] { return record->updateNotice; };
-            s.migrationLog = [record](const juce::String& line) { record->migrationLog.add(line); };
             s.dawBusy = [record](const juce::String& reason) {
                 record->dawBusyReasons.add(reason);
                 return true;
             };
+            // The application's process-wide hooks, for this rig's life.
+            incidentHooks().event = [record](std::string_view word) { record->incidents.add(juce::String(std::string(word))); };
+            dawRunningHook() = {};
+            dawRunningHook().check = [record] {
+                ++record->dawAsks;
+                return record->dawRunning;
+            };
+            migrationLogHook() = [record](const juce::String& line) { record->migrationLog.add(line); };
         }
         // A loader token the shell only hands back to the naming functions
         // below (the loader itself comes with the catalogue pages).
