@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/actions/open_link.h"
 #include "app/look/actions_menu.h"
 #include "app/look/controls.h"
 #include "app/look/easing.h"
@@ -18,7 +19,6 @@
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
 #include "app/look/ui_clock.h"
-#include "app/shell/open_link.h"
 
 namespace torva::nexory::ui {
 namespace {

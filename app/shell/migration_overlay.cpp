@@ -3,12 +3,12 @@
 // question about copies nobody recognises.
 #include "app/shell/shell.h"
 
+#include "app/actions/open_link.h"
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
 #include "app/look/actions_menu.h"
 #include "app/look/controls.h"
 #include "app/look/text_lookup.h"
-#include "app/shell/open_link.h"
 #include "app/store/builds.h"
 
 namespace torva::nexory::ui {
