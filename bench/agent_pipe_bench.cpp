@@ -15,7 +15,7 @@
 #include "common/names/names.h"
 #include "common/tvrc/tvrc.h"
 #include "platform/pipes/local_pipe.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/services/service_manager.h"
 #include "support/temp_machine.h"
 
@@ -107,7 +107,7 @@ void BM_LargestReplyFrame(benchmark::State& state) {
         auto server = listener->accept();
         std::thread writer([&server, bytes] { server->writeAll(*bytes); });
         const auto start = Clock::now();
-        auto message = client->readMessage();
+        auto message = client->readMessage(tvrc::pipeFraming);
         tvrc::Frame in;
         Reply reply;
         const bool decoded = message.ok() && tvrc::decodeFrame(*message, in) && tvrc::decodeReply(in.payload, reply);

@@ -8,7 +8,9 @@ library or program: "<target> <folder> <excluded subfolders> <dependencies>"
 (lists joined by ",", "-" when empty). A source may include headers of its
 own library and of the libraries it depends on, directly or through others;
 a header under an internal/ folder only from that folder's tree (or from
-the tests that mirror it). Any other include fails the check.
+the tests that mirror it); a "*_standin.h" face only from platform/, tests,
+tools, benchmarks and the programs' program/ folders (which point a process
+at its machine). Any other include fails the check.
 """
 import os
 import re
@@ -16,6 +18,7 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCES = ('.h', '.cpp')
+STANDIN_USERS = ('platform/', 'tests/', 'tools/', 'bench/')
 
 
 def read_layers(path):
@@ -90,6 +93,10 @@ def main():
                     private = internal_owner(included)
                     if private and not (path.startswith(private + '/') or path.startswith('tests/' + private + '/')):
                         faults.append(f'{path}: includes {included}, internal to {private}/')
+                        continue
+                    # The stand-in's own faces are for the stand-in, its tests and tools.
+                    if included.endswith('_standin.h') and not path.startswith(STANDIN_USERS) and '/program/' not in path:
+                        faults.append(f'{path}: includes {included}, which only the stand-in, tests, tools and program mains may use')
                         continue
                     theirs = owner(units, included)
                     if mine and theirs and theirs not in allowed:

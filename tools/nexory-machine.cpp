@@ -45,9 +45,10 @@
 #include "platform/security/accounts.h"
 #include "platform/files/files.h"
 #include "platform/http/http.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
 #include "platform/registry/registry.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/service_manager.h"
 #include "installer/setup/setup_steps.h"
 #include "platform/services/elevation.h"
@@ -128,7 +129,7 @@ std::string helloText() {
     hello.requestId = 1;
     const platform::PipeWait wait{std::chrono::steady_clock::now() + 3s, nullptr};
     if (pipe->writeAll(tvrc::encodeFrame(hello), wait) != winerr::success) return "no answer";
-    auto message = pipe->readMessage(wait);
+    auto message = pipe->readMessage(tvrc::pipeFraming, wait);
     tvrc::Frame answer;
     torva::nexory::Reply reply;
     if (!message || !tvrc::decodeFrame(*message, answer) || !tvrc::decodeReply(answer.payload, reply))

@@ -6,7 +6,7 @@
 #include "platform/security/accounts.h"
 #include "platform/processes/process_cache.h"
 #include "platform/processes/process.h"
-#include "platform/services/service_manager.h"
+#include "platform/services/process_records.h"
 
 #include "agent/pipe/internal/maker_program_check.h"
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/names/names.h"
+#include "common/tvrc/tvrc_pipe.h"
 
 namespace torva::nexory {
 namespace {
@@ -59,7 +60,7 @@ void serveConnection(platform::PipeConnection connection, RequestEntry entry) {
     PeerRole role = PeerRole::rejected;
     for (;;) {
         // No time-out: a connection lives until its client closes it.
-        auto message = connection.readMessage();
+        auto message = connection.readMessage(tvrc::pipeFraming);
         if (!message.ok()) break;
         if (!identified) {
             role = identifyPeer(connection);

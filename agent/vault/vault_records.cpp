@@ -8,9 +8,9 @@
 #include "platform/base/utf16.h"
 #include "platform/crypto/data_protection.h"
 #include "platform/files/files.h"
-#include "platform/security/folder_access.h"
 #include "platform/base/machine.h"
 #include "platform/base/win_path.h"
+#include "platform/security/access_lists.h"
 
 namespace torva::vault {
 namespace {

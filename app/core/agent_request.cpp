@@ -3,10 +3,11 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/security/accounts.h"
+#include "common/tvrc/tvrc_pipe.h"
 #include "platform/processes/process.h"
 #include "platform/processes/process_cache.h"
-#include "platform/services/service_manager.h"
+#include "platform/security/accounts.h"
+#include "platform/services/process_records.h"
 #include "platform/base/win_path.h"
 
 #include "common/names/names.h"
@@ -50,7 +51,7 @@ Reply agentTransact(platform::PipeConnection& pipe, MessageType type, Bytes payl
     if (written != platform::winerr::success) return ioFailure(written, cancel);
 
     // Sized from the answer's own header: no buffer beyond what it announces.
-    auto message = pipe.readMessage(wait);
+    auto message = pipe.readMessage(tvrc::pipeFraming, wait);
     if (!message.ok()) return ioFailure(message.error(), cancel);
     Reply answer = agentFailure(ReplyStatus::protocolError);
     tvrc::Frame frameIn;
@@ -102,11 +103,8 @@ bool agentPipeTrusted(const platform::PipeConnection& pipe) {
     if (!started) return false;
     const auto agentAccount = platform::lookupAccountName(names::agentAccount);
     if (!agentAccount.ok() || agentAccount->sid.empty() || started->accountSid != agentAccount->sid) return false;
-    // With real uids the listening socket must also belong to that account.
-    if (platform::accountsUseRealUids()) {
-        const auto uid = platform::posixUidOf(*agentAccount);
-        if (!uid || *uid != pipe.peer().uid) return false;
-    }
+    // The listening socket must also belong to that account.
+    if (!platform::peerRunsAs(pipe, *agentAccount)) return false;
     // Kept only when the process checked is still the one keyed.
     if (platform::creationTimeOf(pid) == key.creationTime) trustedServers().remember(key, true);
     return true;

@@ -10,7 +10,8 @@ namespace {
 
 // A known folder is unknown when its path names no place on this machine.
 std::string below(const std::string& knownFolder, std::string_view rest) {
-    if (knownFolder.empty() || !platform::toHostPath(knownFolder)) return {};
+    const auto parsed = platform::parseWinPath(knownFolder);
+    if (knownFolder.empty() || !parsed.path || !platform::driveExists(parsed.path->drive)) return {};
     return platform::joinPath(knownFolder, rest);
 }
 

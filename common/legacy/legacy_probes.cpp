@@ -6,8 +6,8 @@
 
 #include "common/base/sha256_hex.h"
 #include "platform/base/little_endian.h"
-#include "platform/security/object_security.h"
 #include "platform/base/win_path.h"
+#include "platform/security/file_security.h"
 
 namespace torva::nexory::legacywin {
 namespace {

@@ -1,10 +1,11 @@
 #include "common/plugin_engine/internal/plugin_folders.h"
 
 #include "platform/files/files.h"
-#include "platform/security/object_security.h"
 #include "platform/base/win_path.h"
 #include "common/plugin_engine/plugin_places.h"
 #include "common/plugin_engine/internal/plugin_tree_walk.h"
+#include "platform/security/access_lists.h"
+#include "platform/security/file_security.h"
 
 namespace torva::nexory::plugins {
 namespace {

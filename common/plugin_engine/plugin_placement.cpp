@@ -1,7 +1,6 @@
 #include "common/plugin_engine/internal/plugin_placement.h"
 
 #include "platform/files/files.h"
-#include "platform/security/object_security.h"
 #include "platform/base/win_path.h"
 #include "common/plugin_engine/internal/plugin_folders.h"
 #include "common/plugin_engine/internal/plugin_tree_walk.h"

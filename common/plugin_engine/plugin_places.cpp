@@ -4,8 +4,8 @@
 
 #include "platform/files/files.h"
 #include "platform/base/machine.h"
-#include "platform/security/object_security.h"
 #include "platform/base/win_path.h"
+#include "platform/security/file_security.h"
 
 namespace torva::nexory::plugins {
 

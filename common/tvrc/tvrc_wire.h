@@ -14,6 +14,8 @@ using Bytes = std::vector<std::uint8_t>;
 // Largest payload of a frame, and largest encoded reply.
 inline constexpr std::size_t maxPayload = 8388608;
 inline constexpr std::size_t frameHeaderSize = 16;
+// Where the header counts the payload: after "TVRC", the version, the op and the request id.
+inline constexpr std::size_t frameLengthOffset = 12;
 inline constexpr std::size_t maxFrame = frameHeaderSize + maxPayload;
 
 // Writers append to the vector and throw std::length_error on a limit.

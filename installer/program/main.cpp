@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "installer/installer_main.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 
 int main(int argc, char** argv) {
     if (const auto root = platform::machineRoot(); !root.empty()) platform::useMachineRoot(root);

@@ -1,4 +1,4 @@
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/base/system_parameters_standin.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,15 @@
 #pragma once
 // System parameters of the signed-in user (SystemParametersInfo). Only the
 // one the application reads is played: whether client-area animations are on.
+//
+// - `clientAreaAnimation` plays SystemParametersInfo with
+//   SPI_GETCLIENTAREAANIMATION: animations are on unless
+//   `machine/system-parameters.txt` holds the line `client-area-animation=0`;
+//   no value without a machine root. The application reads it as the user's
+//   reduced-motion wish.
+// - `setClientAreaAnimation` (`system_parameters_standin.h`, stand-in only)
+//   writes that line, for tests and demo machines; a new machine has no file
+//   (animations on).
 #include <optional>
 
 namespace platform {

@@ -1,6 +1,11 @@
 #pragma once
 // Windows error numbers as the rest of the system logs and branches on them.
 // The stand-in machine reports every failure with these numbers, never errno.
+//
+// Every failure of the layer is a Win32 error number in `platform::winCategory()`
+// (2 file not found, 5 access denied, 17 not same device, 32 sharing violation,
+// 33 lock violation, 80 file exists, 112 disk full, 183 already exists, …);
+// `winCodeFromErrno` maps host errno values onto them.
 #include <cstdint>
 #include <string>
 #include <system_error>

@@ -1,6 +1,20 @@
 #pragma once
 // Windows-form paths ("C:\Program Files\TORVA"), as the system's code speaks
 // them. Pure text rules: nothing here touches the host file system.
+//
+// - Paths are Windows form: a drive letter, `\` separators (`/` accepted),
+//   names compared ignoring ASCII case. `parseWinPath` refuses relative paths,
+//   `..`, reserved device names (CON, NUL, COM1 …), forbidden characters and
+//   names ending in a dot or a space.
+// - `toHostPath` maps a Windows path through the drive map to a host path,
+//   matching existing names ignoring case; names that do not exist yet keep the
+//   spelling given. `fromHostPath` maps back.
+// - Known folders: `C:\Program Files`, `C:\Program Files\Common Files`,
+//   `C:\ProgramData`, `C:\Windows`; profiles: interactive users under
+//   `C:\Users\<name>`, virtual service accounts (`NT SERVICE\X`) under
+//   `C:\Windows\ServiceProfiles\X`, LocalSystem under
+//   `C:\Windows\System32\config\systemprofile`; each with `AppData\Local` and
+//   `AppData\Roaming`.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/security/folder_access.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
+#include "platform/security/security_standin.h"
 
 namespace fs = std::filesystem;
 

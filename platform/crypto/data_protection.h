@@ -8,6 +8,49 @@
 // machine. Blobs are XChaCha20-Poly1305 with the description and the optional
 // entropy bound as associated data: "NXDP" magic, u16 description length,
 // the description, a 24-byte nonce, then the ciphertext and its tag.
+//
+// - **Accounts to host users**: `hostUserOfAccount` is the one place that says
+//   which host user plays an account (owner of its folders and of its master
+//   key). Until the machine has an account table it is the process's own user.
+// - **DPAPI, current-user scope** (`protectData`, `unprotectData`): each
+//   account has a master key `dpapi/<hash of the lower-cased account>.key` in
+//   the machine root (32 random bytes, mode 0600, owned by the account's host
+//   user; made on first use, linked into place so a racing maker never
+//   replaces one). The machine makes the `dpapi` folder with mode 1733, so
+//   that every account, services included, can make its key there but none
+//   can list, rename or remove another's. A key file that is not the account's own 0600 plain file is
+//   refused (accessDenied). The protection key is a BLAKE2b (libsodium
+//   generichash) of the machine identifier keyed by the master key. A blob is
+//   `"NXDP"`, u16 description length, the description, a 24-byte nonce and the
+//   XChaCha20-Poly1305 ciphertext with its tag; the associated data is the
+//   header and the optional entropy. Another account, another machine root,
+//   other entropy or any changed byte gives invalidData (13).
+// - **CNG software RSA** (`RsaKey`, OpenSSL libcrypto behind the layer):
+//   `generateRsaKey`, `exportRsaFullPrivateBlob` / `importRsaFullPrivateBlob`
+//   in the BCRYPT_RSAFULLPRIVATE_BLOB layout ("RSA3" header, then e, n, p, q,
+//   dp, dq, qinv, d big-endian; an import must be one consistent key pair),
+//   `rsaOaepEncrypt` / `rsaOaepDecrypt` (OAEP, SHA-256 for hash and MGF1,
+//   empty label). An empty output span asks for the size. Failures are
+//   NTSTATUS values (`platform::ntstatus`).
+// - **TPM**: a new machine has none: `tpmDeviceInfo` answers
+//   `tbs::tpmNotFound` (TBS_E_TPM_NOT_FOUND) and `openKeyStorageProvider`
+//   `nte::deviceNotReady`. Tests call `installStandInTpm(hardware)` to give the
+//   machine one (`tpm/device.txt` holds its "Impl Type": 1 hardware, 2
+//   software). The "Microsoft Platform Crypto Provider" then opens, persisted
+//   keys of the current account's store live in `tpm/keys/<account hash>/`
+//   (0600 files: length, export policy, key usage, private blob), and
+//   `TpmKey` offers NCrypt's steps: `createPersistedKey` (nte::exists when the
+//   name is taken), `setProperty` ("Length" 1024/2048, "Export Policy", "Key
+//   Usage", 4-byte values, only before `finalize`), `property`, OAEP-SHA256
+//   `encrypt` / `decrypt` (decrypt needs the decrypt usage, else nte::perm).
+//   `openKey` of a missing name gives nte::badKeyset. The layer never exports
+//   a TPM key's private part.
+// - **Folder access lists** (`protectFolderForAccount`): the protected list
+//   "D:P(A;OICI;FA;;;<account>)(A;OICI;FA;;;SY)" in owner-and-mode form:
+//   owner the account's host user (the current user when not root), mode
+//   0700. The folder is reached from its drive name by name with O_NOFOLLOW;
+//   a link or mount point on the way gives cantAccessFile (1920), a file in
+//   place of a folder gives directory (267).
 #include <cstdint>
 #include <filesystem>
 #include <span>

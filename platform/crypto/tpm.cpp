@@ -10,9 +10,9 @@
 #include <fstream>
 
 #include "platform/base/little_endian.h"
-#include "platform/security/folder_access.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
+#include "platform/security/security_standin.h"
 
 namespace fs = std::filesystem;
 

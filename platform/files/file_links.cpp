@@ -6,7 +6,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/host_walk.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 
+#include "platform/base/machine_standin.h"
 #include "platform/files/files.h"
 #include "platform/files/host_walk.h"
 #include "platform/base/win_path.h"
@@ -84,6 +88,21 @@ WinCode removeTree(std::string_view path, int maxDepth) {
     if (!at) return at.error() == winerr::pathNotFound ? winerr::success : at.error();
     if (at->driveRoot) return winerr::accessDenied;
     return removeEntry(at->parent.get(), at->name, at->winPath, 0, maxDepth);
+}
+
+WinCode scheduleDeleteAtRestart(std::string_view path) {
+    static std::mutex listMutex;
+    if (path.empty()) return winerr::invalidParameter;
+    const auto root = machineRoot();
+    if (root.empty()) return winerr::pathNotFound;
+    std::lock_guard lock(listMutex);
+    std::error_code ignored;
+    std::filesystem::create_directories(root / "files", ignored);
+    std::ofstream list(root / "files" / "delete-at-restart.txt", std::ios::app | std::ios::binary);
+    if (!list) return winerr::accessDenied;
+    list << path << '\n';
+    list.flush();
+    return list ? winerr::success : winerr::writeFault;
 }
 
 }  // namespace platform

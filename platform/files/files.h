@@ -6,6 +6,90 @@
 // move or delete that the recorded opens do not share fails with
 // winerr::sharingViolation (32) -- as a DAW holding a plug-in open makes
 // Windows fail -- and a locked byte range gives winerr::lockViolation (33).
+//
+// All file operations take Windows-form paths and answer Win32 numbers
+// (`Result<T>` / `WinCode`). Sources: `host_walk.cpp` (reaching entries),
+// `share_locks.cpp` (share modes, byte-range locks), `file_open.cpp`,
+// `file_handle.cpp` (the `File` handle), `file_info.cpp` (kinds, times,
+// read-only, free space), `file_transfer.cpp` (whole-file read, write-replacing,
+// append), `file_moves.cpp`, `file_removal.cpp`, `folders.cpp` (create, list),
+// `file_links.cpp`.
+//
+// - **Never through a link.** Every operation walks from the drive folder down,
+//   opening each folder from the one above with `O_NOFOLLOW` and matching names
+//   ignoring ASCII case (the exact spelling first). A link or mount point among
+//   the folders of a path gives `cantAccessFile` (1920); so does opening a link
+//   as a file. Deleting, removing or moving a link acts on the link itself.
+//   `entryKind` of a path that runs through a link is `missing`.
+// - **Crossing a folder needs only its search right.** The folders on the way
+//   are opened `O_PATH`, for lookups only, as Windows needs only the traverse
+//   right to pass a folder: an account may make files in a folder it can cross
+//   and write but not list (the grants folder, mode 01730 with the agent's
+//   group). A name that is not spelled exactly is then matched only where the
+//   folder may be listed; elsewhere it is taken as given.
+// - **Links and mount points.** A symbolic link is a host symbolic link to the
+//   target's host path. A mount point (junction) is a host symbolic link whose
+//   text is the target folder's host path followed by `/.` — the host resolves
+//   it the same way (so tests can see that the layer does not follow it), and
+//   the trailing `/.` is what makes `entryKind` answer `mountPoint`.
+// - **Share modes.** Every open with some access records it with
+//   open-file-description locks (`F_OFD_SETLK`, shared read locks) on marker
+//   bytes at 2^62 and above, far past any data:
+//
+//   | byte | held while the open ... |
+//   |---|---|
+//   | 2^62 + 0 / 1 / 2 | has read / write / delete access |
+//   | 2^62 + 3 / 4 / 5 | does not share read / write / delete |
+//
+//   A new open probes with `F_OFD_GETLK`: it fails with `sharingViolation` (32)
+//   when it asks for an access whose "not shared" byte another open holds, or
+//   denies a share whose "access" byte another open holds — Windows' rule.
+//   Probe and take happen under a short exclusive lock on one byte (chosen from
+//   the file's device and inode) of `files/share-guard` in the machine root, so
+//   two racing opens never both win. Opens with no access (attributes only)
+//   neither check nor record. The locks live as long as the open file
+//   description: across threads and processes, released on close (descriptors
+//   are close-on-exec). Deletes, moves and renames open the source with delete
+//   access, and a target they replace too, so a file held without delete
+//   sharing (a DAW holding a plug-in) cannot be deleted, moved or replaced, by
+//   this process or any other using the layer. Truncation (`createAlways`)
+//   happens only after the check has passed.
+// - **Byte-range locks.** `File::lockRange` takes OFD locks on the data range;
+//   another open reading an exclusively locked range, writing any locked range,
+//   or locking over it gets `lockViolation` (33). Host descriptors of files are
+//   read-write whenever the host allows (so exclusive locks work from a reading
+//   handle); `File` itself refuses operations beyond the access it was opened
+//   with.
+// - **Held handles.** `File::finalPath` follows renames (the host's view of the
+//   descriptor). `File::deleteHeld` and `File::renameTo` re-walk that path and
+//   act only when it still names the held file; when the held file's name is
+//   gone already (moved over, deleted) `deleteHeld` touches nothing and
+//   succeeds. `hardLinkCount` is the host link count.
+// - **Volumes.** Every drive letter is its own volume. A move between letters
+//   copies to a temporary name beside the target (1 MiB chunks), keeps the
+//   permissions and last write time, flushes, renames it into place and then
+//   removes the source through the handle that read it; a folder does not move
+//   between volumes (`notSameDevice`, 17), nor does a rename through a handle.
+//   `freeSpace` is the host's free space (to the caller) of the file system
+//   holding the drive folder.
+// - **Times.** FILETIME = 100 ns ticks since 1601-01-01 UTC;
+//   `fileTimeFromUnix` clamps earlier times to 0. Creation time is the host's
+//   birth time where it has one, else the change time.
+// - **Read-only attribute.** The owner's write permission bit. The layer
+//   enforces it itself (so it holds for root too): opening a read-only file
+//   for writing or truncation, deleting it, or replacing it gives
+//   `accessDenied` (5); renaming or moving it is allowed; `removeTree` clears it
+//   before removing. Set on a folder it only marks the folder, as on Windows
+//   (for a non-root host user it also stops new entries).
+// - **Other rules.** `writeFileReplacing` writes `path + suffix` without
+//   sharing, flushes it and renames it over `path` through its own handle, and
+//   removes it on failure. `appendToFile` opens sharing read and write and
+//   appends with `O_APPEND`. `removeTree` removes what it can and answers the
+//   first failure; a missing path is success; entries deeper than `maxDepth`
+//   (the tree itself is depth 0) stay and give `filenameTooLong` (206).
+//   `listFolder` sorts names ignoring case, treats `*.*` as every name, and
+//   never lists `.` and `..`. `readFile` refuses a file above the limit with
+//   `fileTooLarge` (223).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -174,5 +258,10 @@ WinCode createMountPoint(std::string_view linkPath, std::string_view targetFolde
 Result<std::uint64_t> freeSpace(std::string_view path);  // bytes free to the caller on that volume
 WinCode setReadOnly(std::string_view path, bool readOnly);
 WinCode setLastWriteTime(std::string_view path, FileTime time);
+
+// Schedules the file for deletion at the next restart (MoveFileEx with
+// MOVEFILE_DELAY_UNTIL_REBOOT): its path is added to the machine's list
+// files/delete-at-restart.txt, one Windows path per line.
+WinCode scheduleDeleteAtRestart(std::string_view path);
 
 }  // namespace platform

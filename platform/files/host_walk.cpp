@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
 
 namespace platform::detail {

@@ -1,14 +1,30 @@
 #pragma once
 // HTTPS exchanges of the stand-in machine, where Windows code would use
-// WinHTTP or WinINet. Played by libcurl:
-// - HTTPS only (plain HTTP only when a request says so, for loopback tests of
-//   callers that allow it), TLS 1.2 or 1.3, no redirects, no cookies, no
-//   server authentication, no proxy;
-// - trusted roots are the machine's certificate store, never the host's;
-// - host names resolve through the machine's host table, so a compiled-in
-//   origin reaches a double on loopback while TLS still checks the
-//   certificate for the real name;
-// - failures come back as WinHTTP error numbers (12002 time-out, ...).
+// WinHTTP or WinINet (plain HTTP only when a request says so, for loopback
+// tests of callers that allow it). Played by libcurl, one exchange per call on the calling thread:
+// - HTTPS with TLS 1.2 or 1.3 (plain HTTP only when a request asks for it),
+//   no redirects followed, no cookies, no server authentication, no proxy, no
+//   `Expect: 100-continue`.
+// - Host names resolve only through the host table `network/hosts` of the
+//   root: lines `name[:port] 127.0.0.1:port`. A name without a line fails with
+//   12007 (name not resolved): the stand-in never reaches another machine. The
+//   connection goes to the loopback port while TLS still checks the
+//   certificate for the real name.
+// - Trusted roots are the PEM files in `certificates/root/` of the root (the
+//   machine's certificate store, shared with code signing), never the host's.
+// - Time-outs per phase: resolve + connect, then send and receive as phases
+//   without progress (checked between chunks, about once a second when idle).
+// - A `Content-Length` above the answer limit stops the exchange before the
+//   body is read; a body that grows past it stops it too (`bodyTooLarge`).
+// - Progress is reported and cancel asked between chunks; a body sink takes
+//   downloads without keeping them in memory.
+// - Failures are WinHTTP numbers: 12002 time-out, 12007 name not resolved,
+//   12017 cancelled, 12029 cannot connect, 12030 connection error, 12152
+//   invalid answer (also an answer over its limit), 12175 TLS failure.
+//
+// Tests use `tests/servers/scripted_https.py` through
+// `testing_support::ScriptedServer`: a certificate made for the name, trusted
+// by the test machine, and a host-table line that sends the name to it.
 #include <chrono>
 #include <cstdint>
 #include <functional>

@@ -7,7 +7,7 @@
 
 #include "platform/http/http.h"
 #include "platform/http/internal/http_settings.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
 
 namespace fs = std::filesystem;

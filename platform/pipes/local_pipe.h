@@ -3,14 +3,47 @@
 //
 // A pipe "\\.\pipe\<name>" is a Unix-domain stream socket "<root>/pipes/<name>".
 // Windows pipes in message mode keep message boundaries; a stream does not,
-// so a message here is one frame that says its own length: a 16-byte header
-// whose little-endian u32 at offset 12 is the count of payload bytes that
-// follow. A read takes the header first and sizes the rest from it, so no
-// buffer bigger than the message is ever allocated.
+// so a reader finds a message's end from the caller's own frames, which say
+// their length (MessageFraming). A read takes the header first and sizes the
+// rest from it, so no buffer bigger than the message is ever allocated.
 //
 // Waits are polled in steps of at most 40 ms so that a cancel flag and a
 // deadline are seen within that time; the steps never delay an exchange
 // (poll returns as soon as the socket is ready).
+//
+// - A named pipe `\\.\pipe\<name>` is a Unix-domain stream socket
+//   `<root>/pipes/<name>` (`pipeSocketPath`). Names are 1 to 200 characters
+//   without `/`, `\`, NUL or a leading `.`.
+// - The `pipes` folder is made with mode 1777, like `/tmp`: any account may
+//   serve a name that nobody serves (on Windows too, any process may create the
+//   first instance of a pipe name), and the sticky bit keeps one account from
+//   removing or replacing another account's socket (only its owner or root
+//   can). Socket files are mode 0666: anyone may connect, and the server decides
+//   from the peer's credentials what it answers. Clients that must trust their
+//   server check who it is (the agent's client asks the service manager's
+//   records about the serving pid).
+// - One server per name (`PipeListener::create`): a second one fails with
+//   access denied (5) while the first listens. A socket file nobody listens on
+//   (its server died) is recognised by a refused connection and replaced.
+//   Claims hold a lock on the `pipes` folder for their few microseconds so that
+//   two servers never both replace one stale socket. Closing a listener removes
+//   its own socket file, never a successor's.
+// - Messages: a stream keeps no boundaries, so a message is a frame that says
+//   its own length: 16 header bytes whose little-endian u32 at offset 12 is the
+//   payload length, then the payload. `readMessage` reads the header, refuses
+//   a length above the limit (8 MiB by default) with more data (234) without
+//   reading on, and only then allocates header + payload. Unlike Windows message
+//   mode, bytes after a frame's announced length are the start of the next
+//   message, and a short message waits for the bytes it announced (or ends with
+//   broken pipe, 109, when the writer closes).
+// - Both sides learn the other's pid, uid and gid when the connection is made
+//   (`SO_PEERCRED`; for a client, the process that listens).
+// - Waits (`PipeWait`: a deadline and a cancel flag) poll in steps of at most
+//   40 ms, so a cancel or deadline is seen within 40 ms; a ready socket is
+//   served at once. Failures: operation aborted (995) when cancelled, wait
+//   timeout (258) at the deadline, broken pipe (109) when the peer has gone,
+//   file not found (2) when nobody serves the name, pipe busy (231) when the
+//   server's queue of waiting clients is full.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -22,12 +55,17 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/security/accounts.h"
 
 namespace platform {
 
-// The message header: 16 bytes, the payload length at offset 12.
-inline constexpr std::size_t pipeHeaderBytes = 16;
-inline constexpr std::size_t pipeLengthOffset = 12;
+// How a message's end is found: every message is a frame of the caller's
+// protocol, a header of `headerBytes` whose little-endian u32 at
+// `lengthOffset` counts the payload bytes that follow it.
+struct MessageFraming {
+    std::size_t headerBytes = 0;
+    std::size_t lengthOffset = 0;
+};
 // The largest payload a message may carry (8 MiB).
 inline constexpr std::uint32_t pipeMaxPayload = 8u * 1024u * 1024u;
 // The longest single wait between two looks at a cancel flag or deadline.
@@ -74,7 +112,7 @@ public:
     // than maxPayload bytes (nothing more is read), operationAborted (995)
     // when cancelled, waitTimeout (258) when the deadline passed. A partly
     // read message is wiped before it is dropped.
-    Result<std::vector<std::uint8_t>> readMessage(const PipeWait& wait = {},
+    Result<std::vector<std::uint8_t>> readMessage(const MessageFraming& framing, const PipeWait& wait = {},
                                                   std::uint32_t maxPayload = pipeMaxPayload);
     // Writes all the bytes. Failures as for reads (brokenPipe when the other
     // side has gone).
@@ -90,6 +128,12 @@ private:
     int fd_ = -1;
     PeerCredentials peer_;
 };
+
+// Whether the process at the other end runs under the account, as far as the
+// connection tells: with the machine's own uids per account the socket's
+// peer must be that account's; when every account shares one host uid the
+// connection tells nothing more and the answer is true.
+bool peerRunsAs(const PipeConnection& pipe, const Account& account);
 
 // Opens a connection to the server of a pipe. Failures: fileNotFound (2)
 // when nobody serves the name (no socket, or a socket nobody listens on),

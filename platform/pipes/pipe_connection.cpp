@@ -7,6 +7,7 @@
 #include "platform/base/little_endian.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/pipes/internal/pipe_io.h"
+#include "platform/security/security_standin.h"
 
 namespace platform {
 namespace {
@@ -31,9 +32,6 @@ WinCode readExactly(int fd, std::span<std::uint8_t> out, const PipeWait& wait) {
     return winerr::success;
 }
 
-std::uint32_t lengthInHeader(const std::uint8_t* header) {
-    return readLe32(header + pipeLengthOffset);
-}
 
 }  // namespace
 
@@ -53,17 +51,20 @@ PipeConnection& PipeConnection::operator=(PipeConnection&& other) noexcept {
     return *this;
 }
 
-Result<std::vector<std::uint8_t>> PipeConnection::readMessage(const PipeWait& wait, std::uint32_t maxPayload) {
+Result<std::vector<std::uint8_t>> PipeConnection::readMessage(const MessageFraming& framing, const PipeWait& wait,
+                                                              std::uint32_t maxPayload) {
     if (fd_ < 0) return Result<std::vector<std::uint8_t>>::failure(winerr::invalidHandle);
-    std::vector<std::uint8_t> message(pipeHeaderBytes);
+    if (framing.headerBytes < framing.lengthOffset + 4)
+        return Result<std::vector<std::uint8_t>>::failure(winerr::invalidParameter);
+    std::vector<std::uint8_t> message(framing.headerBytes);
     WinCode code = readExactly(fd_, message, wait);
     if (code == winerr::success) {
-        const std::uint32_t length = lengthInHeader(message.data());
+        const std::uint32_t length = readLe32(message.data() + framing.lengthOffset);
         if (length > maxPayload) {
             code = winerr::moreData;
         } else {
-            message.resize(pipeHeaderBytes + length);
-            code = readExactly(fd_, std::span(message).subspan(pipeHeaderBytes), wait);
+            message.resize(framing.headerBytes + length);
+            code = readExactly(fd_, std::span(message).subspan(framing.headerBytes), wait);
         }
     }
     if (code != winerr::success) {
@@ -126,6 +127,12 @@ Result<PipeConnection> connectPipe(std::string_view pipePath) {
         }
     }
     return PipeConnection(fd, pipe_io::peerOf(fd));
+}
+
+bool peerRunsAs(const PipeConnection& pipe, const Account& account) {
+    if (!accountsUseRealUids()) return true;
+    const auto uid = posixUidOf(account);
+    return uid && *uid == pipe.peer().uid;
 }
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,61 @@
 #pragma once
 // Processes of the stand-in machine: the own program, the process list (from
 // /proc) and a child runner.
+//
+// - `ownProgramPath()` reads `/proc/self/exe`: Windows form when the program
+//   lies inside one of the machine's drives (a test copies a program to
+//   `C:\Program Files\...` and starts it there), else the host path text.
+//   `ownProcessId()` is the host pid.
+// - `processList()` reads `/proc`: pid, parent pid, image path (Windows form
+//   inside the machine, else the host path; empty for kernel threads and
+//   processes we may not look into), executable name (the image's file name,
+//   so `TorvaNexoryAgent.exe` stays whole; the kernel's 15-character name only
+//   when there is no image) and creation time as FILETIME (start ticks from
+//   `/proc/<pid>/stat` plus the boot time `btime` of `/proc/stat`, read once
+//   per process so a process's creation time never changes between reads;
+//   the kernel's tick is 10 ms). Zombies are left out, processes that end
+//   mid-read are skipped, and the list is empty only when `/proc` cannot be
+//   read. `processById` also refuses the id of a secondary thread;
+//   `processAlive` is false for a zombie. `creationTimeOf(pid)` reads only the
+//   creation time (0 for no live process).
+// - **Images the host hides.** Under the kernel's ptrace rules a process may
+//   not read `/proc/<pid>/exe` of another uid's process, so with real uids a
+//   service (the agent, uid 62001+) could never see which program a client
+//   runs. On Windows a service opens any process for limited query and reads
+//   its image name. The one stand-in of that is in `process_image.cpp`
+//   (`imageFromServiceManager`, used by `processById` only when the link read
+//   fails with EACCES/EPERM): it asks the service manager (`processImageOf`),
+//   which answers only the image path (Windows form inside the machine) and
+//   the creation time, and only to the processes it started for services
+//   and to administrators; everyone else gets access denied (5). The answer
+//   counts only when its creation time is the one we read (within the one
+//   second by which two readers' boot times may differ), and is kept per
+//   process (id, creation time) while the kernel's name of the process stays
+//   the same (exec renames a process but keeps its id and start time).
+//   `processList` never asks: a snapshot leaves such images empty.
+// - **Answers kept per live process** (`process_cache.h`,
+//   `LiveProcessCache`): what cannot change while a process lives (its
+//   session, its account, its program, "this server is the agent") is kept
+//   per `ProcessKey` (pid, creation time, the uid the caller saw it with), so a
+//   reused pid or a process that switched uids is asked about afresh; at most
+//   a fixed number of processes, all forgotten at once when full.
+// - `runChild` starts a program (Windows-form path through the drive map, or a
+//   host path; PATH is not searched) with `posix_spawn` in its own process
+//   group, standard input from `/dev/null`, standard output and error on one
+//   pipe, our environment plus `environment` (same names replaced), and an
+//   optional working folder. It polls the pipe and a pidfd of the child, so it
+//   returns as soon as the child ends; `pollPeriod` only bounds how late the
+//   time-out and `cancelled` are seen. On time-out or cancel the child's whole
+//   process group gets SIGKILL (`timedOut`/`cancelled`, `killed`, exit code
+//   -1). Output beyond `outputLimit` is read and dropped, so a chatty child
+//   never blocks. A child that dies of a signal gives `exitCodeSignalled` (-1)
+//   with `signalNumber`; one that cannot start gives `started = false` and
+//   `startError` (2 missing file or working folder, 3 missing drive or no
+//   valid path, 5 not executable, 267 working folder that is no valid path). A grandchild that keeps the
+//   pipe open is not waited for.
+// - Tests start `build/test-programs/platform_process_probe`
+//   (`tests/platform/test-programs/`), a probe with verbs such as `own-path`,
+//   `exit <n>`, `both`, `spam <bytes>`, `sleep <ms>`.
 #include <chrono>
 #include <cstdint>
 #include <functional>

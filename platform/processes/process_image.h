@@ -1,7 +1,7 @@
 #pragma once
-// Internal to the process files: reading a process's image link, naming
-// host paths the way the machine does, and the image of a process we may
-// not look into.
+// Internal to the process files: reading a process's image link and naming
+// host paths the way the machine does (the image of a process we may not
+// look into is the service manager's: platform/services/process_records.h).
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,15 +19,6 @@ std::filesystem::path readImageLink(const std::filesystem::path& link, std::erro
 // Windows form when the host path lies inside the machine's drives, else the
 // host path text; empty for an empty path.
 std::string machinePathText(const std::filesystem::path& hostPath);
-
-// The image of a process whose /proc link the host denies us (another uid's
-// process, under the ptrace rules): what the service manager sees of it, the
-// stand-in of a service opening any process for limited query. `comm` is the
-// kernel's name of the process as we read it; an answer is kept per process
-// (id, creation time) while that name stays, since exec renames a process
-// but keeps its id and creation time. Empty when the manager refuses us,
-// does not answer, or saw another process under that id.
-std::string imageFromServiceManager(ProcessId pid, FileTime creationTime, const std::string& comm);
 
 // One live process as this process alone may see it, never asking the
 // service manager (the manager itself answers with it).

@@ -12,6 +12,7 @@
 
 #include "platform/processes/process.h"
 #include "platform/processes/process_image.h"
+#include "platform/services/process_records.h"
 
 namespace fs = std::filesystem;
 

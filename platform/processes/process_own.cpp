@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
 #include "platform/processes/process_image.h"
 

@@ -17,6 +17,42 @@
 //
 // Not played: access lists of keys (every caller may read and write),
 // symbolic links between keys, volatile keys, change notifications.
+//
+// - Hives are files in the root: `registry/HKLM.hive` (HKEY_LOCAL_MACHINE),
+//   `registry/users/<name>.hive` (one per user hive, the name lower-cased) and
+//   `registry/loaded-hives.txt` (the hives loaded under HKEY_USERS now). A
+//   hive file is a text of `K <depth> <name>` and `V <name> <type> <hex data>`
+//   lines. Every call takes the flock of `registry/registry.lock`, reads the
+//   hive, and writes it back whole under a temporary name moved into place
+//   when it changed; a damaged hive file gives 1009 and is left as it is.
+// - Roots: `Root::localMachine`; its 32-bit view (`wow64Key32`) sees
+//   `SOFTWARE\WOW6432Node\...` as `SOFTWARE\...`, the 64-bit view and the
+//   default see the keys as stored. `Root::users` with an empty path lists the
+//   loaded hives; `HKU\<name>\...` reaches a loaded hive only (2 otherwise).
+//   `Root::currentUser` is the hive named by the SID of the account the
+//   process runs as (`NEXORY_ACCOUNT`). `loadUserHive` / `unloadUserHive` play
+//   a user's logon and logoff; `registerUserProfile` writes the user's
+//   `ProfileList` entry (`ProfileImagePath` as REG_EXPAND_SZ
+//   `%SystemDrive%\Users\<name>`) and makes the profile folder.
+// - Names compare ignoring ASCII case and keep their first spelling; values
+//   keep their order of first setting, type and exact bytes (UTF-16LE texts
+//   with the NUL the writer gave); subkeys enumerate sorted ignoring case.
+//   Lengths are Windows': UTF-16 units for names, bytes for data.
+// - Reads: `queryValue` (RegQueryValueEx: stored bytes) and `getValue`
+//   (RegGetValue: type restricted by the RRF flags, 1630 otherwise; texts
+//   terminated; REG_EXPAND_SZ expanded and typed REG_SZ unless
+//   `rrfNoExpand`; a REG_DWORD not 4 bytes long gives 1629). A buffer too
+//   small gives 234 with the size needed. `enumKey` / `enumValue` by index
+//   (259 past the end, 234 for a name that does not fit its buffer with the
+//   terminator), `queryKeyInfo` (counts, longest names and data). Handles
+//   check their access flags (5) and see a key deleted meanwhile as 1018;
+//   `deleteKey` refuses a key with subkeys.
+// - `expandEnvironmentStrings`: the machine's own variables (SystemDrive,
+//   SystemRoot, windir, ProgramFiles, ProgramData, USERPROFILE, APPDATA,
+//   LOCALAPPDATA, USERNAME, COMPUTERNAME, ...) first, then the process
+//   environment; unknown names stay as written.
+// - Not played: access lists of keys (anyone may write HKLM), key links,
+//   volatile keys, change notifications, Unicode case folding beyond ASCII.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "platform/base/host_state_file.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 
 namespace platform::reg::detail {
 

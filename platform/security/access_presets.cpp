@@ -1,4 +1,3 @@
-#include "platform/security/access_presets.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +7,11 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/security/access_lists.h"
 #include "platform/security/accounts.h"
 #include "platform/files/host_walk.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
+#include "platform/security/security_standin.h"
 
 namespace platform {
 
@@ -137,5 +138,7 @@ std::string accessPresetText(std::string_view winPath) {
                   static_cast<unsigned>(form.group), static_cast<unsigned>(form.mode), acl ? "+acl" : "");
     return text;
 }
+
+bool isAccessPreset(std::string_view sddl) { return posixFormOfPreset(sddl).has_value(); }
 
 }  // namespace platform

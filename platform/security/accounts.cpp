@@ -12,8 +12,9 @@
 
 #include "platform/base/host_state_file.h"
 #include "platform/base/little_endian.h"
-#include "platform/base/machine.h"
-#include "platform/services/service_manager.h"
+#include "platform/base/machine_standin.h"
+#include "platform/security/security_standin.h"
+#include "platform/services/process_records.h"
 #include "platform/base/win_path.h"
 
 namespace fs = std::filesystem;

@@ -9,6 +9,42 @@
 // When it does not run as root every account maps to the current uid; the
 // service manager then tells accounts apart only by what it recorded for the
 // processes it started and by what its same-uid callers declare.
+//
+// - The table `accounts/accounts.txt` (tab-separated: kind, domain, name, SID,
+//   uid, administrator) is made on first use with LocalSystem
+//   (`NT AUTHORITY\SYSTEM`, S-1-5-18) and, when not running as root, the host
+//   login as interactive user. `addInteractiveUser` adds users
+//   (`<computer>\<name>`, S-1-5-21-<machine>-<rid from 1001>).
+// - Virtual accounts exist only while their service does, as on Windows: the
+//   broker calls `ensureServiceAccount` when it creates a service (for
+//   `NT SERVICE\<its name>`, and for an `NT SERVICE\` logon account) and
+//   `retireServiceAccount` when it removes one. A retired row stays in the
+//   table with the kind `retired`, so the name gets its uid back when a service
+//   of that name is registered again; lookups do not see it. Tests that play an
+//   installed service without a service manager call `ensureServiceAccount`. Well-known groups (BUILTIN\Administrators
+//   S-1-5-32-544, Users, INTERACTIVE, SERVICE, Authenticated Users, Everyone)
+//   and `NT SERVICE\TrustedInstaller` are built in.
+// - Virtual service account SIDs: "S-1-5-80-" + five little-endian 32-bit
+//   numbers from the first 20 bytes of the SHA-256 (libsodium) of the
+//   upper-cased service name in UTF-16LE. Windows uses SHA-1 there, so the
+//   numbers differ from a real machine's; TrustedInstaller keeps its real SID.
+// - `lookupAccountName` takes `DOMAIN\name`, `.\name` or a bare name
+//   ("LocalSystem" included); `lookupAccountSid` the SID text; unknown gives
+//   1332. `tokenSids` lists the SIDs a process of the account carries
+//   (LocalSystem and administrator users carry Administrators).
+// - Uids: running as root, LocalSystem is uid 0, interactive users 61000+rid-1000,
+//   service accounts 62001 on (no passwd entries, no host users). Not running
+//   as root, every account is the current uid and the service manager tells
+//   accounts apart only by its process records and by the accounts its
+//   same-uid callers declare (`NEXORY_ACCOUNT`): there is no isolation then.
+// - `processTokenAccount(pid)`: the broker's record for a service process;
+//   else `NEXORY_ACCOUNT` from the process's initial environment when the
+//   process is root's or our own uid's; else the account of its uid.
+//   `currentAccountName()` is unchanged (NEXORY_ACCOUNT, else the host login).
+// - `accountOfUid` reads uids through the table also in a process that is not
+//   root when root made the table (`accounts.txt` owned by uid 0): a service
+//   that the broker switched to its uid sees its clients' accounts (uid 0 is
+//   LocalSystem, 61001 the first interactive user) as root does.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,10 +66,10 @@ enum class AccountKind {
 
 struct Account {
     std::string domain;        // "NT AUTHORITY", "NT SERVICE", "BUILTIN", the computer name
-    std::string name;          // "SYSTEM", "TorvaNexoryTestAgent", "Administrators", "alice"
+    std::string name;          // "SYSTEM", "<service name>", "Administrators", "alice"
     std::string sid;           // SID text
     AccountKind kind = AccountKind::group;
-    std::optional<PosixUid> uid;  // the uid that plays it when running as root; none for groups
+    std::optional<PosixUid> uid;  // stand-in: the host uid that plays it when running as root; none for groups
     bool administrator = false;   // member of BUILTIN\Administrators
 
     // "DOMAIN\name".
@@ -72,17 +108,6 @@ Result<Account> lookupAccountSid(std::string_view sid);
 // Every account of the table (not the well-known groups).
 std::vector<Account> accountList();
 
-// Adds an interactive user (next free rid from 1001, next free uid), or
-// returns the one that exists.
-Result<Account> addInteractiveUser(std::string_view name, bool administrator = false);
-// Adds the virtual account of a service when missing, and returns it. As on
-// Windows, "NT SERVICE\<name>" exists only while a service of that name is
-// registered: the service manager calls this when it creates a service and
-// retireServiceAccount when it removes one. A name registered again gets the
-// uid it had.
-Result<Account> ensureServiceAccount(std::string_view serviceName);
-WinCode retireServiceAccount(std::string_view serviceName);
-
 // Member of BUILTIN\Administrators (LocalSystem is).
 bool isAdministratorsMember(const Account& account);
 
@@ -91,19 +116,6 @@ bool isAdministratorsMember(const Account& account);
 // INTERACTIVE, Users, and Administrators when they are members; all:
 // Everyone and Authenticated Users).
 std::vector<std::string> tokenSids(const Account& account);
-
-// The uid a process of this account runs with: its table uid when this
-// process runs as root, else the current uid. None for groups.
-std::optional<PosixUid> posixUidOf(const Account& account);
-// The account a uid plays: uid 0 is LocalSystem when running as root;
-// otherwise the table's account of that uid. Not running as root, the
-// current uid is the interactive user of currentAccountName() when the
-// table knows it, unless root made the table: then its uids are real for
-// every process (a service switched to its uid sees the others' accounts).
-std::optional<Account> accountOfUid(PosixUid uid);
-
-// True when this process runs as root (the uids of the table are real).
-bool accountsUseRealUids();
 
 // The account a process runs as (its token user): the account the service
 // manager recorded for a process it started; else the NEXORY_ACCOUNT its

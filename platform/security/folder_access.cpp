@@ -1,4 +1,3 @@
-#include "platform/security/folder_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +5,10 @@
 
 #include <cerrno>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
+#include "platform/security/access_lists.h"
+#include "platform/security/security_standin.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,3 @@
-#include "platform/security/folder_security.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -10,7 +9,9 @@
 
 #include "platform/security/accounts.h"
 #include "platform/files/host_walk.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
+#include "platform/security/file_security.h"
+#include "platform/security/security_standin.h"
 
 namespace platform {
 

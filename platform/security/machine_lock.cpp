@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
 
 namespace platform {

@@ -1,4 +1,3 @@
-#include "platform/security/object_security.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +9,9 @@
 #include <mutex>
 
 #include "platform/files/host_walk.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
+#include "platform/security/access_lists.h"
+#include "platform/security/file_security.h"
 
 namespace platform {
 namespace {
@@ -51,21 +52,6 @@ WinCode allowReadByEveryone(std::string_view path) {
     // not to be a link, and its parent is held open.
     if (::fchmodat(located->parent.get(), located->name.c_str(), mode, 0) != 0) return lastWinCode();
     return winerr::success;
-}
-
-WinCode scheduleDeleteAtRestart(std::string_view path) {
-    static std::mutex listMutex;
-    if (path.empty()) return winerr::invalidParameter;
-    const auto root = machineRoot();
-    if (root.empty()) return winerr::pathNotFound;
-    std::lock_guard lock(listMutex);
-    std::error_code ignored;
-    std::filesystem::create_directories(root / "files", ignored);
-    std::ofstream list(root / "files" / "delete-at-restart.txt", std::ios::app | std::ios::binary);
-    if (!list) return winerr::accessDenied;
-    list << path << '\n';
-    list.flush();
-    return list ? winerr::success : winerr::writeFault;
 }
 
 }  // namespace platform

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/service_manager.h"
 

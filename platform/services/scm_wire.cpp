@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/host_state_file.h"
+#include "platform/base/machine_standin.h"
 
 namespace fs = std::filesystem;
 
@@ -193,6 +194,29 @@ void sendOutputToLog(const char* logPath) noexcept {
         ::dup2(log, 1);
         ::dup2(log, 2);
     }
+}
+
+// Longer than any wait of the broker itself, which always answers.
+constexpr std::chrono::milliseconds replyTimeout{120000};
+
+Result<Message> ask(const std::filesystem::path& root, Message message) {
+    if (root.empty()) return Result<Message>::failure(winerr::rpcServerUnavailable);
+    const int fd = connectTo(socketPath(root));
+    if (fd < 0) return Result<Message>::failure(winerr::rpcServerUnavailable);
+    // The account a process of root's or the broker's uid declares; the
+    // broker ignores it from anyone else.
+    if (const char* declared = std::getenv(accountVariable); declared != nullptr && *declared != '\0')
+        message["account"] = declared;
+    if (!send(fd, message)) {
+        ::close(fd);
+        return Result<Message>::failure(winerr::rpcServerUnavailable);
+    }
+    auto reply = receive(fd, replyTimeout);
+    ::close(fd);
+    if (!reply) return Result<Message>::failure(winerr::rpcServerUnavailable);
+    const WinCode code = number(*reply, "error", winerr::generalFailure);
+    if (code != winerr::success) return Result<Message>::failure(code);
+    return std::move(*reply);
 }
 
 }  // namespace platform::scmwire

@@ -13,7 +13,7 @@
 #include "platform/base/win_path.h"
 
 #include "platform/security/accounts.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/internal/service_table.h"
 
@@ -28,40 +28,17 @@ namespace {
 
 using scmwire::Message;
 
-// Longer than any wait of the broker itself, which always answers.
-constexpr std::chrono::milliseconds replyTimeout{120000};
-
-Result<Message> request(const fs::path& root, Message message) {
-    if (root.empty()) return Result<Message>::failure(winerr::rpcServerUnavailable);
-    const int fd = scmwire::connectTo(scmwire::socketPath(root));
-    if (fd < 0) return Result<Message>::failure(winerr::rpcServerUnavailable);
-    // The account a process of root's or the broker's uid declares; the
-    // broker ignores it from anyone else.
-    if (const char* declared = std::getenv(accountVariable); declared != nullptr && *declared != '\0')
-        message["account"] = declared;
-    if (!scmwire::send(fd, message)) {
-        ::close(fd);
-        return Result<Message>::failure(winerr::rpcServerUnavailable);
-    }
-    auto reply = scmwire::receive(fd, replyTimeout);
-    ::close(fd);
-    if (!reply) return Result<Message>::failure(winerr::rpcServerUnavailable);
-    const WinCode code = scmwire::number(*reply, "error", winerr::generalFailure);
-    if (code != winerr::success) return Result<Message>::failure(code);
-    return std::move(*reply);
-}
-
 WinCode codeOf(const Result<Message>& r) { return r ? winerr::success : r.error(); }
 
 bool answers(const fs::path& root) {
-    return static_cast<bool>(request(root, Message{{"op", "ping"}}));
+    return static_cast<bool>(scmwire::ask(root, Message{{"op", "ping"}}));
 }
 
 // Checks the handle's own rights first, as Windows does.
 Result<Message> serviceRequest(const ServiceHandle& service, std::uint32_t rights, Message message) {
     if ((service.rights & rights) != rights) return Result<Message>::failure(winerr::accessDenied);
     message["name"] = service.name;
-    return request(service.root, std::move(message));
+    return scmwire::ask(service.root, std::move(message));
 }
 
 ServiceStatus statusFrom(const Message& m) {
@@ -127,7 +104,7 @@ WinCode ensureServiceManager() { return startServiceManager(BrokerOptions{}); }
 
 WinCode shutdownServiceManager() {
     const fs::path root = machineRoot();
-    const auto r = request(root, Message{{"op", "shutdown"}});
+    const auto r = scmwire::ask(root, Message{{"op", "shutdown"}});
     if (!r && r.error() != winerr::rpcServerUnavailable) return r.error();
     for (int i = 0; i < 1000; ++i) {
         if (::access(scmwire::socketPath(root).c_str(), F_OK) != 0 || !answers(root)) return winerr::success;
@@ -139,9 +116,9 @@ WinCode shutdownServiceManager() {
 Result<ServiceManagerHandle> openServiceManager(std::uint32_t desiredRights) {
     const fs::path root = machineRoot();
     const Message open{{"op", "openManager"}, {"desired", std::to_string(desiredRights)}};
-    auto reply = request(root, open);
+    auto reply = scmwire::ask(root, open);
     if (!reply && reply.error() == winerr::rpcServerUnavailable && ensureServiceManager() == winerr::success)
-        reply = request(root, open);
+        reply = scmwire::ask(root, open);
     if (!reply) return Result<ServiceManagerHandle>::failure(reply.error());
     return ServiceManagerHandle{root, scmwire::number(*reply, "granted")};
 }
@@ -151,7 +128,7 @@ Result<ServiceHandle> openService(const ServiceManagerHandle& manager, std::stri
     if ((manager.rights & svc::managerConnect) == 0) return Result<ServiceHandle>::failure(winerr::accessDenied);
     if (name.empty()) return Result<ServiceHandle>::failure(winerr::invalidName);
     auto reply =
-        request(manager.root, Message{{"op", "open"}, {"name", std::string(name)}, {"desired", std::to_string(desiredRights)}});
+        scmwire::ask(manager.root, Message{{"op", "open"}, {"name", std::string(name)}, {"desired", std::to_string(desiredRights)}});
     if (!reply) return Result<ServiceHandle>::failure(reply.error());
     return ServiceHandle{manager.root, scmwire::field(*reply, "name"), scmwire::number(*reply, "granted")};
 }
@@ -160,7 +137,7 @@ Result<ServiceHandle> createService(const ServiceManagerHandle& manager, const S
     if ((manager.rights & svc::managerCreateService) == 0) return Result<ServiceHandle>::failure(winerr::accessDenied);
     Message m = scmtable::toMessage(config);
     m["op"] = "create";
-    auto reply = request(manager.root, m);
+    auto reply = scmwire::ask(manager.root, m);
     if (!reply) return Result<ServiceHandle>::failure(reply.error());
     return ServiceHandle{manager.root, scmwire::field(*reply, "name"), svc::allAccess};
 }
@@ -232,48 +209,6 @@ WinCode setServiceSecurity(const ServiceHandle& service, std::string_view sddl) 
 
 WinCode deleteService(const ServiceHandle& service) {
     return codeOf(serviceRequest(service, svc::deleteRight, Message{{"op", "delete"}}));
-}
-
-Result<std::optional<ServiceProcess>> lookupServiceProcess(std::uint32_t pid) {
-    using Answer = Result<std::optional<ServiceProcess>>;
-    if (pid == 0) return Answer(std::optional<ServiceProcess>());
-    auto reply = request(machineRoot(), Message{{"op", "processOf"}, {"pid", std::to_string(pid)}});
-    if (!reply) {
-        if (reply.error() == winerr::invalidParameter) return Answer(std::optional<ServiceProcess>());
-        return Answer::failure(reply.error());
-    }
-    return Answer(std::optional<ServiceProcess>(ServiceProcess{pid, scmwire::field(*reply, "name"),
-                                                               scmwire::field(*reply, "accountName"),
-                                                               scmwire::field(*reply, "accountSid")}));
-}
-
-std::optional<ServiceProcess> serviceProcessOf(std::uint32_t pid) {
-    auto record = lookupServiceProcess(pid);
-    return record ? *record : std::nullopt;
-}
-
-bool isServiceProcess(std::uint32_t pid, std::string_view serviceName, std::string_view account) {
-    const auto record = serviceProcessOf(pid);
-    if (!record || !equalsIgnoreCase(record->serviceName, serviceName)) return false;
-    if (equalsIgnoreCase(record->account, account)) return true;
-    // The account may be named any way lookupAccountName knows.
-    const auto wanted = lookupAccountName(account);
-    return wanted && wanted->sid == record->accountSid;
-}
-
-std::uint32_t processSessionId(std::uint32_t pid) { return serviceProcessOf(pid) ? 0u : 1u; }
-
-Result<ProcessImage> processImageOf(std::uint32_t pid) {
-    if (pid == 0) return Result<ProcessImage>::failure(winerr::invalidParameter);
-    auto reply = request(machineRoot(), Message{{"op", "imageOf"}, {"pid", std::to_string(pid)}});
-    if (!reply) return Result<ProcessImage>::failure(reply.error());
-    ProcessImage image;
-    image.imagePath = scmwire::field(*reply, "imagePath");
-    const std::string time = scmwire::field(*reply, "creationTime");
-    const auto [end, ec] = std::from_chars(time.data(), time.data() + time.size(), image.creationTime);
-    if (ec != std::errc() || end != time.data() + time.size() || image.imagePath.empty())
-        return Result<ProcessImage>::failure(winerr::invalidParameter);
-    return image;
 }
 
 }  // namespace platform

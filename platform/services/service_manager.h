@@ -15,6 +15,63 @@
 // 1060 does not exist, 1061 cannot accept controls now, 1062 not active,
 // 1072 marked for delete, 1073 exists, 1057 account not valid,
 // 1722 the manager does not answer.
+//
+// - The broker `nexory-scm` (build folder; `$NEXORY_SCM_PROGRAM` overrides)
+//   serves one machine root on the SOCK_SEQPACKET socket `services/scm.sock`,
+//   holding `services/scm.lock` (flock) so one broker runs per root. It keeps
+//   `services/services.txt` (written under a temporary name), writes each
+//   service's output to `services/logs/<name>.log` and its own to
+//   `services/scm.log`. It exits on `shutdownServiceManager()` (LocalSystem or
+//   administrators), stopping its services (SIGTERM, then SIGKILL after 2 s),
+//   and by itself within a second when its socket disappears (the root was
+//   removed). Services also die with it (parent-death signal).
+// - `openServiceManager` starts a broker when none answers
+//   (`ensureServiceManager`; a detached double fork; a socket left by a dead
+//   broker is replaced). `startServiceManager(BrokerOptions)` sets the start
+//   time-out (program to dispatcher) and control time-out, 30 s by default;
+//   both give 1053. A broker started by a non-root process runs without
+//   uid switching.
+// - Callers are identified on every request from SO_PEERCRED: a process the
+//   broker started is its service's account; a process of uid 0 or of the
+//   broker's uid may declare its account (`NEXORY_ACCOUNT`); anyone else is
+//   the account of its uid. Rights are checked against the service's access
+//   list (SDDL, `service_security.h`) on every request, not only at open.
+//   New services get `defaultServiceSddl`: LocalSystem query/start/stop/
+//   pause/interrogate/user controls, Administrators everything, interactive
+//   users query/start/interrogate but not stop, service logons query and
+//   interrogate. Access list texts are stored and returned normalised, so
+//   equal lists compare equal as text. The manager itself lets every account
+//   connect; creating services needs an administrator.
+// - Starting: the program path is Windows form (a host path starting with "/"
+//   is accepted too), optionally quoted and followed by arguments. The process
+//   gets its own session, standard input from /dev/null, its working folder
+//   `C:\Windows\System32`, `NEXORY_ACCOUNT` (full account name),
+//   `NEXORY_MACHINE_ROOT`, `NEXORY_SERVICE_NAME` and the control channel
+//   (`NEXORY_SERVICE_CHANNEL`, an inherited socket). Running as root it is
+//   switched to the account's uid (the machine root gets o+x, the account's
+//   profile folders are made and given to it). `startService` returns once the
+//   program's dispatcher has connected; a process that ends without
+//   reporting STOPPED leaves the service stopped with 1067.
+// - Errors: 5, 1052 (control not accepted), 1053, 1056, 1057, 1058, 1060,
+//   1061, 1062, 1067, 1072, 1073, 1722 (no broker), 2 (program missing).
+//   Deleting a running service marks it (1072 for later starts, changes,
+//   deletes and creations of the name) and removes it when its process ends.
+// - Process records: `serviceProcessOf(pid)`, `isServiceProcess(pid, name,
+//   account)` and `processSessionId(pid)` (0 for a service process, else 1)
+//   ask the broker; this is what "session 0" and "runs under the service's
+//   account" mean on this machine. A record lasts while the process lives.
+//   `lookupServiceProcess(pid)` tells "no record" from "no broker" (1722), so
+//   callers can keep an answer without keeping a failure.
+// - `processImageOf(pid)` (op `imageOf`): the image path and creation time of
+//   any live process, read by the broker as root, for services and
+//   administrators only (see Processes).
+// - Service side: `runServiceDispatcher(name, main)` (1063 without a channel),
+//   `registerServiceControlHandler`, `setServiceStatus`; controls reach the
+//   handler on the dispatcher's thread; a handler answer of 120 makes the
+//   control fail with 1052.
+// - Not played: failure actions are stored and returned but never run;
+//   automatic start types start nothing at broker start; no service
+//   dependencies, groups or shared processes.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -130,38 +187,5 @@ WinCode setServiceSecurity(const ServiceHandle& service, std::string_view sddl);
 // delete (later starts, changes and creations of the name fail with 1072)
 // and goes when its process ends.
 WinCode deleteService(const ServiceHandle& service);
-
-// ---- processes the manager started ----------------------------------------
-
-// What the broker recorded for a process it started for a service: this is
-// what "session 0" and "runs under the service's account" mean here.
-struct ServiceProcess {
-    std::uint32_t pid = 0;
-    std::string serviceName;
-    std::string account;      // full account name ("NT SERVICE\TorvaNexoryTestAgent")
-    std::string accountSid;
-};
-// The record for a live process, or none (also when no broker answers).
-std::optional<ServiceProcess> serviceProcessOf(std::uint32_t pid);
-// The same, telling a process without a record (an empty answer) from a
-// manager that does not answer (1722).
-Result<std::optional<ServiceProcess>> lookupServiceProcess(std::uint32_t pid);
-bool isServiceProcess(std::uint32_t pid, std::string_view serviceName, std::string_view account);
-// 0 for a process the manager started for a service, 1 (the interactive
-// session) for every other process.
-std::uint32_t processSessionId(std::uint32_t pid);
-
-// What the manager, which may look into every process, sees of a live
-// process's program: its image path (Windows form inside the machine, else
-// the host path) and its creation time (FILETIME), nothing more. The stand-in
-// of a service opening a process for limited query: answered to the
-// processes the manager started for services and to administrators; others
-// get access denied (5). A process that is gone, or whose image nobody can
-// read, gives invalid parameter (87).
-struct ProcessImage {
-    std::string imagePath;
-    std::uint64_t creationTime = 0;
-};
-Result<ProcessImage> processImageOf(std::uint32_t pid);
 
 }  // namespace platform

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/crypto/openssl_handles.h"
 #include "platform/signing/signature_trailer.h"
 

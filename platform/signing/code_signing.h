@@ -5,7 +5,97 @@
 // A file is signed here when it ends with a signature trailer
 // (platform/signing/signature_trailer.h). Verification checks the CMS signature over
 // the signed bytes and builds the signer's chain up to a certificate of the
-// machine's trusted-roots store (trustedRootsFolder(); see platform/README.md).
+// machine's trusted-roots store (trustedRootsFolder(); see below).
+//
+// The stand-in for WinTrust and Crypt32, built on OpenSSL's libcrypto.
+// The OpenSSL objects it and the CNG stand-ins (`cng_keys.cpp`,
+// `cng_signature.cpp`) hold are owned through `openssl_handles.h`
+// (`platform::openssl::Key`, `Bio`, `Cms`, `CertStack`, ...; `SecretNumber`
+// wipes a private number as it frees it). It is for `platform/` sources only:
+// nothing outside reaches OpenSSL.
+//
+// -- The signature trailer --
+//
+// A file is "Authenticode-signed" when it ends with a trailer:
+//
+// | part | bytes |
+// |---|---|
+// | signed bytes | everything from offset 0 up to the CMS |
+// | CMS | a DER `ContentInfo` of type SignedData, detached (no content inside), signing the signed bytes with signed attributes (content type, signing time, message digest, SHA-256), carrying the signer's certificate chain |
+// | footer | 16 bytes: the magic `NXSIGN01`, then the CMS length as u64 little-endian |
+//
+// The footer is found at the end of the file; its length must be 1 to 1 MiB
+// and fit the file, else the file counts as unsigned. Loaders ignore trailing
+// bytes, so ELF programs still run and PE plug-ins still load. Bytes appended
+// after a trailer leave the file unsigned (no footer at the end); a changed
+// byte anywhere before the footer breaks the signature.
+//
+// `makeSignatureTrailer` makes a trailer from a PEM key and a PEM chain (signer
+// first, its issuers after it); `unsignedLength` finds a file's bytes without
+// its trailer. The build tool `nexory-sign --key K --chain C FILE [--out F]`
+// (`tools/nexory-sign.cpp`) appends one, replacing a trailer already there,
+// writes `<file>.signing` and moves it into place, keeping the file's mode.
+//
+// -- Verification (`TrustState`) --
+//
+// `TrustState::verify({path, file, onlineRevocation})` plays WinVerifyTrust
+// with the generic verify action: it reads the file through the given handle
+// when there is one (so the file verified is the file held), else opens the
+// path for reading with read sharing. It checks the CMS signature over the
+// signed bytes, then builds the first signer's chain from the certificates in
+// the CMS up to a certificate of the trusted-roots store (validity times are
+// checked; a signer whose enhanced key usage excludes code signing is refused).
+// On success `signers()` holds the provider data: the primary signer's chain,
+// signer first, trusted top last (a self-signed trusted signer is a chain of
+// one). Failures are the HRESULTs of `platform::trusterr`: `noSignature`
+// (no or unreadable trailer), `badDigest` (signature does not match the
+// bytes), `untrustedRoot`, `chaining`, `expired`, `wrongUsage`, `fileError`,
+// `subjectFormUnknown` (not a file). `close()` (also the destructor) is the
+// CLOSE state action. No revocation data exists on this machine: the online
+// switch is recorded (`onlineRevocationRequested()`) and nothing is revoked.
+//
+// `Certificate` plays a certificate context: `encoded()` (DER),
+// `subjectAttributes()` (every attribute of every RDN: RDN index, dotted OID,
+// value as UTF-8 text) and `enhancedKeyUsageExtension()` (the usage list of the
+// extension only; `trusterr::notFound` when the certificate has none).
+//
+// -- The trusted-roots store --
+//
+// `<machine root>/certificates/root/` (`trustedRootsFolder()`) holds the
+// machine's trusted roots as PEM files (any name; several certificates per
+// file allowed). It is writable only by the machine's administrators: the
+// folder `certificates`, the folder `root` and each file must be owned by root
+// (or by the account this process runs as, which plays the administrator when
+// the tests run without root) and carry no group or other write bit — on the
+// host as root that is owner root, mode 0755 for the folders and 0644 for the
+// files. Symbolic links are not followed. A folder that fails the rule makes
+// the store empty; a file that fails it is skipped.
+//
+// -- Test certificates and signed programs --
+//
+// The local test build makes its PKI at configure time (`cmake/Signing.cmake`
+// runs `tools/make-test-pki.py`) into `<build>/test-pki/`: `<name>.key.pem`,
+// `<name>.cert.pem` and, for signers, `<name>.chain.pem`. The private keys stay
+// in the build folder; nothing commits or installs them. The maker's identity
+// (organisation, country, identity usage) and the SHA-256 of the two pinned
+// roots (`maker-root`, `maker-root-2`) go into the generated header
+// `<build>/generated/signing_settings.h`, which every program compiles. A
+// release build sets `NEXORY_TEST_PKI=OFF` and gives `NEXORY_PINNED_ROOT_1/2`,
+// `NEXORY_SIGNING_KEY` and `NEXORY_SIGNING_CHAIN`.
+//
+// `nexory_sign_program(<target>)` (in a folder's `programs.cmake`) signs the
+// program after each link with the build's maker signer, so the agent can
+// recognise the desktop application and the updater can check the programs
+// it places.
+//
+// Tests use `tests/support/test_pki.h`: `trustTestRoots()` installs the roots
+// a machine would trust (`maker-root`, `maker-root-2`, `foreign-root`,
+// `self-signed`; never `untrusted-root`) into the current test machine's store
+// as an administrator would, `trustTestRoot(name)` one of them, and
+// `signWithTestSigner(hostFile, signer)` runs the signing tool with a test
+// signer (`maker-signer`, `maker-signer-2`, `maker-no-usage`,
+// `maker-two-orgs`, `maker-no-org`, `maker-mail-only`, `foreign-signer`, `untrusted-signer`,
+// `self-signed`; see the script's header for what each is).
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -7,7 +7,7 @@
 //   footer = "NXSIGN01" (8 bytes) + CMS length (u64 little-endian)
 //
 // The CMS signature covers every byte before the CMS and carries the
-// signer's certificate chain. See platform/README.md.
+// signer's certificate chain. See platform/signing/code_signing.h.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -11,11 +11,15 @@
 #include <cstdlib>
 #include <thread>
 
+#include "common/names/names.h"
 #include "installer_test_support.h"
+#include "platform/base/machine_standin.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/elevation.h"
 #include "platform/services/elevation_standin.h"
 #include "platform/processes/process.h"
 #include "platform/services/service_manager.h"
+#include "support/install_folders.h"
 #include "support/service_machine.h"
 #include "support/test_pki.h"
 #include "support/virtual_display.h"
@@ -166,12 +170,13 @@ TEST_F(InstallerEndToEnd, TheUserInstallsTheSystemAndBothServicesAreThere) {
     status.timeout = 30s;
     const auto shownStatus = platform::runChild(status);
     EXPECT_EQ(shownStatus.exitCode, 0) << shownStatus.output;
-    for (const char* line : {"TorvaNexoryTestAgent: RUNNING", "agent hello: status ok",
-                             "TorvaNexoryTestUpdater: STOPPED, on demand, LocalSystem", "Updates\\pending: folder",
-                             "Updates\\authorized: folder"})
+    namespace names = torva::nexory::names;
+    for (const std::string& line : {std::string(names::agentService) + ": RUNNING", std::string("agent hello: status ok"),
+                                    std::string(names::updaterService) + ": STOPPED, on demand, LocalSystem",
+                                    std::string("Updates\\pending: folder"), std::string("Updates\\authorized: folder")})
         EXPECT_NE(shownStatus.output.find(line), std::string::npos) << line << "\n" << shownStatus.output;
-    EXPECT_TRUE(platform::fileExists("C:\\Program Files\\TORVA\\Nexory\\TorvaNexoryAgent.exe"));
-    EXPECT_TRUE(platform::fileExists("C:\\Program Files\\TORVA\\Nexory\\TorvaNexoryUpdater.exe"));
+    EXPECT_TRUE(platform::fileExists(testing_support::installFolder + "\\" + names::agentProgram));
+    EXPECT_TRUE(platform::fileExists(testing_support::installFolder + "\\" + names::updaterProgram));
 }
 
 }  // namespace

@@ -14,9 +14,10 @@
 
 #include "platform/security/accounts.h"
 #include "platform/files/files.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/processes/program_resources.h"
 #include "platform/registry/registry.h"
+#include "platform/security/security_standin.h"
 #include "support/temp_machine.h"
 
 namespace installer_testing {

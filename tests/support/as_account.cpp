@@ -8,8 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/security/accounts.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
+#include "platform/security/security_standin.h"
 
 namespace testing_support {
 

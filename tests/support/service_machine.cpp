@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 
 namespace testing_support {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 
 namespace fs = std::filesystem;
 

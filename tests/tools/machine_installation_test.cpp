@@ -18,6 +18,7 @@
 #include "platform/security/accounts.h"
 #include "platform/files/files.h"
 #include "platform/processes/process.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/service_manager.h"
 #include "support/as_account.h"
 #include "support/pe_image_writer.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files/files.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
 #include "platform/registry/registry.h"
 #include "platform/services/service_manager.h"

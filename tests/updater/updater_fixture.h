@@ -11,10 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "common/names/names.h"
-#include "platform/security/access_presets.h"
+#include "platform/security/access_lists.h"
 #include "platform/security/accounts.h"
 #include "platform/files/files.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
+#include "platform/security/security_standin.h"
 #include "support/install_folders.h"
 #include "support/temp_machine.h"
 #include "updater/base/install_folder.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/security/accounts.h"
-#include "platform/security/folder_security.h"
+#include "platform/security/file_security.h"
 
 namespace torva::nexory::updates {
 

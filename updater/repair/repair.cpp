@@ -1,7 +1,7 @@
 #include "updater/repair/repair.h"
 
-#include "platform/security/access_presets.h"
 #include "platform/files/files.h"
+#include "platform/security/access_lists.h"
 #include "platform/services/service_manager.h"
 #include "updater/base/folder_protection.h"
 #include "updater/repair/internal/font_licences.h"

@@ -1,8 +1,8 @@
 #include "updater/repair/internal/repair_folders.h"
 
-#include "platform/security/access_presets.h"
 #include "platform/files/files.h"
-#include "platform/security/folder_security.h"
+#include "platform/security/access_lists.h"
+#include "platform/security/file_security.h"
 #include "updater/base/folder_protection.h"
 
 namespace torva::nexory::updates {
@@ -23,7 +23,7 @@ bool removeInTheWay(std::string_view path, EntryKind kind) {
 // A new folder or file that is born with its protected list: nobody but the
 // administrators can reach it before the list is set.
 bool createFolderWith(std::string_view path, std::string_view sddl) {
-    if (!platform::posixFormOfPreset(sddl)) return false;
+    if (!platform::isAccessPreset(sddl)) return false;
     if (platform::createFolder(path) != 0) return false;
     return platform::applyAccessPreset(path, sddl) == 0;
 }
@@ -56,7 +56,7 @@ std::string setFolderAcl(std::string_view path, std::string_view sddl) {
     const auto info = platform::fileInfo(path);
     if (!info) return "absent";
     if (isLink(info->kind)) return "refused-link";
-    if (!platform::posixFormOfPreset(sddl)) return "failed";
+    if (!platform::isAccessPreset(sddl)) return "failed";
     const auto security = platform::securityOf(path);
     if (!security) return "failed";
     if (!isTrustedAccount(security->ownerSid)) return "refused-owner";
@@ -144,7 +144,7 @@ std::string grantsFolderSddl(std::string_view sid) {
 
 std::string repairGrantsFolder(std::string_view authorized, std::string_view agentServiceName) {
     const std::string sddl = grantsFolderSddl(serviceSid(agentServiceName));
-    if (!platform::posixFormOfPreset(sddl)) return "failed";
+    if (!platform::isAccessPreset(sddl)) return "failed";
     std::string note;
     auto info = platform::fileInfo(authorized);
     if (info && info->kind != EntryKind::folder) {

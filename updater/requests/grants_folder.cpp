@@ -1,7 +1,7 @@
 #include "updater/requests/grants_folder.h"
 
 #include "platform/files/files.h"
-#include "platform/security/folder_security.h"
+#include "platform/security/file_security.h"
 #include "updater/base/folder_protection.h"
 #include "updater/base/held_file.h"
 

@@ -35,7 +35,7 @@ std::vector<std::string> folderChain(std::string_view root, std::string_view pat
 bool ensureFolders(std::string_view place, std::string_view folder, PlaceMode mode);
 
 // The agent's read right is, on this machine, read (and traverse) for every
-// account: see platform/object_security.h.
+// account: see platform/security/access_lists.h.
 bool agentCanRead(std::string_view path);
 bool grantAgentRead(std::string_view path);
 bool ensureAgentCanRead(std::string_view root, std::string_view path);

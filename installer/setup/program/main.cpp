@@ -10,7 +10,7 @@
 #include "installer/setup/setup_steps.h"
 #include "platform/security/accounts.h"
 #include "platform/services/elevation.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/processes/program_resources.h"
 #include "platform/base/win_path.h"
 

@@ -12,7 +12,7 @@
 namespace platform::pipe_io {
 
 // Folder of the machine root that holds every pipe's socket, made when
-// missing (sticky and open to all: see platform/README.md).
+// missing (sticky and open to all: see platform/pipes/local_pipe.h).
 std::filesystem::path pipesFolder();
 
 // Fills a socket address for a host path; false when it does not fit.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/services/broker/scm_broker.h"
 
 int main(int argc, char** argv) {

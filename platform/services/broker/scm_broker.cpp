@@ -21,8 +21,9 @@
 #include <vector>
 
 #include "platform/security/accounts.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/processes/process_image.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/broker/scm_elevation.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/service_dispatcher.h"

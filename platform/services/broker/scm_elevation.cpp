@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/elevation.h"
 #include "platform/services/elevation_standin.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/services/service_dispatcher.h"
 
 extern char** environ;

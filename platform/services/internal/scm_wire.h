@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/result.h"
+
 namespace platform::scmwire {
 
 using Message = std::map<std::string, std::string>;
@@ -39,6 +41,10 @@ std::optional<Message> receive(int fd, std::chrono::milliseconds timeout);
 // The same, taking a descriptor handed over with it into `passed`
 // (close-on-exec; -1 when none came). The caller owns it.
 std::optional<Message> receive(int fd, std::chrono::milliseconds timeout, int& passed);
+
+// One request to a root's manager and its answer; rpcServerUnavailable (1722)
+// when no manager answers, the answer's own error number when it refuses.
+Result<Message> ask(const std::filesystem::path& root, Message message);
 
 // For a process the manager or its client has just forked: standard input
 // from /dev/null, output and errors appended to `logPath`. Safe between fork

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/service_manager.h"
 
 #include "tests/agent/service/agent_service_fixture.h"

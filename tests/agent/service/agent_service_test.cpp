@@ -11,6 +11,7 @@
 #include "platform/security/accounts.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/processes/process.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/service_dispatcher.h"
 
 #include "tests/agent/service/agent_service_fixture.h"
@@ -19,11 +20,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace torva::nexory;
-using agent_testing::AgentMachineTest;
 using testing_support::asAccount;
 namespace svc = platform::svc;
 namespace winerr = platform::winerr;
 using Bytes = std::vector<std::uint8_t>;
+
+class AgentServiceLifeTest : public agent_testing::AgentMachineTest {};
 
 // A request frame's bytes, built by hand so that tests can break any part.
 Bytes frame(std::uint16_t op, std::uint32_t id, const Bytes& payload = {}, std::uint16_t version = 1,
@@ -53,7 +55,7 @@ struct Answer {
 std::optional<Answer> askAgent(platform::PipeConnection& pipe, const Bytes& bytes, bool closeAfter = false) {
     if (pipe.writeAll(bytes, soon()) != winerr::success) return std::nullopt;
     if (closeAfter) pipe.shutdownWrite();
-    auto message = pipe.readMessage(soon());
+    auto message = pipe.readMessage(tvrc::pipeFraming, soon());
     if (!message.ok()) return std::nullopt;
     tvrc::Frame f;
     Reply r;
@@ -64,7 +66,7 @@ std::optional<Answer> askAgent(platform::PipeConnection& pipe, const Bytes& byte
     return Answer{f.requestId, r.status, r.code, r.agentVersion};
 }
 
-TEST_F(AgentMachineTest, StopReportsStopPendingThenStopped) {
+TEST_F(AgentServiceLifeTest, StopReportsStopPendingThenStopped) {
     const auto service = runAgent();
     auto stopping = platform::controlService(service, svc::controlStop);
     ASSERT_TRUE(stopping) << stopping.error();
@@ -80,7 +82,7 @@ TEST_F(AgentMachineTest, StopReportsStopPendingThenStopped) {
     EXPECT_FALSE(std::filesystem::exists(platform::pipeSocketPath(agent_testing::agentPipe)));
 }
 
-TEST_F(AgentMachineTest, InterrogateChangesNothingAndPauseIsNotAccepted) {
+TEST_F(AgentServiceLifeTest, InterrogateChangesNothingAndPauseIsNotAccepted) {
     const auto service = runAgent();
     auto interrogated = platform::controlService(service, svc::controlInterrogate);
     ASSERT_TRUE(interrogated) << interrogated.error();
@@ -94,7 +96,7 @@ TEST_F(AgentMachineTest, InterrogateChangesNothingAndPauseIsNotAccepted) {
     EXPECT_EQ(answer->status, ReplyStatus::ok);
 }
 
-TEST_F(AgentMachineTest, StartedByHandItPrintsItsLineAndExits3WithAnyArgument2) {
+TEST_F(AgentServiceLifeTest, StartedByHandItPrintsItsLineAndExits3WithAnyArgument2) {
     install(agent_testing::agentProgram(), agent_testing::installedAgent);
     platform::ChildOptions byHand;
     byHand.program = agent_testing::installedAgent;
@@ -112,7 +114,7 @@ TEST_F(AgentMachineTest, StartedByHandItPrintsItsLineAndExits3WithAnyArgument2) 
     EXPECT_EQ(platform::runChild(byHand).exitCode, 3);
 }
 
-TEST_F(AgentMachineTest, AnInteractiveUserMayStartAndQueryTheAgentButNotStopIt) {
+TEST_F(AgentServiceLifeTest, AnInteractiveUserMayStartAndQueryTheAgentButNotStopIt) {
     install(agent_testing::agentProgram(), agent_testing::installedAgent);
     const auto service = registerAgent();
     ASSERT_TRUE(platform::addInteractiveUser("alice"));
@@ -148,7 +150,7 @@ TEST_F(AgentMachineTest, AnInteractiveUserMayStartAndQueryTheAgentButNotStopIt) 
     EXPECT_EQ(platform::queryServiceStatus(service)->currentState, svc::running);
 }
 
-TEST_F(AgentMachineTest, MalformedFramesEndTheConnectionWithoutAnAnswerAndNeverTheAgent) {
+TEST_F(AgentServiceLifeTest, MalformedFramesEndTheConnectionWithoutAnAnswerAndNeverTheAgent) {
     const auto service = runAgent();
     const auto truncatedTo = [](Bytes b, std::size_t n) {
         b.resize(n);
@@ -200,7 +202,7 @@ TEST_F(AgentMachineTest, MalformedFramesEndTheConnectionWithoutAnAnswerAndNeverT
     auto answered = askAgent(*pipe, trailing, true);
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->status, ReplyStatus::ok);
-    EXPECT_FALSE(pipe->readMessage(soon()).ok());
+    EXPECT_FALSE(pipe->readMessage(tvrc::pipeFraming, soon()).ok());
 
     // The agent is still there.
     auto after = platform::connectPipe(agent_testing::agentPipe);

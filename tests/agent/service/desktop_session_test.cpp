@@ -14,10 +14,11 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include "platform/security/access_lists.h"
+#include "platform/security/security_standin.h"
 #include "tests/agent/service/agent_service_fixture.h"
 #include "common/grants/grant.h"
 #include "platform/files/files.h"
-#include "platform/security/access_presets.h"
 #include "platform/security/accounts.h"
 #include "support/as_account.h"
 #include "support/store_double.h"

@@ -22,6 +22,8 @@
 #include <juce_core/juce_core.h>
 
 #include "common/names/names.h"
+#include "platform/base/machine_standin.h"
+#include "platform/security/security_standin.h"
 #include "tests/agent/service/agent_service_fixture.h"
 #include "tests/agent/agent_test_support.h"
 #include "common/tvrc/tvrc_names.h"

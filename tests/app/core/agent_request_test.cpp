@@ -20,7 +20,9 @@ using agent_testing::AgentMachineTest;
 namespace svc = platform::svc;
 namespace winerr = platform::winerr;
 
-TEST_F(AgentMachineTest, TheStartedAgentAnswersHelloAndRefusesWhatNoHandlerServes) {
+class AgentClientTest : public agent_testing::AgentMachineTest {};
+
+TEST_F(AgentClientTest, TheStartedAgentAnswersHelloAndRefusesWhatNoHandlerServes) {
     const auto service = runAgent();
     const Reply hello = agentRequest(MessageType::hello, {}, 5000);
     EXPECT_EQ(hello.status, ReplyStatus::ok) << hello.code;
@@ -37,7 +39,7 @@ TEST_F(AgentMachineTest, TheStartedAgentAnswersHelloAndRefusesWhatNoHandlerServe
     EXPECT_EQ(catalogue.agentVersion, names::version);
 }
 
-TEST_F(AgentMachineTest, ServersTheBrokerDidNotStartAsTheAgentAreRefused) {
+TEST_F(AgentClientTest, ServersTheBrokerDidNotStartAsTheAgentAreRefused) {
     // Someone else holds the pipe name first: the client refuses it without
     // sending anything.
     {
@@ -49,7 +51,7 @@ TEST_F(AgentMachineTest, ServersTheBrokerDidNotStartAsTheAgentAreRefused) {
             while (!done) {
                 auto c = impostor->accept(platform::PipeWait{std::nullopt, &done});
                 if (!c.ok()) continue;
-                auto m = c->readMessage(platform::PipeWait{std::chrono::steady_clock::now() + 300ms, nullptr});
+                auto m = c->readMessage(tvrc::pipeFraming, platform::PipeWait{std::chrono::steady_clock::now() + 300ms, nullptr});
                 if (m.ok()) bytesSeen += m->size();
             }
         });
@@ -73,7 +75,7 @@ TEST_F(AgentMachineTest, ServersTheBrokerDidNotStartAsTheAgentAreRefused) {
     EXPECT_EQ(platform::PipeListener::create(agent_testing::agentPipe).error(), winerr::accessDenied);
 }
 
-TEST_F(AgentMachineTest, TrustInTheAgentIsKeptForItsProcessOnly) {
+TEST_F(AgentClientTest, TrustInTheAgentIsKeptForItsProcessOnly) {
     const auto service = runAgent();
     ASSERT_EQ(agentRequest(MessageType::hello, {}, 5000).status, ReplyStatus::ok);
     ASSERT_EQ(agentRequest(MessageType::hello, {}, 5000).status, ReplyStatus::ok);
@@ -85,7 +87,7 @@ TEST_F(AgentMachineTest, TrustInTheAgentIsKeptForItsProcessOnly) {
     EXPECT_EQ(agentRequest(MessageType::hello, {}, 1000).status, ReplyStatus::integrityFailure);
 }
 
-TEST_F(AgentMachineTest, TheAgentProgramUnderAnotherAccountIsNoAgent) {
+TEST_F(AgentClientTest, TheAgentProgramUnderAnotherAccountIsNoAgent) {
     install(agent_testing::agentProgram(), agent_testing::installedAgent);
     const auto service = registerAgent(agent_testing::installedAgent, "LocalSystem");
     ASSERT_EQ(platform::startService(service), winerr::success);
@@ -159,7 +161,7 @@ TEST_F(AgentDoubleTest, ACancelDuringTheReadEndsTheCallWithinOnePollPeriod) {
     EXPECT_LT(took, 200ms + 40ms + 60ms);
 }
 
-TEST_F(AgentMachineTest, WithoutAnAgentTheCallEndsAtItsDeadlineAndCheapFailuresComeAtOnce) {
+TEST_F(AgentClientTest, WithoutAnAgentTheCallEndsAtItsDeadlineAndCheapFailuresComeAtOnce) {
     auto start = std::chrono::steady_clock::now();
     const Reply missing = agentRequest(MessageType::hostQuery, {}, 300);
     const auto took = std::chrono::steady_clock::now() - start;

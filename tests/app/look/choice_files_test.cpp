@@ -8,6 +8,7 @@
 #include "app/look/appearance_document.h"
 #include "platform/security/accounts.h"
 #include "platform/files/files.h"
+#include "platform/security/security_standin.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
 

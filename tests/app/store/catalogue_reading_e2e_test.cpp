@@ -20,6 +20,7 @@
 #include "platform/base/win_path.h"
 #include "platform/processes/process.h"
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "support/as_account.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/security/object_security.h"
+#include "platform/security/file_security.h"
 #include "tests/common/plugin_engine/plugin_test_support.h"
 #include "common/plugin_engine/internal/plugin_folders.h"
 #include "common/plugin_engine/plugin_leftovers.h"

@@ -1,4 +1,4 @@
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 namespace {
 
-using testing_support::MachineTest;
+class StandInMachineTest : public testing_support::MachineTest {};
 
-TEST_F(MachineTest, KnownFoldersLieOnDriveC) {
+TEST_F(StandInMachineTest, KnownFoldersLieOnDriveC) {
     EXPECT_TRUE(std::filesystem::is_directory(machine.host("C:\\Program Files\\Common Files")));
     EXPECT_TRUE(std::filesystem::is_directory(machine.host("C:\\ProgramData")));
     EXPECT_EQ(platform::localAppDataFolder(torva::nexory::names::agentAccount),
@@ -18,28 +18,28 @@ TEST_F(MachineTest, KnownFoldersLieOnDriveC) {
     EXPECT_EQ(platform::localAppDataFolder("S-1-5-18"), "C:\\Windows\\System32\\config\\systemprofile\\AppData\\Local");
 }
 
-TEST_F(MachineTest, NamesResolveIgnoringCase) {
+TEST_F(StandInMachineTest, NamesResolveIgnoringCase) {
     const auto host = platform::toHostPath("c:\\PROGRAM files\\common FILES\\New Folder\\x.txt");
     ASSERT_TRUE(host);
     EXPECT_EQ(*host, machine.root() / "drives" / "C" / "Program Files" / "Common Files" / "New Folder" / "x.txt");
     EXPECT_EQ(platform::fromHostPath(*host), "C:\\Program Files\\Common Files\\New Folder\\x.txt");
 }
 
-TEST_F(MachineTest, HostPathOfALinkMapsToTheLinkItself) {
+TEST_F(StandInMachineTest, HostPathOfALinkMapsToTheLinkItself) {
     std::filesystem::create_directories(machine.host("C:\\Target"));
     const auto link = machine.host("C:\\ProgramData") / "link";
     std::filesystem::create_directory_symlink(machine.host("C:\\Target"), link);
     EXPECT_EQ(platform::fromHostPath(link), "C:\\ProgramData\\link");
 }
 
-TEST_F(MachineTest, UnknownDriveAndRelativePathsHaveNoHostPath) {
+TEST_F(StandInMachineTest, UnknownDriveAndRelativePathsHaveNoHostPath) {
     EXPECT_FALSE(platform::toHostPath("Q:\\x"));
     EXPECT_FALSE(platform::toHostPath("relative\\x"));
     platform::addDrive('D');
     EXPECT_TRUE(platform::toHostPath("d:\\x"));
 }
 
-TEST_F(MachineTest, MachineIdentifierIsStable) {
+TEST_F(StandInMachineTest, MachineIdentifierIsStable) {
     const std::string id = platform::machineIdentifier();
     EXPECT_EQ(id.size(), 32u);
     platform::prepareMachine(machine.root());
@@ -50,7 +50,7 @@ TEST_F(MachineTest, MachineIdentifierIsStable) {
 
 namespace {
 
-TEST_F(MachineTest, EveryAccountCanTakeTheShareGuard) {
+TEST_F(StandInMachineTest, EveryAccountCanTakeTheShareGuard) {
     // A service under its own uid must serialise its opens with everyone else's.
     const auto status = std::filesystem::status(machine.root() / "files" / "share-guard");
     EXPECT_EQ(status.type(), std::filesystem::file_type::regular);

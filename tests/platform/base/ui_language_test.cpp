@@ -6,6 +6,7 @@
 #include "platform/base/ui_language.h"
 #include "platform/registry/registry.h"
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
 

@@ -12,13 +12,14 @@
 
 namespace {
 
-using testing_support::MachineTest;
 using testing_support::ScopedAccount;
 using testing_support::TempMachine;
 
+class DataProtectionTest : public testing_support::MachineTest {};
+
 std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
-TEST_F(MachineTest, ProtectedDataOpensWithItsEntropyAndGivesBackItsDescription) {
+TEST_F(DataProtectionTest, ProtectedDataOpensWithItsEntropyAndGivesBackItsDescription) {
     ScopedAccount agent(torva::nexory::names::agentAccount);
     const auto data = bytesOf("a secret of the agent");
     const auto entropy = bytesOf("entropy");
@@ -43,7 +44,7 @@ TEST_F(MachineTest, ProtectedDataOpensWithItsEntropyAndGivesBackItsDescription) 
     EXPECT_EQ(st.st_mode & 07777, 01733u);
 }
 
-TEST_F(MachineTest, ProtectedDataRefusesOtherEntropyAccountMachineOrAnyChangedByte) {
+TEST_F(DataProtectionTest, ProtectedDataRefusesOtherEntropyAccountMachineOrAnyChangedByte) {
     std::vector<std::uint8_t> blob;
     {
         ScopedAccount agent(torva::nexory::names::agentAccount);
@@ -71,7 +72,7 @@ TEST_F(MachineTest, ProtectedDataRefusesOtherEntropyAccountMachineOrAnyChangedBy
     }
 }
 
-TEST_F(MachineTest, MasterKeyNotOwnedByTheAccountAloneIsNotUsed) {
+TEST_F(DataProtectionTest, MasterKeyNotOwnedByTheAccountAloneIsNotUsed) {
     ScopedAccount agent("alice");
     ASSERT_TRUE(platform::protectData(bytesOf("x"), {}, ""));
     const auto keyFile = platform::dataProtectionKeyFile("alice");

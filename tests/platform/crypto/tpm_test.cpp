@@ -6,19 +6,19 @@
 
 namespace {
 
-using testing_support::MachineTest;
+class TpmTest : public testing_support::MachineTest {};
 
 std::vector<std::uint8_t> dword(std::uint32_t v) {
     return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
             static_cast<std::uint8_t>(v >> 24)};
 }
 
-TEST_F(MachineTest, NewMachineHasNoTpm) {
+TEST_F(TpmTest, NewMachineHasNoTpm) {
     EXPECT_EQ(platform::tpmDeviceInfo().error(), platform::tbs::tpmNotFound);
     EXPECT_EQ(platform::openKeyStorageProvider(platform::platformCryptoProvider).error(), platform::nte::deviceNotReady);
 }
 
-TEST_F(MachineTest, StandInTpmPersistsKeysWithTheirProperties) {
+TEST_F(TpmTest, StandInTpmPersistsKeysWithTheirProperties) {
     ASSERT_EQ(platform::installStandInTpm(), platform::winerr::success);
     ASSERT_TRUE(platform::tpmDeviceInfo());
     auto provider = platform::openKeyStorageProvider(platform::platformCryptoProvider);
@@ -46,7 +46,7 @@ TEST_F(MachineTest, StandInTpmPersistsKeysWithTheirProperties) {
     EXPECT_EQ(out[0], 7);
 }
 
-TEST_F(MachineTest, StandInTpmKeepsKeyUsageAndSoftwareImplType) {
+TEST_F(TpmTest, StandInTpmKeepsKeyUsageAndSoftwareImplType) {
     ASSERT_EQ(platform::installStandInTpm(false), platform::winerr::success);
     auto provider = platform::openKeyStorageProvider(platform::platformCryptoProvider);
     ASSERT_TRUE(provider);

@@ -5,17 +5,18 @@
 #include <filesystem>
 
 #include "platform/files/files.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "support/temp_machine.h"
 
 namespace {
 
 using namespace platform;
-using testing_support::MachineTest;
 using testing_support::readHostFile;
 using testing_support::writeHostFile;
 
-TEST_F(MachineTest, RenameWithoutReplacingRefusesAnExistingTarget) {
+class FileMovesTest : public testing_support::MachineTest {};
+
+TEST_F(FileMovesTest, RenameWithoutReplacingRefusesAnExistingTarget) {
     writeHostFile(machine.host("C:\\ProgramData\\a.txt"), "A");
     writeHostFile(machine.host("C:\\ProgramData\\b.txt"), "B");
     EXPECT_EQ(renameNoReplace("C:\\ProgramData\\a.txt", "C:\\ProgramData\\B.TXT"), winerr::alreadyExists);
@@ -34,7 +35,7 @@ TEST_F(MachineTest, RenameWithoutReplacingRefusesAnExistingTarget) {
     EXPECT_EQ(held->finalPath().value(), "C:\\ProgramData\\C.txt");
 }
 
-TEST_F(MachineTest, MoveAcrossVolumesCopiesAndRemovesTheSource) {
+TEST_F(FileMovesTest, MoveAcrossVolumesCopiesAndRemovesTheSource) {
     addDrive('D');
     std::string content(3 * 1024 * 1024 + 17, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 31 % 251);
@@ -66,7 +67,7 @@ TEST_F(MachineTest, MoveAcrossVolumesCopiesAndRemovesTheSource) {
     EXPECT_EQ(readHostFile(machine.host("C:\\ProgramData\\x.bin")), "x");
 }
 
-TEST_F(MachineTest, DeleteThroughAHeldHandleDeletesOnlyTheHeldFile) {
+TEST_F(FileMovesTest, DeleteThroughAHeldHandleDeletesOnlyTheHeldFile) {
     const std::string path = "C:\\ProgramData\\plugin.dll";
     writeHostFile(machine.host(path), "held");
     auto held = openFile(path, accessRead | accessDelete, shareRead | shareDelete, Disposition::openExisting);
@@ -92,7 +93,7 @@ TEST_F(MachineTest, DeleteThroughAHeldHandleDeletesOnlyTheHeldFile) {
     EXPECT_EQ(reader->deleteHeld(), winerr::accessDenied);  // no delete access
 }
 
-TEST_F(MachineTest, HardLinkCountOfAHandle) {
+TEST_F(FileMovesTest, HardLinkCountOfAHandle) {
     const std::string path = "C:\\ProgramData\\linked.bin";
     writeHostFile(machine.host(path), "x");
     auto file = openFile(path, accessRead, shareAll, Disposition::openExisting);
@@ -103,7 +104,7 @@ TEST_F(MachineTest, HardLinkCountOfAHandle) {
     EXPECT_EQ(fileInfo(path)->id, file->info()->id);
 }
 
-TEST_F(MachineTest, ReadOnlyAttribute) {
+TEST_F(FileMovesTest, ReadOnlyAttribute) {
     const std::string path = "C:\\ProgramData\\ro.txt";
     writeHostFile(machine.host(path), "ro");
     ASSERT_EQ(setReadOnly(path, true), winerr::success);
@@ -118,7 +119,7 @@ TEST_F(MachineTest, ReadOnlyAttribute) {
     EXPECT_EQ(deleteFile("C:\\ProgramData\\ro2.txt"), winerr::success);
 }
 
-TEST_F(MachineTest, FreeSpaceOfADrive) {
+TEST_F(FileMovesTest, FreeSpaceOfADrive) {
     const auto free = freeSpace("C:\\ProgramData");
     ASSERT_TRUE(free);
     EXPECT_GT(*free, 0u);

@@ -6,15 +6,16 @@
 namespace {
 
 using namespace platform;
-using testing_support::MachineTest;
 using testing_support::readHostFile;
 using testing_support::writeHostFile;
+
+class FilesTest : public testing_support::MachineTest {};
 
 std::string text(const Result<std::vector<std::uint8_t>>& bytes) {
     return bytes ? std::string(bytes->begin(), bytes->end()) : "<error " + std::to_string(bytes.error()) + ">";
 }
 
-TEST_F(MachineTest, WriteReadAppendAndInfoOfAFile) {
+TEST_F(FilesTest, WriteReadAppendAndInfoOfAFile) {
     ASSERT_EQ(createFolders("C:\\ProgramData\\Torva\\Logs"), winerr::success);
     ASSERT_EQ(createFolders("c:\\programdata\\torva\\logs"), winerr::success);  // present: fine
     EXPECT_EQ(entryKind("C:\\ProgramData\\Torva\\Logs"), EntryKind::folder);
@@ -39,7 +40,7 @@ TEST_F(MachineTest, WriteReadAppendAndInfoOfAFile) {
     EXPECT_EQ(fileInfo("C:\\ProgramData\\missing").error(), winerr::fileNotFound);
 }
 
-TEST_F(MachineTest, ReadFileRefusesAFileAboveTheLimit) {
+TEST_F(FilesTest, ReadFileRefusesAFileAboveTheLimit) {
     writeHostFile(machine.host("C:\\ProgramData\\ten.bin"), "0123456789");
     EXPECT_EQ(text(readFile("C:\\ProgramData\\ten.bin", 10)), "0123456789");
     EXPECT_EQ(readFile("C:\\ProgramData\\ten.bin", 9).error(), winerr::fileTooLarge);
@@ -47,7 +48,7 @@ TEST_F(MachineTest, ReadFileRefusesAFileAboveTheLimit) {
     EXPECT_EQ(readFile("C:\\NoSuchFolder\\none.bin", 9).error(), winerr::pathNotFound);
 }
 
-TEST_F(MachineTest, OpenDispositions) {
+TEST_F(FilesTest, OpenDispositions) {
     const std::string path = "C:\\ProgramData\\d.txt";
     EXPECT_EQ(openFile(path, accessRead, shareAll, Disposition::openExisting).error(), winerr::fileNotFound);
     EXPECT_EQ(openFile(path, accessWrite, shareAll, Disposition::truncateExisting).error(), winerr::fileNotFound);
@@ -68,7 +69,7 @@ TEST_F(MachineTest, OpenDispositions) {
     EXPECT_EQ(readHostFile(machine.host(path)), "");
 }
 
-TEST_F(MachineTest, MoveReplacingAndDelete) {
+TEST_F(FilesTest, MoveReplacingAndDelete) {
     writeHostFile(machine.host("C:\\ProgramData\\a.txt"), "A");
     writeHostFile(machine.host("C:\\ProgramData\\b.txt"), "B");
     ASSERT_EQ(moveReplacing("C:\\ProgramData\\A.TXT", "C:\\ProgramData\\b.txt"), winerr::success);

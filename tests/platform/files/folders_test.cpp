@@ -9,8 +9,9 @@
 namespace {
 
 using namespace platform;
-using testing_support::MachineTest;
 using testing_support::writeHostFile;
+
+class FoldersTest : public testing_support::MachineTest {};
 
 std::vector<std::string> names(const Result<std::vector<FolderEntry>>& entries) {
     std::vector<std::string> out;
@@ -19,7 +20,7 @@ std::vector<std::string> names(const Result<std::vector<FolderEntry>>& entries) 
     return out;
 }
 
-TEST_F(MachineTest, ListingMatchesPatternsIgnoringCase) {
+TEST_F(FoldersTest, ListingMatchesPatternsIgnoringCase) {
     for (const char* name : {"Alpha.VST3", "beta.vst3", "gamma.dll", "noext", "Plugin.vst3.harbelle-new-1"})
         writeHostFile(machine.host(std::string("C:\\Plugins\\") + name), "x");
     ASSERT_EQ(createFolder("C:\\Plugins\\Sub"), winerr::success);
@@ -38,7 +39,7 @@ TEST_F(MachineTest, ListingMatchesPatternsIgnoringCase) {
     EXPECT_EQ(listFolder("C:\\Plugins\\noext").error(), winerr::directory);
 }
 
-TEST_F(MachineTest, FoldersAreMadeAndRemoved) {
+TEST_F(FoldersTest, FoldersAreMadeAndRemoved) {
     EXPECT_EQ(createFolder("C:\\A\\B"), winerr::pathNotFound);
     ASSERT_EQ(createFolders("C:\\A\\B\\C"), winerr::success);
     EXPECT_EQ(createFolder("c:\\a\\b"), winerr::alreadyExists);
@@ -59,7 +60,7 @@ TEST_F(MachineTest, FoldersAreMadeAndRemoved) {
     EXPECT_EQ(entryKind("C:\\A\\B2"), EntryKind::folder);
 }
 
-TEST_F(MachineTest, TreeRemovalKeepsWhatIsHeldOrTooDeep) {
+TEST_F(FoldersTest, TreeRemovalKeepsWhatIsHeldOrTooDeep) {
     writeHostFile(machine.host("C:\\T\\1\\2\\3\\deep.txt"), "d");
     writeHostFile(machine.host("C:\\T\\top.txt"), "t");
     writeHostFile(machine.host("C:\\T\\ro.txt"), "r");

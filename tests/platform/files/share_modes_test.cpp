@@ -8,9 +8,10 @@ namespace {
 
 using namespace platform;
 using testing_support::FileHolder;
-using testing_support::MachineTest;
 using testing_support::readHostFile;
 using testing_support::writeHostFile;
+
+class ShareModesTest : public testing_support::MachineTest {};
 
 struct ShareCase {
     const char* what;
@@ -18,7 +19,7 @@ struct ShareCase {
     WinCode expected;
 };
 
-TEST_F(MachineTest, ShareModeCombinations) {
+TEST_F(ShareModesTest, ShareModeCombinations) {
     const ShareCase cases[] = {
         {"readers sharing read", accessRead, shareRead, accessRead, shareRead, winerr::success},
         {"writer after a reader that shares only read", accessRead, shareRead, accessWrite, shareAll, winerr::sharingViolation},
@@ -46,7 +47,7 @@ TEST_F(MachineTest, ShareModeCombinations) {
     EXPECT_TRUE(openFile(path, accessRead, shareNone, Disposition::openExisting));
 }
 
-TEST_F(MachineTest, AHeldFileRefusesMoveDeleteAndTruncation) {
+TEST_F(ShareModesTest, AHeldFileRefusesMoveDeleteAndTruncation) {
     const std::string path = "C:\\ProgramData\\Plugin.vst3";
     writeHostFile(machine.host(path), "binary");
     writeHostFile(machine.host("C:\\ProgramData\\new.vst3"), "newer");
@@ -64,7 +65,7 @@ TEST_F(MachineTest, AHeldFileRefusesMoveDeleteAndTruncation) {
     EXPECT_EQ(readHostFile(machine.host(path)), "newer");
 }
 
-TEST_F(MachineTest, ByteRangeLocksGiveLockViolation) {
+TEST_F(ShareModesTest, ByteRangeLocksGiveLockViolation) {
     const std::string path = "C:\\ProgramData\\ranges.bin";
     writeHostFile(machine.host(path), std::string(100, 'x'));
     auto owner = openFile(path, accessRead | accessWrite, shareAll, Disposition::openExisting);
@@ -82,7 +83,7 @@ TEST_F(MachineTest, ByteRangeLocksGiveLockViolation) {
     EXPECT_EQ(other->write("y"), winerr::lockViolation);  // ... but not write
 }
 
-TEST_F(MachineTest, AFileHeldByAnotherProcessGivesSharingViolation) {
+TEST_F(ShareModesTest, AFileHeldByAnotherProcessGivesSharingViolation) {
     const std::string path = "C:\\Program Files\\Common Files\\VST3\\Synth.vst3";
     writeHostFile(machine.host(path), "plugin");
     {

@@ -22,12 +22,14 @@ namespace winerr = platform::winerr;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* pipePath = "\\\\.\\pipe\\nexory.test.pipe";
+// The frames these tests send: 16 header bytes, the length at offset 12.
+constexpr platform::MessageFraming framing{16, 12};
 
-// A message: 16 header bytes (length at offset 12), then the payload.
+// A message: the header, then the payload.
 Bytes message(std::uint32_t announced, std::size_t payloadBytes, std::uint8_t fill = 0x5a) {
-    Bytes bytes(platform::pipeHeaderBytes + payloadBytes, fill);
+    Bytes bytes(framing.headerBytes + payloadBytes, fill);
     std::memcpy(bytes.data(), "TVRC", 4);
-    for (int i = 0; i < 4; ++i) bytes[platform::pipeLengthOffset + i] = static_cast<std::uint8_t>(announced >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[framing.lengthOffset + i] = static_cast<std::uint8_t>(announced >> (8 * i));
     return bytes;
 }
 Bytes message(std::size_t payloadBytes) { return message(static_cast<std::uint32_t>(payloadBytes), payloadBytes); }
@@ -80,15 +82,15 @@ TEST_F(LocalPipeTest, MessagesRoundTripAndBothSidesSeeTheirPeer) {
     const Bytes second = message(0);
     both.insert(both.end(), second.begin(), second.end());
     ASSERT_EQ(client.writeAll(both), winerr::success);
-    auto first = server.readMessage(within(2s));
+    auto first = server.readMessage(framing, within(2s));
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(*first, message(3));
-    auto next = server.readMessage(within(2s));
+    auto next = server.readMessage(framing, within(2s));
     ASSERT_TRUE(next.ok());
-    EXPECT_EQ(next->size(), platform::pipeHeaderBytes);
+    EXPECT_EQ(next->size(), framing.headerBytes);
 
     ASSERT_EQ(server.writeAll(message(5)), winerr::success);
-    auto answer = client.readMessage(within(2s));
+    auto answer = client.readMessage(framing, within(2s));
     ASSERT_TRUE(answer.ok());
     EXPECT_EQ(*answer, message(5));
 }
@@ -98,7 +100,7 @@ TEST_F(LocalPipeTest, LargestMessageCrossesWhileTheReaderDrainsIt) {
     auto [client, server] = connected(listener);
     const Bytes big = message(platform::pipeMaxPayload);
     std::thread writer([&, &c = client] { EXPECT_EQ(c.writeAll(big, within(10s)), winerr::success); });
-    auto got = server.readMessage(within(10s));
+    auto got = server.readMessage(framing, within(10s));
     writer.join();
     ASSERT_TRUE(got.ok()) << got.error();
     EXPECT_EQ(got->size(), big.size());
@@ -110,22 +112,22 @@ TEST_F(LocalPipeTest, ReadsEndOnOversizeAnnouncementsAndOnCutMessages) {
     {
         auto [client, server] = connected(listener);
         ASSERT_EQ(client.writeAll(message(platform::pipeMaxPayload + 1, 0)), winerr::success);
-        auto got = server.readMessage(within(2s));
+        auto got = server.readMessage(framing, within(2s));
         EXPECT_EQ(got.error(), winerr::moreData);
     }
     {
         auto [client, server] = connected(listener);
         ASSERT_EQ(client.writeAll(message(10, 9)), winerr::success);
         client.close();
-        EXPECT_EQ(server.readMessage(within(2s)).error(), winerr::brokenPipe);
+        EXPECT_EQ(server.readMessage(framing, within(2s)).error(), winerr::brokenPipe);
     }
     {
         auto [client, server] = connected(listener);
         ASSERT_EQ(client.writeAll(Bytes(7, 1)), winerr::success);
         client.shutdownWrite();
-        EXPECT_EQ(server.readMessage(within(2s)).error(), winerr::brokenPipe);
+        EXPECT_EQ(server.readMessage(framing, within(2s)).error(), winerr::brokenPipe);
         EXPECT_EQ(server.writeAll(message(1)), winerr::success);  // the other direction still works
-        EXPECT_TRUE(client.readMessage(within(2s)).ok());
+        EXPECT_TRUE(client.readMessage(framing, within(2s)).ok());
     }
 }
 
@@ -138,13 +140,13 @@ TEST_F(LocalPipeTest, CancelAndDeadlineEndWaitsWithinOnePollPeriod) {
         cancel = true;
     });
     const auto start = std::chrono::steady_clock::now();
-    auto got = client.readMessage(PipeWait{std::nullopt, &cancel});
+    auto got = client.readMessage(framing, PipeWait{std::nullopt, &cancel});
     const auto cancelledAfter = std::chrono::steady_clock::now() - start;
     canceller.join();
     EXPECT_EQ(got.error(), winerr::operationAborted);
     EXPECT_LT(cancelledAfter, 100ms + platform::pipePollPeriod + 30ms);
 
-    EXPECT_EQ(client.readMessage(within(60ms)).error(), winerr::waitTimeout);
+    EXPECT_EQ(client.readMessage(framing, within(60ms)).error(), winerr::waitTimeout);
     EXPECT_EQ(listener.accept(within(10ms)).error(), winerr::waitTimeout);
     cancel = true;
     EXPECT_EQ(listener.accept(PipeWait{std::nullopt, &cancel}).error(), winerr::operationAborted);
@@ -179,7 +181,7 @@ TEST_F(LocalPipeTest, AClosedPeerBreaksThePipe) {
     auto listener = listen();
     auto [client, server] = connected(listener);
     server.close();
-    EXPECT_EQ(client.readMessage(within(2s)).error(), winerr::brokenPipe);
+    EXPECT_EQ(client.readMessage(framing, within(2s)).error(), winerr::brokenPipe);
     WinCode code = winerr::success;
     for (int i = 0; i < 100 && code == winerr::success; ++i) code = client.writeAll(message(1000), within(2s));
     EXPECT_EQ(code, winerr::brokenPipe);

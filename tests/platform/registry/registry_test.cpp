@@ -8,14 +8,16 @@
 
 #include "platform/security/accounts.h"
 #include "platform/files/files.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
+#include "platform/security/security_standin.h"
 #include "support/temp_machine.h"
 
 namespace {
 
 using namespace platform;
 using namespace platform::reg;
-using testing_support::MachineTest;
+
+class RegistryTest : public testing_support::MachineTest {};
 
 constexpr WinCode noMoreItems = 259;
 constexpr WinCode keyDeleted = 1018;
@@ -32,7 +34,7 @@ std::vector<std::uint8_t> bytes(std::initializer_list<int> list) {
     return out;
 }
 
-TEST_F(MachineTest, KeysAndValueNamesIgnoreCaseAndKeepTheirSpelling) {
+TEST_F(RegistryTest, KeysAndValueNamesIgnoreCaseAndKeepTheirSpelling) {
     auto first = createKey(Root::localMachine, "SOFTWARE\\Harbelle\\Nexory", allAccess);
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->existed);
@@ -54,7 +56,7 @@ TEST_F(MachineTest, KeysAndValueNamesIgnoreCaseAndKeepTheirSpelling) {
     EXPECT_EQ(getValue(first->key, "nothing", rrfAny, 100).error, winerr::fileNotFound);
 }
 
-TEST_F(MachineTest, ValuesKeepTypeOrderAndExactBytes) {
+TEST_F(RegistryTest, ValuesKeepTypeOrderAndExactBytes) {
     const Key key = created(Root::localMachine, "SOFTWARE\\Test");
     const auto odd = bytes({1, 2, 3});
     const auto unterminated = bytes({'a', 0, 'b', 0});  // a REG_SZ written without its NUL
@@ -86,7 +88,7 @@ TEST_F(MachineTest, ValuesKeepTypeOrderAndExactBytes) {
     EXPECT_EQ(queryValue(key, "Desc", 200).size, (utf16Length("Installe les mises à jour 🎵") + 1) * 2);
 }
 
-TEST_F(MachineTest, ReadsBranchOnBufferSizesAndTypes) {
+TEST_F(RegistryTest, ReadsBranchOnBufferSizesAndTypes) {
     const Key key = created(Root::localMachine, "SOFTWARE\\Sizes");
     ASSERT_EQ(setString(key, "V62", std::string(62, 'x')), 0u);
     ASSERT_EQ(setString(key, "V63", std::string(63, 'x')), 0u);
@@ -124,7 +126,7 @@ TEST_F(MachineTest, ReadsBranchOnBufferSizesAndTypes) {
     EXPECT_EQ(raw.size, 128u);
 }
 
-TEST_F(MachineTest, ExpandableStringsExpandUnlessAskedNotTo) {
+TEST_F(RegistryTest, ExpandableStringsExpandUnlessAskedNotTo) {
     const Key key = created(Root::localMachine, "SOFTWARE\\Expand");
     ASSERT_EQ(setString(key, "Path", "%SystemDrive%\\Users\\alice %NoSuchVariable% 100%", typeExpandSz), 0u);
     const ValueRead expanded = getValue(key, "Path", rrfSz, 1000);
@@ -139,7 +141,7 @@ TEST_F(MachineTest, ExpandableStringsExpandUnlessAskedNotTo) {
     EXPECT_EQ(expandEnvironmentStrings("%ProgramFiles%"), "C:\\Program Files");
 }
 
-TEST_F(MachineTest, EnumerationAndKeyInformation) {
+TEST_F(RegistryTest, EnumerationAndKeyInformation) {
     const Key parent = created(Root::localMachine, "SOFTWARE\\Enum");
     for (const char* name : {"beta", "Alpha", "gamma-longest"}) created(Root::localMachine, std::string("SOFTWARE\\Enum\\") + name);
     ASSERT_EQ(setString(parent, "LongerName", "abc"), 0u);
@@ -175,7 +177,7 @@ TEST_F(MachineTest, EnumerationAndKeyInformation) {
     EXPECT_EQ(queryKeyInfo(parent)->subKeys, 2u);
 }
 
-TEST_F(MachineTest, AccessFlagsOfTheHandleAreEnforced) {
+TEST_F(RegistryTest, AccessFlagsOfTheHandleAreEnforced) {
     created(Root::localMachine, "SOFTWARE\\Rights");
     const Key reader = *openKey(Root::localMachine, "SOFTWARE\\Rights", keyQueryValue);
     EXPECT_EQ(setString(reader, "x", "y"), winerr::accessDenied);
@@ -186,7 +188,7 @@ TEST_F(MachineTest, AccessFlagsOfTheHandleAreEnforced) {
     EXPECT_EQ(deleteValue(writer, "x"), 0u);
 }
 
-TEST_F(MachineTest, TheTwoViewsOfTheLocalMachine) {
+TEST_F(RegistryTest, TheTwoViewsOfTheLocalMachine) {
     const std::string uninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Old";
     const Key k32 = created(Root::localMachine, uninstall, allAccess | wow64Key32);
     ASSERT_EQ(setString(k32, "DisplayName", "32-bit"), 0u);
@@ -205,7 +207,7 @@ TEST_F(MachineTest, TheTwoViewsOfTheLocalMachine) {
     EXPECT_EQ(*getString(*openKey(Root::localMachine, uninstall, readAccess), "DisplayName", 100), "64-bit");
 }
 
-TEST_F(MachineTest, UserHivesUnderUsersAndTheCurrentUser) {
+TEST_F(RegistryTest, UserHivesUnderUsersAndTheCurrentUser) {
     auto alice = addInteractiveUser("alice");
     auto bob = addInteractiveUser("bob");
     ASSERT_TRUE(alice && bob);
@@ -241,7 +243,7 @@ TEST_F(MachineTest, UserHivesUnderUsersAndTheCurrentUser) {
     EXPECT_EQ(createKey(Root::users, "S-1-5-21-1-2-3-4444\\Software", allAccess).error(), winerr::fileNotFound);
 }
 
-TEST_F(MachineTest, ProfilesAreRegisteredWithExpandablePaths) {
+TEST_F(RegistryTest, ProfilesAreRegisteredWithExpandablePaths) {
     auto alice = addInteractiveUser("alice");
     ASSERT_TRUE(alice);
     ASSERT_EQ(registerUserProfile(alice->sid, "alice"), 0u);
@@ -251,7 +253,7 @@ TEST_F(MachineTest, ProfilesAreRegisteredWithExpandablePaths) {
     EXPECT_TRUE(folderExists("C:\\Users\\alice"));
 }
 
-TEST_F(MachineTest, HiveWritesAreAtomicAndSurviveConcurrentWriters) {
+TEST_F(RegistryTest, HiveWritesAreAtomicAndSurviveConcurrentWriters) {
     const Key key = created(Root::localMachine, "SOFTWARE\\Busy");
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t)

@@ -8,14 +8,16 @@
 
 #include "common/names/names.h"
 #include "platform/base/machine.h"
+#include "platform/security/security_standin.h"
 #include "support/temp_machine.h"
 
 namespace {
 
 using namespace platform;
-using testing_support::MachineTest;
 
-TEST_F(MachineTest, SystemAccountsAreFoundByEveryName) {
+class AccountsTest : public testing_support::MachineTest {};
+
+TEST_F(AccountsTest, SystemAccountsAreFoundByEveryName) {
     for (const char* name : {"LocalSystem", ".\\LocalSystem", "NT AUTHORITY\\SYSTEM", "nt authority\\system", "SYSTEM"}) {
         auto a = lookupAccountName(name);
         ASSERT_TRUE(a) << name;
@@ -33,7 +35,7 @@ TEST_F(MachineTest, SystemAccountsAreFoundByEveryName) {
     EXPECT_TRUE(isAdministratorsMember(*lookupAccountName("LocalSystem")));
 }
 
-TEST_F(MachineTest, ServiceAccountsHaveStableDerivedSids) {
+TEST_F(AccountsTest, ServiceAccountsHaveStableDerivedSids) {
     const std::regex shape("S-1-5-80(-[0-9]{1,10}){5}");
     const std::string agent = serviceAccountSid(torva::nexory::names::agentService);
     EXPECT_TRUE(std::regex_match(agent, shape)) << agent;
@@ -68,7 +70,7 @@ TEST_F(MachineTest, ServiceAccountsHaveStableDerivedSids) {
     EXPECT_EQ(lookupAccountName("NT SERVICE\\Other")->uid, other->uid);
 }
 
-TEST_F(MachineTest, InteractiveUsersGetMachineSidsAndUids) {
+TEST_F(AccountsTest, InteractiveUsersGetMachineSidsAndUids) {
     auto alice = addInteractiveUser("alice");
     auto bob = addInteractiveUser("bob", true);
     ASSERT_TRUE(alice);
@@ -98,7 +100,7 @@ TEST_F(MachineTest, InteractiveUsersGetMachineSidsAndUids) {
     }
 }
 
-TEST_F(MachineTest, TokenAccountOfAPlainProcessFollowsItsUid) {
+TEST_F(AccountsTest, TokenAccountOfAPlainProcessFollowsItsUid) {
     auto own = processTokenAccount(static_cast<std::uint32_t>(::getpid()));
     ASSERT_TRUE(own) << own.error();
     if (accountsUseRealUids()) {

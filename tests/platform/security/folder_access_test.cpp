@@ -1,4 +1,3 @@
-#include "platform/security/folder_access.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,16 +5,19 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "platform/security/access_lists.h"
+#include "platform/security/security_standin.h"
 #include "support/temp_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::MachineTest;
+
+class FolderAccessTest : public testing_support::MachineTest {};
 
 const char* const folder = "C:\\Users\\alice\\AppData\\Local\\Vault";
 
-TEST_F(MachineTest, ProtectedFolderIsOwnedByTheAccountWithMode0700) {
+TEST_F(FolderAccessTest, ProtectedFolderIsOwnedByTheAccountWithMode0700) {
     const fs::path host = machine.host(folder);
     fs::create_directories(host);
     ::chmod(host.c_str(), 0777);
@@ -26,7 +28,7 @@ TEST_F(MachineTest, ProtectedFolderIsOwnedByTheAccountWithMode0700) {
     EXPECT_EQ(st.st_uid, platform::hostUserOfAccount("alice"));
 }
 
-TEST_F(MachineTest, ProtectingRefusesLinksAndFilesInPlaceOfFolders) {
+TEST_F(FolderAccessTest, ProtectingRefusesLinksAndFilesInPlaceOfFolders) {
     const fs::path elsewhere = machine.host("C:\\ProgramData\\Elsewhere");
     fs::create_directories(elsewhere / "Vault");
     const fs::path local = machine.host("C:\\Users\\alice\\AppData\\Local");

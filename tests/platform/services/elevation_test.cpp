@@ -7,6 +7,7 @@
 #include "platform/files/files.h"
 #include "platform/files/program_mode.h"
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/elevation.h"
 #include "platform/services/elevation_standin.h"
 #include "support/service_machine.h"

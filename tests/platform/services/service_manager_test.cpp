@@ -13,7 +13,9 @@
 
 #include "common/names/names.h"
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "platform/services/internal/scm_wire.h"
+#include "platform/services/process_records.h"
 #include "support/install_folders.h"
 #include "tests/platform/services/scm_fixture.h"
 

@@ -6,15 +6,17 @@
 #include <vector>
 
 #include "common/names/names.h"
-#include "platform/security/folder_security.h"
+#include "platform/security/access_lists.h"
+#include "platform/security/security_standin.h"
 #include "tests/updater/updater_fixture.h"
 
 namespace {
 
 using namespace torva::nexory::updates;
-using updater_testing::UpdaterTest;
 
-TEST_F(UpdaterTest, LocationCodesFollowTheFolderAndItsAncestors) {
+class FolderProtectionTest : public updater_testing::UpdaterTest {};
+
+TEST_F(FolderProtectionTest, LocationCodesFollowTheFolderAndItsAncestors) {
     const std::string base = std::string(updater_testing::installPath);
     ASSERT_EQ(platform::createFolders(base + "\\open\\inner"), platform::winerr::success);
     ASSERT_EQ(platform::createFolders(base + "\\shared\\inner"), platform::winerr::success);
@@ -45,7 +47,7 @@ TEST_F(UpdaterTest, LocationCodesFollowTheFolderAndItsAncestors) {
     EXPECT_FALSE(isAdminOnly(base + "\\missing"));
 }
 
-TEST_F(UpdaterTest, OwnersOfOtherAccountsAreNotTrusted) {
+TEST_F(FolderProtectionTest, OwnersOfOtherAccountsAreNotTrusted) {
     SKIP_UNLESS_ROOT();
     const std::string base = std::string(updater_testing::installPath);
     const std::string profile = "C:\\Users\\alice";
@@ -76,7 +78,7 @@ TEST_F(UpdaterTest, OwnersOfOtherAccountsAreNotTrusted) {
 }
 
 // A POSIX ACL entry that lets a user write spoils the folder like a mode bit.
-TEST_F(UpdaterTest, AclEntriesCountLikeModeBits) {
+TEST_F(FolderProtectionTest, AclEntriesCountLikeModeBits) {
     const std::string folder = std::string(updater_testing::installPath) + "\\acl";
     ASSERT_EQ(platform::createFolders(folder), platform::winerr::success);
     chmodHost(folder, 0755);
@@ -101,7 +103,7 @@ TEST_F(UpdaterTest, AclEntriesCountLikeModeBits) {
     EXPECT_TRUE(isAdminOnly(folder));
 }
 
-TEST_F(UpdaterTest, PresetsReadBackAsTheirOwnText) {
+TEST_F(FolderProtectionTest, PresetsReadBackAsTheirOwnText) {
     const std::string agentSid = platform::serviceAccountSid(torva::nexory::names::agentService);
     EXPECT_EQ(platform::accessPresetText(updater_testing::updatesPath), platform::presets::updatesTree);
     EXPECT_EQ(platform::accessPresetText(updater_testing::pendingPath), platform::presets::pendingFolder);

@@ -9,7 +9,8 @@ namespace {
 
 using namespace torva::nexory::updates;
 using updater_testing::updatesPath;
-using updater_testing::UpdaterTest;
+
+class ServiceLogTest : public updater_testing::UpdaterTest {};
 
 std::string inUpdates(const std::string& name) { return std::string(updatesPath) + "\\" + name; }
 
@@ -37,7 +38,7 @@ TEST(StampedLine, CutsReplacesAndNumbers) {
     EXPECT_EQ(stampedLine(t, std::string(200, 'z'), 0).size(), 20u + 120u);
 }
 
-TEST_F(UpdaterTest, ServiceLogRotatesPastItsLimitAndKeepsEveryLine) {
+TEST_F(ServiceLogTest, ServiceLogRotatesPastItsLimitAndKeepsEveryLine) {
     const std::string log = inUpdates("service.log");
     ASSERT_EQ(platform::writeFileReplacing(log, std::string(65535, 'a')), platform::winerr::success);
     serviceLog("run first");
@@ -71,7 +72,7 @@ TEST_F(UpdaterTest, ServiceLogRotatesPastItsLimitAndKeepsEveryLine) {
               (std::vector<std::string>{"run rejected busy", "run exit 13"}));
 }
 
-TEST_F(UpdaterTest, NoLoggingThroughAFolderOrWhenUpdatesIsOpen) {
+TEST_F(ServiceLogTest, NoLoggingThroughAFolderOrWhenUpdatesIsOpen) {
     const std::string log = inUpdates("service.log");
     ASSERT_EQ(platform::createFolder(log), platform::winerr::success);
     serviceLog("run lost");
@@ -82,7 +83,7 @@ TEST_F(UpdaterTest, NoLoggingThroughAFolderOrWhenUpdatesIsOpen) {
     EXPECT_EQ(platform::entryKind(log), platform::EntryKind::missing);
 }
 
-TEST_F(UpdaterTest, ResultFileIsReplacedOrRemovedButNeverLeftStale) {
+TEST_F(ServiceLogTest, ResultFileIsReplacedOrRemovedButNeverLeftStale) {
     const std::string result = inUpdates("last-result.txt");
     Outcome first;
     first.lines = {"install-vst3-A.vst3 installed", "repair acl-pending repaired"};

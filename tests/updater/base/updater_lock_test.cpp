@@ -9,11 +9,12 @@
 namespace {
 
 using namespace torva::nexory::updates;
-using updater_testing::UpdaterTest;
+
+class UpdaterLockTest : public updater_testing::UpdaterTest {};
 
 std::string holderProgram() { return (testing_support::buildDir() / "test-programs" / "updater-lock-holder").string(); }
 
-TEST_F(UpdaterTest, LockIsExclusiveAndTheSelfTestLockIsItsOwn) {
+TEST_F(UpdaterLockTest, LockIsExclusiveAndTheSelfTestLockIsItsOwn) {
     const std::string name = torva::nexory::names::updaterService;
     UpdaterLock first(name, std::chrono::milliseconds(0));
     ASSERT_TRUE(first.hasMutex());
@@ -43,7 +44,7 @@ TEST_F(UpdaterTest, LockIsExclusiveAndTheSelfTestLockIsItsOwn) {
     EXPECT_EQ(outcome.output, "acquired\n");
 }
 
-TEST_F(UpdaterTest, LockOfADeadHolderIsAcquiredAsAbandoned) {
+TEST_F(UpdaterLockTest, LockOfADeadHolderIsAcquiredAsAbandoned) {
     platform::ChildOptions child;
     child.program = holderProgram();
     child.arguments = {torva::nexory::names::updaterService, "die"};
@@ -55,7 +56,7 @@ TEST_F(UpdaterTest, LockOfADeadHolderIsAcquiredAsAbandoned) {
     EXPECT_TRUE(lock.abandoned());
 }
 
-TEST_F(UpdaterTest, NoLockWhenItsPlaceCannotBeOpened) {
+TEST_F(UpdaterLockTest, NoLockWhenItsPlaceCannotBeOpened) {
     // Something that is not a private folder of ours in the lock's place.
     testing_support::writeHostFile(machine.root() / "locks", "planted");
     const UpdaterLock lock(torva::nexory::names::updaterService, std::chrono::milliseconds(0));
@@ -64,7 +65,7 @@ TEST_F(UpdaterTest, NoLockWhenItsPlaceCannotBeOpened) {
     EXPECT_FALSE(UpdaterLock("bad\\name", std::chrono::milliseconds(0)).hasMutex());
 }
 
-TEST_F(UpdaterTest, UsersCannotReachTheLock) {
+TEST_F(UpdaterLockTest, UsersCannotReachTheLock) {
     SKIP_UNLESS_ROOT();
     { const UpdaterLock made(torva::nexory::names::updaterService, std::chrono::milliseconds(0)); }
     const uid_t alice = userUid();

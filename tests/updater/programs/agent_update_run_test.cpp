@@ -65,7 +65,7 @@ protected:
         request.requestId = 7;
         const platform::PipeWait soon{std::chrono::steady_clock::now() + 5s, nullptr};
         if (pipe->writeAll(tvrc::encodeFrame(request), soon) != platform::winerr::success) return std::nullopt;
-        auto message = pipe->readMessage(soon);
+        auto message = pipe->readMessage(tvrc::pipeFraming, soon);
         tvrc::Frame answer;
         torva::nexory::Reply reply;
         if (!message || !tvrc::decodeFrame(*message, answer) || answer.requestId != 7 ||

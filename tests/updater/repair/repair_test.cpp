@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/security/access_lists.h"
+#include "platform/security/security_standin.h"
 #include "tests/updater/installation_fixture.h"
-#include "platform/security/access_presets.h"
 #include "platform/security/accounts.h"
 #include "updater/repair/repair.h"
 #include "updater/repair/internal/repair_folders.h"

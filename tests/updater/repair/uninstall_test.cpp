@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/security/security_standin.h"
 #include "tests/updater/installation_fixture.h"
 #include "platform/security/accounts.h"
 #include "updater/repair/uninstall.h"

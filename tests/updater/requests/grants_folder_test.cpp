@@ -7,14 +7,15 @@
 #include <unistd.h>
 
 #include "common/names/names.h"
-#include "platform/security/folder_security.h"
+#include "platform/base/machine_standin.h"
 #include "tests/updater/updater_fixture.h"
 
 namespace {
 
 using namespace torva::nexory::updates;
 using updater_testing::authorizedPath;
-using updater_testing::UpdaterTest;
+
+class GrantsFolderTest : public updater_testing::UpdaterTest {};
 
 const std::int64_t now = 1900000000;
 UnixClock fixedClock(std::int64_t at = now) {
@@ -35,7 +36,7 @@ void putGrant(const std::string& file, const std::string& text) {
     ASSERT_EQ(platform::writeFileReplacing(inAuthorized(file), text), platform::winerr::success);
 }
 
-TEST_F(UpdaterTest, GrantsAreHonouredInTheirWindowAndOnlyOnce) {
+TEST_F(GrantsFolderTest, GrantsAreHonouredInTheirWindowAndOnlyOnce) {
     putGrant("a.grant", removeGrantText("remove-a.req", now - 600));
     putGrant("b.grant", removeGrantText("remove-b.req", now - 601));
     putGrant("c.GRANT", removeGrantText("remove-c.req", now + 60));
@@ -68,7 +69,7 @@ TEST_F(UpdaterTest, GrantsAreHonouredInTheirWindowAndOnlyOnce) {
     EXPECT_FALSE(later.lookup(grant::Kind::remove, "remove-h.req"));
 }
 
-TEST_F(UpdaterTest, GrantScanRemovesStrayFilesAndLinksAndReadsAtMost256) {
+TEST_F(GrantsFolderTest, GrantScanRemovesStrayFilesAndLinksAndReadsAtMost256) {
     ASSERT_EQ(platform::writeFileReplacing(inAuthorized("x.writing"), "partial"), platform::winerr::success);
     ASSERT_EQ(platform::createSymbolicLink(inAuthorized("l.grant"), "C:\\ProgramData"), platform::winerr::success);
     ASSERT_EQ(platform::createFolder(inAuthorized("sub")), platform::winerr::success);
@@ -92,7 +93,7 @@ TEST_F(UpdaterTest, GrantScanRemovesStrayFilesAndLinksAndReadsAtMost256) {
     EXPECT_FALSE(many.lookup(grant::Kind::remove, "remove-256.req"));
 }
 
-TEST_F(UpdaterTest, GrantsFolderMustKeepTheAgentFromListingIt) {
+TEST_F(GrantsFolderTest, GrantsFolderMustKeepTheAgentFromListingIt) {
     SKIP_UNLESS_ROOT();
     const uid_t agent = agentUid();
     ASSERT_NE(agent, 0u);
@@ -137,7 +138,7 @@ TEST_F(UpdaterTest, GrantsFolderMustKeepTheAgentFromListingIt) {
     EXPECT_FALSE(GrantsFolder(authorizedPath, torva::nexory::names::agentService).usable());
 }
 
-TEST_F(UpdaterTest, RemovalFoldersArePurgedAfterThirtyDays) {
+TEST_F(GrantsFolderTest, RemovalFoldersArePurgedAfterThirtyDays) {
     const std::string removed = updater_testing::removedPath;
     for (const char* name : {"20240101-000000-1", "legacy"}) {
         ASSERT_EQ(platform::createFolders(removed + "\\" + name + "\\vst3"), platform::winerr::success);

@@ -8,11 +8,12 @@ namespace {
 
 using namespace torva::nexory::updates;
 using updater_testing::pendingPath;
-using updater_testing::UpdaterTest;
+
+class PendingFolderTest : public updater_testing::UpdaterTest {};
 
 std::string inPending(const std::string& name) { return std::string(pendingPath) + "\\" + name; }
 
-TEST_F(UpdaterTest, PendingFolderNeedsAPlainKeepMarker) {
+TEST_F(PendingFolderTest, PendingFolderNeedsAPlainKeepMarker) {
     EXPECT_TRUE(PendingFolder(pendingPath).usable());
     ASSERT_EQ(platform::deleteFile(inPending(".keep")), platform::winerr::success);
     EXPECT_FALSE(PendingFolder(pendingPath).usable());
@@ -25,7 +26,7 @@ TEST_F(UpdaterTest, PendingFolderNeedsAPlainKeepMarker) {
     EXPECT_FALSE(PendingFolder(std::string(updater_testing::updatesPath) + "\\other").usable());
 }
 
-TEST_F(UpdaterTest, TakeReadsAndDeletesOnlyPlainFilesInside) {
+TEST_F(PendingFolderTest, TakeReadsAndDeletesOnlyPlainFilesInside) {
     ASSERT_EQ(platform::writeFileReplacing(inPending("install-vst3-A.vst3"), "plug-in"), platform::winerr::success);
     ASSERT_EQ(platform::writeFileReplacing(inPending("big.req"), std::string(11, 'x')), platform::winerr::success);
     ASSERT_EQ(platform::writeFileReplacing(inPending("exact.req"), std::string(10, 'x')), platform::winerr::success);

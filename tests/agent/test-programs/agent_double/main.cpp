@@ -43,7 +43,7 @@ Bytes answer(std::uint32_t id, const Reply& reply) {
 
 void serve(platform::PipeConnection pipe, std::string mode) {
     for (;;) {
-        auto message = pipe.readMessage();
+        auto message = pipe.readMessage(tvrc::pipeFraming);
         if (!message.ok()) return;
         tvrc::Frame request;
         if (!tvrc::decodeFrame(*message, request)) return;

@@ -36,7 +36,7 @@ bool exchange(platform::PipeConnection& pipe, std::uint16_t type, const tvrc::By
     request.requestId = id;
     request.payload = payload;
     if (pipe.writeAll(tvrc::encodeFrame(request), wait) != platform::winerr::success) return false;
-    auto message = pipe.readMessage(wait);
+    auto message = pipe.readMessage(tvrc::pipeFraming, wait);
     tvrc::Frame answer;
     return message.ok() && tvrc::decodeFrame(*message, answer) && answer.requestId == id &&
            tvrc::decodeReply(answer.payload, reply);

@@ -7,7 +7,7 @@
 
 #include "platform/services/elevation.h"
 #include "platform/files/files.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
 #include "platform/base/win_path.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/services/service_dispatcher.h"
 
 namespace {

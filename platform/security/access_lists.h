@@ -1,25 +1,16 @@
 #pragma once
-// The protected access lists the system sets on its folders and files, each
-// played by one POSIX form (owner, group, mode). The table of texts and forms
-// lives in access_presets.cpp and nowhere else. Reading an entry back gives
-// the one canonical text of the preset whose form it has, so that a repair
-// can tell "changed" from "unchanged" by comparing texts.
-#include <sys/types.h>
-
-#include <optional>
+// Setting access lists on files and folders: the protected lists the system
+// sets on its folders (each played by one owner-and-mode form, the table in
+// access_presets.cpp and nowhere else; reading an entry back gives the one
+// canonical text of the list whose form it has, so that a repair can tell
+// "changed" from "unchanged"), an account's private folder, and read access
+// for everyone.
 #include <string>
 #include <string_view>
 
 #include "platform/base/win_error.h"
 
 namespace platform {
-
-struct PosixAccessForm {
-    uid_t owner = 0;
-    gid_t group = 0;
-    mode_t mode = 0;  // permission bits and the sticky bit
-    bool operator==(const PosixAccessForm&) const = default;
-};
 
 // The texts of the table.
 namespace presets {
@@ -38,10 +29,6 @@ inline constexpr const char* adminOnly = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 // may create files but neither list nor read the folder.
 std::string grantsFolderPreset(std::string_view agentSid);
 
-// The POSIX form of a preset text (the table's texts, the grants folder's
-// with any known service SID); none for any other text.
-std::optional<PosixAccessForm> posixFormOfPreset(std::string_view sddl);
-
 // Sets the preset on the entry (not following links): owner, group, mode,
 // and any POSIX ACL removed. invalidParameter for a text outside the table,
 // cantAccessFile for a link, fileNotFound when missing. Not running as root
@@ -52,5 +39,23 @@ WinCode applyAccessPreset(std::string_view winPath, std::string_view sddl);
 // The preset text whose form the entry has; otherwise a description of its
 // form ("posix:<uid>:<gid>:<octal mode>[+acl]"); empty when it cannot be read.
 std::string accessPresetText(std::string_view winPath);
+
+// True when the text is one of the lists this layer can set.
+bool isAccessPreset(std::string_view sddl);
+
+// The protected list "D:P(A;OICI;FA;;;<account>)(A;OICI;FA;;;SY)" -- full
+// control for one account and LocalSystem, nothing inherited, nobody else --
+// played as: the folder's owner the account's host user, its mode 0700. The
+// folder is reached from its drive without following any link: a link or a mount
+// point anywhere on the way (the folder itself included) gives
+// winerr::cantAccessFile, a file in its place winerr::directory. When the
+// process is not root the owner stays the current user.
+WinCode protectFolderForAccount(std::string_view winPath, std::string_view accountName);
+
+// Gives every account read (and, for a folder, traverse) rights and takes
+// write-type rights away from untrusted accounts: the stand-in of an access
+// list of one read-and-execute entry for the agent, inherited from a
+// protected parent. The path must be a plain file or folder.
+WinCode allowReadByEveryone(std::string_view path);
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include "platform/security/accounts.h"
 #include "platform/processes/process.h"
 #include "platform/processes/process_cache.h"
+#include "platform/security/security_standin.h"
+#include "platform/services/process_records.h"
 #include "platform/services/service_manager.h"
 #include "tests/platform/services/scm_fixture.h"
 

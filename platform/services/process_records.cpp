@@ -1,0 +1,82 @@
+#include "platform/services/process_records.h"
+
+#include <charconv>
+
+#include "platform/base/machine_standin.h"
+#include "platform/base/win_path.h"
+#include "platform/processes/process_cache.h"
+#include "platform/security/accounts.h"
+#include "platform/services/internal/scm_wire.h"
+
+namespace platform {
+
+using scmwire::Message;
+
+Result<std::optional<ServiceProcess>> lookupServiceProcess(std::uint32_t pid) {
+    using Answer = Result<std::optional<ServiceProcess>>;
+    if (pid == 0) return Answer(std::optional<ServiceProcess>());
+    auto reply = scmwire::ask(machineRoot(), Message{{"op", "processOf"}, {"pid", std::to_string(pid)}});
+    if (!reply) {
+        if (reply.error() == winerr::invalidParameter) return Answer(std::optional<ServiceProcess>());
+        return Answer::failure(reply.error());
+    }
+    return Answer(std::optional<ServiceProcess>(ServiceProcess{pid, scmwire::field(*reply, "name"),
+                                                               scmwire::field(*reply, "accountName"),
+                                                               scmwire::field(*reply, "accountSid")}));
+}
+
+std::optional<ServiceProcess> serviceProcessOf(std::uint32_t pid) {
+    auto record = lookupServiceProcess(pid);
+    return record ? *record : std::nullopt;
+}
+
+bool isServiceProcess(std::uint32_t pid, std::string_view serviceName, std::string_view account) {
+    const auto record = serviceProcessOf(pid);
+    if (!record || !equalsIgnoreCase(record->serviceName, serviceName)) return false;
+    if (equalsIgnoreCase(record->account, account)) return true;
+    // The account may be named any way lookupAccountName knows.
+    const auto wanted = lookupAccountName(account);
+    return wanted && wanted->sid == record->accountSid;
+}
+
+std::uint32_t processSessionId(std::uint32_t pid) { return serviceProcessOf(pid) ? 0u : 1u; }
+
+Result<ProcessImage> processImageOf(std::uint32_t pid) {
+    if (pid == 0) return Result<ProcessImage>::failure(winerr::invalidParameter);
+    auto reply = scmwire::ask(machineRoot(), Message{{"op", "imageOf"}, {"pid", std::to_string(pid)}});
+    if (!reply) return Result<ProcessImage>::failure(reply.error());
+    ProcessImage image;
+    image.imagePath = scmwire::field(*reply, "imagePath");
+    const std::string time = scmwire::field(*reply, "creationTime");
+    const auto [end, ec] = std::from_chars(time.data(), time.data() + time.size(), image.creationTime);
+    if (ec != std::errc() || end != time.data() + time.size() || image.imagePath.empty())
+        return Result<ProcessImage>::failure(winerr::invalidParameter);
+    return image;
+}
+
+namespace {
+
+struct KnownImage {
+    std::string comm;
+    std::string imagePath;
+};
+
+// The manager reads the boot time once for itself, as we do; clock
+// adjustments between the two reads may move it by a second.
+constexpr FileTime bootTimeSlack = 10000000ull;
+
+bool sameCreation(FileTime a, FileTime b) { return (a > b ? a - b : b - a) <= bootTimeSlack; }
+
+}  // namespace
+
+std::string imageFromServiceManager(ProcessId pid, FileTime creationTime, const std::string& comm) {
+    static auto& known = *new LiveProcessCache<KnownImage>();  // never destroyed: threads may ask at exit
+    const ProcessKey key{pid, creationTime, 0};
+    if (const auto hit = known.find(key); hit && hit->comm == comm) return hit->imagePath;
+    const auto seen = processImageOf(pid);
+    if (!seen.ok() || seen->imagePath.empty() || !sameCreation(seen->creationTime, creationTime)) return {};
+    known.remember(key, KnownImage{comm, seen->imagePath});
+    return seen->imagePath;
+}
+
+}  // namespace platform

@@ -1,0 +1,252 @@
+// The install actions, the queue loop and the schedule of an operation held
+// by a running DAW.
+#include "tests/app/shell/shell_rig.h"
+
+#include "app/look/text_lookup.h"
+
+namespace shell_testing {
+namespace {
+
+juce::var withMember(juce::var record, const char* name, const juce::var& value) {
+    record.getDynamicObject()->setProperty(name, value);
+    return record;
+}
+
+TEST(ShellQueue, ADoublePressCountsOnceAndASecondPressTakesAProductBack) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    auto& actions = rig.shell->actions;
+
+    actions.install("a");
+    actions.install("a");  // the same click, seen twice
+    actions.install("b");  // another card: it counts
+    pump(10);
+    EXPECT_EQ(rig.started(), juce::StringArray{"a"});
+    EXPECT_EQ(rig.queue().products, (juce::StringArray{"a", "b"}));
+    EXPECT_EQ(rig.queue().added, 2);
+
+    rig.counter.advance(400);
+    actions.install("a");  // the head under way stays
+    actions.install("b");  // a waiting product is taken back
+    EXPECT_EQ(rig.queue().products, juce::StringArray{"a"});
+    EXPECT_EQ(rig.queue().added, 1);
+    EXPECT_TRUE(actions.queued("a"));
+    EXPECT_FALSE(actions.queued("b"));
+    EXPECT_EQ(rig.started(), juce::StringArray{"a"});
+}
+
+TEST(ShellQueue, InstallAllSkipsBetaBuildsAndKeepsMigrationItemsAside) {
+    ShellRig rig;
+    auto session = threeProducts(0);
+    session.products[0].product = withMember(session.products[0].product, "onBetaBuild", true);
+    rig.take(session);
+    rig.shell->startMigrationEngine();
+    rig.engine->snapshot.restored.push_back({"former-c", "c", true});
+    pump(10);  // the engine's snapshot reaches the session
+    ASSERT_EQ(rig.shell->currentSession().migration.restored.size(), 1u);
+
+    rig.shell->actions.installAll({"a", "b", "c"});
+    pump(10);
+    EXPECT_EQ(rig.queue().products, juce::StringArray{"b"});
+    EXPECT_EQ(rig.started(), juce::StringArray{"b"});
+    EXPECT_FALSE(rig.engine->calls.contains("seen former-c"));  // kept for after the run
+}
+
+TEST(ShellQueue, InstallAllOfBetaBuildsOnlyRunsTheMigrationRetriesInstead) {
+    ShellRig rig;
+    auto session = threeProducts(0);
+    for (auto& product : session.products)
+        if (product.key() != "c")
+            product.product = withMember(product.product, "onBetaBuild", true);
+    rig.take(session);
+    rig.shell->startMigrationEngine();
+    rig.engine->snapshot.restored.push_back({"former-c", "c", true});
+    pump(10);
+    rig.engine->calls.clear();
+
+    rig.shell->actions.installAll({"a", "b", "c"});
+    pump(10);
+    EXPECT_TRUE(rig.queue().products.isEmpty());
+    EXPECT_TRUE(rig.started().isEmpty());
+    EXPECT_EQ(rig.engine->calls, (juce::StringArray{"seen former-c", "refresh"}));
+}
+
+TEST(ShellQueue, EntriesAllRefusedEmptyTheQueueAndCallTheFallbackOnce) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    {
+        // Busy with something else: the entries wait.
+        std::lock_guard<std::mutex> lock(rig.installer->mutex);
+        rig.installer->progress.busy = true;
+    }
+    rig.shell->actions.installAll({"a", "b", "c"});
+    EXPECT_EQ(rig.queue().added, 3);
+    {
+        std::lock_guard<std::mutex> lock(rig.installer->mutex);
+        rig.installer->progress.busy = false;
+        rig.installer->refuse = true;
+    }
+    int fallbacks = 0;
+    rig.shell->runQueue([&fallbacks] { ++fallbacks; });
+    EXPECT_EQ(fallbacks, 1);
+    EXPECT_TRUE(rig.queue().products.isEmpty());
+    EXPECT_EQ(rig.queue().added, 0);
+    EXPECT_EQ(rig.queue().done, 0);
+    EXPECT_FALSE(rig.queue().headUnderWay);
+
+    // Through the install action the fallback is the refresh advice.
+    const int toasts = rig.shell->toastBox().generation();
+    rig.shell->actions.install("a");
+    EXPECT_EQ(rig.shell->toastBox().generation(), toasts + 1);
+    EXPECT_EQ(rig.toastText(), ui::text(ui::Text::installRetry));
+    EXPECT_TRUE(rig.queue().products.isEmpty());
+}
+
+TEST(ShellQueue, TheQueueWaitsForAFreshReading) {
+    const struct {
+        std::int64_t age;
+        bool waits;
+    } cases[] = {{299999, false}, {300000, true}};
+    for (const auto& c : cases) {
+        ShellRig rig;
+        rig.take(threeProducts(0));
+        rig.advance(c.age);
+        rig.shell->actions.install("a");
+        EXPECT_EQ(rig.readsAsked, c.waits ? 1 : 0) << c.age;
+        EXPECT_EQ(rig.started().size(), c.waits ? 0 : 1) << c.age;
+        if (c.waits) {
+            rig.take(threeProducts(0));  // the reading ends: the queue runs
+            pump(10);
+            EXPECT_EQ(rig.started(), juce::StringArray{"a"});
+        }
+    }
+}
+
+TEST(ShellQueue, DuringTheMigrationInstallsAreRefusedAndSwitchesStillApply) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    rig.shell->startMigrationEngine();
+    rig.engine->snapshot.state = 3;
+    pump(10);
+    auto& actions = rig.shell->actions;
+    const auto busy = ui::text(ui::Text::migrationBusy);
+    actions.install("a");
+    EXPECT_EQ(rig.toastText(), busy);
+    rig.shell->toastBox().setVisible(false);
+    actions.installAll({"a", "b"});
+    EXPECT_EQ(rig.toastText(), busy);
+    rig.shell->toastBox().setVisible(false);
+    actions.installBeta("a");
+    EXPECT_TRUE(rig.toastText().isEmpty() || rig.toastText() == busy);
+    EXPECT_FALSE(actions.supportReinstall("a"));
+    EXPECT_TRUE(rig.queue().products.isEmpty());
+    EXPECT_TRUE(rig.started().isEmpty());
+
+    actions.setChoosingFormats(true);
+    EXPECT_TRUE(rig.installer->formats.choosing);
+    EXPECT_EQ(rig.installer->formats.ticked, (juce::StringArray{"vst3", "aax", "clap", "vst2"}));
+}
+
+TEST(ShellQueue, ABetaThatIsNoLongerOfferedIsToldAndDropped) {
+    ShellRig rig;
+    auto session = threeProducts(0);
+    auto* beta = new juce::DynamicObject();
+    beta->setProperty("version", "2.1-beta");
+    session.products[0].product = withMember(session.products[0].product, "betaRelease", juce::var(beta));
+    rig.take(session);
+    rig.shell->actions.installBeta("a");
+    EXPECT_EQ(rig.readsAsked, 1);  // always on a new reading
+
+    session.products[0].product = withMember(session.products[0].product, "betaRefused", true);
+    rig.take(session);
+    pump(10);
+    EXPECT_TRUE(rig.toastText().contains(ui::text(ui::Text::betaRefused)));
+    EXPECT_TRUE(rig.started().isEmpty());
+}
+
+TEST(ShellDawWait, HoldsOfOneProductDoubleTheWaitUpToFiveMinutesForFortyEightTries) {
+    ShellRig rig;
+    InstallProgress held;
+    held.subject = "a";
+    held.dawRetry = true;
+    const std::int64_t expected[] = {15000, 30000, 60000, 120000, 240000, 300000, 300000};
+    for (const auto delay : expected) {
+        rig.advance(1000);
+        rig.shell->armDawRetry(held);
+        const auto& wait = rig.shell->dawRetrySchedule();
+        EXPECT_EQ(wait.delay, delay);
+        EXPECT_EQ(wait.due, *rig.clock + delay);
+        EXPECT_EQ(wait.kind, 0);
+        EXPECT_EQ(wait.target, "a");
+        EXPECT_TRUE(wait.armed);
+        EXPECT_FALSE(wait.seen);
+    }
+    for (int hold = 8; hold <= 48; ++hold)
+        rig.shell->armDawRetry(held);
+    EXPECT_EQ(rig.shell->dawRetrySchedule().attempts, 47);
+    EXPECT_TRUE(rig.shell->dawRetrySchedule().armed);
+    rig.shell->armDawRetry(held);  // the 49th hold: no more tries
+    EXPECT_FALSE(rig.shell->dawRetrySchedule().armed);
+
+    InstallProgress done;
+    done.subject = "a";
+    rig.shell->armDawRetry(done);  // the product went through
+    EXPECT_EQ(rig.shell->dawRetrySchedule().delay, 15000);
+    EXPECT_EQ(rig.shell->dawRetrySchedule().attempts, 0);
+    EXPECT_TRUE(rig.shell->dawRetrySchedule().target.isEmpty());
+}
+
+TEST(ShellDawWait, EachKindAndSubjectHasItsOwnSchedule) {
+    ShellRig rig;
+    InstallProgress progress;
+    progress.dawRetry = true;
+    progress.subject = "a";
+    rig.shell->armDawRetry(progress);
+    rig.shell->armDawRetry(progress);
+    EXPECT_EQ(rig.shell->dawRetrySchedule().delay, 30000);
+
+    progress.uninstalling = true;  // the same product, now removed: another kind
+    rig.shell->armDawRetry(progress);
+    EXPECT_EQ(rig.shell->dawRetrySchedule().kind, 1);
+    EXPECT_EQ(rig.shell->dawRetrySchedule().delay, 15000);
+
+    progress.uninstalling = false;
+    progress.subject = "folders";  // no move was asked: nothing to retry
+    rig.shell->armDawRetry(progress);
+    EXPECT_EQ(rig.shell->dawRetrySchedule().kind, 1);
+    EXPECT_EQ(rig.shell->dawRetrySchedule().target, "a");
+
+    progress.subject = "formats";
+    rig.shell->armDawRetry(progress);
+    rig.shell->armDawRetry(progress);
+    EXPECT_EQ(rig.shell->dawRetrySchedule().kind, 3);
+    EXPECT_EQ(rig.shell->dawRetrySchedule().target, "formats");
+    EXPECT_EQ(rig.shell->dawRetrySchedule().delay, 30000);
+}
+
+TEST(ShellDawWait, TheRetryStartsTheHeldProductAgainOrLetsTheScheduleGo) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    InstallProgress held;
+    held.subject = "a";
+    held.dawRetry = true;
+    rig.shell->armDawRetry(held);
+    rig.shell->retryAfterDaw();
+    pump(10);
+    ASSERT_EQ(rig.started(), juce::StringArray{"a"});
+    EXPECT_EQ(rig.installer->starts[0].options.from, "daw-retry");
+    EXPECT_TRUE(rig.shell->dawRetrySchedule().retrying);
+
+    // A product the session no longer lists: nothing to retry.
+    rig.finishOperation();
+    held.subject = "gone";
+    rig.shell->armDawRetry(held);
+    rig.shell->retryAfterDaw();
+    pump(10);
+    EXPECT_EQ(rig.started(), juce::StringArray{"a"});
+    EXPECT_FALSE(rig.shell->dawRetrySchedule().retrying);
+    EXPECT_TRUE(rig.shell->dawRetrySchedule().target.isEmpty());
+}
+
+}  // namespace
+}  // namespace shell_testing

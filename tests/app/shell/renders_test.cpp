@@ -1,0 +1,204 @@
+// The chrome with its bell panel open, a narrow chrome, the question card
+// and the migration screen set aside, rendered at 1280 × 800 (760 wide for
+// the narrow one) in both themes and both languages. The sheets go to
+// build/renders/ for a person to look at; a few pixels and bounds are
+// checked where the chrome puts them.
+#include "tests/app/shell/shell_rig.h"
+
+#include "app/look/language.h"
+#include "app/look/look_and_feel.h"
+#include "app/look/text_lookup.h"
+#include "app/look/theme_palettes.h"
+#include "app/look/tokens.h"
+#include "support/temp_machine.h"
+
+namespace shell_testing {
+namespace {
+
+struct Case {
+    bool dark;
+    appearance::Language language;
+    std::string name() const {
+        return std::string(dark ? "dark" : "light") + (language == appearance::Language::french ? "-fr" : "-en");
+    }
+};
+
+testing::AssertionResult near(juce::Colour a, juce::Colour b, int tolerance = 6) {
+    const auto d = [](int x, int y) { return std::abs(x - y); };
+    if (d(a.getRed(), b.getRed()) <= tolerance && d(a.getGreen(), b.getGreen()) <= tolerance &&
+        d(a.getBlue(), b.getBlue()) <= tolerance)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << a.toDisplayString(true) << " is not " << b.toDisplayString(true);
+}
+
+ui::Session creatorWithNotices() {
+    auto session = threeProducts(0);
+    session.displayName = "Ana";
+    session.mayPreviewPreparations = true;
+    session.hasAppearanceDraft = true;
+    session.updateNotice = ui::text(ui::Text::nexoryUpdateWaiting);
+    session.movedNoticeRecent = true;
+    return session;
+}
+
+ui::Installed olderCopies() {
+    ui::Installed installed;
+    installed.known = true;
+    for (const char* id : {"a", "b"}) {
+        ui::InstalledCopy copy;
+        copy.productId = id;
+        copy.buildId = "b-1";
+        copy.version = "1.4";
+        copy.format = "vst3";
+        copy.path = juce::String("C:\\Program Files\\Common Files\\VST3\\") + id + ".vst3";
+        copy.placed = true;
+        installed.copies.push_back(copy);
+    }
+    return installed;
+}
+
+class ShellRenders : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        look_tests::startGui();
+        appearance::applyStudioTheme(GetParam().dark);
+        console::LookAndFeel::current()->applyColours();
+        appearance::currentLanguage = GetParam().language;
+    }
+    void TearDown() override {
+        appearance::applyStudioTheme(true);
+        console::LookAndFeel::current()->applyColours();
+        appearance::currentLanguage = appearance::Language::french;
+    }
+
+    juce::Image render(juce::Component& c) {
+        juce::Image image(juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        juce::Graphics g(image);
+        c.paintEntireComponent(g, false);
+        return image;
+    }
+
+    void save(const juce::Image& image, const std::string& what) {
+        const auto folder = testing_support::buildDir() / "renders";
+        std::filesystem::create_directories(folder);
+        juce::File file((folder / ("shell-" + what + "-" + GetParam().name() + ".png")).string());
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+};
+
+TEST_P(ShellRenders, ChromeWithTheBellOpen) {
+    ShellRig rig;
+    rig.inventory->installed = olderCopies();
+    rig.take(creatorWithNotices());
+    auto& shell = *rig.shell;
+    auto* bellButton = shell.bellButtonComponent();
+    ASSERT_NE(bellButton, nullptr);
+    dynamic_cast<juce::Button*>(bellButton)->onClick();
+    ASSERT_TRUE(shell.bellPanel().isVisible());
+    const auto image = render(shell);
+    save(image, "chrome-bell");
+
+    const auto& c = appearance::colours();
+    // The dividers under the top bar and over the admin bar.
+    EXPECT_TRUE(near(image.getPixelAt(640, 43), image.getPixelAt(640, 42).overlaidWith(c.divider), 3));
+    EXPECT_TRUE(near(image.getPixelAt(300, 800 - 38), image.getPixelAt(300, 800 - 40).overlaidWith(c.divider), 3));
+    // Four notices: update message, moved plug-ins, two updates.
+    EXPECT_EQ(shell.bellPanel().shown().size(), 4u);
+    EXPECT_EQ(shell.bellPanel().rowCount(), 4);
+    // The panel's card ends with the bell button's right edge, 480 wide.
+    const auto panel = shell.bellPanel().getBounds();
+    EXPECT_EQ(panel.getX() + 40 + 480, bellButton->getRight());
+    EXPECT_EQ(panel.getY(), 44 + 8 - 16);
+    EXPECT_EQ(panel.getWidth(), 560);
+    // The badge: accent at the button's top right.
+    const auto badge = bellButton->getBounds();
+    EXPECT_TRUE(near(image.getPixelAt(badge.getRight() - 4, badge.getY() + 6), c.accent, 30));
+    // The unreleased switch: off as a new account starts, accent once switched on.
+    ui::Clickable* unreleased = nullptr;
+    for (auto* child : shell.getChildren())
+        if (auto* toggle = dynamic_cast<ui::Clickable*>(child);
+            toggle != nullptr && toggle->getName() == ui::text(ui::Text::adminPreparationTitle))
+            unreleased = toggle;
+    ASSERT_NE(unreleased, nullptr);
+    const auto b = unreleased->getBounds();
+    EXPECT_EQ(b.getHeight(), 38);
+    EXPECT_EQ(b.getY(), 800 - 38);
+    const juce::Point<int> track{b.getRight() - 36, b.getCentreY()};  // the track, left of the knob
+    EXPECT_TRUE(near(image.getPixelAt(track.x, track.y), c.toggleOff, 10));
+    unreleased->setToggleState(true, juce::dontSendNotification);
+    unreleased->onClick();
+    const auto after = render(shell);
+    EXPECT_TRUE(near(after.getPixelAt(track.x, track.y), c.accent, 10));
+}
+
+TEST_P(ShellRenders, NarrowChrome) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    rig.shell->setSize(760, 800);
+    rig.shell->searchField().setText("pulse", false);
+    rig.shell->actions.show(ui::Page::library, {});
+    pump(5);
+    save(render(*rig.shell), "chrome-narrow");
+    // Too narrow for the brand words: the links shrink to a later preset.
+    EXPECT_LT(rig.shell->navigationFontSize(), 16.5f);
+    const auto& links = rig.shell->navigation();
+    for (std::size_t i = 1; i < links.size(); ++i)
+        EXPECT_EQ(links[i].button->getX(), links[i - 1].button->getRight() + 2);
+    EXPECT_GE(rig.shell->searchField().getWidth(), 75);
+    EXPECT_LE(rig.shell->searchField().getWidth(), 300);
+}
+
+TEST_P(ShellRenders, QuestionCard) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    replace::Copy one, two;
+    one.product = "a";
+    one.format = "vst3";
+    one.path = "C:\\Program Files\\Common Files\\VST3\\Pulse.vst3";
+    two.product = "b";
+    two.format = "clap";
+    two.path = "D:\\Plugins\\CLAP\\Bloom.clap";
+    rig.shell->openQuestion({one, two}, {}, {});
+    auto* card = rig.shell->openQuestionCard();
+    ASSERT_NE(card, nullptr);
+    const auto image = render(*rig.shell);
+    save(image, "question");
+    const auto area = card->cardArea();
+    EXPECT_FLOAT_EQ(area.getWidth(), 460.0f);
+    EXPECT_TRUE(near(image.getPixelAt(juce::roundToInt(area.getX()) + 12, juce::roundToInt(area.getCentreY())),
+                     appearance::colours().block, 10));
+}
+
+TEST_P(ShellRenders, MigrationScreenAndItsBackLink) {
+    ShellRig rig;
+    rig.engine->snapshot.state = 2;
+    rig.engine->snapshot.items.push_back({"former-a", "a"});
+    rig.take(threeProducts(0));
+    pump(10);
+    ASSERT_TRUE(rig.shell->migrationScreen()->isVisible());
+    save(render(*rig.shell), "migration");
+    auto* help = dynamic_cast<ui::Clickable*>(rig.shell->findChildWithID("nexory-nav-help"));
+    help->onClick();
+    const auto image = render(*rig.shell);
+    save(image, "migration-aside");
+    EXPECT_FALSE(rig.shell->migrationScreen()->isVisible());
+    // The page moves down for the back link under the top bar.
+    EXPECT_EQ(rig.shell->currentScreen()->getParentComponent()->getParentComponent()->getY(), 44 + 44);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ShellRenders,
+                         ::testing::Values(Case{true, appearance::Language::french},
+                                           Case{true, appearance::Language::english},
+                                           Case{false, appearance::Language::french},
+                                           Case{false, appearance::Language::english}),
+                         [](const auto& info) {
+                             auto name = info.param.name();
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace shell_testing

@@ -1,0 +1,271 @@
+#pragma once
+// Doubles of the shell's neighbours: an installer whose operations are
+// scripted (and which may fetch delivery links on a thread of its own, as
+// the real one does), an inventory, a migration engine and screen, a help
+// model, a usage question and a page factory that records what it built.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/install/installer.h"
+#include "app/install/inventory.h"
+#include "app/look/screen.h"
+#include "app/migration/engine.h"
+#include "app/migration/migration_view.h"
+#include "app/shell/shell_parts.h"
+#include "app/support/help_state.h"
+
+namespace shell_testing {
+
+using namespace torva::nexory;
+
+struct InstallerState {
+    std::mutex mutex;
+    InstallProgress progress;
+    struct Start {
+        juce::String productId, origin;
+        Installer::Options options;
+    };
+    std::vector<Start> starts;
+    juce::StringArray removes, relocates;
+    int formatRemovals = 0;
+    bool refuse = false;        // every operation is refused
+    bool fetchLinks = false;    // a start asks for the delivery links on a thread
+    bool finishAtOnce = false;  // a start ends at once (not busy afterwards)
+    Installer::LinkSource links;
+    std::atomic<bool> linksReturned{false};
+    std::atomic<bool> destroyed{false};
+    formats::Settings formats;
+    folders::Settings folders;
+    juce::String filesOrigin;
+    int cancels = 0;
+};
+
+class FakeInstaller : public Installer {
+public:
+    explicit FakeInstaller(std::shared_ptr<InstallerState> s) : state(std::move(s)) {}
+    ~FakeInstaller() override {
+        if (thread.joinable())
+            thread.join();
+        state->destroyed = true;
+    }
+
+    bool start(const juce::String& origin, const juce::var& delivery, const Options& options) override {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        if (state->refuse || state->progress.busy)
+            return false;
+        const juce::String id = delivery.getProperty("productId", {}).toString();
+        state->starts.push_back({id, origin, options});
+        begin(id);
+        if (state->fetchLinks) {
+            auto links = state->links;
+            auto shared = state;
+            lock.unlock();
+            if (thread.joinable())
+                thread.join();
+            thread = std::thread([links, shared, id] {
+                links(id, true);
+                shared->linksReturned = true;
+            });
+        }
+        return true;
+    }
+    bool relocate(const juce::String& format) override { return simple(state->relocates, format, "folders"); }
+    bool remove(const juce::String& productId) override {
+        if (!simple(state->removes, productId, productId))
+            return false;
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->progress.uninstalling = true;
+        return true;
+    }
+    bool removeFormats(const formats::PerProduct&) override {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->refuse || state->progress.busy)
+            return false;
+        ++state->formatRemovals;
+        begin("formats");
+        return true;
+    }
+    InstallProgress progress() override {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        return state->progress;
+    }
+    bool cancel() override {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        ++state->cancels;
+        return false;
+    }
+    void setFormats(const formats::Settings& settings) override {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->formats = settings;
+    }
+    void setFolders(const folders::Settings& settings) override {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->folders = settings;
+    }
+    void setLinkSource(LinkSource source) override {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->links = std::move(source);
+    }
+    void setFilesOrigin(const juce::String& origin) override {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->filesOrigin = origin;
+    }
+
+private:
+    void begin(const juce::String& subject) {
+        state->progress = InstallProgress{};
+        state->progress.subject = subject;
+        state->progress.busy = !state->finishAtOnce;
+        state->progress.operation = "op-" + subject;
+    }
+    bool simple(juce::StringArray& calls, const juce::String& argument, const juce::String& subject) {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->refuse || state->progress.busy)
+            return false;
+        calls.add(argument);
+        begin(subject);
+        return true;
+    }
+
+    std::shared_ptr<InstallerState> state;
+    std::thread thread;
+};
+
+struct InventoryState {
+    ui::Installed installed;
+    int passes = 0;
+    formats::Settings formats;
+    folders::Settings folders;
+};
+
+class FakeInventory : public Inventory {
+public:
+    explicit FakeInventory(std::shared_ptr<InventoryState> s) : state(std::move(s)) {}
+    void setFormats(const formats::Settings& settings) override { state->formats = settings; }
+    void setFolders(const folders::Settings& settings) override { state->folders = settings; }
+    void processLeftovers() override { ++state->passes; }
+    ui::Installed snapshot() override { return state->installed; }
+
+private:
+    std::shared_ptr<InventoryState> state;
+};
+
+struct EngineState {
+    migration::Snapshot snapshot;
+    bool startAnswer = false;
+    migration::RestoreResult restoreAnswer = migration::RestoreResult::started;
+    juce::StringArray calls;
+    migration::Host host;
+    std::atomic<bool> destroyed{false};
+};
+
+class FakeEngine : public migration::Engine {
+public:
+    explicit FakeEngine(std::shared_ptr<EngineState> s) : state(std::move(s)) {}
+    ~FakeEngine() override { state->destroyed = true; }
+    bool start(bool betas) override {
+        state->calls.add(betas ? "start betas" : "start");
+        return state->startAnswer;
+    }
+    void refresh() override { state->calls.add("refresh"); }
+    void acknowledge() override { state->calls.add("acknowledge"); }
+    migration::RestoreResult restore(const juce::String& productId, migration::RestoreReason) override {
+        state->calls.add("restore " + productId);
+        return state->restoreAnswer;
+    }
+    void retryCardSeen(const juce::String& item) override { state->calls.add("seen " + item); }
+    void declineRetry(const juce::String& item) override { state->calls.add("decline " + item); }
+    void retry(bool replace) override { state->calls.add(replace ? "retry yes" : "retry no"); }
+    migration::Snapshot snapshot() override { return state->snapshot; }
+
+private:
+    std::shared_ptr<EngineState> state;
+};
+
+struct ViewState {
+    std::vector<int> modes;  // one per show
+    int restyles = 0;
+    bool retryCard = false;
+    ui::MigrationColumn::Calls calls;
+    std::function<void()> finished, cross;
+};
+
+// Paints a plain card so that renders show where the screen lies.
+class FakeMigrationView : public ui::MigrationView {
+public:
+    explicit FakeMigrationView(std::shared_ptr<ViewState> s) : state(std::move(s)) {}
+    void show(const migration::Snapshot&, int mode, bool, bool) override {
+        shownMode = mode;
+        state->modes.push_back(mode);
+    }
+    void restyle() override { ++state->restyles; }
+    int mode() const override { return shownMode; }
+    bool retryCardShown() const override { return state->retryCard; }
+    void paint(juce::Graphics& g) override {
+        g.fillAll(juce::Colour(0xff223344u));
+        g.setColour(juce::Colours::white);
+        g.drawText("migration screen, mode " + juce::String(shownMode), getLocalBounds(), juce::Justification::centred);
+    }
+
+private:
+    std::shared_ptr<ViewState> state;
+    int shownMode = 0;
+};
+
+struct HelpStateRecord {
+    int listeners = 0;
+    int stops = 0;
+    juce::StringArray opened;  // "url purpose"
+    juce::StringArray about;
+    bool opens = true;
+};
+
+class FakeHelp : public ui::HelpState {
+public:
+    explicit FakeHelp(std::shared_ptr<HelpStateRecord> s) : state(std::move(s)) {}
+    void addListener(Listener*) override { ++state->listeners; }
+    void removeListener(Listener*) override { --state->listeners; }
+    void stop() override { ++state->stops; }
+    bool openLink(const juce::String& url, const char* purpose) override {
+        state->opened.add(url + " " + purpose);
+        return state->opens;
+    }
+    void helpAbout(const juce::String& productId, const juce::String&) override { state->about.add(productId); }
+
+private:
+    std::shared_ptr<HelpStateRecord> state;
+};
+
+// A page of a fixed height that says which page it is.
+class TestPage : public ui::Screen {
+public:
+    TestPage(ui::Actions& a, const ui::Session& s, ui::Page p, juce::String arg)
+        : Screen(a, s), page(p), argument(std::move(arg)) {}
+    int arrange(int) override { return height; }
+    void paint(juce::Graphics& g) override {
+        g.setColour(juce::Colours::grey.withAlpha(0.3f));
+        g.drawRect(getLocalBounds().reduced(20), 2);
+    }
+    ui::Page page;
+    juce::String argument;
+    int height = 300;
+};
+
+struct PagesRecord {
+    std::vector<std::pair<ui::Page, juce::String>> built;
+    ui::PageHooks hooks;
+};
+
+struct UsageRecord {
+    std::function<void(bool)> answer;
+    int made = 0;
+    std::vector<ui::UsageQuestionPlugin> plugins;
+};
+
+}  // namespace shell_testing

@@ -1,0 +1,171 @@
+#pragma once
+// A shell built over the doubles, with the framework started for components
+// (no display), a wall clock the test moves, and a session of three
+// products "a", "b" and "c" that are not installed yet.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/core/gesture.h"
+#include "app/shell/shell.h"
+#include "tests/app/look/gui_environment.h"
+#include "tests/app/shell/shell_fakes.h"
+#include "tests/app/store/store_test_support.h"
+
+namespace shell_testing {
+
+using look_tests::pump;
+
+// Every gesture written while it lives.
+class Gestures {
+public:
+    Gestures() {
+        torva::nexory::gestureHook() = [this](const Gesture& g) { written.push_back(g); };
+    }
+    ~Gestures() { torva::nexory::gestureHook() = nullptr; }
+    std::vector<Gesture> written;
+};
+
+inline juce::var productRecord(const juce::String& id, const juce::String& version = "2.0") {
+    auto* record = new juce::DynamicObject();
+    record->setProperty("productId", id);
+    record->setProperty("name", id.toUpperCase());
+    auto* build = new juce::DynamicObject();
+    build->setProperty("productId", id);
+    build->setProperty("version", version);
+    build->setProperty("formats", juce::Array<juce::var>{"vst3"});
+    record->setProperty("installation", store_testing::descriptorOf(juce::var(build)));
+    return juce::var(record);
+}
+
+inline ui::Session threeProducts(std::int64_t readAt) {
+    ui::Session session;
+    session.account = "ana@example.test";
+    session.displayName = "Ana";
+    session.origin = "https://store.example.test";
+    session.readAt = readAt;
+    for (const char* id : {"a", "b", "c"})
+        session.products.push_back({juce::String(id).toUpperCase(), id, productRecord(id), true});
+    return session;
+}
+
+// Each rig's counter clock starts far from the last one's, so that the
+// process-wide double-press guard never links presses of two tests.
+inline double nextCounterStart() {
+    static double start = 1.0e7;
+    start += 1.0e6;
+    return start;
+}
+
+struct ShellRig {
+    look_tests::ManualClock counter{nextCounterStart()};
+    std::shared_ptr<InstallerState> installer = std::make_shared<InstallerState>();
+    std::shared_ptr<InventoryState> inventory = std::make_shared<InventoryState>();
+    std::shared_ptr<EngineState> engine = std::make_shared<EngineState>();
+    std::shared_ptr<ViewState> view = std::make_shared<ViewState>();
+    std::shared_ptr<HelpStateRecord> help = std::make_shared<HelpStateRecord>();
+    std::shared_ptr<PagesRecord> pages = std::make_shared<PagesRecord>();
+    std::shared_ptr<UsageRecord> usage = std::make_shared<UsageRecord>();
+    std::shared_ptr<std::int64_t> clock = std::make_shared<std::int64_t>(1700000000000);
+    int refreshes = 0, signOuts = 0, readsAsked = 0;
+    std::vector<bool> draftCalls;
+    std::unique_ptr<ui::Shell> shell;
+    juce::Component window;  // the shell's parent, as the main panel is
+
+    explicit ShellRig(bool build = true, bool withEngine = true) {
+        look_tests::startGui();
+        inventory->installed.known = true;
+        if (build)
+            make(withEngine);
+    }
+    ~ShellRig() {
+        shell.reset();
+        pump(5);
+    }
+
+    ui::ShellParts parts(bool withEngine) {
+        ui::ShellParts p;
+        auto pagesRecord = pages;
+        p.pages = [pagesRecord](ui::Page page, const juce::String& argument, ui::Actions& actions,
+                                const ui::Session& session, const ui::PageHooks& hooks) -> std::unique_ptr<ui::Screen> {
+            pagesRecord->built.emplace_back(page, argument);
+            pagesRecord->hooks = hooks;
+            return std::make_unique<TestPage>(actions, session, page, argument);
+        };
+        auto installerState = installer;
+        p.installer = [installerState] { return std::make_unique<FakeInstaller>(installerState); };
+        auto inventoryState = inventory;
+        p.inventory = [inventoryState] { return std::make_unique<FakeInventory>(inventoryState); };
+        if (withEngine) {
+            auto engineState = engine;
+            p.migrationEngine = [engineState](migration::Host host) {
+                engineState->host = std::move(host);
+                return std::make_unique<FakeEngine>(engineState);
+            };
+        }
+        auto viewState = view;
+        p.migrationView = [viewState](const ui::Session&, ui::MigrationColumn::Calls calls,
+                                      std::function<void()> finished, std::function<void()> cross) {
+            viewState->calls = std::move(calls);
+            viewState->finished = std::move(finished);
+            viewState->cross = std::move(cross);
+            return std::make_unique<FakeMigrationView>(viewState);
+        };
+        auto helpRecord = help;
+        p.help = [helpRecord] { return std::make_shared<FakeHelp>(helpRecord); };
+        auto usageRecord = usage;
+        p.usageQuestion = [usageRecord](bool, std::vector<ui::UsageQuestionPlugin> plugins,
+                                        std::shared_ptr<ui::CatalogueImages>, std::function<void(bool)> answer,
+                                        std::function<void()>) {
+            ++usageRecord->made;
+            usageRecord->plugins = std::move(plugins);
+            usageRecord->answer = std::move(answer);
+            auto screen = std::make_unique<juce::Component>();
+            screen->setWantsKeyboardFocus(true);
+            return screen;
+        };
+        auto time = clock;
+        p.clock = [time] { return *time; };
+        p.filesOrigin = "https://files.example.test";
+        return p;
+    }
+
+    void make(bool withEngine = true) {
+        shell = std::make_unique<ui::Shell>([this] { ++refreshes; }, [this] { ++signOuts; },
+                                            [this](bool shown) { draftCalls.push_back(shown); }, parts(withEngine));
+        shell->requestRead = [this] { ++readsAsked; };
+        window.setSize(1280, 800);
+        window.addAndMakeVisible(*shell);
+        shell->setBounds(window.getLocalBounds());
+    }
+
+    // Takes the session as a reading would hand it over, read just now.
+    void take(ui::Session session) {
+        session.readAt = *clock;
+        shell->applySession(std::move(session));
+        pump(5);
+    }
+
+    void advance(std::int64_t ms) { *clock += ms; }
+
+    // The starts the installer saw, by product id.
+    juce::StringArray started() {
+        std::lock_guard<std::mutex> lock(installer->mutex);
+        juce::StringArray ids;
+        for (const auto& s : installer->starts)
+            ids.add(s.productId);
+        return ids;
+    }
+
+    // The operation ends: the installer is free again.
+    void finishOperation() {
+        std::lock_guard<std::mutex> lock(installer->mutex);
+        installer->progress.busy = false;
+    }
+
+    InstallQueue queue() { return shell->actions.queue(); }
+    juce::String toastText() { return shell->toastBox().isVisible() ? shell->toastBox().message() : juce::String(); }
+};
+
+}  // namespace shell_testing
