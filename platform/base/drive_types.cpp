@@ -7,7 +7,7 @@
 
 #include "platform/base/drive_types_standin.h"
 #include "platform/base/host_state_file.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 
 namespace fs = std::filesystem;
 

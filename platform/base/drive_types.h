@@ -1,5 +1,10 @@
 #pragma once
-// GetDriveType for the machine's drive letters.
+// GetDriveType for the machine's drive letters. A letter without a drive
+// folder is noRootDirectory; every drive is fixed unless the machine's
+// "machine/drive-types.txt" names another type for it, one "<letter>
+// <DRIVE_* number>" line per drive, so a machine can have a mapped network
+// drive, a USB stick or a DVD (drive_types_standin.h writes those lines).
+// The files on such a drive behave as on any other drive.
 namespace platform {
 
 // The values of GetDriveType's DRIVE_* answers.
@@ -13,8 +18,7 @@ enum class DriveType : int {
     ramdisk = 6,
 };
 
-// The type of the drive of a letter (either case): noRootDirectory when the
-// drive does not exist, fixed unless the machine says otherwise.
+// The type of the drive of a letter (either case).
 DriveType driveType(char letter);
 
 }  // namespace platform

@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "platform/base/drive_types_standin.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
-#include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
 

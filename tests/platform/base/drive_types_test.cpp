@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/drive_types_standin.h"
-#include "platform/base/machine.h"
+#include "platform/base/machine_standin.h"
 #include "support/temp_machine.h"
 
 namespace {
