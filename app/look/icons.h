@@ -20,6 +20,8 @@ inline constexpr const char* shield = "M12 3.5l7 2.8v5.2c0 4.3-2.9 7.8-7 9-4.1-1
 inline constexpr const char* leave = "M10 5H6a1 1 0 0 0-1 1v12a1 1 0 0 0 1 1h4M14 8l4 4-4 4M18 12H9";
 inline constexpr const char* externalLink = "M14 5h5v5M19 5l-8 8M17 14v4a1 1 0 0 1-1 1H6a1 1 0 0 1-1-1V8a1 1 0 0 1 1-1h4";
 inline constexpr const char* check = "M5.5 12.5l4 4 9-9";
+inline constexpr const char* receipt = "M6 3.5h12v17l-2-1.5-2 1.5-2-1.5-2 1.5-2-1.5-2 1.5zM9 8h6M9 12h6M9 16h3";
+inline constexpr const char* chat = "M4.5 5.5h15v10h-9l-4.5 3.5v-3.5h-1.5zM8.5 9.5h7M8.5 12.5h4";
 }  // namespace icons
 
 }  // namespace torva::nexory::ui
