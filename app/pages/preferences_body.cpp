@@ -65,9 +65,11 @@ struct AccountPreferencesRow::Sections {
                      juce::Justification::centredLeft);
             if (state >= 0) {
                 const juce::Rectangle<float> box{right() - 44.0f, y + (h - 24.0f) / 2.0f, 44.0f, 24.0f};
-                if (control == nullptr) g->beginTransparencyLayer(0.5f);
+                // A line without its control, or with it disabled, shows its switch faded.
+                const bool faded = control == nullptr || !control->isEnabled();
+                if (faded) g->beginTransparencyLayer(0.5f);
                 drawPill(*g, box, state == 1);
-                if (control == nullptr) g->endTransparencyLayer();
+                if (faded) g->endTransparencyLayer();
             }
         }
         if (row.arranging) {

@@ -192,14 +192,11 @@ void SimpleAccount::setting(const juce::String& title, const juce::String& note,
                 noteHeight = static_cast<float>(layout.getNumLines()) * pitch;
             }
             const float blockTop = b.getY() + (b.getHeight() - titleHeight - (note.isEmpty() ? 0.0f : 4.0f + noteHeight)) / 2.0f;
-            const bool on = get();
-            const float alpha = isEnabled() ? 1.0f : 0.5f;
+            // A disabled row is dimmed by the control itself.
             drawText(g, fitText(title, titleFont, room, true), {b.getX() + pad, blockTop, room, titleHeight}, titleFont,
-                     c.text.withMultipliedAlpha(alpha), juce::Justification::centredLeft);
+                     c.text, juce::Justification::centredLeft);
             if (note.isNotEmpty()) layout.draw(g, {b.getX() + pad, blockTop + titleHeight + 4.0f, room, noteHeight});
-            if (alpha < 1.0f) g.beginTransparencyLayer(alpha);
-            drawPill(g, {b.getRight() - pad - 44.0f, b.getCentreY() - 12.0f, 44.0f, 24.0f}, on);
-            if (alpha < 1.0f) g.endTransparencyLayer();
+            drawPill(g, {b.getRight() - pad - 44.0f, b.getCentreY() - 12.0f, 44.0f, 24.0f}, get());
         },
         [self, get, set] {
             const bool next = !get();
