@@ -1,8 +1,9 @@
 #pragma once
-// What the application knows about the account, the agent and each
-// catalogue product when the user runs the diagnostic: which versions are
-// known, which products wait for an update or miss formats, which installs
-// are blocked and why, what the migration still has to do.
+// What the application knows about the agent, the account and each catalogue
+// product when the user runs the diagnostic from the help screens; the help
+// state hands it to the diagnostic with the run's options. agentFactsOf
+// gathers it from the session, the help state's two agent flags and the
+// shell's record of blocked installs.
 #include <map>
 #include <string>
 #include <vector>
@@ -18,21 +19,21 @@ namespace diagnostic {
 struct ProductFacts {
     std::string key;
     std::string name;
-    bool updateWaiting = false;
-    bool migrationPending = false;
+    bool updateWaiting = false;      // an older build is installed and an update may run now
+    bool migrationPending = false;   // a former copy still waits in the migration
     std::vector<std::string> missingFormats;
-    std::string blockCause;  // a block cause's text, or empty
+    std::string blockCause;          // why the last install was blocked (a block cause's text), or empty
     std::string blockFormat;
     int blockTries = 0;
 };
 
 struct AgentFacts {
-    bool connected = false;
-    bool known = false;  // false: no provider filled the record
-    bool agentReached = false;
-    bool agentAsked = false;
+    bool connected = false;          // an account is signed in
+    bool known = false;              // the facts were gathered (a default record reads as unset)
+    bool agentReached = false;       // the last account reading reached the agent
+    bool agentAsked = false;         // an account reading has finished since the start
     std::string agentVersion;
-    std::string latestVersion;
+    std::string latestVersion;       // newest application version the update check reported
     std::map<std::string, std::string> versions;  // product key -> catalogue version
     std::vector<ProductFacts> products;
     bool migrationServiceMissing = false;
