@@ -2,7 +2,6 @@
 // The controls the support pages share through the page actions: the inbox
 // they show, their text editors, the pages to go back to from the write page
 // and the thread opened last.
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -18,11 +17,6 @@ namespace torva::nexory::ui {
 
 struct SupportUi {
     inbox::Inbox* inbox = nullptr;
-    // Filled with the inbox: it serves the signed-in account here (it knows
-    // the account's key and its gate lets it in).
-    std::function<bool()> inboxOpen;
-    // The threads with replies not read yet, in the inbox's order.
-    std::function<juce::StringArray()> unreadThreads;
     std::vector<juce::Component::SafePointer<juce::TextEditor>> editors;
     std::vector<std::pair<Page, juce::String>> backStack;
     juce::String openedThread;

@@ -22,6 +22,7 @@
 #include "app/pages/settings_texts.h"
 #include "app/store/session.h"
 #include "app/store/setting_texts.h"
+#include "app/support/inbox.h"
 #include "common/names/names.h"
 
 namespace torva::nexory::ui {
@@ -149,7 +150,8 @@ SimpleAccount::~SimpleAccount() = default;
 
 bool SimpleAccount::inApplication() const {
     const auto& support = actions.support;
-    return support != nullptr && support->inboxOpen && support->inboxOpen();
+    auto* inbox = support != nullptr ? support->inbox : nullptr;
+    return inbox != nullptr && inbox->accountKey.isNotEmpty() && !inbox->readBlocked();
 }
 
 void SimpleAccount::profile() {
@@ -170,8 +172,12 @@ void SimpleAccount::profile() {
 
     const bool here = inApplication();
     const auto support = a.support;
+    // The threads with replies not read yet, in the inbox's order.
     const auto unread = [support] {
-        return support != nullptr && support->unreadThreads ? support->unreadThreads() : juce::StringArray();
+        juce::StringArray ids;
+        if (support != nullptr && support->inbox != nullptr)
+            for (const auto& thread : support->inbox->freshThreads()) ids.add(thread.id);
+        return ids;
     };
     rows.push_back(storeCard(
         icons::chat, [] { return text(Text::helpRequests); },

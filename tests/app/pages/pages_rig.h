@@ -14,6 +14,7 @@
 #include "app/store/format_texts.h"
 #include "app/store/format_view.h"
 #include "app/store/session.h"
+#include "app/support/inbox.h"
 #include "tests/app/look/gui_environment.h"
 
 namespace pages_testing {
@@ -38,6 +39,32 @@ struct Switches {
     bool loginItem = false, notifications = true, updateReports = true, usage = false, improvement = true;
     bool usageApplies = true, usageActive = true;
     appearance::Language language = appearance::Language::french;
+};
+
+// An inbox that does no work: its state is what a test puts in it.
+class TestInbox : public inbox::Inbox {
+public:
+    bool accountAllowed = true;
+    bool accountCheck(const juce::String&) override { return accountAllowed; }
+    void startList() override {}
+    void startThread(const juce::String&) override {}
+    void startReply(const juce::String&, const inbox::Outgoing&) override {}
+    void startWrite(supportsend::Draft) override {}
+    void startPicture(const juce::String&, int, const juce::Image&) override {}
+    void startPicture(const juce::String&, int, const std::string&) override {}
+    void cancelAll() override {}
+    inbox::ReadMarks readMarks(const juce::String&) override { return {}; }
+    bool writeMarks(const juce::String&) override { return true; }
+    void timerCallback() override {}
+
+    // A thread whose last reply is numbered `lastReply`, read up to `read`.
+    void addThread(const juce::String& id, std::int64_t lastReply, std::int64_t read) {
+        inbox::ThreadSummary summary;
+        summary.id = id;
+        summary.lastReply = lastReply;
+        summaries.push_back(summary);
+        if (read > 0) marks.raise(id, read);
+    }
 };
 
 struct Rig {

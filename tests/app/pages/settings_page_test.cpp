@@ -120,18 +120,33 @@ TEST(SettingsPage, AccountTab) {
     EXPECT_EQ(p->rows[0]->getTitle(), ui::text(ui::Text::accountProfile));
 
     // With the inbox in the application the Requests card opens the first thread with a reply.
+    pages_testing::TestInbox inbox;
+    inbox.accountKey = "acct-7";
+    const juce::String read = "00000000-0000-4000-8000-000000000001", replied = "00000000-0000-4000-8000-000000000007";
+    inbox.addThread(read, 4, 4);
+    inbox.addThread(replied, 9, 3);
+    inbox.addThread("00000000-0000-4000-8000-000000000002", 5, 0);
     rig.actions.support = std::make_shared<ui::SupportUi>();
-    rig.actions.support->inboxOpen = [] { return true; };
-    rig.actions.support->unreadThreads = [] { return juce::StringArray{"t-7", "t-2"}; };
+    rig.actions.support->inbox = &inbox;
     auto inApp = page(rig, "");
     inApp->rows[2]->triggerClick();
     look_tests::pump(5);
-    EXPECT_EQ(rig.seen.shown.back(), (std::pair<ui::Page, juce::String>{ui::Page::requests, "t-7"}));
-    EXPECT_EQ(rig.actions.support->openedThread, "t-7");
-    rig.actions.support->inboxOpen = [] { return false; };  // no account key, or the gate says no
-    page(rig, "")->rows[2]->triggerClick();
+    EXPECT_EQ(rig.seen.shown.back(), (std::pair<ui::Page, juce::String>{ui::Page::requests, replied}));
+    EXPECT_EQ(rig.actions.support->openedThread, replied);
+    const std::size_t linksBefore = rig.seen.links.size();
+    inbox.accountAllowed = false;  // the gate says no: the site again
+    const auto gateShut = page(rig, "");
+    gateShut->rows[2]->triggerClick();
     look_tests::pump(5);
+    ASSERT_EQ(rig.seen.links.size(), linksBefore + 1);
     EXPECT_EQ(rig.seen.links.back().second, "requests");
+    inbox.accountAllowed = true;
+    inbox.accountKey = "";  // no account key yet
+    const auto noKey = page(rig, "");
+    noKey->rows[2]->triggerClick();
+    look_tests::pump(5);
+    EXPECT_EQ(rig.seen.links.size(), linksBefore + 2);
+    rig.actions.support->inbox = nullptr;
 
     rig.actions.openLink = nullptr;
     auto noLinks = page(rig, "");
