@@ -85,6 +85,32 @@ TEST_F(FolderChecks, VerdictsOnThisComputersDrives) {
     }
 }
 
+TEST_F(FolderChecks, AnyTextGetsAVerdictAndAText) {
+    const std::string odd[] = {
+        std::string("C:\\Plug\0ins", 11),   // a NUL inside
+        "C:\\\xff\xfe\\VST3",             // no UTF-8
+        "C:\\\xc3",                         // cut inside a character
+        std::string(5000, 'x'),
+        "C:" + std::string(600, '\\'),
+        "////",
+        "C:/",
+        "\\\\?\\C:\\Plugins",
+        "C:\\Plugins\\VST3\\..",
+        "c:\\PLUGINS\\vst3\\\xe2\x80\x8b",  // a zero-width space at the end
+        "",
+    };
+    for (const auto& path : odd) {
+        for (const bool probe : {false, true}) {
+            const int verdict = static_cast<int>(folderWriteCheck(path, probe));
+            EXPECT_GE(verdict, 0);
+            EXPECT_LE(verdict, 7);
+            if (verdict != 0) EXPECT_FALSE(ui::text(folders::verdictText(verdict)).isEmpty());
+        }
+    }
+    EXPECT_EQ(folderWriteCheck("c:\\PLUGINS\\vst3\\\xe2\x80\x8b", false), Verdict::missing);
+    EXPECT_TRUE(platform::listFolder("C:\\Plugins")->size() == 3u);  // nothing made on the way
+}
+
 TEST_F(FolderChecks, TheProbeWritesNothingThatStays) {
     EXPECT_EQ(writeProbe("C:\\Plugins\\VST3", true), Verdict::usable);
     EXPECT_TRUE(platform::listFolder("C:\\Plugins\\VST3")->empty());
