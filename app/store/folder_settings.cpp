@@ -16,8 +16,6 @@ std::optional<std::string> folderFor(const Settings& settings, std::string_view 
     return found->second.toStdString();
 }
 
-std::string file() { return settingsfile::beside("install-folders.json"); }
-
 Settings load(const std::string& path) { return readFolderSettings(settingsfile::read(path, fileLimit), true); }
 
 bool write(const std::string& path, const Settings& settings) {

@@ -35,10 +35,7 @@ bool hasFolder(std::string_view format);
 // stored; nothing otherwise.
 std::optional<std::string> folderFor(const Settings& settings, std::string_view format);
 
-// "install-folders.json" in the per-user data folder; empty while that
-// folder is unknown (nothing is read, saving reports not saved).
-std::string file();
-
+// The file's path is set at start-up (folders::file, app/core/service_hooks.h).
 // The file's settings: defaults when it is missing, larger than fileLimit,
 // no JSON object or of another version.
 Settings load(const std::string& path);

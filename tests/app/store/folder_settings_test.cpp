@@ -207,6 +207,7 @@ class FoldersFile : public testing_support::MachineTest {
 protected:
     testing_support::ScopedAccount alice_{"alice"};
     const std::string folder = "C:\\Users\\alice\\AppData\\Roaming\\Harbelle Nexory";
+    const std::string path = folder + "\\install-folders.json";
     std::string hostText(const std::string& path) const { return testing_support::readHostFile(machine.host(path)); }
     void put(const std::string& path, const std::string& bytes) const {
         testing_support::writeHostFile(machine.host(path), bytes);
@@ -214,33 +215,31 @@ protected:
 };
 
 TEST_F(FoldersFile, WrittenWholeWithCrLfAndReadBackByteForByte) {
-    EXPECT_EQ(folders::file(), folder + "\\install-folders.json");
     folders::Settings settings;
     settings.enabled = true;
     settings.folders = {{"vst3", "D:\\Plug-Ins\\VST3"}, {"clap", "D:/CLAP"}};
-    ASSERT_TRUE(folders::write(folders::file(), settings));
+    ASSERT_TRUE(folders::write(path, settings));
     const std::string expected =
         "{\r\n  \"version\": 1,\r\n  \"enabled\": true,\r\n  \"folders\": {\r\n    \"clap\": \"D:/CLAP\",\r\n"
         "    \"vst3\": \"D:\\\\Plug-Ins\\\\VST3\"\r\n  }\r\n}\r\n";
-    const std::string first = hostText(folders::file());
+    const std::string first = hostText(path);
     EXPECT_EQ(first, expected);
-    EXPECT_FALSE(platform::fileExists(folders::file() + ".tmp"));
+    EXPECT_FALSE(platform::fileExists(path + ".tmp"));
 
-    const auto back = folders::load(folders::file());
+    const auto back = folders::load(path);
     EXPECT_EQ(back, settings);
-    ASSERT_TRUE(folders::write(folders::file(), back));
-    EXPECT_EQ(hostText(folders::file()), first);
+    ASSERT_TRUE(folders::write(path, back));
+    EXPECT_EQ(hostText(path), first);
 
     // A file another editor saved with LF only and a byte order mark reads
     // the same and is written back in the one form.
-    put(folders::file(), "\xEF\xBB\xBF" + juce::String(expected).replace("\r\n", "\n").toStdString());
-    EXPECT_EQ(folders::load(folders::file()), settings);
-    ASSERT_TRUE(folders::write(folders::file(), folders::load(folders::file())));
-    EXPECT_EQ(hostText(folders::file()), expected);
+    put(path, "\xEF\xBB\xBF" + juce::String(expected).replace("\r\n", "\n").toStdString());
+    EXPECT_EQ(folders::load(path), settings);
+    ASSERT_TRUE(folders::write(path, folders::load(path)));
+    EXPECT_EQ(hostText(path), expected);
 }
 
 TEST_F(FoldersFile, LimitsAndBrokenFiles) {
-    const std::string path = folders::file();
     const std::string choice = R"({"version": 1, "enabled": true, "folders": {"vst3": "D:\\VST3"}})";
     EXPECT_EQ(folders::load(path), folders::Settings{});  // missing
     put(path, choice + std::string(folders::fileLimit - choice.size(), ' '));
@@ -259,7 +258,6 @@ TEST_F(FoldersFile, LimitsAndBrokenFiles) {
 }
 
 TEST_F(FoldersFile, AFailedWriteKeepsTheOldFile) {
-    const std::string path = folders::file();
     put(path, R"({"version": 1, "enabled": true})");
     ASSERT_EQ(platform::createFolders(path + ".tmp"), platform::winerr::success);
     EXPECT_FALSE(folders::write(path, folders::Settings{}));
