@@ -23,8 +23,7 @@ protected:
         // The framework keeps the first display it opened: after the headless
         // tests of this program it cannot reach a new server. (ctest runs each
         // test in a process of its own.)
-        const char* before = std::getenv("DISPLAY");
-        late = before != nullptr && std::string(before) == ":headless";
+        late = juce::MessageManager::getInstanceWithoutCreating() != nullptr;
         x = new look_tests::XDisplay();
     }
     static void TearDownTestSuite() {
