@@ -15,8 +15,8 @@ public:
     explicit ShellBridge(ui::Shell& s) : shell(s) {}
     const ui::Session& session() const override { return shell.currentSession(); }
     void applySession(ui::Session s) override { shell.applySession(std::move(s)); }
-    // The shell takes every reading through one door.
-    void takeSession(ui::Session s) override { shell.applySession(std::move(s)); }
+    // A quiet reading of an unchanged catalogue is merged in place.
+    void takeSession(ui::Session s) override { shell.takeSession(std::move(s)); }
     void readFinished(const juce::String& text) override { shell.readFinished(text); }
     void runAfterRead() override { shell.runAfterRead(true); }
     void shareInstallationDescriptors() override { shell.shareInstallationDescriptors(true); }
