@@ -152,12 +152,14 @@ protected:
         std::this_thread::sleep_for(300ms);
     }
 
+    // Keys go to the main window once it holds the keyboard (the window is
+    // made anew when the face changes between the console and the shell).
     void type(const std::string& text) {
-        ASSERT_TRUE(ts::xdotool(display.name(), "type --delay 20 '" + text + "'"));
+        ASSERT_TRUE(ts::xdotool(display.name(), "windowfocus --sync " + mainWindow() + " type --delay 20 '" + text + "'"));
     }
 
     void key(const std::string& name) {
-        ASSERT_TRUE(ts::xdotool(display.name(), "key " + name));
+        ASSERT_TRUE(ts::xdotool(display.name(), "windowfocus --sync " + mainWindow() + " key " + name));
         std::this_thread::sleep_for(200ms);
     }
 
