@@ -254,6 +254,11 @@ Result<std::vector<FolderEntry>> listFolder(std::string_view path, std::string_v
 // Links and mount points (junction-like), for the code that must refuse them.
 WinCode createSymbolicLink(std::string_view linkPath, std::string_view target);
 WinCode createMountPoint(std::string_view linkPath, std::string_view targetFolder);
+// The Windows-form target a symbolic link or mount point names (the
+// substitute name of FSCTL_GET_REPARSE_POINT), so a copy can make the same
+// link; notAReparsePoint (4390) for anything else, cantResolveFilename
+// (1921) for a target outside the machine's drives.
+Result<std::string> linkTarget(std::string_view linkPath);
 
 Result<std::uint64_t> freeSpace(std::string_view path);  // bytes free to the caller on that volume
 WinCode setReadOnly(std::string_view path, bool readOnly);
