@@ -59,6 +59,33 @@ std::string bigEndian(std::uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
+std::string chunk(const std::string& type, const std::string& data) {
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crcOf(type + data));
+}
+
+// A grey RGB PNG written row by row, for sizes the encoder would take long over.
+std::string plainPng(std::uint32_t width, std::uint32_t height) {
+    const std::string header = bigEndian(width) + bigEndian(height) + std::string("\x08\x02\0\0\0", 5);
+    z_stream z{};
+    deflateInit(&z, 1);
+    std::string row(1 + std::size_t{width} * 3, '\x80');
+    row[0] = 0;
+    std::string compressed;
+    char buffer[65536];
+    for (std::uint32_t y = 0; y <= height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
+            compressed.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) + chunk("IDAT", compressed) + chunk("IEND", "");
+}
+
 // A PNG grown to `size` bytes by a private ancillary chunk before IEND.
 std::string pngOfSize(const juce::Image& image, std::size_t size) {
     std::string bytes = png(image);
@@ -227,7 +254,7 @@ TEST(SupportPictures, APhotoTurnedAndScaledToTheLongestSide) {
 
 TEST(SupportPictures, TheLargestPictureIsDecoded) {
     // 20000 x 2500 is 50000000 pixels, the most there may be.
-    const auto made = supportPictureLoadBytes(png(solid(20000, 2500)));
+    const auto made = supportPictureLoadBytes(plainPng(20000, 2500));
     ASSERT_EQ(made.problem, problem::prepared);
     const juce::Image scaled = decodedMade(made);
     EXPECT_EQ(scaled.getWidth(), 2560);
