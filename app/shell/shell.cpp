@@ -194,6 +194,8 @@ Shell::~Shell() {
 
 void Shell::readSettingsFiles() {
     const std::string folder = parts.settingsFolder;
+    // The gesture journal lives beside the settings.
+    if (!folder.empty()) Gesture::useFolder(folder);
     betaChoices().setPath(besideSettings(folder, "beta-choices.json"));
 
     const std::string formatsFile = besideSettings(folder, "plugin-formats.json");
