@@ -158,7 +158,7 @@ void Shell::buildChrome() {
             if (self == nullptr)
                 return;
             const auto& col = appearance::colours();
-            const bool selected = target.has_value() && self->page == *target;
+            const bool selected = target.has_value() && self->activeNavPage() == *target;
             const bool moving = !animationsOff() && drawn != nullptr && drawn->isShowing();
             const float amount =
                 animate(*selection, selected ? 1.0f : hovered ? 0.45f : 0.0f, nowMs(), 350.0, drawn, moving);
@@ -198,7 +198,7 @@ void Shell::buildChrome() {
         button->setComponentID("nexory-nav-" + entry.id);
         button->underlineFocus = true;
         if (target.has_value())
-            button->setCallback([self, target] { return self != nullptr && self->page == *target; });
+            button->setCallback([self, target] { return self != nullptr && self->activeNavPage() == *target; });
         addAndMakeVisible(*button);
         navLinks.push_back({entry, std::move(button)});
     }
@@ -515,20 +515,10 @@ void Shell::closePublicView(bool restore) {
         publicViewButton->grabKeyboardFocus();
 }
 
-void Shell::openSearch() {
-    searchOpen = true;
-    resized();
-    repaint();
-    search.grabKeyboardFocus();
-    search.selectAll();
-}
-
 void Shell::applySearchText() {
     session.search = search.getText().trim();
-    const Page target = page == Page::creators || page == Page::creator ? Page::creators
-                        : page == Page::software                        ? Page::software
-                                                                        : Page::plugins;
-    show(target, {});
+    const Page active = activeNavPage();
+    show(active == Page::creators || active == Page::software ? active : Page::plugins, {});
 }
 
 void Shell::pageSearched(const juce::String& query) {

@@ -272,45 +272,4 @@ void Shell::applyFolders(const juce::String& format) {
         actions.say(text(Text::installRetry));
 }
 
-void Shell::productTitle(const juce::String& productId) {
-    show(Page::help, "plugin");
-    if (actions.help != nullptr) {
-        const auto* product = findProduct(session, productId);
-        actions.help->helpAbout(productId, product != nullptr ? product->name : productId);
-    }
-}
-
-void Shell::helpAgain(bool rebuild) {
-    juce::Component::SafePointer<Shell> self(this);
-    juce::MessageManager::callAsync([self, rebuild] {
-        if (self != nullptr)
-            self->helpAgainStep(rebuild);
-    });
-}
-
-void Shell::helpAgainStep(bool rebuild) {
-    if (page != Page::help)
-        return;
-    // The help page's own announcement texts come with the help page; here
-    // the page is built again so that it shows the new step.
-    if (rebuild)
-        show(Page::help, pageArgument);
-    else
-        refreshPage();
-}
-
-void Shell::helpChanged(bool changed) {
-    if (page != Page::help)
-        return;
-    if (changed)
-        helpAgain(true);
-    else
-        layoutPage();
-}
-
-void Shell::helpUpdated() {
-    if (page == Page::help)
-        layoutPage();
-}
-
 }  // namespace torva::nexory::ui
