@@ -17,7 +17,7 @@ juce::String member(const juce::var& object, const char* name) {
 
 std::int64_t number(const juce::var& object, const char* name) {
     const juce::var value = object.getProperty(name, juce::var());
-    return value.isVoid() ? 0 : static_cast<std::int64_t>(value);
+    return value.isVoid() ? 0 : static_cast<std::int64_t>(static_cast<juce::int64>(value));
 }
 
 std::int64_t nowMs() {

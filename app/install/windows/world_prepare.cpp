@@ -28,7 +28,7 @@ std::int64_t deliveryNeed(const juce::var& delivery, const std::vector<std::stri
         for (const auto& artifact : *artifacts) {
             const std::string format = artifact.getProperty("format", juce::var()).toString().toStdString();
             if (std::find(formats.begin(), formats.end(), format) == formats.end()) continue;
-            const auto bytes = static_cast<std::int64_t>(artifact.getProperty("size", juce::var()));
+            const auto bytes = static_cast<std::int64_t>(static_cast<juce::int64>(artifact.getProperty("size", juce::var())));
             if (bytes >= 1) size += bytes;
         }
     }
