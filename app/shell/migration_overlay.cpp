@@ -3,13 +3,13 @@
 // question about copies nobody recognises.
 #include "app/shell/shell.h"
 
+#include "app/actions/open_link.h"
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
 #include "app/core/service_hooks.h"
 #include "app/look/actions_menu.h"
 #include "app/look/controls.h"
 #include "app/look/text_lookup.h"
-#include "app/shell/open_link.h"
 #include "app/store/builds.h"
 #include "platform/base/win_path.h"
 

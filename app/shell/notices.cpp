@@ -1,12 +1,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/actions/actions.h"
+#include "app/actions/open_link.h"
 #include "app/look/text_lookup.h"
 #include "app/shell/notice.h"
-#include "app/shell/open_link.h"
-#include "app/store/install_state.h"
 #include "app/store/builds.h"
 #include "app/store/format_texts.h"
+#include "app/store/install_state.h"
 #include "app/store/session.h"
 
 namespace torva::nexory::ui {

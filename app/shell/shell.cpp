@@ -1,6 +1,7 @@
 #include "app/shell/shell.h"
 
 #include "app/actions/card_glow.h"
+#include "app/actions/open_link.h"
 #include "app/actions/support_ui.h"
 #include "app/core/gesture.h"
 #include "app/core/settings_hooks.h"
@@ -8,7 +9,6 @@
 #include "app/look/language_change.h"
 #include "app/look/text_lookup.h"
 #include "app/reports/usage_hooks.h"
-#include "app/shell/open_link.h"
 #include "app/store/beta_choices.h"
 #include "app/store/plugin_formats_file.h"
 #include "platform/base/win_path.h"
@@ -113,8 +113,7 @@ Shell::Shell(PublicView, Shell& main)
       spin([this] { spinStep(); }),
       parts(main.parts),
       share(std::make_shared<EngineShare>()),
-      installer(parts.installer ? parts.installer() : nullptr),
-      inventory(parts.inventory ? parts.inventory() : nullptr),
+      // The preview installs nothing: it has no workers of its own.
       session(publicSession(main.session)),
       owner(&main),
       bell(actions, session),

@@ -320,7 +320,8 @@ private:
     void spinStep();
     void startSpinner();
     bool changeFormats(const formats::Settings& settings);
-    void saveFolders();
+    // Writes the folder settings and hands them on; false when not written.
+    bool saveFolders();
     migration::RestoreResult restore(const juce::String& productId, migration::RestoreReason reason);
     bool migrationBusy() const { return session.migration.busy(); }
     bool installerBusy();

@@ -209,10 +209,9 @@ TEST_F(DesktopProgramTest, OneWindowHiddenToTheTrayUntilQuit) {
                            " key ctrl+w"));
     ASSERT_TRUE(eventually([&] { return visibleWindows().empty(); })) << "closing hides the window";
     EXPECT_TRUE(applicationRuns());
-    const std::string placement = ts::readHostFile(
-        machine.host("C:\\Users\\alice\\AppData\\Roaming\\Harbelle Nexory\\window.txt"));
-    EXPECT_EQ(placement, std::to_string(g[0]) + " " + std::to_string(g[1]) + " " + std::to_string(g[2]) + " " +
-                             std::to_string(g[3]));
+    // Signed out, the window is the sign-in console's card, placed afresh at
+    // each opening: only the shell's place is kept in window.txt.
+    EXPECT_FALSE(fs::exists(machine.host("C:\\Users\\alice\\AppData\\Roaming\\Harbelle Nexory\\window.txt")));
 
     // A second start brings the running program forward; so does a click on its icon.
     EXPECT_EQ(tool({"desktop", "alice"}), 0);

@@ -5,7 +5,7 @@
 
 #include "app/look/text_lookup.h"
 #include "app/shell/notice.h"
-#include "app/shell/open_link.h"
+#include "app/actions/open_link.h"
 #include "tests/app/support/support_test_support.h"
 
 namespace shell_testing {
