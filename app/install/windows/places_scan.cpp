@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "app/install/folder_checks.h"
 #include "app/install/windows/daw_settings.h"
+#include "app/store/folder_path.h"
 #include "platform/base/known_folders.h"
 #include "platform/base/machine.h"
 #include "platform/base/drive_types.h"
@@ -208,6 +210,14 @@ std::string flStudioSearchPaths() {
         text += "[List_" + std::to_string(index) + "]\npath=" + path + "\nplugclass=" + std::to_string(value) + "\n";
     }
     return text;
+}
+
+std::vector<FoundPlace> scanPlaces() {
+    std::vector<FoundPlace> kept;
+    for (auto& place : placesScan())
+        if (parseFolderPath(place.folder, true) && writeProbe(place.folder, false) == folders::Verdict::usable)
+            kept.push_back(std::move(place));
+    return kept;
 }
 
 std::vector<FoundPlace> placesScan() {

@@ -125,8 +125,6 @@ std::string legacyPutBackName(std::string_view stamp, std::string_view format, s
 // The free space an install of these formats needs on the temporary
 // folder's volume: four times the artifacts' sizes and 64 MiB.
 std::int64_t deliveryNeed(const juce::var& delivery, const std::vector<std::string>& formats);
-// The user's temporary folder (<LocalAppData>\Temp).
-std::string userTemporaryFolder();
 
 // The outcome of a run that stopped because the user kept copies nothing
 // proves to be the maker's.

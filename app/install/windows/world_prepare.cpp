@@ -1,5 +1,6 @@
 // The last check before anything moves: room for the delivery, the account's
 // reserve, and the updater service when the plan needs it.
+#include "app/install/folder_checks.h"
 #include "app/install/windows/reserve.h"
 #include "app/install/windows/win_world.h"
 #include "platform/base/known_folders.h"
@@ -33,11 +34,6 @@ std::int64_t deliveryNeed(const juce::var& delivery, const std::vector<std::stri
         }
     }
     return 4 * size + roomBeyondDelivery;
-}
-
-std::string userTemporaryFolder() {
-    const std::string local = platform::knownFolderPath(platform::KnownFolderId::localAppData);
-    return local.empty() ? std::string() : platform::joinPath(local, "Temp");
 }
 
 replace::Step WinWorld::prepare(const replace::Request&, const std::vector<std::string>& wanted, bool serviceMoves) {
