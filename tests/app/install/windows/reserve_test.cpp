@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
@@ -64,7 +66,7 @@ TEST_F(ReserveTest, EntriesAreStampedInUtcAndNumberedFromOne) {
 TEST_F(ReserveTest, TheLastEntryNumberNeverReplacesWhatItHolds) {
     const auto now = at(1709618828);
     const std::string stamp = reserve + "\\20240305-060708";
-    for (int n = 1; n <= 998; ++n) ASSERT_EQ(platform::createFolders(stamp + "\\" + std::to_string(n)), 0u);
+    for (int n = 1; n <= 998; ++n) std::filesystem::create_directories(machine.host(stamp + "\\" + std::to_string(n)));
     writeFile(stamp + "\\999\\Quorvel.dll", "kept from before");
     writeFile("C:\\Plugins\\Quorvel.dll", "new one");
 

@@ -4,6 +4,8 @@
 // and how each is classified.
 #include "tests/app/install/windows/world_fixture.h"
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace world_testing {
@@ -157,6 +159,40 @@ TEST(WorldNames, RequestNamesAndPathComparison) {
     EXPECT_TRUE(comparePaths("C:\\VST3", "c:/vst3/"));
     EXPECT_FALSE(comparePaths("C:\\VST3", "C:\\VST3\\Sub"));
     EXPECT_FALSE(comparePaths("C:\\a\\..\\b", "C:\\a\\..\\b"));
+}
+
+}  // namespace
+}  // namespace world_testing
+
+namespace world_testing {
+namespace {
+
+class WorldWalk : public WorldTest {};
+
+TEST_F(WorldWalk, APlaceEndsSilentlyAfterFourThousandEntries) {
+    // The place lists 4000 other entries before the copy.
+    const auto crowded = machine.host("C:\\Crowded");
+    std::filesystem::create_directories(crowded);
+    for (int i = 0; i < 4000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "a%04d.txt", i);
+        std::ofstream(crowded / name).flush();
+    }
+    placePlugin("C:\\Crowded", "Sonwick.vst3", "vst3", unknownBuild());
+    placePlugin("C:\\Sparse", "Sonwick.vst3", "vst3", unknownBuild());
+    ground.places = {{"vst3", "C:\\Crowded", "found", "reaper"}, {"vst3", "C:\\Sparse", "found", "ableton"}};
+    auto w = world({"vst3"});
+    w.targets({});
+    std::vector<std::string> paths;
+    for (const auto& copy : w.copies({}, {"vst3"})) paths.push_back(copy.path);
+    EXPECT_EQ(paths, std::vector<std::string>{"C:\\Sparse\\Sonwick.vst3"});
+
+    // A place that is a link is not walked at all.
+    ASSERT_EQ(platform::createMountPoint("C:\\Linked", "C:\\Sparse"), 0u);
+    ground.places = {{"vst3", "C:\\Linked", "found", "reaper"}};
+    auto linked = world({"vst3"});
+    linked.targets({});
+    EXPECT_TRUE(linked.copies({}, {"vst3"}).empty());
 }
 
 }  // namespace
