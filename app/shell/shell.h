@@ -149,9 +149,11 @@ public:
     void productTitle(const juce::String& productId);
 
     // Usage question and privacy.
-    void askUsage(bool largePicture, std::vector<UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
+    void askUsage(std::vector<UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
                   std::function<void()> privacyLink);
     juce::Component* usageQuestionScreen() const { return usageQuestion.get(); }
+    // The main window closes while the question is shown: it answers no.
+    void answerUsageQuestion(bool yes);
     void privacyToast(Privacy which);
     static void bindPrivacy(Shell& shell, const LoginItem& item, Privacy which, std::function<bool()>& getter,
                             std::function<void(bool)>& setter);
