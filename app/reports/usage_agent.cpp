@@ -75,6 +75,7 @@ AgentAnswer agentCounts(const std::string& agentVersion, const std::string& comm
         answer.status = 0;
         return answer;
     }
+    if (!line.request) return answer;
     Reply reply = line.request(MessageType::usageQuery, std::vector<std::uint8_t>(command.begin(), command.end()),
                                requestTimeoutMs, nullptr);
     if (reply.status == ReplyStatus::ok && reply.code == "USAGE_V1") {
@@ -94,6 +95,7 @@ TokenAnswer agentToken(const std::string& agentVersion, const std::atomic<bool>*
         answer.error = "agent " + agentVersion + " gives no usage token";
         return answer;
     }
+    if (!line.request || !line.steadyMs || !line.pause) return answer;
     const std::int64_t first = line.steadyMs();
     Reply reply = line.request(MessageType::usageToken, {}, requestTimeoutMs, cancel);
     while (reply.status == ReplyStatus::pending) {
