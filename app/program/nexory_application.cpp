@@ -18,6 +18,7 @@
 #include "app/look/text_lookup.h"
 #include "app/look/theme_palettes.h"
 #include "app/program/empty_state.h"
+#include "app/program/main_panel.h"
 #include "app/program/main_window.h"
 #include "app/program/usage_part.h"
 #include "common/names/names.h"
@@ -50,7 +51,7 @@ void waitForPreviousProcess(const juce::String& commandLine) {
 
 NexoryApplication::NexoryApplication() {
     // The main window's panel.
-    panelFactory_ = [] { return std::make_unique<ui::EmptyState>(); };
+    panelFactory_ = makeMainPanel;
     addUsage(*this);
     waitForPreviousProcess(getCommandLineParameters());
 }

@@ -11,8 +11,9 @@
 #include "app/look/tokens.h"
 #include "app/program/main_window.h"
 #include "app/program/nexory_application.h"
+#include "app/panel/nexory_panel.h"
 #include "app/reports/usage_statistics.h"
-#include "app/shell/open_link.h"
+#include "app/actions/open_link.h"
 #include "platform/base/known_folders.h"
 #include "platform/base/ui_language.h"
 #include "platform/base/win_path.h"
@@ -33,7 +34,34 @@ std::string displayLanguage() {
     }
 }
 
-usage::StatisticsHost hostOf(NexoryApplication& app) {
+// The main panel as the usage question sees it.
+class PanelQuestion : public usage::QuestionPanel {
+public:
+    NexoryPanel* panel = nullptr;
+
+    bool usageQuestionAllowed() const override {
+        return panel->themeChooser() == nullptr && panel->firstReadDone() && panel->isAccountKnown() &&
+               !panel->languageChoiceShown();
+    }
+    bool usageQuestionShown() const override { return shell() != nullptr && shell()->usageQuestionScreen() != nullptr; }
+    bool migrationShown() const override {
+        return shell() != nullptr && shell()->migrationScreen() != nullptr && shell()->migrationScreen()->isVisible();
+    }
+    std::vector<ui::UsageQuestionPlugin> usagePlugins() const override {
+        return shell() != nullptr ? shell()->usagePlugins() : std::vector<ui::UsageQuestionPlugin>{};
+    }
+    void askUsage(std::vector<ui::UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
+                  std::function<void()> privacyLink) override {
+        if (shell() != nullptr) shell()->askUsage(std::move(plugins), std::move(answer), std::move(privacyLink));
+    }
+    void checkUsageAfterLayout(std::function<void()> check) override { panel->checkUsageAfterLayout(std::move(check)); }
+    const ui::Session* usageSession() const override { return shell() != nullptr ? &shell()->currentSession() : nullptr; }
+
+private:
+    ui::Shell* shell() const { return panel->shellView(); }
+};
+
+usage::StatisticsHost hostOf(NexoryApplication& app, std::shared_ptr<PanelQuestion> question) {
     usage::StatisticsHost host;
     host.dataFolder = userDataFolder();
     const std::string local = localDataFolder();
@@ -52,9 +80,10 @@ usage::StatisticsHost hostOf(NexoryApplication& app) {
         auto* window = app.mainWindow();
         return window != nullptr && window->isOnDesktop() && window->isVisible() && !window->isMinimised();
     };
-    host.panel = [&app]() -> usage::QuestionPanel* {
+    host.panel = [&app, question]() -> usage::QuestionPanel* {
         auto* window = app.mainWindow();
-        return window != nullptr ? dynamic_cast<usage::QuestionPanel*>(&window->panel()) : nullptr;
+        question->panel = window != nullptr ? dynamic_cast<NexoryPanel*>(&window->panel()) : nullptr;
+        return question->panel != nullptr ? question.get() : nullptr;
     };
     host.showNotice = [](int title, int message) {
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, ui::text(static_cast<ui::Text>(title)),
@@ -70,16 +99,35 @@ usage::StatisticsHost hostOf(NexoryApplication& app) {
 
 void addUsage(NexoryApplication& app) {
     auto statistics = std::make_shared<std::unique_ptr<usage::Statistics>>();
+    auto question = std::make_shared<PanelQuestion>();
     auto& parts = app.parts();
-    parts.usage = [&app, statistics] {
-        if (!*statistics) *statistics = std::make_unique<usage::Statistics>(hostOf(app));
+    parts.usage = [&app, statistics, question] {
+        if (!*statistics) *statistics = std::make_unique<usage::Statistics>(hostOf(app, question));
         (*statistics)->start();
     };
     parts.usageTick = [statistics] {
         if (*statistics) (*statistics)->tick();
     };
-    parts.mainWindowMade = [statistics] {
-        if (*statistics) (*statistics)->windowReady();
+    parts.mainWindowMade = [&app, statistics] {
+        auto* window = app.mainWindow();
+        if (!*statistics || window == nullptr) return;
+        auto& panel = window->panel();
+        std::weak_ptr<std::unique_ptr<usage::Statistics>> held = statistics;
+        const auto live = [held]() -> usage::Statistics* {
+            const auto s = held.lock();
+            return s && *s ? s->get() : nullptr;
+        };
+        panel.usageCounting = [live] {
+            auto* s = live();
+            return s != nullptr && s->sender() != nullptr && s->sender()->counting();
+        };
+        panel.onChoiceMade = [live] {
+            if (auto* s = live()) s->askIfDue();
+        };
+        panel.onAppearanceApplied = [live] {
+            if (auto* s = live()) s->windowReady();
+        };
+        (*statistics)->windowReady();
     };
     parts.stopUsage = [statistics] { statistics->reset(); };
 }
