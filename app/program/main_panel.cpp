@@ -57,6 +57,12 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     parts.usageScreen = [](const std::string& screen) {
         if (auto& hook = usage::hooks().screen) hook(screen);
     };
+    parts.shell.services.usageOutcome = [](const std::string& action, const std::string& result, long long ms) {
+        if (auto& hook = usage::hooks().action) hook(action, result, ms);
+    };
+    parts.shell.services.usageInstalled = [](const InstallProgress& progress) {
+        if (auto& hook = usage::installHook()) hook(progress.subject);
+    };
     // The covers come from the catalogue's picture loader once the program has one.
     parts.shell.usageQuestion = [](std::vector<ui::UsageQuestionPlugin> plugins, std::shared_ptr<ui::CatalogueImages>,
                                    std::function<void(bool)> answer,

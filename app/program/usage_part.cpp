@@ -54,6 +54,9 @@ public:
                   std::function<void()> privacyLink) override {
         if (shell() != nullptr) shell()->askUsage(std::move(plugins), std::move(answer), std::move(privacyLink));
     }
+    void dropUsageQuestion() override {
+        if (shell() != nullptr) shell()->dropUsageQuestion();
+    }
     void checkUsageAfterLayout(std::function<void()> check) override { panel->checkUsageAfterLayout(std::move(check)); }
     const ui::Session* usageSession() const override { return shell() != nullptr ? &shell()->currentSession() : nullptr; }
 

@@ -167,14 +167,18 @@ void Statistics::accountSeen(const juce::String& accountText, const std::string&
 }
 
 void Statistics::windowReady() {
-    if (auto* s = sender()) s->setInService(host_.inService && host_.inService(), questionWordVersions());
+    const bool inService = host_.inService && host_.inService();
+    if (auto* s = sender()) s->setInService(inService, questionWordVersions());
     if (auto* panel = host_.panel ? host_.panel() : nullptr) {
+        if (panel->usageQuestionShown() && (!inService || questionWords(language()) != askedWords_)) panel->dropUsageQuestion();
         std::weak_ptr<bool> alive = alive_;
         panel->checkUsageAfterLayout([this, alive] {
             if (alive.lock()) askIfDue();
         });
     }
 }
+
+int Statistics::language() const { return host_.english && host_.english() ? 1 : 0; }
 
 std::function<void()> Statistics::privacyFunction() const {
     const auto open = host_.openLink;
@@ -221,6 +225,7 @@ void Statistics::ask(bool again) {
             return;
         }
         if (host_.log) host_.log("usage: the question asked again from Support (C2)");
+        askedWords_ = questionWords(language());
         panel->askUsage(panel->usagePlugins(), answerFunction(), privacyFunction());
         return;
     }
@@ -230,6 +235,7 @@ void Statistics::ask(bool again) {
     if (host_.log)
         host_.log("usage: the question asked (" + std::to_string(rows.size()) + " plug-ins shown, migration " +
                   (panel->migrationShown() ? "on screen, waiting under it" : "not on screen") + ")");
+    askedWords_ = questionWords(language());
     panel->askUsage(std::move(rows), answerFunction(), privacyFunction());
 }
 

@@ -31,6 +31,8 @@ public:
     virtual std::vector<ui::UsageQuestionPlugin> usagePlugins() const = 0;
     virtual void askUsage(std::vector<ui::UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
                           std::function<void()> privacyLink) = 0;
+    // Takes the question away without an answer.
+    virtual void dropUsageQuestion() = 0;
     // Runs the function after the panel's next layout (once per panel).
     virtual void checkUsageAfterLayout(std::function<void()> check) = 0;
     // The account and catalogue snapshot the inventory is read from; null
@@ -88,8 +90,10 @@ public:
     // The sign-in hook: the account text of the account reading (empty when
     // nobody is signed in) and the agent's version.
     void accountSeen(const juce::String& accountText, const std::string& agentVersion);
-    // After the main window was made: the in-service state and words again,
-    // and the question checked after the panel's first layout.
+    // After the main window was made and after each appearance applied: the
+    // in-service state and words again, a question shown with other words or
+    // out of service taken away, and the question checked after the panel's
+    // next layout.
     void windowReady();
 
     Sender* sender() const { return owner_ ? &**owner_ : nullptr; }
@@ -97,6 +101,7 @@ public:
 
 private:
     std::int64_t nowSeconds() const;
+    int language() const;
     void fillHooks();
     void ask(bool again);
     std::function<void()> privacyFunction() const;
@@ -108,6 +113,7 @@ private:
     bool signedIn_ = false;
     std::string accountId_;
     std::string agentVersion_;
+    std::vector<juce::String> askedWords_;  // the texts of the question on screen
 };
 
 }  // namespace torva::nexory::usage

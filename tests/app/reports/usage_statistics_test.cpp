@@ -33,6 +33,7 @@ public:
         screen = std::make_unique<ui::UsageQuestionScreen>(std::move(plugins), nullptr, std::move(answer), std::move(privacyLink));
         screen->setSize(1440, 900);
     }
+    void dropUsageQuestion() override { screen.reset(); }
     void checkUsageAfterLayout(std::function<void()> check) override { afterLayout.push_back(std::move(check)); }
     const ui::Session* usageSession() const override { return &session; }
 };
@@ -233,6 +234,18 @@ TEST_F(UsageStatistics, AnAnswerThatCannotBeSavedShowsItsNotice) {
     hookConsent().set(false);
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[1].second, static_cast<int>(ui::Text::prefUsageOffTemporary));
+}
+
+TEST_F(UsageStatistics, AQuestionOutOfServiceOrWithOtherWordsIsTakenAway) {
+    signIn();
+    statistics->askIfDue();
+    ASSERT_NE(panel.screen, nullptr);
+    statistics->windowReady();  // the same words, still in service: it stays
+    EXPECT_NE(panel.screen, nullptr);
+    inService = false;
+    statistics->windowReady();
+    EXPECT_EQ(panel.screen, nullptr);
+    EXPECT_EQ(statistics->sender()->consentState(), ConsentState::none);  // no answer was given
 }
 
 TEST_F(UsageStatistics, AnInstallAsksTheQuestionFromTheMessageThread) {
