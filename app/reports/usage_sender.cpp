@@ -35,22 +35,23 @@ private:
 namespace {
 
 // Workers that outlived the shutdown's wait: kept (never deleted while
-// they run) and let go once they have ended.
+// they run) and let go once they have ended. The list itself is never
+// destroyed, so the process's exit never waits for a worker still running.
 void keepUntilEnded(std::unique_ptr<Sender::Worker> worker) {
-    static std::mutex mutex;
-    static std::vector<std::unique_ptr<Sender::Worker>> kept;
+    static auto* mutex = new std::mutex();
+    static auto* kept = new std::vector<std::unique_ptr<Sender::Worker>>();
     std::vector<std::unique_ptr<Sender::Worker>> ended;
     {
-        std::lock_guard lock(mutex);
-        for (auto it = kept.begin(); it != kept.end();) {
+        std::lock_guard lock(*mutex);
+        for (auto it = kept->begin(); it != kept->end();) {
             if (!(*it)->isThreadRunning()) {
                 ended.push_back(std::move(*it));
-                it = kept.erase(it);
+                it = kept->erase(it);
             } else {
                 ++it;
             }
         }
-        if (worker) kept.push_back(std::move(worker));
+        if (worker) kept->push_back(std::move(worker));
     }
 }
 

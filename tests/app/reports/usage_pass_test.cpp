@@ -101,6 +101,28 @@ TEST_F(UsagePass, TheAccountCircuitTellsTheConsentFirstWithTheAgentsToken) {
     EXPECT_EQ(consent->header("Authorization"), "Bearer usage-token.1");
 }
 
+TEST_F(UsagePass, AStoredUsageIdTheBatchWouldRefuseIsDrawnAgain) {
+    // A yes kept as sent under an id of the wrong variant: read as no id, so
+    // the first pass draws one, tells the consent again and the batch goes.
+    ConsentRecords records;
+    setAnswer(records, ada(), true, "fr", questionWordVersions().at("fr"), march20noon - 600);
+    records.at(ada()).usageId = "0b7e8a2c-5d1f-4a3b-cc2d-1e2f3a4b5c6d";
+    records.at(ada()).sent = true;
+    write(dataPath("usage-consent.json"), writeConsent(records));
+    sender = makeSender(store.origin());
+    signIn(*sender);
+    ASSERT_EQ(sender->consentState(), ConsentState::yes);
+    countYesterday();
+    pass();
+    const juce::var usage = stored();
+    ASSERT_EQ(usage["consents"].size(), 1) << log->all();
+    ASSERT_EQ(usage["batches"].size(), 1) << log->all();
+    const std::string drawn = sender->records().at(ada()).usageId;
+    EXPECT_TRUE(isUsageId(drawn));
+    EXPECT_EQ(usage["consents"][0]["usageId"].toString().toStdString(), drawn);
+    EXPECT_EQ(usage["batches"][0]["usageId"].toString().toStdString(), drawn);
+}
+
 TEST_F(UsagePass, AConflictDrawsANewUsageIdAndTellsTheConsentAgain) {
     signIn(*sender, true);
     countYesterday();
