@@ -49,7 +49,9 @@
 //   `NEXORY_MACHINE_ROOT`, `NEXORY_SERVICE_NAME` and the control channel
 //   (`NEXORY_SERVICE_CHANNEL`, an inherited socket). Running as root it is
 //   switched to the account's uid (the machine root gets o+x, the account's
-//   profile folders are made and given to it). `startService` returns once the
+//   profile folders are made and given to it: each opened from the one above
+//   without following a link, given to the account through its handle and
+//   made private, mode 0700). `startService` returns once the
 //   program's dispatcher has connected; a process that ends without
 //   reporting STOPPED leaves the service stopped with 1067.
 // - Errors: 5, 1052 (control not accepted), 1053, 1056, 1057, 1058, 1060,

@@ -25,6 +25,7 @@
 #include "platform/processes/process_image.h"
 #include "platform/security/security_standin.h"
 #include "platform/services/broker/scm_elevation.h"
+#include "platform/services/broker/service_profiles.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/service_dispatcher.h"
 #include "platform/services/service_security.h"
@@ -129,17 +130,6 @@ CommandLine splitBinaryPath(const std::string& text) {
         pos = blank == std::string::npos ? text.size() : blank;
     }
     return out;
-}
-
-// Creates a folder of an account's profile, given to the account's uid when there is one.
-void makeProfileFolder(const std::string& winPath, std::optional<PosixUid> owner) {
-    const auto host = toHostPath(winPath);
-    if (!host) return;
-    std::error_code ec;
-    fs::create_directories(*host, ec);
-    if (owner && ::chown(host->c_str(), *owner, *owner) != 0) {
-        // Left to root; the service then cannot write there.
-    }
 }
 
 class Broker {
@@ -386,10 +376,9 @@ WinCode Broker::spawn(Service& service, const Account& account) {
         struct stat st{};
         if (::stat(root_.c_str(), &st) == 0) ::chmod(root_.c_str(), (st.st_mode & 07777) | S_IXGRP | S_IXOTH);
     }
-    const std::string profile = profileFolder(account.fullName());
-    for (const std::string& folder : {profile, profile + "\\AppData", localAppDataFolder(account.fullName()),
-                                      roamingAppDataFolder(account.fullName())})
-        makeProfileFolder(folder, switchUid ? std::optional<PosixUid>(*uid) : std::nullopt);
+    // A profile the account spoilt (a link in place of a folder) is left as it
+    // is: the service then finds no usable folder there, and nothing else is touched.
+    (void)prepareServiceProfile(account.fullName(), switchUid ? std::optional<PosixUid>(*uid) : std::nullopt);
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return lastWinCode();
