@@ -95,9 +95,6 @@ void prepareMachine(const fs::path& root) {
     for (const char* folder : {"Program Files/Common Files", "ProgramData", "Windows/System32", "Windows/ServiceProfiles",
                                "Users/Public"})
         fs::create_directories(c / folder, ec);
-    // Pipes: every account may serve a free name, none may remove another's
-    // socket (see local_pipe.h); made here because services cannot write the root.
-    if (fs::create_directories(root / "pipes", ec)) ::chmod((root / "pipes").c_str(), 01777);
     // Data protection master keys: every account, services included, makes
     // its own one here on first use (see data_protection.h).
     if (fs::create_directories(root / "dpapi", ec)) ::chmod((root / "dpapi").c_str(), 01733);
