@@ -98,14 +98,6 @@ void prepareMachine(const fs::path& root) {
     // Data protection master keys: every account, services included, makes
     // its own one here on first use (see data_protection.h).
     if (fs::create_directories(root / "dpapi", ec)) ::chmod((root / "dpapi").c_str(), 01733);
-    // The share-mode guard serialises every account's opens, so every account
-    // must be able to lock it; it holds no data.
-    fs::create_directories(root / "files", ec);
-    const fs::path guard = root / "files" / "share-guard";
-    if (const int fd = ::open(guard.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666); fd >= 0) {
-        ::fchmod(fd, 0666);
-        ::close(fd);
-    }
     writeIfMissing(root / "machine" / "facts.txt",
                    "computerName=NEXORY-PC\nosName=Windows 11 Pro\nosVersion=10.0.22631\narchitecture=x64\n");
     if (sodium_init() < 0) return;

@@ -22,9 +22,11 @@
 //   `registry/users/<name>.hive` (one per user hive, the name lower-cased) and
 //   `registry/loaded-hives.txt` (the hives loaded under HKEY_USERS now). A
 //   hive file is a text of `K <depth> <name>` and `V <name> <type> <hex data>`
-//   lines. Every call takes the flock of `registry/registry.lock`, reads the
-//   hive, and writes it back whole under a temporary name moved into place
-//   when it changed; a damaged hive file gives 1009 and is left as it is.
+//   lines. A call reads the hive (no lock: a hive is only ever replaced
+//   whole) and, when it changed it, writes it back whole under a temporary
+//   name moved into place while holding `locks/machine-state/registry.lock`
+//   (root only, so no user can hold it; a process that cannot take it cannot
+//   write); a damaged hive file gives 1009 and is left as it is.
 // - Roots: `Root::localMachine`; its 32-bit view (`wow64Key32`) sees
 //   `SOFTWARE\WOW6432Node\...` as `SOFTWARE\...`, the 64-bit view and the
 //   default see the keys as stored. `Root::users` with an empty path lists the

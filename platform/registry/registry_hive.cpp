@@ -73,7 +73,6 @@ void write(const Node& node, std::size_t depth, std::string& out) {
     for (const auto& c : node.children) write(*c, depth + 1, out);
 }
 
-std::filesystem::path lockFile() { return registryFolder() / "registry.lock"; }
 std::filesystem::path loadedFile() { return registryFolder() / "loaded-hives.txt"; }
 
 bool ensureFolders() {
@@ -164,8 +163,8 @@ std::filesystem::path hiveFile(std::string_view hive) {
 WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, bool& changed)>& work) {
     if (registryFolder().empty()) return winerr::pathNotFound;
     if (!ensureFolders()) return cantWrite;
-    hoststate::FileLock lock(lockFile());
-    if (!lock.held()) return cantWrite;
+    // Readers need no lock: a hive is only ever replaced whole.
+    hoststate::FileLock lock("registry");
     const auto file = hiveFile(hive);
     Node root;
     if (const auto text = hoststate::readWhole(file)) {
@@ -175,14 +174,13 @@ WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, 
     }
     bool changed = false;
     const WinCode result = work(root, changed);
-    if (changed && !hoststate::writeReplacing(file, serializeHive(root))) return cantWrite;
+    if (changed && (!lock.held() || !hoststate::writeReplacing(file, serializeHive(root)))) return cantWrite;
     return result;
 }
 
 std::vector<std::string> readLoadedHives() {
     std::vector<std::string> names;
-    if (registryFolder().empty() || !ensureFolders()) return names;
-    hoststate::FileLock lock(lockFile());
+    if (registryFolder().empty()) return names;
     if (const auto text = hoststate::readWhole(loadedFile())) {
         std::istringstream in(*text);
         std::string line;
@@ -195,7 +193,7 @@ std::vector<std::string> readLoadedHives() {
 WinCode changeLoadedHives(const std::function<bool(std::vector<std::string>&)>& change) {
     if (registryFolder().empty()) return winerr::pathNotFound;
     if (!ensureFolders()) return cantWrite;
-    hoststate::FileLock lock(lockFile());
+    hoststate::FileLock lock("registry");
     if (!lock.held()) return cantWrite;
     std::vector<std::string> names;
     if (const auto text = hoststate::readWhole(loadedFile())) {

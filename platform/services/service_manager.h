@@ -18,7 +18,8 @@
 //
 // - The broker `nexory-scm` (build folder; `$NEXORY_SCM_PROGRAM` overrides)
 //   serves one machine root on the SOCK_SEQPACKET socket `services/scm.sock`,
-//   holding `services/scm.lock` (flock) so one broker runs per root. It keeps
+//   holding `locks/machine-state/service-manager.lock` (flock, in folders only
+//   the machine's administrator may enter) so one broker runs per root. It keeps
 //   `services/services.txt` (written under a temporary name), writes each
 //   service's output to `services/logs/<name>.log` and its own to
 //   `services/scm.log`. It exits on `shutdownServiceManager()` (LocalSystem or

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/host_state_file.h"
 #include "platform/security/accounts.h"
 #include "platform/base/machine_standin.h"
 #include "platform/processes/process_image.h"
@@ -195,7 +196,18 @@ bool Broker::takeLock() {
     std::error_code ec;
     fs::create_directories(scmwire::servicesFolder(root_), ec);
     ::chmod(scmwire::servicesFolder(root_).c_str(), 0755);
-    lockFd_ = ::open(scmwire::lockPath(root_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // The lock lives where no other account may open it: whoever could hold
+    // it would keep every broker of the machine from starting.
+    int folder = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const char* name : {"locks", "machine-state"}) {
+        if (folder < 0) return false;
+        const int inner = hoststate::openPrivateFolder(folder, name);
+        ::close(folder);
+        folder = inner;
+    }
+    if (folder < 0) return false;
+    lockFd_ = ::openat(folder, "service-manager.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    ::close(folder);
     if (lockFd_ < 0) return false;
     return ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
 }

@@ -56,6 +56,7 @@ TEST_F(RunTest, HeldLockMakesTheRunBusyAndAMissingLockIsTold) {
         repaired = true;
         return Lines{};
     };
+    std::filesystem::remove_all(machine.root() / "locks");  // the machine's own locks are made with it
     testing_support::writeHostFile(machine.root() / "locks", "not a folder");
     Outcome outcome = runGuarded(env);
     EXPECT_EQ(outcome.code, runcode::noLock);
