@@ -11,51 +11,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include "agent_machine.h"
 #include "app/core/agent_request.h"
-#include "common/names/names.h"
 #include "common/tvrc/tvrc.h"
 #include "platform/pipes/local_pipe.h"
-#include "platform/base/machine_standin.h"
-#include "platform/services/service_manager.h"
-#include "support/temp_machine.h"
 
 namespace {
 
 using namespace torva::nexory;
-namespace svc = platform::svc;
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// One machine with the real agent running, for the whole run.
-class AgentMachine {
-public:
-    AgentMachine() {
-        ::setenv(platform::accountVariable, "LocalSystem", 1);
-        fs::permissions(machine_.root(), fs::perms(0755));
-        platform::startServiceManager({});
-        const std::string program = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexoryAgent.exe";
-        const auto target = machine_.host(program);
-        fs::create_directories(target.parent_path());
-        fs::copy_file(testing_support::buildDir() / "TorvaNexoryAgent", target, fs::copy_options::overwrite_existing);
-        auto manager = platform::openServiceManager(svc::managerAllAccess);
-        platform::ServiceConfig config;
-        config.name = names::agentService;
-        config.binaryPath = "\"" + program + "\"";
-        config.account = names::agentAccount;
-        config.startType = svc::autoStart;
-        auto service = platform::createService(*manager, config);
-        platform::startService(*service);
-        for (int i = 0; i < 500 && agentRequest(MessageType::hello, {}, 200).status != ReplyStatus::ok; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ~AgentMachine() { platform::shutdownServiceManager(); }
-
-private:
-    testing_support::TempMachine machine_;
-};
-
-AgentMachine& agentMachine() {
-    static AgentMachine machine;
+agent_bench::AgentMachine& agentMachine() {
+    static agent_bench::AgentMachine machine;
     return machine;
 }
 

@@ -1,5 +1,7 @@
 #include "agent/pipe/pipe_server.h"
 
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -47,6 +49,31 @@ Reply answerOf(const tvrc::Frame& request, const RequestEntry& entry, PeerRole r
     }
 }
 
+// The connections being served, and whether some ended since the heap was
+// last compacted.
+class LiveConnections {
+public:
+    void opened() { ++open_; }
+    // Marked before the count drops, so a wait that sees no open connection
+    // also sees that one ended.
+    void closed() {
+        endedSinceCompact_ = true;
+        --open_;
+    }
+    // While connections are open, or some ended since, the accept loop
+    // looks again after each quiet spell.
+    bool watched() const { return open_.load() > 0 || endedSinceCompact_.load(); }
+    // True once after connections ended, when none is open now.
+    bool takeQuietEnd() {
+        if (open_.load() != 0) return false;
+        return endedSinceCompact_.exchange(false);
+    }
+
+private:
+    std::atomic<int> open_{0};
+    std::atomic<bool> endedSinceCompact_{false};
+};
+
 void sleepUnlessStopped(std::chrono::milliseconds period, const std::atomic<bool>& stop) {
     const auto until = std::chrono::steady_clock::now() + period;
     while (!stop.load() && std::chrono::steady_clock::now() < until)
@@ -84,7 +111,7 @@ void serveConnection(platform::PipeConnection connection, RequestEntry entry) {
 void servePipe(std::string_view pipeName, const RequestEntry& entry, const std::atomic<bool>& stopServing,
                const ServeOptions& options) {
     platform::PipeListener listener;
-    const platform::PipeWait untilStopped{std::nullopt, &stopServing};
+    const auto live = std::make_shared<LiveConnections>();
     while (!stopServing.load()) {
         if (!listener.isListening()) {
             // The name may be held by another process: never share it, try later.
@@ -95,9 +122,21 @@ void servePipe(std::string_view pipeName, const RequestEntry& entry, const std::
             }
             listener = std::move(created.value());
         }
-        auto client = listener.accept(untilStopped);
-        if (!client.ok() || stopServing.load()) continue;
-        std::thread(serveConnection, std::move(client.value()), entry).detach();
+        // A quiet spell ends the wait, so that the heap can be compacted after connections.
+        platform::PipeWait wait{std::nullopt, &stopServing};
+        if (live->watched() && options.compactHeap)
+            wait.deadline = std::chrono::steady_clock::now() + options.compactAfter;
+        auto client = listener.accept(wait);
+        if (!client.ok()) {
+            if (client.error() == platform::winerr::waitTimeout && live->takeQuietEnd()) options.compactHeap();
+            continue;
+        }
+        if (stopServing.load()) continue;
+        live->opened();
+        std::thread([connection = std::move(client.value()), entry, live]() mutable {
+            serveConnection(std::move(connection), std::move(entry));
+            live->closed();
+        }).detach();
     }
 }
 

@@ -4,9 +4,11 @@
 // every other request to the request entry.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string_view>
 
 #include "platform/pipes/local_pipe.h"
+#include "platform/processes/process_heap.h"
 
 #include "agent/pipe/request_entry.h"
 
@@ -15,11 +17,17 @@ namespace torva::nexory {
 struct ServeOptions {
     // Pause before trying again to take a pipe name that another process serves.
     std::chrono::milliseconds retryPeriod{100};
+    // Once connections have come and gone and none has been open for this
+    // long, compactHeap runs: connection threads leave freed memory behind
+    // that the process would otherwise keep.
+    std::chrono::milliseconds compactAfter{1000};
+    std::function<void()> compactHeap = platform::compactProcessHeap;
 };
 
 // Serves the pipe on the calling thread until stopServing is true. While
 // another process serves the name, tries again every retryPeriod. Throws
-// when a connection thread cannot be started.
+// when a connection thread cannot be started. The heap is compacted from
+// this thread, never on a connection's.
 void servePipe(std::string_view pipeName, const RequestEntry& entry, const std::atomic<bool>& stopServing,
                const ServeOptions& options = {});
 

@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "platform/processes/process_heap.h"
 #include "platform/services/service_dispatcher.h"
 
 #include "common/names/names.h"
@@ -27,6 +28,9 @@ namespace {
 std::atomic<bool> stopServing{false};
 std::atomic<bool> agentStopping{false};
 
+// Arenas of the agent's heap, whatever the number of connections.
+constexpr int heapArenas = 2;
+
 // The one line the program prints when it is started outside the service manager.
 constexpr const char* agentConsoleLine =
     "Harbelle Nexory agent: runs as the Windows service installed by Harbelle Nexory.";
@@ -47,6 +51,9 @@ void report(Change change) {
 
 int agentMain(const std::vector<std::string>& arguments) {
     if (!arguments.empty()) return 2;
+    // A thread per connection: the threads share the heap, as a Windows
+    // process's threads do, instead of each growing an arena of its own.
+    platform::shareProcessHeap(heapArenas);
     const platform::WinCode dispatched = platform::runServiceDispatcher(names::agentService, agentServiceMain);
     if (dispatched == platform::winerr::success) return 0;
     std::fputs(agentConsoleLine, stdout);

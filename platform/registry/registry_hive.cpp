@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -79,6 +80,40 @@ bool ensureFolders() {
     std::error_code ec;
     std::filesystem::create_directories(registryFolder() / "users", ec);
     return !ec;
+}
+
+// "<hive>.tmp<pid>" or "loaded-hives.txt.tmp<pid>", the temporary names of
+// the registry's own writes.
+bool isWriteTemporary(const std::string& name) {
+    const auto tmp = name.rfind(".tmp");
+    if (tmp == std::string::npos || tmp + 4 == name.size()) return false;
+    for (std::size_t i = tmp + 4; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    const std::string_view base = std::string_view(name).substr(0, tmp);
+    return base == "loaded-hives.txt" || (base.size() > 5 && base.ends_with(".hive"));
+}
+
+// Every write runs from its temporary file to the rename under the registry
+// lock, so a temporary file seen under the lock was left by a writer that
+// died mid-write. Swept once per process and machine root; the caller holds
+// the lock.
+void clearInterruptedWrites() {
+    static std::mutex mutex;
+    static std::filesystem::path swept;
+    const std::filesystem::path folder = registryFolder();
+    {
+        std::lock_guard guard(mutex);
+        if (folder == swept) return;
+        swept = folder;
+    }
+    for (const auto& at : {folder, folder / "users"}) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code kindError;
+            if (!it->is_regular_file(kindError) || it->is_symlink(kindError)) continue;
+            if (isWriteTemporary(it->path().filename().string())) std::filesystem::remove(it->path(), kindError);
+        }
+    }
 }
 
 }  // namespace
@@ -165,6 +200,7 @@ WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, 
     if (!ensureFolders()) return cantWrite;
     // Readers need no lock: a hive is only ever replaced whole.
     hoststate::FileLock lock("registry");
+    if (lock.held()) clearInterruptedWrites();
     const auto file = hiveFile(hive);
     Node root;
     if (const auto text = hoststate::readWhole(file)) {
@@ -195,6 +231,7 @@ WinCode changeLoadedHives(const std::function<bool(std::vector<std::string>&)>& 
     if (!ensureFolders()) return cantWrite;
     hoststate::FileLock lock("registry");
     if (!lock.held()) return cantWrite;
+    clearInterruptedWrites();
     std::vector<std::string> names;
     if (const auto text = hoststate::readWhole(loadedFile())) {
         std::istringstream in(*text);

@@ -12,7 +12,9 @@ extern char** environ;
 
 namespace testing_support {
 
-FileHolder::FileHolder(const std::string& winPath, unsigned access, unsigned share) {
+std::filesystem::path fileHolderProgram() { return buildDir() / "test-programs" / "file-holder"; }
+
+FileHolder::FileHolder(const std::string& winPath, unsigned access, unsigned share, const std::string& copy) {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -21,7 +23,7 @@ FileHolder::FileHolder(const std::string& winPath, unsigned access, unsigned sha
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string program = (buildDir() / "test-programs" / "file-holder").string();
+    const std::string program = copy.empty() ? fileHolderProgram().string() : copy;
     const std::string a = std::to_string(access), s = std::to_string(share);
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(winPath.c_str()), const_cast<char*>(a.c_str()),
                     const_cast<char*>(s.c_str()), nullptr};

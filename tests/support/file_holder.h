@@ -1,16 +1,21 @@
 #pragma once
 // Another process holding a file open through the file layer, as a DAW holds
 // a plug-in: build/test-programs/file-holder with the access and share bits.
-// It holds the file until it is released (or goes).
+// It holds the file until it is released (or goes). `program` runs a copy of
+// the holder from another host path instead, for a process started from a
+// given file.
+#include <filesystem>
 #include <string>
 
 #include <sys/types.h>
 
 namespace testing_support {
 
+std::filesystem::path fileHolderProgram();
+
 class FileHolder {
 public:
-    FileHolder(const std::string& winPath, unsigned access, unsigned share);
+    FileHolder(const std::string& winPath, unsigned access, unsigned share, const std::string& program = {});
     ~FileHolder() { release(); }
     FileHolder(const FileHolder&) = delete;
     FileHolder& operator=(const FileHolder&) = delete;

@@ -1,6 +1,9 @@
 #include "updater/programs/program_copies.h"
 
+#include <set>
+
 #include "common/packages/program_version.h"
+#include "platform/processes/process.h"
 #include "updater/programs/held_program.h"
 
 namespace torva::nexory::updates {
@@ -28,6 +31,28 @@ platform::WinCode moveBackWithRetries(const std::string& copy, const std::string
         seams.pause(attemptPause);
     }
     return error;
+}
+
+// The update file and the set-aside copies of a program, deleted unless a
+// live process runs from them.
+void removeUnusedStaging(std::string_view installFolder, std::string_view programName) {
+    std::vector<std::string> staged;
+    const std::string update = installPath(installFolder, updateFileName(programName));
+    if (const auto kind = platform::entryKind(update);
+        kind != platform::EntryKind::missing && kind != platform::EntryKind::folder)
+        staged.push_back(update);
+    for (const auto& copy : listPrevious(installFolder, programName)) staged.push_back(copy.path);
+    if (staged.empty()) return;
+    const auto processes = platform::processList();
+    if (processes.empty()) return;
+    std::set<std::string> running;
+    for (const auto& process : processes)
+        if (!process.imagePath.empty()) running.insert(lower(process.imagePath));
+    for (const auto& path : staged) {
+        if (running.contains(lower(path))) continue;
+        (void)platform::setReadOnly(path, false);
+        (void)platform::deleteFile(path);
+    }
 }
 
 }  // namespace
@@ -170,12 +195,12 @@ void restoreUpdater(std::string_view installFolder, const UpdateSeams& seams) {
             return;
         }
     }
-    removeOtherPrevious(installFolder, updaterProgramName, {});
-    const std::string stale = installPath(installFolder, updateFileName(updaterProgramName));
-    if (platform::entryKind(stale) != platform::EntryKind::missing) {
-        (void)platform::setReadOnly(stale, false);
-        (void)platform::deleteFile(stale);
-    }
+    removeUnusedStaging(installFolder, updaterProgramName);
+}
+
+void clearInterruptedUpdate(std::string_view installFolder, std::string_view programName) {
+    if (platform::entryKind(installPath(installFolder, programName)) != platform::EntryKind::file) return;
+    removeUnusedStaging(installFolder, programName);
 }
 
 bool restoreApplication(std::string_view installFolder, const UpdateSeams& seams) {

@@ -43,6 +43,14 @@ std::string putProgramAside(std::string_view folder, std::string_view programNam
 // Starts the agent service without waiting (the restore's last step).
 using AgentStarter = std::function<void()>;
 
+// What an interrupted update of the program left beside it, cleared once the
+// program itself is in place: its update file and every set-aside copy. A
+// file that a live process was started from stays (Windows refuses to delete
+// a running image), and so does everything when the processes cannot be
+// listed; a later run clears it once that process has ended. Runs hold the
+// updater lock, so no update of the program is in progress meanwhile.
+void clearInterruptedUpdate(std::string_view installFolder, std::string_view programName);
+
 void restoreAgent(std::string_view installFolder, const UpdateSeams& seams, const AgentStarter& startAgent);
 void restoreUpdater(std::string_view installFolder, const UpdateSeams& seams);
 // True when it put the application program back.

@@ -32,10 +32,13 @@ void addProgramUpdateSteps(ProgramSteps& steps) {
                                                  platform::svc::start | platform::svc::queryStatus);
             if (service) (void)platform::startService(*service);
         });
+        clearInterruptedUpdate(folders.install, agentProgramName);
     };
     steps.run.restoreUpdater = [seams](const RunFolders& folders) { restoreUpdater(folders.install, seams()); };
     steps.run.restoreApplication = [seams](const RunFolders& folders) {
-        return restoreApplication(folders.install, seams());
+        const bool restored = restoreApplication(folders.install, seams());
+        clearInterruptedUpdate(folders.install, applicationProgramName);
+        return restored;
     };
     steps.run.applyAppUpdate = [seams](PendingFolder& pending, const RunFolders& folders) {
         return applyAppUpdate(pendingReaderOf(pending), folders.install, seams());

@@ -1,14 +1,21 @@
 #include "platform/registry/registry.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "platform/security/accounts.h"
-#include "platform/files/files.h"
+#include "platform/base/host_state_file.h"
 #include "platform/base/machine_standin.h"
+#include "platform/files/files.h"
+#include "platform/security/accounts.h"
 #include "platform/security/security_standin.h"
 #include "support/temp_machine.h"
 
@@ -269,6 +276,102 @@ TEST_F(RegistryTest, HiveWritesAreAtomicAndSurviveConcurrentWriters) {
     testing_support::writeHostFile(folder / "HKLM.hive", "garbage");
     EXPECT_EQ(openKey(Root::localMachine, "SOFTWARE", readAccess).error(), 1009u);
     EXPECT_EQ(testing_support::readHostFile(folder / "HKLM.hive"), "garbage");
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A writer of a registry file as the registry itself writes one: under the
+// registry lock, into "<file>.tmp<pid>". It stops before the rename, says so
+// on `ready`, and goes on when it reads a byte from `go` (or dies there).
+struct StoppedWriter {
+    pid_t pid = -1;
+    int go = -1;
+    fs::path temporary;
+
+    StoppedWriter(const fs::path& registryFolder, const fs::path& file) {
+        int ready[2], proceed[2];
+        if (::pipe(ready) != 0 || ::pipe(proceed) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            hoststate::FileLock lock(registryFolder / "registry.lock");
+            const std::string temp = file.string() + ".tmp" + std::to_string(::getpid());
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            char c = 1;
+            if (!lock.held() || fd < 0 || ::write(fd, "NXREG1\n", 7) != 7 || ::write(ready[1], &c, 1) != 1) ::_exit(1);
+            ::close(fd);
+            if (::read(proceed[0], &c, 1) == 1 && ::rename(temp.c_str(), file.c_str()) == 0) ::_exit(0);
+            ::_exit(2);
+        }
+        ::close(ready[1]);
+        ::close(proceed[0]);
+        char c = 0;
+        if (::read(ready[0], &c, 1) != 1) pid = -1;
+        ::close(ready[0]);
+        go = proceed[1];
+        temporary = file.string() + ".tmp" + std::to_string(pid);
+    }
+    // Lets it finish; its exit status.
+    int finish() {
+        const char c = 1;
+        if (::write(go, &c, 1) != 1) return -1;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void kill() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ~StoppedWriter() {
+        if (go >= 0) ::close(go);
+    }
+};
+
+TEST_F(RegistryTest, TemporaryFilesOfKilledWritersAreClearedUnderTheLock) {
+    const fs::path folder = machine.root() / "registry";
+    fs::create_directories(folder / "users");
+    std::vector<fs::path> left;
+    for (const fs::path& file : {folder / "HKLM.hive", folder / "loaded-hives.txt", folder / "users" / "s-1-5-21-1.hive"}) {
+        StoppedWriter writer(folder, file);
+        ASSERT_GT(writer.pid, 0);
+        writer.kill();
+        ASSERT_TRUE(fs::exists(writer.temporary));
+        left.push_back(writer.temporary);
+    }
+    // Names the registry never writes stay whatever they look like.
+    const std::vector<fs::path> others = {folder / "HKLM.hive.tmp", folder / "HKLM.hive.tmp12x", folder / "notes.txt.tmp12",
+                                          folder / "users" / ".hive.tmp12"};
+    for (const auto& file : others) testing_support::writeHostFile(file, "kept");
+
+    const Key key = created(Root::localMachine, "SOFTWARE\\After");
+    EXPECT_EQ(setDword(key, "v", 7), 0u);
+    for (const auto& file : left) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const auto& file : others) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(queryValue(key, "v", 4).data, bytes({7, 0, 0, 0}));
+}
+
+TEST_F(RegistryTest, AWriteInProgressIsLeftToItsWriter) {
+    const fs::path folder = machine.root() / "registry";
+    fs::create_directories(folder / "users");
+    StoppedWriter writer(folder, folder / "HKLM.hive");
+    ASSERT_GT(writer.pid, 0);
+
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        EXPECT_TRUE(createKey(Root::localMachine, "SOFTWARE\\Waited", allAccess));
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done.load());  // it waits for the lock
+    EXPECT_TRUE(fs::exists(writer.temporary));
+    EXPECT_EQ(writer.finish(), 0);
+    reader.join();
+    EXPECT_FALSE(fs::exists(writer.temporary));  // moved into place by its writer
+    EXPECT_TRUE(openKey(Root::localMachine, "SOFTWARE\\Waited", readAccess));
 }
 
 }  // namespace

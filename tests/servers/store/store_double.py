@@ -25,7 +25,8 @@ Control interface (JSON bodies):
                   "claims": {...}, "omit": [...], "issued_at": n}
                   answers {"statement": "..."} for a registered account
   POST /reset     forgets queues, requests, clock skew, tokens, accounts,
-                  codes, nonces, links and catalogue
+                  codes, nonces, links, catalogue and what the modules keep
+  GET|POST /support  the support inbox (see modules/support.py)
   GET  /ping
 
 A canned answer: {"status": 200, "headers": {"Name": "value"},
@@ -124,6 +125,13 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(data)
         self.close_connection = True
 
+    def module_control(self, method, command):
+        answer = modules.CONTROLS[self.path](self.server.state, method, command)
+        if answer is None:
+            self.reply(404, "{}")
+        else:
+            self.reply(200, json.dumps(answer))
+
     def do_GET(self):
         state = self.server.state
         if self.path == "/requests":
@@ -132,6 +140,8 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
             self.reply(200, state.requests_text(), "text/plain")
         elif self.path == "/ping":
             self.reply(200, "{}")
+        elif self.path in modules.CONTROLS:
+            self.module_control("GET", {})
         else:
             self.reply(404, "{}")
 
@@ -167,6 +177,9 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
             return
         elif self.path == "/reset":
             state.reset()
+        elif self.path in modules.CONTROLS:
+            self.module_control("POST", command)
+            return
         else:
             self.reply(404, "{}")
             return

@@ -27,6 +27,7 @@ class State:
             self.codes = {}
             self.nonces = set()
             self.links = {}
+            self.modules = {}
 
     def queue(self, path, answers):
         with self.lock:

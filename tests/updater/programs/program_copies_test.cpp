@@ -1,7 +1,10 @@
 #include "updater/programs/program_copies.h"
 
+#include <filesystem>
+
 #include "common/packages/program_version.h"
 #include "platform/base/win_path.h"
+#include "support/file_holder.h"
 #include "tests/updater/programs/update_fixture.h"
 
 namespace {
@@ -151,6 +154,46 @@ TEST_F(ProgramCopies, UpdaterRestoreOrCleanUp) {
     restoreUpdater(installFolder, seams);
     EXPECT_EQ(readFileVersion(winPath("TorvaNexoryUpdater.exe")), (ProgramVersion{0, 9, 0}));
     EXPECT_TRUE(logged("repair updater restored"));
+}
+
+TEST_F(ProgramCopies, InterruptedUpdatesAreClearedOnceTheProgramIsInPlace) {
+    // While the program is missing its copies may be all there is of it.
+    install("TorvaNexoryAgent.previous.exe", ts::imageWithVersion(1, 0, 0));
+    install("TorvaNexoryAgent.update.exe", ts::imageWithVersion(1, 1, 0));
+    clearInterruptedUpdate(installFolder, agentProgramName);
+    EXPECT_TRUE(exists("TorvaNexoryAgent.previous.exe"));
+    EXPECT_TRUE(exists("TorvaNexoryAgent.update.exe"));
+
+    install("TorvaNexoryAgent.exe", ts::imageWithVersion(1, 1, 0));
+    install("TorvaNexoryAgent.previous-3.exe", ts::imageWithVersion(0, 9, 0));
+    install("TorvaNexoryAgent.previous-03.exe", ts::bytesOf("not a copy"));
+    install("TorvaNexory.previous.exe", ts::imageWithVersion(1, 0, 0));  // another program's
+    platform::setReadOnly(winPath("TorvaNexoryAgent.previous-3.exe"), true);
+    clearInterruptedUpdate(installFolder, agentProgramName);
+    for (const char* gone : {"TorvaNexoryAgent.previous.exe", "TorvaNexoryAgent.previous-3.exe", "TorvaNexoryAgent.update.exe"})
+        EXPECT_FALSE(exists(gone)) << gone;
+    for (const char* kept : {"TorvaNexoryAgent.exe", "TorvaNexoryAgent.previous-03.exe", "TorvaNexory.previous.exe"})
+        EXPECT_TRUE(exists(kept)) << kept;
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ProgramCopies, ACopyThatAProcessRunsFromStaysUntilItEnds) {
+    install("TorvaNexory.exe", ts::imageWithVersion(1, 1, 0));
+    install("TorvaNexory.update.exe", ts::imageWithVersion(1, 2, 0));
+    std::filesystem::copy_file(ts::fileHolderProgram(), host("TorvaNexory.previous.exe"));
+    // The application still runs from its set-aside copy; it holds nothing against deletion.
+    ts::FileHolder running(winPath("TorvaNexory.exe"), platform::accessRead,
+                           platform::shareRead | platform::shareWrite | platform::shareDelete,
+                           host("TorvaNexory.previous.exe").string());
+    ASSERT_TRUE(running.held()) << running.status();
+    clearInterruptedUpdate(installFolder, applicationProgramName);
+    EXPECT_TRUE(exists("TorvaNexory.previous.exe"));
+    EXPECT_FALSE(exists("TorvaNexory.update.exe"));
+
+    running.release();
+    clearInterruptedUpdate(installFolder, applicationProgramName);
+    EXPECT_FALSE(exists("TorvaNexory.previous.exe"));
+    EXPECT_TRUE(exists("TorvaNexory.exe"));
 }
 
 }  // namespace

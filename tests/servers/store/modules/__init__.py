@@ -10,6 +10,10 @@ from .common import error
 
 MODULES = [accounts, tokens, installation, catalogue, reports, support]
 
+# Control-port paths a module serves: path -> handler(state, method, command)
+# returning the JSON answer, or None for a 404.
+CONTROLS = {path: handler for module in MODULES for path, handler in getattr(module, "CONTROLS", {}).items()}
+
 
 def answer(request, state):
     for module in MODULES:

@@ -1,0 +1,29 @@
+#pragma once
+// Byte-string helpers every part of the diagnostic shares: texts made safe
+// for the report, cut without splitting a character, and compared with the
+// ASCII letters folded. Texts are UTF-8 bytes; nothing here keeps state.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace torva::nexory::diagnostic {
+
+// CR dropped, TAB and LF kept, other control bytes (and DEL) become spaces;
+// bytes of 0x80 and above stay when the whole text is valid UTF-8 and are
+// read as Latin-1 otherwise.
+std::string cleanText(std::string_view text);
+
+// Lead bytes of 1 to 4 byte sequences followed by enough continuation bytes;
+// two-byte sequences start at 0xC2.
+bool isValidUtf8(std::string_view text);
+
+// At most `maxBytes` bytes, cut before a character that would be split, then
+// "…" appended; a text that fits comes back unchanged.
+std::string shortened(std::string_view text, std::size_t maxBytes);
+
+std::string lowerAscii(std::string_view text);
+
+// True for an empty needle.
+bool containsNoCase(std::string_view text, std::string_view needle);
+
+}  // namespace torva::nexory::diagnostic
