@@ -292,12 +292,12 @@ struct StoppedWriter {
     int go = -1;
     fs::path temporary;
 
-    StoppedWriter(const fs::path& registryFolder, const fs::path& file) {
+    explicit StoppedWriter(const fs::path& file) {
         int ready[2], proceed[2];
         if (::pipe(ready) != 0 || ::pipe(proceed) != 0) return;
         pid = ::fork();
         if (pid == 0) {
-            hoststate::FileLock lock(registryFolder / "registry.lock");
+            hoststate::FileLock lock("registry");
             const std::string temp = file.string() + ".tmp" + std::to_string(::getpid());
             const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             char c = 1;
@@ -336,7 +336,7 @@ TEST_F(RegistryTest, TemporaryFilesOfKilledWritersAreClearedUnderTheLock) {
     fs::create_directories(folder / "users");
     std::vector<fs::path> left;
     for (const fs::path& file : {folder / "HKLM.hive", folder / "loaded-hives.txt", folder / "users" / "s-1-5-21-1.hive"}) {
-        StoppedWriter writer(folder, file);
+        StoppedWriter writer(file);
         ASSERT_GT(writer.pid, 0);
         writer.kill();
         ASSERT_TRUE(fs::exists(writer.temporary));
@@ -357,7 +357,7 @@ TEST_F(RegistryTest, TemporaryFilesOfKilledWritersAreClearedUnderTheLock) {
 TEST_F(RegistryTest, AWriteInProgressIsLeftToItsWriter) {
     const fs::path folder = machine.root() / "registry";
     fs::create_directories(folder / "users");
-    StoppedWriter writer(folder, folder / "HKLM.hive");
+    StoppedWriter writer(folder / "HKLM.hive");
     ASSERT_GT(writer.pid, 0);
 
     std::atomic<bool> done{false};
