@@ -43,6 +43,12 @@
 //   interrogate. Access list texts are stored and returned normalised, so
 //   equal lists compare equal as text. The manager itself lets every account
 //   connect; creating services needs an administrator.
+// - Connections are bounded so that one account's flood leaves the manager
+//   to the others: at most 256 open at once per uid (root's are not counted
+//   apart), 4096 in all (fewer when the broker may open fewer descriptors:
+//   its limit less 256); a connection beyond either is closed at once, and
+//   one that has not sent its request within `firstRequestTimeout` (5 s,
+//   `BrokerOptions`) is closed.
 // - Starting: the program path is Windows form (a host path starting with "/"
 //   is accepted too), optionally quoted and followed by arguments. The process
 //   gets its own session, standard input from /dev/null, its working folder
@@ -65,9 +71,9 @@
 //   account" mean on this machine. A record lasts while the process lives.
 //   `lookupServiceProcess(pid)` tells "no record" from "no broker" (1722), so
 //   callers can keep an answer without keeping a failure.
-// - `processImageOf(pid)` (op `imageOf`): the image path and creation time of
-//   any live process, read by the broker as root, for services and
-//   administrators only (see Processes).
+// - `processImageOf(pid)` (op `imageOf`): the image path, the creation time
+//   and the identity of the running image file of any live process, read by
+//   the broker as root, for services and administrators only (see Processes).
 // - Service side: `runServiceDispatcher(name, main)` (1063 without a channel),
 //   `registerServiceControlHandler`, `setServiceStatus`; controls reach the
 //   handler on the dispatcher's thread; a handler answer of 120 makes the
@@ -152,6 +158,8 @@ WinCode ensureServiceManager();
 struct BrokerOptions {
     std::chrono::milliseconds startTimeout{30000};    // a started program must reach its dispatcher
     std::chrono::milliseconds controlTimeout{30000};  // a control handler must answer
+    // A connection sends its request within this time, or is closed.
+    std::chrono::milliseconds firstRequestTimeout{5000};
 };
 WinCode startServiceManager(const BrokerOptions& options);
 // Asks the broker to stop every service it runs and exit (LocalSystem or

@@ -3,9 +3,7 @@
 // and the administrator's opens, registry and account changes, pipe servers
 // and service manager start all the same, without waiting on him.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +20,7 @@
 #include "platform/security/security_standin.h"
 #include "platform/services/service_manager.h"
 #include "support/account_worker.h"
+#include "support/bounded_run.h"
 #include "support/service_machine.h"
 
 namespace {
@@ -59,37 +58,6 @@ WinCode lockEverythingOpenable(const fs::path& root) {
         if (fs::is_regular_file(status)) lockEntry(it->path(), false);
     }
     return winerr::success;
-}
-
-// Runs the work in a child process; waitTimeout when it does not end within the limit.
-WinCode within(std::chrono::seconds limit, const std::function<WinCode()>& work) {
-    int answer[2];
-    if (::pipe(answer) != 0) return winerr::generalFailure;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(answer[0]);
-        const WinCode code = work();
-        if (::write(answer[1], &code, sizeof code) != sizeof code) ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(answer[1]);
-    WinCode code = winerr::waitTimeout;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            if (::read(answer[0], &code, sizeof code) != sizeof code) code = winerr::generalFailure;
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::close(answer[0]);
-    return code;
 }
 
 class MachineStateLockTest : public testing_support::ServiceMachineTest {
@@ -148,7 +116,7 @@ TEST_F(MachineStateLockTest, NoUserCanHoldALockTheMachineDependsOn) {
     };
     for (const auto& check : checks) {
         SCOPED_TRACE(check.what);
-        EXPECT_EQ(within(std::chrono::seconds(5), check.work), winerr::success);
+        EXPECT_EQ(testing_support::runWithin(std::chrono::seconds(5), check.work), winerr::success);
     }
 }
 
