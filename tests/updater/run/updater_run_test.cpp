@@ -160,7 +160,7 @@ TEST_F(RunTest, RequestPassesConsumeGrantsOfTheAuthorizedFolder) {
     RunEnvironment env = environment();
     int found = 0;
     env.steps.applyPluginRequests = [&](PendingFolder&, const RunFolders&, const GrantLookup& lookup) {
-        if (lookup(grant::Kind::remove, "remove-A.req")) ++found;
+        if (lookup(grant::Kind::remove, "remove-A.req", {})) ++found;
         return Lines{};
     };
     EXPECT_EQ(runGuarded(env).lines, Lines{"nothing-pending"});
