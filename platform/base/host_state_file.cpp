@@ -65,7 +65,7 @@ int openPrivateFolder(int parent, const char* name) {
     return fd;
 }
 
-FileLock::FileLock(std::string_view facility) {
+MachineStateLock::MachineStateLock(std::string_view facility) {
     const std::filesystem::path root = machineRoot();
     if (root.empty()) return;
     int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -80,6 +80,24 @@ FileLock::FileLock(std::string_view facility) {
     fd_ = ::openat(folder, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     ::close(folder);
     if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+}
+
+MachineStateLock::~MachineStateLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileLock::FileLock(const std::filesystem::path& lockFile) {
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return;
+    struct ::stat st {};
+    if (::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::fchmod(fd_, 0600);
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {
             ::close(fd_);

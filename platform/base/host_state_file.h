@@ -26,9 +26,24 @@ int openPrivateFolder(int parent, const char* name);
 // lock. Not held when the folders are not private to us: other accounts
 // never write the state and read it without the lock (it is only ever
 // replaced whole).
+class MachineStateLock {
+public:
+    explicit MachineStateLock(std::string_view facility);
+    ~MachineStateLock();
+    MachineStateLock(const MachineStateLock&) = delete;
+    MachineStateLock& operator=(const MachineStateLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Holds an exclusive flock on a lock file of one account's own state while
+// it lives. The file is made readable and writable by its owner alone, so
+// that no other account can open it to hold the lock.
 class FileLock {
 public:
-    explicit FileLock(std::string_view facility);
+    explicit FileLock(const std::filesystem::path& lockFile);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

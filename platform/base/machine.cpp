@@ -95,6 +95,11 @@ void prepareMachine(const fs::path& root) {
     for (const char* folder : {"Program Files/Common Files", "ProgramData", "Windows/System32", "Windows/ServiceProfiles",
                                "Users/Public"})
         fs::create_directories(c / folder, ec);
+    // Users' own hives: each user writes its own into "users" (see registry.h).
+    fs::create_directories(root / "registry" / "users", ec);
+    ::chmod((root / "registry" / "users").c_str(), 01777);
+    // The notification area: each signed-in user keeps its own folder here.
+    if (fs::create_directories(root / "shell", ec)) ::chmod((root / "shell").c_str(), 01777);
     writeIfMissing(root / "machine" / "facts.txt",
                    "computerName=NEXORY-PC\nosName=Windows 11 Pro\nosVersion=10.0.22631\narchitecture=x64\n");
     if (sodium_init() < 0) return;

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "platform/base/machine.h"
 #include "platform/base/machine_standin.h"
@@ -61,13 +64,18 @@ constexpr std::size_t longestPlainName = 65;
 
 std::string abstractName(std::string_view pipePath) {
     const std::string name = pipeNameOf(pipePath);
-    const fs::path root = machineRoot();
-    if (name.empty() || root.empty() || sodium_init() < 0) return {};
     // Every machine root is its own namespace of pipe names.
+    const std::string plain = abstractPrefix();
+    if (name.empty() || plain.empty()) return {};
+    if (name.size() <= longestPlainName) return plain + name;
+    return plain.substr(0, plain.size() - 2) + "h/" + shortHash(name);
+}
+
+std::string abstractPrefix() {
+    const fs::path root = machineRoot();
+    if (root.empty() || sodium_init() < 0) return {};
     const std::string id = machineIdentifier();
-    const std::string machine = shortHash(id.empty() ? "root:" + root.string() : "id:" + id);
-    if (name.size() <= longestPlainName) return "nexory/" + machine + "/n/" + name;
-    return "nexory/" + machine + "/h/" + shortHash(name);
+    return "nexory/" + shortHash(id.empty() ? "root:" + root.string() : "id:" + id) + "/n/";
 }
 
 bool socketAddress(std::string_view abstract, sockaddr_un& address, socklen_t& length) {
@@ -115,4 +123,23 @@ PeerCredentials peerOf(int fd) {
 }
 
 }  // namespace pipe_io
+std::vector<std::string> servedPipeNames(std::string_view prefix) {
+    std::vector<std::string> names;
+    const std::string wanted = "@" + pipe_io::abstractPrefix() + std::string(prefix);
+    if (wanted.size() == 1 + prefix.size()) return names;
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        // "Num RefCount Protocol Flags Type St Inode Path": a listening socket has __SO_ACCEPTCON in its flags.
+        std::istringstream fields(line);
+        std::string num, refs, protocol, flags, type, state, inode, path;
+        if (!(fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> path)) continue;
+        if ((std::strtoul(flags.c_str(), nullptr, 16) & 0x10000u) == 0 || !path.starts_with(wanted)) continue;
+        const std::string name = path.substr(wanted.size() - prefix.size());
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
 }  // namespace platform

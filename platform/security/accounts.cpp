@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -148,7 +149,7 @@ std::vector<Account> loadTable() {
     if (auto text = hoststate::readWhole(tableFile())) return parse(*text);
     std::error_code ec;
     fs::create_directories(accountsFolder(), ec);
-    hoststate::FileLock lock("accounts");
+    hoststate::MachineStateLock lock("accounts");
     if (auto text = hoststate::readWhole(tableFile())) return parse(*text);
     auto accounts = initialTable();
     hoststate::writeReplacing(tableFile(), render(accounts));
@@ -177,7 +178,7 @@ template <typename Exists, typename Build>
 Result<Account> addToTable(Exists exists, Build build) {
     if (machineRoot().empty()) return Result<Account>::failure(winerr::notReady);
     loadTable();
-    hoststate::FileLock lock("accounts");
+    hoststate::MachineStateLock lock("accounts");
     if (!lock.held()) return Result<Account>::failure(winerr::accessDenied);
     std::vector<Account> retired;
     auto accounts = parse(hoststate::readWhole(tableFile()).value_or(""), &retired);
@@ -293,7 +294,7 @@ WinCode retireServiceAccount(std::string_view serviceName) {
     if (machineRoot().empty()) return winerr::notReady;
     if (equalsIgnoreCase(serviceName, "TrustedInstaller")) return winerr::success;
     loadTable();
-    hoststate::FileLock lock("accounts");
+    hoststate::MachineStateLock lock("accounts");
     if (!lock.held()) return winerr::accessDenied;
     std::vector<Account> retired;
     auto accounts = parse(hoststate::readWhole(tableFile()).value_or(""), &retired);
@@ -410,6 +411,17 @@ Result<Account> processTokenAccount(std::uint32_t pid) {
     }
     if (auto a = accountOfUid(*uid)) return *a;
     return Result<Account>::failure(winerr::noneMapped);
+}
+
+std::string accountObjectKey(std::string_view sid) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const char c : sid) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
 }
 
 }  // namespace platform

@@ -14,6 +14,8 @@ namespace platform::pipe_io {
 // The abstract socket name that plays a pipe of the current machine;
 // empty when the pipe name is invalid or no machine root is set.
 std::string abstractName(std::string_view pipePath);
+// The part of every plain name of the machine before the pipe's own name.
+std::string abstractPrefix();
 
 // Fills a socket address for an abstract name; false when it does not fit.
 bool socketAddress(std::string_view abstractName, sockaddr_un& address, socklen_t& length);

@@ -20,6 +20,7 @@
 #include "platform/security/security_standin.h"
 #include "platform/services/service_manager.h"
 #include "support/account_worker.h"
+#include "support/as_account.h"
 #include "support/bounded_run.h"
 #include "support/service_machine.h"
 
@@ -66,7 +67,13 @@ protected:
         fs::permissions(machine.root(), fs::perms(0755));
         ServiceMachineTest::SetUp();
         if (!accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid";
+        ASSERT_TRUE(addInteractiveUser("alice"));
         ASSERT_TRUE(addInteractiveUser("bob"));
+    }
+    // A change of the process's own user hive.
+    static WinCode ownHiveChange(const char* value) {
+        auto key = reg::createKey(reg::Root::currentUser, "Software\\Probe", reg::allAccess);
+        return key ? reg::setString(key->key, value, "1") : key.error();
     }
 };
 
@@ -77,6 +84,7 @@ TEST_F(MachineStateLockTest, NoUserCanHoldALockTheMachineDependsOn) {
     ASSERT_TRUE(key);
     ASSERT_EQ(reg::setString(key->key, "before", "1"), winerr::success);
     { auto served = PipeListener::create("probe.pipe"); ASSERT_TRUE(served); }
+    ASSERT_EQ(testing_support::asAccount("alice", [] { return ownHiveChange("before"); }), winerr::success);
     ASSERT_EQ(shutdownServiceManager(), winerr::success);
     for (int i = 0; i < 100 && fs::exists(machine.root() / "services" / "scm.sock"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -98,6 +106,8 @@ TEST_F(MachineStateLockTest, NoUserCanHoldALockTheMachineDependsOn) {
              auto probe = reg::createKey(reg::Root::localMachine, "SOFTWARE\\Probe", reg::allAccess);
              return probe ? reg::setString(probe->key, "after", "1") : probe.error();
          }},
+        {"another user's change of her own hive",
+         [] { return testing_support::asAccount("alice", [] { return ownHiveChange("after"); }); }},
         {"a new account",
          [] {
              auto carol = addInteractiveUser("carol");
