@@ -8,6 +8,7 @@
 #include "app/look/appearance_document.h"
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
+#include "app/pages/account_screens.h"
 #include "app/panel/nexory_panel.h"
 #include "platform/shell/shell_open.h"
 
@@ -16,6 +17,14 @@ namespace torva::nexory {
 std::unique_ptr<ui::WindowContent> makeMainPanel() {
     PanelParts parts;
     const std::string folder = appearance::settingsFolder();
+    // The pages that exist so far: the account page and the settings page.
+    parts.shell.pages = [](const ui::PageRequest& request, ui::Actions& actions,
+                           const ui::Session& session) -> std::unique_ptr<ui::Screen> {
+        if (request.page == ui::Page::account)
+            return ui::accountScreen(request.accountPage ? "migration" : request.argument, actions, session,
+                                     request.hooks.theme);
+        return nullptr;
+    };
     parts.shell.settingsFolder = folder;
     parts.shell.filesOrigin = appsettings::downloadOrigin;
     parts.settingsFolder = folder;

@@ -3,8 +3,9 @@
 // stand-in machine whose real agent signs in against the store double. The
 // console's first-start choices, then a password typed on the keyboard, the
 // browser sign-in through alice's registered browser (the stand-in), and an
-// e-mail code read from the double, each signed out again through the
-// agent. Screenshots of each face go to build/test-screens/.
+// e-mail code read from the double; signed out on the settings page, and
+// once behind the program's back through the agent. Screenshots of each face
+// go to build/test-screens/.
 //
 // One test walks the whole road on purpose: each sign-in needs the program,
 // the agent and the double already running, and the road takes about 20 s.
@@ -151,12 +152,14 @@ protected:
         std::this_thread::sleep_for(300ms);
     }
 
+    // Keys go to the main window once it holds the keyboard (the window is
+    // made anew when the face changes between the console and the shell).
     void type(const std::string& text) {
-        ASSERT_TRUE(ts::xdotool(display.name(), "type --delay 20 '" + text + "'"));
+        ASSERT_TRUE(ts::xdotool(display.name(), "windowfocus --sync " + mainWindow() + " type --delay 20 '" + text + "'"));
     }
 
     void key(const std::string& name) {
-        ASSERT_TRUE(ts::xdotool(display.name(), "key " + name));
+        ASSERT_TRUE(ts::xdotool(display.name(), "windowfocus --sync " + mainWindow() + " key " + name));
         std::this_thread::sleep_for(200ms);
     }
 
@@ -190,6 +193,15 @@ protected:
     std::string agentLog() {
         return ts::readHostFile(machine.host("C:\\Windows\\ServiceProfiles\\" + std::string(torva::nexory::names::agentService) +
                                              "\\AppData\\Local\\TORVA\\Nexory\\Logs\\agent.log"));
+    }
+
+    // Ctrl+, opens the settings page; its "Sign out" lies under the tabs.
+    void signOutOnTheSettingsPage() {
+        key("ctrl+comma");
+        screenshot("settings");
+        click(359, 492);
+        ASSERT_TRUE(eventually([&] { return consoleShown(); })) << "the console comes back";
+        EXPECT_NE(agentLog().find("accountLogout role=nexory status=needsLogin"), std::string::npos);
     }
 
     // Another program of alice's signs out at the agent; F5 in the shell
@@ -241,7 +253,7 @@ TEST_F(SignInEndToEndTest, PasswordBrowserAndEmailCodeEachSignIn) {
     ASSERT_TRUE(eventually([&] { return shellShown(); })) << "signed in: the shell";
     EXPECT_NE(agentLog().find("accountLogin role=nexory status=ok"), std::string::npos);
     screenshot("signed-in-password");
-    signOutThroughTheAgent();
+    signOutOnTheSettingsPage();
     screenshot("signed-out");
 
     // The browser: alice's registered https program is the stand-in, which
@@ -275,7 +287,7 @@ TEST_F(SignInEndToEndTest, PasswordBrowserAndEmailCodeEachSignIn) {
     key("Return");
     ASSERT_TRUE(eventually([&] { return shellShown(); })) << "signed in with the e-mail code";
     screenshot("signed-in-email-code");
-    signOutThroughTheAgent();
+    signOutOnTheSettingsPage();
     screenshot("console-again");
 
     // Three sign-ins, each its own accountLogin the store answered.
