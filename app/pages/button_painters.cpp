@@ -100,7 +100,7 @@ void paintIconButton(juce::Graphics& g, juce::Rectangle<float> b, bool hover, bo
     const juce::Rectangle<float> r = pressed(b, down);
     g.setColour(juce::Colours::white.withAlpha(hover ? 0.16f : 0.07f));
     g.fillPath(cutCornerPath(r, 6.0f, 4.0f));
-    drawIcon(g, icons::download, juce::Rectangle<float>(14.0f, 14.0f).withCentre(r.getCentre()),
+    drawIcon(g, icons::downloadArrow, juce::Rectangle<float>(14.0f, 14.0f).withCentre(r.getCentre()),
              hover ? appearance::colours().accent : appearance::colours().text2, false, 2.0f);
 }
 

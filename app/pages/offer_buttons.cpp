@@ -2,6 +2,7 @@
 
 #include "app/actions/actions.h"
 #include "app/actions/pressed_twice.h"
+#include "app/look/icons.h"
 #include "app/look/text_lookup.h"
 #include "app/look/ui_clock.h"
 
@@ -76,7 +77,7 @@ bool installs(Do action) {
     return action == Do::install || action == Do::run || action == Do::betaUpdate || action == Do::beta;
 }
 
-const char* iconOf(Do action) { return installs(action) ? icons::download : nullptr; }
+const char* iconOf(Do action) { return installs(action) ? icons::downloadArrow : nullptr; }
 
 }  // namespace offer
 }  // namespace torva::nexory::ui

@@ -12,10 +12,6 @@ namespace torva::nexory::ui {
 
 struct Actions;
 
-namespace icons {
-inline constexpr const char* download = "M12 3v12M7 10l5 5 5-5M4 20h16";
-}  // namespace icons
-
 // The button label of an action: the install-state label for an install
 // ("Download and install" shortened to "Install") and unchanged for an
 // update; "Install {version}" for the beta actions; "Buy" (with the price

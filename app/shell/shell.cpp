@@ -1,5 +1,7 @@
 #include "app/shell/shell.h"
 
+#include "app/actions/card_glow.h"
+#include "app/actions/open_link.h"
 #include "app/actions/support_ui.h"
 #include "app/core/gesture.h"
 #include "app/core/settings_hooks.h"
@@ -7,7 +9,6 @@
 #include "app/look/language_change.h"
 #include "app/look/text_lookup.h"
 #include "app/reports/usage_hooks.h"
-#include "app/shell/open_link.h"
 #include "app/store/beta_choices.h"
 #include "app/store/plugin_formats_file.h"
 #include "platform/base/win_path.h"
@@ -26,7 +27,11 @@ std::string besideSettings(const std::string& folder, const char* name) {
 
 Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut,
              std::function<void(bool)> draftSwitch, ShellParts shellParts)
-    : glow([this] { repaint(); }),
+    : glow([this] {
+          repaint();
+          if (!anyGlowing())
+              glow.stopTimer();
+      }),
       spin([this] { spinStep(); }),
       parts(std::move(shellParts)),
       share(std::make_shared<EngineShare>()),
@@ -100,7 +105,11 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
 }
 
 Shell::Shell(PublicView, Shell& main)
-    : glow([this] { repaint(); }),
+    : glow([this] {
+          repaint();
+          if (!anyGlowing())
+              glow.stopTimer();
+      }),
       spin([this] { spinStep(); }),
       parts(main.parts),
       share(std::make_shared<EngineShare>()),
@@ -153,6 +162,7 @@ Shell::~Shell() {
         actions.help->removeListener(this);
         actions.help->stop();
     }
+    setInbox(nullptr);
     if (owner == nullptr) {
         // Links opened after this go nowhere rather than to a shell that is gone.
         openLinkHook() = nullptr;
