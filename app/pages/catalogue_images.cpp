@@ -255,6 +255,11 @@ void CatalogueImages::prune() {
     refusalSent = false;
 }
 
+juce::String CatalogueImages::keyFor(const juce::String& path) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return keyOf(path);
+}
+
 CatalogueImages::PathState CatalogueImages::stateOf(const juce::String& path) const {
     std::lock_guard<std::mutex> lock(mutex);
     const auto found = known.find(path);

@@ -70,6 +70,8 @@ public:
     void assignName(const juce::String& path, const juce::String& name);
     void prune();
 
+    // The key the path's picture is kept under: its name, or "@" and the path.
+    juce::String keyFor(const juce::String& path) const;
     // What the loader knows of a path, and how many downloads wait.
     PathState stateOf(const juce::String& path) const;
     std::size_t waitingCount() const;
