@@ -97,6 +97,7 @@ struct Rig {
         session.account = "ana@example.test";
         session.origin = "https://store.nexory.localtest";
         session.installed.known = true;
+        session.products.reserve(64);  // references from add() stay good
         auto& a = actions;
         a.openMenu = std::make_shared<ui::OpenMenu>();
         a.queue = [this] { return queue; };
