@@ -81,12 +81,36 @@ std::vector<PlaceEntry> pluginFolders(const Options& options, const Bases& base,
     return entries;
 }
 
+// The patterns of a wildcard joined by ";".
+std::vector<std::string> patternsOf(const std::string& wildcard) {
+    std::vector<std::string> patterns;
+    std::size_t at = 0;
+    while (at <= wildcard.size()) {
+        std::size_t end = wildcard.find(';', at);
+        if (end == std::string::npos) end = wildcard.size();
+        if (end > at) patterns.push_back(wildcard.substr(at, end - at));
+        at = end + 1;
+    }
+    return patterns;
+}
+
+// Entries of one kind matching the wildcard, each once, in listing order.
+std::vector<::platform::FolderEntry> entriesOf(const File& folder, const std::string& wildcard, ::platform::EntryKind kind) {
+    std::vector<::platform::FolderEntry> found;
+    for (const auto& pattern : patternsOf(wildcard)) {
+        const auto entries = ::platform::listFolder(folder.path(), pattern);
+        if (!entries) continue;
+        for (const auto& entry : *entries) {
+            const bool seen = std::any_of(found.begin(), found.end(), [&](const auto& f) { return f.name == entry.name; });
+            if (entry.kind == kind && !seen) found.push_back(entry);
+        }
+    }
+    return found;
+}
+
 std::vector<File> subfolders(const File& folder, const std::string& wildcard) {
     std::vector<File> found;
-    const auto entries = ::platform::listFolder(folder.path(), wildcard);
-    if (!entries) return found;
-    for (const auto& entry : *entries)
-        if (entry.kind == ::platform::EntryKind::folder) found.push_back(folder.child(entry.name));
+    for (const auto& entry : entriesOf(folder, wildcard, ::platform::EntryKind::folder)) found.push_back(folder.child(entry.name));
     return found;
 }
 
@@ -171,27 +195,11 @@ Places places(const Options& options) {
 }
 
 std::vector<File> newestFiles(const File& folder, const std::string& wildcard, std::size_t n) {
-    std::vector<std::pair<File, ::platform::FileTime>> files;
     if (!folder.isFolder()) return {};
-    std::size_t at = 0;
-    while (at <= wildcard.size()) {
-        std::size_t end = wildcard.find(';', at);
-        if (end == std::string::npos) end = wildcard.size();
-        const std::string pattern = wildcard.substr(at, end - at);
-        at = end + 1;
-        if (pattern.empty()) continue;
-        const auto entries = ::platform::listFolder(folder.path(), pattern);
-        if (!entries) continue;
-        for (const auto& entry : *entries) {
-            if (entry.kind != ::platform::EntryKind::file) continue;
-            const File file = folder.child(entry.name);
-            const bool seen = std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.first == file; });
-            if (!seen) files.emplace_back(file, entry.lastWriteTime);
-        }
-    }
-    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    auto files = entriesOf(folder, wildcard, ::platform::EntryKind::file);
+    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.lastWriteTime > b.lastWriteTime; });
     std::vector<File> newest;
-    for (std::size_t i = 0; i < files.size() && i < n; ++i) newest.push_back(files[i].first);
+    for (std::size_t i = 0; i < files.size() && i < n; ++i) newest.push_back(folder.child(files[i].name));
     return newest;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <cstdint>
+
 #include "platform/base/result.h"
 
 namespace platform::http {
