@@ -142,7 +142,10 @@ function(nexory_tests name)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${NEXORY_WARNINGS})
   target_link_libraries(${target} PRIVATE nexory_test_support ${depends} GTest::gtest GTest::gmock)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # A display name no server answers: a test that wants a window starts its
+  # own virtual display, and nothing falls back to somebody's ":0".
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "DISPLAY=:nexory-no-display")
 endfunction()
 
 # Test-only programs: every <tests folder>/test-programs/<name>/ becomes a program

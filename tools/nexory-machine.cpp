@@ -17,10 +17,25 @@
 //   nexory-machine trust-root NAME CERT    place a root certificate into the
 //                                          machine's trusted roots
 //   nexory-machine install-desktop PROGRAM USER
-//                                          place a (signed) desktop program as
-//                                          "TorvaNexory.exe" and add the
-//                                          interactive user USER
-//   nexory-machine desktop USER ARGS...    run that program as USER with ARGS
+//                                          place the desktop application as the
+//                                          setup does ("TorvaNexory.exe", with the
+//                                          setup's uninstall entry and data beside
+//                                          it) and add the interactive user USER
+//   nexory-machine desktop USER ARGS...    log USER on and run the desktop
+//                                          application as USER with ARGS
+//   nexory-machine install-test-client PROGRAM USER
+//                                          place a (signed) client that sends the
+//                                          desktop application's requests, as
+//                                          "Nexory Test Client\TorvaNexory.exe", and
+//                                          add the interactive user USER
+//   nexory-machine test-client USER ARGS...
+//                                          run that client as USER with ARGS
+//   nexory-machine tray USER open|menu|balloon|restart|show
+//                                          what USER does in the notification
+//                                          area: a left click on the program's
+//                                          icon, a right click, a click on its
+//                                          balloon, a restart of the shell; or
+//                                          show its icons and balloons
 //   nexory-machine consent approve ACCOUNT | consent decline
 //                                          how the consent prompt of elevated
 //                                          starts is answered (ACCOUNT: an
@@ -50,6 +65,7 @@
 #include "platform/registry/registry.h"
 #include "platform/security/security_standin.h"
 #include "platform/services/service_manager.h"
+#include "platform/shell/notification_area.h"
 #include "installer/setup/setup_steps.h"
 #include "platform/services/elevation.h"
 #include "platform/services/elevation_standin.h"
@@ -68,6 +84,10 @@ constexpr const char* agentPipe = torva::nexory::names::agentPipePath;
 constexpr const char* updaterService = torva::nexory::names::updaterService;
 const std::string updatesFolder = setup::updatesFolder();
 const std::string desktopProgram = setup::desktopProgram();
+// The agent takes any maker-signed "TorvaNexory.exe" for the desktop
+// application, so the test client keeps that file name in a folder of its own.
+const std::string testClientProgram =
+    std::string("C:\\Program Files\\TORVA\\Nexory Test Client\\") + torva::nexory::names::applicationProgram;
 
 int fail(const char* what, platform::WinCode code) {
     std::fprintf(stderr, "nexory-machine: %s failed (Windows error %u)\n", what, code);
@@ -220,17 +240,47 @@ int installDesktop(const fs::path& built, const std::string& user) {
     const auto program = hostBytes(built, ok);
     if (!ok) return fail("reading the desktop program", winerr::fileNotFound);
     if (const auto placed = setup::placeFile(desktopProgram, program, true); !placed.ok()) return stepFailed(placed);
+    // The setup's uninstall data beside the program tells it that it runs installed.
+    if (const auto entry = setup::writeUninstallEntry(); !entry.ok()) return stepFailed(entry);
     const auto account = platform::addInteractiveUser(user);
     return account ? 0 : fail("adding the interactive user", account.error());
 }
 
-// Runs the desktop program as the interactive user: under the user's own uid
-// when this runs as root, else by declaring the account.
-int runDesktop(const std::string& user, char** args) {
+int installTestClient(const fs::path& built, const std::string& user) {
+    bool ok = false;
+    const auto program = hostBytes(built, ok);
+    if (!ok) return fail("reading the test client", winerr::fileNotFound);
+    if (const auto placed = setup::placeFile(testClientProgram, program, true); !placed.ok()) return stepFailed(placed);
+    const auto account = platform::addInteractiveUser(user);
+    return account ? 0 : fail("adding the interactive user", account.error());
+}
+
+// The user's logon: the profile listed and made (the user's own), and the
+// user's hive loaded.
+platform::WinCode logOn(const platform::Account& account) {
+    if (const auto listed = platform::reg::registerUserProfile(account.sid, account.name); listed != winerr::success)
+        return listed;
+    const std::string profile = platform::profileFolder(account.fullName());
+    for (const std::string& folder : {profile, profile + "\\AppData", platform::localAppDataFolder(account.fullName()),
+                                      platform::roamingAppDataFolder(account.fullName())}) {
+        if (const auto made = platform::createFolders(folder); made != winerr::success) return made;
+        const auto uid = platform::posixUidOf(account);
+        const auto host = platform::toHostPath(folder);
+        if (platform::accountsUseRealUids() && uid && host && ::chown(host->c_str(), *uid, *uid) != 0)
+            return winerr::accessDenied;
+    }
+    const auto loaded = platform::reg::loadUserHive(account.sid);
+    return loaded == winerr::alreadyExists ? winerr::success : loaded;
+}
+
+// Runs a program of the machine as the interactive user: under the user's
+// own uid when this runs as root, else by declaring the account.
+int runAs(const std::string& user, const std::string& winPath, char** args) {
     const auto account = platform::lookupAccountName(user);
     if (!account) return fail("finding the interactive user", account.error());
-    const auto program = platform::toHostPath(desktopProgram);
-    if (!program) return fail("finding the desktop program", winerr::pathNotFound);
+    if (const auto logged = logOn(*account); logged != winerr::success) return fail("logging the user on", logged);
+    const auto program = platform::toHostPath(winPath);
+    if (!program) return fail("finding the program", winerr::pathNotFound);
     std::vector<char*> argv{const_cast<char*>(program->c_str())};
     for (; *args != nullptr; ++args) argv.push_back(*args);
     argv.push_back(nullptr);
@@ -240,7 +290,33 @@ int runDesktop(const std::string& user, char** args) {
         if (!uid || ::setgid(*uid) != 0 || ::setuid(*uid) != 0) return fail("becoming the interactive user", winerr::privilegeNotHeld);
     }
     ::execv(program->c_str(), argv.data());
-    return fail("starting the desktop program", winerr::fileNotFound);
+    return fail("starting the program", winerr::fileNotFound);
+}
+
+int tray(const std::string& user, const std::string& what) {
+    const auto account = platform::lookupAccountName(user);
+    if (!account) return fail("finding the interactive user", account.error());
+    if (what == "restart") {
+        platform::restartNotificationArea(account->sid);
+        return 0;
+    }
+    const auto icons = platform::notificationIcons(account->sid);
+    if (what == "show") {
+        for (const auto& icon : icons)
+            std::printf("icon %s %u: %s\n", icon.windowClass.c_str(), icon.id, icon.tip.c_str());
+        for (const auto& balloon : platform::balloonsShown(account->sid))
+            std::printf("balloon %lld: %s | %s\n", static_cast<long long>(balloon.shownAt), balloon.title.c_str(),
+                        balloon.text.c_str());
+        return 0;
+    }
+    std::uint32_t event = 0;
+    if (what == "open") event = platform::wm::lButtonUp;
+    if (what == "menu") event = platform::wm::rButtonUp;
+    if (what == "balloon") event = platform::ninBalloonUserClick;
+    if (event == 0) return fail("reading what to do in the notification area", winerr::invalidParameter);
+    if (icons.empty()) return fail("finding the program's icon", winerr::fileNotFound);
+    const auto clicked = platform::clickNotificationIcon(account->sid, icons.front(), event);
+    return clicked == winerr::success ? 0 : fail("clicking the icon", clicked);
 }
 
 // The machine's services run under accounts of their own, each a host uid:
@@ -282,7 +358,10 @@ int main(int argc, char** argv) {
     if (verb == "use-store" && argc >= 5) return useStore(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (verb == "trust-root" && argc == 4) return trustRoot(argv[2], argv[3]);
     if (verb == "install-desktop" && argc == 4) return installDesktop(argv[2], argv[3]);
-    if (verb == "desktop" && argc >= 3) return runDesktop(argv[2], argv + 3);
+    if (verb == "desktop" && argc >= 3) return runAs(argv[2], desktopProgram, argv + 3);
+    if (verb == "install-test-client" && argc == 4) return installTestClient(argv[2], argv[3]);
+    if (verb == "test-client" && argc >= 3) return runAs(argv[2], testClientProgram, argv + 3);
+    if (verb == "tray" && argc == 4) return tray(argv[2], argv[3]);
     if (verb == "consent" && argc == 4 && std::string_view(argv[2]) == "approve") {
         const auto account = platform::addInteractiveUser(argv[3], true);
         if (!account) return fail("adding the administrator", account.error());
@@ -299,6 +378,8 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "usage: nexory-machine install-agent PROGRAM | install-updater PROGRAM DATA | status |\n"
                  "       use-store CERT PORT HOST... | trust-root NAME CERT | install-desktop PROGRAM USER |\n"
-                 "       desktop USER ARGS... | consent approve ACCOUNT | consent decline | shutdown\n");
+                 "       desktop USER ARGS... | install-test-client PROGRAM USER | test-client USER ARGS... |\n"
+                 "       tray USER open|menu|balloon|restart|show | consent approve ACCOUNT | consent decline |\n"
+                 "       shutdown\n");
     return 2;
 }

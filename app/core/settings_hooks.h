@@ -24,8 +24,9 @@ std::function<void()>& notificationSettingsHook();
 // Restarts the application's update check now.
 std::function<void()>& checkUpdatesNowHook();
 
-// The system's notification permission: 0 granted, 1 not asked (the start
-// value), 2 refused.
+// The notification state the tray reported last: 1 (the start value, and
+// the only one the Windows tray reports), 0 when the system refuses
+// notifications, 2 when it holds them back.
 std::atomic<int>& notificationPermission();
 
 }  // namespace torva::nexory

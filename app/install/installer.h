@@ -42,6 +42,9 @@ public:
     virtual void setFormats(const formats::Settings& settings) = 0;
     virtual void setFolders(const folders::Settings& settings) = 0;
     virtual void setLinkSource(LinkSource source) = 0;
+    // Takes out the formats installs put products in beyond those ticked
+    // (product id -> formats), leaving none.
+    virtual formats::PerProduct takeAddedFormats() = 0;
     virtual void setFilesOrigin(const juce::String& origin) = 0;
 };
 

@@ -9,6 +9,11 @@ std::function<void(Language)>& languageChangedHook() {
     return hook;
 }
 
+std::function<void(Language)>& languageHook() {
+    static std::function<void(Language)> hook;
+    return hook;
+}
+
 void postLanguageChange(Language language) {
     juce::MessageManager::callAsync([language] {
         if (const auto& hook = languageChangedHook()) hook(language);

@@ -11,6 +11,10 @@ namespace torva::nexory::appearance {
 // The application's language switch; empty until the application fills it.
 std::function<void(Language)>& languageChangedHook();
 
+// The first start's language choice, kept as the user's choice; empty until
+// the application fills it.
+std::function<void(Language)>& languageHook();
+
 // Posts the change; when it runs on the message thread it calls the hook,
 // or does nothing when no hook is filled by then.
 void postLanguageChange(Language language);

@@ -14,6 +14,11 @@
 
 namespace torva::nexory::ui {
 
+// A page's own search field (a text editor) carries this component
+// property set to true: the search shortcut focuses it rather than the top
+// bar's field.
+inline constexpr const char* pageSearchProperty = "pageSearch";
+
 // The page actions and the account and catalogue snapshot belong to the
 // shell and the store; pages and blocks only keep references to them.
 struct Actions;
@@ -28,6 +33,9 @@ public:
 
     // Lays the page out for the width; returns the height it needs.
     virtual int arrange(int width) = 0;
+    // The left edge of the ink of the page's title, for the top bar's links
+    // to line up with; 0 when the page has none.
+    virtual int titleInkLeft() const { return 0; }
     // Makes the control a visible child (on top) that lives as long as the screen.
     Clickable* add(std::unique_ptr<Clickable> control);
 

@@ -29,8 +29,10 @@ public:
     virtual void show(const migration::Snapshot& snapshot, int mode, bool handled, bool retryOffered) = 0;
     virtual void restyle() = 0;
     virtual int mode() const = 0;
-    // The card that offers a retry after a restore is on screen.
-    virtual bool retryCardShown() const = 0;
+    // The screen's close cross is there and shows.
+    virtual bool crossShown() const = 0;
+    // Its question panel shows: Escape closes the screen as the cross does.
+    virtual bool questionShown() const = 0;
 };
 
 }  // namespace torva::nexory::ui

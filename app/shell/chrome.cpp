@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "app/actions/open_link.h"
 #include "app/look/actions_menu.h"
+#include "app/look/brand_mark.h"
 #include "app/look/controls.h"
 #include "app/look/easing.h"
 #include "app/look/fonts.h"
@@ -18,7 +20,6 @@
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
 #include "app/look/ui_clock.h"
-#include "app/shell/open_link.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -95,18 +96,6 @@ void paintGear(juce::Graphics& g, juce::Rectangle<float> b, juce::Colour colour)
     g.drawEllipse(juce::Rectangle<float>(0.3f * r, 0.3f * r).withCentre(c), 0.085f * r);
 }
 
-// A stand-in for the maker's symbol, in its proportions (678 × 543).
-std::unique_ptr<juce::Drawable> makeLogo(juce::Colour ink) {
-    juce::Path mark;
-    mark.addRoundedRectangle(0.0f, 0.0f, 190.0f, 543.0f, 40.0f);
-    mark.addRoundedRectangle(488.0f, 0.0f, 190.0f, 543.0f, 40.0f);
-    mark.addRoundedRectangle(0.0f, 196.0f, 678.0f, 150.0f, 40.0f);
-    auto drawable = std::make_unique<juce::DrawablePath>();
-    drawable->setPath(mark);
-    drawable->setFill(ink);
-    return drawable;
-}
-
 }  // namespace
 
 std::unique_ptr<Clickable> Shell::makeSwitch(Text name, Text label, std::function<bool()> on,
@@ -137,7 +126,7 @@ std::unique_ptr<Clickable> Shell::makeSwitch(Text name, Text label, std::functio
 void Shell::buildChrome() {
     juce::Component::SafePointer<Shell> self(this);
     const auto& c = appearance::colours();
-    logo = makeLogo(c.accent);
+    logo = brandMark(c.accent);
     logo->replaceColour(c.accent, c.text);
 
     navLinks.clear();
@@ -158,7 +147,7 @@ void Shell::buildChrome() {
             if (self == nullptr)
                 return;
             const auto& col = appearance::colours();
-            const bool selected = target.has_value() && self->page == *target;
+            const bool selected = target.has_value() && self->activeNavPage() == *target;
             const bool moving = !animationsOff() && drawn != nullptr && drawn->isShowing();
             const float amount =
                 animate(*selection, selected ? 1.0f : hovered ? 0.45f : 0.0f, nowMs(), 350.0, drawn, moving);
@@ -198,7 +187,7 @@ void Shell::buildChrome() {
         button->setComponentID("nexory-nav-" + entry.id);
         button->underlineFocus = true;
         if (target.has_value())
-            button->setCallback([self, target] { return self != nullptr && self->page == *target; });
+            button->setCallback([self, target] { return self != nullptr && self->activeNavPage() == *target; });
         addAndMakeVisible(*button);
         navLinks.push_back({entry, std::move(button)});
     }
@@ -515,20 +504,10 @@ void Shell::closePublicView(bool restore) {
         publicViewButton->grabKeyboardFocus();
 }
 
-void Shell::openSearch() {
-    searchOpen = true;
-    resized();
-    repaint();
-    search.grabKeyboardFocus();
-    search.selectAll();
-}
-
 void Shell::applySearchText() {
     session.search = search.getText().trim();
-    const Page target = page == Page::creators || page == Page::creator ? Page::creators
-                        : page == Page::software                        ? Page::software
-                                                                        : Page::plugins;
-    show(target, {});
+    const Page active = activeNavPage();
+    show(active == Page::creators || active == Page::software ? active : Page::plugins, {});
 }
 
 void Shell::pageSearched(const juce::String& query) {

@@ -224,7 +224,9 @@ void Shell::resized() {
         const int rows = bell.rowCount();
         if (rows > 0) {
             const bool more = static_cast<int>(bell.shown().size()) > rows;
-            const int needed = (topBar + 8) + 8 + bell.rowsHeight() + (more ? 30 : 0) + 70 - bottom;
+            // 124 with the update-all footer, 70 without.
+            const int footer = bell.preferredHeight() - bell.rowsHeight() - (more ? 30 : 0);
+            const int needed = (topBar + 8) + 8 + bell.rowsHeight() + (more ? 30 : 0) + footer - bottom;
             if (needed > 0)
                 bell.rowHeight = std::max(49, 68 - static_cast<int>(std::ceil(static_cast<double>(needed) / rows)));
         }
@@ -246,6 +248,22 @@ void Shell::resized() {
     }
     viewport.setBounds(0, top, width, std::max(0, bottom - top));
     layoutPage();
+
+    // The links line up with the home page's title when the layout starts with home.
+    if (!reduced && !navLinks.empty() && navLinks.front().entry.id == "home") {
+        if (page == Page::home && screen != nullptr && screen->titleInkLeft() > 0) {
+            inkMeasuredWidth = width;
+            homeInkLeft = screen->titleInkLeft();
+        }
+        if (inkMeasuredWidth == width && homeInkLeft > 0) {
+            const int limit = searchFieldOpen ? search.getX() - linksWidth - 10 : latestStart;
+            const int start = std::max(brandEnd, std::min(homeInkLeft - m.padding, limit));
+            const int shift = start - linksStart;
+            for (auto& link : navLinks)
+                link.button->setTopLeftPosition(link.button->getX() + shift, link.button->getY());
+        }
+    }
+    placeHelpNotice();
 
     if (migrationView != nullptr) {
         if (migrationView->mode() == 1)
@@ -333,7 +351,7 @@ void Shell::paintOverChildren(juce::Graphics& g) {
         const float unit = zoom > 0.0f ? 1.0f / zoom : 1.0f;
         for (int i = 0; i < 3; ++i) {
             const auto b = windowButtonBounds(i).toFloat();
-            const bool hot = hoveredWindowButton == i || pressedWindowButton == i;
+            const bool hot = hoveredWindowButton == i || pressedWindowButton == i || (i == 1 && snapHover);
             if (hot) {
                 g.setColour(i == 2 ? juce::Colour(0xffc42b1cu) : c.button);
                 g.fillRect(b);
@@ -422,6 +440,21 @@ void Shell::setWindowCallback(WindowCallbacks callbacks) {
     repaint();
 }
 
+void Shell::setZoom(float scale) {
+    if (std::abs(scale - zoom) < 0.0005f)
+        return;
+    zoom = scale;
+    resized();
+    repaint();
+}
+
+void Shell::setSnapHover(bool hot) {
+    if (snapHover == hot)
+        return;
+    snapHover = hot;
+    updateHover();
+}
+
 std::unique_ptr<juce::AccessibilityHandler> Shell::createAccessibilityHandler() {
     return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::group);
 }
@@ -437,74 +470,6 @@ void Shell::refreshNotices() {
         if (wasEmpty != bell.shown().empty() && getWidth() > 0 && getHeight() > 0)
             resized();
     }
-}
-
-void Shell::applySession(Session next) {
-    if (publicView != nullptr &&
-        (!next.mayPreviewPreparations || next.account.isEmpty() || next.account != session.account ||
-         !next.catalogueAvailable)) {
-        publicView.reset();
-        draftWasOn = false;
-        if (publicViewButton != nullptr)
-            publicViewButton->setToggleState(false, juce::dontSendNotification);
-        setVisible(true);
-    }
-    const bool accountChanged = next.account != session.account;
-    next.search = search.getText().trim();
-    if (accountChanged) {
-        closeMenu();
-        if (installer != nullptr)
-            installer->cancel();
-        search.setText({}, juce::dontSendNotification);
-        searchOpen = false;
-        next.search = {};
-        page = Page::home;
-        pageArgument = {};
-        next.migrationPutOff = false;
-    } else {
-        next.migrationPutOff = session.migrationPutOff;
-        next.heldByDaw = session.heldByDaw;
-        next.heldByDawStamp = session.heldByDawStamp;
-    }
-    next.showPreparations = !accountChanged && next.mayPreviewPreparations && session.showPreparations;
-    next.installed = inventory != nullptr ? inventory->snapshot() : session.installed;
-    next.installed.formats = formats;
-    next.migration = session.migration;
-    next.images = pictures;
-    pictureReadAsked = false;
-    session = std::move(next);
-    shareInstallationDescriptors(true);
-    if (accountChanged && session.account.isNotEmpty()) {
-        migrationShown = migrationAside = migrationClosed = false;
-        startMigrationEngine();
-    }
-    if (session.account.isNotEmpty())
-        runAfterRead(true);
-    else {
-        waitingForRead.clear();
-        if (!queueRunning) {
-            queue = InstallQueue{};
-            deferredMigrationItems.clear();
-        }
-    }
-    if (publicViewButton != nullptr) {
-        publicViewButton->setVisible(session.publicView || session.mayPreviewPreparations);
-        preparationToggle->setVisible(session.mayPreviewPreparations);
-        preparationToggle->setToggleState(session.showPreparations, juce::dontSendNotification);
-        draftToggle->setVisible(session.hasAppearanceDraft);
-        draftToggle->setToggleState(session.draftShown, juce::dontSendNotification);
-    }
-    refreshPage();
-    refreshNotices();
-}
-
-void Shell::readFinished(const juce::String& message) {
-    session.readMessage = message;
-    session.readProblem = true;
-    session.reading = false;
-    shareInstallationDescriptors(true);
-    runAfterRead(true);
-    refreshPage();
 }
 
 }  // namespace torva::nexory::ui

@@ -3,13 +3,15 @@
 // question about copies nobody recognises.
 #include "app/shell/shell.h"
 
+#include "app/actions/open_link.h"
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
+#include "app/core/service_hooks.h"
 #include "app/look/actions_menu.h"
 #include "app/look/controls.h"
 #include "app/look/text_lookup.h"
-#include "app/shell/open_link.h"
 #include "app/store/builds.h"
+#include "platform/base/win_path.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -106,7 +108,7 @@ void Shell::buildMigration() {
             },
             [self] {
                 if (self != nullptr)
-                    self->migrationCross();
+                    self->closeMigrationCard();
             });
         if (migrationView != nullptr)
             addChildComponent(*migrationView);
@@ -137,6 +139,9 @@ void Shell::buildMigration() {
     };
     actions.dismissMoved = [this] {
         writeGesture("note", "bell", {}, "moved-notice", "closed", {});
+        auto record = movedNotice();
+        record.dismissed = true;
+        movedNoticeSetting(record);
         session.movedNoticeRecent = false;
         refreshNotices();
         refreshPage();
@@ -177,6 +182,20 @@ migration::RestoreResult Shell::restore(const juce::String& productId, migration
     return result;
 }
 
+MovedNotice Shell::movedNotice() const {
+    if (parts.settingsFolder.empty())
+        return movedRecord;
+    return readMovedNotice(platform::joinPath(parts.settingsFolder, "plugins-moved.txt"));
+}
+
+void Shell::movedNoticeSetting(const MovedNotice& record) {
+    movedRecord = record;
+    if (parts.settingsFolder.empty())
+        return;
+    if (!writeMovedNotice(platform::joinPath(parts.settingsFolder, "plugins-moved.txt"), record))
+        writeGesture("note", "nexory", {}, "moved-notice", "not-saved", "plugins-moved.txt");
+}
+
 void Shell::updateMigrationView() {
     if (migrationView == nullptr)
         return;
@@ -214,8 +233,11 @@ void Shell::migrationTick() {
         return;
     auto snapshot = migrationEngine->snapshot();
     const bool changed = snapshot.state != session.migration.state || snapshot.cause != session.migration.cause;
+    if (!changed && migrationTicked)
+        return;
+    migrationTicked = true;
     session.migration = std::move(snapshot);
-    if (changed && migrationHasSomethingToShow() && !migrationClosed)
+    if (migrationHasSomethingToShow() && !migrationClosed)
         migrationShown = true;
     updateMigrationView();
     refreshNotices();
@@ -256,6 +278,14 @@ void Shell::startMigrationEngine() {
             std::lock_guard<std::mutex> lock(shared->mutex);
             return shared->folders;
         };
+        if (parts.services.dawBusy) {
+            // On the engine's thread: the process list is looked at afresh.
+            const auto busy = parts.services.dawBusy;
+            host.dawBusy = [busy] {
+                const auto& running = dawRunningHook().check;
+                return busy(running && running() ? "(known name)" : "");
+            };
+        }
         host.dataFolder = juce::String(parts.settingsFolder);
         migrationEngine = parts.migrationEngine(std::move(host));
     }
@@ -274,27 +304,62 @@ void Shell::skipMigration() {
     refreshNotices();
 }
 
-void Shell::migrationCross() {
-    if (migrationView == nullptr)
+bool retryAfterRestore(const migration::Snapshot& snapshot, const juce::var& journal) {
+    const auto latest = [&journal](const char* list, const juce::String& identity, const std::function<bool(const juce::var&)>& counts) {
+        std::int64_t at = -1;
+        if (const auto* entries = journal.getProperty(list, {}).getArray())
+            for (const auto& entry : *entries)
+                if (entry.getProperty("identity", {}).toString() == identity && counts(entry))
+                    at = std::max(at, static_cast<std::int64_t>(static_cast<juce::int64>(entry.getProperty("at", -1))));
+        return at;
+    };
+    bool looked = false;
+    for (const auto& item : snapshot.items) {
+        if (item.done || item.failed)
+            continue;
+        looked = true;
+        const auto seen = latest("restored", item.identity,
+                                 [](const juce::var& e) { return static_cast<bool>(e.getProperty("cardSeen", false)); });
+        const auto installed = latest("records", item.identity, [](const juce::var& e) {
+            return e.getProperty("state", {}).toString() == "installed";
+        });
+        if (seen < 0 || seen < installed)
+            return false;
+    }
+    return looked;
+}
+
+void Shell::closeMigrationCard() {
+    if (migrationEngine == nullptr || migrationView == nullptr || !migrationView->crossShown() ||
+        session.migration.state != 2)
         return;
-    if (migrationEngine != nullptr && session.migration.state == 2 && migrationView->retryCardShown()) {
-        for (const auto& item : session.migration.items)
-            if (!item.done && !item.failed)
-                migrationEngine->declineRetry(item.identity);
-        writeGesture("migration", "migration-screen", {}, "", "declined",
-                     "cross on the card of the retry after a restore: answer taken back");
-        migrationShown = false;
-        migrationAside = false;
-        updateMigrationView();
-        migrationEngine->refresh();
-        migrationTickSoon();
+    const bool retryOffer = !parts.settingsFolder.empty() && parts.services.migrationJournal &&
+                            retryAfterRestore(session.migration, parts.services.migrationJournal(parts.settingsFolder));
+    if (!retryOffer) {
+        closeMigrationByCross();
         return;
     }
-    const juce::String mode = migrationView->mode() == 1 ? "card" : "full screen";
+    for (const auto& item : session.migration.items)
+        if (!item.done && !item.failed)
+            migrationEngine->declineRetry(item.identity);
+    writeGesture("migration", "migration-screen", {}, "", "declined",
+                 "cross on the card of the retry after a restore: answer taken back");
+    migrationShown = false;
+    migrationAside = false;
+    updateMigrationView();
+    migrationEngine->refresh();
+    migrationTickSoon();
+}
+
+void Shell::closeMigrationByCross() {
+    const juce::String mode = migrationView != nullptr && migrationView->mode() == 1 ? "card" : "full screen";
     const juce::String line = "Harbelle Nexory: migration screen closed by its cross (" + mode + ", " +
                               juce::String(pendingItems(session.migration)) +
                               " product(s) ready); nothing changed, back at the next launch";
-    log(line);
+    if (const auto& migrationLog = migrationLogHook())
+        migrationLog(line);
+    else
+        log(line);
     writeGesture("migration", "migration-screen", {}, "", "closed", line);
     migrationAside = false;
     migrationClosed = true;

@@ -1,11 +1,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/actions/actions.h"
+#include "app/actions/open_link.h"
 #include "app/look/text_lookup.h"
 #include "app/shell/notice.h"
-#include "app/shell/open_link.h"
-#include "app/store/install_state.h"
 #include "app/store/builds.h"
+#include "app/store/format_texts.h"
+#include "app/store/install_state.h"
 #include "app/store/session.h"
 
 namespace torva::nexory::ui {
@@ -93,22 +94,43 @@ std::vector<Notice> collectNotices(const Session& session) {
         n.action = text(Text::bellMovedAction);
         list.push_back(n);
     }
+    for (const auto& reply : session.replies) {
+        Notice n;
+        n.kind = Notice::reply;
+        n.key = reply.thread;
+        n.title = text(Text::requestsReplied);
+        n.picture = reply.picture;
+        n.detail = reply.title;
+        n.action = text(Text::requestsRead);
+        list.push_back(n);
+    }
     for (const auto& product : session.products) {
-        if (!session.shows(product) || restoredProduct(session, product) || product.onBetaBuild())
+        if (!session.shows(product) || restoredProduct(session, product))
             continue;
         const auto descriptor = product.installation();
         const auto state = installState(session.installed, descriptor);
-        if (state.state != 3)
-            continue;
+        const juce::String version = descriptor.getProperty("version", {}).toString();
         Notice n;
-        n.kind = Notice::update;
         n.key = product.key();
         n.title = product.name;
         n.picture = product.field("coverPath");
-        n.from = state.oldestOlderVersion.isNotEmpty() ? state.oldestOlderVersion : state.installedVersion;
-        n.to = descriptor.getProperty("version", {}).toString();
-        n.detail = textWith(Text::updatesFromTo, {{"from", n.from}, {"to", n.to}});
-        n.action = text(Text::installUpdate);
+        if (state.state == 3 && !product.onBetaBuild()) {
+            n.kind = Notice::update;
+            n.from = state.oldestOlderVersion.isNotEmpty() ? state.oldestOlderVersion : state.installedVersion;
+            n.to = version;
+            n.detail = textWith(Text::updatesFromTo, {{"from", n.from}, {"to", n.to}});
+            n.action = text(Text::installUpdate);
+        } else if (state.state == 4 && !state.missing.isEmpty()) {
+            n.kind = Notice::update;
+            n.detail = textWith(state.missing.size() == 1 ? Text::productIncompleteOne : Text::productIncompleteMany,
+                                {{"formats", formats::displayName(state.missing, true)}});
+            n.action = text(Text::installPartial);
+            n.from = state.installedVersion;
+            n.to = version;
+            n.incomplete = true;
+        } else {
+            continue;
+        }
         list.push_back(n);
     }
     for (const auto& entry : session.migration.restored) {
@@ -122,6 +144,14 @@ std::vector<Notice> collectNotices(const Session& session) {
             n.picture = product->field("coverPath");
         n.detail = textWith(Text::migrationRetryDetail, {{"product", entry.productId}});
         n.action = text(Text::migrationRetry);
+        list.push_back(n);
+    }
+    if (session.notificationsOn) {
+        Notice n;
+        n.kind = Notice::notifications;
+        n.title = text(Text::bellAllowTitle);
+        n.detail = text(Text::bellAllowDetail);
+        n.action = text(Text::bellAllowAction);
         list.push_back(n);
     }
     return list;

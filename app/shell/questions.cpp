@@ -9,6 +9,7 @@
 #include "app/look/announce.h"
 #include "app/look/text_lookup.h"
 #include "app/store/builds.h"
+#include "app/store/folder_choice.h"
 #include "app/store/install_state.h"
 #include "platform/base/win_path.h"
 
@@ -16,18 +17,6 @@ namespace torva::nexory::ui {
 namespace {
 
 constexpr int otherFolderItem = 10000;
-
-Text verdictText(int verdict) {
-    switch (verdict) {
-        case 2: return Text::prefFoldersRefusedRoot;
-        case 3: return Text::prefFoldersRefusedSystem;
-        case 4: return Text::prefFoldersRefusedNetwork;
-        case 5: return Text::prefFoldersRefusedLink;
-        case 6: return Text::prefFoldersRefusedMissing;
-        case 7: return Text::prefFoldersRefusedWrite;
-        default: return Text::prefFoldersRefusedInvalid;
-    }
-}
 
 bool usedFormat(const juce::String& format) { return format == "vst3" || format == "vst2" || format == "clap"; }
 
@@ -123,7 +112,7 @@ void Shell::fillFolderActions() {
         actions.applyFolders = [this](const juce::String& format) { applyFolders(format); };
 }
 
-void Shell::saveFolders() {
+bool Shell::saveFolders() {
     const std::string file = parts.settingsFolder.empty()
                                  ? std::string()
                                  : platform::joinPath(parts.settingsFolder, "install-folders.json");
@@ -155,22 +144,16 @@ void Shell::saveFolders() {
     if (migrationEngine != nullptr)
         migrationEngine->refresh();
     refreshPage();
+    return saved;
 }
 
 void Shell::applyFolderChoice(const juce::String& format, const juce::String& path) {
-    const juce::String usual = parts.folders.usual ? parts.folders.usual(format) : juce::String();
-    if (usual.isNotEmpty() && sameFolder(path, usual)) {
-        folders.folders.erase(format);
-    } else {
-        const int verdict = parts.folders.verdict ? parts.folders.verdict(path, true) : 1;
-        if (verdict != 0) {
-            actions.say(text(verdictText(verdict)));
-            return;
-        }
-        folders.folders[format] = path;
-    }
-    saveFolders();
-    actions.say(textWith(Text::prefFoldersSaved, {{"format", format.toUpperCase()}}));
+    folders::ChoiceCalls calls;
+    calls.usual = parts.folders.usual;
+    calls.verdict = parts.folders.verdict;
+    calls.save = [this] { return saveFolders(); };
+    calls.say = actions.say;
+    folders::applyChoice(folders, format, path.toStdString(), calls);
 }
 
 void Shell::chooseFolder(const juce::String& format, juce::Component& anchor) {
@@ -270,47 +253,6 @@ void Shell::applyFolders(const juce::String& format) {
     }
     if (!moveNeeded && kept.isEmpty())
         actions.say(text(Text::installRetry));
-}
-
-void Shell::productTitle(const juce::String& productId) {
-    show(Page::help, "plugin");
-    if (actions.help != nullptr) {
-        const auto* product = findProduct(session, productId);
-        actions.help->helpAbout(productId, product != nullptr ? product->name : productId);
-    }
-}
-
-void Shell::helpAgain(bool rebuild) {
-    juce::Component::SafePointer<Shell> self(this);
-    juce::MessageManager::callAsync([self, rebuild] {
-        if (self != nullptr)
-            self->helpAgainStep(rebuild);
-    });
-}
-
-void Shell::helpAgainStep(bool rebuild) {
-    if (page != Page::help)
-        return;
-    // The help page's own announcement texts come with the help page; here
-    // the page is built again so that it shows the new step.
-    if (rebuild)
-        show(Page::help, pageArgument);
-    else
-        refreshPage();
-}
-
-void Shell::helpChanged(bool changed) {
-    if (page != Page::help)
-        return;
-    if (changed)
-        helpAgain(true);
-    else
-        layoutPage();
-}
-
-void Shell::helpUpdated() {
-    if (page == Page::help)
-        layoutPage();
 }
 
 }  // namespace torva::nexory::ui

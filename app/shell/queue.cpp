@@ -17,7 +17,6 @@ constexpr std::int64_t freshReadingAge = 299999;
 constexpr std::int64_t firstDawDelay = 15000;
 constexpr std::int64_t longestDawDelay = 300000;
 constexpr int dawTries = 48;
-constexpr auto linkWait = std::chrono::milliseconds(90000);
 
 bool installable(int state) { return state == 1 || state == 3 || state == 4 || state == 6; }
 
@@ -136,7 +135,7 @@ juce::var Shell::waitForLinks(std::shared_ptr<EngineShare> share, juce::Componen
             shell->afterFreshRead(force, [] {}, true);
     });
     std::unique_lock<std::mutex> lock(share->mutex);
-    share->changed.wait_for(lock, linkWait, [&] { return share->generation != noted || share->closed; });
+    share->changed.wait_for(lock, share->linkWait, [&] { return share->generation != noted || share->closed; });
     return descriptor();
 }
 

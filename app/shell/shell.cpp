@@ -1,5 +1,7 @@
 #include "app/shell/shell.h"
 
+#include "app/actions/card_glow.h"
+#include "app/actions/open_link.h"
 #include "app/actions/support_ui.h"
 #include "app/core/gesture.h"
 #include "app/core/settings_hooks.h"
@@ -7,7 +9,6 @@
 #include "app/look/language_change.h"
 #include "app/look/text_lookup.h"
 #include "app/reports/usage_hooks.h"
-#include "app/shell/open_link.h"
 #include "app/store/beta_choices.h"
 #include "app/store/plugin_formats_file.h"
 #include "platform/base/win_path.h"
@@ -26,7 +27,11 @@ std::string besideSettings(const std::string& folder, const char* name) {
 
 Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut,
              std::function<void(bool)> draftSwitch, ShellParts shellParts)
-    : glow([this] { repaint(); }),
+    : glow([this] {
+          repaint();
+          if (!anyGlowing())
+              glow.stopTimer();
+      }),
       spin([this] { spinStep(); }),
       parts(std::move(shellParts)),
       share(std::make_shared<EngineShare>()),
@@ -100,12 +105,15 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
 }
 
 Shell::Shell(PublicView, Shell& main)
-    : glow([this] { repaint(); }),
+    : glow([this] {
+          repaint();
+          if (!anyGlowing())
+              glow.stopTimer();
+      }),
       spin([this] { spinStep(); }),
       parts(main.parts),
       share(std::make_shared<EngineShare>()),
-      installer(parts.installer ? parts.installer() : nullptr),
-      inventory(parts.inventory ? parts.inventory() : nullptr),
+      // The preview installs nothing: it has no workers of its own.
       session(publicSession(main.session)),
       owner(&main),
       bell(actions, session),
@@ -153,6 +161,7 @@ Shell::~Shell() {
         actions.help->removeListener(this);
         actions.help->stop();
     }
+    setInbox(nullptr);
     if (owner == nullptr) {
         // Links opened after this go nowhere rather than to a shell that is gone.
         openLinkHook() = nullptr;
@@ -194,6 +203,8 @@ Shell::~Shell() {
 
 void Shell::readSettingsFiles() {
     const std::string folder = parts.settingsFolder;
+    // The gesture journal lives beside the settings.
+    if (!folder.empty()) Gesture::useFolder(folder);
     betaChoices().setPath(besideSettings(folder, "beta-choices.json"));
 
     const std::string formatsFile = besideSettings(folder, "plugin-formats.json");

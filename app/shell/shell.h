@@ -5,6 +5,7 @@
 // and the creator's read-only preview. It owns the plug-in installer, the
 // inventory of installed copies, the state it shares with their threads,
 // the catalogue picture loader and the page action table.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -18,16 +19,38 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/actions/actions.h"
+#include "app/core/announcements.h"
 #include "app/look/page_layout.h"
 #include "app/look/screen.h"
 #include "app/look/toast.h"
 #include "app/shell/bell_panel.h"
 #include "app/shell/replace_confirmation.h"
 #include "app/shell/shell_parts.h"
+#include "app/shell/tick_rules.h"
+#include "app/support/inbox.h"
 
 namespace torva::nexory::ui {
 
-class Shell : public juce::Component, public juce::KeyListener, public juce::Timer, public HelpState::Listener {
+// The accessible title of a page, and of the help page for a topic.
+juce::String pageTitle(Page page, const juce::String& argument, const Session& session);
+juce::String helpTitle(const juce::String& topic);
+// What the help page says after a step of the help flow.
+juce::String helpAnnouncement(const juce::String& topic, int step, const HelpState& help);
+juce::String helpSentText(const HelpState& help);
+// The first visible search field a page carries itself (a text editor with
+// the page-search property), depth-first; null when none.
+juce::TextEditor* findSearch(juce::Component& component);
+// The picture paths of the registering reading still serve a reading at `readAt`.
+bool picturePathsStillGood(std::int64_t registeredAt, std::int64_t readAt);
+// Every pending item of the snapshot had its restore card seen after its
+// last install, by the migration journal: the screen offers a retry.
+bool retryAfterRestore(const migration::Snapshot& snapshot, const juce::var& journal);
+
+class Shell : public juce::Component,
+              public juce::KeyListener,
+              public juce::Timer,
+              public HelpState::Listener,
+              public inbox::Inbox::Listener {
 public:
     struct PublicView {};
 
@@ -43,6 +66,8 @@ public:
         bool closed = false;  // the shell is going away: waiters return
         // Wall-clock milliseconds; set once by the shell that makes the share.
         std::function<std::int64_t()> clock;
+        // The longest wait of a worker for a new reading.
+        std::chrono::milliseconds linkWait{90000};
     };
 
     // Which privacy switch: problem reports, usage statistics linked to the
@@ -89,6 +114,12 @@ public:
         std::int64_t at = 0;
     };
 
+    // An operation under way, for usage statistics.
+    struct RunningOp {
+        std::string action;  // "install", "update", "repair", "uninstall", "migrate"
+        std::int64_t startedAt = 0;
+    };
+
     Shell(std::function<void()> refreshAccount, std::function<void()> signOut,
           std::function<void(bool)> setDraftAppearance, ShellParts parts);
     ~Shell() override;
@@ -102,6 +133,8 @@ public:
     std::function<void()> beginWindowDrag;
     // Asks the owner for a new account and catalogue reading.
     std::function<void()> requestRead;
+    // Told which products have new installed copies, and up to 8 of their paths.
+    std::function<void(const juce::String& key, std::vector<std::string> paths)> copiesAppeared;
 
     Actions actions;
 
@@ -111,8 +144,14 @@ public:
     Page currentPage() const { return page; }
     const juce::String& currentArgument() const { return pageArgument; }
     Screen* currentScreen() const { return screen.get(); }
+    // The page whose navigation link shows as current.
+    Page activeNavPage() const;
+    // The public view's session follows this shell's new one.
+    void refreshPublicView();
 
-    // Session.
+    // Session. takeSession merges a reading of the same catalogue in place
+    // (false) or hands it to applySession (true).
+    bool takeSession(Session next);
     void applySession(Session next);
     const Session& currentSession() const { return session; }
     void readFinished(const juce::String& message);
@@ -133,6 +172,15 @@ public:
     void shareInstallationDescriptors(bool fresh);
     bool working() const;
 
+    // The end of an operation, as the tick sees it.
+    void progressChanged(const InstallProgress& progress);
+    void trackOperation(const InstallProgress& progress);
+    // Help for a product whose installs keep failing.
+    void openProductHelp(const juce::String& productId);
+    const juce::String& stopped() const { return stoppedProduct; }
+    const std::map<juce::String, Failure>& failureCounts() const { return failures; }
+    const std::vector<RecentInstall>& recentlyInstalled() const { return recentInstalls; }
+
     // DAW holds.
     void armDawRetry(const InstallProgress& progress);
     void retryAfterDaw();
@@ -146,12 +194,24 @@ public:
     void chooseFolder(const juce::String& format, juce::Component& anchor);
     void applyFolderChoice(const juce::String& format, const juce::String& path);
     void helpAgain(bool rebuild);
-    void productTitle(const juce::String& productId);
+    // The support inbox the support pages share; the shell listens to it.
+    void setInbox(inbox::Inbox* box);
+    // Its threads or their freshness changed (events 0 and 6); the panel
+    // also calls it after its own inbox work.
+    void inboxChanged(int event, const juce::String& key = {}) override;
 
     // Usage question and privacy.
     void askUsage(bool largePicture, std::vector<UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
                   std::function<void()> privacyLink);
     juce::Component* usageQuestionScreen() const { return usageQuestion.get(); }
+    void dropUsageQuestion();
+
+    // The moved-plug-ins notice: read back from "plugins-moved.txt" when the
+    // settings folder is known, else the record kept; stored again when set.
+    MovedNotice movedNotice() const;
+    void movedNoticeSetting(const MovedNotice& record);
+    // Up to 4 installed plug-ins, once the inventory is complete.
+    std::vector<UsageQuestionPlugin> usagePlugins() const;
     void privacyToast(Privacy which);
     static void bindPrivacy(Shell& shell, const LoginItem& item, Privacy which, std::function<bool()>& getter,
                             std::function<void(bool)>& setter);
@@ -162,6 +222,8 @@ public:
     void migrationTickSoon();
     void startMigrationEngine();
     void skipMigration();
+    // The migration screen's cross and Escape.
+    void closeMigrationCard();
     bool migrationWanted() const { return migrationShown; }
     bool migrationSetAside() const { return migrationAside; }
     MigrationView* migrationScreen() const { return migrationView.get(); }
@@ -171,6 +233,10 @@ public:
     void switchTheme(bool dark);
     void refreshNotices();
     void setWindowCallback(WindowCallbacks callbacks);
+    // The main window's display scale; a change of 0.0005 or more lays out again.
+    void setZoom(float scale);
+    // The system's snap-layout hover shows the maximise button hot.
+    void setSnapHover(bool hot);
     void closePublicView(bool restore);
     Shell* openPublicView() const { return publicView.get(); }
     int brandWidth();
@@ -187,6 +253,10 @@ public:
     // system frame; -1 where there is none.
     juce::Rectangle<int> windowButtonBounds(int index) const;
     int chromeHitTest(juce::Point<int> point) const;
+    juce::Component* helpNoticeStrip() const { return helpNotice.get(); }
+    const std::vector<juce::Component::SafePointer<juce::Component>>& keyboardHeld() const { return unfocusable; }
+    // The search shortcut: the page's own search field, else the top bar's.
+    bool openSearch();
 
     // Component.
     void mouseMove(const juce::MouseEvent& e) override;
@@ -199,6 +269,8 @@ public:
     void resized() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    // The shortcuts of a shell that shows; true when the key was used.
+    bool handleKey(const juce::KeyPress& key);
     void timerCallback() override;
     void helpChanged(bool changed) override;
     void helpUpdated() override;
@@ -223,6 +295,10 @@ private:
 
     // Construction steps.
     void fillActions(std::function<void()> refreshAccount, std::function<void()> signOut);
+    PageRequest requestFor(Page page, const juce::String& argument);
+    // The inbox, when it is bound to an account and may be read.
+    inbox::Inbox* readableInbox() const;
+    void registerPictureNames(const Session& named);
     void fillFormatActions();
     void fillFolderActions();
     void copyApplicationHooks();
@@ -244,7 +320,8 @@ private:
     void spinStep();
     void startSpinner();
     bool changeFormats(const formats::Settings& settings);
-    void saveFolders();
+    // Writes the folder settings and hands them on; false when not written.
+    bool saveFolders();
     migration::RestoreResult restore(const juce::String& productId, migration::RestoreReason reason);
     bool migrationBusy() const { return session.migration.busy(); }
     bool installerBusy();
@@ -256,9 +333,15 @@ private:
     void resetDawRetry();
     std::int64_t now() const;
 
+    // Tick.
+    bool reviewRecentInstalls(std::set<juce::String>& announce);
+    bool dawRunning();
+    void keepBeyondTicked();
+    void formatsAfterMigration(const Installed& snapshot);
+
     // Migration overlay.
     bool migrationHasSomethingToShow() const;
-    void migrationCross();
+    void closeMigrationByCross();
     void showOverMigration(Page page, const juce::String& argument);
     void leaveMigration();
     void askMigrationUnknown();
@@ -273,11 +356,11 @@ private:
     void togglePublicView();
     void updateHover();
     juce::String labelOfLink(const NavLink& link) const;
-    void openSearch();
     void applySearchText();
     void pageSearched(const juce::String& query);
     void applyNavMetrics(const NavMetrics& metrics);
     void layoutPage();
+    void placeHelpNotice();
     void holdKeyboardInCard();
     void closeMenu();
     bool adminBarShown() const;
@@ -296,6 +379,14 @@ private:
     bool readSeen = false;
     std::uint32_t spinStartedAt = 0, spinStoppedAt = 0;
     std::vector<RecentInstall> recentInstalls;
+    std::int64_t picturesRegisteredAt = 0;
+    std::set<juce::String> promoKeys;
+    std::set<juce::String> queueInstalled;
+    juce::String lastProgressKey = progressKey(InstallProgress{});
+    std::map<juce::String, RunningOp> runningOps;
+    int leftoverTicks = 0;
+    MovedNotice movedRecord;
+    bool migrationTicked = false;
     std::unique_ptr<migration::Engine> migrationEngine;
     juce::StringArray deferredMigrationItems;
     std::unique_ptr<MigrationView> migrationView;
@@ -314,10 +405,12 @@ private:
     bool queueRunning = false;
     bool queueResume = false;
     std::map<juce::String, Failure> failures;
+    juce::String stoppedProduct;
     DawRetry dawRetry;
     juce::String lastMove;
     std::unique_ptr<ReplaceConfirmation> question;
     juce::String questionKey;
+    bool questionForMigration = false;
     std::map<juce::String, replace::Answer> answers;
     std::map<juce::String, juce::String> origins;
     std::set<juce::String> folderQueued;
@@ -325,10 +418,13 @@ private:
     std::vector<std::function<void()>> waitingForRead;
     std::int64_t readAskedAt = 0;
     bool quietWait = false;
+    bool snapshotHeld = false;
     bool pictureReadAsked = false;
     WindowCallbacks windowCallbacks;
     int hoveredWindowButton = -1, pressedWindowButton = -1;
+    bool snapHover = false;
     int topBarHeight = 44;
+    int inkMeasuredWidth = 0, homeInkLeft = 0;
     float navFontSize = 14.0f;
     NavMetrics navMetrics;
     std::shared_ptr<CatalogueImages> pictures;
@@ -359,6 +455,7 @@ private:
     std::unique_ptr<juce::FileChooser> folderChooser;
     juce::String lastHelpAnnouncement;
     std::vector<juce::Component::SafePointer<juce::Component>> unfocusable;
+    std::vector<juce::Component::SafePointer<juce::Component>> silenced;
     juce::TooltipWindow tooltips;
     juce::Component::SafePointer<juce::Component> keyTarget;
 

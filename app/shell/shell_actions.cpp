@@ -148,7 +148,7 @@ void Shell::install(const juce::String& productId) {
         return;
     }
     if (blockedByFailures(productId)) {
-        productTitle(productId);
+        openProductHelp(productId);
         return;
     }
     if (const auto item = migrationItemOf(productId); item.isNotEmpty()) {
@@ -444,14 +444,6 @@ void Shell::spinStep() {
     }
     if (refreshButton != nullptr)
         refreshButton->repaint();
-}
-
-void Shell::timerCallback() {
-    if (refreshLocked && static_cast<std::uint32_t>(nowMs()) - refreshPressedAt >= 5000) {
-        refreshLocked = false;
-        if (refreshButton != nullptr)
-            refreshButton->setEnabled(!working());
-    }
 }
 
 }  // namespace torva::nexory::ui

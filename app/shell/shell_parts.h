@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,25 @@ struct PageHooks {
     std::function<void(bool dark)> theme;
 };
 
-using PageFactory = std::function<std::unique_ptr<Screen>(Page page, const juce::String& argument, Actions& actions,
-                                                          const Session& session, const PageHooks& hooks)>;
+// What the page of a switch is built from, besides the actions and the
+// session, once the shell made its own choices.
+struct PageRequest {
+    Page page = Page::home;
+    // As the page gets it: the requests page may have its first thread chosen.
+    juce::String argument;
+    // The product page's product, found for the argument; null when none.
+    const ProductState* product = nullptr;
+    // The creators page's copy of the session's search text.
+    juce::String search;
+    // Page 6: the account page (argument "migration"); else the settings page.
+    bool accountPage = false;
+    PageHooks hooks;
+};
+
+// Builds the page component of a request. Any page value outside the
+// enumeration gets the plain plug-ins page; it never fails.
+using PageFactory =
+    std::function<std::unique_ptr<Screen>(const PageRequest& request, Actions& actions, const Session& session)>;
 
 struct FolderCandidate {
     juce::String path;
@@ -82,6 +101,30 @@ struct ShellParts {
                                               const folders::Settings& settings)>
             moves;
     } folders;
+
+    // The catalogue picture loader's naming: a new generation for the
+    // session's origin and account, the name under which it keeps a
+    // picture path, and the pruning of names not given again.
+    struct PictureNames {
+        std::function<void(CatalogueImages& images, const juce::String& origin, const Session& session)> reset;
+        std::function<void(CatalogueImages& images, const juce::String& path, const juce::String& name)> name;
+        std::function<void(CatalogueImages& images)> prune;
+    } pictureNames;
+
+    // Services of neighbours that have no process-wide hook; an empty one is skipped.
+    struct Services {
+        // An operation's outcome for usage statistics: action, "ok" or "failed", duration.
+        std::function<void(const std::string& action, const std::string& result, long long ms)> usageOutcome;
+        std::function<void(const InstallProgress& progress)> usageInstalled;
+        // A DAW holds plug-ins now, for the migration engine's check.
+        std::function<bool(const juce::String& reason)> dawBusy;
+        // The installer's summary of one finished queue entry.
+        std::function<void(const InstallProgress& progress, bool redoneAfterDaw)> outcomeSummary;
+        // The migration journal ("migration.json") of the settings folder; void when none.
+        std::function<juce::var(const std::string& folder)> migrationJournal;
+        // The products the migration installed, from its journal and attempts.
+        std::function<std::set<juce::String>(const std::string& folder)> migratedProducts;
+    } services;
 
     // A failure cause ("<verdict name> <detail>") still stands in the way.
     std::function<bool(const juce::String& cause, const folders::Settings& settings)> failureCauseHolds;

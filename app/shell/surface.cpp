@@ -1,14 +1,68 @@
 // The page surface: the navigation wiring of the page actions, the page
-// viewport with its overlays, page switching, page fitting, the keyboard
-// hold while a card covers the window, and the shell's shortcuts.
+// viewport with its overlays, page switching and the page factory's
+// requests, page fitting, and the keyboard hold while a card covers the
+// window.
 #include "app/shell/shell.h"
 
 #include "app/actions/page_metrics.h"
 #include "app/actions/support_ui.h"
+#include "app/core/service_hooks.h"
 #include "app/look/actions_menu.h"
 #include "app/look/text_lookup.h"
+#include "app/shell/help_notice.h"
+#include "app/store/product_record.h"
+#include "app/support/support_screens.h"
 
 namespace torva::nexory::ui {
+namespace {
+
+bool creatorListed(const Session& session, const juce::String& creatorId) {
+    for (const auto& product : session.products)
+        if (creatorField(product, "creatorId") == creatorId)
+            return true;
+    return false;
+}
+
+juce::String creatorName(const Session& session, const juce::String& creatorId) {
+    for (const auto& product : session.products)
+        if (creatorField(product, "creatorId") == creatorId && creatorField(product, "name").isNotEmpty())
+            return creatorField(product, "name");
+    return {};
+}
+
+}  // namespace
+
+juce::String pageTitle(Page page, const juce::String& argument, const Session& session) {
+    switch (page) {
+        case Page::plugins: return text(Text::catalogueTitle);
+        case Page::product: {
+            const auto* product = findProduct(session, argument);
+            return product != nullptr && product->name.isNotEmpty() ? product->name : text(Text::catalogueTitle);
+        }
+        case Page::software: return text(Text::catalogueSoftwareTitle);
+        case Page::creators: return text(Text::creatorsTitle);
+        case Page::creator: {
+            const auto name = creatorName(session, argument);
+            return name.isNotEmpty() ? name : text(Text::creatorsTitle);
+        }
+        case Page::library: return text(Text::libraryTitle);
+        case Page::account: return text(Text::accountTitle);
+        case Page::help: return helpTitle(argument);
+        case Page::home: return text(Text::navHome);
+        case Page::restore: return text(Text::migrationHelpEntry);
+        case Page::requests: return text(Text::helpRequests);
+        case Page::write: return text(Text::helpWrite);
+    }
+    return {};
+}
+
+juce::String helpTitle(const juce::String& topic) {
+    if (topic == "plugin")
+        return text(Text::helpPlugin);
+    if (topic == "account")
+        return text(Text::helpAccount);
+    return text(Text::helpTitle);
+}
 
 void Shell::bindNavigation() {
     if (parts.help) {
@@ -76,30 +130,77 @@ void Shell::buildSurface() {
     previewLabel.setComponentID("nexory-read-only");
     addChildComponent(previewLabel);
     addChildComponent(adminLabel);
+    if (actions.help != nullptr) {
+        helpNotice = std::make_unique<HelpNotice>(*actions.help);
+        addChildComponent(*helpNotice);
+    }
 
     show(Page::home, {});
 }
 
-std::unique_ptr<Screen> Shell::make(Page target, const juce::String& argument) {
-    if (!parts.pages)
-        return nullptr;
+PageRequest Shell::requestFor(Page target, const juce::String& argument) {
+    PageRequest request;
+    request.page = target;
+    request.argument = argument;
+    if (target == Page::product)
+        request.product = findProduct(session, argument);
+    if (target == Page::creators)
+        request.search = session.search;
+    if (target == Page::account)
+        request.accountPage = argument == "migration";
+    auto* box = actions.support != nullptr ? actions.support->inbox : nullptr;
+    if (target == Page::requests && (argument.isEmpty() || argument == "list") && box != nullptr &&
+        viewport.getWidth() > 1000 && !box->summaries.empty()) {
+        // A wide window shows the list beside the first thread.
+        const juce::String first = box->summaries.front().id;
+        if (box->fresh(first))
+            actions.support->openedThread = first;
+        const auto load = box->loads.find(first);
+        if (load == box->loads.end() || load->second.state != 2)
+            box->openThread(first);
+        request.argument = first;
+    }
     juce::Component::SafePointer<Shell> self(this);
-    PageHooks hooks;
-    hooks.search = [self](const juce::String& query) {
+    request.hooks.search = [self](const juce::String& query) {
         if (self != nullptr)
             self->pageSearched(query);
     };
-    hooks.theme = [self](bool dark) {
+    request.hooks.theme = [self](bool dark) {
         juce::MessageManager::callAsync([self, dark] {
             if (self != nullptr)
                 self->switchTheme(dark);
         });
     };
-    return parts.pages(target, argument, actions, session, hooks);
+    return request;
+}
+
+std::unique_ptr<Screen> Shell::make(Page target, const juce::String& argument) {
+    if (!parts.pages)
+        return nullptr;
+    return parts.pages(requestFor(target, argument), actions, session);
 }
 
 void Shell::show(Page target, const juce::String& argument) {
+    const int value = static_cast<int>(target);
+    if (session.publicView) {
+        // The read-only preview shows what a new member may see, nothing more.
+        if (target == Page::account || target == Page::help || value > 8) {
+            if (actions.blocked)
+                actions.blocked();
+            return;
+        }
+        if (target == Page::product && findProduct(session, argument) == nullptr)
+            return;
+        if (target == Page::creator && (argument.isEmpty() || !creatorListed(session, argument)))
+            return;
+    }
     if (!reshowing) {
+        if (const auto& note = incidentHooks().event) {
+            if (target == Page::product)
+                note("open-product");
+            else if (target == Page::plugins)
+                note("catalog");
+        }
         closeMenu();
         if (actions.support != nullptr) {
             auto& stack = actions.support->backStack;
@@ -116,6 +217,24 @@ void Shell::show(Page target, const juce::String& argument) {
         bellButton->repaint();
     page = target;
     pageArgument = argument;
+    placeHelpNotice();
+
+    // Where the keyboard focus was, to give it back on the new page.
+    juce::Component::SafePointer<juce::TextEditor> focusedEditor;
+    if (actions.support != nullptr)
+        for (const auto& editor : actions.support->editors)
+            if (editor != nullptr && editor->hasKeyboardFocus(false))
+                focusedEditor = editor.getComponent();
+    auto* helpControl = actions.help != nullptr ? actions.help->focusControl() : nullptr;
+    const bool helpHadFocus = helpControl != nullptr && helpControl->hasKeyboardFocus(false);
+    const bool pageHadFocus = screen != nullptr && screen->hasKeyboardFocus(true);
+
+    if (auto* box = readableInbox(); box != nullptr && !reshowing) {
+        if (target == Page::account || target == Page::requests || (target == Page::help && argument.isEmpty()))
+            box->openList();
+        if (target == Page::requests && argument.isNotEmpty() && argument != "list")
+            box->openThread(argument);
+    }
 
     viewport.setViewedComponent(nullptr, false);
     auto next = make(target, argument);
@@ -126,15 +245,37 @@ void Shell::show(Page target, const juce::String& argument) {
             if (self != nullptr)
                 self->layoutPage();
         };
+        screen->setTitle(pageTitle(target, argument, session));
         viewport.setViewedComponent(screen.get(), false);
     }
-    if (wasHome != toHome || (!reshowing && search.getText().isNotEmpty()))
+    if (wasHome != toHome)
+        resized();
+    else if (reshowing)
+        layoutPage();
+    else if (search.getText().isNotEmpty())
         resized();
     else
         layoutPage();
-    if (!reshowing)
-        viewport.setViewPosition(0, 0);
+    viewport.setViewPosition(0, 0);
     holdKeyboardInCard();
+
+    if (auto* help = dynamic_cast<HelpScreen*>(screen.get())) {
+        if (helpHadFocus && helpControl != nullptr && helpControl->isShowing()) {
+            helpControl->grabKeyboardFocus();
+        } else if (pageHadFocus) {
+            for (auto* target : help->focusTargets())
+                if (target != nullptr && target->isShowing()) {
+                    target->grabKeyboardFocus();
+                    break;
+                }
+        }
+    }
+    if (auto* support = dynamic_cast<SupportScreen*>(screen.get())) {
+        if (focusedEditor != nullptr && focusedEditor->isShowing())
+            focusedEditor->grabKeyboardFocus();
+        else if (pageHadFocus && !reshowing)
+            support->focusFirst();
+    }
     repaint();
     if (!reshowing && pageShown)
         pageShown();
@@ -143,9 +284,16 @@ void Shell::show(Page target, const juce::String& argument) {
 void Shell::refreshPage() {
     const auto position = viewport.getViewPosition();
     const bool bellOpen = bell.isVisible();
-    reshowing = true;
-    show(page, pageArgument);
-    reshowing = false;
+    {
+        // Set back even when the page's constructor throws.
+        struct Reshow {
+            bool& flag;
+            bool before;
+            ~Reshow() { flag = before; }
+        } reshow{reshowing, reshowing};
+        reshowing = true;
+        show(page, pageArgument);
+    }
     viewport.setViewPosition(position);
     if (bellOpen) {
         bell.setVisible(true);
@@ -155,6 +303,63 @@ void Shell::refreshPage() {
         bellButton->repaint();
     resized();
     repaint();
+}
+
+void Shell::refreshPublicView() {
+    if (publicView == nullptr)
+        return;
+    auto& preview = *publicView;
+    const juce::String kept = preview.session.search;
+    preview.session = publicSession(session);
+    preview.session.search = kept;
+    preview.session.images = pictures;
+    if (preview.page == Page::product && findProduct(preview.session, preview.pageArgument) == nullptr) {
+        preview.page = Page::plugins;
+        preview.pageArgument = {};
+    } else if (preview.page == Page::creator && !creatorListed(preview.session, preview.pageArgument)) {
+        preview.page = Page::creators;
+        preview.pageArgument = {};
+    }
+    preview.refreshPage();
+    preview.refreshNotices();
+}
+
+inbox::Inbox* Shell::readableInbox() const {
+    auto* box = actions.support != nullptr ? actions.support->inbox : nullptr;
+    if (box == nullptr || box->accountKey.isEmpty() || box->readBlocked())
+        return nullptr;
+    return box;
+}
+
+void Shell::setInbox(inbox::Inbox* box) {
+    if (actions.support == nullptr)
+        return;
+    if (auto* previous = actions.support->inbox)
+        previous->removeListener(this);
+    actions.support->inbox = box;
+    if (box != nullptr)
+        box->addListener(this);
+}
+
+Page Shell::activeNavPage() const {
+    const auto mapped = [](Page p) {
+        switch (p) {
+            case Page::product: return Page::plugins;
+            case Page::creator: return Page::creators;
+            case Page::restore:
+            case Page::requests: return Page::help;
+            default: return p;
+        }
+    };
+    if (page != Page::write)
+        return mapped(page);
+    if (actions.support != nullptr) {
+        const auto& stack = actions.support->backStack;
+        for (auto entry = stack.rbegin(); entry != stack.rend(); ++entry)
+            if (entry->first != Page::write)
+                return mapped(entry->first);
+    }
+    return Page::help;
 }
 
 void Shell::layoutPage() {
@@ -172,6 +377,16 @@ void Shell::layoutPage() {
     screen->repaint();
 }
 
+void Shell::placeHelpNotice() {
+    auto* notice = dynamic_cast<HelpNotice*>(helpNotice.get());
+    if (notice == nullptr)
+        return;
+    const bool reduced = migrationShown && migrationView != nullptr && (migrationAside || migrationView->mode() != 1);
+    const bool pageTakesIt = page == Page::account || page == Page::help || page == Page::requests || page == Page::write;
+    const int height = adminBarShown() ? getHeight() - 38 : getHeight();
+    notice->place(pageTakesIt && !reduced, getWidth(), height);
+}
+
 void Shell::closeMenu() {
     if (actions.openMenu != nullptr) {
         actions.openMenu->menu.reset();
@@ -186,13 +401,17 @@ void Shell::holdKeyboardInCard() {
             if (held != nullptr)
                 held->setWantsKeyboardFocus(true);
         unfocusable.clear();
+        for (auto& held : silenced)
+            if (held != nullptr)
+                held->setAccessible(true);
+        silenced.clear();
         return;
     }
     std::function<void(juce::Component&)> visit = [&](juce::Component& parent) {
         for (auto* child : parent.getChildren()) {
             if (child == migrationView.get() || child == question.get())
                 continue;
-            if (child->getWantsKeyboardFocus() && child->isEnabled()) {
+            if (child->getWantsKeyboardFocus()) {
                 child->setWantsKeyboardFocus(false);
                 unfocusable.emplace_back(child);
             }
@@ -200,48 +419,17 @@ void Shell::holdKeyboardInCard() {
         }
     };
     visit(*this);
-}
-
-void Shell::parentHierarchyChanged() {
-    if (keyTarget != nullptr)
-        keyTarget->removeKeyListener(this);
-    keyTarget = getTopLevelComponent();
-    if (keyTarget != nullptr)
-        keyTarget->addKeyListener(this);
-}
-
-bool Shell::keyPressed(const juce::KeyPress& key, juce::Component*) {
-    if (!isShowing())
-        return false;
-    if (migrationView != nullptr && migrationShown && (migrationAside || migrationView->mode() != 1))
-        return false;
-    const auto& topbar = appearance::layout().topbar;
-    if (key == juce::KeyPress('k', juce::ModifierKeys::ctrlModifier, 0) && topbar.contains("search")) {
-        openSearch();
-        return true;
+    // The admin bar stays in the screen reader's tree: the creator may leave
+    // the preview from there.
+    const int adminTop = adminBarShown() ? getHeight() - 38 : getHeight();
+    for (auto* child : getChildren()) {
+        if (child == migrationView.get() || child == &toast || child == question.get())
+            continue;
+        if (!child->isAccessible() || child->getY() >= adminTop)
+            continue;
+        child->setAccessible(false);
+        silenced.emplace_back(child);
     }
-    if (key == juce::KeyPress::escapeKey && bell.isVisible()) {
-        bell.setVisible(false);
-        if (bellButton != nullptr)
-            bellButton->repaint();
-        return true;
-    }
-    if (key == juce::KeyPress::escapeKey && owner != nullptr && !search.isVisible() &&
-        dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) == nullptr) {
-        if (publicViewButton != nullptr)
-            publicViewButton->triggerClick();
-        return true;
-    }
-    if (key == juce::KeyPress('r', juce::ModifierKeys::ctrlModifier, 0) || key == juce::KeyPress::F5Key) {
-        if (actions.sync && !session.reading)
-            actions.sync();
-        return true;
-    }
-    if (key == juce::KeyPress(',', juce::ModifierKeys::ctrlModifier, 0)) {
-        show(Page::account, "general");
-        return true;
-    }
-    return false;
 }
 
 }  // namespace torva::nexory::ui

@@ -1,12 +1,20 @@
 #pragma once
 // What the application knows about the agent, the account and each catalogue
 // product when the user runs the diagnostic from the help screens; the help
-// state hands it to the diagnostic with the run's options.
+// state hands it to the diagnostic with the run's options. agentFactsOf
+// gathers it from the session, the help state's two agent flags and the
+// shell's record of blocked installs.
 #include <map>
 #include <string>
 #include <vector>
 
-namespace torva::nexory::diagnostic {
+#include <juce_core/juce_core.h>
+
+#include "app/store/session.h"
+
+namespace torva::nexory {
+
+namespace diagnostic {
 
 struct ProductFacts {
     std::string key;
@@ -14,7 +22,7 @@ struct ProductFacts {
     bool updateWaiting = false;      // an older build is installed and an update may run now
     bool migrationPending = false;   // a former copy still waits in the migration
     std::vector<std::string> missingFormats;
-    std::string blockCause;          // why the last install was blocked, or empty
+    std::string blockCause;          // why the last install was blocked (a block cause's text), or empty
     std::string blockFormat;
     int blockTries = 0;
 };
@@ -33,4 +41,20 @@ struct AgentFacts {
     int migrationCount = 0;
 };
 
-}  // namespace torva::nexory::diagnostic
+}  // namespace diagnostic
+
+// The shell's record of a blocked install of one product: the cause's text,
+// a space and the format; and how many times it was tried.
+struct BlockedInstall {
+    juce::String text;
+    int tries = 0;
+};
+using BlockedInstalls = std::map<juce::String, BlockedInstall>;
+
+// The facts of the session as it stands. `installsPossible`: installs may
+// run now; `blocked` may be null.
+diagnostic::AgentFacts agentFactsOf(const ui::Session& session, bool agentReached, bool agentAsked,
+                                    const juce::String& latestVersion, bool installsPossible,
+                                    const BlockedInstalls* blocked);
+
+}  // namespace torva::nexory

@@ -1,7 +1,11 @@
 #pragma once
 // The user's chosen install folders (VST3, VST2 and CLAP), kept by the shell
 // and stored in "install-folders.json", and what the preferences show of them.
+#include <cstddef>
 #include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <juce_core/juce_core.h>
@@ -13,13 +17,44 @@ namespace folders {
 // Formats with a folder of their own, in the order they are listed.
 inline constexpr const char* choosable[] = {"vst3", "vst2", "clap"};
 
+// A larger "install-folders.json" is not read.
+inline constexpr std::size_t fileLimit = 16384;
+
 struct Settings {
     bool enabled = false;  // chosen folders are used
     // Format -> folder as the user picked it; kept while switched off.
     std::map<juce::String, juce::String> folders;
+
+    bool operator==(const Settings& other) const = default;
 };
 
+// "vst3", "vst2" or "clap".
+bool hasFolder(std::string_view format);
+
+// The chosen folder of the format while chosen folders are on and one is
+// stored; nothing otherwise.
+std::optional<std::string> folderFor(const Settings& settings, std::string_view format);
+
+// The file's path is set at start-up (folders::file, app/core/service_hooks.h).
+// The file's settings: defaults when it is missing, larger than fileLimit,
+// no JSON object or of another version.
+Settings load(const std::string& path);
+// The whole file written again (CR LF, under a temporary name moved into
+// place); false when any step failed or there is no path.
+bool write(const std::string& path, const Settings& settings);
+
+// The diagnostic's reading of the file, with the same limit and rules.
+Settings settingsForDiagnostic(const juce::File& file, bool windowsRules);
+
 }  // namespace folders
+
+// The settings a parsed file holds: a folder text that is no valid folder
+// (or a drive root, the recycle bin, the volume information folder) is
+// dropped, and "enabled" is on only as the boolean true.
+folders::Settings readFolderSettings(const juce::var& json, bool windowsRules);
+// The object the file holds: "version" 1, "enabled", then "folders" with
+// the non-empty folders of the three formats in key order.
+juce::var writeFolderSettings(const folders::Settings& settings);
 
 namespace ui {
 

@@ -25,12 +25,14 @@ juce::String displayName(const juce::StringArray& names, bool withArticle);
 juce::String dawHint(const juce::String& name, bool windows);
 
 // What the preferences' format rows note for the moment: the format whose
-// untick was just refused because it was the last one ticked, and the two
-// flags the rows set and clear.
+// untick was just refused because it was the last one ticked, whether the
+// removal confirmation is (or should be) open, and whether the last removal
+// stopped because a DAW held a file. Answering the confirmation clears both
+// flags.
 struct Current {
     juce::String refused;
     bool confirming = false;
-    bool removing = false;
+    bool dawHeld = false;
 };
 Current& current();  // message thread only
 

@@ -13,6 +13,7 @@ struct Snapshot {
     // 8 failed and not restored.
     int state = 0;
     int cause = 0;  // with state 4, 8 asks for the application to be reinstalled
+    int count = 0;  // the engine's count of former copies it still has to handle
     // Names of the products the migration handles.
     juce::StringArray products;
 
@@ -22,6 +23,8 @@ struct Snapshot {
         bool done = false;
         bool failed = false;
         int step = 0;  // 0 waiting, 3 skipped
+
+        bool waiting() const { return step == 0 && !done; }
     };
     std::vector<Item> items;
 

@@ -68,6 +68,11 @@ struct Session {
     migration::Snapshot migration;
     bool migrationPutOff = false;
     bool movedNoticeRecent = false;
+    // Support threads with unread replies, as the shell last read the inbox.
+    struct Reply {
+        juce::String thread, title, picture;
+    };
+    std::vector<Reply> replies;
     juce::StringArray heldByDaw;
     std::int64_t heldByDawStamp = 0;
     std::shared_ptr<CatalogueImages> images;

@@ -124,6 +124,17 @@ void prepareMachine(const fs::path& root) {
     // Pipes: every account may serve a free name, none may remove another's
     // socket (see local_pipe.h); made here because services cannot write the root.
     if (fs::create_directories(root / "pipes", ec)) ::chmod((root / "pipes").c_str(), 01777);
+    // The registry: every account locks it, and each user writes its own
+    // hive into "users" (see registry.h).
+    fs::create_directories(root / "registry" / "users", ec);
+    ::chmod((root / "registry" / "users").c_str(), 01777);
+    const fs::path registryLock = root / "registry" / "registry.lock";
+    if (const int fd = ::open(registryLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666); fd >= 0) {
+        ::fchmod(fd, 0666);
+        ::close(fd);
+    }
+    // The notification area: each signed-in user keeps its own folder here.
+    if (fs::create_directories(root / "shell", ec)) ::chmod((root / "shell").c_str(), 01777);
     // Data protection master keys: every account, services included, makes
     // its own one here on first use (see data_protection.h).
     if (fs::create_directories(root / "dpapi", ec)) ::chmod((root / "dpapi").c_str(), 01733);

@@ -85,6 +85,7 @@ inline constexpr WinCode rpcServerUnavailable = 1722;
 inline constexpr WinCode privilegeNotHeld = 1314;
 inline constexpr WinCode noneMapped = 1332;
 inline constexpr WinCode badImpersonationLevel = 1346;
+inline constexpr WinCode invalidWindowHandle = 1400;
 }  // namespace winerr
 
 // The error category whose values are Win32 error numbers.

@@ -1,5 +1,6 @@
 #include "platform/files/internal/share_locks.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +101,47 @@ bool rangeFits(std::uint64_t offset, std::uint64_t length) {
     return length > 0 && offset < base && length <= base - offset;
 }
 }  // namespace
+
+namespace {
+
+constexpr int heldWalkDepth = 12;
+
+bool heldBelow(int folder, int depth, std::size_t& budget) {
+    if (depth > heldWalkDepth) return false;
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return false;
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return false;
+    }
+    bool held = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (budget == 0) break;
+        --budget;
+        struct ::stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            UniqueFd sub(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            held = sub.valid() && heldBelow(sub.get(), depth + 1, budget);
+        } else if (S_ISREG(st.st_mode)) {
+            UniqueFd file(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            held = file.valid() && othersHold(file.get(), F_WRLCK, shareDeniedOffset + 2, 1);
+        }
+        if (held) break;
+    }
+    ::closedir(dir);
+    return held;
+}
+
+}  // namespace
+
+bool folderHoldsUndeletableFile(int folderFd) {
+    std::size_t budget = 4096;
+    return heldBelow(folderFd, 0, budget);
+}
 
 WinCode checkRange(int fd, std::uint64_t offset, std::uint64_t length, bool writing) {
     if (length == 0) return winerr::success;

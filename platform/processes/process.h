@@ -9,7 +9,8 @@
 // - `processList()` reads `/proc`: pid, parent pid, image path (Windows form
 //   inside the machine, else the host path; empty for kernel threads and
 //   processes we may not look into), executable name (the image's file name,
-//   so `TorvaNexoryAgent.exe` stays whole; the kernel's 15-character name only
+//   so `TorvaNexoryAgent.exe` stays whole and a program copied as
+//   `Ableton Live 12 Suite.exe` is named so, as a Toolhelp snapshot names it; the kernel's 15-character name only
 //   when there is no image) and creation time as FILETIME (start ticks from
 //   `/proc/<pid>/stat` plus the boot time `btime` of `/proc/stat`, read once
 //   per process so a process's creation time never changes between reads;

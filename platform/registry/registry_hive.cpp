@@ -7,8 +7,13 @@
 #include <sstream>
 #include <system_error>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/base/host_state_file.h"
 #include "platform/base/machine_standin.h"
+#include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 
 namespace platform::reg::detail {
 
@@ -196,6 +201,29 @@ std::filesystem::path hiveFile(std::string_view hive) {
     return registryFolder() / "users" / (name + ".hive");
 }
 
+namespace {
+
+// The host user who owns a user's hive: the account itself, as the hive's
+// file is the user's own on Windows. None for HKLM, for an account without
+// a uid of its own, or when accounts do not have real uids.
+std::optional<PosixUid> hiveOwner(std::string_view hive) {
+    if (hive == "HKLM" || !accountsUseRealUids()) return std::nullopt;
+    const auto account = lookupAccountSid(hive);
+    if (!account || account->kind == AccountKind::group) return std::nullopt;
+    return posixUidOf(*account);
+}
+
+// A user's hive file that neither the user nor an administrator made was
+// planted by another account: it is not the user's hive.
+bool plantedHive(const std::filesystem::path& file, std::optional<PosixUid> owner) {
+    if (!owner) return false;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return false;
+    return st.st_uid != 0 && st.st_uid != *owner;
+}
+
+}  // namespace
+
 WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, bool& changed)>& work) {
     if (registryFolder().empty()) return winerr::pathNotFound;
     if (!ensureFolders()) return cantWrite;
@@ -203,6 +231,8 @@ WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, 
     if (!lock.held()) return cantWrite;
     clearInterruptedWrites();
     const auto file = hiveFile(hive);
+    const auto owner = hiveOwner(hive);
+    if (plantedHive(file, owner)) return badHive;
     Node root;
     if (const auto text = hoststate::readWhole(file)) {
         auto parsed = parseHive(*text);
@@ -211,7 +241,12 @@ WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, 
     }
     bool changed = false;
     const WinCode result = work(root, changed);
-    if (changed && !hoststate::writeReplacing(file, serializeHive(root))) return cantWrite;
+    if (changed) {
+        if (!hoststate::writeReplacing(file, serializeHive(root))) return cantWrite;
+        // An administrator's write leaves the hive the user's own, so the
+        // user's programs can keep writing it.
+        if (owner && ::geteuid() == 0 && ::chown(file.c_str(), *owner, *owner) != 0) return cantWrite;
+    }
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -402,6 +403,17 @@ Result<Account> processTokenAccount(std::uint32_t pid) {
     }
     if (auto a = accountOfUid(*uid)) return *a;
     return Result<Account>::failure(winerr::noneMapped);
+}
+
+std::string accountObjectKey(std::string_view sid) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const char c : sid) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
 }
 
 }  // namespace platform

@@ -124,4 +124,9 @@ std::vector<std::string> tokenSids(const Account& account);
 // such process exists and noneMapped when nothing names an account.
 Result<Account> processTokenAccount(std::uint32_t pid);
 
+// A short name for objects kept per account (pipes of a user's session):
+// 16 lower-case hexadecimal digits of a hash of the SID text, so that socket
+// paths stay within the host's limit where a SID would not.
+std::string accountObjectKey(std::string_view sid);
+
 }  // namespace platform

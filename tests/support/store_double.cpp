@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <juce_core/juce_core.h>
+
 #include "platform/http/http.h"
 #include "support/jws.h"
 #include "support/temp_machine.h"
@@ -114,6 +116,23 @@ void StoreDouble::addCode(const std::string& code, const std::string& verifier, 
             "{\"code\":" + jsonString(code) + ",\"verifier\":" + jsonString(verifier) + ",\"email\":" +
                 jsonString(email) + "}");
 }
+
+std::string StoreDouble::lastEmailCode(const std::string& email) const {
+    const juce::var sent = juce::JSON::parse(juce::String(control("GET", "/email-codes")));
+    std::string digits;
+    if (const auto* list = sent.getArray())
+        for (const auto& entry : *list)
+            if (entry["email"].toString().toStdString() == email) digits = entry["digits"].toString().toStdString();
+    return digits;
+}
+
+std::string StoreDouble::siteCode(const std::string& email, const std::string& challenge) const {
+    const juce::var answer = juce::JSON::parse(juce::String(
+        control("POST", "/site-code", "{\"email\":" + jsonString(email) + ",\"challenge\":" + jsonString(challenge) + "}")));
+    return answer["code"].toString().toStdString();
+}
+
+std::string browserStandin() { return (sourceDir() / "tests" / "servers" / "store" / "browser_standin.py").string(); }
 
 std::string StoreDouble::statement(const std::string& email, const std::string& machine, const std::string& key,
                                    const std::string& claimsJson, long long issuedAt) const {

@@ -55,6 +55,11 @@ public:
     // Accounts (replaced by e-mail address) and one-time sign-in codes.
     void addAccount(const StoreAccount& account);
     void addCode(const std::string& code, const std::string& verifier, const std::string& email);
+    // The 6 digits of the last e-mail code "mailed" to the address; empty when none.
+    std::string lastEmailCode(const std::string& email) const;
+    // What the store site gives a browser signed in as `email` for a
+    // connect address's challenge: a 64-digit code bound to it.
+    std::string siteCode(const std::string& email, const std::string& challenge) const;
     // A statement of a registered account for a machine, signed with the
     // "statement" or "legacy" key, its claims overridden by claimsJson and
     // issued at issuedAt (the double's clock when 0).
@@ -73,6 +78,9 @@ private:
     std::uint16_t port_ = 0;
     std::uint16_t controlPort_ = 0;
 };
+
+// The browser stand-in (tests/servers/store/browser_standin.py).
+std::string browserStandin();
 
 // A JSON string literal of a text (quotes included).
 std::string jsonString(const std::string& text);

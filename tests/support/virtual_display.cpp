@@ -26,30 +26,45 @@ constexpr const char* windowManagerAtoms[] = {
 }  // namespace
 
 VirtualDisplay::VirtualDisplay(int width, int height, int dpi) {
-    int numberPipe[2];
-    if (::pipe(numberPipe) != 0) return;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string dpiText = std::to_string(dpi);
-    const std::string fdText = std::to_string(numberPipe[1]);
-    server_ = ::fork();
-    if (server_ == 0) {
-        ::close(numberPipe[0]);
-        const int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
-        ::setpgid(0, 0);
-        // -noreset: the atoms made below outlive their client.
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(), "-dpi", dpiText.c_str(),
-                 "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(numberPipe[1]);
     std::string number;
-    pollfd p{numberPipe[0], POLLIN, 0};
-    char c;
-    while (::poll(&p, 1, 10000) > 0 && ::read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(numberPipe[0]);
+    // Numbers from 100 up: the low ones belong to people's desktops and to
+    // the servers other tools start on the first free number.
+    for (int candidate = 100; candidate < 400 && number.empty(); ++candidate) {
+        if (::access(("/tmp/.X11-unix/X" + std::to_string(candidate)).c_str(), F_OK) == 0 ||
+            ::access(("/tmp/.X" + std::to_string(candidate) + "-lock").c_str(), F_OK) == 0)
+            continue;
+        int numberPipe[2];
+        if (::pipe(numberPipe) != 0) return;
+        const std::string displayText = ":" + std::to_string(candidate);
+        const std::string fdText = std::to_string(numberPipe[1]);
+        const pid_t server = ::fork();
+        if (server == 0) {
+            ::close(numberPipe[0]);
+            const int devNull = ::open("/dev/null", O_RDWR);
+            ::dup2(devNull, 0);
+            ::dup2(devNull, 1);
+            ::dup2(devNull, 2);
+            ::setpgid(0, 0);
+            // -noreset: the atoms made below outlive their client.
+            ::execlp("Xvfb", "Xvfb", displayText.c_str(), "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(),
+                     "-dpi", dpiText.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(numberPipe[1]);
+        pollfd p{numberPipe[0], POLLIN, 0};
+        char c;
+        while (::poll(&p, 1, 10000) > 0 && ::read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(numberPipe[0]);
+        if (number.empty()) {
+            // Taken meanwhile, or no server at all: try the next number.
+            ::kill(server, SIGTERM);
+            ::waitpid(server, nullptr, 0);
+        } else {
+            server_ = server;
+        }
+    }
     if (number.empty()) return;
     const std::string name = ":" + number;
     Display* display = XOpenDisplay(name.c_str());

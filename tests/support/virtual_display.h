@@ -1,6 +1,6 @@
 #pragma once
-// A virtual X display (Xvfb) for one test: a free display number chosen by
-// the server, DISPLAY pointing at it while the object lives. The atoms that
+// A virtual X display (Xvfb) for one test: the first free display number
+// from 100 up, DISPLAY pointing at it while the object lives. The atoms that
 // a window manager would have made are made at start, since programs ask
 // for them only if they exist.
 #include <sys/types.h>

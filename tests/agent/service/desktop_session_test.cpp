@@ -31,7 +31,9 @@ namespace fs = std::filesystem;
 namespace grant = torva::nexory::updates::grant;
 using agent_testing::AgentMachineTest;
 
-constexpr const char* desktopProgram = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+// The test client: a maker-signed "TorvaNexory.exe" in a folder of its own,
+// which the agent takes for the desktop application.
+constexpr const char* testClientProgram = "C:\\Program Files\\TORVA\\Nexory Test Client\\TorvaNexory.exe";
 constexpr const char* authorizedFolder = "C:\\Program Files\\TORVA\\Nexory\\Updates\\authorized";
 constexpr const char* cataloguePath = "/api/nexory/catalog";
 // The installation of the sample catalogue's first product, "aurelia-verb".
@@ -74,8 +76,8 @@ protected:
         ASSERT_TRUE(platform::addInteractiveUser("alice"));
         store.addAccount(account);
         store.setCatalogue(catalogueOf45());
-        install(testing_support::buildDir() / "test-programs" / "nexory_test_client", desktopProgram);
-        ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(desktopProgram), "maker-signer"));
+        install(testing_support::buildDir() / "test-programs" / "nexory_test_client", testClientProgram);
+        ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(testClientProgram), "maker-signer"));
         service = runAgent();
         makeAuthorizedFolder();
     }
@@ -95,7 +97,7 @@ protected:
     // alice's own uid; otherwise it declares her account.
     std::vector<juce::var> desktop(const std::vector<std::string>& requests) {
         const std::string output =
-            testing_support::runProgramAs("alice", machine.host(desktopProgram).string(), requests, std::chrono::seconds(60));
+            testing_support::runProgramAs("alice", machine.host(testClientProgram).string(), requests, std::chrono::seconds(60));
         std::vector<juce::var> answers;
         std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);) answers.push_back(juce::JSON::parse(juce::String::fromUTF8(line.c_str())));

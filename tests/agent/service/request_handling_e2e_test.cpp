@@ -41,7 +41,9 @@ using agent_testing::AgentMachineTest;
 using torva::nexory::MessageType;
 using torva::nexory::ReplyStatus;
 
-constexpr const char* desktopProgram = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+// The test client: a maker-signed "TorvaNexory.exe" in a folder of its own,
+// which the agent takes for the desktop application.
+constexpr const char* testClientProgram = "C:\\Program Files\\TORVA\\Nexory Test Client\\TorvaNexory.exe";
 constexpr const char* hostProgram = "C:\\Program Files\\Studio\\hostapp.exe";
 constexpr const char* hostTag = "PROGRAMME_HOSTAPP_EXE";
 const std::string agentData = std::string("C:\\Windows\\ServiceProfiles\\") + torva::nexory::names::agentService + "\\AppData\\Local\\" + torva::nexory::names::localDataFolderNames;
@@ -171,8 +173,8 @@ protected:
         AgentMachineTest::SetUp();
         testing_support::trustTestRoots();
         ASSERT_TRUE(platform::addInteractiveUser("alice"));
-        install(testing_support::buildDir() / "test-programs" / "nexory_test_client", desktopProgram);
-        ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(desktopProgram), "maker-signer"));
+        install(testing_support::buildDir() / "test-programs" / "nexory_test_client", testClientProgram);
+        ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(testClientProgram), "maker-signer"));
         install(testing_support::buildDir() / "test-programs" / "agent_test_client", hostProgram);
         service = runAgent();
     }
@@ -218,7 +220,7 @@ protected:
 
     // The desktop client's answers, one JSON object per request.
     std::vector<juce::var> desktop(const std::vector<std::string>& args, std::size_t requests) {
-        const std::string output = runAsAlice(desktopProgram, args);
+        const std::string output = runAsAlice(testClientProgram, args);
         std::vector<juce::var> answers;
         for (const auto& line : linesOf(output)) answers.push_back(juce::JSON::parse(juce::String::fromUTF8(line.c_str())));
         EXPECT_EQ(answers.size(), requests) << output;

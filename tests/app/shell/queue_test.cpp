@@ -3,14 +3,36 @@
 #include "tests/app/shell/shell_rig.h"
 
 #include "app/look/text_lookup.h"
+#include "app/shell/pressed_twice.h"
+#include "app/store/beta_choices.h"
+
+#include <thread>
 
 namespace shell_testing {
 namespace {
+
+using look_tests::pumpUntil;
 
 juce::var withMember(juce::var record, const char* name, const juce::var& value) {
     record.getDynamicObject()->setProperty(name, value);
     return record;
 }
+
+// Betas asked for during the test, as the beta install action asks them.
+class BetasAsked {
+public:
+    explicit BetasAsked(juce::StringArray ids) : asked(std::move(ids)) {
+        for (const auto& id : asked)
+            betaChoices().update(id, true);
+    }
+    ~BetasAsked() {
+        for (const auto& id : asked)
+            betaChoices().update(id, false);
+    }
+
+private:
+    juce::StringArray asked;
+};
 
 TEST(ShellQueue, ADoublePressCountsOnceAndASecondPressTakesAProductBack) {
     ShellRig rig;
@@ -37,11 +59,11 @@ TEST(ShellQueue, ADoublePressCountsOnceAndASecondPressTakesAProductBack) {
 
 TEST(ShellQueue, InstallAllSkipsBetaBuildsAndKeepsMigrationItemsAside) {
     ShellRig rig;
+    BetasAsked betas({"a"});
     auto session = threeProducts(0);
     session.products[0].product = withMember(session.products[0].product, "onBetaBuild", true);
-    rig.take(session);
-    rig.shell->startMigrationEngine();
     rig.engine->snapshot.restored.push_back({"former-c", "c", true});
+    rig.take(session);
     pump(10);  // the engine's snapshot reaches the session
     ASSERT_EQ(rig.shell->currentSession().migration.restored.size(), 1u);
 
@@ -54,13 +76,13 @@ TEST(ShellQueue, InstallAllSkipsBetaBuildsAndKeepsMigrationItemsAside) {
 
 TEST(ShellQueue, InstallAllOfBetaBuildsOnlyRunsTheMigrationRetriesInstead) {
     ShellRig rig;
+    BetasAsked betas({"a", "b"});
     auto session = threeProducts(0);
     for (auto& product : session.products)
         if (product.key() != "c")
             product.product = withMember(product.product, "onBetaBuild", true);
-    rig.take(session);
-    rig.shell->startMigrationEngine();
     rig.engine->snapshot.restored.push_back({"former-c", "c", true});
+    rig.take(session);
     pump(10);
     rig.engine->calls.clear();
 
@@ -246,6 +268,72 @@ TEST(ShellDawWait, TheRetryStartsTheHeldProductAgainOrLetsTheScheduleGo) {
     EXPECT_EQ(rig.started(), juce::StringArray{"a"});
     EXPECT_FALSE(rig.shell->dawRetrySchedule().retrying);
     EXPECT_TRUE(rig.shell->dawRetrySchedule().target.isEmpty());
+}
+
+TEST(ShellQueue, WorkersGetTheLinksOfAFreshReadingOrWaitForANewOne) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    auto share = rig.shell->engineShare();
+    share->linkWait = std::chrono::milliseconds(200);
+    const juce::Component::SafePointer<ui::Shell> shell(rig.shell.get());
+    const struct {
+        std::int64_t age;
+        bool force;
+        bool asks;
+    } cases[] = {{479999, false, false}, {0, true, true}, {480000, false, true}, {-1, false, true}};
+    for (const auto& c : cases) {
+        rig.take(threeProducts(0));
+        pump(5);
+        const int asked = rig.readsAsked;
+        rig.advance(c.age);
+        juce::var links;
+        // No new reading comes: a waiting worker goes on with what the share holds.
+        std::thread worker([&] { links = ui::Shell::waitForLinks(share, shell, "b", c.force, 480000); });
+        pumpUntil([&] { return rig.readsAsked != asked; }, c.asks ? 3000 : 300);
+        worker.join();
+        EXPECT_EQ(rig.readsAsked, asked + (c.asks ? 1 : 0)) << c.age << " " << c.force;
+        EXPECT_EQ(links.getProperty("productId", {}).toString(), "b") << c.age;
+        rig.advance(-c.age);
+    }
+    // A product the catalogue lacks has no links.
+    EXPECT_TRUE(ui::Shell::waitForLinks(share, shell, "x", false, 480000).isVoid());
+}
+
+TEST(ShellQueue, WorkWaitingForOneReadingRunsInItsOrder) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    rig.advance(300000);
+    juce::StringArray ran;
+    rig.shell->afterFreshRead(false, [&ran] { ran.add("first"); }, false);
+    rig.shell->afterFreshRead(false, [&ran] { ran.add("second"); }, true);
+    EXPECT_EQ(rig.readsAsked, 1);  // one reading for both
+    EXPECT_TRUE(ran.isEmpty());
+    rig.take(threeProducts(0));
+    pump(10);
+    EXPECT_EQ(ran, (juce::StringArray{"first", "second"}));
+
+    // Without a way to read again nothing waits.
+    rig.shell->requestRead = nullptr;
+    rig.advance(300000);
+    rig.shell->afterFreshRead(true, [&ran] { ran.add("at once"); }, false);
+    EXPECT_EQ(ran.size(), 3);
+}
+
+TEST(PressedTwice, WithinTheDoubleClickTime) {
+    look_tests::startGui();
+    const double t = nextCounterStart();
+    const struct {
+        const char* key;
+        double at;
+        bool refused;
+    } presses[] = {
+        {"install:a", t, false},          {"install:a", t + 399, true},  // refused, and the time moves
+        {"install:a", t + 499, true},     {"install:a", t + 899, false},  // 400 after the last
+        {"install:b", t + 900, false},    {"press:1:a", t + 901, false},  // other keys never block
+        {"install:b", t + 800, false},    // earlier than the last press: not a double
+    };
+    for (const auto& p : presses)
+        EXPECT_EQ(ui::pressedTwice(p.key, p.at), p.refused) << p.key << " at +" << (p.at - t);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // checked where the chrome puts them.
 #include "tests/app/shell/shell_rig.h"
 
+#include "app/core/service_hooks.h"
 #include "app/look/language.h"
 #include "app/look/look_and_feel.h"
 #include "app/look/text_lookup.h"
@@ -36,8 +37,6 @@ ui::Session creatorWithNotices() {
     session.displayName = "Ana";
     session.mayPreviewPreparations = true;
     session.hasAppearanceDraft = true;
-    session.updateNotice = ui::text(ui::Text::nexoryUpdateWaiting);
-    session.movedNoticeRecent = true;
     return session;
 }
 
@@ -92,7 +91,11 @@ protected:
 TEST_P(ShellRenders, ChromeWithTheBellOpen) {
     ShellRig rig;
     rig.inventory->installed = olderCopies();
+    // The application's update message and plug-ins moved a minute ago.
+    updateNoticeTexts() = ui::text(ui::Text::nexoryUpdateWaiting);
+    rig.shell->movedNoticeSetting({*rig.clock / 1000 - 60, true, false});
     rig.take(creatorWithNotices());
+    updateNoticeTexts() = {};
     auto& shell = *rig.shell;
     auto* bellButton = shell.bellButtonComponent();
     ASSERT_NE(bellButton, nullptr);
@@ -187,6 +190,31 @@ TEST_P(ShellRenders, MigrationScreenAndItsBackLink) {
     EXPECT_FALSE(rig.shell->migrationScreen()->isVisible());
     // The page moves down for the back link under the top bar.
     EXPECT_EQ(rig.shell->currentScreen()->getParentComponent()->getParentComponent()->getY(), 44 + 44);
+}
+
+TEST_P(ShellRenders, NoticeStripsAndWindowButtons) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    rig.shell->setWindowCallback({[] {}, [] {}, [] {}, [] { return true; }});
+    rig.shell->setSnapHover(true);  // the maximise button shows hot
+    rig.help->linkFailed = true;
+    rig.shell->show(ui::Page::help, {});
+    rig.shell->readFinished(ui::text(ui::Text::loginRechecking));
+    const auto image = render(*rig.shell);
+    save(image, "notices");
+
+    const auto& c = appearance::colours();
+    // The catalogue notice: soft error colour under the top bar, across the side margins.
+    EXPECT_TRUE(near(image.getPixelAt(26 + 6, 44 + 12 + 21), image.getPixelAt(26 + 6, 44 + 6).overlaidWith(c.errorSoft), 4));
+    EXPECT_EQ(rig.shell->currentScreen()->getParentComponent()->getParentComponent()->getY(), 106);
+    // The help notice over the page's bottom, its text announced once.
+    auto* strip = rig.shell->helpNoticeStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_TRUE(near(image.getPixelAt(strip->getX() + 8, strip->getBottom() - 8), c.app.overlaidWith(c.errorSoft), 4));
+    // The hot maximise button is filled.
+    const auto maximise = rig.shell->windowButtonBounds(1);
+    EXPECT_TRUE(near(image.getPixelAt(maximise.getX() + 3, maximise.getY() + 3), c.button, 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ShellRenders,

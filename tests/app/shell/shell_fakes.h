@@ -7,7 +7,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,6 +21,7 @@
 #include "app/migration/migration_view.h"
 #include "app/shell/shell_parts.h"
 #include "app/support/help_state.h"
+#include "app/support/inbox.h"
 
 namespace shell_testing {
 
@@ -44,6 +47,7 @@ struct InstallerState {
     folders::Settings folders;
     juce::String filesOrigin;
     int cancels = 0;
+    formats::PerProduct added;  // formats installs put in beyond those ticked
 };
 
 class FakeInstaller : public Installer {
@@ -111,6 +115,10 @@ public:
     void setLinkSource(LinkSource source) override {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->links = std::move(source);
+    }
+    formats::PerProduct takeAddedFormats() override {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        return std::exchange(state->added, {});
     }
     void setFilesOrigin(const juce::String& origin) override {
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -191,7 +199,8 @@ private:
 struct ViewState {
     std::vector<int> modes;  // one per show
     int restyles = 0;
-    bool retryCard = false;
+    bool crossVisible = true;
+    bool questionPanel = false;
     ui::MigrationColumn::Calls calls;
     std::function<void()> finished, cross;
 };
@@ -206,7 +215,8 @@ public:
     }
     void restyle() override { ++state->restyles; }
     int mode() const override { return shownMode; }
-    bool retryCardShown() const override { return state->retryCard; }
+    bool crossShown() const override { return state->crossVisible; }
+    bool questionShown() const override { return state->questionPanel; }
     void paint(juce::Graphics& g) override {
         g.fillAll(juce::Colour(0xff223344u));
         g.setColour(juce::Colours::white);
@@ -224,6 +234,15 @@ struct HelpStateRecord {
     juce::StringArray opened;  // "url purpose"
     juce::StringArray about;
     bool opens = true;
+    int step = 0;
+    int requestNumber = 0;
+    bool sending = false;
+    bool diagnosticRunning = false;
+    juce::String firstFact;
+    juce::Component* focus = nullptr;
+    int finishes = 0, resets = 0, clears = 0, copies = 0;
+    bool linkFailed = false, linkCopied = false, settingsFailed = false;
+    std::vector<bool> told;  // what notifyListeners told
 };
 
 class FakeHelp : public ui::HelpState {
@@ -237,6 +256,26 @@ public:
         return state->opens;
     }
     void helpAbout(const juce::String& productId, const juce::String&) override { state->about.add(productId); }
+    void notifyListeners(bool changed) override { state->told.push_back(changed); }
+    int step() const override { return state->step; }
+    int requestNumber() const override { return state->requestNumber; }
+    bool sending() const override { return state->sending; }
+    bool diagnosticRunning() const override { return state->diagnosticRunning; }
+    juce::String firstFact() const override { return state->firstFact; }
+    juce::Component* focusControl() const override { return state->focus; }
+    void finish() override { ++state->finishes; }
+    void reset() override { ++state->resets; }
+    bool linkFailed() const override { return state->linkFailed; }
+    bool linkCopied() const override { return state->linkCopied; }
+    bool settingsFailed() const override { return state->settingsFailed; }
+    void copyLink() override {
+        ++state->copies;
+        state->linkCopied = true;
+    }
+    void clear() override {
+        ++state->clears;
+        state->linkFailed = state->linkCopied = state->settingsFailed = false;
+    }
 
 private:
     std::shared_ptr<HelpStateRecord> state;
@@ -255,11 +294,68 @@ public:
     ui::Page page;
     juce::String argument;
     int height = 300;
+    std::unique_ptr<juce::Component> keep;  // a child a test gives the page
 };
 
 struct PagesRecord {
     std::vector<std::pair<ui::Page, juce::String>> built;
+    std::vector<ui::PageRequest> requests;
     ui::PageHooks hooks;
+    // A test's own page for a request; null: the plain test page.
+    ui::PageFactory make;
+};
+
+// The support inbox model over a recording engine: what it asks for is
+// listed, its clock is fixed, its threads are what a test sets.
+class TestInbox : public inbox::Inbox {
+public:
+    juce::StringArray calls;  // "list", "thread <id>"
+    bool accepted = true;     // the agent's version issues support tokens
+
+    std::int64_t now() override { return 1700000000000; }
+    bool accountCheck(const juce::String&) override { return accepted; }
+    void startList() override { calls.add("list"); }
+    void startThread(const juce::String& id) override { calls.add("thread " + id); }
+    void startReply(const juce::String&, const inbox::Outgoing&) override {}
+    void startWrite(supportsend::Draft) override {}
+    void startPicture(const juce::String&, int, const juce::Image&) override {}
+    void startPicture(const juce::String&, int, const std::string&) override {}
+    void cancelAll() override {}
+    inbox::ReadMarks readMarks(const juce::String&) override { return {}; }
+    bool writeMarks(const juce::String&) override { return true; }
+    void timerCallback() override {}
+
+    // A thread of the list; its last reply above the read mark when fresh.
+    void addThread(const juce::String& id, const juce::String& title, const juce::String& product, bool fresh) {
+        inbox::ThreadSummary summary;
+        summary.id = id;
+        summary.title = title;
+        summary.productId = product;
+        summary.lastReply = 7;
+        summaries.push_back(summary);
+        marks.seed = false;
+        if (!fresh)
+            marks.raise(id, 7);
+    }
+};
+
+// What the shell told the application's services, and what they answer.
+struct ServicesRecord {
+    juce::StringArray incidents;
+    juce::StringArray usage;  // "action result ms"
+    int installedHooks = 0;
+    bool dawRunning = false;
+    int dawAsks = 0;
+    std::vector<std::pair<juce::String, bool>> summaries;  // subject, redone after a DAW
+    juce::var journal;
+    std::set<juce::String> migrated;
+    juce::StringArray migrationLog;
+    juce::StringArray dawBusyReasons;
+};
+
+struct PicturesRecord {
+    juce::StringArray named;  // "name=path"
+    int resets = 0, prunes = 0;
 };
 
 struct UsageRecord {

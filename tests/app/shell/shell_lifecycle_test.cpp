@@ -4,7 +4,7 @@
 
 #include "app/actions/support_ui.h"
 #include "app/look/text_lookup.h"
-#include "app/shell/open_link.h"
+#include "app/actions/open_link.h"
 
 namespace shell_testing {
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/gesture.h"
+#include "app/core/service_hooks.h"
 #include "app/shell/shell.h"
 #include "tests/app/look/gui_environment.h"
 #include "tests/app/shell/shell_fakes.h"
@@ -67,6 +68,14 @@ struct ShellRig {
     std::shared_ptr<HelpStateRecord> help = std::make_shared<HelpStateRecord>();
     std::shared_ptr<PagesRecord> pages = std::make_shared<PagesRecord>();
     std::shared_ptr<UsageRecord> usage = std::make_shared<UsageRecord>();
+    std::unique_ptr<TestInbox> inbox = std::make_unique<TestInbox>();
+    std::shared_ptr<ServicesRecord> services = std::make_shared<ServicesRecord>();
+    std::shared_ptr<PicturesRecord> picturesSeen = std::make_shared<PicturesRecord>();
+    bool withInbox = false;     // the shell knows a support inbox
+    bool withServices = false;  // the application's services are filled
+    // The installer's test of a failure cause; empty: every cause holds.
+    std::function<bool(const juce::String& cause)> causeHolds;
+    std::string settingsFolder;
     std::shared_ptr<std::int64_t> clock = std::make_shared<std::int64_t>(1700000000000);
     int refreshes = 0, signOuts = 0, readsAsked = 0;
     std::vector<bool> draftCalls;
@@ -81,17 +90,27 @@ struct ShellRig {
     }
     ~ShellRig() {
         shell.reset();
+        inbox.reset();
+        if (withServices) {
+            incidentHooks().event = nullptr;
+            dawRunningHook() = {};
+            migrationLogHook() = nullptr;
+        }
         pump(5);
     }
 
     ui::ShellParts parts(bool withEngine) {
         ui::ShellParts p;
         auto pagesRecord = pages;
-        p.pages = [pagesRecord](ui::Page page, const juce::String& argument, ui::Actions& actions,
-                                const ui::Session& session, const ui::PageHooks& hooks) -> std::unique_ptr<ui::Screen> {
-            pagesRecord->built.emplace_back(page, argument);
-            pagesRecord->hooks = hooks;
-            return std::make_unique<TestPage>(actions, session, page, argument);
+        p.pages = [pagesRecord](const ui::PageRequest& request, ui::Actions& actions,
+                                const ui::Session& session) -> std::unique_ptr<ui::Screen> {
+            pagesRecord->built.emplace_back(request.page, request.argument);
+            pagesRecord->requests.push_back(request);
+            pagesRecord->hooks = request.hooks;
+            if (pagesRecord->make)
+                if (auto made = pagesRecord->make(request, actions, session))
+                    return made;
+            return std::make_unique<TestPage>(actions, session, request.page, request.argument);
         };
         auto installerState = installer;
         p.installer = [installerState] { return std::make_unique<FakeInstaller>(installerState); };
@@ -125,6 +144,46 @@ struct ShellRig {
             screen->setWantsKeyboardFocus(true);
             return screen;
         };
+        if (withServices) {
+            auto record = services;
+            auto& s = p.services;
+            s.usageOutcome = [record](const std::string& action, const std::string& result, long long ms) {
+                record->usage.add(juce::String(action) + " " + result + " " + juce::String(ms));
+            };
+            s.usageInstalled = [record](const InstallProgress&) { ++record->installedHooks; };
+            s.outcomeSummary = [record](const InstallProgress& progress, bool redone) {
+                record->summaries.emplace_back(progress.subject, redone);
+            };
+            s.migrationJournal = [record](const std::string&) { return record->journal; };
+            s.migratedProducts = [record](const std::string&) { return record->migrated; };
+            s.dawBusy = [record](const juce::String& reason) {
+                record->dawBusyReasons.add(reason);
+                return true;
+            };
+            // The application's process-wide hooks, for this rig's life.
+            incidentHooks().event = [record](std::string_view word) { record->incidents.add(juce::String(std::string(word))); };
+            dawRunningHook() = {};
+            dawRunningHook().check = [record] {
+                ++record->dawAsks;
+                return record->dawRunning;
+            };
+            migrationLogHook() = [record](const juce::String& line) { record->migrationLog.add(line); };
+        }
+        // A loader token the shell only hands back to the naming functions
+        // below (the loader itself comes with the catalogue pages).
+        auto token = std::make_shared<int>(0);
+        p.pictures = [token](std::function<void()>, std::function<void()>, std::size_t) {
+            return std::shared_ptr<ui::CatalogueImages>(token, reinterpret_cast<ui::CatalogueImages*>(token.get()));
+        };
+        auto seen = picturesSeen;
+        p.pictureNames.reset = [seen](ui::CatalogueImages&, const juce::String&, const ui::Session&) { ++seen->resets; };
+        p.pictureNames.name = [seen](ui::CatalogueImages&, const juce::String& path, const juce::String& name) {
+            seen->named.add(name + "=" + path);
+        };
+        p.pictureNames.prune = [seen](ui::CatalogueImages&) { ++seen->prunes; };
+        p.settingsFolder = settingsFolder;
+        if (causeHolds)
+            p.failureCauseHolds = [this](const juce::String& cause, const folders::Settings&) { return causeHolds(cause); };
         auto time = clock;
         p.clock = [time] { return *time; };
         p.filesOrigin = "https://files.example.test";
@@ -135,6 +194,10 @@ struct ShellRig {
         shell = std::make_unique<ui::Shell>([this] { ++refreshes; }, [this] { ++signOuts; },
                                             [this](bool shown) { draftCalls.push_back(shown); }, parts(withEngine));
         shell->requestRead = [this] { ++readsAsked; };
+        if (withInbox) {
+            inbox->accountKey = "ana@example.test";
+            shell->setInbox(inbox.get());
+        }
         window.setSize(1280, 800);
         window.addAndMakeVisible(*shell);
         shell->setBounds(window.getLocalBounds());

@@ -210,6 +210,26 @@ TEST_F(FormatsFile, LenientReading) {
     EXPECT_EQ(formats::load(path), formats::Settings{});
 }
 
+TEST_F(FormatsFile, ReadBackAndWrittenAgainByteForByte) {
+    formats::Settings settings;
+    settings.choosing = true;
+    settings.ticked = {"vst3", "clap"};
+    settings.kept = {{"dune-delay", {"aax"}}, {"quorvel", {"clap", "vst2"}}};
+    settings.afterMigrationDone = true;
+    settings.afterMigrationKept = {{"quorvel", {"vst2"}}};
+    const std::string path = formats::file();
+    ASSERT_TRUE(formats::save(path, settings));
+    const std::string first = hostText(path);
+    ASSERT_TRUE(formats::save(path, formats::load(path)));
+    EXPECT_EQ(hostText(path), first);
+
+    // LF line ends, as another editor may leave them, read the same and are written back with CR LF.
+    put(path, juce::String(first).replace("\r\n", "\n").toStdString());
+    EXPECT_EQ(formats::load(path), settings);
+    ASSERT_TRUE(formats::save(path, formats::load(path)));
+    EXPECT_EQ(hostText(path), first);
+}
+
 TEST_F(FormatsFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     const std::string path = formats::file();
     put(path, R"({"version": 1, "choosing": true, "ticked": ["clap"]})");

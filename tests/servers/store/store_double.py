@@ -21,6 +21,10 @@ Control interface (JSON bodies):
   POST /accounts  {"email", "password", "token", "name", "sub", "lifetime",
                   "revoked"}  an account the account endpoint knows
   POST /codes     {"code", "verifier", "email"}  a one-time sign-in code
+  GET  /email-codes  the e-mail codes "mailed" so far: [{"email", "digits"}, ...]
+  POST /site-code {"email", "challenge"}  what the store site does after its
+                  connect page: answers {"code": "<64 hex>"}, a code bound
+                  to the challenge (see modules/sign_in_codes.py)
   POST /statement {"email", "machine", "key": "statement"|"legacy",
                   "claims": {...}, "omit": [...], "issued_at": n}
                   answers {"statement": "..."} for a registered account
@@ -138,6 +142,8 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
             self.reply(200, json.dumps(state.requests_json()))
         elif self.path == "/requests.txt":
             self.reply(200, state.requests_text(), "text/plain")
+        elif self.path == "/email-codes":
+            self.reply(200, json.dumps(state.email_codes_sent()))
         elif self.path == "/ping":
             self.reply(200, "{}")
         elif self.path in modules.CONTROLS:
@@ -165,6 +171,10 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
             state.add_account(command)
         elif self.path == "/codes":
             state.add_code(command["code"], command["verifier"], command["email"])
+        elif self.path == "/site-code":
+            code = modules.sign_in_codes.site_code(state, command.get("email", ""), command.get("challenge", ""))
+            self.reply(200, json.dumps({"code": code}))
+            return
         elif self.path == "/statement":
             account = state.account_by_email(command.get("email", ""))
             if account is None:

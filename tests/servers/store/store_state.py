@@ -25,6 +25,8 @@ class State:
             self.catalogue_document = None
             self.accounts = []
             self.codes = {}
+            self.email_codes = {}
+            self.sent_email_codes = []
             self.nonces = set()
             self.links = {}
             self.modules = {}
@@ -81,9 +83,29 @@ class State:
                     return dict(a)
         return None
 
-    def add_code(self, code, verifier, email):
+    def add_code(self, code, verifier, email, challenge=None):
+        """A code bound to its verifier, or only to the verifier's challenge."""
         with self.lock:
-            self.codes[code] = {"verifier": verifier, "email": email}
+            self.codes[code] = {"verifier": verifier, "email": email, "challenge": challenge}
+
+    def send_email_code(self, email, challenge, digits):
+        with self.lock:
+            self.email_codes[challenge] = {"email": email, "digits": digits}
+            self.sent_email_codes.append({"email": email, "digits": digits})
+
+    def email_code_for(self, challenge):
+        with self.lock:
+            found = self.email_codes.get(challenge)
+            return dict(found) if found else None
+
+    def forget_email_code(self, challenge):
+        with self.lock:
+            self.email_codes.pop(challenge, None)
+
+    def email_codes_sent(self):
+        """Every e-mail code "mailed", oldest first."""
+        with self.lock:
+            return list(self.sent_email_codes)
 
     def take_code(self, code):
         """A one-time code is used up by its first sign-in."""

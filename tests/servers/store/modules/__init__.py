@@ -5,7 +5,7 @@ matches every path below it. A handler takes (request, state) and returns a
 canned-answer dict (see store_double.py). Add a module (account, catalogue,
 tokens, installation, ...) by writing it here and naming it in MODULES.
 """
-from . import accounts, catalogue, installation, reports, support, tokens
+from . import accounts, catalogue, installation, reports, sign_in_codes, support, tokens
 from .common import error
 
 MODULES = [accounts, tokens, installation, catalogue, reports, support]

@@ -5,6 +5,7 @@ import hashlib
 from urllib.parse import parse_qsl
 
 from .common import error
+from . import sign_in_codes
 
 ACCOUNT = "/api/nexory/account"
 ISSUER = "torva"
@@ -44,6 +45,8 @@ def account(request, state):
     form = form_of(request)
     if form is None:
         return error(400, "FORM_INVALID")
+    if form.get("action") in ("email_code_request", "email_code_verify"):
+        return sign_in_codes.email_code(form, state)
     machine = form.get("machine", "")
     if not machine:
         return error(400, "MACHINE_MISSING")
@@ -54,7 +57,7 @@ def account(request, state):
         return statement_answer(state, found, machine)
     if "code" in form:
         grant = state.take_code(form["code"])
-        if grant is None or grant["verifier"] != form.get("code_verifier"):
+        if grant is None or not sign_in_codes.verifier_matches(grant, form.get("code_verifier", "")):
             return error(401, "CODE_REFUSED")
         found = state.account_by_email(grant["email"])
         if found is None:

@@ -9,8 +9,15 @@ namespace torva::nexory::ui {
 
 using OpenLinkHook = std::function<void(const juce::String& url, const char* purpose)>;
 
-OpenLinkHook& openLinkHook();
+inline OpenLinkHook& openLinkHook() {
+    static OpenLinkHook hook;
+    return hook;
+}
+
 // Calls the hook when it is set; otherwise nothing.
-void openLink(const juce::String& url, const char* purpose);
+inline void openLink(const juce::String& url, const char* purpose) {
+    if (const auto hook = openLinkHook())
+        hook(url, purpose);
+}
 
 }  // namespace torva::nexory::ui

@@ -1,0 +1,34 @@
+#pragma once
+// When the main panel reads the account again: quick plans after a failed
+// reading (5 s, 15 s, 60 s, then 5 min), back-off plans after the agent said
+// it was asked too often (30 s, 60 s, 120 s, then 5 min, each plus up to
+// 10 s at random), and after a complete reading a periodic one 15 min (4 h
+// while hidden) plus a random jitter below 1 min later, or at once on a
+// wake more than 30 s after it. Times are system-clock milliseconds.
+#include <cstdint>
+#include <functional>
+
+namespace torva::nexory {
+
+struct RetrySchedule {
+    // A uniform integer in [0, bound); 0 when empty.
+    std::function<std::int64_t(std::int64_t bound)> random;
+    std::int32_t quickCount = 0;
+    std::int32_t backOffCount = 0;
+    std::int64_t base = 0;       // the last complete reading (0 = none)
+    std::int64_t next = 0;       // the planned attempt (0 = none)
+    std::int64_t plannedAt = 0;
+    std::int64_t jitter = 0;
+    bool lastBackOff = false;
+
+    void plan(std::int64_t now, bool backOff);
+    void restart(std::int64_t now);
+    bool isDue(std::int64_t now, bool showing, bool woke) const;
+    // Back to the start; the random source stays.
+    void reset();
+};
+
+// The system's random source for a schedule.
+std::function<std::int64_t(std::int64_t)> systemRandom();
+
+}  // namespace torva::nexory

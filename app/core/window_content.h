@@ -1,0 +1,74 @@
+#pragma once
+// What the main window, the tray and the application ask of the component
+// the main window shows (the main panel). Every question has the answer of a
+// window that shows no sign-in console and no Shell; a content overrides
+// what it has.
+#include <functional>
+#include <string>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/core/tray_icon.h"
+
+namespace torva::nexory::ui {
+
+// The main window's answers to the Shell's own title-bar buttons.
+struct WindowCallbacks {
+    std::function<void()> minimise;
+    std::function<void()> toggleMaximise;
+    std::function<void()> close;
+    std::function<bool()> isMaximised;
+};
+
+// The balloon request the application hands to the content: title, text,
+// action, and the completion told whether the balloon was shown.
+using BalloonRequest = std::function<void(const std::string& title, const std::string& text, const std::string& action,
+                                          std::function<void(bool)> completion)>;
+
+class WindowContent : public juce::Component {
+public:
+    // ---- the face, read by the window's layout ------------------------------
+    // The resizable window with a title area (the Shell's faces) rather than
+    // the fixed console card.
+    virtual bool shellFace() const { return true; }
+    // The content draws its own title area and window buttons.
+    virtual bool drawsTitleArea() const { return false; }
+    virtual bool wideLayout() const { return false; }
+    virtual int cardHeight() const { return 420; }
+
+    // ---- what the window tells the content --------------------------------
+    virtual void zoomChanged(float /*zoom*/) {}
+    virtual void setWindowCallbacks(WindowCallbacks /*callbacks*/) {}
+    // The window-frame part under a screen point: 0 client, 1 caption, 2 maximise button.
+    virtual int frameHit(juce::Point<int> /*screenPoint*/) { return 0; }
+    virtual void maximiseHover(bool /*hovered*/) {}
+    // Closing hides the window: leave any step that must not stay open.
+    virtual void leaveForClose() {}
+
+    // ---- what the application tells and asks -------------------------------
+    // One account status reading per content.
+    virtual void refreshAccountOnce() {}
+    virtual void requestProduct(const juce::String& /*productId*/) {}
+    // A balloon's action: "product:<id>", "library", or the home page.
+    virtual void noticeAction(const std::string& /*action*/) {}
+    virtual TrayFacts trayFacts() const { return {true, false, false, true, false, false}; }
+    virtual juce::String accountEmail() const { return {}; }
+    // Something runs that a self-update must not interrupt.
+    virtual bool working() const { return false; }
+    virtual void notificationsRefused(bool /*refused*/) {}
+    virtual void languageChanged() {}
+    virtual void updateTexts(const juce::String& /*latestVersion*/, const juce::String& /*detail*/) {}
+
+    // ---- callbacks the owner installs; empty ones are skipped --------------
+    std::function<void()> onLayout;     // the face changed: the window lays itself out
+    std::function<void()> onClose;      // the content's own close control
+    std::function<void()> onRestyled;   // theme or appearance changed
+    std::function<void()> onForeground;
+    std::function<void()> onRefreshStarted;
+    std::function<void()> onChoiceMade;
+    std::function<bool()> usageCounting;
+    std::function<void()> onAppearanceApplied;
+    BalloonRequest hostRequest;
+};
+
+}  // namespace torva::nexory::ui

@@ -1,0 +1,449 @@
+#include "app/panel/nexory_panel.h"
+
+#include <chrono>
+
+#include "app/look/text_lookup.h"
+#include "app/look/tokens.h"
+#include "app/store/status_texts.h"
+#include "common/tvrc/tvrc_wipe.h"
+
+namespace torva::nexory {
+
+// The shell as the reading results reach it.
+class NexoryPanel::ShellBridge : public ShellHandOver {
+public:
+    explicit ShellBridge(ui::Shell& s) : shell(s) {}
+    const ui::Session& session() const override { return shell.currentSession(); }
+    void applySession(ui::Session s) override { shell.applySession(std::move(s)); }
+    // A quiet reading of an unchanged catalogue is merged in place.
+    void takeSession(ui::Session s) override { shell.takeSession(std::move(s)); }
+    void readFinished(const juce::String& text) override { shell.readFinished(text); }
+    void runAfterRead() override { shell.runAfterRead(true); }
+    void shareInstallationDescriptors() override { shell.shareInstallationDescriptors(true); }
+
+private:
+    ui::Shell& shell;
+};
+
+NexoryPanel::NexoryPanel(PanelParts panelParts)
+    : statusSpoken(juce::AccessibilityRole::staticText, [this] { return statusLabel.getText(); }),
+      parts(std::move(panelParts)),
+      reader(*this, parts.reader),
+      results(*this, *this, parts.clock) {
+    retry.random = parts.random ? parts.random : systemRandom();
+    languageChoice = parts.languageToChoose;
+
+    passwordEditor.setPasswordCharacter(static_cast<juce::juce_wchar>('*'));
+    emailEditor.setInputRestrictions(512);
+    passwordEditor.setInputRestrictions(4096);
+    for (auto* label : {&statusLabel, &titleLabel, &versionLabel, &spinnerCaption})
+        label->setInterceptsMouseClicks(false, false);
+    statusLabel.setJustificationType(juce::Justification::topLeft);
+    for (auto* label : {&statusLabel, &titleLabel, &versionLabel, &spinnerCaption}) label->setBorderSize({});
+    productNameLabel.setBorderSize({});
+    productNameLabel.setInterceptsMouseClicks(false, false);
+    languageLead.setBorderSize({});
+    languageLead.setInterceptsMouseClicks(false, false);
+    spinnerCaption.setJustificationType(juce::Justification::centred);
+
+    makeShell();
+    helpActions.say = [this](const juce::String& text) { showToast(text); };
+    helpActions.checkForUpdates = [this] {
+        if (parts.checkForUpdates) parts.checkForUpdates();
+    };
+    if (parts.helpCard && help) {
+        helpCard = parts.helpCard(help);
+        if (helpCard) helpCard->onClose = [this] { closeHelpCard(); };
+    }
+
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&titleLabel, &versionLabel, &emailEditor,
+                                                                       &passwordEditor, &signInButton, &retryButton,
+                                                                       &statusLabel})
+        addAndMakeVisible(c);
+    style();
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&spinnerCaption, &spinner})
+        addChildComponent(c);
+    if (shell) addChildComponent(*shell);
+    if (helpCard) addChildComponent(*helpCard);
+    addChildComponent(toast);
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &signInOptions, &emailCode, &themeButton, &productNameLabel, &backButton, &downloadButton, &statusSpoken,
+             &languageLead, &frenchButton, &englishButton})
+        addChildComponent(c);
+
+    // Wiring.
+    signInButton.onClick = [this] { passwordSignIn(); };
+    passwordEditor.onReturnKey = [this] {
+        if (signInButton.isEnabled()) signInButton.triggerClick();
+    };
+    retryButton.onClick = [this] {
+        if (busy()) return;
+        if (agentMissing())
+            startAgent();
+        else if (rechecking())
+            submit(MessageType::accountStatus, {});
+    };
+    downloadButton.onClick = [this] {
+        if (heldUrl.isNotEmpty() && parts.openLink) parts.openLink(heldUrl);
+    };
+    frenchButton.onClick = [this] { chooseLanguage(appearance::Language::french); };
+    englishButton.onClick = [this] { chooseLanguage(appearance::Language::english); };
+    themeButton.onClick = [this] {
+        if (shell) shell->switchTheme(!appearance::darkTheme());
+    };
+    backButton.onClick = [this] { chooseSignIn("cancel"); };
+    signInOptions.onChoose = [this](const std::string& method) { chooseSignIn(method); };
+    emailCode.onLeave = [this](bool site) { chooseSignIn(site ? "site" : "cancel"); };
+    emailCode.onLoginPayload = [this](std::vector<std::uint8_t> payload) { emailCodePayload(std::move(payload)); };
+
+    setSize(appearance::metrics().windowWidth, appearance::metrics().windowHeight);
+    refreshLayout();
+    startTimer(80);
+}
+
+NexoryPanel::~NexoryPanel() {
+    emailCode.reset();
+    try {
+        browser.stop();
+    } catch (const std::system_error&) {
+    }
+    if (help) help->removeListener(this);
+    stopTimer();
+    closing = true;
+    reader.close();
+    results.setShell(nullptr);
+    themeChoice.reset();
+    helpCard.reset();
+    shell.reset();
+}
+
+std::int64_t NexoryPanel::now() const {
+    if (parts.clock) return parts.clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void NexoryPanel::makeShell() {
+    juce::Component::SafePointer<NexoryPanel> self(this);
+    shell = std::make_unique<ui::Shell>(
+        [self] {
+            if (self == nullptr) return;
+            const auto* s = self->shell.get();
+            if (self->isAccountKnown() && s != nullptr && catalogueIsReady(s->currentSession())) {
+                if (!self->reader.running()) self->refreshRequested = true;
+            } else {
+                self->submit(MessageType::accountStatus, {});
+            }
+        },
+        [self] {
+            if (self != nullptr) self->submit(MessageType::accountLogout, {});
+        },
+        [self](bool on) {
+            if (self == nullptr) return;
+            self->draftPreview = on && self->draftAppearance.isObject();
+            self->restyle(self->draftPreview ? self->draftAppearance : self->appearanceValue);
+        },
+        parts.shell);
+    shell->requestRead = [self] {
+        if (self != nullptr && self->isAccountKnown() && !self->reader.running()) self->refreshRequested = true;
+    };
+    shell->pageShown = [self] {
+        if (self != nullptr) self->notePageView(self->isShowing());
+    };
+    shell->noticesChanged = [self](const std::vector<ui::Notice>& notices) {
+        if (self == nullptr || (self->isShowing() && self->themeChoice != nullptr)) return;
+        if (self->shell->openPublicView() == nullptr && self->isAccountKnown() && self->accountEmail().isNotEmpty() &&
+            self->onNotices)
+            self->onNotices(notices);
+    };
+    if (!themeFolder.empty()) shell->themeChanged = [self](bool dark) {
+        if (self != nullptr) self->saveStudioTheme(dark);
+    };
+    help = shell->actions.help;
+    if (help) help->addListener(this);
+    if (windowCallbacks.close) setWindowCallbacks(windowCallbacks);
+    bridge = std::make_unique<ShellBridge>(*shell);
+    results.setShell(bridge.get());
+    shell->setBounds(getLocalBounds());
+    if (getIndexOfChildComponent(shell.get()) < 0) addChildComponent(*shell);
+}
+
+void NexoryPanel::destroyShell() {
+    if (help) help->removeListener(this);
+    help.reset();
+    results.setShell(nullptr);
+    bridge.reset();
+    shell.reset();
+}
+
+// ---- the reader and the results ---------------------------------------------
+
+void NexoryPanel::submit(MessageType type, std::vector<std::uint8_t> payload) {
+    reader.submit(type, std::move(payload));
+}
+
+void NexoryPanel::noteIncident(const char* word) {
+    if (parts.incidentNote) parts.incidentNote(word);
+}
+
+void NexoryPanel::readingStarted() {
+    results.session().reading = true;
+    refreshLayout();
+    juce::Component::SafePointer<ui::Shell> s(shell.get());
+    juce::MessageManager::callAsync([s] {
+        if (s != nullptr) s->refreshPage();
+    });
+    if (!rechecking() && !agentMissing()) showStatus(ui::text(ui::Text::commonChecking), ReadingResults::Tone::normal);
+}
+
+void NexoryPanel::readingNotStarted(bool) {
+    retry.plan(now(), false);
+    signingIn = false;
+    showStatus(agentStatusTextNumber(ReplyStatus::internalError), ReadingResults::Tone::problem);
+    refreshLayout();
+}
+
+void NexoryPanel::readResults() {
+    auto reading = reader.take();
+    if (!reading) return;
+    readingType = reading->request;
+    readingCause = reading->cause;
+    results.apply(std::move(*reading));
+    if (!shell) {
+        // The reading ended the account the shell was built for: a new shell
+        // for the new state, given what the reading found.
+        makeShell();
+        if (isAccountKnown()) shell->applySession(results.session());
+        refreshLayout();
+    }
+}
+
+void NexoryPanel::accountKnown() {
+    firstRead = true;
+    signingIn = false;
+}
+
+void NexoryPanel::tellHelp(bool agentAnswered) {
+    if (!help) return;
+    help->agentReached = agentAnswered;
+    help->agentAsked = true;
+}
+
+void NexoryPanel::showStatus(const juce::String& text, ReadingResults::Tone tone) {
+    statusLabel.setText(text, juce::dontSendNotification);
+    statusError = tone == ReadingResults::Tone::problem;
+    statusNotice = tone == ReadingResults::Tone::notice;
+    const auto& c = appearance::colours();
+    statusLabel.setColour(juce::Label::textColourId, statusError                                           ? c.errorText
+                                                     : (heldMessage.isNotEmpty() && text == heldMessage) ? c.text2
+                                                                                                          : c.muted);
+}
+
+void NexoryPanel::notice(const juce::String& text) {
+    if (shell && shell->actions.say)
+        shell->actions.say(text);
+    else
+        showToast(text);
+}
+
+void NexoryPanel::dropAccountView() {
+    draftAppearance = juce::var();
+    draftPreview = false;
+}
+
+void NexoryPanel::accountChanged(const juce::String& account, const juce::String& agentVersion, bool signedIn,
+                                 bool needsLogin) {
+    if (!signedIn || account != knownAccount) {
+        retry.reset();
+        refreshRequested = false;
+    }
+    knownAccount = account;
+    if (agentVersion.isNotEmpty()) agentVersionText = agentVersion.toStdString();
+    // A changed account empties the inbox.
+    if (parts.inbox != nullptr) parts.inbox->accountRead(signedIn ? account : juce::String(), agentVersion);
+    if (signedIn && parts.linkInstallation) parts.linkInstallation(account, agentVersionText);
+    if ((signedIn || needsLogin) && parts.usageAccount) parts.usageAccount(signedIn ? account : juce::String(), agentVersion);
+}
+
+// ---- faces -------------------------------------------------------------------
+
+bool NexoryPanel::showsHeldMessage() const {
+    return !spinner.isVisible() && heldMessage.isNotEmpty() && heldUrl.isNotEmpty() &&
+           statusLabel.getText() == heldMessage;
+}
+
+void NexoryPanel::leaveEmailCode() {
+    if (!emailCode.active) return;
+    emailCode.reset();
+}
+
+void NexoryPanel::refreshLayout() {
+    const auto& options = appearance::options();
+    if (firstRead) backgroundFill = false;
+
+    const bool L = languageChoice;
+    if (themeChoice != nullptr) {
+        themeChoice->setVisible(!L);
+        if (!L) {
+            for (auto* child : getChildren())
+                if (child != themeChoice.get()) child->setVisible(false);
+            resized();
+            repaint();
+            if (onLayout) onLayout();
+            return;
+        }
+    }
+    const bool A = isAccountKnown();
+    if (A) helpOpen = false;
+    const bool R = firstRead, B = busy(), K = rechecking(), M = agentMissing();
+    const bool H = helpOpen && helpCard != nullptr;
+    const bool S = !A && !L && (!R || (B && !K));
+    const bool G = H && !A && !L && R && !S;
+    if (helpCard) helpCard->setVisible(G);
+    const bool E = R && !A && !S && !L && !G;
+    const auto show = [](juce::Component* c, bool on) {
+        if (c != nullptr) c->setVisible(on);
+    };
+    show(helpLink.get(), E && parts.helpCard != nullptr);
+    for (juce::Component* c : {static_cast<juce::Component*>(&frenchButton), static_cast<juce::Component*>(&englishButton),
+                               static_cast<juce::Component*>(&languageLead)})
+        c->setVisible(L);
+    const bool helpShown = helpCard != nullptr && helpCard->isVisible();
+    titleLabel.setVisible((!A || L) && !helpShown);
+    show(closeLink.get(), !A || L);
+    versionLabel.setVisible((!A || L) && options.loginShowVersion);
+    statusLabel.setVisible(E);
+    statusSpoken.setVisible(E);
+    downloadButton.setVisible(E && showsHeldMessage());
+    for (juce::Component* c : {static_cast<juce::Component*>(&emailEditor), static_cast<juce::Component*>(&passwordEditor),
+                               static_cast<juce::Component*>(&signInButton)})
+        c->setVisible(E && !K);
+    show(forgotLink.get(), E && !K && options.loginShowLinks);
+    show(createLink.get(), E && !K && options.loginShowLinks);
+
+    if (A || M || K) {
+        leaveEmailCode();
+        if (siteWait) {
+            try {
+                browser.stop();
+            } catch (const std::system_error&) {
+            }
+        }
+        passwordForm = siteWait = false;
+    }
+    const bool W = E && !K && !M && !B;
+    emailCode.setVisible(W && emailCode.active);
+    signInOptions.setVisible(W && !passwordForm && !emailCode.active);
+    backButton.setVisible(W && passwordForm);
+    backButton.setButtonText(ui::text(ui::Text::loginOther));
+    if (emailCode.isVisible()) {
+        emailCode.refresh();
+        for (juce::Component* c : std::initializer_list<juce::Component*>{&emailEditor, &passwordEditor, &signInButton,
+                                                                           forgotLink.get(), createLink.get()})
+            show(c, false);
+    } else if (signInOptions.isVisible()) {
+        signInOptions.setWaiting(siteWait);
+        for (juce::Component* c :
+             std::initializer_list<juce::Component*>{&emailEditor, &passwordEditor, &signInButton, forgotLink.get()})
+            show(c, false);
+        show(createLink.get(), !siteWait && options.loginShowLinks);
+        show(helpLink.get(), !siteWait && parts.helpCard != nullptr);
+    }
+    spinner.setVisible(S);
+    spinnerCaption.setVisible(S);
+
+    wide = (W || (S && signingIn && !G)) && !showsHeldMessage() && statusHeight() <= 100 && wideAllowed();
+    themeButton.setVisible(wide);
+    productNameLabel.setVisible(wide);
+
+    const float zoom = appearance::textZoom() > 0.0f ? appearance::textZoom() : 1.0f;
+    const auto* look = console::LookAndFeel::current();
+    const auto typeface = [look](int slot) { return look != nullptr ? look->typeface(slot) : nullptr; };
+    if (wide) {
+        const juce::Font big = ui::font(typeface(5), std::min(37.0f / zoom, 36.0f)).withExtraKerningFactor(-0.04f);
+        titleLabel.setFont(big);
+        productNameLabel.setFont(big);
+        titleLabel.setText(ui::text(ui::Text::loginMemberTitle), juce::dontSendNotification);
+        productNameLabel.setText(ui::text(ui::Text::helpPartNexory), juce::dontSendNotification);
+        versionLabel.setFont(ui::proseFont(0, 11.5f));
+        for (auto* e : {&emailEditor, &passwordEditor}) {
+            e->setFont(ui::proseFont(0, 15.0f));
+            e->applyFontToAllText(ui::proseFont(0, 15.0f));
+        }
+        show(createLink.get(), W && !emailCode.active && !siteWait && options.loginShowLinks);
+    } else {
+        wideArt.release();
+        versionLabel.setFont(ui::proseFont(0, 8.928571f));
+        for (auto* e : {&emailEditor, &passwordEditor}) {
+            e->setFont(ui::proseFont(0, 10.714286f));
+            e->applyFontToAllText(ui::proseFont(0, 10.714286f));
+        }
+        titleLabel.setText(ui::text(L ? ui::Text::languageTitle : ui::Text::loginTitle), juce::dontSendNotification);
+        titleLabel.setFont(ui::font(typeface(5), 26.0f).withExtraKerningFactor(-0.03f));
+    }
+    const juce::String caption = ui::text(signingIn ? ui::Text::loginSigningIn : ui::Text::loginLoading);
+    spinnerCaption.setText(caption, juce::dontSendNotification);
+    spinner.setTitle(caption);
+
+    if (shell) {
+        if (!A || L) {
+            if (shell->openPublicView() != nullptr) shell->closePublicView(false);
+            shell->setVisible(false);
+        } else {
+            shell->setVisible(shell->openPublicView() == nullptr);
+        }
+    }
+    consoleButtonStyle(signInButton, !M);
+    retryButton.setVisible(E && (M || K));
+    signInButton.setEnabled(!B && !K);
+    retryButton.setEnabled(!B);
+    emailEditor.setEnabled(!B);
+    passwordEditor.setEnabled(!B);
+
+    resized();
+    repaint();
+    if (onLayout) onLayout();
+}
+
+bool NexoryPanel::wideAllowed() {
+    std::optional<juce::Rectangle<int>> area;
+    if (parts.displayArea) {
+        area = parts.displayArea(getScreenBounds());
+    } else {
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto* display = isShowing() ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
+        if (display != nullptr) area = display->userArea;
+    }
+    if (!area) return true;
+    const float textScale = appearance::textZoom();
+    const float s = (parts.zoomFactor ? parts.zoomFactor(area->getHeight(), textScale) : 1.0f) * textScale;
+    return area->getWidth() >= s * 900.0f && area->getHeight() >= s * 660.0f;
+}
+
+void NexoryPanel::showToast(const juce::String& text) {
+    toast.show(text, 2800, 10.0f);
+    const bool consoleShown = themeChoice == nullptr && !backgroundFill && !shellShown();
+    if (consoleShown) toast.setTopLeftPosition(toast.getX(), cardBounds.getBottom() - toast.getHeight() - 16);
+}
+
+void NexoryPanel::siteSignInFailed() { showToast(ui::text(ui::Text::loginSiteFailed)); }
+
+// ---- timer -------------------------------------------------------------------
+
+void NexoryPanel::timerCallback() {
+    const bool showing = isShowing();
+    bool woke = showing && !wasShowing;
+    const bool foreground =
+        showing && (parts.foreground ? parts.foreground() : juce::Process::isForegroundProcess());
+    if (foreground != lastForeground) {
+        lastForeground = foreground;
+        if (woke || foreground) woke = true;
+        if (foreground && onForeground) onForeground();
+    }
+    wasShowing = showing;
+    readResults();
+    notePageView(showing);
+    if (!(themeChoice != nullptr && showing)) periodicWork(showing, woke);
+}
+
+}  // namespace torva::nexory

@@ -1,0 +1,273 @@
+#pragma once
+// The content of the main window. While no signed-in account is known it
+// shows the sign-in console: a card with the product's title, a status
+// line, the sign-in methods, a spinner while the agent is reached, a help
+// card, and at first start the language and appearance choices. Once the
+// agent reports a signed-in account it shows the shell, which fills it.
+// It carries the account and agent state both faces need, applies the
+// store's appearance answers, switches the console's light and dark
+// palettes and ticks every 80 ms. Message thread only; workers hand their
+// results back through the reader's slot or through posted calls that check
+// the panel still exists.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/core/retry_schedule.h"
+#include "app/core/window_content.h"
+#include "app/look/clickable.h"
+#include "app/look/look_and_feel.h"
+#include "app/look/fonts.h"
+#include "app/look/theme_palettes.h"
+#include "app/look/tokens.h"
+#include "app/look/spinner.h"
+#include "app/look/spoken.h"
+#include "app/look/toast.h"
+#include "app/panel/panel_parts.h"
+#include "app/panel/wide_card_art.h"
+#include "app/shell/shell.h"
+#include "app/store/account_reader.h"
+#include "app/store/browser_sign_in.h"
+#include "app/store/email_code.h"
+#include "app/store/login_action.h"
+#include "app/store/reading_results.h"
+#include "app/store/sign_in_options.h"
+#include "app/store/theme_choice.h"
+
+namespace torva::nexory {
+
+class NexoryPanel : public ui::WindowContent,
+                    public juce::Timer,
+                    public ui::HelpState::Listener,
+                    private AccountReader::Host,
+                    private ReadingResults::Panel,
+                    private RetryPlanner {
+public:
+    explicit NexoryPanel(PanelParts parts);
+    ~NexoryPanel() override;
+
+    // The owner callbacks are the window content's (onLayout, onClose,
+    // onRestyled, onAppearanceApplied, usageCounting, onChoiceMade,
+    // onRefreshStarted, hostRequest, onForeground); and:
+    // the shell took a reading with notices to announce.
+    std::function<void(const std::vector<ui::Notice>&)> onNotices;
+
+    // ---- what the window and the application call --------------------------
+    void refreshLayout() override;
+    void style();
+    void configureTheme(const std::string& folder, bool ask);
+    void languageChanged() override;
+    void applyAppearance(const juce::var& answer, const juce::var& draft) override;
+    void restyle(const juce::var& next);
+    void showToast(const juce::String& text);
+    void refreshAccountOnce() override;
+    void requestProduct(const juce::String& productId) override;
+    void openRequestedProduct() override;
+    // The application update side's message and download address.
+    void updateNoticeInto(const juce::String& message, const juce::String& url);
+    // The window is closing to the tray: no browser sign-in or code step stays.
+    void leaveForClose() override;
+    void submit(MessageType type, std::vector<std::uint8_t> payload);
+
+    // ---- the sign-in methods -------------------------------------------------
+    void chooseSignIn(const std::string& method);
+    void passwordSignIn();
+    void codeSignIn(std::string code, std::string verifier, std::string error);
+
+    // ---- the agent ----------------------------------------------------------
+    void startAgent() override;
+    void periodicWork(bool showing, bool woke);
+    void notePageView(bool showing);
+    void checkUsageAfterLayout(std::function<void()> fn);
+
+    // ---- the window's and the tray's questions -------------------------------
+    void setWindowCallbacks(ui::WindowCallbacks callbacks) override;
+    int frameHit(juce::Point<int> screenPoint) override;
+    void noticeAction(const std::string& action) override;
+    TrayFacts trayFacts() const override;
+
+    // ---- faces and state, read by the window, the tray and tests ------------
+    bool isAccountKnown() const { return results.signedIn(); }
+    bool firstReadDone() const { return firstRead; }
+    bool busy() const { return startingAgent || reader.running(); }
+    bool agentMissing() const { return results.agentMissing(); }
+    bool rechecking() const { return results.consoleProblem() && !results.agentMissing(); }
+    bool loginPending() const { return signingIn; }
+    bool wideLayout() const override { return wide; }
+    // The window's full, resizable size: the shell, or the appearance chooser
+    // (which fills the window) once the language is chosen.
+    bool shellFace() const override {
+        return !languageChoice && (isAccountKnown() || themeChoice != nullptr);
+    }
+    // The shell draws the title area and the window's buttons itself.
+    bool drawsTitleArea() const override { return shellShown(); }
+    bool shellShown() const { return isAccountKnown() && !languageChoice; }
+    bool passwordMode() const { return passwordForm; }
+    bool siteWaiting() const { return siteWait; }
+    bool emailCodeMode() const { return emailCode.active; }
+    bool helpCardOpen() const { return helpOpen; }
+    bool languageChoiceShown() const { return languageChoice; }
+    bool themeChoiceShown() const { return themeChoice != nullptr; }
+    bool showsHeldMessage() const;
+    bool statusIsError() const { return statusError; }
+    juce::String accountEmail() const override { return results.currentAccount(); }
+    bool working() const override { return shell != nullptr && shell->working(); }
+    juce::Rectangle<int> cardArea() const { return cardBounds; }
+    int cardHeight() const override;
+    int statusHeight() const;
+    int languageLeadHeight() const;
+    int balancedStatusWidth(int w) const;
+    ui::Shell* shellView() const { return shell.get(); }
+    ui::ThemeChoice* themeChooser() const { return themeChoice.get(); }
+    const RetrySchedule& schedule() const { return retry; }
+    const juce::var& publishedAppearance() const { return appearanceValue; }
+    nexoryweb::BrowserSignIn& browserSignIn() { return browser; }
+
+    // ---- Component, Timer, HelpState::Listener ------------------------------
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+    void helpChanged(bool force) override;
+    void helpUpdated() override {}
+
+    // ---- children --------------------------------------------------------
+    juce::Label titleLabel, versionLabel, statusLabel;
+    juce::TextEditor emailEditor, passwordEditor;
+    juce::TextButton retryButton, downloadButton;
+    ui::LoginAction signInButton{0};
+    juce::Label productNameLabel;
+    ui::LoginThemeButton themeButton;
+    ui::SignInOptions signInOptions;
+    ui::EmailCode emailCode;
+    ui::LoginAction backButton{0};
+    ui::Spoken statusSpoken;
+    juce::TextButton frenchButton, englishButton;
+    juce::Label languageLead;
+    std::unique_ptr<ui::ThemeChoice> themeChoice;
+    std::unique_ptr<ui::Clickable> forgotLink, createLink, helpLink, closeLink;
+    ui::Spinner spinner;
+    juce::Label spinnerCaption;
+    ui::Toast toast;
+    std::unique_ptr<ConsoleHelp> helpCard;
+
+private:
+    // AccountReader::Host
+    void noteIncident(const char* word) override;
+    void readingStarted() override;
+    void readingNotStarted(bool quiet) override;
+    // ReadingResults::Panel
+    void agentContact(const Reply& reply) override;
+    void tellHelp(bool agentAnswered) override;
+    void accountKnown() override;
+    void showStatus(const juce::String& text, ReadingResults::Tone tone) override;
+    juce::String agentStartMessage() override { return agentStartText; }
+    void clearAgentStartMessage() override { agentStartText.clear(); }
+    juce::String standingNotice() override { return heldMessage; }
+    void notice(const juce::String& text) override;
+    void submitAccountStatus() override { submit(MessageType::accountStatus, {}); }
+    void dropAccountView() override;
+    void destroyShell() override;
+    void accountChanged(const juce::String& account, const juce::String& agentVersion, bool signedIn,
+                        bool needsLogin) override;
+    void restyle() override { restyle(appearanceValue); }
+    bool holdsAppearanceDraft() override { return draftAppearance.isObject(); }
+    bool draftShown() override { return draftPreview; }
+    // RetryPlanner
+    void plan(std::int64_t now, bool limited) override { retry.plan(now, limited); }
+    void restart(std::int64_t now) override { retry.restart(now); }
+
+    class ShellBridge;
+
+    std::int64_t now() const;
+    void makeShell();
+    void readResults();
+    std::unique_ptr<ui::Clickable> makeLink(ui::Text text, std::function<void()> action);
+    std::unique_ptr<ui::Clickable> makeCloseLink();
+    void openConsoleLink(const juce::String& address);
+    void consoleButtonStyle(juce::TextButton& button, bool primary);
+    void openHelpCard();
+    void closeHelpCard();
+    void themeChosen(bool dark);
+    void saveStudioTheme(bool dark);
+    void chooseLanguage(appearance::Language language);
+    void emailCodePayload(std::vector<std::uint8_t> payload);
+    void siteSignInFailed();
+    void layoutWide(int cx, int cy);
+    void layoutCompact(juce::Rectangle<int> card);
+    bool wideAllowed();
+    void leaveEmailCode();
+    float textHeight(const juce::String& text, float width) const;
+
+    PanelParts parts;
+    RetrySchedule retry;
+    AccountReader reader;
+    ReadingResults results;
+    std::unique_ptr<ShellBridge> bridge;
+    std::unique_ptr<ui::Shell> shell;
+    std::shared_ptr<ui::HelpState> help;
+    ui::Actions helpActions;
+    nexoryweb::BrowserSignIn browser;
+
+    std::unique_ptr<juce::Drawable> logo, wideLogo;
+    WideCardArt wideArt;
+    juce::ComponentDragger dragger;
+    std::string themeFolder;
+    ui::WindowCallbacks windowCallbacks;
+
+    bool firstRead = false;
+    bool startingAgent = false;
+    bool signingIn = false;
+    bool agentContactLost = true;
+    bool helpOpen = false;
+    bool languageChoice = false;
+    bool passwordForm = false;
+    bool siteWait = false;
+    bool backgroundFill = false;
+    bool wide = false;
+    bool statusError = false;
+    bool statusNotice = false;
+    bool draftPreview = false;
+    juce::String heldMessage, heldUrl;
+    juce::String agentStartText;
+    juce::String pendingProductId;
+    juce::var appearanceValue, draftAppearance;
+    std::string agentVersionText;
+    juce::String knownAccount;
+    juce::Rectangle<int> cardBounds, headerBounds, warningBounds;
+    bool wasShowing = false, lastForeground = false;
+    bool refreshRequested = false, wokeLatch = false, accountRefreshAsked = false;
+    bool layoutCheckPending = false, pageNoted = false;
+    ui::Page notedPage = ui::Page::home;
+    std::int64_t lastRefreshStartNotice = 0;
+    MessageType readingType = MessageType::accountStatus;
+    const char* readingCause = nullptr;
+    std::atomic<bool> closing{false};
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(NexoryPanel)
+    JUCE_DECLARE_NON_COPYABLE(NexoryPanel)
+};
+
+// The console's status line for a failed account reading: the saved
+// sign-in that can no longer be read, else the status's own sentence.
+juce::String vaultMessage(const Reply& reply);
+
+// What one agent contact notes in the incident trail.
+struct AgentContactNote {
+    const char* trail = nullptr;  // "agent-ok", "agent-lost", "network-error" or none
+    bool outcome = false;         // the outcome hook hears "agentContact"
+    bool lost = false;            // the contact counts as lost afterwards
+    std::string cause;            // with an incident, its cause
+    const char* phase = nullptr;  // "signin", "session" or "startup"
+};
+AgentContactNote agentContactNote(MessageType type, const Reply& reply, const char* cause, bool contactLost,
+                                  bool signInSent, bool accountKnown);
+
+}  // namespace torva::nexory

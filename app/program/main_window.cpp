@@ -1,0 +1,226 @@
+#include "app/program/main_window.h"
+
+#include <cmath>
+
+#include "app/core/program_log.h"
+#include "app/core/window_placement.h"
+#include "app/look/tokens.h"
+
+namespace torva::nexory {
+namespace {
+
+namespace placement = ui::Window;
+
+// The framework's title bar, drawn while the content has no title area of its own.
+constexpr int frameTitleHeight = 30;
+
+juce::String twoPlaces(float value) { return juce::String(value, 2); }
+
+}  // namespace
+
+NexoryApplication::Window::Window(std::unique_ptr<ui::WindowContent> panel)
+    : juce::DocumentWindow("Harbelle Nexory", appearance::colours().app, juce::DocumentWindow::allButtons, true) {
+    auto content = std::make_unique<ui::ZoomedContent>(std::move(panel));
+    content_ = content.get();
+    content_->setVisible(true);
+    content_->onZoomChanged = [this](float zoom) { content_->panel().zoomChanged(zoom); };
+    setContentOwned(content.release(), false);
+
+    auto& inside = content_->panel();
+    inside.onLayout = [this] { layout(); };
+    inside.onClose = [this] { closeButtonPressed(); };
+    inside.onRestyled = [this] { restyled(); };
+    ui::WindowCallbacks callbacks;
+    callbacks.minimise = [this] { setMinimised(true); };
+    callbacks.toggleMaximise = [this] { setFullScreen(!isFullScreen()); };
+    callbacks.close = [this] { closeButtonPressed(); };
+    callbacks.isMaximised = [this] { return isFullScreen(); };
+    inside.setWindowCallbacks(std::move(callbacks));
+    layout();
+}
+
+NexoryApplication::Window::~Window() {
+    savePlacement();
+    frame_.reset();
+    clearContentComponent();
+}
+
+juce::Rectangle<int> NexoryApplication::Window::usableArea(bool& found) const {
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const juce::Displays::Display* display =
+        placed_ ? displays.getDisplayForPoint(getBounds().getCentre()) : displays.getPrimaryDisplay();
+    found = display != nullptr;
+    return found ? display->userArea : placement::noDisplayArea;
+}
+
+juce::Point<int> NexoryApplication::Window::consoleSizeNow() const {
+    auto& inside = content_->panel();
+    return placement::consoleSize(appearance::metrics().loginCardWidth, inside.cardHeight(), inside.wideLayout(),
+                                  content_->zoom());
+}
+
+void NexoryApplication::Window::resetNativeWindow() {
+    removeFromDesktop();
+    setConstrainer(nullptr);
+    // The framework draws the frame itself here: its own title bar while the
+    // content has no title area, none once the content draws one.
+    setUsingNativeTitleBar(false);
+    const bool ownTitle = !consoleMode_ && !content_->panel().drawsTitleArea();
+    setTitleBarHeight(ownTitle ? frameTitleHeight : 0);
+    setTitleBarButtonsRequired(consoleMode_ ? 0 : juce::DocumentWindow::allButtons, false);
+    // Ctrl+W closes on its press (keyPressed); the framework's own shortcut on
+    // the close button would close again on a release it may never see.
+    if (auto* close = getCloseButton()) close->clearShortcuts();
+    setResizable(!consoleMode_, false);
+    setDropShadowEnabled(!consoleMode_);
+    setOpaque(!consoleMode_);
+    setBackgroundColour(consoleMode_ ? juce::Colour(0x00000000u) : appearance::colours().app);
+    addToDesktop();
+}
+
+void NexoryApplication::Window::layout() {
+    auto& inside = content_->panel();
+    const bool wantConsole = !inside.shellFace();
+    bool found = false;
+    const auto area = usableArea(found);
+    const auto centre = placed_ ? getBounds().getCentre() : area.getCentre();
+
+    if (placed_ && consoleMode_ == wantConsole) {
+        if (consoleMode_) {
+            const auto size = consoleSizeNow();
+            if (size.x != getWidth() || size.y != getHeight()) setBounds(placement::resizeConsole(getBounds(), size, area));
+        }
+        return;
+    }
+
+    content_->setZoom(found ? placement::zoomFactor(area.getHeight(), appearance::metrics().fontScale) : 1.0f);
+    const bool wasForeground = placed_ && isVisible() && !isMinimised() && juce::Process::isForegroundProcess();
+    savePlacement();
+    placed_ = true;
+    consoleMode_ = wantConsole;
+    resetNativeWindow();
+
+    if (!consoleMode_) {
+        setResizeLimits(placement::minShellWidth, placement::minShellHeight, placement::maxShellWidth,
+                        placement::maxShellHeight);
+        restorePlace(area, centre);
+    } else {
+        const auto size = consoleSizeNow();
+        setBounds(centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y);
+    }
+    shownOnce_ = isShowing();
+    applyZoom();
+
+    if (!consoleMode_) {
+        FrameCallbacks frame;
+        frame.hitKind = [this] {
+            return content_->panel().frameHit(juce::Desktop::getMousePosition());
+        };
+        frame.hover = [this](bool hovered) { content_->panel().maximiseHover(hovered); };
+        frame.click = [this] { setFullScreen(!isFullScreen()); };
+        installFrameHandler(*this, std::move(frame), frame_);
+    }
+    if (isVisible() && (wasForeground || juce::Process::isForegroundProcess())) toFront(true);
+}
+
+void NexoryApplication::Window::restorePlace(juce::Rectangle<int> area, juce::Point<int> centre) {
+    const auto& m = appearance::metrics();
+    const auto first = placement::firstOpeningSize(area, m.windowWidth, m.windowHeight);
+    std::optional<std::string> text = placement::savedPlacementText();
+    juce::Rectangle<int> saved;
+    if (text && placement::parsePlacement(*text, saved)) {
+        std::vector<juce::Rectangle<int>> areas;
+        for (const auto& display : juce::Desktop::getInstance().getDisplays().displays) areas.push_back(display.userArea);
+        const auto check = placement::checkSavedPlace(saved, first, areas);
+        if (check != placement::PlaceCheck::accepted) {
+            log("window: saved place " + juce::String(*text) + " not used (" + placement::placeRefusal(check) +
+                "), first opening size instead");
+            text.reset();
+        }
+    } else {
+        text.reset();
+    }
+    if (text && restoreWindowStateFromString(juce::String(*text))) return;
+    setBounds(placement::centredInArea(centre, first, area));
+}
+
+void NexoryApplication::Window::applyZoom() {
+    if (!placed_ || zooming_ || !isOnDesktop()) return;
+    const juce::ScopedValueSetter<bool> guard(zooming_, true);
+    float zoom = 1.0f;
+    int usable = 0;
+    const float scale = appearance::metrics().fontScale;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getBounds())) {
+        usable = display->userArea.getHeight();
+        zoom = placement::zoomFactor(usable, scale);
+    }
+    if (std::abs(zoom - content_->zoom()) < placement::zoomTolerance) return;
+    log("window: zoom " + twoPlaces(content_->zoom()) + " -> " + twoPlaces(zoom) + " (usable height " +
+        juce::String(usable) + ", texts " + twoPlaces(scale) + ")");
+    content_->setZoom(zoom);
+    if (consoleMode_) {
+        auto& inside = content_->panel();
+        const auto size = placement::zoomStep(
+            zoom, {0, 0, inside.wideLayout() ? placement::wideConsoleWidth : appearance::metrics().loginCardWidth + 64,
+                   inside.wideLayout() ? placement::wideConsoleHeight : inside.cardHeight() + 68});
+        if (size.getWidth() != getWidth() || size.getHeight() != getHeight())
+            setBounds(getBounds().getCentreX() - size.getWidth() / 2, getY(), size.getWidth(), size.getHeight());
+    }
+}
+
+void NexoryApplication::Window::savePlacement() {
+    if (!placed_ || consoleMode_ || !isOnDesktop() || !shownOnce_) return;
+    const std::string text = placement::placementOf(getWindowStateAsString().toStdString());
+    if (!placement::writePlacementText(text)) log("window: window.txt not written (" + juce::String(text) + ")");
+}
+
+void NexoryApplication::Window::restyled() {
+    setBackgroundColour(consoleMode_ ? juce::Colour(0x00000000u) : appearance::colours().app);
+    applyZoom();
+    repaint();
+}
+
+void NexoryApplication::Window::visibilityChanged() {
+    juce::DocumentWindow::visibilityChanged();
+    if (isShowing()) shownOnce_ = true;
+}
+
+void NexoryApplication::Window::paint(juce::Graphics& g) {
+    if (!consoleMode_) juce::DocumentWindow::paint(g);
+}
+
+bool NexoryApplication::Window::keyPressed(const juce::KeyPress& key) {
+    const bool w = juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(key.getKeyCode())) == 'W';
+    if (w && key.getModifiers().withoutMouseButtons() == juce::ModifierKeys(juce::ModifierKeys::ctrlModifier)) {
+        closeButtonPressed();
+        return true;
+    }
+    return juce::DocumentWindow::keyPressed(key);
+}
+
+void NexoryApplication::Window::resized() {
+    juce::DocumentWindow::resized();
+    applyZoom();
+}
+
+void NexoryApplication::Window::moved() {
+    juce::DocumentWindow::moved();
+    applyZoom();
+}
+
+void NexoryApplication::Window::parentSizeChanged() {
+    juce::DocumentWindow::parentSizeChanged();
+    applyZoom();
+}
+
+juce::BorderSize<int> NexoryApplication::Window::getBorderThickness() {
+    return consoleMode_ ? juce::BorderSize<int>() : juce::DocumentWindow::getBorderThickness();
+}
+
+void NexoryApplication::Window::closeButtonPressed() {
+    content_->panel().leaveForClose();
+    savePlacement();
+    setVisible(false);
+}
+
+}  // namespace torva::nexory

@@ -1,0 +1,55 @@
+#pragma once
+// The program's one main window. It follows the panel's face: the fixed,
+// borderless console card, or the resizable Shell window whose place is kept
+// in "window.txt" and whose whole content is zoomed down on low displays.
+// Closing it only hides it: the program stays in the notification area.
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/core/frame_handler.h"
+#include "app/core/zoomed_content.h"
+#include "app/program/nexory_application.h"
+
+namespace torva::nexory {
+
+class NexoryApplication::Window : public juce::DocumentWindow {
+public:
+    explicit Window(std::unique_ptr<ui::WindowContent> panel);
+    ~Window() override;
+
+    ui::WindowContent& panel() { return content_->panel(); }
+    bool consoleMode() const { return consoleMode_; }
+    float zoom() const { return content_->zoom(); }
+
+    // Places the window for the panel's face; called at construction and
+    // after every change of the panel's layout.
+    void layout();
+    void applyZoom();
+    void savePlacement();
+
+    void visibilityChanged() override;
+    void paint(juce::Graphics& g) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void resized() override;
+    void moved() override;
+    void parentSizeChanged() override;
+    juce::BorderSize<int> getBorderThickness() override;
+    void closeButtonPressed() override;
+
+private:
+    juce::Rectangle<int> usableArea(bool& found) const;
+    juce::Point<int> consoleSizeNow() const;
+    void resetNativeWindow();
+    void restorePlace(juce::Rectangle<int> area, juce::Point<int> centre);
+    void restyled();
+
+    ui::ZoomedContent* content_ = nullptr;
+    std::unique_ptr<FrameHandler> frame_;
+    bool zooming_ = false;
+    bool placed_ = false;
+    bool consoleMode_ = false;
+    bool shownOnce_ = false;
+};
+
+}  // namespace torva::nexory

@@ -1,0 +1,61 @@
+#include "app/store/folder_settings.h"
+
+#include "app/store/folder_path.h"
+#include "app/store/folder_verdicts.h"
+#include "app/store/settings_file.h"
+
+namespace torva::nexory {
+namespace folders {
+
+bool hasFolder(std::string_view format) { return format == "vst3" || format == "vst2" || format == "clap"; }
+
+std::optional<std::string> folderFor(const Settings& settings, std::string_view format) {
+    if (!settings.enabled || !hasFolder(format)) return std::nullopt;
+    const auto found = settings.folders.find(juce::String(std::string(format)));
+    if (found == settings.folders.end() || found->second.isEmpty()) return std::nullopt;
+    return found->second.toStdString();
+}
+
+Settings load(const std::string& path) { return readFolderSettings(settingsfile::read(path, fileLimit), true); }
+
+bool write(const std::string& path, const Settings& settings) {
+    return settingsfile::write(path, writeFolderSettings(settings));
+}
+
+Settings settingsForDiagnostic(const juce::File& file, bool windowsRules) {
+    if (!file.existsAsFile() || file.getSize() > static_cast<juce::int64>(fileLimit)) return {};
+    return readFolderSettings(juce::JSON::parse(file.loadFileAsString()), windowsRules);
+}
+
+}  // namespace folders
+
+folders::Settings readFolderSettings(const juce::var& json, bool windowsRules) {
+    folders::Settings settings;
+    auto* root = json.getDynamicObject();
+    if (root == nullptr || !root->hasProperty("version") || !(root->getProperty("version") == juce::var(1)))
+        return settings;
+    const juce::var enabled = root->getProperty("enabled");
+    settings.enabled = enabled.isBool() && static_cast<bool>(enabled);
+    if (auto* chosen = root->getProperty("folders").getDynamicObject()) {
+        for (const char* format : folders::choosable) {
+            const juce::var value = chosen->getProperty(format);
+            if (!value.isString()) continue;
+            const std::string folder = value.toString().toStdString();
+            if (folders::classifyPath(folder, windowsRules, {}) == 0) settings.folders[format] = value.toString();
+        }
+    }
+    return settings;
+}
+
+juce::var writeFolderSettings(const folders::Settings& settings) {
+    auto* root = new juce::DynamicObject();
+    root->setProperty("version", 1);
+    root->setProperty("enabled", settings.enabled);
+    auto* chosen = new juce::DynamicObject();
+    for (const auto& [format, folder] : settings.folders)
+        if (folders::hasFolder(format.toStdString()) && folder.isNotEmpty()) chosen->setProperty(format, folder);
+    root->setProperty("folders", juce::var(chosen));
+    return juce::var(root);
+}
+
+}  // namespace torva::nexory

@@ -1,0 +1,103 @@
+// The account re-reading schedule with a hand-moved clock and a fixed
+// random source.
+#include "app/core/retry_schedule.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using torva::nexory::RetrySchedule;
+
+constexpr std::int64_t t0 = 1700000000000;
+
+TEST(RetrySchedule, QuickPlansLengthenAndABackOffResetsTheirCount) {
+    RetrySchedule s;
+    const std::int64_t expected[] = {5000, 15000, 60000, 300000, 300000};
+    for (std::int64_t delay : expected) {
+        s.plan(t0, false);
+        EXPECT_EQ(s.next - t0, delay);
+    }
+    s.plan(t0, true);
+    s.plan(t0, false);
+    EXPECT_EQ(s.next - t0, 5000);  // a back-off in between restarted the quick plans
+}
+
+TEST(RetrySchedule, BackOffPlansAddTheRandomPart) {
+    RetrySchedule s;
+    std::int64_t asked = 0;
+    s.random = [&](std::int64_t bound) {
+        asked = bound;
+        return 9999;
+    };
+    const std::int64_t expected[] = {30000, 60000, 120000, 300000, 300000};
+    for (std::int64_t delay : expected) {
+        s.plan(t0, true);
+        EXPECT_EQ(s.next - t0, delay + 9999);
+        EXPECT_EQ(asked, 10000);
+    }
+    s.plan(t0, false);
+    s.plan(t0, true);
+    EXPECT_EQ(s.next - t0, 30000 + 9999);
+    s.random = nullptr;  // without a random source there is no jitter
+    s.plan(t0, true);
+    EXPECT_EQ(s.next - t0, 60000);
+}
+
+TEST(RetrySchedule, APendingPlanIsDueByTimeOrWakeWhileShowing) {
+    struct Case {
+        const char* what;
+        bool backOff;
+        std::int64_t next;  // the planned attempt, ms after the plan
+        std::int64_t at;
+        bool showing, woke, due;
+    };
+    const Case cases[] = {
+        {"before its time", false, 5000, 4999, true, false, false},
+        {"at its time", false, 5000, 5000, true, false, true},
+        {"woke 30 s after a quick plan", false, 60000, 30001, true, true, true},
+        {"woke 30 s after a back-off plan", true, 60000, 30001, true, true, false},
+        {"woke at 30 s exactly", false, 60000, 30000, true, true, false},
+        {"hidden, time passed, 15 min not gone", false, 5000, 899999, false, false, false},
+        {"hidden, 15 min after the plan", false, 5000, 900000, false, false, true},
+        {"the clock went back", false, 5000, -1, false, false, true},
+    };
+    for (const auto& c : cases) {
+        RetrySchedule s;
+        s.plan(t0, c.backOff);
+        s.next = t0 + c.next;
+        EXPECT_EQ(s.isDue(t0 + c.at, c.showing, c.woke), c.due) << c.what;
+    }
+}
+
+TEST(RetrySchedule, AfterARestartTheReadingIsPeriodic) {
+    RetrySchedule s;
+    s.random = [](std::int64_t bound) { return bound == 60000 ? 1234 : 0; };
+    s.plan(t0, false);
+    s.restart(t0);
+    EXPECT_EQ(s.next, 0);
+    EXPECT_EQ(s.quickCount, 0);
+    EXPECT_EQ(s.jitter, 1234);
+    EXPECT_FALSE(s.isDue(t0 + 900000 + 1234, true, false));
+    EXPECT_TRUE(s.isDue(t0 + 900000 + 1235, true, false));
+    EXPECT_FALSE(s.isDue(t0 + 14400000 + 1234, false, false));
+    EXPECT_TRUE(s.isDue(t0 + 14400000 + 1235, false, false));
+    EXPECT_FALSE(s.isDue(t0 + 30000, true, true));
+    EXPECT_TRUE(s.isDue(t0 + 30001, true, true));
+    // Never read: due at once.
+    RetrySchedule fresh;
+    EXPECT_TRUE(fresh.isDue(t0, true, false));
+    s.reset();
+    EXPECT_EQ(s.base, 0);
+    EXPECT_TRUE(s.random);
+}
+
+TEST(RetrySchedule, SystemRandomStaysBelowItsBound) {
+    const auto random = torva::nexory::systemRandom();
+    for (int i = 0; i < 200; ++i) {
+        const auto v = random(10);
+        EXPECT_GE(v, 0);
+        EXPECT_LT(v, 10);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// The shell's side of the help flow, the usage question and the migration
+// screen's cross: what it rebuilds, announces, lists and records.
+#include "tests/app/shell/shell_rig.h"
+
+#include "app/look/announce.h"
+#include "app/look/text_lookup.h"
+#include "app/shell/help_notice.h"
+#include "app/support/support_screens.h"
+
+namespace shell_testing {
+namespace {
+
+// A help page as the support pages make it, showing the help state's step.
+class TestHelpPage : public ui::HelpScreen {
+public:
+    TestHelpPage(ui::Actions& a, const ui::Session& s, juce::String topicShown, int stepShown)
+        : HelpScreen(a, s), shownTopic(std::move(topicShown)), shownStep(stepShown) {
+        first.setWantsKeyboardFocus(true);
+        addAndMakeVisible(first);
+    }
+    juce::String topic() const override { return shownTopic; }
+    int step() const override { return shownStep; }
+    std::array<juce::Component*, 2> focusTargets() override { return {&first, nullptr}; }
+    int arrange(int) override {
+        ++arranged;
+        return 400;
+    }
+    juce::String shownTopic;
+    int shownStep;
+    int arranged = 0;
+    juce::Component first;
+};
+
+struct HelpRig : ShellRig {
+    HelpRig() : ShellRig(false) {
+        auto record = help;
+        pages->make = [record](const ui::PageRequest& request, ui::Actions& actions,
+                               const ui::Session& session) -> std::unique_ptr<ui::Screen> {
+            if (request.page != ui::Page::help)
+                return nullptr;
+            return std::make_unique<TestHelpPage>(actions, session, request.argument, record->step);
+        };
+        make();
+        ui::announcementListener() = [this](const juce::String& said) { announced.add(said); };
+    }
+    ~HelpRig() { ui::announcementListener() = nullptr; }
+    juce::StringArray announced;
+};
+
+TEST(HelpAnnouncements, ByTopicAndStep) {
+    look_tests::startGui();
+    HelpStateRecord record;
+    record.firstFact = "Harbelle Nexory n’arrive pas à joindre le serveur";
+    FakeHelp help(std::make_shared<HelpStateRecord>(record));
+    const auto sent = ui::text(ui::Text::helpSentTitle) + ". ";
+    EXPECT_EQ(ui::helpAnnouncement("plugin", 3, help), sent + ui::text(ui::Text::helpSentNoNumber));
+    EXPECT_EQ(ui::helpAnnouncement("plugin", 2, help), record.firstFact);
+    EXPECT_EQ(ui::helpAnnouncement("plugin", 1, help), ui::text(ui::Text::helpRunningPc));
+    EXPECT_TRUE(ui::helpAnnouncement("plugin", 0, help).isEmpty());
+    EXPECT_TRUE(ui::helpAnnouncement("account", 3, help).isEmpty());
+
+    record.requestNumber = 4812;
+    FakeHelp numbered(std::make_shared<HelpStateRecord>(record));
+    EXPECT_EQ(ui::helpSentText(numbered), ui::textWith(ui::Text::helpSentBody, {{"n", "4812"}}));
+    EXPECT_TRUE(ui::helpSentText(numbered).contains("4812"));
+}
+
+TEST(ShellHelp, ANewStepRebuildsTheHelpPageAndSaysWhatItShows) {
+    HelpRig rig;
+    rig.take(threeProducts(0));
+    rig.shell->show(ui::Page::help, "plugin");
+    rig.help->step = 1;
+    const auto built = rig.pages->built.size();
+    rig.shell->helpChanged(true);
+    pump(10);
+    EXPECT_EQ(rig.pages->built.size(), built + 1);
+    EXPECT_EQ(rig.announced, juce::StringArray{ui::text(ui::Text::helpRunningPc)});
+
+    // Ready to send: a refresh, and its title said once.
+    rig.help->step = 2;
+    rig.shell->show(ui::Page::help, "plugin");
+    rig.announced.clear();
+    rig.shell->helpChanged(false);
+    pump(10);
+    rig.shell->helpChanged(false);
+    pump(10);
+    EXPECT_EQ(rig.announced, juce::StringArray{ui::text(ui::Text::helpPlugin)});
+
+    // Another topic: the page lays itself out again in place.
+    rig.shell->show(ui::Page::help, "account");
+    auto* page = dynamic_cast<TestHelpPage*>(rig.shell->currentScreen());
+    ASSERT_NE(page, nullptr);
+    const int arranged = page->arranged;
+    const auto count = rig.pages->built.size();
+    rig.shell->helpChanged(false);
+    rig.shell->helpUpdated();
+    pump(10);
+    EXPECT_EQ(rig.pages->built.size(), count);
+    EXPECT_GT(page->arranged, arranged);
+
+    // Elsewhere the help flow changes no page.
+    rig.shell->show(ui::Page::library, {});
+    const auto elsewhere = rig.pages->built.size();
+    rig.shell->helpChanged(true);
+    pump(10);
+    EXPECT_EQ(rig.pages->built.size(), elsewhere);
+}
+
+TEST(ShellHelp, TheNoticeStripOnTheSupportPages) {
+    HelpRig rig;
+    rig.take(threeProducts(0));
+    auto* strip = dynamic_cast<ui::HelpNotice*>(rig.shell->helpNoticeStrip());
+    ASSERT_NE(strip, nullptr);
+    rig.help->linkFailed = true;
+    const struct {
+        ui::Page page;
+        bool shown;
+    } cases[] = {{ui::Page::account, true},  {ui::Page::help, true},  {ui::Page::requests, true},
+                 {ui::Page::write, true},    {ui::Page::home, false}, {ui::Page::library, false}};
+    for (const auto& c : cases) {
+        rig.shell->show(c.page, {});
+        EXPECT_EQ(strip->isVisible(), c.shown) << static_cast<int>(c.page);
+    }
+    rig.shell->show(ui::Page::help, {});
+    EXPECT_EQ(strip->message(), ui::text(ui::Text::helpLinkFailed));
+    EXPECT_TRUE(strip->copyButton().isVisible());
+    // Over the page's column (1280 − 2 × the page padding, + 24), 14 above the bottom.
+    const int padding = appearance::metrics().pagePadding;
+    EXPECT_EQ(strip->getWidth(), std::min(1280 - 2 * padding + 24, 1280 - 32));
+    EXPECT_EQ(strip->getX(), (1280 - strip->getWidth()) / 2);
+    EXPECT_EQ(strip->getBottom(), 800 - 14);
+    EXPECT_GE(strip->getHeight(), 58);
+    EXPECT_EQ(strip->closeButton().getBounds(),
+              juce::Rectangle<int>(strip->getWidth() - 42, strip->getHeight() / 2 - 16, 32, 32));
+
+    strip->copyButton().onClick();
+    rig.shell->show(ui::Page::help, {});
+    EXPECT_EQ(strip->message(), ui::text(ui::Text::helpLinkCopied));
+    EXPECT_FALSE(strip->copyButton().isVisible());
+    rig.help->settingsFailed = true;
+    rig.shell->show(ui::Page::help, {});
+    EXPECT_EQ(strip->message(), ui::text(ui::Text::helpSettingsFailed));
+    strip->closeButton().onClick();
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_EQ(rig.help->clears, 1);
+}
+
+TEST(ShellUsage, AtMostFourInstalledPluginsOnceTheInventoryIsComplete) {
+    ShellRig rig;
+    auto session = threeProducts(0);
+    for (const char* id : {"d", "e"})
+        session.products.push_back({juce::String(id).toUpperCase(), id, productRecord(id), true});
+    rig.take(session);
+    EXPECT_TRUE(rig.shell->usagePlugins().empty());  // the rig's inventory lists nothing
+    ui::Installed installed;
+    installed.known = false;
+    for (const char* id : {"a", "a", "x", "b", "c", "", "d", "e"}) {
+        ui::InstalledCopy copy;
+        copy.productId = id;
+        copy.excluded = juce::String(id) == "c";
+        installed.copies.push_back(copy);
+    }
+    installed.revision = 7;
+    rig.inventory->installed = installed;
+    rig.shell->timerCallback();
+    EXPECT_TRUE(rig.shell->usagePlugins().empty());  // not complete yet
+    rig.inventory->installed.known = true;
+    rig.inventory->installed.revision = 8;
+    rig.shell->timerCallback();
+    const auto plugins = rig.shell->usagePlugins();
+    juce::StringArray names;
+    for (const auto& p : plugins)
+        names.add(p.name + "/" + p.catalogueName);
+    EXPECT_EQ(names, (juce::StringArray{"A/A", "B/B", "D/D", "E/E"}));
+}
+
+TEST(ShellUsage, AQuestionTheReadingMakesMootIsDropped) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    rig.shell->askUsage(false, {}, [](bool) {}, [] {});
+    ASSERT_NE(rig.shell->usageQuestionScreen(), nullptr);
+    rig.shell->dropUsageQuestion();
+    EXPECT_EQ(rig.shell->usageQuestionScreen(), nullptr);
+    rig.shell->dropUsageQuestion();  // nothing left to drop
+}
+
+juce::var journalOf(const char* text) { return juce::JSON::parse(juce::String::fromUTF8(text)); }
+
+TEST(RetryAfterRestore, EveryPendingItemSawItsCardAfterItsLastInstall) {
+    migration::Snapshot snapshot;
+    snapshot.state = 2;
+    snapshot.items = {{"former-a", "a"}, {"former-b", "b", true}};  // b is done: not looked at
+    const struct {
+        const char* journal;
+        bool offered;
+    } cases[] = {
+        {R"({"restored": [{"identity": "former-a", "at": 20, "cardSeen": true}],
+             "records": [{"identity": "former-a", "state": "installed", "at": 10}]})", true},
+        {R"({"restored": [{"identity": "former-a", "at": 5, "cardSeen": true}],
+             "records": [{"identity": "former-a", "state": "installed", "at": 10}]})", false},
+        {R"({"restored": [{"identity": "former-a", "at": 20, "cardSeen": false}]})", false},
+        {R"({"restored": [{"identity": "former-a", "at": 20, "cardSeen": true}],
+             "records": [{"identity": "former-a", "state": "failed", "at": 30}]})", true},
+        {R"({})", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::retryAfterRestore(snapshot, journalOf(c.journal)), c.offered) << c.journal;
+    snapshot.items[0].failed = true;  // nothing pending
+    EXPECT_FALSE(ui::retryAfterRestore(snapshot, journalOf(cases[0].journal)));
+}
+
+TEST(MigrationCard, TheCrossTakesBackARetryOrPutsTheMigrationOff) {
+    for (const bool retry : {true, false}) {
+        ShellRig rig(false);
+        rig.withServices = true;
+        rig.settingsFolder = "C:\\Users\\ana\\AppData\\Roaming\\Harbelle Nexory";
+        rig.make();
+        Gestures gestures;
+        rig.services->journal = journalOf(retry ? R"({"restored": [
+            {"identity": "former-a", "at": 20, "cardSeen": true}, {"identity": "former-b", "at": 20, "cardSeen": true},
+            {"identity": "former-c", "at": 20, "cardSeen": true}]})"
+                                                : "{}");
+        rig.engine->snapshot.state = 2;
+        rig.engine->snapshot.restored.push_back({"former-a", "a", true});  // a card over the window
+        for (const char* item : {"former-a", "former-b", "former-c"})
+            rig.engine->snapshot.items.push_back({item, juce::String(item).fromLastOccurrenceOf("-", false, false)});
+        rig.take(threeProducts(0));
+        pump(10);
+        ASSERT_TRUE(rig.shell->migrationScreen()->isVisible());
+        ASSERT_EQ(rig.shell->migrationScreen()->mode(), 1);
+        rig.engine->calls.clear();
+
+        rig.view->cross();
+        EXPECT_FALSE(rig.shell->migrationScreen()->isVisible());
+        ASSERT_FALSE(gestures.written.empty());
+        const auto& last = gestures.written.back();
+        if (retry) {
+            EXPECT_EQ(rig.engine->calls, (juce::StringArray{"decline former-a", "decline former-b", "decline former-c",
+                                                            "refresh"}));
+            EXPECT_EQ(last.result, "declined");
+            for (const auto& n : rig.shell->bellPanel().shown())
+                EXPECT_NE(n.kind, ui::Notice::migrationWaiting);
+        } else {
+            const juce::String line = "Harbelle Nexory: migration screen closed by its cross (card, 3 product(s) "
+                                      "ready); nothing changed, back at the next launch";
+            EXPECT_EQ(rig.services->migrationLog, juce::StringArray{line});
+            EXPECT_EQ(last.result, "closed");
+            EXPECT_EQ(last.detail, line.toStdString());
+            EXPECT_TRUE(rig.shell->currentSession().migrationPutOff);
+            EXPECT_EQ(rig.shell->bellPanel().shown().at(0).kind, ui::Notice::migrationWaiting);
+        }
+    }
+}
+
+TEST(MigrationCard, NothingHappensBeforeTheSnapshotIsReadyOrWithoutItsCross) {
+    ShellRig rig;
+    rig.engine->snapshot.state = 3;
+    rig.take(threeProducts(0));
+    pump(10);
+    ASSERT_TRUE(rig.shell->migrationScreen()->isVisible());
+    Gestures gestures;
+    rig.view->cross();
+    EXPECT_TRUE(rig.shell->migrationScreen()->isVisible());
+    rig.engine->snapshot.state = 2;
+    rig.engine->snapshot.items.push_back({"former-a", "a"});
+    rig.shell->migrationTick();
+    rig.view->crossVisible = false;
+    rig.view->cross();
+    EXPECT_TRUE(rig.shell->migrationScreen()->isVisible());
+    EXPECT_TRUE(gestures.written.empty());
+}
+
+TEST(MigrationEngineHost, WhatTheEngineAsksOfTheShellFromItsThread) {
+    ShellRig rig(false);
+    rig.withServices = true;
+    rig.make();
+    rig.take(threeProducts(0));
+    auto& host = rig.engine->host;
+    ASSERT_TRUE(host.dawBusy);
+    EXPECT_TRUE(host.dawBusy());
+    rig.services->dawRunning = true;
+    EXPECT_TRUE(host.dawBusy());
+    EXPECT_EQ(rig.services->dawBusyReasons, (juce::StringArray{"", "(known name)"}));
+
+    EXPECT_EQ(host.descriptor("b").getProperty("version", {}).toString(), "2.0");
+    EXPECT_TRUE(host.descriptor("x").isVoid());
+    // Its links: a reading up to 300 s old serves without asking for another.
+    rig.advance(299999);
+    EXPECT_EQ(host.links("b", false).getProperty("productId", {}).toString(), "b");
+    EXPECT_EQ(rig.readsAsked, 0);
+}
+
+}  // namespace
+}  // namespace shell_testing

@@ -1,0 +1,517 @@
+// The 250 ms tick driven by hand over scripted installer progress, an
+// inventory and clocks the test moves: the refresh lock, ended promotions,
+// the queue after each outcome, failures of one cause, the DAW wait, the
+// reading that does not come, installs the inventory confirms, the spinner.
+#include "tests/app/shell/shell_rig.h"
+
+#include "app/actions/busy_flag.h"
+#include "app/actions/card_glow.h"
+#include "app/look/reduced_motion.h"
+#include "app/look/text_lookup.h"
+#include "app/look/translation.h"
+
+namespace shell_testing {
+namespace {
+
+// A rig whose tick runs only when the test calls it.
+struct TickRig : ShellRig {
+    explicit TickRig(bool services = true) : ShellRig(false) {
+        withServices = services;
+        make();
+        shell->stopTimer();
+    }
+    void tick() { shell->timerCallback(); }
+
+    // The installer's progress, as its operation thread would publish it.
+    void progress(const std::function<void(InstallProgress&)>& change) {
+        std::lock_guard<std::mutex> lock(installer->mutex);
+        change(installer->progress);
+    }
+    // The running operation ends with the text (French, as the installer words it).
+    void end(bool succeeded, const juce::String& text, const std::function<void(InstallProgress&)>& more = {}) {
+        progress([&](InstallProgress& p) {
+            p.busy = false;
+            p.succeeded = succeeded;
+            p.text = text;
+            p.percent = 100;
+            if (more)
+                more(p);
+        });
+        tick();
+        pump(5);
+    }
+    // The inventory found copies of these products, at version 2.0 in VST3.
+    void found(const juce::StringArray& ids) {
+        for (const auto& id : ids) {
+            ui::InstalledCopy copy;
+            copy.productId = id;
+            copy.buildId = "b-2";
+            copy.version = "2.0";
+            copy.format = "vst3";
+            copy.path = "C:\\Program Files\\Common Files\\VST3\\" + id + ".vst3";
+            copy.placed = true;
+            inventory->installed.copies.push_back(copy);
+        }
+        ++inventory->installed.revision;
+    }
+};
+
+juce::String french(ui::Text key) {
+    const auto before = appearance::currentLanguage.load();
+    appearance::currentLanguage = appearance::Language::french;
+    const auto said = ui::text(key);
+    appearance::currentLanguage = before;
+    return said;
+}
+
+TEST(ShellTick, TheRefreshButtonRestsFiveSeconds) {
+    TickRig rig;
+    rig.take(threeProducts(0));
+    auto* refresh = rig.shell->refreshControl();
+    rig.shell->actions.sync();
+    ASSERT_FALSE(refresh->isEnabled());
+    rig.counter.advance(4999);
+    rig.tick();
+    EXPECT_FALSE(refresh->isEnabled());
+    rig.counter.advance(1);
+    rig.tick();
+    EXPECT_TRUE(refresh->isEnabled());
+    rig.shell->actions.sync();
+    EXPECT_EQ(rig.refreshes, 2);
+}
+
+TEST(ShellTick, AnEndedPromotionAsksForAReadingOneWithdrawnOnlyRebuildsThePage) {
+    TickRig rig;
+    auto session = threeProducts(0);
+    auto* record = session.products[0].product.getDynamicObject();
+    record->setProperty("buyPath", "/products/a/acheter");
+    record->setProperty("price", "29 €");
+    auto* promo = new juce::DynamicObject();
+    promo->setProperty("endsAt", "2023-11-14T22:20:00Z");  // 400 s after the rig's clock
+    promo->setProperty("regularPrice", "49 €");
+    promo->setProperty("percent", 40);
+    record->setProperty("promo", juce::var(promo));
+    session.products[0].inLibrary = false;
+    rig.take(session);
+    rig.tick();  // the promotion runs
+    auto built = rig.pages->built.size();
+    rig.advance(399000);
+    rig.tick();
+    EXPECT_EQ(rig.readsAsked, 0);
+    EXPECT_EQ(rig.pages->built.size(), built);
+
+    rig.advance(1000);  // at its end
+    rig.tick();
+    EXPECT_EQ(rig.readsAsked, 1);
+    EXPECT_GT(rig.pages->built.size(), built);
+
+    // A promotion the catalogue takes back before its end: a new page, no reading.
+    rig.advance(-1000);
+    rig.take(session);
+    rig.tick();
+    record->removeProperty("promo");
+    rig.take(session);
+    built = rig.pages->built.size();
+    rig.tick();
+    EXPECT_EQ(rig.readsAsked, 1);
+    EXPECT_GT(rig.pages->built.size(), built);
+}
+
+TEST(ShellTick, TheQueueGoesOnOrStopsByTheOutcome) {
+    const struct {
+        const char* name;
+        bool succeeded;
+        juce::String text;
+        bool unknownCopies;
+        bool held;
+        bool goesOn;
+    } cases[] = {
+        {"success", true, french(ui::Text::installDone), false, false, true},
+        {"another failure", false, french(ui::Text::installerDownloadUnavailable), false, false, true},
+        {"held by a DAW", false, french(ui::Text::installerCloseDaw), false, true, true},
+        {"close the DAW", false, french(ui::Text::installerCloseDawRetry), false, false, false},
+        {"cancelled", false, french(ui::Text::installerCancelled), false, false, false},
+        {"copies to ask about", false, french(ui::Text::installerUnknownFound), true, false, false},
+    };
+    for (const auto& c : cases) {
+        TickRig rig;
+        rig.take(threeProducts(0));
+        rig.shell->actions.installAll({"a", "b", "c"});
+        pump(5);
+        rig.tick();  // the first operation runs
+        ASSERT_EQ(rig.started(), juce::StringArray{"a"}) << c.name;
+        rig.end(c.succeeded, c.text, [&](InstallProgress& p) {
+            p.dawRetry = c.held;
+            if (c.unknownCopies) {
+                replace::Copy copy;
+                copy.product = "a";
+                copy.format = "vst3";
+                copy.path = "C:\\VST3\\a.vst3";
+                p.unknown.push_back(copy);
+            }
+        });
+        pump(5);
+        EXPECT_EQ(rig.started(), c.goesOn ? (juce::StringArray{"a", "b"}) : juce::StringArray{"a"}) << c.name;
+        EXPECT_EQ(rig.queue().products, c.goesOn ? (juce::StringArray{"b", "c"}) : juce::StringArray{}) << c.name;
+        EXPECT_EQ(rig.queue().done, c.goesOn ? 1 : 0) << c.name;
+        EXPECT_EQ(rig.shell->openQuestionCard() != nullptr, c.unknownCopies) << c.name;
+        // A queue that goes on says a success only once it ends; the rest is said now.
+        const bool said = rig.toastText() == appearance::translate(c.text);
+        EXPECT_EQ(said, !c.succeeded && !c.unknownCopies) << c.name;
+    }
+}
+
+TEST(ShellTick, TheLastSuccessOfAQueueIsSaidAndItsCopiesAnnounced) {
+    TickRig rig;
+    rig.take(threeProducts(0));
+    std::vector<std::pair<juce::String, std::vector<std::string>>> announced;
+    rig.shell->copiesAppeared = [&announced](const juce::String& key, std::vector<std::string> paths) {
+        announced.emplace_back(key, std::move(paths));
+    };
+    rig.shell->actions.install("a");
+    pump(5);
+    rig.tick();
+    rig.end(true, french(ui::Text::installDone));
+    pump(5);
+    EXPECT_EQ(rig.toastText(), appearance::translate(french(ui::Text::installDone)));
+    EXPECT_TRUE(rig.shell->actions.checking("a"));
+
+    rig.found({"a"});
+    rig.tick();
+    EXPECT_FALSE(rig.shell->actions.checking("a"));
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0].first, "a");
+    EXPECT_EQ(announced[0].second, std::vector<std::string>{"C:\\Program Files\\Common Files\\VST3\\a.vst3"});
+    EXPECT_EQ(ui::glowState().count("a"), 1u);
+    EXPECT_FLOAT_EQ(ui::glowLevel("a"), 0.25f);
+    ui::glowState().clear();
+}
+
+TEST(ShellTick, AnInstallTheInventoryNeverConfirmsIsLetGoAfter45Seconds) {
+    TickRig rig;
+    rig.take(threeProducts(0));
+    rig.shell->actions.install("b");
+    pump(5);
+    rig.end(true, french(ui::Text::installDone));
+    ASSERT_TRUE(rig.shell->actions.checking("b"));
+    rig.advance(44999);
+    rig.tick();
+    EXPECT_TRUE(rig.shell->actions.checking("b"));
+    rig.advance(1);
+    rig.tick();
+    EXPECT_FALSE(rig.shell->actions.checking("b"));
+    EXPECT_EQ(ui::glowState().count("b"), 0u);
+}
+
+TEST(ShellTick, TwoFailuresOfOneCauseStopTheProductOnce) {
+    TickRig rig;
+    Gestures gestures;
+    rig.take(threeProducts(0));
+    const auto fail = [&rig](const char* cause) {
+        rig.progress([](InstallProgress& p) {
+            p = InstallProgress{};
+            p.subject = "a";
+            p.busy = true;
+            p.operation = "op-" + juce::String(juce::Random::getSystemRandom().nextInt());
+        });
+        rig.tick();
+        rig.end(false, juce::String::fromUTF8("Espace disque insuffisant."),
+                [cause](InstallProgress& p) { p.detail = cause; });
+    };
+    const auto stops = [&gestures] {
+        int n = 0;
+        for (const auto& g : gestures.written)
+            n += g.kind == "stop" ? 1 : 0;
+        return n;
+    };
+    fail("disk-full C:\\");
+    EXPECT_EQ(rig.shell->failureCounts().at("a").count, 1);
+    fail("chosen-folder vst3");  // another cause starts over
+    EXPECT_EQ(rig.shell->failureCounts().at("a").count, 1);
+    rig.shell->toastBox().setVisible(false);
+    fail("chosen-folder vst3");
+    EXPECT_EQ(rig.shell->failureCounts().at("a").count, 2);
+    EXPECT_EQ(stops(), 1);
+    EXPECT_FALSE(rig.toastText().isNotEmpty());  // the help flow speaks instead
+    ASSERT_FALSE(gestures.written.empty());
+    EXPECT_EQ(gestures.written.back().detail, "stopped after 2 failures for the same cause");
+    EXPECT_EQ(gestures.written.back().cause, "chosen-folder vst3");
+    // The tick opens the help flow once the shell is idle.
+    pump(10);
+    EXPECT_EQ(rig.shell->currentPage(), ui::Page::help);
+    EXPECT_EQ(rig.shell->currentArgument(), "plugin");
+    EXPECT_EQ(rig.help->about, juce::StringArray{"a"});
+    EXPECT_TRUE(rig.shell->stopped().isEmpty());
+
+    fail("chosen-folder vst3");
+    EXPECT_EQ(rig.shell->failureCounts().at("a").count, 3);
+    EXPECT_EQ(stops(), 1);
+    rig.end(true, french(ui::Text::installDone));
+    EXPECT_EQ(rig.shell->failureCounts().count("a"), 0u);
+}
+
+TEST(ShellTick, ProductsStoppedByFailuresStartOnlyOnceTheCauseIsGone) {
+    const struct {
+        int count;
+        bool holds;
+        bool starts;
+    } cases[] = {{1, true, true}, {2, true, false}, {2, false, true}};
+    for (const auto& c : cases) {
+        ShellRig rig(false);
+        const bool holds = c.holds;
+        rig.causeHolds = [holds](const juce::String&) { return holds; };
+        rig.make();
+        rig.shell->stopTimer();
+        rig.take(threeProducts(0));
+        for (int i = 0; i < c.count; ++i) {
+            rig.shell->progressChanged([&] {
+                InstallProgress p;
+                p.subject = "a";
+                p.detail = "disk-full C:\\";
+                p.text = "x";
+                return p;
+            }());
+        }
+        rig.shell->actions.install("a");
+        pump(5);
+        EXPECT_EQ(rig.started().contains("a"), c.starts) << c.count << " " << c.holds;
+        EXPECT_EQ(rig.shell->failureCounts().count("a") != 0, c.holds || c.count < 2) << c.count << " " << c.holds;
+    }
+}
+
+TEST(ShellTick, AHeldOperationIsTriedAgainWhenItsWaitEndsOrTheDawCloses) {
+    {
+        TickRig rig;
+        rig.take(threeProducts(0));
+        rig.progress([](InstallProgress& p) {
+            p.subject = "a";
+            p.busy = true;
+            p.operation = "op-a";
+        });
+        rig.tick();
+        rig.end(false, french(ui::Text::installerCloseDaw), [](InstallProgress& p) { p.dawRetry = true; });
+        ASSERT_TRUE(rig.shell->dawRetrySchedule().armed);
+        rig.advance(14999);
+        rig.tick();
+        pump(5);
+        EXPECT_TRUE(rig.started().isEmpty());
+        rig.advance(1);
+        rig.tick();
+        pump(5);
+        ASSERT_EQ(rig.started(), juce::StringArray{"a"});
+        EXPECT_EQ(rig.installer->starts[0].options.from, "daw-retry");
+    }
+    {
+        TickRig rig;
+        rig.take(threeProducts(0));
+        rig.progress([](InstallProgress& p) {
+            p.subject = "a";
+            p.operation = "op-a";
+        });
+        rig.end(false, french(ui::Text::installerCloseDaw), [](InstallProgress& p) { p.dawRetry = true; });
+        rig.services->dawRunning = true;
+        rig.advance(5000);
+        rig.tick();
+        EXPECT_TRUE(rig.shell->dawRetrySchedule().seen);
+        rig.services->dawRunning = false;  // closed; the answer is kept 2 s
+        rig.advance(1000);
+        rig.tick();
+        pump(5);
+        EXPECT_TRUE(rig.started().isEmpty());
+        rig.advance(1000);
+        rig.tick();
+        pump(5);
+        EXPECT_EQ(rig.started(), juce::StringArray{"a"});  // well before its 15 s
+    }
+}
+
+TEST(ShellTick, AReadingThatDoesNotComeDropsTheWaitAfter90Seconds) {
+    TickRig rig;
+    rig.take(threeProducts(0));
+    rig.advance(300000);
+    rig.shell->actions.installAll({"a", "b"});
+    ASSERT_EQ(rig.readsAsked, 1);
+    ASSERT_TRUE(rig.shell->working());
+    rig.tick();
+    EXPECT_TRUE(shellWorking.load());
+    rig.advance(90000);
+    rig.tick();
+    EXPECT_EQ(rig.queue().products.size(), 2);
+    rig.advance(1);
+    rig.tick();
+    EXPECT_TRUE(rig.queue().products.isEmpty());
+    EXPECT_EQ(rig.toastText(), ui::text(ui::Text::installRetry));
+    rig.take(threeProducts(0));  // too late: nothing runs
+    pump(10);
+    EXPECT_TRUE(rig.started().isEmpty());
+    rig.tick();
+    EXPECT_FALSE(shellWorking.load());
+
+    // A quiet wait (a worker's links) is dropped without a word.
+    rig.shell->toastBox().setVisible(false);
+    rig.shell->afterFreshRead(true, [] {}, true);
+    rig.advance(90001);
+    rig.tick();
+    EXPECT_FALSE(rig.shell->toastBox().isVisible());
+    EXPECT_FALSE(rig.shell->working());
+}
+
+TEST(ShellTick, OperationsAreCountedForUsageAndNotedForIncidents) {
+    TickRig rig;
+    rig.take(threeProducts(0));
+    rig.progress([](InstallProgress& p) {
+        p.subject = "a";
+        p.busy = true;
+        p.operation = "op-a";
+    });
+    rig.tick();
+    rig.advance(1234);
+    rig.end(true, french(ui::Text::installDone));
+    rig.progress([](InstallProgress& p) {
+        p = InstallProgress{};
+        p.subject = "b";
+        p.busy = true;
+        p.uninstalling = true;
+        p.operation = "op-b";
+    });
+    rig.tick();
+    rig.end(false, french(ui::Text::installerCloseDawRemove), [](InstallProgress& p) { p.uninstalling = true; });
+    EXPECT_EQ(rig.services->incidents, (juce::StringArray{"install", "remove"}));
+    EXPECT_EQ(rig.services->usage, (juce::StringArray{"install ok 1234", "uninstall failed 0"}));
+    EXPECT_EQ(rig.services->installedHooks, 1);
+}
+
+TEST(ShellTick, AQuestionIsDroppedWhenAnotherInstallationStarts) {
+    TickRig rig;
+    rig.take(threeProducts(0));
+    rig.progress([](InstallProgress& p) {
+        p.subject = "a";
+        p.operation = "op-1";
+    });
+    rig.end(false, french(ui::Text::installerUnknownFound), [](InstallProgress& p) {
+        replace::Copy copy;
+        copy.product = "a";
+        copy.format = "vst3";
+        copy.path = "C:\\VST3\\a.vst3";
+        p.unknown.push_back(copy);
+    });
+    ASSERT_NE(rig.shell->openQuestionCard(), nullptr);
+    rig.tick();
+    EXPECT_NE(rig.shell->openQuestionCard(), nullptr);
+    rig.progress([](InstallProgress& p) {
+        p = InstallProgress{};
+        p.subject = "b";
+        p.busy = true;
+        p.operation = "op-2";
+    });
+    Gestures gestures;
+    rig.tick();
+    EXPECT_EQ(rig.shell->openQuestionCard(), nullptr);
+    ASSERT_FALSE(gestures.written.empty());
+    EXPECT_EQ(gestures.written[0].result, "dropped");
+    EXPECT_EQ(gestures.written[0].detail, "another installation started");
+}
+
+TEST(ShellTick, FormatsAnInstallPutInBeyondThoseTickedAreKeptForTheProduct) {
+    TickRig rig;
+    Gestures gestures;
+    rig.take(threeProducts(0));
+    rig.shell->actions.setChoosingFormats(true);
+    rig.shell->actions.setFormat("aax", false);
+    rig.shell->actions.setFormat("clap", false);
+    rig.shell->actions.setFormat("vst2", false);  // only VST3 stays
+    pump(5);
+    gestures.written.clear();
+    {
+        std::lock_guard<std::mutex> lock(rig.installer->mutex);
+        rig.installer->added["a"] = {"clap", "vst3"};
+    }
+    rig.tick();
+    EXPECT_EQ(rig.installer->formats.kept.at("a"), juce::StringArray{"clap"});
+    const auto found = std::find_if(gestures.written.begin(), gestures.written.end(),
+                                    [](const Gesture& g) { return g.kind == "install"; });
+    ASSERT_NE(found, gestures.written.end());
+    EXPECT_EQ(found->step, "formats");
+    EXPECT_EQ(found->product, "a");
+    EXPECT_EQ(found->formats, "clap vst3");
+    EXPECT_EQ(found->result, "kept");  // no settings file: nothing to write, kept in memory
+    gestures.written.clear();
+    rig.tick();  // taken out once
+    EXPECT_TRUE(gestures.written.empty());
+}
+
+TEST(ShellTick, HeldByDawListClearsOnceNoDawRuns) {
+    TickRig rig;
+    auto session = threeProducts(0);
+    rig.take(session);
+    rig.progress([](InstallProgress& p) {
+        p.subject = "a";
+        p.operation = "op-a";
+    });
+    rig.end(true, french(ui::Text::installerAfterDaw), [](InstallProgress& p) { p.reopenDaw = true; });
+    ASSERT_EQ(rig.shell->currentSession().heldByDaw, juce::StringArray{"a"});
+    // (Not on screen: the rig's window has no peer, so the check waits.)
+    rig.tick();
+    EXPECT_EQ(rig.shell->currentSession().heldByDaw, juce::StringArray{"a"});
+    EXPECT_EQ(rig.shell->currentSession().heldByDawStamp, 0);
+}
+
+TEST(ShellSpinner, StopsAtSixHundredAfterAShortReadingAndAtThirtySecondsAtTheLatest) {
+    for (const bool ends : {true, false}) {
+        ShellRig rig;
+        auto session = threeProducts(0);
+        session.reading = true;
+        rig.take(session);
+        auto* refresh = rig.shell->refreshControl();
+        const auto checking = [&] { return refresh->spokenValue() == ui::text(ui::Text::commonChecking); };
+        rig.shell->actions.sync();
+        rig.counter.advance(300);
+        if (ends)
+            rig.shell->readFinished({});
+        rig.counter.advance(299);
+        pump(40);
+        EXPECT_TRUE(checking()) << ends;
+        rig.counter.advance(1);
+        pump(40);
+        EXPECT_EQ(checking(), !ends) << ends;
+        if (ends)
+            continue;
+        rig.counter.advance(29399);
+        pump(40);
+        EXPECT_TRUE(checking());
+        rig.counter.advance(1);
+        pump(40);
+        EXPECT_FALSE(checking());
+        EXPECT_EQ(rig.toastText(), ui::text(ui::Text::commonRefreshDone));
+    }
+}
+
+TEST(CardGlow, KeyFramesAndTheEnd) {
+    const struct {
+        double age;
+        float low, high;
+    } cases[] = {{0.0, 0.25f, 0.25f},     {448.0, 1.0f, 1.0f},    {640.0, 0.55f, 1.0f}, {832.0, 0.55f, 0.55f},
+                 {1599.0, 0.99f, 1.0f},   {1600.0, 1.0f, 1.0f},   {-1.0, 1.0f, 1.0f},   {224.0, 0.25f, 1.0f}};
+    for (const auto& c : cases) {
+        const float level = ui::glowLevelAt(c.age);
+        EXPECT_GE(level, c.low - 1.0e-5f) << c.age;
+        EXPECT_LE(level, c.high + 1.0e-5f) << c.age;
+    }
+    // An ease-out: a quarter into the rise, 1 - 0.75² of it is done.
+    EXPECT_NEAR(ui::glowLevelAt(112.0), 0.25 + (1.0 - 0.5625) * 0.75, 1.0e-5);
+
+    look_tests::ManualClock clock(50000.0);
+    ui::glowState()["a"] = 50000.0;
+    EXPECT_TRUE(ui::anyGlowing());
+    EXPECT_FLOAT_EQ(ui::glowLevel("a"), 0.25f);
+    EXPECT_FLOAT_EQ(ui::glowLevel("none"), 1.0f);
+    reducedMotionHook() = [] { return true; };
+    EXPECT_FLOAT_EQ(ui::glowLevel("a"), 1.0f);
+    reducedMotionHook() = nullptr;
+    clock.advance(1600.0);
+    EXPECT_FALSE(ui::anyGlowing());
+    ui::glowState().clear();
+}
+
+}  // namespace
+}  // namespace shell_testing
