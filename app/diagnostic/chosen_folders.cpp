@@ -1,28 +1,22 @@
 #include "app/diagnostic/chosen_folders.h"
 
+#include "app/store/folder_settings.h"
 #include "common/base/json_reader.h"
-#include "platform/base/win_path.h"
 #include "platform/files/files.h"
 
 namespace torva::nexory::diagnostic::platform {
 
+// The settings' own reader takes a host file; the diagnostic reads the
+// machine's file by its Windows path and hands the parsed object over.
 std::vector<std::pair<std::string, std::string>> chosenFolders(const File& settingsFile) {
     std::vector<std::pair<std::string, std::string>> chosen;
     if (settingsFile.isEmpty()) return chosen;
-    const auto text = ::platform::readTextFile(settingsFile.path(), 16384);
+    const auto text = ::platform::readTextFile(settingsFile.path(), folders::fileLimit);
     if (!text) return chosen;
     const auto parsed = json::parseStrict(*text);
-    if (!parsed.ok || parsed.value.getDynamicObject() == nullptr) return chosen;
-    const juce::var& version = parsed.value["version"];
-    if (!version.isInt() || static_cast<int>(version) != 1) return chosen;
-    const juce::var& folders = parsed.value["folders"];
-    for (const char* format : {"vst3", "vst2", "clap"}) {
-        const juce::var& folder = folders[format];
-        if (!folder.isString()) continue;
-        const std::string path = folder.toString().toStdString();
-        if (!path.empty() && !::platform::parseWinPath(path).path) continue;
-        chosen.emplace_back(format, path);
-    }
+    if (!parsed.ok) return chosen;
+    for (const auto& [format, folder] : readFolderSettings(parsed.value, true).folders)
+        chosen.emplace_back(format.toStdString(), folder.toStdString());
     return chosen;
 }
 

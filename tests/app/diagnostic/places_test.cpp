@@ -76,8 +76,8 @@ TEST_F(Places, RealMachineFoldersInTheirOrder) {
                                       "C:\\Program Files\\VSTPlugins vst2 system-folder",
                                       "C:\\Program Files\\Common Files\\VST2 vst2 system-folder",
                                       "D:\\VST Plugins vst2 custom-folder",
-                                      "C:\\Program Files\\Common Files\\VST3 vst3 custom-folder",
                                       "E:\\Clap clap custom-folder",
+                                      "C:\\Program Files\\Common Files\\VST3 vst3 custom-folder",
                                       "C:\\Program Files\\Common Files\\Steinberg\\VST2 vst2 system-folder",
                                       "F:\\Found vst2 found-folder vst-registry",
                                       "F:\\Found vst3 found-folder vst-registry",
@@ -225,10 +225,10 @@ TEST_F(Places, NewestFilesAndChosenFolders) {
         std::string json;
         std::vector<std::pair<std::string, std::string>> chosen;
     } cases[] = {
-        {R"({"version":1,"folders":{"clap":"D:\\Clap","vst3":"D:\\VST3"}})", {{"vst3", "D:\\VST3"}, {"clap", "D:\\Clap"}}},
+        {R"({"version":1,"folders":{"vst3":"D:\\VST3","clap":"D:\\Clap"}})", {{"clap", "D:\\Clap"}, {"vst3", "D:\\VST3"}}},
         {R"({"version":2,"folders":{"vst3":"D:\\VST3"}})", {}},
         {R"({"version":1,"folders":{"vst3":"relative\\path","vst2":5,"clap":"D:\\..\\x"}})", {}},
-        {R"({"version":1,"folders":{"vst2":""}})", {{"vst2", ""}}},
+        {R"({"version":1,"folders":{"vst2":"","vst3":"D:\\"}})", {}},  // no folder, a drive root
         {"not json", {}},
         {R"({"version":1,"folders":{"vst3":"D:\\VST3"},"pad":")" + std::string(17000, 'x') + "\"}", {}},
     };
