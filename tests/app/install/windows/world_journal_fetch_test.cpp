@@ -77,6 +77,19 @@ TEST_F(WorldJournal, UnreadableJournalsReadAsEmptyAndAJournalWithoutFolderIsOff)
         ASSERT_EQ(platform::createFolders(ground.dataFolder), 0u);
         ASSERT_EQ(platform::writeFileReplacing(file, text), 0u);
         EXPECT_TRUE(migration::readJournal(ground.dataFolder).records.empty());
+        // The next write does not lose what the file held.
+        ASSERT_TRUE(migration::writeJournal(ground.dataFolder, {}));
+        const auto entries = platform::listFolder(ground.dataFolder, "migration.json.unreadable-*");
+        ASSERT_TRUE(entries);
+        ASSERT_EQ(entries->size(), 1u);
+        const std::string kept = in(ground.dataFolder, entries->front().name);
+        const auto keptText = platform::readTextFile(kept, 2 << 20);
+        ASSERT_TRUE(keptText);
+        EXPECT_EQ(*keptText, text);
+        ASSERT_EQ(platform::deleteFile(kept), 0u);
+        // A journal that reads well is simply replaced.
+        ASSERT_TRUE(migration::writeJournal(ground.dataFolder, {}));
+        EXPECT_TRUE(platform::listFolder(ground.dataFolder, "migration.json.unreadable-*")->empty());
     }
     ground.dataFolder.clear();
     auto w = world({"vst3"});
