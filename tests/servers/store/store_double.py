@@ -36,7 +36,7 @@ Control interface (JSON bodies):
 Catalogue pictures come from the --media folder (modules/media.py).
 
 A canned answer: {"status": 200, "headers": {"Name": "value"},
-  "body": "text" | "body_hex": "ff00" | "json": value |
+  "body": "text" | "body_hex": "ff00" | "body_file": "/host/path" | "json": value |
   "repeat": {"text": "a", "count": n},
   "no_body": true (no Content-Length and no body, for 204 and 304),
   "content_length": n (announce another length), "close_delimited": true
