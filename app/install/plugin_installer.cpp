@@ -13,6 +13,7 @@
 #include "app/install/install_steps.h"
 #include "app/install/outcome_texts.h"
 #include "app/install/plugin_placement.h"
+#include "app/install/replace/copy_decisions.h"
 #include "app/install/replace/replace_run.h"
 #include "app/install/windows/daw_busy.h"
 #include "app/install/windows/former_formats.h"
@@ -77,6 +78,52 @@ juce::String detailOfText(const std::string& text, bool& recognised) {
 }
 
 }  // namespace
+
+replace::Outcome lookOn(Ground& ground, const juce::var& delivery, const std::vector<std::string>& formats,
+                        replace::Request request) {
+    if (request.productId.empty()) request.productId = utf8(delivery["productId"].toString());
+    if (request.version.empty()) request.version = utf8(delivery["version"].toString());
+    const std::atomic<bool> never{false};
+    WinWorld world(ground, delivery, formats, &never, [](const juce::String&, int) {}, {});
+    world.looking = true;
+    replace::RunState state = replace::checkRequestFormats(world, request);
+    if (!state.stop) state.outcome.code = 0;
+    return state.outcome;
+}
+
+replace::Outcome PluginInstaller::look(const juce::var& delivery, const Options& options) {
+    juce::String filesOrigin, dataFolder;
+    std::function<std::vector<FoundPlace>()> places;
+    folders::Settings folders;
+    formats::Settings formats;
+    {
+        std::lock_guard lock(mutex_);
+        filesOrigin = filesOrigin_;
+        dataFolder = dataFolder_;
+        places = places_;
+        folders = folders_;
+        formats = formats_;
+    }
+    const juce::var manifest = catalogue::validateBuild(delivery, delivery["productId"].toString(), filesOrigin);
+    if (!manifest.isObject()) {
+        replace::Outcome none;
+        none.step.cause = "no-delivery";
+        none.step.step = "check";
+        none.step.detail = "no delivery for this account";
+        return none;
+    }
+    if (dataFolder.isEmpty()) dataFolder = juce::String(userDataFolder());
+    Ground ground = groundOfThisPc(folders, utf8(dataFolder), places ? places() : std::vector<FoundPlace>{});
+    const replace::Request request = makeRequest(manifest, options, {});
+    const formats::Settings settings =
+        options.kind == 1 ? formats::Settings{}
+                          : widenFormats(formats, manifest["productId"].toString(), formerFormatsOn(ground, manifest, request));
+    // No format at all is the check phase's own "no-format".
+    std::vector<std::string> wanted;
+    for (const auto& format : ui::buildFormats(wantedFormats(manifest, settings, false)))
+        if (plugins::formatById(utf8(format)) != nullptr) wanted.push_back(utf8(format));
+    return lookOn(ground, manifest, wanted, request);
+}
 
 PluginInstaller::~PluginInstaller() {
     cancelled_ = true;

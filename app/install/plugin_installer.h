@@ -21,6 +21,13 @@
 
 namespace torva::nexory {
 
+struct Ground;
+
+// The check phase of a replacement on given facts: targets, copies,
+// decisions and preparation, and nothing after them.
+replace::Outcome lookOn(Ground& ground, const juce::var& delivery, const std::vector<std::string>& formats,
+                        replace::Request request);
+
 class PluginInstaller {
 public:
     using Options = Installer::Options;
@@ -37,6 +44,10 @@ public:
     // Checks the delivery and starts the install; false, changing nothing
     // but a "not-started" gesture for a refused delivery, while busy.
     bool start(const juce::String& apiOrigin, const juce::var& delivery, const Options& options);
+
+    // What an install would find and decide here, changing nothing: code 0
+    // when nothing would stop it. On the caller's thread; not busy.
+    replace::Outcome look(const juce::var& delivery, const Options& options);
 
     InstallProgress progress();
     replace::Outcome lastOutcome();
