@@ -297,6 +297,25 @@ TEST_F(InstallerOperation, AnInstallPublishesItsEndAndOneStartAtATime) {
     EXPECT_NE(gestures.find("\"result\":\"started\""), std::string::npos) << gestures;
 }
 
+TEST_F(InstallerOperation, ACancelDuringTheDownloadLeavesNothingBehind) {
+    completeInstallation();
+    updaterSeams().programFolder = installFolder;
+    agentKnowsTheDelivery();
+    store.reset();
+    store.queue(downloadPath, "[{\"status\": 200, \"drip_ms\": 20, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    PluginInstaller installer;
+    ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+    for (int i = 0; i < 1000 && !installer.progress().text.startsWith(juce::String::fromUTF8("Téléchargement")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    installer.cancel();
+    const InstallProgress ended = finished(installer);
+    EXPECT_EQ(ended.text.toStdString(), "Installation annulée. Aucun plugin remplacé.");
+    EXPECT_EQ(installer.lastOutcome().step.cause, "cancelled");
+    EXPECT_TRUE(platform::listFolder(plugins::usualFolders("vst3"))->empty());
+    EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\pending", "install-*")->empty());
+    EXPECT_TRUE(temporaryFolders().empty());
+}
+
 TEST_F(InstallerOperation, RefusedDeliveriesAndFormatsNoneWants) {
     updaterSeams().programFolder = "C:\\Elsewhere";
     PluginInstaller installer;
