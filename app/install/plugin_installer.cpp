@@ -11,6 +11,7 @@
 #include "app/core/text_checks.h"
 #include "app/install/delivery_download.h"
 #include "app/install/install_steps.h"
+#include "app/install/installed_copies.h"
 #include "app/install/outcome_texts.h"
 #include "app/install/plugin_placement.h"
 #include "app/install/replace/copy_decisions.h"
@@ -341,7 +342,11 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                 gesture.detail = "the formats of the former edition found on this PC, ticked or not";
                 gesture.write();
             }
-            ui::Installed installed = installedCopies ? installedCopies(folders, &cancelled_) : ui::Installed{};
+            ui::Installed installed;
+            if (installedCopies)
+                installed = installedCopies(folders, &cancelled_);
+            else
+                installed.copies = installedCopiesByFormat(&cancelled_, folders);
             installed.known = true;
             installed.revision = 1;
             installed.formats = runFormats;

@@ -32,7 +32,8 @@ class PluginInstaller {
 public:
     using Options = Installer::Options;
     using LinkSource = Installer::LinkSource;
-    // The maker's copies installed here, read once per install.
+    // The maker's copies installed here, read once per install; empty: the
+    // folders the installer knows are scanned.
     using InstalledCopies = std::function<ui::Installed(const folders::Settings&, const std::atomic<bool>* cancelled)>;
 
     PluginInstaller() = default;
