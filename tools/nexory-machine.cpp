@@ -57,6 +57,7 @@
 
 #include "common/names/names.h"
 #include "common/packages/program_version.h"
+#include "common/tvrc/agent_pipe_trust.h"
 #include "common/tvrc/tvrc.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/security/accounts.h"
@@ -144,20 +145,12 @@ int installUpdater(const fs::path& built, const fs::path& data) {
     return stepFailed(setup::installUpdater(program, files));
 }
 
-// Whether the pipe's server is the agent, checked as the desktop application
-// checks it: the listening process is the agent service's process under its
-// account, and the socket is that account's. Anyone may serve a free name.
-bool servedByTheAgent(const platform::PipeConnection& pipe) {
-    const auto account = platform::lookupAccountName(torva::nexory::names::agentAccount);
-    return account && platform::isServiceProcess(pipe.peer().pid, agentService, torva::nexory::names::agentAccount) &&
-           platform::peerRunsAs(pipe, *account);
-}
-
 // The agent's answer to a hello; empty when another process serves its pipe.
 std::optional<std::string> helloText() {
     auto pipe = platform::connectPipe(agentPipe);
     if (!pipe) return "no pipe server";
-    if (!servedByTheAgent(*pipe)) return std::nullopt;
+    // Checked as the desktop application checks it: anyone may serve a free name.
+    if (!torva::nexory::agentPipeTrusted(*pipe)) return std::nullopt;
     tvrc::Frame hello;
     hello.op = static_cast<std::uint16_t>(torva::nexory::MessageType::hello);
     hello.requestId = 1;
