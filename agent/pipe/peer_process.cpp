@@ -98,9 +98,13 @@ PeerIdentity recordPeer(const platform::PipeConnection& connection) {
     identity.processId = peer.pid;
     identity.uid = peer.uid;
     if (peer.pid == 0) return identity;
-    identity.creationTime = platform::creationTimeOf(peer.pid);
-    if (const auto image = platform::runningImageOf(peer.pid); image && image->creationTime == identity.creationTime)
+    // The image's answer carries the creation time it was read with.
+    if (const auto image = platform::runningImageOf(peer.pid)) {
+        identity.creationTime = image->creationTime;
         identity.image = PeerImage{image->path, image->file};
+    } else {
+        identity.creationTime = platform::creationTimeOf(peer.pid);
+    }
     return identity;
 }
 
