@@ -33,7 +33,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "installing the agent: %s\n", step.what.c_str());
         return 1;
     }
-    if (const auto step = setup::installUpdater(bytesOf(options.updater), {}); !step.ok()) {
+    // The installation data files, as scripts/run places them.
+    std::vector<setup::NamedFile> data;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NEXORY_SOURCE_DIR) / "updater" / "data"))
+        data.push_back({entry.path().filename().string(), bytesOf(entry.path())});
+    if (const auto step = setup::installUpdater(bytesOf(options.updater), data); !step.ok()) {
         std::fprintf(stderr, "installing the updater: %s\n", step.what.c_str());
         return 1;
     }
