@@ -8,7 +8,7 @@ tokens, installation, ...) by writing it here and naming it in MODULES.
 from . import accounts, catalogue, installation, reports, sign_in_codes, support, tokens
 from .common import error
 
-MODULES = [accounts, tokens, installation, catalogue, reports, support]
+MODULES = [accounts, tokens, installation, catalogue, media, reports, support]
 
 # Control-port paths a module serves: path -> handler(state, method, command)
 # returning the JSON answer, or None for a 404.
