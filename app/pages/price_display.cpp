@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/look/colour_rules.h"
 #include "app/look/fonts.h"
 #include "app/look/look_and_feel.h"
 #include "app/look/promotion_label.h"
@@ -44,10 +45,14 @@ float paintPercentBadge(juce::Graphics* g, const Promotion& promo, float x, floa
     const juce::Font font = console::font(3, style.textSize);
     const float width = std::ceil(textWidth(font, label) + 2.0f * style.margin);
     if (g == nullptr) return width;
+    const auto& c = appearance::colours();
     const juce::Rectangle<float> badge(x, y, width, style.height);
-    g->setColour(appearance::colours().text);
+    g->setColour(c.text);
     g->fillPath(cutCornerPath(badge, style.cut, 3.0f));
-    drawText(*g, label, badge, font, appearance::colours().accentInk, juce::Justification::centred);
+    // The accent's ink is dark in both themes: on the light theme's dark
+    // text colour it would vanish, so the label takes the page colour there.
+    const juce::Colour ink = appearance::contrastRatio(c.accentInk, c.text) >= 3.0 ? c.accentInk : c.app;
+    drawText(*g, label, badge, font, ink, juce::Justification::centred);
     return width;
 }
 

@@ -20,6 +20,7 @@
 #include "app/program/empty_state.h"
 #include "app/program/main_panel.h"
 #include "app/program/main_window.h"
+#include "app/program/usage_part.h"
 #include "common/names/names.h"
 #include "platform/base/machine.h"
 #include "platform/base/ui_language.h"
@@ -51,6 +52,7 @@ void waitForPreviousProcess(const juce::String& commandLine) {
 NexoryApplication::NexoryApplication() {
     // The main window's panel.
     panelFactory_ = makeMainPanel;
+    addUsage(*this);
     waitForPreviousProcess(getCommandLineParameters());
 }
 
@@ -234,6 +236,7 @@ void NexoryApplication::ready(std::optional<bool> show) {
                 if (auto* w = windowRef.getComponent()) w->panel().refreshAccountOnce();
             });
         }
+        if (parts_.mainWindowMade) parts_.mainWindowMade();
     }
     if (show.value_or(startVisible_)) {
         window_->setVisible(true);
@@ -290,6 +293,8 @@ std::string NexoryApplication::trayTooltip() const {
 
 void NexoryApplication::periodicTick() {
     if (parts_.tick) parts_.tick();
+    if (parts_.usageTick) parts_.usageTick();
+    if (parts_.tickAfterUsage) parts_.tickAfterUsage();
 }
 
 void NexoryApplication::shutdown() {
@@ -299,6 +304,7 @@ void NexoryApplication::shutdown() {
     incidentHooks() = {};
     // No second start may reach an application that is going.
     instance_.reset();
+    if (parts_.stopUsage) parts_.stopUsage();
     if (parts_.release) parts_.release();
     tray_.reset();
     window_.reset();

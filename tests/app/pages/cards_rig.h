@@ -11,6 +11,9 @@
 #include "app/actions/actions.h"
 #include "app/look/actions_menu.h"
 #include "app/look/language.h"
+#include "app/look/look_and_feel.h"
+#include "app/look/theme_palettes.h"
+#include "app/look/tokens.h"
 #include "app/store/session.h"
 #include "tests/app/look/gui_environment.h"
 
@@ -94,6 +97,7 @@ struct Rig {
         session.account = "ana@example.test";
         session.origin = "https://store.nexory.localtest";
         session.installed.known = true;
+        session.products.reserve(64);  // references from add() stay good
         auto& a = actions;
         a.openMenu = std::make_shared<ui::OpenMenu>();
         a.queue = [this] { return queue; };
@@ -137,6 +141,13 @@ struct InLanguage {
 };
 
 inline juce::String utf8(const char* text) { return juce::String::fromUTF8(text); }
+
+// The tokens as the other tests expect them: defaults, dark palette.
+inline void restoreLook() {
+    appearance::resetTokens();
+    appearance::applyStudioTheme(true);
+    if (auto* look = console::LookAndFeel::current()) look->applyColours();
+}
 
 // A PNG of a plain colour, encoded.
 inline std::string pngOf(int width, int height, juce::Colour colour) {

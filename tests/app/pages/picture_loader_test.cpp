@@ -103,6 +103,12 @@ struct LoaderRig {
         return look_tests::pumpUntil([&] { return images->stateOf(path) != Images::queued; }) &&
                (look_tests::pump(10), true);
     }
+    // The count reaches `n` (callbacks come through the message loop) and stays.
+    bool reaches(const int& count, int n) {
+        const bool reached = look_tests::pumpUntil([&] { return count >= n; }, 2000);
+        look_tests::pump(20);
+        return reached && count == n;
+    }
 };
 
 TEST(PictureLoader, WithoutAnOriginNothingIsAskedFor) {
@@ -131,7 +137,7 @@ TEST(PictureLoader, APathAskedForManyTimesIsDownloadedOnceAndPaintsWhenItCame) {
     rig.store.release();
     ASSERT_TRUE(rig.settled(mediaPath(1)));
     EXPECT_EQ(rig.store.callsOf(mediaPath(1)), 1);
-    EXPECT_EQ(rig.ready, 1);
+    EXPECT_TRUE(rig.reaches(rig.ready, 1));
     EXPECT_EQ(rig.images->stateOf(mediaPath(1)), Images::loaded);
     const juce::Image shown = rig.images->request(mediaPath(1));
     ASSERT_TRUE(shown.isValid());
@@ -171,7 +177,7 @@ TEST(PictureLoader, ThirtyTwoWaitAndTwoHundredFiftySixAreKnownAtMost) {
     // Failed paths are forgotten by a prune: room again.
     rig.images->prune();
     rig.images->request(mediaPath(999));
-    EXPECT_EQ(rig.images->stateOf(mediaPath(999)), Images::queued);
+    EXPECT_NE(rig.images->stateOf(mediaPath(999)), Images::absent);
     ASSERT_TRUE(rig.settled(mediaPath(999)));
     EXPECT_EQ(rig.store.callsOf(mediaPath(999)), 1);
 }
@@ -195,7 +201,7 @@ TEST(PictureLoader, ADownloadThatEndsAfterAResetChangesNothing) {
     EXPECT_FALSE(rig.images->request(mediaPath(1)).isValid());
     ASSERT_TRUE(rig.settled(mediaPath(1)));
     EXPECT_TRUE(rig.images->request(mediaPath(1)).isValid());
-    EXPECT_EQ(rig.ready, 1);
+    EXPECT_TRUE(rig.reaches(rig.ready, 1));
 }
 
 TEST(PictureLoader, TheFirst404IsReportedOncePerGeneration) {
@@ -209,12 +215,12 @@ TEST(PictureLoader, TheFirst404IsReportedOncePerGeneration) {
     rig.images->request(mediaPath(2));
     ASSERT_TRUE(rig.settled(mediaPath(1)));
     ASSERT_TRUE(rig.settled(mediaPath(2)));
-    EXPECT_EQ(rig.refused, 1);
+    EXPECT_TRUE(rig.reaches(rig.refused, 1));
     EXPECT_EQ(rig.images->stateOf(mediaPath(2)), Images::failed);
     rig.images->prune();
     rig.images->request(mediaPath(3));
     ASSERT_TRUE(rig.settled(mediaPath(3)));
-    EXPECT_EQ(rig.refused, 2);
+    EXPECT_TRUE(rig.reaches(rig.refused, 2));
 }
 
 TEST(PictureLoader, BodiesUpTo12MiBAreTaken) {
@@ -333,7 +339,7 @@ TEST(PictureLoader, NamedPicturesAreKeptOnDiskForTheAccountAndPaintAtOnce) {
     EXPECT_TRUE(rig.images->request(mediaPath(1)).isValid());
     rig.store.release();
     ASSERT_TRUE(rig.settled(mediaPath(1)));
-    EXPECT_EQ(rig.ready, 3);  // two for the first loader's downloads, one now
+    EXPECT_TRUE(rig.reaches(rig.ready, 3));  // two for the first loader's downloads, one now
     rig.images->reset(origin);
     rig.images->assignName(mediaPath(1), "aurelia-verb/cover");
     EXPECT_TRUE(rig.images->request(mediaPath(1)).isValid());

@@ -219,8 +219,16 @@ TEST_F(DesktopProgramTest, OneWindowHiddenToTheTrayUntilQuit) {
     // A second start brings the running program forward; so does a click on its icon.
     EXPECT_EQ(tool({"desktop", "alice"}), 0);
     ASSERT_TRUE(eventually([&] { return visibleWindows().size() == 1; })) << "the window comes back";
-    ASSERT_TRUE(xdotool(*x, "windowfocus --sync " + visibleWindows().front() + " key ctrl+w"));
-    ASSERT_TRUE(eventually([&] { return visibleWindows().empty(); }));
+    // A window just brought forward may take the keyboard a moment after it
+    // shows: the key is pressed again until the window goes, a few times.
+    bool hidden = false;
+    for (int attempt = 0; attempt < 4 && !hidden; ++attempt) {
+        const auto shown = visibleWindows();
+        if (shown.empty()) break;
+        ASSERT_TRUE(xdotool(*x, "windowfocus --sync " + shown.front() + " key ctrl+w"));
+        hidden = eventually([&] { return visibleWindows().empty(); }, 2500ms);
+    }
+    ASSERT_TRUE(hidden || visibleWindows().empty());
     EXPECT_EQ(tool({"tray", "alice", "open"}), 0);
     ASSERT_TRUE(eventually([&] { return visibleWindows().size() == 1; }));
 
