@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(BothThemesBothLanguages, CatalogueRenders,
                                            Case{true, appearance::Language::english},
                                            Case{false, appearance::Language::french},
                                            Case{false, appearance::Language::english}),
-                         [](const auto& info) {
-                             std::string name = info.param.name();
+                         [](const auto& instance) {
+                             std::string name = instance.param.name();
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              return name;
                          });
