@@ -144,6 +144,47 @@ TEST(ProductHeaderLayout, CoverColumnTitleAndTheDetailsPanel) {
     EXPECT_TRUE(rig.showed(ui::Page::plugins, {}));
 }
 
+TEST(ProductHeaderFormats, ChipsPickTheFormatsOfAnInstallOutsideTheChosenOnes) {
+    Rig rig;
+    auto& p = rig.add(product("p", "Pulse", true));
+    // Only AAX is chosen: neither of the build's VST3 and CLAP is wanted.
+    rig.session.installed.formats.choosing = true;
+    rig.session.installed.formats.ticked = {"aax"};
+    ui::ProductHeaderBlock::formatChoices(false).clear();
+    ui::ProductHeaderBlock header(rig.actions, rig.session, &p, "", "", "");
+    header.arrange(1000);
+    ASSERT_EQ(header.chips().size(), 2u);
+    EXPECT_EQ(header.chips()[0]->getName(), "VST3");
+    EXPECT_EQ(header.pickedFormats(), juce::StringArray{"vst3"});
+
+    header.chips()[1]->triggerClick();
+    look_tests::pump(5);
+    EXPECT_EQ(header.pickedFormats(), (juce::StringArray{"vst3", "clap"}));
+    header.chips()[0]->triggerClick();
+    look_tests::pump(5);
+    // The last picked format stays.
+    header.chips()[1]->triggerClick();
+    look_tests::pump(5);
+    EXPECT_EQ(header.pickedFormats(), juce::StringArray{"clap"});
+
+    // The pick outlives the page, and the install takes it.
+    ui::ProductHeaderBlock again(rig.actions, rig.session, &p, "", "", "");
+    again.arrange(1000);
+    EXPECT_EQ(again.pickedFormats(), juce::StringArray{"clap"});
+    ASSERT_NE(again.primary(), nullptr);
+    again.primary()->triggerClick();
+    look_tests::pump(5);
+    ASSERT_EQ(rig.formatInstalls.size(), 1u);
+    EXPECT_EQ(rig.formatInstalls[0], std::make_pair(juce::String("p"), juce::StringArray{"clap"}));
+    EXPECT_TRUE(rig.installs.isEmpty());
+    ui::ProductHeaderBlock::formatChoices(false).clear();
+
+    // With every format wanted there are no chips.
+    rig.session.installed.formats.choosing = false;
+    ui::ProductHeaderBlock plain(rig.actions, rig.session, &p, "", "", "");
+    EXPECT_TRUE(plain.chips().empty());
+}
+
 // A library product with a public build 2.1.0, a beta release 2.2.0 when
 // asked, and a copy of `installedVersion` on this computer.
 struct BetaRig : Rig {
