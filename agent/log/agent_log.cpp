@@ -34,9 +34,8 @@ private:
     // since others may have cut or grown the file.
     bool stillNamed() {
         if (!file_.isOpen()) return false;
-        const auto links = file_.hardLinkCount();
-        const auto info = links && *links > 0 ? file_.info() : platform::Result<platform::FileInfo>::failure(0);
-        if (!info) {
+        const auto info = file_.info();
+        if (!info || info->hardLinks == 0) {
             file_.close();
             return false;
         }
