@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -246,7 +247,16 @@ void checkSignatures(Env& env, Section& section, const std::vector<const FoundPl
             copyProperties(items[index], record);
         }
     };
-    std::thread second(worker);
+    // A failure of the second worker is handed to this thread, which the run
+    // turns into a failed section.
+    std::exception_ptr secondFailure;
+    std::thread second([&] {
+        try {
+            worker();
+        } catch (...) {
+            secondFailure = std::current_exception();
+        }
+    });
     try {
         worker();
     } catch (...) {
@@ -254,6 +264,7 @@ void checkSignatures(Env& env, Section& section, const std::vector<const FoundPl
         throw;
     }
     second.join();
+    if (secondFailure) std::rethrow_exception(secondFailure);
     const std::lock_guard guard(itemsLock);
     publishOurs(items, section);
 }
