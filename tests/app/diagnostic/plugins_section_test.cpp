@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
 
 #include "app/diagnostic/sections.h"
 #include "support/pe_image_writer.h"
@@ -110,7 +111,10 @@ TEST_F(PluginsSection, WalksPlacesAndKnowsTheMakersCopies) {
 }
 
 TEST_F(PluginsSection, OtherBrandsAreCountedAndListedWithinCaps) {
-    for (int i = 0; i < 4001; ++i) write("C:\\Others\\P" + std::to_string(i) + ".vst3", "x");
+    // Written straight into the folder's host side: the machine's path lookup per file would take seconds.
+    write("C:\\Others\\P0.vst3", "x");
+    const auto othersFolder = machine.host("C:\\Others");
+    for (int i = 1; i < 4001; ++i) std::ofstream(othersFolder / ("P" + std::to_string(i) + ".vst3")) << "x";
     for (const char* name : {"Z1", "Z2"}) write(std::string("C:\\Brands\\") + name + ".vst3", binary(u"Zed"));
     for (const char* name : {"A1", "A2"}) write(std::string("C:\\Brands\\") + name + ".vst3", binary(u"Alpha"));
     write("C:\\Brands\\Twice\\A1.vst3", binary(u"Alpha"));
