@@ -31,7 +31,8 @@ def write_answer(handler, answer, payload, headers=None, clock_offset=0.0):
 
     answer: {"status": 200, "headers": {...}, "delay_ms": n (before the
     answer), "drip_ms": n (pause between 1024-byte pieces of the body),
-    "content_length": n (announce another length), "no_body": true (no
+    "content_length": n (announce another length), "stall_ms": n (silence
+    after the body sent so far, the connection held open), "no_body": true (no
     Content-Length and no body), "close_delimited": true (no Content-Length:
     the body ends when the connection closes)}. headers replaces the answer's
     own; the Date header, unless given, is skewed by clock_offset seconds.
@@ -58,6 +59,10 @@ def write_answer(handler, answer, payload, headers=None, clock_offset=0.0):
                     time.sleep(drip / 1000.0)
             else:
                 handler.wfile.write(payload)
+            if answer.get("stall_ms"):
+                # A server that stops sending in the middle of its body.
+                handler.wfile.flush()
+                time.sleep(answer["stall_ms"] / 1000.0)
     except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
         pass
     handler.close_connection = True
