@@ -8,17 +8,16 @@
 namespace torva::nexory {
 namespace {
 
-std::string updatesFolder() {
-    const std::string folder = runningProgramFolder();
-    return folder.empty() ? std::string() : platform::joinPath(folder, names::updatesFolderName);
-}
-
-std::string lastResultFile() {
-    const std::string folder = updatesFolder();
+std::string lastResultFile(const std::string& folder) {
     return folder.empty() ? std::string() : platform::joinPath(folder, "last-result.txt");
 }
 
 }  // namespace
+
+std::string updatesFolder() {
+    const std::string folder = runningProgramFolder();
+    return folder.empty() ? std::string() : platform::joinPath(folder, names::updatesFolderName);
+}
 
 std::string runningProgramFolder() {
     const std::string program = platform::ownProgramPath();
@@ -31,17 +30,21 @@ std::string pendingFolder() {
     return folder.empty() ? std::string() : platform::joinPath(folder, names::pendingFolderName);
 }
 
-std::uint64_t lastResultStamp() {
-    const std::string file = lastResultFile();
+std::uint64_t lastResultStamp() { return lastResultStamp(updatesFolder()); }
+
+std::uint64_t lastResultStamp(const std::string& folder) {
+    const std::string file = lastResultFile(folder);
     if (file.empty()) return 0;
     const auto info = platform::fileInfo(file);
     if (!info || info->kind != platform::EntryKind::file) return 0;
     return info->lastWriteTime;
 }
 
-std::vector<std::string> readLastResult() {
+std::vector<std::string> readLastResult() { return readLastResult(updatesFolder()); }
+
+std::vector<std::string> readLastResult(const std::string& folder) {
     std::vector<std::string> lines;
-    const std::string file = lastResultFile();
+    const std::string file = lastResultFile(folder);
     if (file.empty()) return lines;
     const auto text = platform::readTextFile(file, 256u * 514u);
     if (!text) return lines;

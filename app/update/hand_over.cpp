@@ -1,10 +1,14 @@
 #include "app/update/hand_over.h"
 
+#include <atomic>
 #include <thread>
 
 #include "app/core/program_log.h"
 #include "app/core/updates_folder.h"
+#include "common/grants/pending_names.h"
 #include "common/names/names.h"
+#include "platform/base/win_path.h"
+#include "platform/processes/process.h"
 #include "platform/files/files.h"
 #include "platform/services/service_manager.h"
 
@@ -19,12 +23,19 @@ constexpr std::uint32_t serviceSpecificError = 1066;
 
 bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes) {
     (void)platform::deleteFile(path);
+    // Written whole under the temporary name the updater leaves alone, then
+    // given its name: an updater run started meanwhile never reads half a file.
+    static std::atomic<std::uint32_t> counter{0};
+    const std::string temp = platform::joinPath(
+        platform::parentPath(path), pending::temporaryName(platform::fileTimeNow(), platform::ownProcessId(), ++counter));
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    auto file = platform::openFile(path, platform::accessWrite, platform::shareAll, platform::Disposition::createAlways);
+    auto file = platform::openFile(temp, platform::accessWrite | platform::accessDelete, platform::shareNone,
+                                   platform::Disposition::createNew);
     platform::WinCode code = file ? file->write(text) : file.error();
-    if (file && code == platform::winerr::success) code = file->flush();
-    if (file) file->close();
+    if (code == platform::winerr::success) code = file->flush();
+    if (code == platform::winerr::success) code = file->renameTo(path, false);
     if (code == platform::winerr::success) return true;
+    if (file) (void)file->deleteHeld();
     writeLogLine(std::string(logName) + ": not dropped, errno " + std::to_string(code));
     return false;
 }
@@ -80,7 +91,8 @@ ServiceReply runUpdaterService(const std::string& request, std::uint64_t stamp, 
         writeLogLine(std::string("service: ") + kind + ", error " + std::to_string(error));
         return reply;
     }
-    if (lastResultStamp() != stamp) reply.answer = answerFor(readLastResult(), request);
+    const std::string updates = polling.updatesFolder.empty() ? updatesFolder() : polling.updatesFolder;
+    if (lastResultStamp(updates) != stamp) reply.answer = answerFor(readLastResult(updates), request);
     writeLogLine("service: finished, exit " + std::to_string(reply.exitCode) + ", " + request + ": " +
                  (reply.answer.empty() ? std::string("no answer") : reply.answer));
     return reply;

@@ -19,10 +19,13 @@ struct ServiceReply {
     std::string answer;        // the rest of this request's line, or empty
 };
 
-// Writes one file of a package into the pending folder; true when written.
+// Writes one file of a package into the pending folder under a temporary
+// name, then moves it to `path` (never over another file); true when it is
+// there. A failure is logged with the log name.
 bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes);
 
 struct ServicePolling {
+    std::string updatesFolder;  // where "last-result.txt" is; empty: beside the running program
     int polls = 600;
     std::chrono::milliseconds pause{200};
     std::function<bool()> stopRequested;  // ends the wait early (the application closes)
