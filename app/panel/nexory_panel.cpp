@@ -161,6 +161,7 @@ void NexoryPanel::makeShell() {
     };
     help = shell->actions.help;
     if (help) help->addListener(this);
+    if (windowCallbacks.close) setWindowCallbacks(windowCallbacks);
     bridge = std::make_unique<ShellBridge>(*shell);
     results.setShell(bridge.get());
     shell->setBounds(getLocalBounds());
@@ -421,7 +422,7 @@ bool NexoryPanel::wideAllowed() {
 
 void NexoryPanel::showToast(const juce::String& text) {
     toast.show(text, 2800, 10.0f);
-    const bool consoleShown = themeChoice == nullptr && !backgroundFill && !shellFace();
+    const bool consoleShown = themeChoice == nullptr && !backgroundFill && !shellShown();
     if (consoleShown) toast.setTopLeftPosition(toast.getX(), cardBounds.getBottom() - toast.getHeight() - 16);
 }
 

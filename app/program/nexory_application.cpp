@@ -18,7 +18,9 @@
 #include "app/look/text_lookup.h"
 #include "app/look/theme_palettes.h"
 #include "app/program/empty_state.h"
+#include "app/program/main_panel.h"
 #include "app/program/main_window.h"
+#include "app/program/usage_part.h"
 #include "common/names/names.h"
 #include "platform/base/machine.h"
 #include "platform/base/ui_language.h"
@@ -49,7 +51,8 @@ void waitForPreviousProcess(const juce::String& commandLine) {
 
 NexoryApplication::NexoryApplication() {
     // The main window's panel.
-    panelFactory_ = [] { return std::make_unique<ui::EmptyState>(); };
+    panelFactory_ = makeMainPanel;
+    addUsage(*this);
     waitForPreviousProcess(getCommandLineParameters());
 }
 
@@ -233,6 +236,7 @@ void NexoryApplication::ready(std::optional<bool> show) {
                 if (auto* w = windowRef.getComponent()) w->panel().refreshAccountOnce();
             });
         }
+        if (parts_.mainWindowMade) parts_.mainWindowMade();
     }
     if (show.value_or(startVisible_)) {
         window_->setVisible(true);
@@ -289,6 +293,8 @@ std::string NexoryApplication::trayTooltip() const {
 
 void NexoryApplication::periodicTick() {
     if (parts_.tick) parts_.tick();
+    if (parts_.usageTick) parts_.usageTick();
+    if (parts_.tickAfterUsage) parts_.tickAfterUsage();
 }
 
 void NexoryApplication::shutdown() {
@@ -298,6 +304,7 @@ void NexoryApplication::shutdown() {
     incidentHooks() = {};
     // No second start may reach an application that is going.
     instance_.reset();
+    if (parts_.stopUsage) parts_.stopUsage();
     if (parts_.release) parts_.release();
     tray_.reset();
     window_.reset();

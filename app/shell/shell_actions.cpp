@@ -20,8 +20,8 @@ namespace {
 bool installable(int state) { return state == 1 || state == 3 || state == 4 || state == 6; }
 
 void reportFormatsChange() {
-    if (const auto& action = usage::hookAction())
-        action("formats-change", "ok", nullptr);
+    if (const auto& action = usage::hooks().action)
+        action("formats-change", "ok", 0);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ struct ShellParts {
     std::function<std::shared_ptr<CatalogueImages>(std::function<void()> arrived, std::function<void()> refused,
                                                    std::size_t budgetBytes)>
         pictures;
-    std::function<std::unique_ptr<juce::Component>(bool largePicture, std::vector<UsageQuestionPlugin> plugins,
+    std::function<std::unique_ptr<juce::Component>(std::vector<UsageQuestionPlugin> plugins,
                                                    std::shared_ptr<CatalogueImages> pictures,
                                                    std::function<void(bool)> answer,
                                                    std::function<void()> privacyLink)>

@@ -9,7 +9,7 @@
 #include "app/core/user_files.h"
 #include "app/reports/installation_identity.h"
 #include "app/reports/report_switch.h"
-#include "app/reports/server_error_code.h"
+#include "app/core/server_error_code.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
 

@@ -102,6 +102,20 @@ Result<File> openFile(std::string_view path, unsigned access, unsigned share, Di
     return detail::openEntry(at->parent.get(), at->name, at->winPath, access, share, disposition, false);
 }
 
+Result<File> openFile(std::string_view path, unsigned access, unsigned share, Disposition disposition,
+                      unsigned flags) {
+    if (flags & flagDeleteOnClose) access |= accessDelete;
+    auto at = detail::locate(path);
+    if (!at) return Result<File>::failure(at.error());
+    if (at->driveRoot) return Result<File>::failure(winerr::accessDenied);
+    const bool existed = detail::statEntry(at->parent.get(), at->name).has_value();
+    auto opened = detail::openEntry(at->parent.get(), at->name, at->winPath, access, share, disposition, false);
+    if (!opened) return opened;
+    if ((flags & flagHidden) && !existed) detail::setHiddenAttribute(opened->hostDescriptor());
+    if (flags & flagDeleteOnClose) detail::FileAccess::setDeleteOnClose(*opened);
+    return opened;
+}
+
 Result<File> openFolder(std::string_view path, unsigned access, unsigned share) {
     auto at = detail::locate(path);
     if (!at) return Result<File>::failure(at.error());

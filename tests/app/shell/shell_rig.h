@@ -134,7 +134,7 @@ struct ShellRig {
         auto helpRecord = help;
         p.help = [helpRecord] { return std::make_shared<FakeHelp>(helpRecord); };
         auto usageRecord = usage;
-        p.usageQuestion = [usageRecord](bool, std::vector<ui::UsageQuestionPlugin> plugins,
+        p.usageQuestion = [usageRecord](std::vector<ui::UsageQuestionPlugin> plugins,
                                         std::shared_ptr<ui::CatalogueImages>, std::function<void(bool)> answer,
                                         std::function<void()>) {
             ++usageRecord->made;

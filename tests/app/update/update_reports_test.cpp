@@ -1,7 +1,7 @@
 // Update reports: the contract of a report's JSON, the sequence file, the
 // queue's pruning, the sender's answers from the store double, and the
 // user's switch; beside them the installation identifier both report
-// streams share and the store's error code word.
+// streams share.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +10,6 @@
 
 #include "app/core/data_folders.h"
 #include "app/reports/installation_identity.h"
-#include "app/reports/server_error_code.h"
 #include "app/update/update_reports.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
@@ -337,24 +336,6 @@ TEST_F(InstallationIdentity, AFolderThatCannotBeMadeStillGivesAnIdentifier) {
     const auto identity = installationIdentity(folder);
     EXPECT_TRUE(isUuidV4(identity.id));
     EXPECT_FALSE(identity.written);
-}
-
-TEST(ServerErrorCode, TheFirstCodeWord) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {R"({"code":"USAGE_CONSENT_MISSING"})", "USAGE_CONSENT_MISSING"},
-        {R"({"error": {"code" : "A_1"}, "code": "B"})", "A_1"},
-        {R"({"code":"lower"})", ""},
-        {R"({"code":"WITH SPACE"})", ""},
-        {R"({"code":"WITH-HYPHEN"})", ""},
-        {R"({"code":""})", ""},
-        {R"({"code" "X"})", ""},
-        {R"({"code": 5})", ""},
-        {R"("code")", ""},
-        {R"({"code":")" + std::string(70, 'A') + "\"}", std::string(64, 'A')},
-        {R"({"code":"B","code":"lower"})", "B"},
-        {R"({"code":"lower","code":"B"})", ""},
-    };
-    for (const auto& [body, code] : cases) EXPECT_EQ(torva::nexory::serverErrorCode(body), code) << body;
 }
 
 }  // namespace
