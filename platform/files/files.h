@@ -118,7 +118,13 @@ struct FileAccess;
 // then read-only, since the host refuses to start a file that any descriptor
 // holds open for writing; it shares as reading does and cannot be combined
 // with accessWrite.
-enum Access : unsigned { accessRead = 1u, accessWrite = 2u, accessDelete = 4u, accessExecute = 8u };
+enum Access : unsigned {
+    accessRead = 1u,
+    accessWrite = 2u,         // on a folder: add files and subfolders
+    accessDelete = 4u,        // the right to remove the entry from its folder
+    accessExecute = 8u,
+    accessDeleteChild = 16u,  // FILE_DELETE_CHILD, on a folder only
+};
 // What the opener lets others do meanwhile.
 enum Share : unsigned { shareNone = 0u, shareRead = 1u, shareWrite = 2u, shareDelete = 4u, shareAll = 7u };
 
@@ -285,6 +291,16 @@ WinCode createMountPoint(std::string_view linkPath, std::string_view targetFolde
 Result<std::string> linkTarget(std::string_view linkPath);
 
 Result<std::uint64_t> freeSpace(std::string_view path);  // bytes free to the caller on that volume
+// GetDiskFreeSpaceEx of a volume's root.
+struct DiskSpace {
+    std::uint64_t freeToCaller = 0;
+    std::uint64_t total = 0;
+    std::uint64_t totalFree = 0;
+};
+Result<DiskSpace> diskSpace(std::string_view path);
+// GetShortPathName: the machine's volumes keep no 8.3 names, so an existing
+// entry's path comes back as given; fileNotFound when nothing is there.
+Result<std::string> shortPathName(std::string_view path);
 WinCode setReadOnly(std::string_view path, bool readOnly);
 WinCode setLastWriteTime(std::string_view path, FileTime time);
 

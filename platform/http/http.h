@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/base/win_error.h"
+#include "platform/signing/code_signing.h"
 
 namespace platform::http {
 
@@ -77,6 +78,9 @@ struct Request {
     // Called with the code of each status line as it arrives, before its
     // headers and body (a sink can then tell an answer's body from another's).
     std::function<void(int status)> onStatusLine;
+    // WINHTTP_OPTION_SERVER_CERT_CONTEXT: keep the certificate the server
+    // presented (only when the connection was trusted).
+    bool keepServerCertificate = false;
 };
 
 struct Response {
@@ -88,6 +92,7 @@ struct Response {
     std::vector<std::pair<std::string, std::string>> headers;  // as received
     std::vector<std::uint8_t> body;
     std::optional<std::int64_t> date;  // the Date header, Unix seconds
+    Certificate serverCertificate;     // with keepServerCertificate, once a secure connection stood
 
     std::optional<std::string> header(std::string_view name) const;  // first, ignoring case
 };

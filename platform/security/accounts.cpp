@@ -341,17 +341,11 @@ std::optional<PosixUid> posixUidOf(const Account& account) {
     return account.uid;
 }
 
-namespace {
-
-// A machine whose table root made runs every account under its table uid,
-// also as seen from a process that root switched to one of them (a service).
 bool tableUidsAreReal() {
     if (accountsUseRealUids()) return true;
     struct stat st{};
     return !machineRoot().empty() && ::stat(tableFile().c_str(), &st) == 0 && st.st_uid == 0;
 }
-
-}  // namespace
 
 std::optional<Account> accountOfUid(PosixUid uid) {
     if (tableUidsAreReal()) {

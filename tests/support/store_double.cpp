@@ -56,6 +56,7 @@ StoreDouble::StoreDouble(const std::string& hostName, std::uint16_t publicPort)
     if (const fs::path key = packageSignerKeyFile(); fs::exists(key))
         args.insert(args.end(), {"--package-key", key.string()});
     args.insert(args.end(), {"--tools", (buildDir() / "tools").string(), "--pki", testPkiDir().string()});
+    if (const fs::path media = catalogueMediaFolder(); fs::is_directory(media)) args.insert(args.end(), {"--media", media.string()});
     const std::string line =
         process_.start(sourceDir() / "tests" / "servers" / "store" / "store_double.py", args, "the store double");
     if (std::sscanf(line.c_str(), "PORT %hu CONTROL %hu", &port_, &controlPort_) != 2)
@@ -175,6 +176,8 @@ std::vector<RecordedRequest> StoreDouble::requests() const {
     }
     return result;
 }
+
+std::filesystem::path catalogueMediaFolder() { return buildDir() / "generated" / "catalogue-media"; }
 
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
