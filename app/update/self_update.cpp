@@ -389,7 +389,7 @@ updatereport::Event SelfUpdate::newUpdateReport() const {
     e.arch = systemArch();
     e.system = systemVersion();
     e.appVersion = runningVersion_;
-    const std::string agent = host_.agentVersion ? host_.agentVersion() : std::string();
+    const std::string agent = host_.agentVersion ? host_.agentVersion() : agentVersion_;
     if (updatereport::isPlainVersion(agent)) e.agentVersion = agent;
     if (controller_ && updatereport::isPlainVersion(controller_->state().serviceVersion))
         e.serviceVersion = controller_->state().serviceVersion;
@@ -475,6 +475,7 @@ void SelfUpdate::noteInstallationProgram(bool attemptPending) {
 }
 
 void SelfUpdate::startInstallationLink(const juce::String& account, const std::string& agentVersion) {
+    if (!agentVersion.empty()) agentVersion_ = agentVersion;
     if (!sender_ || !updatereport::enabled(*sender_) || account.isEmpty()) return;
     if (link_ && link_->inProgress.load()) return;
     if (!versionAtLeast(agentVersion, agentVersionForInstallationLink)) return;

@@ -85,7 +85,7 @@ struct SelfUpdateHost {
     std::function<void(const std::vector<std::string>& kinds)> resolveIncidents;
     std::function<void(const char* action, const char* outcome)> usageAction;
 
-    std::function<std::string()> agentVersion;
+    std::function<std::string()> agentVersion;  // empty: the version told with the account
     std::function<bool()> internetReachable;
     std::function<std::string()> replacedFile;                   // runningFromReplacedFile
     std::function<bool(const std::string& program)> restartInto;  // restartInstalledProgram
@@ -218,6 +218,7 @@ private:
     std::unique_ptr<LinkSeries> link_;
     std::thread linkThread_;
     std::set<std::string> linksTried_;
+    std::string agentVersion_;  // the version the agent last told with the account
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

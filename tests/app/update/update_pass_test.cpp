@@ -143,6 +143,8 @@ const std::vector<FailureRow> failureRows = {
      texts::notInstalled, "writeFailed", true},
 };
 
+void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
+
 class PassFailures : public PassRig, public ::testing::WithParamInterface<FailureRow> {};
 
 TEST_P(PassFailures, GiveTheirMessageAndKind) {
