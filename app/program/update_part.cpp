@@ -15,7 +15,6 @@
 #include "app/update/relaunch.h"
 #include "app/update/self_update.h"
 #include "app/update/update_reminders.h"
-#include "common/names/names.h"
 
 namespace torva::nexory {
 namespace {
@@ -139,7 +138,7 @@ void addSelfUpdate(NexoryApplication& app) {
             auto host = hostOf(app);
             host.showAtStart = app.startsVisible();
             *held = std::make_unique<SelfUpdate>(std::move(host), userDataFolder(), appsettings::storeOrigin,
-                                                 names::version, passEnvironment());
+                                                 updates::runningVersion(), passEnvironment());
         }
         return **held;
     };

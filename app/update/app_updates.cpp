@@ -16,6 +16,7 @@
 #include "common/packages/update_package.h"
 #include "platform/base/win_path.h"
 #include "platform/http/connectivity.h"
+#include "platform/processes/process.h"
 #include "update_feed_settings.h"
 
 namespace torva::nexory {
@@ -43,7 +44,7 @@ bool lowerThan(const ProgramVersion& a, const FeedVersion& b) {
 }
 
 PassEnvironment completed(PassEnvironment env) {
-    if (env.runningVersion.empty()) env.runningVersion = names::version;
+    if (env.runningVersion.empty()) env.runningVersion = runningVersion();
     if (env.programFile.empty()) env.programFile = programFile();
     if (env.feedAddress.empty()) env.feedAddress = feedAddress();
     if (env.feedKey.empty()) env.feedKey = feed_settings::publicKeyText;
@@ -66,6 +67,14 @@ PassEnvironment completed(PassEnvironment env) {
 std::string feedAddress() {
     return std::string("https://") + feed_settings::host + "/updates/" + feed_settings::profile + "/" +
            feed_settings::teamIdentifier + "/" + feed_settings::bundleIdentifier + "/windows/appcast.xml";
+}
+
+std::string runningVersion() {
+    static const std::string version = [] {
+        const auto own = readFileVersion(platform::ownProgramPath());
+        return own ? versionText(*own) : std::string(names::version);
+    }();
+    return version;
 }
 
 std::string programFile() {

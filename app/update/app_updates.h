@@ -48,6 +48,10 @@ struct PassEnvironment {
 
 // The feed address of this build.
 std::string feedAddress();
+// The version of the running program: its file's version block, which a
+// patched copy carries in place of the build's; the build's version when the
+// file has none. Read once per process.
+std::string runningVersion();
 // "TorvaNexory.exe" in the running program's folder; empty when unknown.
 std::string programFile();
 

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
@@ -77,7 +80,16 @@ Result<ProcessId> startProcess(const StartOptions& options) {
     ::posix_spawnattr_setsigdefault(&attributes, &all);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, program->c_str(), &actions, &attributes, argv.data(), environ);
+    // A program file written a moment ago can still be held open for writing
+    // by a child forked elsewhere before it closed its copy of the descriptor
+    // ("text file busy"); Windows has no such refusal, so the start is tried
+    // again for a short while.
+    int error = 0;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        error = ::posix_spawn(&pid, program->c_str(), &actions, &attributes, argv.data(), environ);
+        if (error != ETXTBSY) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     if (error != 0) return Result<ProcessId>::failure(winCodeFromErrno(error));
