@@ -193,6 +193,10 @@ TEST_F(UpdatePass, TheDownloadsLogWhatWentWrong) {
         EXPECT_EQ(status.errorKind, "downloadFailed");
         EXPECT_TRUE(logged(c.line)) << c.line;
     }
+    // A 304 is an answer, not a redirect.
+    download->queue(app.path, "[{\"status\":304,\"headers\":{\"Location\":\"/elsewhere.zip\"}}]");
+    EXPECT_EQ(run().errorKind, "downloadFailed");
+    EXPECT_TRUE(logged("update: answer 304"));
     // Three redirects are followed.
     ts::setUpdateFault(*download, "app", "redirects", "\"count\":3");
     EXPECT_EQ(run().phase, Phase::installing);
