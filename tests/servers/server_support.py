@@ -2,6 +2,7 @@
 answer, and ending with the process that started them."""
 import json
 import os
+import signal
 import ssl
 import time
 
@@ -70,10 +71,28 @@ def write_answer(handler, answer, payload, headers=None, clock_offset=0.0):
     handler.close_connection = True
 
 
+_exit_steps = []
+
+
+def at_exit(step):
+    """Runs step when the server ends through end_with_parent or SIGTERM."""
+    _exit_steps.append(step)
+
+
+def _end(*_):
+    for step in reversed(_exit_steps):
+        try:
+            step()
+        except Exception:
+            pass
+    os._exit(0)
+
+
 def end_with_parent(stay=False):
     """Blocks until the parent process ends (forever when stay), then ends
     this process: a test that dies leaves no server behind."""
+    signal.signal(signal.SIGTERM, _end)
     parent = os.getppid()
     while stay or os.getppid() == parent:
         time.sleep(0.5)
-    os._exit(0)
+    _end()

@@ -20,12 +20,14 @@ Control (JSON bodies):
 import base64
 import hashlib
 import os
+import shutil
 import subprocess
 import tempfile
 import threading
 import time
 
 from .common import error
+from server_support import at_exit
 
 SPARKLE = "http://www.andymatuschak.org/xml-namespaces/sparkle"
 ENTRIES = {"app": ("TorvaNexory.exe", "update", "TorvaNexory"),
@@ -43,7 +45,16 @@ class Published:
         self.packages = {}        # kind -> {"path", "bytes", "length", "sha256", "signature"}
         self.faults = {}          # target -> fault command
         self.served = {}          # path -> count
-        self.folder = tempfile.mkdtemp(prefix="nexory-updates-")
+        self._folder = None
+
+    @property
+    def folder(self):
+        # Made on the first release only, and removed when the double ends:
+        # each release holds copies of whole programs.
+        if self._folder is None:
+            self._folder = tempfile.mkdtemp(prefix="nexory-updates-")
+            at_exit(lambda: shutil.rmtree(self._folder, ignore_errors=True))
+        return self._folder
 
 
 def published(state):
