@@ -138,6 +138,9 @@ void prepareMachine(const fs::path& root) {
     // Data protection master keys: every account, services included, makes
     // its own one here on first use (see data_protection.h).
     if (fs::create_directories(root / "dpapi", ec)) ::chmod((root / "dpapi").c_str(), 01733);
+    // The event log's standard channels, which every Windows has from the
+    // start; the machine writes into them, every account reads them.
+    for (const char* channel : {"Application", "System"}) fs::create_directories(root / "eventlog" / channel, ec);
     // The share-mode guard serialises every account's opens, so every account
     // must be able to lock it; it holds no data.
     fs::create_directories(root / "files", ec);
