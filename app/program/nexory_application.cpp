@@ -18,6 +18,7 @@
 #include "app/look/text_lookup.h"
 #include "app/look/theme_palettes.h"
 #include "app/program/empty_state.h"
+#include "app/program/incidents_part.h"
 #include "app/program/main_panel.h"
 #include "app/program/main_window.h"
 #include "app/program/usage_part.h"
@@ -53,6 +54,7 @@ NexoryApplication::NexoryApplication() {
     // The main window's panel.
     panelFactory_ = makeMainPanel;
     addUsage(*this);
+    addIncidents(*this);
     waitForPreviousProcess(getCommandLineParameters());
 }
 
