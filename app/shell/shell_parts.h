@@ -77,6 +77,8 @@ struct ShellParts {
                                                  std::function<void()> finished, std::function<void()> cross)>
         migrationView;
     std::function<std::shared_ptr<HelpState>()> help;
+    // The catalogue picture loader; empty: the loader over the
+    // application's HTTPS client.
     std::function<std::shared_ptr<CatalogueImages>(std::function<void()> arrived, std::function<void()> refused,
                                                    std::size_t budgetBytes)>
         pictures;
@@ -101,15 +103,6 @@ struct ShellParts {
                                               const folders::Settings& settings)>
             moves;
     } folders;
-
-    // The catalogue picture loader's naming: a new generation for the
-    // session's origin and account, the name under which it keeps a
-    // picture path, and the pruning of names not given again.
-    struct PictureNames {
-        std::function<void(CatalogueImages& images, const juce::String& origin, const Session& session)> reset;
-        std::function<void(CatalogueImages& images, const juce::String& path, const juce::String& name)> name;
-        std::function<void(CatalogueImages& images)> prune;
-    } pictureNames;
 
     // Services of neighbours that have no process-wide hook; an empty one is skipped.
     struct Services {

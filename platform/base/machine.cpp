@@ -121,34 +121,14 @@ void prepareMachine(const fs::path& root) {
     for (const char* folder : {"Program Files/Common Files", "ProgramData", "Windows/System32", "Windows/ServiceProfiles",
                                "Users/Public"})
         fs::create_directories(c / folder, ec);
-    // Pipes: every account may serve a free name, none may remove another's
-    // socket (see local_pipe.h); made here because services cannot write the root.
-    if (fs::create_directories(root / "pipes", ec)) ::chmod((root / "pipes").c_str(), 01777);
-    // The registry: every account locks it, and each user writes its own
-    // hive into "users" (see registry.h).
+    // Users' own hives: each user writes its own into "users" (see registry.h).
     fs::create_directories(root / "registry" / "users", ec);
     ::chmod((root / "registry" / "users").c_str(), 01777);
-    const fs::path registryLock = root / "registry" / "registry.lock";
-    if (const int fd = ::open(registryLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666); fd >= 0) {
-        ::fchmod(fd, 0666);
-        ::close(fd);
-    }
     // The notification area: each signed-in user keeps its own folder here.
     if (fs::create_directories(root / "shell", ec)) ::chmod((root / "shell").c_str(), 01777);
-    // Data protection master keys: every account, services included, makes
-    // its own one here on first use (see data_protection.h).
-    if (fs::create_directories(root / "dpapi", ec)) ::chmod((root / "dpapi").c_str(), 01733);
     // The event log's standard channels, which every Windows has from the
     // start; the machine writes into them, every account reads them.
     for (const char* channel : {"Application", "System"}) fs::create_directories(root / "eventlog" / channel, ec);
-    // The share-mode guard serialises every account's opens, so every account
-    // must be able to lock it; it holds no data.
-    fs::create_directories(root / "files", ec);
-    const fs::path guard = root / "files" / "share-guard";
-    if (const int fd = ::open(guard.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666); fd >= 0) {
-        ::fchmod(fd, 0666);
-        ::close(fd);
-    }
     writeIfMissing(root / "machine" / "facts.txt",
                    "computerName=NEXORY-PC\nosName=Windows 11 Pro\nosVersion=10.0.22631\narchitecture=x64\n");
     if (sodium_init() < 0) return;

@@ -44,9 +44,12 @@
 //   A new open probes with `F_OFD_GETLK`: it fails with `sharingViolation` (32)
 //   when it asks for an access whose "not shared" byte another open holds, or
 //   denies a share whose "access" byte another open holds — Windows' rule.
-//   Probe and take happen under a short exclusive lock on one byte (chosen from
-//   the file's device and inode) of `files/share-guard` in the machine root, so
-//   two racing opens never both win. Opens with no access (attributes only)
+//   An open takes its own marker bytes first and probes again afterwards, so
+//   of two racing opens that exclude each other at most one wins (when both
+//   see each other, both step back and try again after a random pause of
+//   under a millisecond, up to five times). No lock outside the file itself
+//   is taken, so no account can hold up another's opens of a file it cannot
+//   open itself. Opens with no access (attributes only)
 //   neither check nor record. The locks live as long as the open file
 //   description: across threads and processes, released on close (descriptors
 //   are close-on-exec). Deletes, moves and renames open the source with delete
