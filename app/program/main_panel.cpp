@@ -10,6 +10,8 @@
 #include "app/look/language_change.h"
 #include "app/pages/account_screens.h"
 #include "app/panel/nexory_panel.h"
+#include "app/reports/incident.h"
+#include "app/reports/incident_checks.h"
 #include "app/reports/usage_hooks.h"
 #include "app/reports/usage_question_screen.h"
 #include "platform/shell/shell_open.h"
@@ -46,6 +48,9 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     };
     parts.outcome = [](std::vector<std::string> names, std::string a, std::string b, std::string version) {
         if (auto& hook = incidentHooks().outcome) hook(std::move(names), std::move(a), std::move(b), std::move(version));
+    };
+    parts.agentContactIncident = [](const std::string& phase, const std::string& reason, const std::string& version) {
+        if (auto& hook = incidentHooks().incident) hook(incidents::makeAgentContactIncident(phase, reason, version));
     };
     parts.linkInstallation = [](const juce::String& account, const std::string& version) {
         if (auto& hook = linkInstallationHook()) hook(account, version);

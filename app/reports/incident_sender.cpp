@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "app/core/installation_id_lock.h"
 #include "app/core/new_id.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
@@ -105,6 +106,7 @@ bool Sender::saveQueue(const Queue& queue) {
 
 std::string Sender::installationId() {
     std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> shared(installationIdLock());
     const std::string path = dataFile(idFile);
     if (path.empty()) return {};
     if (const auto text = readUpTo(path, 63)) {
