@@ -115,6 +115,26 @@ TEST_F(Recording, CrashesTakeTheirTimeAndTheRightTrail) {
     EXPECT_TRUE(queue.open.empty());  // crashes open nothing
 }
 
+TEST_F(Recording, ThePreviousTrailFile) {
+    const std::string valid = std::to_string(now - 100) + ":launch";
+    write("incident-trail", valid + "," + std::string(512 - valid.size() - 1, ' '));  // 512 bytes, but invalid
+    sender = makeSender();
+    sender->startTrail(now);
+    EXPECT_TRUE(sender->previousTrail().empty());
+    write("incident-trail", valid);
+    sender = makeSender();
+    sender->startTrail(now);
+    EXPECT_EQ(sender->previousTrail(), (Trail{{now - 100, "launch"}}));
+    std::string big = valid;
+    for (int i = 1; big.size() <= 512; ++i) big += "," + std::to_string(now - 100 + 5 * i) + ":sync";
+    write("incident-trail", big);
+    sender = makeSender();
+    sender->startTrail(now);
+    EXPECT_TRUE(sender->previousTrail().empty());  // over 512 bytes: not read
+    sender->timerCallback();
+    EXPECT_EQ(read("incident-trail"), std::to_string(now) + ":launch");
+}
+
 TEST(IncidentMerge, AfterADeliveryTheSameFailureWaitsADay) {
     int n = 0;
     const IdSource ids = [&n] { return "id-" + std::to_string(++n); };

@@ -2,6 +2,9 @@
 // site, the back-off, the 404 hold and the 410 pause, and the worker.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "common/base/json_reader.h"
 #include "incident_test_support.h"
 
@@ -197,6 +200,30 @@ TEST_F(Delivery, NothingIsSentWithoutAnIdentifierOrAFittingIncident) {
     EXPECT_EQ(queue.sent[0].id, small.id);
     queue.entries.pop_back();
     EXPECT_FALSE(queue.buildBody(now, "id"));
+}
+
+TEST_F(Delivery, AnExitDuringARequestKeepsTheQueue) {
+    recordMany(1);
+    const std::string before = read("incidents.json");
+    sender.reset();
+    SenderSetup setup;
+    setup.folder = dataFolder;
+    setup.serverBase = "https://store.nexory.localtest";
+    std::atomic<bool> asked{false};
+    setup.post = [&asked](const supporthttp::Request&, const std::atomic<bool>* cancel) {
+        asked = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!cancel->load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        supportsend::Answer answer;
+        answer.cancelled = cancel->load();
+        return answer;
+    };
+    auto exiting = std::make_unique<Sender>(std::move(setup));
+    exiting->startWorkerIfDue(now);
+    ASSERT_TRUE(exiting->workerRunning());
+    while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    exiting.reset();  // cancels the request and waits for the worker
+    EXPECT_EQ(read("incidents.json"), before);
 }
 
 TEST_F(Delivery, TheTimerStartsTheWorker) {
