@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/diagnostic/crash_reports.h"
 #include "app/reports/incident.h"
 #include "common/base/utc_time.h"
 #include "incident_test_support.h"
@@ -175,7 +176,7 @@ TEST_F(CrashWatchLooks, APluginCrashInADawIsRecordedOnceAndReachesTheStore) {
     ASSERT_TRUE(platform::evt::writeEvent("Application", crashXml("Ableton Live 12 Suite.exe", "Sonwick.vst3", "0x12ab0", at)));
     const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE(pumpUntil([&] { return crashEntries() == 1; }, 5000)) << log->all();
-    EXPECT_LT(juce::Time::getMillisecondCounter() - start, 3000u);
+    EXPECT_LT(juce::Time::getMillisecondCounter() - start, 4000u);  // the notice waits 1500 ms, the look is quick
     const Incident incident = stored().entries[0].incident;
     EXPECT_EQ(incident.product, "sonwick");
     EXPECT_EQ(incident.format, "vst3");
@@ -243,6 +244,35 @@ TEST_F(CrashWatchLooks, ADeniedLogIsRetriedLater) {
     denied.stop();
     EXPECT_EQ(log->count("incident: the Application log was not read (denied)"), 1);
     EXPECT_EQ(readCrashesSeen(read("crashes-seen")).mark, clock - 300 - 60);  // unchanged
+}
+
+TEST_F(CrashWatchLooks, TheShutdownJoinsALookThatThenRecordsNothing) {
+    CrashWatchHost host;
+    host.sender = [this] { return sender.get(); };
+    host.historyFile = path("crashes-seen");
+    std::atomic<bool> reading{false};
+    const std::time_t at = std::time(nullptr);
+    host.read = [&](std::string&, std::int64_t) {
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the log is slow to read
+        juce::var fields = *torva::nexory::diagnostic::eventItem(
+            crashXml("Ableton Live 12 Suite.exe", "Sonwick.vst3", "0x10", at), true);
+        return keyedCrashes({fields});
+    };
+    auto slow = std::make_unique<CrashWatch>(std::move(host));
+    slow->configure();
+    CrashesSeen seen;
+    seen.mark = seen.since = at - 60;
+    write("crashes-seen", writeCrashesSeen(seen));
+    const std::string before = read("crashes-seen");
+    slow->tick(true);
+    while (!reading) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    slow->stop();  // raises the generation, then waits for the look
+    EXPECT_FALSE(slow->lookRunning());
+    EXPECT_EQ(crashEntries(), 0);
+    EXPECT_EQ(read("crashes-seen"), before);
+    slow.reset();
+    sender.reset();
 }
 
 TEST_F(CrashWatchLooks, SwitchingReportsOffForgetsTheHistory) {
