@@ -1,4 +1,5 @@
 #include "app/reports/incident.h"
+#include "app/reports/installation_identity.h"
 
 #include <algorithm>
 #include <array>
@@ -54,9 +55,7 @@ bool causeToken(std::string_view text) {
     return true;
 }
 
-bool lowerUuid4(std::string_view text) {
-    return lowerUuid(text) && text[14] == '4' && std::string_view("89ab").find(text[19]) != std::string_view::npos;
-}
+bool lowerUuid4(std::string_view text) { return reports::isUuidV4(text); }
 
 std::int64_t integerOf(const juce::var& value) {
     if (value.isInt() || value.isInt64()) return static_cast<std::int64_t>(static_cast<juce::int64>(value));

@@ -1,10 +1,10 @@
 // The Sender's store: the report switch, "incidents.json", "installation-id"
 // and the trail with its file "incident-trail".
 #include "app/reports/incident_sender.h"
+#include "app/reports/installation_identity.h"
 
 #include <cstdlib>
 
-#include "app/core/installation_id_lock.h"
 #include "app/core/new_id.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
@@ -16,7 +16,6 @@ constexpr std::uint64_t queueLimit = 4194304;
 constexpr std::uint64_t trailLimit = 512;
 constexpr const char* queueFile = "incidents.json";
 constexpr const char* trailFile = "incident-trail";
-constexpr const char* idFile = "installation-id";
 
 bool present(const std::string& path) { return platform::entryKind(path) != platform::EntryKind::missing; }
 
@@ -106,19 +105,13 @@ bool Sender::saveQueue(const Queue& queue) {
 
 std::string Sender::installationId() {
     std::lock_guard<std::mutex> hold(lock_);
-    std::lock_guard<std::mutex> shared(installationIdLock());
-    const std::string path = dataFile(idFile);
-    if (path.empty()) return {};
-    if (const auto text = readUpTo(path, 63)) {
-        const std::string id = trimmedText(*text);
-        if (lowerUuid4(id)) return id;
-    }
-    const std::string id = newId();
-    if (!writeWhole(path, id)) {
+    if (setup_.folder.empty()) return {};
+    const auto identity = reports::installationIdentity(setup_.folder);
+    if (identity.drawn && !identity.written) {
         log("incident: installation-id not written");
         return {};
     }
-    return id;
+    return identity.id;
 }
 
 void Sender::startTrail(std::int64_t now) {
