@@ -17,8 +17,8 @@ public:
     explicit ShellBridge(ui::Shell& s) : shell(s) {}
     const ui::Session& session() const override { return shell.currentSession(); }
     void applySession(ui::Session s) override { shell.applySession(std::move(s)); }
-    // The shell takes every reading through one door.
-    void takeSession(ui::Session s) override { shell.applySession(std::move(s)); }
+    // A quiet reading of an unchanged catalogue is merged in place.
+    void takeSession(ui::Session s) override { shell.takeSession(std::move(s)); }
     void readFinished(const juce::String& text) override { shell.readFinished(text); }
     void runAfterRead() override { shell.runAfterRead(true); }
     void shareInstallationDescriptors() override { shell.shareInstallationDescriptors(true); }
@@ -168,6 +168,7 @@ void NexoryPanel::makeShell() {
         help->installerPage = heldUrl;
     }
     if (helpCard != nullptr) makeHelpCard();
+    if (windowCallbacks.close) setWindowCallbacks(windowCallbacks);
     bridge = std::make_unique<ShellBridge>(*shell);
     results.setShell(bridge.get());
     shell->setBounds(getLocalBounds());
@@ -444,7 +445,7 @@ bool NexoryPanel::wideAllowed() {
 
 void NexoryPanel::showToast(const juce::String& text) {
     toast.show(text, 2800, 10.0f);
-    const bool consoleShown = themeChoice == nullptr && !backgroundFill && !shellFace();
+    const bool consoleShown = themeChoice == nullptr && !backgroundFill && !shellShown();
     if (consoleShown) toast.setTopLeftPosition(toast.getX(), cardBounds.getBottom() - toast.getHeight() - 16);
 }
 

@@ -20,6 +20,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/core/retry_schedule.h"
+#include "app/core/window_content.h"
 #include "app/look/clickable.h"
 #include "app/look/look_and_feel.h"
 #include "app/look/fonts.h"
@@ -42,7 +43,7 @@
 
 namespace torva::nexory {
 
-class NexoryPanel : public juce::Component,
+class NexoryPanel : public ui::WindowContent,
                     public juce::Timer,
                     public ui::HelpState::Listener,
                     private AccountReader::Host,
@@ -52,36 +53,27 @@ public:
     explicit NexoryPanel(PanelParts parts);
     ~NexoryPanel() override;
 
-    // ---- owner callbacks; empty ones are skipped ---------------------------
-    std::function<void()> onLayout;             // after every refreshLayout
-    std::function<void()> onClose;              // the console's "Close"
-    std::function<void()> onRestyled;           // after a theme choice or an appearance change
-    std::function<void()> onAppearanceApplied;  // at the end of restyle, before style
-    std::function<bool()> usageCounting;
-    std::function<void()> onChoiceMade;         // after the first-start language and theme choices
-    std::function<void()> onRefreshStarted;     // a periodic refresh began (at most once per 5 min)
-    std::function<void(const juce::String& title, const juce::String& text, const juce::String& action,
-                       std::function<void(bool shown)> completion)>
-        hostRequest;
-    std::function<void()> onForeground;
-    // The shell took a reading with notices to announce.
+    // The owner callbacks are the window content's (onLayout, onClose,
+    // onRestyled, onAppearanceApplied, usageCounting, onChoiceMade,
+    // onRefreshStarted, hostRequest, onForeground); and:
+    // the shell took a reading with notices to announce.
     std::function<void(const std::vector<ui::Notice>&)> onNotices;
 
     // ---- what the window and the application call --------------------------
     void refreshLayout() override;
     void style();
     void configureTheme(const std::string& folder, bool ask);
-    void languageChanged();
+    void languageChanged() override;
     void applyAppearance(const juce::var& answer, const juce::var& draft) override;
     void restyle(const juce::var& next);
     void showToast(const juce::String& text);
-    void refreshAccountOnce();
-    void requestProduct(const juce::String& productId);
+    void refreshAccountOnce() override;
+    void requestProduct(const juce::String& productId) override;
     void openRequestedProduct() override;
     // The application update side's message and download address.
     void updateNoticeInto(const juce::String& message, const juce::String& url);
     // The window is closing to the tray: no browser sign-in or code step stays.
-    void leaveForClose();
+    void leaveForClose() override;
     void submit(MessageType type, std::vector<std::uint8_t> payload);
 
     // ---- the sign-in methods -------------------------------------------------
@@ -95,6 +87,12 @@ public:
     void notePageView(bool showing);
     void checkUsageAfterLayout(std::function<void()> fn);
 
+    // ---- the window's and the tray's questions -------------------------------
+    void setWindowCallbacks(ui::WindowCallbacks callbacks) override;
+    int frameHit(juce::Point<int> screenPoint) override;
+    void noticeAction(const std::string& action) override;
+    TrayFacts trayFacts() const override;
+
     // ---- faces and state, read by the window, the tray and tests ------------
     bool isAccountKnown() const { return results.signedIn(); }
     bool firstReadDone() const { return firstRead; }
@@ -102,8 +100,15 @@ public:
     bool agentMissing() const { return results.agentMissing(); }
     bool rechecking() const { return results.consoleProblem() && !results.agentMissing(); }
     bool loginPending() const { return signingIn; }
-    bool wideLayout() const { return wide; }
-    bool shellFace() const { return isAccountKnown() && !languageChoice; }
+    bool wideLayout() const override { return wide; }
+    // The window's full, resizable size: the shell, or the appearance chooser
+    // (which fills the window) once the language is chosen.
+    bool shellFace() const override {
+        return !languageChoice && (isAccountKnown() || themeChoice != nullptr);
+    }
+    // The shell draws the title area and the window's buttons itself.
+    bool drawsTitleArea() const override { return shellShown(); }
+    bool shellShown() const { return isAccountKnown() && !languageChoice; }
     bool passwordMode() const { return passwordForm; }
     bool siteWaiting() const { return siteWait; }
     bool emailCodeMode() const { return emailCode.active; }
@@ -112,10 +117,10 @@ public:
     bool themeChoiceShown() const { return themeChoice != nullptr; }
     bool showsHeldMessage() const;
     bool statusIsError() const { return statusError; }
-    juce::String accountEmail() const { return results.currentAccount(); }
-    bool working() const { return shell != nullptr && shell->working(); }
+    juce::String accountEmail() const override { return results.currentAccount(); }
+    bool working() const override { return shell != nullptr && shell->working(); }
     juce::Rectangle<int> cardArea() const { return cardBounds; }
-    int cardHeight() const;
+    int cardHeight() const override;
     int statusHeight() const;
     int languageLeadHeight() const;
     int balancedStatusWidth(int w) const;
@@ -217,6 +222,7 @@ private:
     WideCardArt wideArt;
     juce::ComponentDragger dragger;
     std::string themeFolder;
+    ui::WindowCallbacks windowCallbacks;
 
     bool firstRead = false;
     bool startingAgent = false;

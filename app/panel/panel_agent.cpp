@@ -194,3 +194,44 @@ void NexoryPanel::updateNoticeInto(const juce::String& message, const juce::Stri
 }
 
 }  // namespace torva::nexory
+
+namespace torva::nexory {
+
+void NexoryPanel::setWindowCallbacks(ui::WindowCallbacks callbacks) {
+    windowCallbacks = std::move(callbacks);
+    if (!shell) return;
+    ui::Shell::WindowCallbacks forShell;
+    forShell.minimise = windowCallbacks.minimise;
+    forShell.maximise = windowCallbacks.toggleMaximise;
+    forShell.close = windowCallbacks.close;
+    forShell.isMaximised = windowCallbacks.isMaximised;
+    shell->setWindowCallback(std::move(forShell));
+}
+
+int NexoryPanel::frameHit(juce::Point<int> screenPoint) {
+    if (!shellShown() || !shell || !shell->isShowing()) return 0;
+    // The shell's own maximise button is the window's maximise button.
+    return shell->chromeHitTest(shell->getLocalPoint(nullptr, screenPoint)) == 1 ? 2 : 0;
+}
+
+void NexoryPanel::noticeAction(const std::string& action) {
+    if (action.rfind("product:", 0) == 0) {
+        requestProduct(juce::String::fromUTF8(action.substr(8).c_str()));
+        return;
+    }
+    if (!shell || !isAccountKnown()) return;
+    shell->show(action == "library" ? ui::Page::library : ui::Page::home, {});
+}
+
+TrayFacts NexoryPanel::trayFacts() const {
+    TrayFacts facts;
+    facts.windowExists = true;
+    facts.rechecking = rechecking();
+    facts.agentMissing = agentMissing();
+    facts.firstReadDone = firstRead;
+    facts.publicViewOpen = shell != nullptr && shell->openPublicView() != nullptr;
+    facts.accountKnown = isAccountKnown();
+    return facts;
+}
+
+}  // namespace torva::nexory

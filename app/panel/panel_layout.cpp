@@ -221,13 +221,13 @@ void NexoryPanel::layoutWide(int cx, int cy) {
 
 void NexoryPanel::mouseDown(const juce::MouseEvent& e) {
     auto* top = getTopLevelComponent();
-    if (top == this || (themeChoice != nullptr && !languageChoice) || backgroundFill || shellFace()) return;
+    if (top == this || (themeChoice != nullptr && !languageChoice) || backgroundFill || shellShown()) return;
     if (cardBounds.contains(e.getPosition())) dragger.startDraggingComponent(top, e.getEventRelativeTo(top));
 }
 
 void NexoryPanel::mouseDrag(const juce::MouseEvent& e) {
     auto* top = getTopLevelComponent();
-    if (top == this || (themeChoice != nullptr && !languageChoice) || backgroundFill || shellFace()) return;
+    if (top == this || (themeChoice != nullptr && !languageChoice) || backgroundFill || shellShown()) return;
     dragger.dragComponent(top, e.getEventRelativeTo(top), nullptr);
 }
 

@@ -18,6 +18,7 @@
 #include "app/look/text_lookup.h"
 #include "app/look/theme_palettes.h"
 #include "app/program/empty_state.h"
+#include "app/program/main_panel.h"
 #include "app/program/main_window.h"
 #include "common/names/names.h"
 #include "platform/base/machine.h"
@@ -49,7 +50,7 @@ void waitForPreviousProcess(const juce::String& commandLine) {
 
 NexoryApplication::NexoryApplication() {
     // The main window's panel.
-    panelFactory_ = [] { return std::make_unique<ui::EmptyState>(); };
+    panelFactory_ = makeMainPanel;
     waitForPreviousProcess(getCommandLineParameters());
 }
 

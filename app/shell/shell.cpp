@@ -113,8 +113,7 @@ Shell::Shell(PublicView, Shell& main)
       spin([this] { spinStep(); }),
       parts(main.parts),
       share(std::make_shared<EngineShare>()),
-      installer(parts.installer ? parts.installer() : nullptr),
-      inventory(parts.inventory ? parts.inventory() : nullptr),
+      // The preview installs nothing: it has no workers of its own.
       session(publicSession(main.session)),
       owner(&main),
       bell(actions, session),

@@ -205,20 +205,30 @@ TEST_F(DesktopProgramTest, OneWindowHiddenToTheTrayUntilQuit) {
 
     // Ctrl+W closes the window into the notification area; the program runs on.
     const auto g = geometry(window);
+    // The second start has just brought the window forward: the key waits
+    // until the window holds the keyboard.
+    ASSERT_TRUE(xdotool(*x, "windowfocus --sync " + window));
     ASSERT_TRUE(xdotool(*x, "mousemove " + std::to_string(g[0] + g[2] / 2) + " " + std::to_string(g[1] + g[3] / 2) +
                            " key ctrl+w"));
     ASSERT_TRUE(eventually([&] { return visibleWindows().empty(); })) << "closing hides the window";
     EXPECT_TRUE(applicationRuns());
-    const std::string placement = ts::readHostFile(
-        machine.host("C:\\Users\\alice\\AppData\\Roaming\\Harbelle Nexory\\window.txt"));
-    EXPECT_EQ(placement, std::to_string(g[0]) + " " + std::to_string(g[1]) + " " + std::to_string(g[2]) + " " +
-                             std::to_string(g[3]));
+    // Signed out, the window is the sign-in console's card, placed afresh at
+    // each opening: only the shell's place is kept in window.txt.
+    EXPECT_FALSE(fs::exists(machine.host("C:\\Users\\alice\\AppData\\Roaming\\Harbelle Nexory\\window.txt")));
 
     // A second start brings the running program forward; so does a click on its icon.
     EXPECT_EQ(tool({"desktop", "alice"}), 0);
     ASSERT_TRUE(eventually([&] { return visibleWindows().size() == 1; })) << "the window comes back";
-    ASSERT_TRUE(xdotool(*x, "key ctrl+w"));
-    ASSERT_TRUE(eventually([&] { return visibleWindows().empty(); }));
+    // A window just brought forward may take the keyboard a moment after it
+    // shows: the key is pressed again until the window goes, a few times.
+    bool hidden = false;
+    for (int attempt = 0; attempt < 4 && !hidden; ++attempt) {
+        const auto shown = visibleWindows();
+        if (shown.empty()) break;
+        ASSERT_TRUE(xdotool(*x, "windowfocus --sync " + shown.front() + " key ctrl+w"));
+        hidden = eventually([&] { return visibleWindows().empty(); }, 2500ms);
+    }
+    ASSERT_TRUE(hidden || visibleWindows().empty());
     EXPECT_EQ(tool({"tray", "alice", "open"}), 0);
     ASSERT_TRUE(eventually([&] { return visibleWindows().size() == 1; }));
 

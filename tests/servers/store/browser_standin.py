@@ -8,7 +8,7 @@ a code bound to the address's code_challenge), then calls the desktop
 application's loopback callback as a browser would.
 
   browser_standin.py [--control-port P] [--email E] [--before V,V,...]
-                     [--finish code|cancelled|none] [--log FILE] ADDRESS
+                     [--finish code|cancelled|none] [--log FILE] [--pause S] ADDRESS
 
 --before sends crafted requests first, one connection each, to show the
 listener refuses them and goes on waiting: "malformed" (no code parameter),
@@ -96,6 +96,7 @@ def main():
     parser.add_argument("--before", default="")
     parser.add_argument("--finish", default="code", choices=["code", "cancelled", "none"])
     parser.add_argument("--log")
+    parser.add_argument("--pause", type=float, default=0.0, help="seconds the user spends on the site first")
     parser.add_argument("address")
     args = parser.parse_args()
 
@@ -104,6 +105,7 @@ def main():
         return 2
     query = dict(urllib.parse.parse_qsl(address.query))
     port, state, challenge = int(query["port"]), query["state"], query["code_challenge"]
+    time.sleep(args.pause)
     code = mint_code(args.control_port, args.email, challenge) if args.control_port else "0" * 64
 
     lines = []

@@ -1,0 +1,58 @@
+#include "app/program/main_panel.h"
+
+#include "app/core/app_settings.h"
+#include "app/core/login_item.h"
+#include "app/core/service_hooks.h"
+#include "app/core/settings_hooks.h"
+#include "app/core/window_placement.h"
+#include "app/look/appearance_document.h"
+#include "app/look/choice_files.h"
+#include "app/look/language_change.h"
+#include "app/pages/account_screens.h"
+#include "app/panel/nexory_panel.h"
+#include "platform/shell/shell_open.h"
+
+namespace torva::nexory {
+
+std::unique_ptr<ui::WindowContent> makeMainPanel() {
+    PanelParts parts;
+    const std::string folder = appearance::settingsFolder();
+    // The pages that exist so far: the account page and the settings page.
+    parts.shell.pages = [](const ui::PageRequest& request, ui::Actions& actions,
+                           const ui::Session& session) -> std::unique_ptr<ui::Screen> {
+        if (request.page == ui::Page::account)
+            return ui::accountScreen(request.accountPage ? "migration" : request.argument, actions, session,
+                                     request.hooks.theme);
+        return nullptr;
+    };
+    parts.shell.settingsFolder = folder;
+    parts.shell.filesOrigin = appsettings::downloadOrigin;
+    parts.settingsFolder = folder;
+    parts.startAgentService = [] { return startAgentService(); };
+    parts.openLink = [](const juce::String& address) { return platform::shellOpen(address.toStdString()); };
+    parts.defaultAppearance = defaultAppearance.load();
+    parts.languageToChoose = languageToChoose.load();
+    parts.languageChosen = [](appearance::Language language) {
+        languageToChoose = false;
+        if (auto& hook = appearance::languageHook()) hook(language);
+    };
+    parts.checkForUpdates = [] {
+        if (auto& hook = checkUpdatesNowHook()) hook();
+    };
+    parts.incidentNote = [](std::string_view word) {
+        if (auto& hook = incidentHooks().event) hook(word);
+    };
+    parts.outcome = [](std::vector<std::string> names, std::string a, std::string b, std::string version) {
+        if (auto& hook = incidentHooks().outcome) hook(std::move(names), std::move(a), std::move(b), std::move(version));
+    };
+    parts.linkInstallation = [](const juce::String& account, const std::string& version) {
+        if (auto& hook = linkInstallationHook()) hook(account, version);
+    };
+    parts.zoomFactor = [](int usableHeight, float textScale) { return ui::Window::zoomFactor(usableHeight, textScale); };
+
+    auto panel = std::make_unique<NexoryPanel>(std::move(parts));
+    panel->configureTheme(folder, !appearance::studioTheme(folder).present);
+    return panel;
+}
+
+}  // namespace torva::nexory
