@@ -157,6 +157,7 @@ void NexoryPanel::makeShell() {
     if (!themeFolder.empty()) shell->themeChanged = [self](bool dark) {
         if (self != nullptr) self->saveStudioTheme(dark);
     };
+    if (parts.inbox != nullptr) shell->setInbox(parts.inbox);
     help = shell->actions.help;
     if (help) {
         help->addListener(this);

@@ -10,6 +10,8 @@
 #include "app/look/language_change.h"
 #include "app/pages/account_screens.h"
 #include "app/panel/nexory_panel.h"
+#include "app/program/support_parts.h"
+#include "app/support/inbox_engine.h"
 #include "platform/shell/shell_open.h"
 
 namespace torva::nexory {
@@ -17,14 +19,17 @@ namespace torva::nexory {
 std::unique_ptr<ui::WindowContent> makeMainPanel() {
     PanelParts parts;
     const std::string folder = appearance::settingsFolder();
-    // The pages that exist so far: the account page and the settings page.
+    // The pages that exist so far: the account and settings pages, the help
+    // and support pages.
     parts.shell.pages = [](const ui::PageRequest& request, ui::Actions& actions,
                            const ui::Session& session) -> std::unique_ptr<ui::Screen> {
         if (request.page == ui::Page::account)
             return ui::accountScreen(request.accountPage ? "migration" : request.argument, actions, session,
                                      request.hooks.theme);
-        return nullptr;
+        return supportPage(request, actions, session);
     };
+    parts.helpCard = true;
+    parts.inbox = inbox::engineHolder().get();
     parts.shell.settingsFolder = folder;
     parts.shell.filesOrigin = appsettings::downloadOrigin;
     parts.settingsFolder = folder;
@@ -52,6 +57,12 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
 
     auto panel = std::make_unique<NexoryPanel>(std::move(parts));
     panel->configureTheme(folder, !appearance::studioTheme(folder).present);
+    supportTokenSource() = [shown = juce::Component::SafePointer<NexoryPanel>(panel.get())]()
+        -> std::shared_ptr<supportsend::Token> {
+        if (shown == nullptr || shown->shellView() == nullptr || shown->shellView()->actions.help == nullptr)
+            return nullptr;
+        return shown->shellView()->actions.help->token;
+    };
     return panel;
 }
 

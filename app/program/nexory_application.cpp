@@ -20,6 +20,7 @@
 #include "app/program/empty_state.h"
 #include "app/program/main_panel.h"
 #include "app/program/main_window.h"
+#include "app/program/support_parts.h"
 #include "common/names/names.h"
 #include "platform/base/machine.h"
 #include "platform/base/ui_language.h"
@@ -51,6 +52,7 @@ void waitForPreviousProcess(const juce::String& commandLine) {
 NexoryApplication::NexoryApplication() {
     // The main window's panel.
     panelFactory_ = makeMainPanel;
+    addSupportParts(parts_);
     waitForPreviousProcess(getCommandLineParameters());
 }
 
@@ -302,7 +304,10 @@ void NexoryApplication::shutdown() {
     if (parts_.release) parts_.release();
     tray_.reset();
     window_.reset();
-    for (const auto& wait : parts_.waits) waitWhileBusy(wait);
+    for (const auto& wait : parts_.waits) {
+        if (wait.before) wait.before();
+        waitWhileBusy(wait);
+    }
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     lookAndFeel_.reset();
 }
