@@ -404,7 +404,7 @@ float HelpPage::walkRunning(juce::Graphics* g, float y) {
             if (done) strokeIcon(*g, icons::tick, {margin, y + rowH / 2.0f - 9.0f, 18.0f, 18.0f}, c.text, 2.2f);
             g->setColour(done ? c.text : c.hint);
             g->setFont(support::designFont(0, size));
-            g->drawText(support::nonBreaking(label), juce::Rectangle<float>(margin + 32.0f, y, rowsW - 32.0f, rowH),
+            g->drawText(label, juce::Rectangle<float>(margin + 32.0f, y, rowsW - 32.0f, rowH),
                         juce::Justification::centredLeft, true);
         }
         if (collecting)

@@ -441,14 +441,7 @@ float HelpPage::walkForm(juce::Graphics* g, float x, float y, float w) {
     y += words(g, text(Text::helpMessage), x, y, w, 0, 14.0f, 1.4f, c.text2);
     y += 9.0f;
     const float editorH = small ? 70.0f : 86.0f;
-    if (editorShown) {
-        place(&help->message, x, y, w, editorH);
-        if (g != nullptr) {
-            const auto box = juce::Rectangle<float>(x, y, w, editorH).expanded(0.5f);
-            g->setColour(c.ring);
-            g->drawRoundedRectangle(box, appearance::metrics().cornerControl, 1.0f);
-        }
-    }
+    if (editorShown) place(&help->message, x, y, w, editorH);
     y += editorH + 12.0f;
     const juce::String status = sendStatus();
 
@@ -474,8 +467,8 @@ float HelpPage::walkForm(juce::Graphics* g, float x, float y, float w) {
         }
         juce::AttributedString string;
         const auto font = support::designFont(0, 14.0f);
-        string.append(support::nonBreaking(lead), font, c.text2);
-        string.append(support::nonBreaking(noteText), font, noteInk);
+        string.append(lead, font, c.text2);
+        string.append(noteText, font, noteInk);
         string.setWordWrap(juce::AttributedString::byWord);
         const float gap = std::max(0.0f, 21.0f - font.getHeight());
         const auto& layout = help::laidOut(string, w, gap, false);
@@ -580,7 +573,7 @@ float HelpPage::walkDetails(juce::Graphics* g, float x, float y, float w) {
     const juce::String notice = privacyNotice();
     const auto font = support::designFont(0, 13.0f);
     juce::AttributedString string;
-    string.append(support::nonBreaking(notice), font, c.muted);
+    string.append(notice, font, c.muted);
     string.setWordWrap(juce::AttributedString::byWord);
     const float gap = std::max(0.0f, 19.5f - font.getHeight());
     const auto& layout = help::laidOut(string, w, gap, false);

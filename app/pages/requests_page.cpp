@@ -669,11 +669,6 @@ float RequestsPage::replyBox(juce::Graphics* g, float x, float y0, float w, bool
     const float textH = std::max(font.getHeight(), measured.getHeight());
     const float editorH = juce::jlimit(44.0f, 132.0f, textH + 4.0f + 20.0f);
     place(&ui->replyEditor, x, y, e, editorH);
-    if (g != nullptr) {
-        g->setColour(c.ring);
-        g->drawRoundedRectangle(juce::Rectangle<float>(x, y, e, editorH).expanded(0.5f),
-                                appearance::metrics().cornerControl, 1.0f);
-    }
     if (sendButton != nullptr) place(sendButton, x + e + 10.0f, y + editorH - 44.0f, sendW, 44.0f);
     y += editorH;
 
@@ -756,7 +751,7 @@ float RequestsPage::Messages::walk(juce::Graphics* g, bool placing) {
         if (body.isEmpty()) return;
         const auto font = support::designFont(0, 15.0f);
         juce::AttributedString string;
-        string.append(support::nonBreaking(body), font, bodyInk);
+        string.append(body, font, bodyInk);
         string.setWordWrap(juce::AttributedString::byWord);
         const float gap = std::max(0.0f, 22.5f - font.getHeight());
         const auto& layout = help::laidOut(string, m - 32.0f, gap, false);

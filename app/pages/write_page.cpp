@@ -297,11 +297,6 @@ float WritePage::walk(juce::Graphics* g) {
         const float editorH = layout.compact() ? 72.0f : layout.wide() ? 150.0f : 110.0f;
         float h = 0.0f;
         if (measuring) ui->requestEditor.setBounds(juce::Rectangle<float>(x, ry, editorW, editorH).toNearestInt());
-        if (g != nullptr) {
-            g->setColour(c.ring);
-            g->drawRoundedRectangle(juce::Rectangle<float>(x, ry, editorW, editorH).expanded(0.5f),
-                                    appearance::metrics().cornerControl, 1.0f);
-        }
         h += editorH;
         if (!pictureChips.empty()) {
             h += 10.0f;

@@ -19,7 +19,7 @@ float lineCount(const juce::String& message, float width) {
     if (message.isEmpty() || width <= 0.0f)
         return 1.0f;
     juce::AttributedString string;
-    string.append(support::nonBreaking(message), font);
+    string.append(message, font);
     string.setWordWrap(juce::AttributedString::byWord);
     juce::TextLayout layout;
     layout.createLayout(string, width);

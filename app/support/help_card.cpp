@@ -169,8 +169,8 @@ float HelpCard::content(juce::Graphics* g, float width) {
         const juce::String list = text(Text::helpCardNeverList);
         juce::AttributedString string;
         const juce::Font semi = support::designFont(2, 13.0f);
-        string.append(support::nonBreaking(lead), semi, c.text2);
-        string.append(support::nonBreaking(list), support::designFont(0, 13.0f), c.muted);
+        string.append(lead, semi, c.text2);
+        string.append(list, support::designFont(0, 13.0f), c.muted);
         string.setWordWrap(juce::AttributedString::byWord);
         const float gap = std::max(0.0f, 19.5f - semi.getHeight());
         const auto& layout = help::laidOut(string, width, gap, false);

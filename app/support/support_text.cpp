@@ -14,7 +14,7 @@ namespace {
 float draw(juce::Graphics* g, SpokenLayer* spoken, const juce::String& text, float x, float y, float width,
            const juce::Font& font, float pitch, juce::Colour colour, bool balance, juce::Justification justification) {
     if (text.isEmpty() || width <= 0.0f) return 0.0f;
-    const juce::String shown = nonBreaking(text);
+    const juce::String shown = text;
     juce::AttributedString string;
     string.append(shown, font, colour);
     string.setWordWrap(juce::AttributedString::byWord);
@@ -28,10 +28,6 @@ float draw(juce::Graphics* g, SpokenLayer* spoken, const juce::String& text, flo
 }
 
 }  // namespace
-
-juce::String nonBreaking(const juce::String& text) {
-    return text.replaceCharacter('-', static_cast<juce::juce_wchar>(0x2011));
-}
 
 juce::Font designFont(int weight, float size) {
     if (weight == 5) {
@@ -56,7 +52,7 @@ float drawTitle(juce::Graphics* g, SpokenLayer* spoken, const juce::String& text
 }
 
 float widthOf(const juce::String& text, int weight, float size) {
-    return ui::textWidth(designFont(weight, size), nonBreaking(text));
+    return ui::textWidth(designFont(weight, size), text);
 }
 
 float digitWidth(int weight, float size) { return ui::textWidth(designFont(weight, size), "0"); }

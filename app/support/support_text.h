@@ -2,16 +2,15 @@
 // The painted texts of the help and support screens: one routine that lays
 // a text out in a width at a design size, draws it when given a graphics
 // context, and registers it with the screen's spoken layer while the screen
-// measures. Design size s means a font of s / 1.15 (times the text zoom);
-// every hyphen is drawn as a non-breaking hyphen.
+// measures. Design size s means a font of s / 1.15 (times the text zoom).
+// No line breaks at a hyphen: the framework's layout breaks at white space
+// only, so hyphens are drawn as they are (the embedded faces have no glyph
+// for the non-breaking hyphen U+2011).
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/look/spoken.h"
 
 namespace torva::nexory::ui::support {
-
-// Every "-" made U+2011, so that no line breaks at a hyphen.
-juce::String nonBreaking(const juce::String& text);
 
 // Weight 0 Regular, 1 Medium, 2 SemiBold, 3 Bold, 4 ExtraBold, 5 Expanded
 // ExtraBold, at design size s.
