@@ -42,12 +42,14 @@
 //                                          administrator user, added when missing)
 //   nexory-machine shutdown                stop every service and the service manager
 // The machine is $NEXORY_MACHINE_ROOT.
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -64,6 +66,7 @@
 #include "platform/processes/process.h"
 #include "platform/registry/registry.h"
 #include "platform/security/security_standin.h"
+#include "platform/services/process_records.h"
 #include "platform/services/service_manager.h"
 #include "platform/shell/notification_area.h"
 #include "installer/setup/setup_steps.h"
@@ -141,9 +144,20 @@ int installUpdater(const fs::path& built, const fs::path& data) {
     return stepFailed(setup::installUpdater(program, files));
 }
 
-std::string helloText() {
+// Whether the pipe's server is the agent, checked as the desktop application
+// checks it: the listening process is the agent service's process under its
+// account, and the socket is that account's. Anyone may serve a free name.
+bool servedByTheAgent(const platform::PipeConnection& pipe) {
+    const auto account = platform::lookupAccountName(torva::nexory::names::agentAccount);
+    return account && platform::isServiceProcess(pipe.peer().pid, agentService, torva::nexory::names::agentAccount) &&
+           platform::peerRunsAs(pipe, *account);
+}
+
+// The agent's answer to a hello; empty when another process serves its pipe.
+std::optional<std::string> helloText() {
     auto pipe = platform::connectPipe(agentPipe);
     if (!pipe) return "no pipe server";
+    if (!servedByTheAgent(*pipe)) return std::nullopt;
     tvrc::Frame hello;
     hello.op = static_cast<std::uint16_t>(torva::nexory::MessageType::hello);
     hello.requestId = 1;
@@ -175,7 +189,8 @@ int status() {
     if (!s) return fail("querying the agent service", s.error());
     std::printf("machine: %s\n", platform::machineRoot().c_str());
     std::printf("%s: %s, pid %u\n", agentService, stateWord(s->status.currentState), s->processId);
-    std::printf("agent hello: %s\n", helloText().c_str());
+    const auto hello = helloText();
+    std::printf("agent hello: %s\n", hello ? hello->c_str() : "refused: the pipe's server is not the agent");
 
     auto updater = platform::openService(*manager, updaterService, svc::queryStatus | svc::queryConfig);
     if (!updater) return fail("opening the updater service", updater.error());
@@ -194,7 +209,7 @@ int status() {
     }
     if (auto last = platform::readTextFile(std::string(updatesFolder) + "\\last-result.txt", 4096))
         std::printf("last result:\n%s", last->c_str());
-    return s->status.currentState == svc::running && treeComplete ? 0 : 1;
+    return s->status.currentState == svc::running && treeComplete && hello ? 0 : 1;
 }
 
 
@@ -286,8 +301,10 @@ int runAs(const std::string& user, const std::string& winPath, char** args) {
     argv.push_back(nullptr);
     ::setenv(platform::accountVariable, account->fullName().c_str(), 1);
     if (platform::accountsUseRealUids()) {
+        // The user's own uid and group only: none of the supplementary groups of the caller (root's).
         const auto uid = platform::posixUidOf(*account);
-        if (!uid || ::setgid(*uid) != 0 || ::setuid(*uid) != 0) return fail("becoming the interactive user", winerr::privilegeNotHeld);
+        if (!uid || ::setgroups(0, nullptr) != 0 || ::setgid(*uid) != 0 || ::setuid(*uid) != 0)
+            return fail("becoming the interactive user", winerr::privilegeNotHeld);
     }
     ::execv(program->c_str(), argv.data());
     return fail("starting the program", winerr::fileNotFound);

@@ -78,45 +78,47 @@ std::optional<PeerFacts> peerFacts(std::uint32_t pid, std::uint64_t creationTime
 
 }  // namespace
 
-PeerProcess peerProcess(const platform::PipeConnection& connection) {
+PeerIdentity recordPeer(const platform::PipeConnection& connection) {
     const auto peer = connection.peer();
-    if (peer.pid == 0) return {};
-    const auto entry = platform::processById(peer.pid);
-    if (!entry) return {};
-    const auto facts = peerFacts(peer.pid, entry->creationTime, peer.uid);
+    PeerIdentity identity;
+    identity.processId = peer.pid;
+    identity.uid = peer.uid;
+    if (peer.pid == 0) return identity;
+    identity.creationTime = platform::creationTimeOf(peer.pid);
+    if (const auto image = platform::runningImageOf(peer.pid); image && image->creationTime == identity.creationTime)
+        identity.image = PeerImage{image->path, image->file};
+    return identity;
+}
+
+bool stillRuns(const PeerIdentity& peer) {
+    if (peer.processId == 0 || peer.creationTime == 0) return false;
+    const auto image = platform::runningImageOf(peer.processId);
+    if (platform::creationTimeOf(peer.processId) != peer.creationTime) return false;  // gone, or another process
+    const platform::FileId now = image ? image->file : platform::FileId{};
+    return now == peer.image.file;
+}
+
+PeerProcess peerProcess(const PeerIdentity& peer) {
+    if (peer.processId == 0 || peer.creationTime == 0) return {};
+    const auto facts = peerFacts(peer.processId, peer.creationTime, peer.uid);
     if (!facts) return {};
     PeerProcess record;
-    record.processId = peer.pid;
+    record.processId = peer.processId;
     record.sessionId = facts->sessionId;
-    record.creationTime = entry->creationTime;
-    record.imagePath = entry->imagePath;
+    record.creationTime = peer.creationTime;
+    record.imagePath = peer.image.path;
     record.userSid = facts->userSid;
     record.complete = !record.userSid.empty() && record.creationTime != 0 && !record.imagePath.empty();
     return record;
 }
 
-PeerRole roleOf(const PeerProcess& peer) {
+PeerRole identifyPeer(PeerIdentity& peer) {
     if (peer.processId == 0 || peer.creationTime == 0) return PeerRole::rejected;  // no such live process
-    if (peer.sessionId == 0) return PeerRole::rejected;
-    if (lowerAscii(fileNamePart(peer.imagePath)) != "torvanexory.exe") return PeerRole::host;
-    return isMakerSignedProgram(peer.imagePath) ? PeerRole::nexory : PeerRole::host;
-}
-
-PeerRole identifyPeer(const platform::PipeConnection& connection) {
-    const auto peer = connection.peer();
-    const std::uint64_t creationTime = platform::creationTimeOf(peer.pid);
-    if (peer.pid == 0 || creationTime == 0) return PeerRole::rejected;
-    const auto facts = peerFacts(peer.pid, creationTime, peer.uid);
+    const auto facts = peerFacts(peer.processId, peer.creationTime, peer.uid);
     if (!facts || facts->sessionId == 0) return PeerRole::rejected;
-    // The image is read only for clients outside session 0.
-    const auto entry = platform::processById(peer.pid);
-    if (!entry || entry->creationTime != creationTime) return PeerRole::rejected;  // another process by now
-    PeerProcess record;
-    record.processId = peer.pid;
-    record.sessionId = facts->sessionId;
-    record.creationTime = creationTime;
-    record.imagePath = entry->imagePath;
-    return roleOf(record);
+    if (lowerAscii(fileNamePart(peer.image.path)) != "torvanexory.exe") return PeerRole::host;
+    if (!peer.makerSigned) peer.makerSigned = isMakerSignedProgram(peer.image);
+    return *peer.makerSigned ? PeerRole::nexory : PeerRole::host;
 }
 
 }  // namespace torva::nexory

@@ -1,9 +1,11 @@
 #pragma once
-// Who is on the other end of a pipe connection: the client's role and the
-// record of its process.
+// Who is on the other end of a pipe connection: the client as recorded when
+// its connection was made, its role, and the record of its process.
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/files/files.h"
 #include "platform/pipes/local_pipe.h"
 
 namespace torva::nexory {
@@ -15,6 +17,27 @@ enum class PeerRole : std::uint8_t {
 };
 
 const char* peerRoleWord(PeerRole role);
+
+// The program file a client ran when its connection was made: its path and
+// the file itself (device and inode of the image it maps), which no rename
+// over the path changes.
+struct PeerImage {
+    std::string path;  // Windows form inside the machine, else the host path; empty when unknown
+    platform::FileId file;
+    bool known() const { return file.index != 0; }
+};
+
+// The client of a connection, recorded once when the connection is made;
+// every later request counts only while that process still runs that image.
+// `makerSigned` is the verdict on that image once it was judged: it belongs
+// to the image file, not to the request, so it may be kept with it.
+struct PeerIdentity {
+    std::uint32_t processId = 0;
+    std::uint64_t creationTime = 0;  // FILETIME, 0 when no live process
+    std::uint32_t uid = 0;           // as the host saw it at the connection
+    PeerImage image;
+    std::optional<bool> makerSigned;
+};
 
 // The client process of a connection.
 struct PeerProcess {
@@ -29,20 +52,24 @@ struct PeerProcess {
 // The record of the client whose request this thread is handling.
 PeerProcess& currentPeer();
 
-// The record of the connection's client, built from the connection's peer
-// credentials, the process list and the accounts the service manager knows.
-// The client's session and account cannot change while it lives: they are
-// asked of the service manager once per client process (its id, creation
-// time and uid) and remembered.
-PeerProcess peerProcess(const platform::PipeConnection& connection);
+// The connection's client and the image it runs now.
+PeerIdentity recordPeer(const platform::PipeConnection& connection);
+// Whether the recorded process is still alive and still runs the recorded
+// image (a process that exec'd another program since is another client).
+bool stillRuns(const PeerIdentity& peer);
+
+// The record of the client, from its recorded identity and the accounts
+// the service manager knows. The client's session and account cannot change
+// while it lives: they are asked of the service manager once per client
+// process (its id, creation time and uid) and remembered.
+PeerProcess peerProcess(const PeerIdentity& peer);
 
 // The client's role: rejected for session 0 (services), an unknown process
-// or a service manager that does not answer; nexory for "TorvaNexory.exe"
-// (any letter case) signed by the maker; host for everyone else.
-PeerRole identifyPeer(const platform::PipeConnection& connection);
-// The role from the client's session and image path alone (sessionId and
-// imagePath of the record).
-PeerRole roleOf(const PeerProcess& peer);
+// or a service manager that does not answer; nexory when the recorded image
+// is "TorvaNexory.exe" (any letter case), the file at its path is that very
+// image, and it is signed by the maker; host for everyone else. Judges the
+// image once (makerSigned).
+PeerRole identifyPeer(PeerIdentity& peer);
 
 // The agent's own user SID (its service SID under its virtual account),
 // empty when the accounts cannot tell.

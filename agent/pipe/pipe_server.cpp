@@ -1,6 +1,8 @@
 #include "agent/pipe/pipe_server.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -31,15 +33,14 @@ Bytes answerFrame(const Reply& reply, std::uint32_t requestId) {
     return bytes;
 }
 
-Reply answerOf(const tvrc::Frame& request, const RequestEntry& entry, PeerRole role,
-               const platform::PipeConnection& connection) {
+Reply answerOf(const tvrc::Frame& request, const RequestEntry& entry, PeerRole role, const PeerIdentity& peer) {
     if (request.op == static_cast<std::uint16_t>(MessageType::hello)) {
         Reply hello;
         hello.status = request.payload.empty() ? ReplyStatus::ok : ReplyStatus::protocolError;
         hello.agentVersion = names::version;
         return hello;
     }
-    currentPeer() = peerProcess(connection);
+    currentPeer() = peerProcess(peer);
     try {
         return entry(static_cast<MessageType>(request.op), request.payload, role);
     } catch (...) {
@@ -49,15 +50,30 @@ Reply answerOf(const tvrc::Frame& request, const RequestEntry& entry, PeerRole r
     }
 }
 
-// The connections being served, and whether some ended since the heap was
-// last compacted.
+// The connections being served, per account and in all, and whether some
+// ended since the heap was last compacted.
 class LiveConnections {
 public:
-    void opened() { ++open_; }
+    LiveConnections(std::size_t perAccount, std::size_t inAll) : perAccount_(perAccount), inAll_(inAll) {}
+
+    // False (and nothing counted) when the account or the agent is at its bound.
+    bool opened(std::uint32_t uid) {
+        std::lock_guard lock(mutex_);
+        std::size_t& held = ofAccount_[uid];
+        if (held >= perAccount_ || open_.load() >= static_cast<int>(inAll_)) {
+            if (held == 0) ofAccount_.erase(uid);
+            return false;
+        }
+        ++held;
+        ++open_;
+        return true;
+    }
     // Marked before the count drops, so a wait that sees no open connection
     // also sees that one ended.
-    void closed() {
+    void closed(std::uint32_t uid) {
         endedSinceCompact_ = true;
+        std::lock_guard lock(mutex_);
+        if (auto it = ofAccount_.find(uid); it != ofAccount_.end() && --it->second == 0) ofAccount_.erase(it);
         --open_;
     }
     // While connections are open, or some ended since, the accept loop
@@ -70,6 +86,10 @@ public:
     }
 
 private:
+    const std::size_t perAccount_;
+    const std::size_t inAll_;
+    std::mutex mutex_;
+    std::map<std::uint32_t, std::size_t> ofAccount_;
     std::atomic<int> open_{0};
     std::atomic<bool> endedSinceCompact_{false};
 };
@@ -82,22 +102,32 @@ void sleepUnlessStopped(std::chrono::milliseconds period, const std::atomic<bool
 
 }  // namespace
 
-void serveConnection(platform::PipeConnection connection, RequestEntry entry) {
+void serveConnection(platform::PipeConnection connection, RequestEntry entry,
+                     std::chrono::milliseconds firstMessageTimeout) {
+    // The client as it is now: later messages count only while its process
+    // runs this same program (one that exec'd another since is refused).
+    PeerIdentity peer = recordPeer(connection);
     bool identified = false;
     PeerRole role = PeerRole::rejected;
     for (;;) {
-        // No time-out: a connection lives until its client closes it.
-        auto message = connection.readMessage(tvrc::pipeFraming);
+        // After the first message no time-out: a connection lives until its client closes it.
+        platform::PipeWait wait;
+        if (!identified) wait.deadline = std::chrono::steady_clock::now() + firstMessageTimeout;
+        auto message = connection.readMessage(tvrc::pipeFraming, wait);
         if (!message.ok()) break;
+        if (!stillRuns(peer)) {
+            tvrc::wipeBytes(*message);
+            break;
+        }
         if (!identified) {
-            role = identifyPeer(connection);
+            role = identifyPeer(peer);
             identified = true;
         }
         tvrc::Frame request;
         const bool decoded = role != PeerRole::rejected && tvrc::decodeFrame(*message, request);
         tvrc::wipeBytes(*message);
         if (!decoded) break;
-        Reply reply = answerOf(request, entry, role, connection);
+        Reply reply = answerOf(request, entry, role, peer);
         tvrc::wipeBytes(request.payload);
         Bytes frame = answerFrame(reply, request.requestId);
         tvrc::wipeBytes(reply.payload);
@@ -111,7 +141,7 @@ void serveConnection(platform::PipeConnection connection, RequestEntry entry) {
 void servePipe(std::string_view pipeName, const RequestEntry& entry, const std::atomic<bool>& stopServing,
                const ServeOptions& options) {
     platform::PipeListener listener;
-    const auto live = std::make_shared<LiveConnections>();
+    const auto live = std::make_shared<LiveConnections>(options.connectionsPerAccount, options.connectionsInAll);
     while (!stopServing.load()) {
         if (!listener.isListening()) {
             // The name may be held by another process: never share it, try later.
@@ -132,10 +162,12 @@ void servePipe(std::string_view pipeName, const RequestEntry& entry, const std::
             continue;
         }
         if (stopServing.load()) continue;
-        live->opened();
-        std::thread([connection = std::move(client.value()), entry, live]() mutable {
-            serveConnection(std::move(connection), std::move(entry));
-            live->closed();
+        const std::uint32_t uid = client->peer().uid;
+        if (!live->opened(uid)) continue;  // closed unanswered
+        std::thread([connection = std::move(client.value()), entry, live, uid,
+                     timeout = options.firstMessageTimeout]() mutable {
+            serveConnection(std::move(connection), std::move(entry), timeout);
+            live->closed(uid);
         }).detach();
     }
 }

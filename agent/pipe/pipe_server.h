@@ -1,9 +1,11 @@
 #pragma once
-// The agent's pipe server: the accept loop, one detached thread per
-// connection, the client's role, the version hello, and the hand-over of
-// every other request to the request entry.
+// The agent's pipe server: the accept loop with its bounds per account, one
+// detached thread per connection, the client's identity and role, the
+// version hello, and the hand-over of every other request to the request
+// entry.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -22,6 +24,13 @@ struct ServeOptions {
     // that the process would otherwise keep.
     std::chrono::milliseconds compactAfter{1000};
     std::function<void()> compactHeap = platform::compactProcessHeap;
+    // A client sends its first message within this time, or its connection is closed.
+    std::chrono::milliseconds firstMessageTimeout{10000};
+    // Connections one account (host uid) may hold open at once, and all
+    // accounts together: a connection beyond either is closed at once, so
+    // one account's flood never takes the agent from the others.
+    std::size_t connectionsPerAccount = 128;
+    std::size_t connectionsInAll = 512;
 };
 
 // Serves the pipe on the calling thread until stopServing is true. While
@@ -35,8 +44,11 @@ void servePipe(std::string_view pipeName, const RequestEntry& entry, const std::
 // sees the stop flag. Failures are ignored.
 void wakePipeServer(std::string_view pipeName);
 
-// One connection, on its own thread: reads messages until the client closes,
-// a read or write fails, or a message is refused.
-void serveConnection(platform::PipeConnection connection, RequestEntry entry);
+// One connection, on its own thread: records its client, then reads messages
+// until the client closes, a read or write fails, a message is refused, the
+// first message is later than firstMessageTimeout, or the client's process
+// no longer runs the program it ran when it connected.
+void serveConnection(platform::PipeConnection connection, RequestEntry entry,
+                     std::chrono::milliseconds firstMessageTimeout = ServeOptions{}.firstMessageTimeout);
 
 }  // namespace torva::nexory

@@ -10,8 +10,10 @@
 
 #include "app/actions/install_progress.h"
 #include "app/actions/install_queue.h"
+#include "app/actions/notice.h"
 #include "app/actions/page.h"
 #include "app/look/language.h"
+#include "app/store/session.h"
 
 namespace torva::nexory::migration {
 // Defined by the migration engine; values: result 0 started, 2 busy, any
@@ -107,20 +109,47 @@ struct Actions {
     // The product is being uninstalled.
     ProductTest removing;
     ProductCall changeProductFormats;
+    // What a notice's button does; `grouped` when it was pressed among a
+    // group of updates (the page stays).
+    std::function<void(const Notice& notice, bool grouped)> runNotice;
+
+    // The queue and the installer's progress as they are now; empty when
+    // the member is not set.
+    InstallQueue queueNow() const { return queue ? queue() : InstallQueue{}; }
+    InstallProgress progressNow() const { return progress ? progress() : InstallProgress{}; }
 
     // The product's install is under way: the head of a running queue, or the
     // installer's current install (not an uninstall) of it.
     bool queued(const juce::String& productId) const {
-        if (queue) {
-            const auto q = queue();
-            if (q.headUnderWay && !q.products.isEmpty() && q.products[0] == productId) return true;
-        }
-        if (progress) {
-            const auto p = progress();
-            return p.busy && !p.uninstalling && p.subject == productId;
-        }
-        return false;
+        const auto q = queueNow();
+        if (q.headUnderWay && !q.products.isEmpty() && q.products[0] == productId) return true;
+        const auto p = progressNow();
+        return p.busy && !p.uninstalling && p.subject == productId;
     }
+    // In the queue and not the head under way.
+    bool waiting(const juce::String& productId) const { return queueNow().waiting(productId); }
+    // The head under way of a batch of more than one product.
+    bool leadsBatch(const juce::String& productId) const {
+        const auto q = queueNow();
+        return q.headUnderWay && !q.products.isEmpty() && q.products[0] == productId && q.added > 1;
+    }
+    // Every one of the products is queued (and the queue is not empty).
+    bool allQueued(const juce::StringArray& productIds) const {
+        const auto q = queueNow();
+        if (q.products.isEmpty()) return false;
+        for (const auto& id : productIds)
+            if (!q.products.contains(id)) return false;
+        return true;
+    }
+    bool updateAllBusy(const juce::StringArray& productIds) const {
+        return allQueued(productIds) || (queueNow().products.isEmpty() && anyChecking && anyChecking());
+    }
+    // No reading, no operation and nothing queued: buttons that start work may.
+    bool idle(const Session& session) const {
+        return !session.reading && !progressNow().busy && queueNow().products.isEmpty();
+    }
+    bool isChecking(const juce::String& productId) const { return checking && checking(productId); }
+    bool isRemoving(const juce::String& productId) const { return removing && removing(productId); }
 };
 
 }  // namespace torva::nexory::ui

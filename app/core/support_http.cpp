@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/core/app_settings.h"
@@ -84,6 +85,8 @@ struct Exchange {
     const Progress* progress = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     Clock::time_point deadline;
+    std::chrono::milliseconds reading{0};
+    std::optional<Clock::time_point> readingSince;
     std::uint64_t bodySize = 0;
     std::uint64_t sent = 0;
     double reported = 0.0;  // a fraction is told once some bytes went
@@ -124,7 +127,9 @@ struct Exchange {
             stop = Stop::cancelled;
             return false;
         }
-        if (Clock::now() >= deadline) {
+        const auto now = Clock::now();
+        if (!readingSince) readingSince = now;
+        if (now >= deadline || (reading.count() > 0 && now - *readingSince > reading)) {
             stop = Stop::deadline;
             return false;
         }
@@ -204,6 +209,7 @@ supportsend::Answer perform(const Request& request, const Progress& progress, co
     x.progress = &progress;
     x.cancel = cancel;
     x.deadline = Clock::now() + timing.deadline;
+    x.reading = timing.reading;
 
     const auto target = crackUrl(request.url);
     if (!target) {
@@ -230,7 +236,8 @@ supportsend::Answer perform(const Request& request, const Progress& progress, co
     }
     if (!request.bearerToken.empty()) r.headers.push_back("Authorization: Bearer " + request.bearerToken);
     r.headers.push_back("Cache-Control: no-store");
-    r.headers.push_back("Accept: application/json, application/problem+json");
+    r.headers.push_back("Accept: " + (request.accept.empty() ? std::string("application/json, application/problem+json")
+                                                             : request.accept));
     r.progress = [&x](std::uint64_t sent, std::uint64_t, std::uint64_t, std::uint64_t) { return x.onProgress(sent); };
     r.bodySink = [&x](const std::uint8_t* data, std::size_t size) { return x.onBody(data, size); };
 

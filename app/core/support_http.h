@@ -25,6 +25,7 @@ struct Request {
     std::uint64_t answerLimit = 65536;             // largest accepted answer body
     bool anonymous = false;                        // a POST that must carry no token
     bool asynchronous = false;                     // one send, waits on events (no piecewise upload)
+    std::string accept;                            // the Accept header; empty: JSON and problem JSON
 
     // Method, body and token agree.
     bool isWellFormed() const;
@@ -40,6 +41,9 @@ struct Timing {
     std::chrono::milliseconds send{30000};
     std::chrono::milliseconds receive{30000};
     std::chrono::milliseconds deadline{180000};
+    // The answer's body must come whole within this from its first bytes;
+    // 0: only the deadline holds.
+    std::chrono::milliseconds reading{0};
 };
 
 // A plain HTTPS address with a host and a path, without query, fragment,

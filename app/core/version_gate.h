@@ -10,6 +10,12 @@ namespace torva::nexory {
 // ignored ("1.2.3-beta" reads as 1.2.3). False when either does not parse.
 bool versionAtLeast(std::string_view a, std::string_view b);
 
+// A plain version: exactly three non-empty decimal parts joined by ".", each
+// of at most 5 digits, none of two or more digits starting with "0".
+bool isPlainVersion(std::string_view text);
+// The system's form: the same with up to 6 digits in the third part.
+bool validVersion(std::string_view text);
+
 // Agent versions from which a feature may be used.
 inline constexpr std::string_view agentVersionForTranslatedPages = "0.2.58";
 inline constexpr std::string_view agentVersionForBetaPages = "0.2.77";

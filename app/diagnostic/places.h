@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "app/diagnostic/machine_file.h"
+#include "app/diagnostic/masked_names.h"
+
+namespace torva::nexory::diagnostic {
+struct Env;
+struct Options;
+}  // namespace torva::nexory::diagnostic
 
 namespace torva::nexory::diagnostic::platform {
 
@@ -38,5 +44,25 @@ struct Places {
     File lastResult;
     std::vector<KeptFolder> keptFolders;
 };
+
+// Where things are, once per run before the sections start: known folders
+// on the real machine, fixed paths under a substitute root (where no
+// registry is read). Nothing fails: what cannot be found comes out empty.
+Places places(const Options& options);
+
+// The account's homes, names, the computer's names, the machine's
+// identifier and the store's host, for the privacy scrubber.
+MaskedNames maskedNames(const Env& env);
+
+// "desktop", "downloads", "documents", "program-files", "home-other" or
+// "elsewhere".
+std::string placeKind(const Env& env, const std::string& path);
+
+// The files of a folder (not recursive) matching the wildcard (several
+// joined by ";"), newest first by last write time, at most n.
+std::vector<File> newestFiles(const File& folder, const std::string& wildcard, std::size_t n);
+
+// "TorvaNexoryAgent" for the release pipe, "TorvaNexoryTestAgent" otherwise.
+std::string agentServiceName(const Options& options);
 
 }  // namespace torva::nexory::diagnostic::platform

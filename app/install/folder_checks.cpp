@@ -3,30 +3,28 @@
 #include <cstdio>
 
 #include "app/core/data_folders.h"
+#include "app/install/windows/usual_folders.h"
 #include "app/store/folder_path.h"
 #include "common/plugin_engine/plugin_engine.h"
 #include "platform/base/drive_types.h"
 #include "platform/base/guids.h"
+#include "platform/base/known_folders.h"
 #include "platform/base/machine.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
 #include "platform/processes/process.h"
-#include "platform/registry/registry.h"
 
 namespace torva::nexory {
 namespace {
 
 using folders::Verdict;
 
-std::string registeredVst2Folder() {
-    const auto key = platform::reg::openKey(platform::reg::Root::localMachine, "SOFTWARE\\VST", platform::reg::readAccess);
-    if (!key) return {};
-    const auto value = platform::reg::getString(*key, "VSTPluginsPath", 2048);
-    return value ? *value : std::string();
-}
+constexpr std::size_t candidateLimit = 8;
+constexpr std::size_t candidateEntryLimit = 2000;
+constexpr std::uint64_t fullDiskBelow = 1073741824;  // 1 GiB
 
 std::string perUserClapFolder() {
-    const std::string local = platform::currentLocalAppData();
+    const std::string local = platform::knownFolderPath(platform::KnownFolderId::localAppData);
     return local.empty() ? std::string() : platform::joinPath(local, "Programs\\Common\\CLAP");
 }
 
@@ -75,7 +73,7 @@ bool isUsualFolder(const juce::String& format, std::string_view path) {
     if (name == "clap")
         if (const auto own = perUserClapFolder(); !own.empty() && FolderPath::sameFolder(path, own, true)) return true;
     if (name == "vst2")
-        if (const auto registered = registeredVst2Folder();
+        if (const auto registered = readVst2Folder();
             !registered.empty() && FolderPath::sameFolder(path, registered, true))
             return true;
     return false;
@@ -94,8 +92,11 @@ folders::SystemLists protectedFolders() {
     addKnown(lists.system, beside(local, "Microsoft"));
     addKnown(lists.system, platform::parentPath(localDataFolder()));
     addKnown(lists.system, beside(local, "Temp"));
+    if (const std::string temporary = userTemporaryFolder(); temporary != beside(local, "Temp"))
+        addKnown(lists.system, temporary);
 
     addKnown(lists.refused, platform::programFilesFolder());
+    addKnown(lists.refused, platform::knownFolderPath(platform::KnownFolderId::programFilesX86));
     addKnown(lists.refused, platform::commonFilesFolder());
     addKnown(lists.refused, platform::programDataFolder());
     addKnown(lists.refused, platform::usersFolder());
@@ -138,12 +139,10 @@ Verdict writeProbe(std::string_view path, bool probe) {
 
     const std::string name = probeName();
     if (name.empty()) return Verdict::notWritable;
-    auto made = platform::openFile(platform::joinPath(folder, name), platform::accessWrite | platform::accessDelete,
-                                   platform::shareNone, platform::Disposition::createNew);
-    if (!made) return Verdict::notWritable;
-    // Delete on close: nothing stays behind.
-    made->deleteHeld();
-    return Verdict::usable;
+    // Hidden and deleted when its handle closes, at once: nothing stays behind.
+    auto made = platform::openFile(platform::joinPath(folder, name), platform::accessWrite, platform::shareNone,
+                                   platform::Disposition::createNew, platform::flagDeleteOnClose | platform::flagHidden);
+    return made ? Verdict::usable : Verdict::notWritable;
 }
 
 Verdict folderWriteCheck(std::string_view path, bool probe) {
@@ -187,6 +186,67 @@ folders::Computer thisComputer() {
             installFolderValidation(installed.copies, settings, format, foldersByFormat(format.toStdString())).size());
     };
     return computer;
+}
+
+std::vector<CandidateFolder> checkChosenFolder(std::string_view format, const std::vector<ui::InstalledCopy>& copies) {
+    std::vector<CandidateFolder> listed;
+    const plugins::PluginFormat* row = plugins::formatById(format);
+    if (row == nullptr || !folders::hasFolder(format)) return listed;
+    std::vector<std::string> candidates = candidateFolders(format);
+    for (const auto& copy : copies)
+        if (copy.format.toStdString() == format) candidates.push_back(parentOf(copy.path));
+    for (const auto& candidate : candidates) {
+        if (listed.size() >= candidateLimit) break;
+        if (candidate.empty()) continue;
+        bool already = false;
+        for (const auto& entry : listed) already = already || FolderPath::sameFolder(entry.folder, candidate, true);
+        if (already) continue;
+        if (writeProbe(candidate, false) == Verdict::missing) continue;
+        if (platform::entryKind(candidate) != platform::EntryKind::folder) continue;
+        int count = 0;
+        if (const auto listing = platform::listFolder(candidate)) {
+            const std::string_view extension = row->extension;
+            for (std::size_t i = 0; i < listing->size() && i < candidateEntryLimit; ++i) {
+                const std::string& name = (*listing)[i].name;
+                if (name.size() > extension.size() && name.ends_with(extension)) ++count;
+            }
+        }
+        if (count > 0 || listed.empty()) listed.push_back({candidate, count});
+    }
+    return listed;
+}
+
+bool diskStillFull(std::optional<std::uint64_t> freeBytes) { return !freeBytes || *freeBytes < fullDiskBelow; }
+
+bool heroTargetCheck(std::string_view reason, const folders::Settings& settings) {
+    const std::size_t space = reason.find(' ');
+    const juce::String name = juce::String(std::string(reason.substr(0, space)));
+    const std::string argument = space == std::string_view::npos ? std::string() : std::string(reason.substr(space + 1));
+    const folders::BlockCause cause = folders::causeOf(name);
+    switch (cause) {
+        case folders::BlockCause::none: return false;
+        case folders::BlockCause::diskFull: {
+            const auto free = platform::freeSpace(userTemporaryFolder());
+            return diskStillFull(free ? std::optional<std::uint64_t>(*free) : std::nullopt);
+        }
+        case folders::BlockCause::chosenFolder: {
+            const auto chosen = folders::folderFor(settings, argument);
+            return chosen && folderWriteCheck(*chosen, true) != Verdict::usable;
+        }
+        case folders::BlockCause::link:
+        case folders::BlockCause::notAFolder: {
+            const std::string usual = plugins::usualFolders(argument);
+            if (usual.empty()) return true;
+            const auto kind = platform::entryKind(usual);
+            return kind != platform::EntryKind::missing && kind != platform::EntryKind::folder;
+        }
+        default: return true;
+    }
+}
+
+std::string userTemporaryFolder() {
+    const std::string local = platform::knownFolderPath(platform::KnownFolderId::localAppData);
+    return local.empty() ? std::string() : platform::joinPath(local, "Temp");
 }
 
 }  // namespace torva::nexory

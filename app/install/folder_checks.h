@@ -3,6 +3,8 @@
 // on this computer's drives: the usual plug-in folders, the protected
 // folders, the write probe and the full verdict, and the installed copies a
 // change of folder would move.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,5 +49,27 @@ std::vector<ui::InstalledCopy> installFolderValidation(const std::vector<ui::Ins
 
 // The folder facts of this computer, for the preferences' view.
 folders::Computer thisComputer();
+
+// A folder offered when the user picks one for a format, with the number of
+// the format's plug-ins already in it.
+struct CandidateFolder {
+    std::string folder;
+    int count = 0;
+};
+
+// For "vst3", "vst2" or "clap": the usable candidate folders (the usual
+// ones, then the folders of the installed copies), at most 8; the first
+// usable one always, the others only when they hold plug-ins of the format.
+std::vector<CandidateFolder> checkChosenFolder(std::string_view format, const std::vector<ui::InstalledCopy>& copies);
+
+// Whether the reason stored with a blocked installation ("<name>[ <argument>]")
+// still holds on this computer.
+bool heroTargetCheck(std::string_view reason, const folders::Settings& settings);
+
+// Free space below 1 GiB, or not known, keeps a "disk-full" block.
+bool diskStillFull(std::optional<std::uint64_t> freeBytes);
+
+// The user's temporary folder: <LocalAppData>\Temp.
+std::string userTemporaryFolder();
 
 }  // namespace torva::nexory

@@ -16,6 +16,8 @@ inline constexpr const char* search = "M11 4a7 7 0 1 0 0 14a7 7 0 1 0 0-14zM20 2
 inline constexpr const char* person = "M12 4a4 4 0 1 0 0 8a4 4 0 1 0 0-8zM4.5 20c0.8-3.6 3.9-6 7.5-6s6.7 2.4 7.5 6";
 inline constexpr const char* sliders = "M4 7h9M17 7h3M4 17h3M11 17h9M15 5v4M9 15v4";
 inline constexpr const char* download = "M12 4v11M7 10.5l5 5 5-5M5 20h14";
+// The install arrow of offer, card and update buttons.
+inline constexpr const char* downloadArrow = "M12 3v12M7 10l5 5 5-5M4 20h16";
 inline constexpr const char* shield = "M12 3.5l7 2.8v5.2c0 4.3-2.9 7.8-7 9-4.1-1.2-7-4.7-7-9V6.3z";
 inline constexpr const char* leave = "M10 5H6a1 1 0 0 0-1 1v12a1 1 0 0 0 1 1h4M14 8l4 4-4 4M18 12H9";
 inline constexpr const char* externalLink = "M14 5h5v5M19 5l-8 8M17 14v4a1 1 0 0 1-1 1H6a1 1 0 0 1-1-1V8a1 1 0 0 1 1-1h4";

@@ -58,6 +58,8 @@ juce::Font LookAndFeel::font(int weight, float size) const {
 
 juce::Font LookAndFeel::titleFont(float size, int slot) const { return ui::font(typeface(slot), size * 1.05f); }
 
+juce::Font LookAndFeel::priceFont(float size) const { return ui::font(typeface(5), size); }
+
 juce::Typeface::Ptr LookAndFeel::getTypefaceForFont(const juce::Font& f) {
     if (f.getTypefaceName() == juce::Font::getDefaultSansSerifFontName()) {
         if (auto face = typeface(f.isBold() ? 3 : 0))

@@ -29,6 +29,9 @@ public:
     juce::Font font(int weight, float size) const;
     // Slot 0..5 at size × text zoom × 1.05, tabular digits.
     juce::Font titleFont(float size, int slot) const;
+    // Prices: Expanded ExtraBold (the default typeface when it is missing) at
+    // size × text zoom.
+    juce::Font priceFont(float size) const;
 
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
     juce::MouseCursor getMouseCursorFor(juce::Component& component) override;

@@ -158,16 +158,16 @@ void HelpPage::home() {
 
     if (listed) {
         auto* box = actions.support->inbox;
-        for (const auto& summary : box->summaries) {
+        for (const auto& each : box->summaries) {
             if (recentThreads.size() >= 2) break;
             Recent entry;
-            entry.summary = summary;
-            entry.unread = box->fresh(summary.id);
+            entry.summary = each;
+            entry.unread = box->fresh(each.id);
             const bool unread = entry.unread;
-            const juce::String id = summary.id;
-            const auto copy = summary;
+            const juce::String id = each.id;
+            const auto copy = each;
             entry.row = add(std::make_unique<Clickable>(
-                rowName(summary),
+                rowName(each),
                 [this, copy, unread](juce::Graphics& g, juce::Rectangle<float> r, bool highlighted, bool) {
                     const auto& c = appearance::colours();
                     const float titleSize = wide ? 19.0f : 16.0f;

@@ -1,14 +1,14 @@
 #pragma once
-// A button that shows an operation's progress: a softly tinted background
-// in the button's shape, the part done filled in the accent with a line
-// along its bottom, and the label centred over it.
-#include <juce_gui_basics/juce_gui_basics.h>
+// A button that follows an operation: a faint fill in the button's shape,
+// the part done in the accent at 30 % with a 2-pixel accent line along its
+// bottom, and the label centred over it. A flash (1 falling to 0 after the
+// operation ended) fills it with the accent and crossfades to its own text.
+#include <juce_graphics/juce_graphics.h>
 
 namespace torva::nexory::ui {
 
-// `fraction` 0..1; `fade` 0..1 fades the fill out (0: none); `second`, when
-// not empty, follows the label in the muted colour.
-void paintProgressButton(juce::Graphics& g, juce::Rectangle<float> box, float fontSize, float fraction, float fade,
-                         const juce::String& label, const juce::String& second);
+// `progress` 0..1 (clamped); `flash` 0..1, 0 for none.
+void paintProgressButton(juce::Graphics& g, juce::Rectangle<float> bounds, float labelSize, double progress,
+                         double flash, const juce::String& text, const juce::String& flashText);
 
 }  // namespace torva::nexory::ui

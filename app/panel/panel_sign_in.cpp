@@ -118,6 +118,8 @@ void NexoryPanel::emailCodePayload(std::vector<std::uint8_t> payload) {
 }
 
 void NexoryPanel::leaveForClose() {
+    // A usage question open while the window closes is answered no.
+    if (shell) shell->answerUsageQuestion(false);
     try {
         browser.stop();
     } catch (const std::system_error&) {

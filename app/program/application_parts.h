@@ -31,11 +31,21 @@ struct ApplicationParts {
     };
     std::optional<UpdateControl> updates;
 
-    // The periodic tick's steps of these parts.
+    // The periodic tick's steps of these parts, in this order: those before
+    // usage (update alerts, incidents), the usage tick, those after it (the
+    // restart into a replaced program, the background update check).
     std::function<void()> tick;
+    std::function<void()> usageTick;
+    std::function<void()> tickAfterUsage;
 
-    // Shutdown: stops the parts' timers and watches, then lets them go.
+    // The main window was made (its panel exists).
+    std::function<void()> mainWindowMade;
+
+    // Shutdown: stops the parts' timers and watches, stops usage (its
+    // worker, then its counts written through its journal), then lets the
+    // other parts go.
     std::function<void()> stopWatches;
+    std::function<void()> stopUsage;
     std::function<void()> release;
     // Work the shutdown waits for, in order.
     std::vector<ShutdownWait> waits;

@@ -11,6 +11,8 @@
 #include "app/pages/account_screens.h"
 #include "app/panel/nexory_panel.h"
 #include "app/program/support_parts.h"
+#include "app/reports/usage_hooks.h"
+#include "app/reports/usage_question_screen.h"
 #include "app/support/inbox_engine.h"
 #include "platform/shell/shell_open.h"
 
@@ -54,6 +56,25 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
         if (auto& hook = linkInstallationHook()) hook(account, version);
     };
     parts.zoomFactor = [](int usableHeight, float textScale) { return ui::Window::zoomFactor(usableHeight, textScale); };
+    parts.usageAccount = [](const juce::String& account, const juce::String& agentVersion) {
+        if (auto& hook = usage::signInHook()) hook(account, agentVersion.toStdString());
+    };
+    parts.usageScreen = [](const std::string& screen) {
+        if (auto& hook = usage::hooks().screen) hook(screen);
+    };
+    parts.shell.services.usageOutcome = [](const std::string& action, const std::string& result, long long ms) {
+        if (auto& hook = usage::hooks().action) hook(action, result, ms);
+    };
+    parts.shell.services.usageInstalled = [](const InstallProgress& progress) {
+        if (auto& hook = usage::installHook()) hook(progress.subject);
+    };
+    // The covers come from the catalogue's picture loader once the program has one.
+    parts.shell.usageQuestion = [](std::vector<ui::UsageQuestionPlugin> plugins, std::shared_ptr<ui::CatalogueImages>,
+                                   std::function<void(bool)> answer,
+                                   std::function<void()> privacyLink) -> std::unique_ptr<juce::Component> {
+        return std::make_unique<ui::UsageQuestionScreen>(std::move(plugins), nullptr, std::move(answer),
+                                                         std::move(privacyLink));
+    };
 
     auto panel = std::make_unique<NexoryPanel>(std::move(parts));
     panel->configureTheme(folder, !appearance::studioTheme(folder).present);

@@ -21,6 +21,7 @@
 #include "app/program/main_panel.h"
 #include "app/program/main_window.h"
 #include "app/program/support_parts.h"
+#include "app/program/usage_part.h"
 #include "common/names/names.h"
 #include "platform/base/machine.h"
 #include "platform/base/ui_language.h"
@@ -53,6 +54,7 @@ NexoryApplication::NexoryApplication() {
     // The main window's panel.
     panelFactory_ = makeMainPanel;
     addSupportParts(parts_);
+    addUsage(*this);
     waitForPreviousProcess(getCommandLineParameters());
 }
 
@@ -236,6 +238,7 @@ void NexoryApplication::ready(std::optional<bool> show) {
                 if (auto* w = windowRef.getComponent()) w->panel().refreshAccountOnce();
             });
         }
+        if (parts_.mainWindowMade) parts_.mainWindowMade();
     }
     if (show.value_or(startVisible_)) {
         window_->setVisible(true);
@@ -292,6 +295,8 @@ std::string NexoryApplication::trayTooltip() const {
 
 void NexoryApplication::periodicTick() {
     if (parts_.tick) parts_.tick();
+    if (parts_.usageTick) parts_.usageTick();
+    if (parts_.tickAfterUsage) parts_.tickAfterUsage();
 }
 
 void NexoryApplication::shutdown() {
@@ -301,6 +306,7 @@ void NexoryApplication::shutdown() {
     incidentHooks() = {};
     // No second start may reach an application that is going.
     instance_.reset();
+    if (parts_.stopUsage) parts_.stopUsage();
     if (parts_.release) parts_.release();
     tray_.reset();
     window_.reset();

@@ -27,9 +27,31 @@ std::function<void()>& hookAskAgain() {
     return hook;
 }
 
-std::function<void(const char*, const char*, const juce::String*)>& hookAction() {
-    static std::function<void(const char*, const char*, const juce::String*)> hook;
+Hooks& hooks() {
+    static Hooks slots;
+    return slots;
+}
+
+std::function<void(const juce::String&, const std::string&)>& signInHook() {
+    static std::function<void(const juce::String&, const std::string&)> hook;
     return hook;
+}
+
+std::function<void(const juce::String&)>& installHook() {
+    static std::function<void(const juce::String&)> hook;
+    return hook;
+}
+
+void clearHooks() {
+    hookConsent() = {};
+    hookApplies() = {};
+    hookImprovement() = {};
+    hookSaidNo() = {};
+    hookAskAgain() = {};
+    hooks() = {};
+    signInHook() = {};
+    installHook() = {};
+    usageHook() = {};
 }
 
 }  // namespace torva::nexory::usage

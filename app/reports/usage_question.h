@@ -5,9 +5,9 @@
 namespace torva::nexory::ui {
 
 struct UsageQuestionPlugin {
-    juce::String name;           // the product's name
-    juce::String catalogueName;  // its catalogue field "name"
-    juce::String coverPath;
+    juce::String name;       // the row's title: the product as the shell's list names it
+    juce::String creator;    // shown upper-cased under it; may be empty
+    juce::String coverPath;  // the catalogue's cover picture path
 };
 
 }  // namespace torva::nexory::ui

@@ -4,6 +4,7 @@
 
 #include "app/look/announce.h"
 #include "app/look/text_lookup.h"
+#include "app/store/product_record.h"
 #include "app/support/support_screens.h"
 
 namespace torva::nexory::ui {
@@ -108,7 +109,7 @@ std::vector<UsageQuestionPlugin> Shell::usagePlugins() const {
         if (copy.productId.isEmpty() || copy.excluded || !seen.insert(copy.productId).second)
             continue;
         if (const auto* product = findProduct(session, copy.productId))
-            plugins.push_back({product->name, product->field("name"), product->field("coverPath")});
+            plugins.push_back({product->name, creatorField(*product, "name"), product->field("coverPath")});
         if (plugins.size() >= 4)
             break;
     }

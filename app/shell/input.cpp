@@ -55,6 +55,12 @@ bool Shell::keyPressed(const juce::KeyPress& key, juce::Component*) {
 
 bool Shell::handleKey(const juce::KeyPress& key) {
     const bool escape = key == juce::KeyPress::escapeKey;
+    // The usage question covers the page: Escape is its "no", wherever the
+    // keyboard focus went since it was shown.
+    if (escape && usageQuestion != nullptr) {
+        answerUsageQuestion(false);
+        return true;
+    }
     if (escape && migrationView != nullptr && migrationView->isVisible() && migrationView->questionShown()) {
         closeMigrationCard();
         return true;

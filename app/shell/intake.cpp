@@ -5,6 +5,7 @@
 
 #include "app/core/service_hooks.h"
 #include "app/core/settings_hooks.h"
+#include "app/pages/catalogue_images.h"
 #include "app/store/beta_choices.h"
 #include "app/store/product_record.h"
 
@@ -58,8 +59,8 @@ bool Shell::takeSession(Session next) {
         refreshPage();
 
     if (!keep) {
-        if (pictures != nullptr && parts.pictureNames.prune)
-            parts.pictureNames.prune(*pictures);
+        if (pictures != nullptr)
+            pictures->prune();
         picturesRegisteredAt = session.readAt;
         pictureReadAsked = false;
         registerPictureNames(session);
@@ -74,12 +75,12 @@ bool Shell::takeSession(Session next) {
 }
 
 void Shell::registerPictureNames(const Session& named) {
-    if (pictures == nullptr || !parts.pictureNames.name)
+    if (pictures == nullptr)
         return;
     const auto name = [this](const juce::var& record, const char* member, const juce::String& as) {
         const auto path = record.getProperty(member, {});
         if (path.isString() && path.toString().isNotEmpty() && as.isNotEmpty())
-            parts.pictureNames.name(*pictures, path.toString(), as);
+            pictures->assignName(path.toString(), as);
     };
     for (const auto& product : named.products) {
         const juce::String key = product.key();
@@ -111,8 +112,10 @@ void Shell::applySession(Session next) {
     }
 
     // 2. Pictures: a new generation for the new origin and account.
-    if (pictures != nullptr && parts.pictureNames.reset)
-        parts.pictureNames.reset(*pictures, next.origin, next);
+    if (pictures != nullptr) {
+        pictures->reset(next.origin);
+        pictures->setAccount(visualsFolder(), next);
+    }
     registerPictureNames(next);
     pictureReadAsked = false;
     next.images = pictures;

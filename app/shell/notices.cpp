@@ -23,13 +23,6 @@ bool migrationPendingIn(const migration::Snapshot& snapshot) {
            snapshot.state == 8;
 }
 
-bool restoredProduct(const Session& session, const ProductState& product) {
-    for (const auto& entry : session.migration.restored)
-        if (entry.productId == product.name || entry.productId == product.key())
-            return true;
-    return false;
-}
-
 }  // namespace
 
 AppUpdateTexts appUpdateTexts(const juce::String& message, bool hasLink) {
@@ -105,7 +98,7 @@ std::vector<Notice> collectNotices(const Session& session) {
         list.push_back(n);
     }
     for (const auto& product : session.products) {
-        if (!session.shows(product) || restoredProduct(session, product))
+        if (!session.shows(product) || session.formerRestored(product))
             continue;
         const auto descriptor = product.installation();
         const auto state = installState(session.installed, descriptor);

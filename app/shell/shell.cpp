@@ -8,6 +8,7 @@
 #include "app/look/actions_menu.h"
 #include "app/look/language_change.h"
 #include "app/look/text_lookup.h"
+#include "app/pages/catalogue_images.h"
 #include "app/reports/usage_hooks.h"
 #include "app/store/beta_choices.h"
 #include "app/store/plugin_formats_file.h"
@@ -75,30 +76,30 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
     buildMigration();
     copyApplicationHooks();
 
-    if (parts.pictures) {
-        pictures = parts.pictures(
-            [self] {
-                if (self == nullptr)
-                    return;
-                if (self->publicView != nullptr)
-                    self->publicView->repaint();
-                else if (self->screen != nullptr)
-                    self->screen->repaint();
-                else
-                    self->repaint();
-            },
-            [self] {
-                // A picture the server no longer has: one new reading, at most
-                // once per catalogue taken and not right after one.
-                if (self == nullptr || self->pictureReadAsked || self->session.account.isEmpty())
-                    return;
-                const auto age = self->now() - self->session.readAt;
-                if (self->session.readAt != 0 && age < 300000)
-                    return;
-                self->pictureReadAsked = true;
-                self->afterFreshRead(true, [] {}, true);
-            },
-            pictureBudget);
+    {
+        auto ready = [self] {
+            if (self == nullptr)
+                return;
+            if (self->publicView != nullptr)
+                self->publicView->repaint();
+            else if (self->screen != nullptr)
+                self->screen->repaint();
+            else
+                self->repaint();
+        };
+        auto refused = [self] {
+            // A picture the server no longer has: one new reading, at most
+            // once per catalogue taken and not right after one.
+            if (self == nullptr || self->pictureReadAsked || self->session.account.isEmpty())
+                return;
+            const auto age = self->now() - self->session.readAt;
+            if (self->session.readAt != 0 && age < 300000)
+                return;
+            self->pictureReadAsked = true;
+            self->afterFreshRead(true, [] {}, true);
+        };
+        pictures = parts.pictures ? parts.pictures(std::move(ready), std::move(refused), pictureBudget)
+                                  : std::make_shared<CatalogueImages>(std::move(ready), std::move(refused), pictureBudget);
     }
     session.images = pictures;
     buildSurface();

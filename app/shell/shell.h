@@ -204,9 +204,11 @@ public:
     void inboxChanged(int event, const juce::String& key = {}) override;
 
     // Usage question and privacy.
-    void askUsage(bool largePicture, std::vector<UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
+    void askUsage(std::vector<UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
                   std::function<void()> privacyLink);
     juce::Component* usageQuestionScreen() const { return usageQuestion.get(); }
+    // The main window closes while the question is shown: it answers no.
+    void answerUsageQuestion(bool yes);
     void dropUsageQuestion();
 
     // The moved-plug-ins notice: read back from "plugins-moved.txt" when the

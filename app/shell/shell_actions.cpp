@@ -1,12 +1,13 @@
 // The page actions the shell's constructor fills, and their bodies.
 #include "app/shell/shell.h"
+#include "app/shell/notice.h"
 
 #include "app/core/gesture.h"
 #include "app/look/actions_menu.h"
 #include "app/look/text_lookup.h"
 #include "app/look/ui_clock.h"
 #include "app/reports/usage_hooks.h"
-#include "app/shell/pressed_twice.h"
+#include "app/actions/pressed_twice.h"
 #include "app/store/beta_choices.h"
 #include "app/store/beta_release.h"
 #include "app/store/format_view.h"
@@ -20,8 +21,8 @@ namespace {
 bool installable(int state) { return state == 1 || state == 3 || state == 4 || state == 6; }
 
 void reportFormatsChange() {
-    if (const auto& action = usage::hookAction())
-        action("formats-change", "ok", nullptr);
+    if (const auto& action = usage::hooks().action)
+        action("formats-change", "ok", 0);
 }
 
 }  // namespace
@@ -81,6 +82,7 @@ void Shell::fillActions(std::function<void()> refreshAccount, std::function<void
     actions.installAll = [this](const juce::StringArray& productIds) { installAll(productIds); };
     actions.queue = [this] { return queue; };
     actions.uninstall = [this](const juce::String& productId) { uninstall(productId); };
+    actions.runNotice = [this](const Notice& notice, bool grouped) { runAction(notice, actions, grouped); };
 }
 
 InstallProgress Shell::installerProgress() { return installer != nullptr ? installer->progress() : InstallProgress{}; }

@@ -78,10 +78,12 @@ struct ShellParts {
         migrationView;
     // The help state's millisecond counter; the system's when empty.
     std::function<std::uint32_t()> helpClock;
+    // The catalogue picture loader; empty: the loader over the
+    // application's HTTPS client.
     std::function<std::shared_ptr<CatalogueImages>(std::function<void()> arrived, std::function<void()> refused,
                                                    std::size_t budgetBytes)>
         pictures;
-    std::function<std::unique_ptr<juce::Component>(bool largePicture, std::vector<UsageQuestionPlugin> plugins,
+    std::function<std::unique_ptr<juce::Component>(std::vector<UsageQuestionPlugin> plugins,
                                                    std::shared_ptr<CatalogueImages> pictures,
                                                    std::function<void(bool)> answer,
                                                    std::function<void()> privacyLink)>
@@ -102,15 +104,6 @@ struct ShellParts {
                                               const folders::Settings& settings)>
             moves;
     } folders;
-
-    // The catalogue picture loader's naming: a new generation for the
-    // session's origin and account, the name under which it keeps a
-    // picture path, and the pruning of names not given again.
-    struct PictureNames {
-        std::function<void(CatalogueImages& images, const juce::String& origin, const Session& session)> reset;
-        std::function<void(CatalogueImages& images, const juce::String& path, const juce::String& name)> name;
-        std::function<void(CatalogueImages& images)> prune;
-    } pictureNames;
 
     // Services of neighbours that have no process-wide hook; an empty one is skipped.
     struct Services {

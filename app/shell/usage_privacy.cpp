@@ -3,6 +3,7 @@
 #include "app/shell/shell.h"
 
 #include "app/look/text_lookup.h"
+#include "app/reports/usage_question_screen.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -12,7 +13,7 @@ constexpr float privacyToastSize = 14.0f;
 
 }  // namespace
 
-void Shell::askUsage(bool largePicture, std::vector<UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
+void Shell::askUsage(std::vector<UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
                      std::function<void()> privacyLink) {
     if (usageQuestion != nullptr || !parts.usageQuestion)
         return;
@@ -34,7 +35,7 @@ void Shell::askUsage(bool largePicture, std::vector<UsageQuestionPlugin> plugins
                 self->usageAnswered(asked, yes);
         });
     };
-    usageQuestion = parts.usageQuestion(largePicture, std::move(plugins), pictures, std::move(wrapped),
+    usageQuestion = parts.usageQuestion(std::move(plugins), pictures, std::move(wrapped),
                                         std::move(privacyLink));
     if (usageQuestion == nullptr)
         return;
@@ -44,6 +45,11 @@ void Shell::askUsage(bool largePicture, std::vector<UsageQuestionPlugin> plugins
     resized();
     usageQuestion->toFront(true);
     usageQuestion->grabKeyboardFocus();
+}
+
+void Shell::answerUsageQuestion(bool yes) {
+    if (auto* screen = dynamic_cast<UsageQuestionScreen*>(usageQuestion.get()))
+        screen->answer(yes);
 }
 
 void Shell::usageAnswered(juce::Component::SafePointer<juce::Component> screenAnswered, bool yes) {

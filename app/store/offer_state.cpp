@@ -162,6 +162,19 @@ offer::Offer offerState(const Session& session, const ProductState& product, boo
     return o;
 }
 
+juce::String installLabel(const Session& session, const ProductState& product, const InstallState& install) {
+    if (session.formerRestored(product)) return text(Text::migrationBackButton);
+    switch (install.state) {
+        case 0: return text(Text::commonChecking);
+        case 2: return text(Text::installCurrent);
+        case 3: return text(Text::installUpdate);
+        case 4: return text(Text::installPartial);
+        case 5: return text(Text::installNewer);
+        case 6: return text(install.conflictOnly ? Text::installRepair : Text::installDifferent);
+        default: return text(Text::installAbsent);
+    }
+}
+
 std::optional<std::int64_t> isoTime(const juce::String& text) {
     if (text.length() != 20 || text[19] != 'Z') return std::nullopt;
     const auto digits = [&](int from, int count) {

@@ -51,6 +51,12 @@ struct Promotion {
     std::int64_t endsAt = 0;  // ms since 1970
 };
 
+// The label of a button that installs what the install state calls for:
+// "Switch back" for a product whose former edition the migration put back,
+// else by the state (checking, installed, update, finish, newer, repair or
+// install this version, download and install).
+juce::String installLabel(const Session& session, const ProductState& product, const InstallState& install);
+
 // `now` in ms since 1970.
 Promotion promotionState(const Session& session, const ProductState& product, std::int64_t now);
 

@@ -89,6 +89,12 @@ bool Session::inMigration(const ProductState& product) const {
     return false;
 }
 
+bool Session::formerRestored(const ProductState& product) const {
+    for (const auto& entry : migration.restored)
+        if (entry.productId == product.name || entry.productId == product.key()) return true;
+    return false;
+}
+
 const ProductState* findProduct(const Session& session, const juce::String& productId) {
     for (const auto& product : session.products)
         if (product.key() == productId) return &product;

@@ -83,6 +83,9 @@ struct Session {
     bool shows(const ProductState& product) const;
     // The migration lists the product by name or key (ignoring case).
     bool inMigration(const ProductState& product) const;
+    // The migration put the product's former edition back: its restored list
+    // names the product by name or key.
+    bool formerRestored(const ProductState& product) const;
     // An older version of a beta-stage product, or of its beta build, is installed.
     bool betaUpdateDue(const ProductState& product) const;
 };

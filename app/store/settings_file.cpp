@@ -17,14 +17,14 @@ juce::var read(const std::string& path, std::size_t maxBytes) {
     return parsed.ok ? parsed.value : juce::var();
 }
 
-bool write(const std::string& path, const juce::var& value) {
+bool write(const std::string& path, const juce::var& value, const char* tempSuffix) {
     if (path.empty()) return false;
     // The library ends lines with "\r\n" or "\n" depending on its version;
     // the files always carry CR LF.
     const juce::String text = juce::JSON::toString(value, false).replace("\r\n", "\n").replace("\n", "\r\n") + "\r\n";
     const std::string folder = platform::parentPath(path);
     if (!folder.empty() && platform::createFolders(folder) != platform::winerr::success) return false;
-    return platform::writeFileReplacing(path, text.toStdString(), ".tmp") == platform::winerr::success;
+    return platform::writeFileReplacing(path, text.toStdString(), tempSuffix) == platform::winerr::success;
 }
 
 std::string beside(const char* name) {

@@ -14,9 +14,10 @@ namespace torva::nexory::settingsfile {
 juce::var read(const std::string& path, std::size_t maxBytes);
 
 // The value in the JSON library's multi-line layout with CR LF line ends,
-// written under a temporary name and moved over the file; its folder is made
-// when missing. False when any step failed (the old file then stays whole).
-bool write(const std::string& path, const juce::var& value);
+// written under a temporary name (the file's name and `tempSuffix`) and
+// moved over the file; its folder is made when missing. False when any step
+// failed (the old file then stays whole).
+bool write(const std::string& path, const juce::var& value, const char* tempSuffix = ".tmp");
 
 // "<per-user data folder>\<name>", or empty when that folder is unknown.
 std::string beside(const char* name);

@@ -220,9 +220,9 @@ void HelpState::send(const juce::String& productId, const juce::String& pluginVe
     auto holder = token;
     try {
         std::thread([record, service, draft = std::move(draft), holder]() mutable {
-            supportsend::Result result;
+            supportsend::Result answer;
             try {
-                result = service(
+                answer = service(
                     draft, *holder,
                     [record](supportsend::Stage s, float f) {
                         record->stage = static_cast<int>(s);
@@ -230,12 +230,12 @@ void HelpState::send(const juce::String& productId, const juce::String& pluginVe
                     },
                     &record->cancel);
             } catch (...) {
-                result = {supportsend::failed, 0, {}, 0, "interrupted"};
+                answer = {supportsend::failed, 0, {}, 0, "interrupted"};
             }
             if (record->cancel.load()) holder->forget();
             {
                 const std::lock_guard guard(record->mutex);
-                record->result = std::move(result);
+                record->result = std::move(answer);
             }
             --sendsInFlight;
         }).detach();

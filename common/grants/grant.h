@@ -48,11 +48,16 @@ bool takeKey(std::map<std::string, std::string>& fields, const std::string& key,
 // Parses a grant text (issued taken from the text); none when malformed.
 std::optional<Grant> parseGrant(std::string_view text);
 
+// Whether a grant is the one for the request at hand (for an install: its
+// plug-in bytes).
+using Fits = std::function<bool(const Grant&)>;
+// Finds and consumes the first grant of a kind for a request name (ASCII
+// letters folded) that fits; grants that do not fit stay for their own
+// request. An empty `fits` takes the first grant of the name.
+using Lookup = std::function<std::optional<Grant>(Kind kind, const std::string& requestName, const Fits& fits)>;
+
 // True when `issued` lies in the window the updater honours at `now`
 // (both in seconds since 1970-01-01 UTC).
-// Finds and consumes the grant of a kind for a request name (ASCII letters folded).
-using Lookup = std::function<std::optional<Grant>(Kind kind, const std::string& requestName)>;
-
 bool issuedInWindow(std::int64_t issued, std::int64_t now);
 
 // The file name stem "%08lx%08lx-%lu-%u": FILETIME high and low halves,

@@ -5,7 +5,7 @@
 
 #include "common/plugins/plugin_format.h"
 #include "platform/base/win_path.h"
-#include "common/legacy/internal/legacy_judge.h"
+#include "common/legacy/legacy_judge.h"
 #include "common/legacy/legacy_probes.h"
 #include "common/legacy/legacy_store.h"
 #include "common/legacy/legacy_tables.h"

@@ -1,4 +1,4 @@
-#include "common/legacy/internal/legacy_judge.h"
+#include "common/legacy/legacy_judge.h"
 
 #include <chrono>
 

@@ -22,12 +22,6 @@ bool grantNameMatches(std::string_view grantName, const PluginFormat& format, st
     return platform::equalsIgnoreCase(grantName, expected);
 }
 
-bool grantMatches(const grant::Grant& grant, const PluginFormat& format, std::string_view fileName,
-                  const PluginIdentity& identity, std::span<const std::uint8_t> bytes) {
-    return grant.kind == grant::Kind::install && grant.format == format.id && grant.product == identity.productId &&
-           grant.build == identity.buildId && grant.version == identity.version &&
-           grant.binary == sha256Hex(bytes) && grantNameMatches(grant.name, format, fileName);
-}
 
 // The staging copy "plugin-<stamp>.incoming", deleted when the call ends.
 class StagingCopy {
@@ -90,7 +84,8 @@ std::string installLocked(const PluginFormat& format, std::string_view place, st
     if (mode == PlaceMode::service && grant == nullptr) return "rejected unauthorized";
     const auto identity = parseIdentityRecord(readIdentitySection(bytes));
     if (!identity || identity->format != format.displayName) return "rejected record";
-    if (grant != nullptr && !grantMatches(*grant, format, fileName, *identity, bytes)) return "rejected unauthorized";
+    if (grant != nullptr && !grantFitsPlugin(*grant, format, fileName, *identity, sha256Hex(bytes)))
+        return "rejected unauthorized";
     const bool older = grant ? grant->older : (mode == PlaceMode::user && options.fallbackOlder);
     const bool replace = grant ? grant->replace : (mode == PlaceMode::user && options.fallbackReplace);
 
@@ -124,6 +119,13 @@ std::string installLocked(const PluginFormat& format, std::string_view place, st
 }
 
 }  // namespace
+
+bool grantFitsPlugin(const grant::Grant& grant, const PluginFormat& format, std::string_view fileName,
+                     const PluginIdentity& identity, std::string_view binaryDigest) {
+    return grant.kind == grant::Kind::install && grant.format == format.id && grant.product == identity.productId &&
+           grant.build == identity.buildId && grant.version == identity.version && grant.binary == binaryDigest &&
+           grantNameMatches(grant.name, format, fileName);
+}
 
 std::string installPluginRequest(const PluginFormat& format, std::string_view fileName,
                                  std::span<const std::uint8_t> bytes, std::string_view programFolder,

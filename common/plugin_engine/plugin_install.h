@@ -35,6 +35,12 @@ std::string installPlugin(const PluginFormat& format, std::string_view place, st
                           std::span<const std::uint8_t> bytes, std::string_view programFolder,
                           const InstallOptions& options, const grant::Grant* grant, const EngineSeams& seams);
 
+// Whether an install grant is the one written for these plug-in bytes: its
+// kind, format and name, and the product, build and version of the bytes'
+// identity and their SHA-256 (64 lower-case hexadecimal characters).
+bool grantFitsPlugin(const grant::Grant& grant, const PluginFormat& format, std::string_view fileName,
+                     const PluginIdentity& identity, std::string_view binaryDigest);
+
 // Another copy of the product and format in the place, above the new version
 // or not comparable with it.
 bool newerCopyElsewhere(const PluginFormat& format, std::string_view place, const PluginIdentity& identity,

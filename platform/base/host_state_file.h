@@ -1,11 +1,12 @@
 #pragma once
 // Small state files of the machine's own facilities (accounts, services),
 // kept on the host side of the root: written whole under a temporary name
-// and moved into place, read whole, and guarded by a lock file for
-// read-modify-write.
+// and moved into place, read whole (no lock needed), and guarded by a lock
+// for read-modify-write.
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform::hoststate {
 
@@ -13,7 +14,33 @@ std::optional<std::string> readWhole(const std::filesystem::path& file);
 // Writes under "<file>.tmp<pid>", flushes, renames over `file`; false on any failure.
 bool writeReplacing(const std::filesystem::path& file, const std::string& text, unsigned mode = 0644);
 
-// Holds an exclusive flock on a lock file while it lives.
+// Opens (making it when missing, mode 0700) the folder `name` of the open
+// folder `parent`; it must be a real folder of this process's user that no
+// group or other account may enter, else -1.
+int openPrivateFolder(int parent, const char* name);
+
+// Holds the lock of one facility's shared state ("registry", "accounts")
+// while it lives: an exclusive flock on "<root>/locks/machine-state/<name>.lock",
+// in folders only this process's user (the machine's administrator) may
+// enter, so that no other account can open the file, let alone hold its
+// lock. Not held when the folders are not private to us: other accounts
+// never write the state and read it without the lock (it is only ever
+// replaced whole).
+class MachineStateLock {
+public:
+    explicit MachineStateLock(std::string_view facility);
+    ~MachineStateLock();
+    MachineStateLock(const MachineStateLock&) = delete;
+    MachineStateLock& operator=(const MachineStateLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Holds an exclusive flock on a lock file of one account's own state while
+// it lives. The file is made readable and writable by its owner alone, so
+// that no other account can open it to hold the lock.
 class FileLock {
 public:
     explicit FileLock(const std::filesystem::path& lockFile);

@@ -9,10 +9,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <system_error>
 
+#include "platform/base/host_state_file.h"
 #include "platform/base/win_path.h"
 
 namespace fs = std::filesystem;
@@ -54,17 +56,41 @@ void writeIfMissing(const fs::path& file, const std::string& content) {
     fs::remove(temp, ec);
 }
 
-std::map<std::string, std::string> readFacts() {
-    std::map<std::string, std::string> facts;
+fs::path factsFile(const fs::path& root) { return root / "machine" / "facts.txt"; }
+
+std::map<std::string, std::string, std::less<>> readFacts() {
+    std::map<std::string, std::string, std::less<>> facts;
     const fs::path root = machineRoot();
     if (root.empty()) return facts;
-    std::ifstream in(root / "machine" / "facts.txt");
+    std::ifstream in(factsFile(root));
     std::string line;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto eq = line.find('=');
         if (eq != std::string::npos) facts[line.substr(0, eq)] = line.substr(eq + 1);
     }
     return facts;
+}
+
+// Rewrites the facts file with `change` applied, under the machine's lock
+// of that file so that two writers never lose each other's facts.
+void changeFacts(const std::function<void(std::map<std::string, std::string, std::less<>>&)>& change) {
+    const fs::path root = machineRoot();
+    if (root.empty()) return;
+    hoststate::FileLock lock(root / "machine" / "facts.lock");
+    auto facts = readFacts();
+    change(facts);
+    std::string text;
+    for (const auto& [key, value] : facts) text += key + "=" + value + "\n";
+    hoststate::writeReplacing(factsFile(root), text);
+}
+
+std::string asciiCase(std::string text, bool upper) {
+    for (char& c : text) {
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
 }
 
 std::string fact(const std::string& key, const std::string& fallback) {
@@ -95,31 +121,11 @@ void prepareMachine(const fs::path& root) {
     for (const char* folder : {"Program Files/Common Files", "ProgramData", "Windows/System32", "Windows/ServiceProfiles",
                                "Users/Public"})
         fs::create_directories(c / folder, ec);
-    // Pipes: every account may serve a free name, none may remove another's
-    // socket (see local_pipe.h); made here because services cannot write the root.
-    if (fs::create_directories(root / "pipes", ec)) ::chmod((root / "pipes").c_str(), 01777);
-    // The registry: every account locks it, and each user writes its own
-    // hive into "users" (see registry.h).
+    // Users' own hives: each user writes its own into "users" (see registry.h).
     fs::create_directories(root / "registry" / "users", ec);
     ::chmod((root / "registry" / "users").c_str(), 01777);
-    const fs::path registryLock = root / "registry" / "registry.lock";
-    if (const int fd = ::open(registryLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666); fd >= 0) {
-        ::fchmod(fd, 0666);
-        ::close(fd);
-    }
     // The notification area: each signed-in user keeps its own folder here.
     if (fs::create_directories(root / "shell", ec)) ::chmod((root / "shell").c_str(), 01777);
-    // Data protection master keys: every account, services included, makes
-    // its own one here on first use (see data_protection.h).
-    if (fs::create_directories(root / "dpapi", ec)) ::chmod((root / "dpapi").c_str(), 01733);
-    // The share-mode guard serialises every account's opens, so every account
-    // must be able to lock it; it holds no data.
-    fs::create_directories(root / "files", ec);
-    const fs::path guard = root / "files" / "share-guard";
-    if (const int fd = ::open(guard.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666); fd >= 0) {
-        ::fchmod(fd, 0666);
-        ::close(fd);
-    }
     writeIfMissing(root / "machine" / "facts.txt",
                    "computerName=NEXORY-PC\nosName=Windows 11 Pro\nosVersion=10.0.22631\narchitecture=x64\n");
     if (sodium_init() < 0) return;
@@ -230,6 +236,59 @@ std::string computerName() { return fact("computerName", "NEXORY-PC"); }
 std::string osProductName() { return fact("osName", "Windows 11 Pro"); }
 std::string osVersionText() { return fact("osVersion", "10.0.22631"); }
 std::string nativeArchitecture() { return fact("architecture", "x64"); }
+
+std::string computerNameEx(ComputerNameKind kind) {
+    const std::string name = computerName();
+    if (kind == ComputerNameKind::netBios) return asciiCase(name.substr(0, 15), true);
+    const std::string host = asciiCase(name, false);
+    if (kind == ComputerNameKind::dnsHostname) return host;
+    const std::string domain = machineFact("dnsDomain");
+    return domain.empty() ? host : host + "." + domain;
+}
+
+std::string accountDisplayName(std::string_view accountName) {
+    if (const auto slash = accountName.rfind('\\'); slash != std::string_view::npos)
+        accountName = accountName.substr(slash + 1);
+    return machineFact("displayName." + std::string(accountName));
+}
+
+std::string machineFact(std::string_view key) {
+    const auto facts = readFacts();
+    const auto it = facts.find(key);
+    return it == facts.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> machineFactList(std::string_view key) {
+    const auto facts = readFacts();
+    std::vector<std::string> values;
+    for (std::size_t i = 0;; ++i) {
+        const auto it = facts.find(std::string(key) + "." + std::to_string(i));
+        if (it == facts.end()) return values;
+        values.push_back(it->second);
+    }
+}
+
+void setMachineFact(std::string_view key, std::string_view value) {
+    changeFacts([&](auto& facts) {
+        if (value.empty())
+            facts.erase(std::string(key));
+        else
+            facts[std::string(key)] = std::string(value);
+    });
+}
+
+void setMachineFactList(std::string_view key, const std::vector<std::string>& values) {
+    changeFacts([&](auto& facts) {
+        const std::string prefix = std::string(key) + ".";
+        for (auto it = facts.begin(); it != facts.end();) {
+            const std::string_view name = it->first;
+            const bool numbered = name.starts_with(prefix) && name.size() > prefix.size() &&
+                                  name.find_first_not_of("0123456789", prefix.size()) == std::string_view::npos;
+            it = numbered ? facts.erase(it) : std::next(it);
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) facts[prefix + std::to_string(i)] = values[i];
+    });
+}
 
 std::string machineIdentifier() {
     const fs::path root = machineRoot();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/machine.h"
 
@@ -37,6 +38,12 @@ std::optional<std::filesystem::path> toHostPath(std::string_view winPath);
 
 // Host path to Windows form, when the host path lies inside a drive folder.
 std::optional<std::string> fromHostPath(const std::filesystem::path& hostPath);
+
+// Sets one fact of machine/facts.txt (an empty value removes it), or a
+// whole numbered list ("<key>.0" ...), rewriting the file under a temporary
+// name; what the stand-in hardware and system settings then report.
+void setMachineFact(std::string_view key, std::string_view value);
+void setMachineFactList(std::string_view key, const std::vector<std::string>& values);
 
 // Folder of the root where a facility keeps its state ("services", "pipes", ...).
 std::filesystem::path facilityFolder(std::string_view name);

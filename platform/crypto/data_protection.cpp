@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/machine.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
 #include "platform/security/security_standin.h"
@@ -59,29 +60,59 @@ bool writeExactly(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// Makes the account's master key when it has none. A racing maker may win;
-// the key linked first stands, so no blob ever loses its key.
-WinCode createMasterKey(const fs::path& file, uid_t owner) {
-    std::error_code ec;
-    // Every account makes its own key here (services included, which cannot
-    // write the root); none may list, rename or remove another's.
-    if (fs::create_directories(file.parent_path(), ec)) ::chmod(file.parent_path().c_str(), 01733);
-    const fs::path temp = file.string() + ".tmp" + std::to_string(::getpid());
-    Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+// The master key's folder, "<roaming application data>\Microsoft\Protect"
+// of the account, opened from its drive without following a link; the
+// missing folders are made (private). Only the account and
+// the machine's administrator may create anything in an account's profile,
+// so nobody else can take the key's name there.
+int openKeyFolder(std::string_view accountName, WinCode& failure) {
+    failure = winerr::pathNotFound;
+    const std::string folder = roamingAppDataFolder(accountName) + "\\Microsoft\\Protect";
+    const auto parsed = parseWinPath(folder);
+    const auto drive = parsed.path ? toHostPath(std::string(1, parsed.path->drive) + ":\\") : std::nullopt;
+    const auto host = toHostPath(folder);
+    if (!drive || !host) return -1;
+    int current = ::open(drive->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const auto& part : host->lexically_relative(*drive)) {
+        if (current < 0) break;
+        if (part.empty() || part == ".") continue;
+        if (::mkdirat(current, part.c_str(), 0700) != 0 && errno != EEXIST) {
+            failure = lastWinCode();
+            ::close(current);
+            return -1;
+        }
+        const int next = ::openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) failure = errno == ELOOP || errno == ENOTDIR ? winerr::cantAccessFile : lastWinCode();
+        ::close(current);
+        current = next;
+    }
+    return current;
+}
+
+// Makes the account's master key (random, or the given bytes) when it has
+// none. A racing maker may win; the key linked first stands, so no blob
+// ever loses its key.
+WinCode createMasterKey(int folder, const std::string& name, uid_t owner, const KeyBytes* bytes) {
+    const std::string temp = name + ".tmp" + std::to_string(::getpid());
+    Fd out{::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
     if (out.fd < 0) return lastWinCode();
     KeyBytes key;
-    randombytes_buf(key.bytes.data(), key.bytes.size());
+    if (bytes != nullptr)
+        key.bytes = bytes->bytes;
+    else
+        randombytes_buf(key.bytes.data(), key.bytes.size());
     WinCode result = winerr::success;
     if (::geteuid() == 0 && ::fchown(out.fd, owner, static_cast<gid_t>(-1)) != 0) result = lastWinCode();
     if (result == winerr::success && (!writeExactly(out.fd, key.bytes.data(), key.bytes.size()) || ::fsync(out.fd) != 0))
         result = lastWinCode();
-    if (result == winerr::success && ::link(temp.c_str(), file.c_str()) != 0 && errno != EEXIST) result = lastWinCode();
-    ::unlink(temp.c_str());
+    if (result == winerr::success && ::linkat(folder, temp.c_str(), folder, name.c_str(), 0) != 0 && errno != EEXIST)
+        result = lastWinCode();
+    ::unlinkat(folder, temp.c_str(), 0);
     return result;
 }
 
-WinCode readMasterKey(const fs::path& file, uid_t owner, KeyBytes& key) {
-    Fd in{::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+WinCode readMasterKey(int folder, const std::string& name, uid_t owner, KeyBytes& key) {
+    Fd in{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
     if (in.fd < 0) return errno == ELOOP ? winerr::cantAccessFile : lastWinCode();
     struct stat st {};
     if (::fstat(in.fd, &st) != 0) return lastWinCode();
@@ -92,19 +123,43 @@ WinCode readMasterKey(const fs::path& file, uid_t owner, KeyBytes& key) {
     return winerr::success;
 }
 
+std::string keyFileName(std::string_view accountName) {
+    // Account names compare ignoring case and may hold "\": the file is named by a hash.
+    const std::string folded = asciiLower(accountName);
+    unsigned char hash[16];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(folded.data()), folded.size(), nullptr,
+                       0);
+    char hex[sizeof hash * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+    return std::string(hex) + ".key";
+}
+
+// The key an earlier machine kept in the shared "dpapi" folder, when it is
+// still the account's own: its blobs stay readable.
+bool legacyMasterKey(std::string_view accountName, uid_t owner, KeyBytes& key) {
+    const fs::path folder = facilityFolder("dpapi");
+    if (folder.empty()) return false;
+    Fd fd{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    return fd.fd >= 0 && readMasterKey(fd.fd, keyFileName(accountName), owner, key) == winerr::success;
+}
+
 // The current account's protection key on this machine.
 WinCode protectionKey(KeyBytes& key) {
     if (sodium_init() < 0) return winerr::generalFailure;
     const std::string machineId = machineIdentifier();
     if (machineId.empty()) return winerr::notReady;
     const std::string account = currentAccountName();
-    const fs::path file = dataProtectionKeyFile(account);
     const uid_t owner = hostUserOfAccount(account);
+    const std::string name = keyFileName(account);
+    WinCode opened = winerr::success;
+    Fd folder{openKeyFolder(account, opened)};
+    if (folder.fd < 0) return opened;
     KeyBytes master;
-    WinCode code = readMasterKey(file, owner, master);
-    if (code == winerr::fileNotFound || code == winerr::pathNotFound) {
-        code = createMasterKey(file, owner);
-        if (code == winerr::success) code = readMasterKey(file, owner, master);
+    WinCode code = readMasterKey(folder.fd, name, owner, master);
+    if (code == winerr::fileNotFound) {
+        KeyBytes earlier;
+        code = createMasterKey(folder.fd, name, owner, legacyMasterKey(account, owner, earlier) ? &earlier : nullptr);
+        if (code == winerr::success) code = readMasterKey(folder.fd, name, owner, master);
     }
     if (code != winerr::success) return code;
     const std::string context = "nexory-data-protection-v1\n" + machineId;
@@ -125,16 +180,9 @@ std::vector<std::uint8_t> associatedData(std::string_view description, std::span
 }  // namespace
 
 fs::path dataProtectionKeyFile(std::string_view accountName) {
-    const fs::path root = machineRoot();
-    if (root.empty() || sodium_init() < 0) return {};
-    // Account names compare ignoring case and may hold "\": the file is named by a hash.
-    const std::string folded = asciiLower(accountName);
-    unsigned char hash[16];
-    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(folded.data()), folded.size(), nullptr,
-                       0);
-    char hex[sizeof hash * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
-    return root / "dpapi" / (std::string(hex) + ".key");
+    if (machineRoot().empty() || sodium_init() < 0) return {};
+    const auto folder = toHostPath(roamingAppDataFolder(accountName) + "\\Microsoft\\Protect");
+    return folder ? *folder / keyFileName(accountName) : fs::path();
 }
 
 Result<std::vector<std::uint8_t>> protectData(std::span<const std::uint8_t> data, std::span<const std::uint8_t> entropy,

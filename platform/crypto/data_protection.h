@@ -1,9 +1,9 @@
 #pragma once
 // Data protection (DPAPI, current-user scope) of the stand-in machine.
 //
-// Each account has a master key in the machine root ("dpapi/<hash>.key",
-// 32 random bytes, mode 0600, owned by the account's host user), made on
-// first use. The protection key is derived from that master key and the
+// Each account has a master key in its own profile
+// ("<roaming application data>\Microsoft\Protect\<hash>.key", 32 random
+// bytes, mode 0600, owned by the account's host user), made on first use. The protection key is derived from that master key and the
 // machine identifier, so a blob opens only for the same account on the same
 // machine. Blobs are XChaCha20-Poly1305 with the description and the optional
 // entropy bound as associated data: "NXDP" magic, u16 description length,
@@ -13,14 +13,19 @@
 //   which host user plays an account (owner of its folders and of its master
 //   key). Until the machine has an account table it is the process's own user.
 // - **DPAPI, current-user scope** (`protectData`, `unprotectData`): each
-//   account has a master key `dpapi/<hash of the lower-cased account>.key` in
-//   the machine root (32 random bytes, mode 0600, owned by the account's host
-//   user; made on first use, linked into place so a racing maker never
-//   replaces one). The machine makes the `dpapi` folder with mode 1733, so
-//   that every account, services included, can make its key there but none
-//   can list, rename or remove another's. A key file that is not the account's own 0600 plain file is
-//   refused (accessDenied). The protection key is a BLAKE2b (libsodium
-//   generichash) of the machine identifier keyed by the master key. A blob is
+//   account has a master key `<hash of the lower-cased account>.key` in
+//   `Microsoft\Protect` of its roaming application data (32 random bytes,
+//   mode 0600, owned by the account's host user; made on first use, linked
+//   into place so a racing maker never replaces one). The folders are
+//   reached from the drive without following a link and made private (0700)
+//   when missing; only the account and the machine's administrator may
+//   create anything in an account's profile (a service's is made private by
+//   the service manager), so no other account can take the key's name first.
+//   A key that an earlier machine kept in the shared `dpapi/` folder is
+//   taken over when it is still the account's own. A key file that is not
+//   the account's own 0600 plain file is refused (accessDenied). The
+//   protection key is a BLAKE2b (libsodium generichash) of the machine
+//   identifier keyed by the master key. A blob is
 //   `"NXDP"`, u16 description length, the description, a 24-byte nonce and the
 //   XChaCha20-Poly1305 ciphertext with its tag; the associated data is the
 //   header and the optional entropy. Another account, another machine root,

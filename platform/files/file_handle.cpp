@@ -24,9 +24,11 @@ bool sameEntry(const struct ::stat& a, const struct ::stat& b) { return a.st_dev
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_), access_(other.access_), path_(std::move(other.path_)) {
+File::File(File&& other) noexcept
+    : fd_(other.fd_), access_(other.access_), path_(std::move(other.path_)), deleteOnClose_(other.deleteOnClose_) {
     other.fd_ = -1;
     other.access_ = 0;
+    other.deleteOnClose_ = false;
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -35,15 +37,19 @@ File& File::operator=(File&& other) noexcept {
         fd_ = other.fd_;
         access_ = other.access_;
         path_ = std::move(other.path_);
+        deleteOnClose_ = other.deleteOnClose_;
         other.fd_ = -1;
         other.access_ = 0;
+        other.deleteOnClose_ = false;
     }
     return *this;
 }
 
 void File::close() noexcept {
+    if (fd_ >= 0 && deleteOnClose_) detail::removeHeldEntry(fd_, false);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    deleteOnClose_ = false;
 }
 
 Result<std::size_t> File::read(std::span<std::uint8_t> buffer) {
@@ -225,6 +231,7 @@ WinCode File::renameTo(std::string_view newPath, bool replace) {
             }
         }
     }
+    if (S_ISDIR(held.st_mode) && detail::folderHoldsUndeletableFile(fd_)) return winerr::accessDenied;
     const unsigned flags = replace ? 0u : RENAME_NOREPLACE;
     if (::renameat2(from->parent.get(), from->name.c_str(), to->parent.get(), targetName.c_str(), flags) != 0) {
         const int e = errno;

@@ -96,4 +96,23 @@ Result<std::uint64_t> freeSpace(std::string_view path) {
     return static_cast<std::uint64_t>(vs.f_bavail) * vs.f_frsize;
 }
 
+Result<DiskSpace> diskSpace(std::string_view path) {
+    const auto parsed = parseWinPath(path);
+    if (!parsed.path) return Result<DiskSpace>::failure(winerr::invalidName);
+    const auto drive = detail::openDriveFolder(parsed.path->drive);
+    if (!drive.valid()) return Result<DiskSpace>::failure(winerr::pathNotFound);
+    struct ::statvfs vs {};
+    if (::fstatvfs(drive.get(), &vs) != 0) return Result<DiskSpace>::failure(lastWinCode());
+    DiskSpace space;
+    space.freeToCaller = static_cast<std::uint64_t>(vs.f_bavail) * vs.f_frsize;
+    space.total = static_cast<std::uint64_t>(vs.f_blocks) * vs.f_frsize;
+    space.totalFree = static_cast<std::uint64_t>(vs.f_bfree) * vs.f_frsize;
+    return space;
+}
+
+Result<std::string> shortPathName(std::string_view path) {
+    if (entryKind(path) == EntryKind::missing) return Result<std::string>::failure(winerr::fileNotFound);
+    return std::string(path);
+}
+
 }  // namespace platform

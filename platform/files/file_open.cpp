@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/files/files.h"
 #include "platform/files/host_walk.h"
@@ -95,11 +96,57 @@ Result<File> openEntry(int parent, const std::string& name, std::string winPath,
 
 }  // namespace detail
 
+namespace {
+
+// The access list's verdict on an open, played by the host's permissions:
+// DELETE on an entry is the right to remove it from its folder (writable
+// and searchable, and under the sticky bit the entry or the folder is the
+// caller's); adding files or subfolders to a folder, and deleting its
+// children, need it writable and searchable (deleting, not under the
+// sticky bit unless the folder is the caller's).
+bool mayWriteFolder(int folder, const char* name) { return ::faccessat(folder, name, W_OK | X_OK, AT_EACCESS) == 0; }
+
+WinCode checkRights(int parent, const std::string& name, const std::optional<struct ::stat>& entry, unsigned access,
+                    bool folder) {
+    if (!entry || ::geteuid() == 0) return winerr::success;
+    const uid_t me = ::geteuid();
+    if ((access & accessDelete) != 0) {
+        struct ::stat above {};
+        if (!mayWriteFolder(parent, ".") || ::fstat(parent, &above) != 0) return winerr::accessDenied;
+        if ((above.st_mode & S_ISVTX) != 0 && entry->st_uid != me && above.st_uid != me) return winerr::accessDenied;
+    }
+    if (folder && (access & (accessWrite | accessDeleteChild)) != 0) {
+        if (!mayWriteFolder(parent, name.c_str())) return winerr::accessDenied;
+        if ((access & accessDeleteChild) != 0 && (entry->st_mode & S_ISVTX) != 0 && entry->st_uid != me)
+            return winerr::accessDenied;
+    }
+    return winerr::success;
+}
+
+}  // namespace
+
 Result<File> openFile(std::string_view path, unsigned access, unsigned share, Disposition disposition) {
     auto at = detail::locate(path);
     if (!at) return Result<File>::failure(at.error());
     if (at->driveRoot) return Result<File>::failure(winerr::accessDenied);
+    const auto existing = detail::statEntry(at->parent.get(), at->name);
+    if (const WinCode denied = checkRights(at->parent.get(), at->name, existing, access, false); denied != winerr::success)
+        return Result<File>::failure(denied);
     return detail::openEntry(at->parent.get(), at->name, at->winPath, access, share, disposition, false);
+}
+
+Result<File> openFile(std::string_view path, unsigned access, unsigned share, Disposition disposition,
+                      unsigned flags) {
+    if (flags & flagDeleteOnClose) access |= accessDelete;
+    auto at = detail::locate(path);
+    if (!at) return Result<File>::failure(at.error());
+    if (at->driveRoot) return Result<File>::failure(winerr::accessDenied);
+    const bool existed = detail::statEntry(at->parent.get(), at->name).has_value();
+    auto opened = detail::openEntry(at->parent.get(), at->name, at->winPath, access, share, disposition, false);
+    if (!opened) return opened;
+    if ((flags & flagHidden) && !existed) detail::setHiddenAttribute(opened->hostDescriptor());
+    if (flags & flagDeleteOnClose) detail::FileAccess::setDeleteOnClose(*opened);
+    return opened;
 }
 
 Result<File> openFolder(std::string_view path, unsigned access, unsigned share) {
@@ -107,6 +154,10 @@ Result<File> openFolder(std::string_view path, unsigned access, unsigned share) 
     if (!at) return Result<File>::failure(at.error());
     const auto st = detail::statEntry(at->parent.get(), at->name);
     if (!st) return Result<File>::failure(winerr::fileNotFound);
+    if (S_ISDIR(st->st_mode)) {
+        if (const WinCode denied = checkRights(at->parent.get(), at->name, st, access, true); denied != winerr::success)
+            return Result<File>::failure(denied);
+    }
     return detail::openEntry(at->parent.get(), at->name, at->winPath, access, share, Disposition::openExisting, true);
 }
 

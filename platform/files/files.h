@@ -44,9 +44,12 @@
 //   A new open probes with `F_OFD_GETLK`: it fails with `sharingViolation` (32)
 //   when it asks for an access whose "not shared" byte another open holds, or
 //   denies a share whose "access" byte another open holds — Windows' rule.
-//   Probe and take happen under a short exclusive lock on one byte (chosen from
-//   the file's device and inode) of `files/share-guard` in the machine root, so
-//   two racing opens never both win. Opens with no access (attributes only)
+//   An open takes its own marker bytes first and probes again afterwards, so
+//   of two racing opens that exclude each other at most one wins (when both
+//   see each other, both step back and try again after a random pause of
+//   under a millisecond, up to five times). No lock outside the file itself
+//   is taken, so no account can hold up another's opens of a file it cannot
+//   open itself. Opens with no access (attributes only)
 //   neither check nor record. The locks live as long as the open file
 //   description: across threads and processes, released on close (descriptors
 //   are close-on-exec). Deletes, moves and renames open the source with delete
@@ -75,6 +78,12 @@
 // - **Times.** FILETIME = 100 ns ticks since 1601-01-01 UTC;
 //   `fileTimeFromUnix` clamps earlier times to 0. Creation time is the host's
 //   birth time where it has one, else the change time.
+// - **Delete on close, hidden.** `flagDeleteOnClose` makes the handle delete
+//   its file when it closes (through the held handle, as `deleteHeld`; a
+//   process that dies leaves the file, where Windows would still delete it).
+//   The hidden attribute is the host extended attribute `user.nexory.hidden`
+//   of the file; on a host file system without user attributes files are
+//   never hidden.
 // - **Read-only attribute.** The owner's write permission bit. The layer
 //   enforces it itself (so it holds for root too): opening a read-only file
 //   for writing or truncation, deleting it, or replacing it gives
@@ -109,9 +118,24 @@ struct FileAccess;
 // then read-only, since the host refuses to start a file that any descriptor
 // holds open for writing; it shares as reading does and cannot be combined
 // with accessWrite.
-enum Access : unsigned { accessRead = 1u, accessWrite = 2u, accessDelete = 4u, accessExecute = 8u };
+enum Access : unsigned {
+    accessRead = 1u,
+    accessWrite = 2u,         // on a folder: add files and subfolders
+    accessDelete = 4u,        // the right to remove the entry from its folder
+    accessExecute = 8u,
+    accessDeleteChild = 16u,  // FILE_DELETE_CHILD, on a folder only
+};
 // What the opener lets others do meanwhile.
 enum Share : unsigned { shareNone = 0u, shareRead = 1u, shareWrite = 2u, shareDelete = 4u, shareAll = 7u };
+
+// CreateFile's flags and attributes beyond access and sharing.
+enum OpenFlag : unsigned {
+    // FILE_FLAG_DELETE_ON_CLOSE: closing the handle deletes the file (the
+    // handle takes delete access for it).
+    flagDeleteOnClose = 1u,
+    // FILE_ATTRIBUTE_HIDDEN on a file the open creates.
+    flagHidden = 2u,
+};
 
 enum class Disposition {
     openExisting,      // fails with fileNotFound when missing
@@ -145,6 +169,7 @@ struct FileInfo {
     FileTime lastAccessTime = 0;
     std::uint32_t hardLinks = 0;
     bool readOnly = false;
+    bool hidden = false;  // FILE_ATTRIBUTE_HIDDEN
     FileId id;
 };
 
@@ -197,12 +222,17 @@ private:
     int fd_ = -1;
     unsigned access_ = 0;
     std::string path_;
+    bool deleteOnClose_ = false;
 };
 
 // Opens a file. Links are never followed, in the last name or in any folder
 // above it: a path through a link or mount point fails with
 // winerr::cantAccessFile (1920).
 Result<File> openFile(std::string_view path, unsigned access, unsigned share, Disposition disposition);
+// The same with OpenFlag bits: a write probe creates a hidden file that goes
+// when its handle closes, so nothing stays behind whatever happens.
+Result<File> openFile(std::string_view path, unsigned access, unsigned share, Disposition disposition,
+                      unsigned flags);
 // Opens a folder itself (for its identity, times or a held delete).
 Result<File> openFolder(std::string_view path, unsigned access, unsigned share);
 
@@ -254,8 +284,23 @@ Result<std::vector<FolderEntry>> listFolder(std::string_view path, std::string_v
 // Links and mount points (junction-like), for the code that must refuse them.
 WinCode createSymbolicLink(std::string_view linkPath, std::string_view target);
 WinCode createMountPoint(std::string_view linkPath, std::string_view targetFolder);
+// The Windows-form target a symbolic link or mount point names (the
+// substitute name of FSCTL_GET_REPARSE_POINT), so a copy can make the same
+// link; notAReparsePoint (4390) for anything else, cantResolveFilename
+// (1921) for a target outside the machine's drives.
+Result<std::string> linkTarget(std::string_view linkPath);
 
 Result<std::uint64_t> freeSpace(std::string_view path);  // bytes free to the caller on that volume
+// GetDiskFreeSpaceEx of a volume's root.
+struct DiskSpace {
+    std::uint64_t freeToCaller = 0;
+    std::uint64_t total = 0;
+    std::uint64_t totalFree = 0;
+};
+Result<DiskSpace> diskSpace(std::string_view path);
+// GetShortPathName: the machine's volumes keep no 8.3 names, so an existing
+// entry's path comes back as given; fileNotFound when nothing is there.
+Result<std::string> shortPathName(std::string_view path);
 WinCode setReadOnly(std::string_view path, bool readOnly);
 WinCode setLastWriteTime(std::string_view path, FileTime time);
 

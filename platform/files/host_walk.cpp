@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,8 @@ FileInfo infoFromStatx(const struct ::statx& sx, EntryKind kind) {
     info.id.index = sx.stx_ino;
     return info;
 }
+
+constexpr const char* hiddenAttribute = "user.nexory.hidden";
 
 EntryKind kindOfMode(mode_t mode) {
     if (S_ISREG(mode)) return EntryKind::file;
@@ -102,10 +105,15 @@ EntryKind kindOf(const struct ::stat& st, int folder, const std::string& name) {
     return EntryKind::symbolicLink;
 }
 
+void setHiddenAttribute(int fd) { ::fsetxattr(fd, hiddenAttribute, "1", 1, 0); }
+
 FileInfo infoFromFd(int fd) {
     struct ::statx sx {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return {};
-    return infoFromStatx(sx, kindOfMode(sx.stx_mode));
+    FileInfo info = infoFromStatx(sx, kindOfMode(sx.stx_mode));
+    char value = 0;
+    info.hidden = ::fgetxattr(fd, hiddenAttribute, &value, 1) == 1 && value == '1';
+    return info;
 }
 
 FileInfo infoOfEntry(int folder, const std::string& name) {
@@ -117,7 +125,15 @@ FileInfo infoOfEntry(int folder, const std::string& name) {
         st.st_mode = sx.stx_mode;
         kind = kindOf(st, folder, name);
     }
-    return infoFromStatx(sx, kind);
+    FileInfo info = infoFromStatx(sx, kind);
+    if (kind == EntryKind::file) {
+        // The folder's descriptor may be for lookups only: the attribute is
+        // read through its /proc name, never following the entry itself.
+        const std::string through = "/proc/self/fd/" + std::to_string(folder) + "/" + name;
+        char value = 0;
+        info.hidden = ::lgetxattr(through.c_str(), hiddenAttribute, &value, 1) == 1 && value == '1';
+    }
+    return info;
 }
 
 Result<std::string> pathOfFd(int fd) {

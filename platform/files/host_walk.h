@@ -72,6 +72,10 @@ Result<std::string> pathOfFd(int fd);
 // The drive folder of a letter, opened; invalid when the drive is missing.
 UniqueFd openDriveFolder(char drive);
 
+// The hidden attribute is a host extended attribute of the file; a host
+// file system without user attributes keeps no file hidden.
+void setHiddenAttribute(int fd);
+
 // The read-only attribute is the owner's write permission bit.
 inline bool isReadOnlyMode(mode_t mode) noexcept { return (mode & S_IWUSR) == 0; }
 
@@ -80,6 +84,7 @@ struct FileAccess {
     static File make(int fd, unsigned access, std::string path);
     static unsigned access(const File& f) noexcept { return f.access_; }
     static void setPath(File& f, std::string path) { f.path_ = std::move(path); }
+    static void setDeleteOnClose(File& f) { f.deleteOnClose_ = true; }
 };
 
 }  // namespace platform::detail

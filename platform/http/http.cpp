@@ -195,6 +195,23 @@ std::optional<std::int64_t> parseHttpDate(std::string_view text) {
     return static_cast<std::int64_t>(timegm(&tm));
 }
 
+namespace {
+
+// The chain curl collected with CURLOPT_CERTINFO, the server's own first;
+// its "Cert:" entry is the certificate in PEM.
+Certificate serverCertificateOf(CURL* easy) {
+    curl_certinfo* info = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CERTINFO, &info) != CURLE_OK || info == nullptr || info->num_of_certs < 1)
+        return {};
+    for (const curl_slist* item = info->certinfo[0]; item != nullptr; item = item->next) {
+        const std::string_view entry = item->data;
+        if (entry.starts_with("Cert:")) return Certificate::fromPem(entry.substr(5));
+    }
+    return {};
+}
+
+}  // namespace
+
 Response exchange(const Request& request) {
     initialiseCurlOnce();
     Response response;
@@ -244,6 +261,7 @@ Response exchange(const Request& request) {
         curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
         curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
         curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &rootsBlob);
+        if (request.keepServerCertificate) curl_easy_setopt(e, CURLOPT_CERTINFO, 1L);
     }
     if (!request.userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, request.userAgent.c_str());
     for (const auto& line : request.headers) h.headers = curl_slist_append(h.headers, line.c_str());
@@ -277,6 +295,7 @@ Response exchange(const Request& request) {
     response.status = static_cast<int>(status);
     if (const auto date = response.header("Date")) response.date = parseHttpDate(*date);
     sodium_memzero(roots.data(), roots.size());
+    if (request.secure && request.keepServerCertificate) response.serverCertificate = serverCertificateOf(e);
 
     if (transfer.tooLarge) {
         response.bodyTooLarge = true;

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/base/win_error.h"
+#include "platform/signing/code_signing.h"
 
 namespace platform::http {
 
@@ -74,6 +75,9 @@ struct Request {
     // When set, body bytes go here instead of into the response (downloads);
     // answering false cancels.
     std::function<bool(const std::uint8_t* data, std::size_t size)> bodySink;
+    // WINHTTP_OPTION_SERVER_CERT_CONTEXT: keep the certificate the server
+    // presented (only when the connection was trusted).
+    bool keepServerCertificate = false;
 };
 
 struct Response {
@@ -85,6 +89,7 @@ struct Response {
     std::vector<std::pair<std::string, std::string>> headers;  // as received
     std::vector<std::uint8_t> body;
     std::optional<std::int64_t> date;  // the Date header, Unix seconds
+    Certificate serverCertificate;     // with keepServerCertificate, once a secure connection stood
 
     std::optional<std::string> header(std::string_view name) const;  // first, ignoring case
 };

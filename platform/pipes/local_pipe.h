@@ -1,8 +1,8 @@
 #pragma once
 // Local named pipes of the stand-in machine.
 //
-// A pipe "\\.\pipe\<name>" is a Unix-domain stream socket "<root>/pipes/<name>".
-// Windows pipes in message mode keep message boundaries; a stream does not,
+// A pipe "\\.\pipe\<name>" is a Unix-domain stream socket in the host's
+// abstract namespace. Windows pipes in message mode keep message boundaries; a stream does not,
 // so a reader finds a message's end from the caller's own frames, which say
 // their length (MessageFraming). A read takes the header first and sizes the
 // rest from it, so no buffer bigger than the message is ever allocated.
@@ -11,23 +11,20 @@
 // deadline are seen within that time; the steps never delay an exchange
 // (poll returns as soon as the socket is ready).
 //
-// - A named pipe `\\.\pipe\<name>` is a Unix-domain stream socket
-//   `<root>/pipes/<name>` (`pipeSocketPath`). Names are 1 to 200 characters
-//   without `/`, `\`, NUL or a leading `.`.
-// - The `pipes` folder is made with mode 1777, like `/tmp`: any account may
-//   serve a name that nobody serves (on Windows too, any process may create the
-//   first instance of a pipe name), and the sticky bit keeps one account from
-//   removing or replacing another account's socket (only its owner or root
-//   can). Socket files are mode 0666: anyone may connect, and the server decides
-//   from the peer's credentials what it answers. Clients that must trust their
-//   server check who it is (the agent's client asks the service manager's
-//   records about the serving pid).
+// - A named pipe `\\.\pipe\<name>` is a Unix-domain stream socket bound to an
+//   abstract name (no file): "nexory/<machine>/n/<name>", <machine> a hash of
+//   the machine's identifier, so every machine root has names of its own;
+//   names longer than 65 characters go by a hash ("…/h/<hash>"). Names are 1
+//   to 200 characters without `/`, `\`, NUL or a leading `.`.
+// - As on Windows, a name belongs to whoever serves it first and is free again
+//   the moment that server's socket is closed, by the server or by the end
+//   of its process: no account can leave anything behind that keeps the
+//   name from the next server, and there is no lock to hold. Anyone may
+//   connect, and the server decides from the peer's credentials what it
+//   answers. Clients that must trust their server check who it is (the
+//   agent's client asks the service manager's records about the serving pid).
 // - One server per name (`PipeListener::create`): a second one fails with
-//   access denied (5) while the first listens. A socket file nobody listens on
-//   (its server died) is recognised by a refused connection and replaced.
-//   Claims hold a lock on the `pipes` folder for their few microseconds so that
-//   two servers never both replace one stale socket. Closing a listener removes
-//   its own socket file, never a successor's.
+//   access denied (5) while the first listens (the bind is the claim).
 // - Messages: a stream keeps no boundaries, so a message is a frame that says
 //   its own length: 16 header bytes whose little-endian u32 at offset 12 is the
 //   payload length, then the payload. `readMessage` reads the header, refuses
@@ -47,7 +44,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,9 +71,6 @@ inline constexpr std::chrono::milliseconds pipePollPeriod{40};
 // name. Names are 1 to 200 characters without "/", "\", NUL or a leading
 // "."; anything else gives an empty name.
 std::string pipeNameOf(std::string_view pipePath);
-// Host path of the socket that plays the pipe; empty when the name is
-// invalid or no machine root is set.
-std::filesystem::path pipeSocketPath(std::string_view pipePath);
 
 // How long an operation may wait: until the deadline (none: no limit) or
 // until the flag becomes true.
@@ -135,17 +128,21 @@ private:
 // connection tells nothing more and the answer is true.
 bool peerRunsAs(const PipeConnection& pipe, const Account& account);
 
+// The names served on this machine now that begin with `prefix` (the host's
+// list of listening sockets; names longer than 65 characters, which go by a
+// hash, are not listed).
+std::vector<std::string> servedPipeNames(std::string_view prefix);
+
 // Opens a connection to the server of a pipe. Failures: fileNotFound (2)
-// when nobody serves the name (no socket, or a socket nobody listens on),
-// pipeBusy (231) when the server's queue of waiting clients is full,
-// accessDenied (5), invalidName (123), filenameTooLong (206) when the
-// machine root is too deep for a socket path.
+// when nobody serves the name (also without a machine root), pipeBusy (231)
+// when the server's queue of waiting clients is full, accessDenied (5),
+// invalidName (123).
 Result<PipeConnection> connectPipe(std::string_view pipePath);
 
 // The serving end of a pipe name. Only one listener serves a name at a time:
 // creating a second one fails with accessDenied (5), as a first pipe instance
-// does on Windows when the name is taken. A socket left by a server that has
-// gone (no listener holds the name) is recognised and replaced.
+// does on Windows when the name is taken; the name is free again once the
+// listener is closed or its process has ended.
 class PipeListener {
 public:
     PipeListener() = default;
@@ -161,14 +158,11 @@ public:
     // Waits for the next client. Failures: operationAborted (995) when
     // cancelled, waitTimeout (258) when the deadline passed.
     Result<PipeConnection> accept(const PipeWait& wait = {});
-    // Stops serving: removes the socket and gives the name up.
+    // Stops serving and gives the name up.
     void close() noexcept;
 
 private:
     int fd_ = -1;
-    std::filesystem::path socketPath_;
-    std::uint64_t socketDevice_ = 0;  // identity of the socket file made, so that
-    std::uint64_t socketInode_ = 0;   // close never removes another server's
 };
 
 }  // namespace platform

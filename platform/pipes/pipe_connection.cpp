@@ -103,11 +103,11 @@ void PipeConnection::close() noexcept {
 Result<PipeConnection> connectPipe(std::string_view pipePath) {
     using R = Result<PipeConnection>;
     if (pipeNameOf(pipePath).empty()) return R::failure(winerr::invalidName);
-    const auto path = pipeSocketPath(pipePath);
-    if (path.empty()) return R::failure(winerr::fileNotFound);
+    const std::string name = pipe_io::abstractName(pipePath);
+    if (name.empty()) return R::failure(winerr::fileNotFound);
     sockaddr_un address{};
     socklen_t length = 0;
-    if (!pipe_io::socketAddress(path, address, length)) return R::failure(winerr::filenameTooLong);
+    if (!pipe_io::socketAddress(name, address, length)) return R::failure(winerr::filenameTooLong);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return R::failure(lastWinCode());
     int rc;
@@ -119,7 +119,7 @@ Result<PipeConnection> connectPipe(std::string_view pipePath) {
         ::close(fd);
         switch (e) {
             case ENOENT:
-            case ECONNREFUSED: return R::failure(winerr::fileNotFound);  // no socket, or nobody listens
+            case ECONNREFUSED: return R::failure(winerr::fileNotFound);  // nobody holds the name
             case EAGAIN: return R::failure(winerr::pipeBusy);            // the server's queue is full
             case EACCES:
             case EPERM: return R::failure(winerr::accessDenied);

@@ -1,12 +1,16 @@
 #include "platform/pipes/internal/pipe_io.h"
 
 #include <poll.h>
-#include <sys/stat.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
+#include "platform/base/machine.h"
 #include "platform/base/machine_standin.h"
 
 namespace fs = std::filesystem;
@@ -33,35 +37,55 @@ std::string pipeNameOf(std::string_view pipePath) {
     return validPipeName(pipePath) ? std::string(pipePath) : std::string();
 }
 
-fs::path pipeSocketPath(std::string_view pipePath) {
-    const std::string name = pipeNameOf(pipePath);
-    const fs::path root = machineRoot();
-    if (name.empty() || root.empty()) return {};
-    return root / "pipes" / name;
-}
-
 namespace pipe_io {
 
-fs::path pipesFolder() {
-    const fs::path folder = facilityFolder("pipes");
-    if (folder.empty()) return folder;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec) && fs::create_directories(folder, ec)) {
-        // Every account may serve a name nobody serves (as any process may
-        // create the first instance of a Windows pipe); the sticky bit keeps
-        // one account from removing another's socket.
-        ::chmod(folder.c_str(), 01777);
+namespace {
+
+std::string hexOf(const unsigned char* bytes, std::size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
     }
-    return folder;
+    return text;
 }
 
-bool socketAddress(const fs::path& path, sockaddr_un& address, socklen_t& length) {
+std::string shortHash(std::string_view text) {
+    unsigned char hash[16];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 0);
+    return hexOf(hash, sizeof hash);
+}
+
+// Names that fit the address whole stay readable in the host's socket list.
+constexpr std::size_t longestPlainName = 65;
+
+}  // namespace
+
+std::string abstractName(std::string_view pipePath) {
+    const std::string name = pipeNameOf(pipePath);
+    // Every machine root is its own namespace of pipe names.
+    const std::string plain = abstractPrefix();
+    if (name.empty() || plain.empty()) return {};
+    if (name.size() <= longestPlainName) return plain + name;
+    return plain.substr(0, plain.size() - 2) + "h/" + shortHash(name);
+}
+
+std::string abstractPrefix() {
+    const fs::path root = machineRoot();
+    if (root.empty() || sodium_init() < 0) return {};
+    const std::string id = machineIdentifier();
+    return "nexory/" + shortHash(id.empty() ? "root:" + root.string() : "id:" + id) + "/n/";
+}
+
+bool socketAddress(std::string_view abstract, sockaddr_un& address, socklen_t& length) {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
-    const std::string& text = path.native();
-    if (text.empty() || text.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, text.data(), text.size());
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + text.size() + 1);
+    if (abstract.empty() || abstract.size() + 1 > sizeof address.sun_path) return false;
+    // A leading NUL: the abstract namespace, where a name has no file and
+    // lives exactly as long as a socket is bound to it.
+    std::memcpy(address.sun_path + 1, abstract.data(), abstract.size());
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstract.size());
     return true;
 }
 
@@ -99,4 +123,23 @@ PeerCredentials peerOf(int fd) {
 }
 
 }  // namespace pipe_io
+std::vector<std::string> servedPipeNames(std::string_view prefix) {
+    std::vector<std::string> names;
+    const std::string wanted = "@" + pipe_io::abstractPrefix() + std::string(prefix);
+    if (wanted.size() == 1 + prefix.size()) return names;
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        // "Num RefCount Protocol Flags Type St Inode Path": a listening socket has __SO_ACCEPTCON in its flags.
+        std::istringstream fields(line);
+        std::string num, refs, protocol, flags, type, state, inode, path;
+        if (!(fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> path)) continue;
+        if ((std::strtoul(flags.c_str(), nullptr, 16) & 0x10000u) == 0 || !path.starts_with(wanted)) continue;
+        const std::string name = path.substr(wanted.size() - prefix.size());
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
 }  // namespace platform

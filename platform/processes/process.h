@@ -9,7 +9,8 @@
 // - `processList()` reads `/proc`: pid, parent pid, image path (Windows form
 //   inside the machine, else the host path; empty for kernel threads and
 //   processes we may not look into), executable name (the image's file name,
-//   so `TorvaNexoryAgent.exe` stays whole; the kernel's 15-character name only
+//   so `TorvaNexoryAgent.exe` stays whole and a program copied as
+//   `Ableton Live 12 Suite.exe` is named so, as a Toolhelp snapshot names it; the kernel's 15-character name only
 //   when there is no image) and creation time as FILETIME (start ticks from
 //   `/proc/<pid>/stat` plus the boot time `btime` of `/proc/stat`, read once
 //   per process so a process's creation time never changes between reads;
@@ -33,6 +34,13 @@
 //   process (id, creation time) while the kernel's name of the process stays
 //   the same (exec renames a process but keeps its id and start time).
 //   `processList` never asks: a snapshot leaves such images empty.
+// - **The file a process runs** (`runningImageOf`): its path and the
+//   identity (volume and index) of the image the process maps, which stays
+//   that of the file it was started from (or last exec'd) whatever has been
+//   renamed over its path since; the host lets nobody write that file while
+//   the process runs it. Read afresh on every call (exec changes it), from
+//   `/proc/<pid>/exe`, or from the service manager's `processImageOf` when
+//   the host hides it; never kept.
 // - **Answers kept per live process** (`process_cache.h`,
 //   `LiveProcessCache`): what cannot change while a process lives (its
 //   session, its account, its program, "this server is the agent") is kept
@@ -98,6 +106,20 @@ std::vector<ProcessEntry> processList();
 // manager, as a service on Windows may query any process's image name;
 // processList never asks.
 std::optional<ProcessEntry> processById(ProcessId pid);
+// The program file a live process runs now: its path (as processById names
+// it) and the identity of the file itself, which stays that of the file the
+// process was started from (or last exec'd), whatever has been renamed over
+// its path since. Read afresh on every call, since exec changes it; asked of
+// the service manager when the host hides another uid's process, as
+// processById does. Empty when no live process has that id or nobody may
+// tell.
+struct RunningImage {
+    std::string path;
+    FileId file;
+    FileTime creationTime = 0;
+};
+std::optional<RunningImage> runningImageOf(ProcessId pid);
+
 // The creation time of a live process (never asking anyone), 0 when no live
 // process has that id.
 FileTime creationTimeOf(ProcessId pid);

@@ -1,7 +1,14 @@
 // Image links of processes and their names in the machine.
 #include "platform/processes/process_image.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <string>
+
 #include "platform/base/machine_standin.h"
+#include "platform/services/process_records.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +30,39 @@ std::string machinePathText(const fs::path& hostPath) {
     if (hostPath.empty()) return {};
     if (auto winPath = fromHostPath(hostPath)) return *winPath;
     return hostPath.string();
+}
+
+std::optional<RunningImage> runningImageHere(ProcessId pid, bool* denied) {
+    if (denied != nullptr) *denied = false;
+    const FileTime created = creationTimeOf(pid);
+    if (created == 0) return std::nullopt;
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    // stat follows the kernel's link to the file the process maps, even when
+    // its name is gone.
+    struct ::stat st {};
+    if (::stat(link.c_str(), &st) != 0) {
+        if (denied != nullptr) *denied = errno == EACCES || errno == EPERM;
+        return std::nullopt;
+    }
+    RunningImage image;
+    image.path = machinePathText(readImageLink(link));
+    image.file.volume = (std::uint64_t{::major(st.st_dev)} << 32) | ::minor(st.st_dev);
+    image.file.index = st.st_ino;
+    image.creationTime = created;
+    // Read of one process only: the id may have been reused meanwhile.
+    if (creationTimeOf(pid) != created || image.path.empty()) return std::nullopt;
+    return image;
+}
+
+std::optional<RunningImage> runningImageOf(ProcessId pid) {
+    if (pid == 0) return std::nullopt;
+    bool denied = false;
+    if (auto image = runningImageHere(pid, &denied)) return image;
+    if (!denied) return std::nullopt;
+    const FileTime created = creationTimeOf(pid);
+    const auto seen = processImageOf(pid);
+    if (!seen.ok() || seen->file.index == 0 || !sameProcessCreation(seen->creationTime, created)) return std::nullopt;
+    return RunningImage{seen->imagePath, seen->file, created};
 }
 
 }  // namespace platform

@@ -24,4 +24,8 @@ std::string machinePathText(const std::filesystem::path& hostPath);
 // service manager (the manager itself answers with it).
 std::optional<ProcessEntry> processByIdHere(ProcessId pid);
 
+// The running image as this process alone may see it (the manager answers
+// with it too); `denied` tells that the host hid it from us.
+std::optional<RunningImage> runningImageHere(ProcessId pid, bool* denied = nullptr);
+
 }  // namespace platform

@@ -22,9 +22,22 @@
 //   `registry/users/<name>.hive` (one per user hive, the name lower-cased) and
 //   `registry/loaded-hives.txt` (the hives loaded under HKEY_USERS now). A
 //   hive file is a text of `K <depth> <name>` and `V <name> <type> <hex data>`
-//   lines. Every call takes the flock of `registry/registry.lock`, reads the
-//   hive, and writes it back whole under a temporary name moved into place
-//   when it changed; a damaged hive file gives 1009 and is left as it is.
+//   lines. A call reads the hive without a lock (a hive is only ever
+//   replaced whole); one that changed it writes it back whole under a
+//   temporary name ("<file>.tmp<pid>") moved into place, holding from its
+//   read to the rename the lock of what it writes: for HKLM and
+//   "loaded-hives.txt" `locks/machine-state/registry.lock` (root only, so no
+//   user can hold it), for a user's hive an exclusive lock on that hive's own
+//   file, which is its user's alone (mode 0600), waited for at most 5 s. A
+//   process that cannot take the lock may read but not write (1016). A
+//   damaged hive file gives 1009 and is left as it is.
+// - A user's hive is the user's own: `registry/users` has mode 1777, so each
+//   account's programs write their own hive; only its owner or an
+//   administrator makes a missing hive (an empty one). With real uids a hive
+//   an administrator writes is given to its account, and a user's hive file
+//   owned by anyone but that account or root was planted: it gives 1009.
+//   A temporary file of a hive seen under that hive's lock is a killed
+//   writer's: the first call of each process that holds the lock removes it.
 // - Roots: `Root::localMachine`; its 32-bit view (`wow64Key32`) sees
 //   `SOFTWARE\WOW6432Node\...` as `SOFTWARE\...`, the 64-bit view and the
 //   default see the keys as stored. `Root::users` with an empty path lists the

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,7 +84,6 @@ void write(const Node& node, std::size_t depth, std::string& out) {
     for (const auto& c : node.children) write(*c, depth + 1, out);
 }
 
-std::filesystem::path lockFile() { return registryFolder() / "registry.lock"; }
 std::filesystem::path loadedFile() { return registryFolder() / "loaded-hives.txt"; }
 
 bool ensureFolders() {
@@ -99,28 +103,87 @@ bool isWriteTemporary(const std::string& name) {
     return base == "loaded-hives.txt" || (base.size() > 5 && base.ends_with(".hive"));
 }
 
-// Every write runs from its temporary file to the rename under the registry
-// lock, so a temporary file seen under the lock was left by a writer that
-// died mid-write. Swept once per process and machine root; the caller holds
-// the lock.
-void clearInterruptedWrites() {
+// Every write runs from its temporary file to the rename under the lock of
+// what it writes (the machine's registry lock for HKLM and the list of
+// loaded hives, a user's hive for that hive), so a temporary file of it seen
+// under that lock was left by a writer that died mid-write. Swept once per
+// process and file; the caller holds the lock.
+void clearInterruptedWrites(const std::filesystem::path& file) {
     static std::mutex mutex;
-    static std::filesystem::path swept;
-    const std::filesystem::path folder = registryFolder();
+    static std::set<std::filesystem::path> swept;
     {
         std::lock_guard guard(mutex);
-        if (folder == swept) return;
-        swept = folder;
+        if (!swept.insert(file).second) return;
     }
-    for (const auto& at : {folder, folder / "users"}) {
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code kindError;
-            if (!it->is_regular_file(kindError) || it->is_symlink(kindError)) continue;
-            if (isWriteTemporary(it->path().filename().string())) std::filesystem::remove(it->path(), kindError);
-        }
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kindError;
+        if (!it->is_regular_file(kindError) || it->is_symlink(kindError)) continue;
+        const std::string name = it->path().filename().string();
+        if (isWriteTemporary(name) && name.starts_with(file.filename().string() + ".tmp"))
+            std::filesystem::remove(it->path(), kindError);
     }
 }
+
+// How long a writer waits for a user's hive that another process of its
+// owner keeps locked.
+constexpr std::chrono::seconds userHiveWait{5};
+
+// The lock of one user's hive: an exclusive lock on the hive file itself.
+// The file is its owner's alone (mode 0600), so no other user can open it,
+// let alone hold its lock, and the lock of the machine's own hive is not
+// shared with users. Writers replace the hive whole, so the lock is taken
+// again when the name has moved on to a newer file meanwhile. Only the
+// owner and the administrator make a missing hive (an empty one).
+class UserHiveLock {
+public:
+    UserHiveLock(const std::filesystem::path& file, std::optional<PosixUid> owner) {
+        const bool mayMake = !owner || *owner == ::geteuid() || ::geteuid() == 0;
+        const auto deadline = std::chrono::steady_clock::now() + userHiveWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            fd_ = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (fd_ < 0 && errno == ENOENT && mayMake) {
+                fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                if (fd_ < 0 && errno == EEXIST) continue;
+                if (fd_ >= 0 && owner && ::geteuid() == 0 && ::fchown(fd_, *owner, *owner) != 0) {
+                    release();
+                    return;
+                }
+            }
+            if (fd_ < 0) return;
+            struct stat held {};
+            if (::fstat(fd_, &held) != 0 || !S_ISREG(held.st_mode)) {
+                release();
+                return;
+            }
+            if ((held.st_mode & 077) != 0 && held.st_uid == ::geteuid()) ::fchmod(fd_, 0600);
+            struct ::flock whole {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            if (::fcntl(fd_, F_OFD_SETLK, &whole) != 0) {
+                const int refused = errno;
+                release();
+                if (refused != EAGAIN && refused != EACCES) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            struct stat named {};
+            if (::stat(file.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) return;
+            release();  // replaced meanwhile: lock the newer file
+        }
+    }
+    ~UserHiveLock() { release(); }
+    UserHiveLock(const UserHiveLock&) = delete;
+    UserHiveLock& operator=(const UserHiveLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_ = -1;
+};
 
 }  // namespace
 
@@ -227,14 +290,22 @@ bool plantedHive(const std::filesystem::path& file, std::optional<PosixUid> owne
 WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, bool& changed)>& work) {
     if (registryFolder().empty()) return winerr::pathNotFound;
     if (!ensureFolders()) return cantWrite;
-    hoststate::FileLock lock(lockFile());
-    if (!lock.held()) return cantWrite;
-    clearInterruptedWrites();
     const auto file = hiveFile(hive);
+    const bool machineHive = hive == "HKLM";
     const auto owner = hiveOwner(hive);
     if (plantedHive(file, owner)) return badHive;
+    // Readers need no lock (a hive is only ever replaced whole); a writer
+    // holds the lock of what it writes from its read to its rename.
+    std::optional<hoststate::MachineStateLock> machineLock;
+    std::optional<UserHiveLock> userLock;
+    if (machineHive)
+        machineLock.emplace("registry");
+    else
+        userLock.emplace(file, owner);
+    const bool held = machineHive ? machineLock->held() : userLock->held();
+    if (held) clearInterruptedWrites(file);
     Node root;
-    if (const auto text = hoststate::readWhole(file)) {
+    if (const auto text = hoststate::readWhole(file); text && !text->empty()) {
         auto parsed = parseHive(*text);
         if (!parsed) return badHive;
         root = std::move(*parsed);
@@ -242,7 +313,7 @@ WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, 
     bool changed = false;
     const WinCode result = work(root, changed);
     if (changed) {
-        if (!hoststate::writeReplacing(file, serializeHive(root))) return cantWrite;
+        if (!held || !hoststate::writeReplacing(file, serializeHive(root), machineHive ? 0644 : 0600)) return cantWrite;
         // An administrator's write leaves the hive the user's own, so the
         // user's programs can keep writing it.
         if (owner && ::geteuid() == 0 && ::chown(file.c_str(), *owner, *owner) != 0) return cantWrite;
@@ -252,9 +323,7 @@ WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, 
 
 std::vector<std::string> readLoadedHives() {
     std::vector<std::string> names;
-    if (registryFolder().empty() || !ensureFolders()) return names;
-    hoststate::FileLock lock(lockFile());
-    if (lock.held()) clearInterruptedWrites();
+    if (registryFolder().empty()) return names;
     if (const auto text = hoststate::readWhole(loadedFile())) {
         std::istringstream in(*text);
         std::string line;
@@ -267,9 +336,9 @@ std::vector<std::string> readLoadedHives() {
 WinCode changeLoadedHives(const std::function<bool(std::vector<std::string>&)>& change) {
     if (registryFolder().empty()) return winerr::pathNotFound;
     if (!ensureFolders()) return cantWrite;
-    hoststate::FileLock lock(lockFile());
+    hoststate::MachineStateLock lock("registry");
     if (!lock.held()) return cantWrite;
-    clearInterruptedWrites();
+    clearInterruptedWrites(loadedFile());
     std::vector<std::string> names;
     if (const auto text = hoststate::readWhole(loadedFile())) {
         std::istringstream in(*text);

@@ -149,7 +149,7 @@ std::vector<Account> loadTable() {
     if (auto text = hoststate::readWhole(tableFile())) return parse(*text);
     std::error_code ec;
     fs::create_directories(accountsFolder(), ec);
-    hoststate::FileLock lock(accountsFolder() / "accounts.lock");
+    hoststate::MachineStateLock lock("accounts");
     if (auto text = hoststate::readWhole(tableFile())) return parse(*text);
     auto accounts = initialTable();
     hoststate::writeReplacing(tableFile(), render(accounts));
@@ -178,7 +178,8 @@ template <typename Exists, typename Build>
 Result<Account> addToTable(Exists exists, Build build) {
     if (machineRoot().empty()) return Result<Account>::failure(winerr::notReady);
     loadTable();
-    hoststate::FileLock lock(accountsFolder() / "accounts.lock");
+    hoststate::MachineStateLock lock("accounts");
+    if (!lock.held()) return Result<Account>::failure(winerr::accessDenied);
     std::vector<Account> retired;
     auto accounts = parse(hoststate::readWhole(tableFile()).value_or(""), &retired);
     for (const auto& a : accounts)
@@ -293,7 +294,8 @@ WinCode retireServiceAccount(std::string_view serviceName) {
     if (machineRoot().empty()) return winerr::notReady;
     if (equalsIgnoreCase(serviceName, "TrustedInstaller")) return winerr::success;
     loadTable();
-    hoststate::FileLock lock(accountsFolder() / "accounts.lock");
+    hoststate::MachineStateLock lock("accounts");
+    if (!lock.held()) return winerr::accessDenied;
     std::vector<Account> retired;
     auto accounts = parse(hoststate::readWhole(tableFile()).value_or(""), &retired);
     const auto it = std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) {
@@ -339,17 +341,11 @@ std::optional<PosixUid> posixUidOf(const Account& account) {
     return account.uid;
 }
 
-namespace {
-
-// A machine whose table root made runs every account under its table uid,
-// also as seen from a process that root switched to one of them (a service).
 bool tableUidsAreReal() {
     if (accountsUseRealUids()) return true;
     struct stat st{};
     return !machineRoot().empty() && ::stat(tableFile().c_str(), &st) == 0 && st.st_uid == 0;
 }
-
-}  // namespace
 
 std::optional<Account> accountOfUid(PosixUid uid) {
     if (tableUidsAreReal()) {

@@ -117,7 +117,10 @@ std::uint32_t rightsOfPermissions(unsigned rwx, bool folder, bool sticky) {
 }
 
 std::string sidOfHostUser(uid_t uid) {
-    if (!accountsUseRealUids()) {
+    // A process switched to an account's uid still sees root as LocalSystem
+    // and itself as that account; only without real uids does its own uid
+    // play LocalSystem.
+    if (!tableUidsAreReal()) {
         if (uid == ::geteuid()) return sids::localSystem;
     } else if (uid == 0) {
         return sids::localSystem;
@@ -128,8 +131,8 @@ std::string sidOfHostUser(uid_t uid) {
 
 std::string sidOfHostGroup(gid_t gid) {
     if (gid == 0) return sids::administrators;
-    if (!accountsUseRealUids() && gid == ::getegid()) return sids::administrators;
-    if (accountsUseRealUids())
+    if (!tableUidsAreReal() && gid == ::getegid()) return sids::administrators;
+    if (tableUidsAreReal())
         if (auto sid = sidOfUidInTable(gid)) return *sid;
     return "S-1-22-2-" + std::to_string(gid);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/host_state_file.h"
 #include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
 
@@ -27,20 +28,6 @@ bool validName(std::string_view name) {
         if (!ok) return false;
     }
     return true;
-}
-
-// Opens (creating when missing) a folder that must belong to us with no
-// access for group or others; anything else is refused.
-int openPrivateFolder(int parent, const char* name) {
-    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return -1;
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct ::stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 long previousHolder(int fd) {
@@ -65,10 +52,10 @@ MachineLock::MachineLock(std::string_view space, std::string_view name, std::chr
     if (root.empty()) return;
     const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) return;
-    const int locks = openPrivateFolder(rootFd, "locks");
+    const int locks = hoststate::openPrivateFolder(rootFd, "locks");
     ::close(rootFd);
     if (locks < 0) return;
-    const int spaceFd = openPrivateFolder(locks, std::string(space).c_str());
+    const int spaceFd = hoststate::openPrivateFolder(locks, std::string(space).c_str());
     ::close(locks);
     if (spaceFd < 0) return;
     const std::string file = std::string(name) + ".lock";

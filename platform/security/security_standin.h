@@ -62,9 +62,14 @@ uid_t hostUserOfAccount(std::string_view accountName);
 // The SID a host uid or gid stands for: uid 0 LocalSystem, the uid of an
 // account of the table that account; gid 0 the Administrators group, a gid
 // equal to an account's uid that account's private group (the account
-// itself). Not running as root, the process's own uid plays LocalSystem and
-// its own gid Administrators. Unknown ids give "S-1-22-1-<uid>" and
+// itself). On a machine without real uids (its table not made by root) the
+// process's own uid plays LocalSystem and its own gid Administrators; a
+// process root switched to an account's uid sees the table. Unknown ids give "S-1-22-1-<uid>" and
 // "S-1-22-2-<gid>".
+// A machine whose table root made runs every account under its table uid,
+// also as seen from a process that root switched to one of them (a service,
+// or a user's program).
+bool tableUidsAreReal();
 std::string sidOfHostUser(uid_t uid);
 std::string sidOfHostGroup(gid_t gid);
 

@@ -47,10 +47,15 @@ Result<ProcessImage> processImageOf(std::uint32_t pid) {
     if (!reply) return Result<ProcessImage>::failure(reply.error());
     ProcessImage image;
     image.imagePath = scmwire::field(*reply, "imagePath");
-    const std::string time = scmwire::field(*reply, "creationTime");
-    const auto [end, ec] = std::from_chars(time.data(), time.data() + time.size(), image.creationTime);
-    if (ec != std::errc() || end != time.data() + time.size() || image.imagePath.empty())
+    const auto numberOf = [&](const char* name, std::uint64_t& out) {
+        const std::string text = scmwire::field(*reply, name);
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return ec == std::errc() && end == text.data() + text.size();
+    };
+    if (!numberOf("creationTime", image.creationTime) || image.imagePath.empty())
         return Result<ProcessImage>::failure(winerr::invalidParameter);
+    // An older manager tells no file: the image is then known by its path only.
+    if (!numberOf("volume", image.file.volume) || !numberOf("index", image.file.index)) image.file = FileId{};
     return image;
 }
 
@@ -61,20 +66,18 @@ struct KnownImage {
     std::string imagePath;
 };
 
-// The manager reads the boot time once for itself, as we do; clock
-// adjustments between the two reads may move it by a second.
-constexpr FileTime bootTimeSlack = 10000000ull;
-
-bool sameCreation(FileTime a, FileTime b) { return (a > b ? a - b : b - a) <= bootTimeSlack; }
+constexpr FileTime bootTimeSlack = 10000000ull;  // one second
 
 }  // namespace
+
+bool sameProcessCreation(FileTime a, FileTime b) { return (a > b ? a - b : b - a) <= bootTimeSlack; }
 
 std::string imageFromServiceManager(ProcessId pid, FileTime creationTime, const std::string& comm) {
     static auto& known = *new LiveProcessCache<KnownImage>();  // never destroyed: threads may ask at exit
     const ProcessKey key{pid, creationTime, 0};
     if (const auto hit = known.find(key); hit && hit->comm == comm) return hit->imagePath;
     const auto seen = processImageOf(pid);
-    if (!seen.ok() || seen->imagePath.empty() || !sameCreation(seen->creationTime, creationTime)) return {};
+    if (!seen.ok() || seen->imagePath.empty() || !sameProcessCreation(seen->creationTime, creationTime)) return {};
     known.remember(key, KnownImage{comm, seen->imagePath});
     return seen->imagePath;
 }

@@ -34,7 +34,8 @@ std::uint32_t processSessionId(std::uint32_t pid);
 
 // What the manager, which may look into every process, sees of a live
 // process's program: its image path (Windows form inside the machine, else
-// the host path) and its creation time (FILETIME), nothing more. The stand-in
+// the host path), its creation time (FILETIME) and which file it runs,
+// nothing more. The stand-in
 // of a service opening a process for limited query: answered to the
 // processes the manager started for services and to administrators; others
 // get access denied (5). A process that is gone, or whose image nobody can
@@ -42,8 +43,14 @@ std::uint32_t processSessionId(std::uint32_t pid);
 struct ProcessImage {
     std::string imagePath;
     std::uint64_t creationTime = 0;
+    FileId file;  // the file the process runs (see runningImageOf)
 };
 Result<ProcessImage> processImageOf(std::uint32_t pid);
+
+// Whether two creation times, read by two processes, name one process: each
+// reads the boot time once for itself, and clock adjustments between the
+// two reads may move it by a second.
+bool sameProcessCreation(FileTime a, FileTime b);
 
 // The image of a process whose /proc link the host denies us (another uid's
 // process, under the ptrace rules), as processImageOf answers it: the

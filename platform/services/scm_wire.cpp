@@ -81,7 +81,6 @@ std::uint32_t number(const Message& message, const std::string& key, std::uint32
 
 fs::path servicesFolder(const fs::path& root) { return root / "services"; }
 fs::path socketPath(const fs::path& root) { return servicesFolder(root) / "scm.sock"; }
-fs::path lockPath(const fs::path& root) { return servicesFolder(root) / "scm.lock"; }
 
 int listenAt(const fs::path& socket) {
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

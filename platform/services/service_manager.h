@@ -18,7 +18,8 @@
 //
 // - The broker `nexory-scm` (build folder; `$NEXORY_SCM_PROGRAM` overrides)
 //   serves one machine root on the SOCK_SEQPACKET socket `services/scm.sock`,
-//   holding `services/scm.lock` (flock) so one broker runs per root. It keeps
+//   holding `locks/machine-state/service-manager.lock` (flock, in folders only
+//   the machine's administrator may enter) so one broker runs per root. It keeps
 //   `services/services.txt` (written under a temporary name), writes each
 //   service's output to `services/logs/<name>.log` and its own to
 //   `services/scm.log`. It exits on `shutdownServiceManager()` (LocalSystem or
@@ -42,6 +43,12 @@
 //   interrogate. Access list texts are stored and returned normalised, so
 //   equal lists compare equal as text. The manager itself lets every account
 //   connect; creating services needs an administrator.
+// - Connections are bounded so that one account's flood leaves the manager
+//   to the others: at most 256 open at once per uid (root's are not counted
+//   apart), 4096 in all (fewer when the broker may open fewer descriptors:
+//   its limit less 256); a connection beyond either is closed at once, and
+//   one that has not sent its request within `firstRequestTimeout` (5 s,
+//   `BrokerOptions`) is closed.
 // - Starting: the program path is Windows form (a host path starting with "/"
 //   is accepted too), optionally quoted and followed by arguments. The process
 //   gets its own session, standard input from /dev/null, its working folder
@@ -49,7 +56,9 @@
 //   `NEXORY_MACHINE_ROOT`, `NEXORY_SERVICE_NAME` and the control channel
 //   (`NEXORY_SERVICE_CHANNEL`, an inherited socket). Running as root it is
 //   switched to the account's uid (the machine root gets o+x, the account's
-//   profile folders are made and given to it). `startService` returns once the
+//   profile folders are made and given to it: each opened from the one above
+//   without following a link, given to the account through its handle and
+//   made private, mode 0700). `startService` returns once the
 //   program's dispatcher has connected; a process that ends without
 //   reporting STOPPED leaves the service stopped with 1067.
 // - Errors: 5, 1052 (control not accepted), 1053, 1056, 1057, 1058, 1060,
@@ -62,9 +71,9 @@
 //   account" mean on this machine. A record lasts while the process lives.
 //   `lookupServiceProcess(pid)` tells "no record" from "no broker" (1722), so
 //   callers can keep an answer without keeping a failure.
-// - `processImageOf(pid)` (op `imageOf`): the image path and creation time of
-//   any live process, read by the broker as root, for services and
-//   administrators only (see Processes).
+// - `processImageOf(pid)` (op `imageOf`): the image path, the creation time
+//   and the identity of the running image file of any live process, read by
+//   the broker as root, for services and administrators only (see Processes).
 // - Service side: `runServiceDispatcher(name, main)` (1063 without a channel),
 //   `registerServiceControlHandler`, `setServiceStatus`; controls reach the
 //   handler on the dispatcher's thread; a handler answer of 120 makes the
@@ -149,6 +158,8 @@ WinCode ensureServiceManager();
 struct BrokerOptions {
     std::chrono::milliseconds startTimeout{30000};    // a started program must reach its dispatcher
     std::chrono::milliseconds controlTimeout{30000};  // a control handler must answer
+    // A connection sends its request within this time, or is closed.
+    std::chrono::milliseconds firstRequestTimeout{5000};
 };
 WinCode startServiceManager(const BrokerOptions& options);
 // Asks the broker to stop every service it runs and exit (LocalSystem or

@@ -136,14 +136,9 @@ WinCode postWindowMessage(std::string_view userSid, std::string_view className, 
 
 std::vector<std::string> messageWindowClasses(std::string_view userSid) {
     std::vector<std::string> classes;
-    const fs::path folder = pipeSocketPath(pipePathOf(userSid, "x")).parent_path();
     const std::string prefix = pipeNameOfWindow(userSid, "");
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
-            classes.push_back(name.substr(prefix.size()));
-    }
+    for (const auto& name : servedPipeNames(prefix))
+        if (name.size() > prefix.size()) classes.push_back(name.substr(prefix.size()));
     return classes;
 }
 

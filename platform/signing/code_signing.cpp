@@ -181,10 +181,10 @@ std::vector<std::uint8_t> Certificate::encoded() const {
     return out;
 }
 
-Result<std::vector<NameAttribute>> Certificate::subjectAttributes() const {
+namespace {
+
+Result<std::vector<NameAttribute>> nameAttributes(const X509_NAME* name) {
     using R = Result<std::vector<NameAttribute>>;
-    if (!cert_) return R::failure(winerr::invalidParameter);
-    const X509_NAME* name = X509_get_subject_name(cert_.get());
     if (name == nullptr) return R::failure(trusterr::badEncoding);
     std::vector<NameAttribute> out;
     const int count = X509_NAME_entry_count(name);
@@ -205,6 +205,18 @@ Result<std::vector<NameAttribute>> Certificate::subjectAttributes() const {
         out.push_back(std::move(attribute));
     }
     return out;
+}
+
+}  // namespace
+
+Result<std::vector<NameAttribute>> Certificate::subjectAttributes() const {
+    if (!cert_) return Result<std::vector<NameAttribute>>::failure(winerr::invalidParameter);
+    return nameAttributes(X509_get_subject_name(cert_.get()));
+}
+
+Result<std::vector<NameAttribute>> Certificate::issuerAttributes() const {
+    if (!cert_) return Result<std::vector<NameAttribute>>::failure(winerr::invalidParameter);
+    return nameAttributes(X509_get_issuer_name(cert_.get()));
 }
 
 Result<std::vector<std::string>> Certificate::enhancedKeyUsageExtension() const {

@@ -144,6 +144,8 @@ public:
     std::vector<std::uint8_t> encoded() const;
     // The subject name decoded: every attribute of every RDN, in order.
     Result<std::vector<NameAttribute>> subjectAttributes() const;
+    // The issuer's name the same way (CertGetNameString with CERT_NAME_ISSUER_FLAG).
+    Result<std::vector<NameAttribute>> issuerAttributes() const;
     // The identifiers listed by the enhanced key usage extension itself (not
     // by store properties). Fails with trusterr::notFound when there is none.
     Result<std::vector<std::string>> enhancedKeyUsageExtension() const;

@@ -15,8 +15,10 @@ def serve_tls(server, cert, key):
 
 
 def payload_of(answer):
-    """The body of a canned answer: "body_hex", "json", "repeat" ({"text",
-    "count"}) or "body" text."""
+    """The body of a canned answer: "body_bytes" (from an endpoint module),
+    "body_hex", "json", "repeat" ({"text", "count"}) or "body" text."""
+    if "body_bytes" in answer:
+        return answer["body_bytes"]
     if "body_hex" in answer:
         return bytes.fromhex(answer["body_hex"])
     if "json" in answer:

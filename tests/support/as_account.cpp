@@ -1,9 +1,13 @@
 #include "support/as_account.h"
 
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -54,42 +58,86 @@ platform::WinCode asAccount(const std::string& account, const std::function<plat
     return code;
 }
 
-std::string runProgramAs(const std::string& account, const std::string& program,
-                         const std::vector<std::string>& arguments, std::chrono::milliseconds timeout) {
-    if (!platform::accountsUseRealUids()) {
-        platform::ChildOptions options;
-        options.program = program;
-        options.arguments = arguments;
-        options.environment = {{platform::accountVariable, account}};
-        options.timeout = timeout;
-        return platform::runChild(options).output;
-    }
-    const auto a = platform::lookupAccountName(account);
-    const auto uid = a ? platform::posixUidOf(*a) : std::nullopt;
-    int out[2];
-    if (!uid || ::pipe(out) != 0) {
-        ADD_FAILURE() << "cannot run " << program << " as " << account;
-        return "";
+namespace {
+
+// Forks and runs the program (under `uid` when given, `account` declared when
+// not empty) with `input` on its standard input; standard error joins the
+// output when `mergeErrors`. Killed after `timeout`.
+ProgramOutput runForked(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& input, std::optional<platform::PosixUid> uid, const std::string& account,
+                        bool mergeErrors, std::chrono::milliseconds timeout) {
+    ProgramOutput result;
+    int in[2], out[2];
+    if (::pipe(in) != 0) return result;
+    if (::pipe(out) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return result;
     }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
+        ::dup2(in[0], 0);
         ::dup2(out[1], 1);
+        if (mergeErrors) ::dup2(out[1], 2);
+        ::close(in[0]);
+        ::close(in[1]);
         ::close(out[0]);
-        ::setenv(platform::accountVariable, a->fullName().c_str(), 1);
-        if (::setgid(*uid) != 0 || ::setuid(*uid) != 0) ::_exit(3);
+        ::close(out[1]);
+        if (!account.empty()) ::setenv(platform::accountVariable, account.c_str(), 1);
+        if (uid && (::setgroups(0, nullptr) != 0 || ::setgid(*uid) != 0 || ::setuid(*uid) != 0)) ::_exit(3);
         ::execv(program.c_str(), argv.data());
         ::_exit(4);
     }
+    ::close(in[0]);
     ::close(out[1]);
-    std::string output;
+    ::signal(SIGPIPE, SIG_IGN);
+    if (child > 0 && !input.empty() && ::write(in[1], input.data(), input.size()) < 0) {
+        // A program that does not read its input ends it early; its output still counts.
+    }
+    ::close(in[1]);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool killed = false;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{out[0], POLLIN, 0};
+        if (child <= 0 || left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) == 0) {
+            if (child > 0) ::kill(child, SIGKILL);
+            killed = true;
+            break;
+        }
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        result.output.append(buffer, static_cast<std::size_t>(n));
+    }
     ::close(out[0]);
-    ::waitpid(child, nullptr, 0);
-    return output;
+    int status = 0;
+    if (child > 0) ::waitpid(child, &status, 0);
+    if (!killed && child > 0 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+}  // namespace
+
+std::string runProgramAs(const std::string& account, const std::string& program,
+                         const std::vector<std::string>& arguments, std::chrono::milliseconds timeout,
+                         const std::string& input) {
+    if (!platform::accountsUseRealUids()) return runForked(program, arguments, input, std::nullopt, account, true, timeout).output;
+    const auto a = platform::lookupAccountName(account);
+    const auto uid = a ? platform::posixUidOf(*a) : std::nullopt;
+    if (!uid) {
+        ADD_FAILURE() << "cannot run " << program << " as " << account;
+        return "";
+    }
+    return runForked(program, arguments, input, uid, a->fullName(), false, timeout).output;
+}
+
+ProgramOutput runProgramWithInput(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::string& input, std::chrono::milliseconds timeout) {
+    return runForked(program, arguments, input, std::nullopt, {}, true, timeout);
 }
 
 }  // namespace testing_support

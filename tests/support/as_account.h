@@ -33,8 +33,20 @@ platform::WinCode asAccount(const std::string& account, const std::function<plat
 
 // Runs a host program with arguments as `account` and returns its output (as
 // root only its standard output; otherwise its merged output, the program
-// killed after `timeout`).
+// killed after `timeout`). `input` is its standard input (a secret such as a
+// password is never an argument, which every user may read).
 std::string runProgramAs(const std::string& account, const std::string& program,
-                         const std::vector<std::string>& arguments, std::chrono::milliseconds timeout);
+                         const std::vector<std::string>& arguments, std::chrono::milliseconds timeout,
+                         const std::string& input = {});
+
+// Runs a host program as this process's own user with `input` on its
+// standard input; its merged output and exit code (-1 when it was killed
+// after `timeout` or did not start).
+struct ProgramOutput {
+    int exitCode = -1;
+    std::string output;
+};
+ProgramOutput runProgramWithInput(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::string& input, std::chrono::milliseconds timeout);
 
 }  // namespace testing_support

@@ -1,5 +1,6 @@
 #include "support/file_holder.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +17,8 @@ std::filesystem::path fileHolderProgram() { return buildDir() / "test-programs" 
 
 FileHolder::FileHolder(const std::string& winPath, unsigned access, unsigned share, const std::string& copy) {
     int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    // Close-on-exec, so that a second holder never keeps the first one's pipes open.
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);

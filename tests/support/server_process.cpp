@@ -36,7 +36,7 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::makeTrustedCertificate(const std::string& hostName, const std::string& rootName) {
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=" + hostName +
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/O=Nexory Test Servers/CN=" + hostName + "'" +
                                 " -addext subjectAltName=DNS:" + hostName + " -keyout '" + privateKey().string() +
                                 "' -out '" + certificate().string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl could not make a certificate");

@@ -11,10 +11,7 @@ namespace testing_support {
 
 void ServiceMachineTest::SetUp() {
     administrator_.emplace("LocalSystem");
-    platform::BrokerOptions options;
-    options.startTimeout = brokerTimeout_;
-    options.controlTimeout = brokerTimeout_;
-    ASSERT_EQ(platform::startServiceManager(options), platform::winerr::success);
+    ASSERT_EQ(platform::startServiceManager(brokerOptions_), platform::winerr::success);
 }
 
 void ServiceMachineTest::TearDown() {

@@ -15,8 +15,10 @@ namespace testing_support {
 class ServiceMachineTest : public MachineTest {
 protected:
     // The broker waits this long for a service to start or to answer a control.
-    explicit ServiceMachineTest(std::chrono::milliseconds brokerTimeout = std::chrono::seconds(5))
-        : brokerTimeout_(brokerTimeout) {}
+    explicit ServiceMachineTest(std::chrono::milliseconds brokerTimeout = std::chrono::seconds(5)) {
+        brokerOptions_.startTimeout = brokerTimeout;
+        brokerOptions_.controlTimeout = brokerTimeout;
+    }
 
     void SetUp() override;
     void TearDown() override;
@@ -25,8 +27,10 @@ protected:
     static platform::ServiceStatus waitForState(const platform::ServiceHandle& service, std::uint32_t state,
                                                 std::chrono::milliseconds within = std::chrono::seconds(10));
 
+    // What the broker of SetUp is started with; a fixture may change it first.
+    platform::BrokerOptions brokerOptions_;
+
 private:
-    std::chrono::milliseconds brokerTimeout_;
     std::optional<ScopedAccount> administrator_;
 };
 

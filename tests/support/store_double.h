@@ -4,6 +4,7 @@
 // that the test machine trusts, a host-table entry that sends the name to it,
 // and calls on its plain-HTTP control port. Killed when the fixture ends.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -81,6 +82,10 @@ private:
 
 // The browser stand-in (tests/servers/store/browser_standin.py).
 std::string browserStandin();
+
+// The catalogue pictures the build drew for the double (see
+// tests/servers/store/modules/media.py).
+std::filesystem::path catalogueMediaFolder();
 
 // A JSON string literal of a text (quotes included).
 std::string jsonString(const std::string& text);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,11 @@
 #include "platform/processes/process.h"
 #include "platform/security/security_standin.h"
 #include "platform/services/service_manager.h"
+#include "common/names/names.h"
+#include "common/tvrc/tvrc.h"
+#include "common/tvrc/tvrc_pipe.h"
+#include "platform/pipes/local_pipe.h"
+#include "support/account_worker.h"
 #include "support/as_account.h"
 #include "support/pe_image_writer.h"
 #include "support/store_double.h"
@@ -146,7 +152,12 @@ TEST_F(MachineInstallationTest, AGrantOfTheAgentInstallsAPluginThroughTheUpdater
                               sampleBuild + "\nversion=2.1.0\nformat=vst3\nbinary=" + sha256Hex(plugin) +
                               "\narchive=" + sampleArchive + "\nissued=1\n";
 
-    const ProgramRun desktop = tool({"desktop", "alice", "login", account_.email, account_.password, "catalog", "0", "grant", grant});
+    // The password goes in on standard input, as scripts/run passes it.
+    const auto signedIn =
+        ts::runProgramWithInput((ts::buildDir() / "tools" / "nexory-machine").string(),
+                                {"desktop", "alice", "login", account_.email, "catalog", "0", "grant", grant},
+                                account_.password + "\n", std::chrono::seconds(120));
+    const ProgramRun desktop{signedIn.exitCode, signedIn.output};
     ASSERT_EQ(desktop.exitCode, 0) << desktop.output;
     const auto answers = answersOf(desktop.output);
     ASSERT_EQ(answers.size(), 3u) << desktop.output;
@@ -168,6 +179,72 @@ TEST_F(MachineInstallationTest, AGrantOfTheAgentInstallsAPluginThroughTheUpdater
 
     nothing = updater({"--apply"});
     EXPECT_EQ(nothing.output, "nothing-pending\n");
+}
+
+// The tool's status speaks only to the agent itself: another user serving
+// the agent's pipe name, with a server that answers like the agent, is named
+// and makes the status fail.
+TEST_F(MachineInstallationTest, StatusTrustsNoOtherServerOfThePipe) {
+    installAsScriptsRunDoes();
+    EXPECT_EQ(tool({"status"}).exitCode, 0);
+    ASSERT_TRUE(platform::addInteractiveUser("bob"));
+    auto manager = platform::openServiceManager(platform::svc::managerAllAccess);
+    ASSERT_TRUE(manager);
+    auto agent = platform::openService(*manager, torva::nexory::names::agentService, platform::svc::allAccess);
+    ASSERT_TRUE(agent);
+    ASSERT_TRUE(platform::controlService(*agent, platform::svc::controlStop));
+    for (int i = 0; i < 500 && platform::connectPipe(torva::nexory::names::agentPipePath); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    // Bob's server answers every hello as an agent would.
+    ts::AccountWorker bob("bob", [] {
+        auto listener = platform::PipeListener::create(torva::nexory::names::agentPipePath);
+        if (!listener) return listener.error();
+        std::thread([served = std::move(*listener)]() mutable {
+            for (;;) {
+                auto client = served.accept();
+                if (!client) continue;
+                auto message = client->readMessage(tvrc::pipeFraming);
+                tvrc::Frame request, answer;
+                if (!message || !tvrc::decodeFrame(*message, request)) continue;
+                torva::nexory::Reply reply;
+                reply.agentVersion = "9.9.9";
+                answer.op = static_cast<std::uint16_t>(torva::nexory::MessageType::reply);
+                answer.requestId = request.requestId;
+                answer.payload = tvrc::encodeReply(reply);
+                (void)client->writeAll(tvrc::encodeFrame(answer));
+            }
+        }).detach();
+        return platform::winerr::success;
+    });
+    ASSERT_EQ(bob.setupResult(), platform::winerr::success);
+    // Started again (once its last process has gone), it waits for its name.
+    platform::WinCode started = platform::winerr::serviceAlreadyRunning;
+    for (int i = 0; i < 250 && started == platform::winerr::serviceAlreadyRunning; ++i) {
+        started = platform::startService(*agent);
+        if (started == platform::winerr::serviceAlreadyRunning) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(started, platform::winerr::success);
+
+    const ProgramRun status = tool({"status"});
+    EXPECT_EQ(status.exitCode, 1) << status.output;
+    EXPECT_EQ(status.output.find("9.9.9"), std::string::npos) << status.output;
+    EXPECT_NE(status.output.find("agent hello: refused"), std::string::npos) << status.output;
+}
+
+// The desktop program runs as the user alone: no group of the caller's goes with it.
+TEST_F(MachineInstallationTest, TheDesktopProgramRunsWithTheUsersGroupOnly) {
+    const fs::path id = machine.root() / "id";
+    fs::copy_file("/usr/bin/id", id);  // plays the desktop program, and tells its groups
+    ASSERT_EQ(tool({"install-desktop", id.string(), "alice"}).exitCode, 0);
+    const auto alice = platform::lookupAccountName("alice");
+    ASSERT_TRUE(alice);
+    // The caller holds a supplementary group.
+    const auto run = ts::runProgramWithInput("/usr/bin/setpriv",
+                                             {"--groups", "4242", "--", (ts::buildDir() / "tools" / "nexory-machine").string(),
+                                              "desktop", "alice", "-G"},
+                                             "", std::chrono::seconds(30));
+    EXPECT_EQ(run.output, std::to_string(*platform::posixUidOf(*alice)) + "\n");
 }
 
 // A machine root below a folder other accounts may not cross: the services

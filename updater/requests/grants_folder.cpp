@@ -81,7 +81,8 @@ void GrantsFolder::readEntry(const std::string& path, bool isGrantName, std::int
     file->deleteHeld();
 }
 
-std::optional<grant::Grant> GrantsFolder::lookup(grant::Kind kind, const std::string& requestName) {
+std::optional<grant::Grant> GrantsFolder::lookup(grant::Kind kind, const std::string& requestName,
+                                                const grant::Fits& fits) {
     if (!usable_ || !isAsciiName(requestName)) return std::nullopt;
     const std::int64_t now = clock_();
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
@@ -89,6 +90,9 @@ std::optional<grant::Grant> GrantsFolder::lookup(grant::Kind kind, const std::st
         if (!g.isWellFormed() || g.kind != kind || !equalsIgnoringCase(g.name, requestName) ||
             !grant::issuedInWindow(g.issued, now))
             continue;
+        // Another user may have dropped a file under the name first: only the
+        // request the grant was written for uses it up.
+        if (fits && !fits(g)) continue;
         const std::string path = it->first;
         grant::Grant found = g;
         entries_.erase(it);

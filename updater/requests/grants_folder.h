@@ -23,10 +23,13 @@ public:
     bool usable() const { return usable_; }
     const std::vector<std::pair<std::string, grant::Grant>>& entries() const { return entries_; }
 
-    // The grant of that kind for the request name (ASCII letters folded),
-    // still in its window; deleted from disk before it is returned, so it
-    // serves once. None when no such grant exists or it cannot be deleted.
-    std::optional<grant::Grant> lookup(grant::Kind kind, const std::string& requestName);
+    // The first grant of that kind for the request name (ASCII letters
+    // folded), still in its window, that `fits` (empty: any); deleted from
+    // disk before it is returned, so it serves once. Grants of the name that
+    // do not fit are left for their own request (they still end with their
+    // window). None when no such grant exists or it cannot be deleted.
+    std::optional<grant::Grant> lookup(grant::Kind kind, const std::string& requestName,
+                                       const grant::Fits& fits = {});
 
 private:
     void readEntry(const std::string& path, bool isGrantName, std::int64_t now);

@@ -8,12 +8,13 @@
 #include "common/legacy/legacy_probes.h"
 #include "common/legacy/legacy_store.h"
 #include "common/legacy/legacy_tables.h"
+#include "common/grants/pending_names.h"
 
 namespace torva::nexory::legacywin {
 namespace {
 
-constexpr std::string_view requestPrefix = "legacy-";
-constexpr std::string_view requestSuffix = ".req";
+constexpr std::string_view requestPrefix = updates::pending::legacyPrefix;
+constexpr std::string_view requestSuffix = updates::pending::requestSuffix;
 
 // The middle of a legacy request name, or none.
 std::optional<std::string_view> middleOf(std::string_view name) {
@@ -144,7 +145,7 @@ std::vector<std::string> runRequests(updates::PendingFolder& pending, const Plac
     std::vector<LegacyRequest> records;
     std::size_t counted = 0;
 
-    for (const auto& listed : pending.list(pendingNamesLooked)) {
+    for (const auto& listed : pending.requestNames(pendingNamesLooked)) {
         try {
             const auto narrow = parseEntryName(listed);
             if (!narrow || !narrow->starts_with(requestPrefix)) continue;
@@ -164,7 +165,7 @@ std::vector<std::string> runRequests(updates::PendingFolder& pending, const Plac
                 lines.emplace_back("legacy rejected name");
                 continue;
             }
-            request.granted = grantLookup && grantLookup(updates::grant::Kind::legacy, listed).has_value();
+            request.granted = grantLookup && grantLookup(updates::grant::Kind::legacy, listed, {}).has_value();
             records.push_back(request);
         } catch (...) {
             lines.emplace_back("legacy rejected memory");

@@ -1,15 +1,17 @@
 #include "updater/requests/pending_folder.h"
 
+#include "common/grants/pending_names.h"
+
 #include "updater/base/folder_protection.h"
 #include "updater/base/updater_paths.h"
 
 namespace torva::nexory::updates {
 
 namespace {
-constexpr const char* keepMarker = ".keep";
+constexpr std::string_view keepMarker = pending::keepMarker;
 }
 
-PendingFolder::PendingFolder(std::string path) : path_(std::move(path)) {
+PendingFolder::PendingFolder(std::string path, UnixClock clock) : path_(std::move(path)), clock_(std::move(clock)) {
     auto folder = platform::openFolder(path_, platform::accessRead, platform::shareRead);
     if (!folder) return;  // missing, a file, or a link or mount point (never followed)
     handle_ = std::move(*folder);
@@ -27,6 +29,28 @@ std::vector<std::string> PendingFolder::list(std::size_t maxEntries) const {
         if (names.size() >= maxEntries) break;
         if (entry.kind == platform::EntryKind::folder || entry.kind == platform::EntryKind::mountPoint) continue;
         names.push_back(entry.name);
+    }
+    return names;
+}
+
+std::vector<std::string> PendingFolder::requestNames(std::size_t maxEntries) {
+    std::vector<std::string> names;
+    if (!usable_) return names;
+    auto entries = platform::listFolder(finalPath_);
+    if (!entries) return names;
+    const std::int64_t now = clock_ ? clock_() : systemUnixNow();
+    for (const auto& entry : *entries) {
+        if (entry.kind == platform::EntryKind::folder || entry.kind == platform::EntryKind::mountPoint) continue;
+        if (pending::isRequestName(entry.name)) {
+            if (names.size() < maxEntries && !equalsIgnoringCase(entry.name, keepMarker)) names.push_back(entry.name);
+            continue;
+        }
+        if (pending::isTemporaryName(entry.name)) {
+            // Its writer may still be at it.
+            const auto info = platform::fileInfo(joinPath(finalPath_, entry.name));
+            if (info && now - platform::unixFromFileTime(info->creationTime) <= pending::temporaryNameSeconds) continue;
+        }
+        (void)take(entry.name, 0);
     }
     return names;
 }

@@ -1,11 +1,25 @@
 #pragma once
 // The "pending" folder that users may add files to: held open for a pass,
 // each request read and deleted through the one handle that was checked.
+//
+// What may lie there (names of common/grants/pending_names.h): requests
+// ("install-...", "older-...req", "remove-...req", "legacy-...req"), the
+// program updates' hand-over files ("update.zip", "agent.sig", ...), the
+// marker ".keep", and the temporary names under which the desktop
+// application writes any of these before it moves the complete file to its
+// name: "~" + stem + ".writing", the stem 1 to 64 ASCII lower-case letters,
+// digits or "-" (`pending::temporaryName` makes it from a FILETIME, the
+// process id and a counter). The listing of the request passes
+// (`requestNames`) removes every other name, since no pass would ever take
+// it and it would only hide requests behind it, and so does a temporary
+// name once it is 600 seconds old; a younger one is left to its writer.
+// Neither counts toward a pass's limits.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/files/files.h"
+#include "updater/base/updater_paths.h"
 
 namespace torva::nexory::updates {
 
@@ -20,7 +34,7 @@ struct TakenFile {
 
 class PendingFolder {
 public:
-    explicit PendingFolder(std::string path);
+    explicit PendingFolder(std::string path, UnixClock clock = systemUnixNow);
 
     bool usable() const { return usable_; }
     const std::string& path() const { return path_; }
@@ -28,6 +42,11 @@ public:
 
     // Names of the files (not folders) in the folder, at most maxEntries.
     std::vector<std::string> list(std::size_t maxEntries) const;
+    // Names of the requests and hand-over files in the folder, at most
+    // maxEntries, in listing order (the marker is not one). Files under any
+    // other name are deleted as `take` deletes (a planted link as the link),
+    // but for temporary names less than 600 seconds old.
+    std::vector<std::string> requestNames(std::size_t maxEntries);
     // Reads and deletes one named file of at most `limit` bytes.
     TakenFile take(const std::string& name, std::uint64_t limit);
     void close() { handle_.close(); }
@@ -37,6 +56,7 @@ private:
     std::string finalPath_;
     platform::File handle_;  // shares only reading: the folder cannot be renamed or removed meanwhile
     bool usable_ = false;
+    UnixClock clock_;
 };
 
 }  // namespace torva::nexory::updates

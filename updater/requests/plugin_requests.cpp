@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include "common/base/sha256_hex.h"
+#include "common/grants/pending_names.h"
+#include "common/plugins/plugin_identity.h"
 #include "platform/base/win_path.h"
 #include "common/plugin_engine/plugin_engine.h"
 #include "common/plugin_engine/plugin_install.h"
@@ -11,10 +14,10 @@
 namespace torva::nexory::plugins {
 namespace {
 
-constexpr std::string_view installPrefix = "install-";
-constexpr std::string_view olderPrefix = "older-";
-constexpr std::string_view removePrefix = "remove-";
-constexpr std::string_view requestSuffix = ".req";
+constexpr std::string_view installPrefix = updates::pending::installPrefix;
+constexpr std::string_view olderPrefix = updates::pending::olderPrefix;
+constexpr std::string_view removePrefix = updates::pending::removePrefix;
+constexpr std::string_view requestSuffix = updates::pending::requestSuffix;
 constexpr std::uint64_t emptyRequestLimit = 4096;
 constexpr std::size_t listLimit = 1024;
 
@@ -54,14 +57,28 @@ bool installRequest(PendingFolder& pending, const std::string& name, std::string
         lines.push_back(label + " rejected archive");
         return true;
     }
-    const auto grant = grantLookup ? grantLookup(grant::Kind::install, name) : std::nullopt;
-    if (!grant) {
+    // Only the grant written for these very bytes is used up: a file another
+    // user dropped under the name first leaves the grant to the real one.
+    const std::string fileName = rest.substr(dash + 1);
+    const auto identity = parseIdentityRecord(readIdentitySection(taken.bytes));
+    std::string digest;
+    std::optional<grant::Grant> named;
+    const grant::Fits fits = [&](const grant::Grant& candidate) {
+        if (!named) named = candidate;
+        if (!identity) return false;
+        if (digest.empty()) digest = sha256Hex(taken.bytes);
+        return grantFitsPlugin(candidate, *format, fileName, *identity, digest);
+    };
+    const auto grant = grantLookup ? grantLookup(grant::Kind::install, name, fits) : std::nullopt;
+    if (!grant && !named) {
         lines.push_back(label + " rejected unauthorized");
         return true;
     }
+    // Without a grant that fits, the install step refuses the request for
+    // whatever its bytes lack, as it would have under the named grant.
     lines.push_back(label + " " +
-                    installPluginRequest(*format, rest.substr(dash + 1), taken.bytes, installFolder,
-                                         InstallOptions{}, &*grant, seams));
+                    installPluginRequest(*format, fileName, taken.bytes, installFolder, InstallOptions{},
+                                         grant ? &*grant : &*named, seams));
     return true;
 }
 
@@ -100,7 +117,7 @@ bool removeRequest(PendingFolder& pending, const std::string& name, std::string_
         return true;
     }
     label = removalName(request);
-    if (!(grantLookup ? grantLookup(grant::Kind::remove, name) : std::nullopt)) {
+    if (!(grantLookup ? grantLookup(grant::Kind::remove, name, {}) : std::nullopt)) {
         lines.push_back(label + " rejected unauthorized");
         return true;
     }
@@ -128,7 +145,7 @@ std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string
                                              std::string_view removedFolder, const GrantLookup& grantLookup,
                                              const EngineSeams& seams, const RemovedStorePurge& purgeRemovedStore) {
     deleteMatching(installFolder, "plugin-*.incoming");
-    const std::vector<std::string> names = pending.list(listLimit);
+    const std::vector<std::string> names = pending.requestNames(listLimit);
     std::vector<std::string> lines;
 
     std::size_t installs = 0;

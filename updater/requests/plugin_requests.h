@@ -27,6 +27,10 @@ inline constexpr std::size_t removeRequestsPerPass = 64;
 
 // Install answers first, then older, then remove answers. Requests beyond a
 // kind's limit are not touched: they stay pending for the next pass or run.
+// The requests are those of PendingFolder::requestNames: other names are
+// removed and count toward no limit (see pending_folder.h, also for the
+// temporary names left to their writers). An install request uses up only
+// the grant that fits its bytes; grants of its name that do not fit stay.
 std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string_view installFolder,
                                              std::string_view removedFolder, const GrantLookup& grantLookup,
                                              const EngineSeams& seams, const RemovedStorePurge& purgeRemovedStore = {});

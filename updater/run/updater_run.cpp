@@ -106,7 +106,7 @@ Outcome run(const RunEnvironment& env) {
     }
 
     for (int pass = 0; pass < maxPasses; ++pass) {
-        PendingFolder pending(folders.pending);
+        PendingFolder pending(folders.pending, env.clock);
         if (!pending.usable()) {
             outcome.code = runcode::pendingNotUsable;
             outcome.lines.push_back("rejected folder");
@@ -129,9 +129,10 @@ Outcome run(const RunEnvironment& env) {
             outcome.lines.push_back("rejected memory");
             return outcome;
         }
-        const GrantLookup lookup = [grants](grant::Kind kind, const std::string& name) -> std::optional<grant::Grant> {
+        const GrantLookup lookup = [grants](grant::Kind kind, const std::string& name,
+                                            const grant::Fits& fits) -> std::optional<grant::Grant> {
             if (!grants) return std::nullopt;
-            return grants->lookup(kind, name);
+            return grants->lookup(kind, name, fits);
         };
 
         requestPass(outcome, steps.applyLegacyRequests, pending, folders, lookup, "legacy rejected memory");

@@ -1,10 +1,13 @@
 #pragma once
 // The one decision that gives a client the desktop application's role: is
-// its program file signed by the maker?
-#include <string>
+// the program file it runs signed by the maker?
+#include "agent/pipe/peer_process.h"
 
 namespace torva::nexory {
 
-bool isMakerSignedProgram(const std::string& programPath);
+// True only when the file at the image's path is the very file the client
+// runs (a file renamed over the path since is not) and carries the maker's
+// signature, verified through the handle that was compared.
+bool isMakerSignedProgram(const PeerImage& image);
 
 }  // namespace torva::nexory

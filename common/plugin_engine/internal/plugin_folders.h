@@ -7,18 +7,9 @@
 #include <vector>
 
 #include "common/plugin_engine/plugin_engine.h"
+#include "common/plugin_engine/plugin_temporaries.h"
 
 namespace torva::nexory::plugins {
-
-inline constexpr std::string_view newMarker = ".harbelle-new-";
-inline constexpr std::string_view oldMarker = ".harbelle-old-";
-
-// base (ignoring case) + marker (exact) + 16 lower-case hex digits + '-' + 1..10 digits.
-bool isTemporaryNameOf(std::string_view name, std::string_view base, std::string_view marker);
-
-// A plain folder whose tree (at most 64 entries, no link) holds only files
-// named <bundle name>.harbelle-new-<stamp>; folders are passed over.
-bool bundleHoldsOnlyNewFiles(std::string_view bundle);
 
 // Depth at most 12, every folder admin-only, no link anywhere; each entry uses
 // one unit of the budget shared by the whole walk. Call with 4096 and 0.

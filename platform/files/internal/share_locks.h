@@ -26,6 +26,11 @@ inline constexpr std::int64_t shareDeniedOffset = shareMarkerBase + 3;  // + 0 r
 // An open with no access (attributes only) records and checks nothing.
 WinCode takeShareLocks(int fd, const struct ::stat& st, unsigned access, unsigned share);
 
+// A file below the folder (at most 12 levels and 4096 entries looked at) is
+// open somewhere without sharing delete: Windows then refuses to rename the
+// folder, as a program holding a file in it keeps the folder in place.
+bool folderHoldsUndeletableFile(int folderFd);
+
 // Whether the open of `fd` may read (or write) the range without meeting
 // another open's byte-range lock: success or lockViolation.
 WinCode checkRange(int fd, std::uint64_t offset, std::uint64_t length, bool writing);

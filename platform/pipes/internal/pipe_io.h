@@ -4,19 +4,21 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
-#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "platform/pipes/local_pipe.h"
 
 namespace platform::pipe_io {
 
-// Folder of the machine root that holds every pipe's socket, made when
-// missing (sticky and open to all: see platform/pipes/local_pipe.h).
-std::filesystem::path pipesFolder();
+// The abstract socket name that plays a pipe of the current machine;
+// empty when the pipe name is invalid or no machine root is set.
+std::string abstractName(std::string_view pipePath);
+// The part of every plain name of the machine before the pipe's own name.
+std::string abstractPrefix();
 
-// Fills a socket address for a host path; false when it does not fit.
-bool socketAddress(const std::filesystem::path& path, sockaddr_un& address, socklen_t& length);
+// Fills a socket address for an abstract name; false when it does not fit.
+bool socketAddress(std::string_view abstractName, sockaddr_un& address, socklen_t& length);
 
 // Waits until the descriptor is ready for `events` (or has hung up), in steps
 // of at most pipePollPeriod while a cancel flag is given. success, or

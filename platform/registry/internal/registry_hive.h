@@ -2,7 +2,7 @@
 // The stored form of the registry: one hive file per root hive in the
 // machine root ("registry/HKLM.hive", "registry/users/<name>.hive"), the
 // list of loaded user hives ("registry/loaded-hives.txt"), and the in-memory
-// tree a call works on while it holds the registry lock.
+// tree a call works on.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,13 +41,14 @@ std::optional<Node> parseHive(const std::string& text);
 std::filesystem::path registryFolder();
 std::filesystem::path hiveFile(std::string_view hive);  // "HKLM" or a user hive name
 
-// Runs `work` on the hive's tree under the registry lock; saves the tree
-// (under a temporary name, then moved into place) when `work` says it
-// changed it. Errors: 3 without a machine root, 1009 for a damaged hive file,
+// Runs `work` on the hive's tree; saves the tree (under a temporary name,
+// then moved into place) when `work` says it changed it. The registry lock
+// is held from the read to the save (a caller that cannot take it may
+// read, never write). Errors: 3 without a machine root, 1009 for a damaged hive file,
 // 1016 when the hive cannot be written.
 WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, bool& changed)>& work);
 
-// The loaded user hives, read and changed under the registry lock.
+// The loaded user hives, read as they stand and changed under the registry lock.
 std::vector<std::string> readLoadedHives();
 WinCode changeLoadedHives(const std::function<bool(std::vector<std::string>&)>& change);
 

@@ -1,5 +1,6 @@
 // nexory-scm: the stand-in machine's service control manager.
 //   nexory-scm [--root PATH] [--start-timeout-ms N] [--control-timeout-ms N]
+//              [--first-request-timeout-ms N]
 // Without --root it serves $NEXORY_MACHINE_ROOT.
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +21,11 @@ int main(int argc, char** argv) {
             options.startTimeout = std::chrono::milliseconds(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--control-timeout-ms" && hasValue) {
             options.controlTimeout = std::chrono::milliseconds(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--first-request-timeout-ms" && hasValue) {
+            options.firstRequestTimeout = std::chrono::milliseconds(std::strtoul(argv[++i], nullptr, 10));
         } else {
-            std::fprintf(stderr, "usage: nexory-scm [--root PATH] [--start-timeout-ms N] [--control-timeout-ms N]\n");
+            std::fprintf(stderr, "usage: nexory-scm [--root PATH] [--start-timeout-ms N] [--control-timeout-ms N] "
+                                 "[--first-request-timeout-ms N]\n");
             return 2;
         }
     }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,11 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/host_state_file.h"
 #include "platform/security/accounts.h"
 #include "platform/base/machine_standin.h"
 #include "platform/processes/process_image.h"
 #include "platform/security/security_standin.h"
 #include "platform/services/broker/scm_elevation.h"
+#include "platform/services/broker/service_profiles.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/service_dispatcher.h"
 #include "platform/services/service_security.h"
@@ -42,6 +45,10 @@ namespace {
 using scmwire::Message;
 
 constexpr std::size_t maxServiceNameLength = 256;
+// Connections one uid (root's aside) may hold at once, and all together
+// (fewer when the process may open fewer descriptors).
+constexpr std::size_t connectionsPerAccount = 256;
+constexpr std::size_t connectionsInAll = 4096;
 
 struct Caller {
     std::optional<Account> account;
@@ -52,6 +59,8 @@ struct Caller {
 struct Client {
     int fd = -1;
     std::uint64_t id = 0;
+    uid_t uid = 0;                 // the connecting process's, as the host saw it
+    Clock::time_point accepted{};  // its request is due within the first-request time-out
     Caller caller;
     bool parked = false;  // waiting for a service's answer, or holding an elevated process
     int passedFd = -1;    // a descriptor handed over with the request
@@ -131,17 +140,6 @@ CommandLine splitBinaryPath(const std::string& text) {
     return out;
 }
 
-// Creates a folder of an account's profile, given to the account's uid when there is one.
-void makeProfileFolder(const std::string& winPath, std::optional<PosixUid> owner) {
-    const auto host = toHostPath(winPath);
-    if (!host) return;
-    std::error_code ec;
-    fs::create_directories(*host, ec);
-    if (owner && ::chown(host->c_str(), *owner, *owner) != 0) {
-        // Left to root; the service then cannot write there.
-    }
-}
-
 class Broker {
 public:
     Broker(fs::path root, BrokerOptions options) : root_(std::move(root)), options_(options) {}
@@ -183,6 +181,8 @@ private:
     bool allowed(const Caller& caller, const Service& service, std::uint32_t rights) const;
     Service* find(const std::string& name);
     void answer(std::uint64_t clientId, const Message& reply);
+    void dropClient(std::uint64_t clientId);
+    void dropLateClients();
     void processEnded(Service& service);
     void removeService(const Service& service);
     WinCode spawn(Service& service, const Account& account);
@@ -196,6 +196,8 @@ private:
     bool stopping_ = false;
     std::uint64_t nextClientId_ = 1;
     std::map<std::uint64_t, Client> clients_;
+    std::map<uid_t, std::size_t> connectionsOf_;  // open clients per uid
+    std::size_t connectionLimit_ = 0;             // all clients together
     std::vector<std::unique_ptr<Service>> services_;
     std::map<pid_t, Elevated> elevated_;
     Clock::time_point lastSocketCheck_ = Clock::now();
@@ -205,7 +207,18 @@ bool Broker::takeLock() {
     std::error_code ec;
     fs::create_directories(scmwire::servicesFolder(root_), ec);
     ::chmod(scmwire::servicesFolder(root_).c_str(), 0755);
-    lockFd_ = ::open(scmwire::lockPath(root_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // The lock lives where no other account may open it: whoever could hold
+    // it would keep every broker of the machine from starting.
+    int folder = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const char* name : {"locks", "machine-state"}) {
+        if (folder < 0) return false;
+        const int inner = hoststate::openPrivateFolder(folder, name);
+        ::close(folder);
+        folder = inner;
+    }
+    if (folder < 0) return false;
+    lockFd_ = ::openat(folder, "service-manager.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    ::close(folder);
     if (lockFd_ < 0) return false;
     return ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
 }
@@ -264,8 +277,25 @@ void Broker::answer(std::uint64_t clientId, const Message& reply) {
     const auto it = clients_.find(clientId);
     if (it == clients_.end()) return;
     scmwire::send(it->second.fd, reply);
+    dropClient(clientId);
+}
+
+void Broker::dropClient(std::uint64_t clientId) {
+    const auto it = clients_.find(clientId);
+    if (it == clients_.end()) return;
     ::close(it->second.fd);
+    if (auto count = connectionsOf_.find(it->second.uid); count != connectionsOf_.end() && --count->second == 0)
+        connectionsOf_.erase(count);
     clients_.erase(it);
+}
+
+void Broker::dropLateClients() {
+    // A client that has not sent its request in time holds a descriptor for nothing.
+    const auto now = Clock::now();
+    std::vector<std::uint64_t> late;
+    for (const auto& [id, client] : clients_)
+        if (!client.parked && now - client.accepted > options_.firstRequestTimeout) late.push_back(id);
+    for (const auto id : late) dropClient(id);
 }
 
 void Broker::sendToService(Service& service, const Message& message) {
@@ -386,10 +416,9 @@ WinCode Broker::spawn(Service& service, const Account& account) {
         struct stat st{};
         if (::stat(root_.c_str(), &st) == 0) ::chmod(root_.c_str(), (st.st_mode & 07777) | S_IXGRP | S_IXOTH);
     }
-    const std::string profile = profileFolder(account.fullName());
-    for (const std::string& folder : {profile, profile + "\\AppData", localAppDataFolder(account.fullName()),
-                                      roamingAppDataFolder(account.fullName())})
-        makeProfileFolder(folder, switchUid ? std::optional<PosixUid>(*uid) : std::nullopt);
+    // A profile the account spoilt (a link in place of a folder) is left as it
+    // is: the service then finds no usable folder there, and nothing else is touched.
+    (void)prepareServiceProfile(account.fullName(), switchUid ? std::optional<PosixUid>(*uid) : std::nullopt);
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return lastWinCode();
@@ -574,12 +603,14 @@ Message Broker::imageOf(const Caller& caller, std::uint32_t pid) {
     // Services may query any process, as on Windows; so may administrators.
     if (!caller.service && !(caller.account && isAdministratorsMember(*caller.account)))
         return errorReply(winerr::accessDenied);
-    const auto entry = processByIdHere(pid);
-    if (!entry || entry->imagePath.empty()) return errorReply(winerr::invalidParameter);
-    // Only the image and the creation time that tells the process apart.
+    const auto image = runningImageHere(pid);
+    if (!image) return errorReply(winerr::invalidParameter);
+    // Only the image, the file it is and the creation time that tells the process apart.
     Message reply = errorReply(winerr::success);
-    reply["imagePath"] = entry->imagePath;
-    reply["creationTime"] = std::to_string(entry->creationTime);
+    reply["imagePath"] = image->path;
+    reply["creationTime"] = std::to_string(image->creationTime);
+    reply["volume"] = std::to_string(image->file.volume);
+    reply["index"] = std::to_string(image->file.index);
     return reply;
 }
 
@@ -670,10 +701,27 @@ void Broker::acceptClients() {
     for (;;) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return;
+        ucred cred{};
+        socklen_t length = sizeof cred;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) {
+            ::close(fd);
+            continue;
+        }
+        // One account's flood of connections never takes the manager from the
+        // others: each uid but root's holds a bounded number at once, and all
+        // together stay within what the process may open.
+        const std::size_t held = connectionsOf_.count(cred.uid) ? connectionsOf_[cred.uid] : 0;
+        if (clients_.size() >= connectionLimit_ || (cred.uid != 0 && held >= connectionsPerAccount)) {
+            ::close(fd);
+            continue;
+        }
         Client client;
         client.fd = fd;
         client.id = nextClientId_++;
+        client.uid = cred.uid;
+        client.accepted = Clock::now();
         clients_[client.id] = client;
+        ++connectionsOf_[cred.uid];
     }
 }
 
@@ -681,8 +729,7 @@ void Broker::serveClient(Client& client) {
     const auto request = scmwire::receive(client.fd, std::chrono::milliseconds(0), client.passedFd);
     const std::uint64_t id = client.id;
     if (!request) {
-        ::close(client.fd);
-        clients_.erase(id);
+        dropClient(id);
         return;
     }
     client.caller = identify(client.fd, *request);
@@ -838,6 +885,7 @@ void Broker::stopAllAndExit() {
     }
     for (auto& [id, client] : clients_) ::close(client.fd);
     clients_.clear();
+    connectionsOf_.clear();
     if (socketStillOurs()) ::unlink(scmwire::socketPath(root_).c_str());
     ::close(listenFd_);
 }
@@ -852,6 +900,10 @@ int Broker::run() {
         accountList();  // the table exists before any uid is switched
     }
     loadServices();
+    // Room for the services' channels, the log and the table beside the clients.
+    rlimit files{};
+    const std::size_t descriptors = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
+    connectionLimit_ = std::min(connectionsInAll, descriptors > 512 ? descriptors - 256 : descriptors / 2);
     listenFd_ = scmwire::listenAt(scmwire::socketPath(root_));
     if (listenFd_ < 0) return 1;
     struct stat st{};
@@ -887,6 +939,7 @@ int Broker::run() {
         }
         reapChildren();
         checkDeadlines();
+        dropLateClients();
         if (Clock::now() - lastSocketCheck_ > std::chrono::seconds(1)) {
             lastSocketCheck_ = Clock::now();
             if (!socketStillOurs()) break;  // the root was removed or taken over

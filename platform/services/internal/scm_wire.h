@@ -23,10 +23,9 @@ std::optional<Message> decode(std::string_view bytes);
 std::string field(const Message& message, const std::string& key, const std::string& fallback = {});
 std::uint32_t number(const Message& message, const std::string& key, std::uint32_t fallback = 0);
 
-// Folder, socket and lock of a machine root's manager.
+// Folder and socket of a machine root's manager.
 std::filesystem::path servicesFolder(const std::filesystem::path& root);
 std::filesystem::path socketPath(const std::filesystem::path& root);
-std::filesystem::path lockPath(const std::filesystem::path& root);
 
 // Binds and listens (the socket is made connectable by every uid), or -1.
 int listenAt(const std::filesystem::path& socket);

@@ -2,9 +2,13 @@
 // when its program is "TorvaNexory.exe", signed by the maker and run by an
 // interactive user; any other interactive client is a host; a service is
 // refused without an answer.
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,8 +48,9 @@ protected:
     // Runs the installed client as the interactive user alice and returns its
     // line. As root the program runs under alice's own uid, as a user's
     // program would; otherwise it declares her account.
-    std::string runAsAlice(const std::string& winPath) {
-        return testing_support::runProgramAs("alice", machine.host(winPath).string(), {}, std::chrono::seconds(20));
+    std::string runAsAlice(const std::string& winPath, const std::vector<std::string>& arguments = {}) {
+        return testing_support::runProgramAs("alice", machine.host(winPath).string(), arguments,
+                                             std::chrono::seconds(20));
     }
 };
 
@@ -96,6 +101,36 @@ TEST_F(PeerRoleTest, TheDesktopProgramRunAsAServiceIsRefusedWithoutAnAnswer) {
     std::stringstream text;
     text << log.rdbuf();
     EXPECT_EQ(text.str(), "closed\n");
+}
+
+// The role goes by the program a client runs, not by whatever file its
+// program's path names by the time it asks.
+TEST_F(PeerRoleTest, AProgramRenamedOverTheRunningOneLendsItNoRole) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid";
+    // A folder alice may write, holding her unsigned program and a copy of the signed one.
+    const std::string folder = "C:\\ProgramData\\AliceApps\\";
+    installClient(folder + "TorvaNexory.exe", "");
+    installClient(folder + "signed.exe", "maker-signer");
+    const auto alice = platform::posixUidOf(*platform::lookupAccountName("alice"));
+    ASSERT_TRUE(alice);
+    for (const auto& entry : {machine.host(folder), machine.host(folder + "TorvaNexory.exe"), machine.host(folder + "signed.exe")}) {
+        ASSERT_EQ(::chown(entry.c_str(), *alice, *alice), 0);
+    }
+
+    EXPECT_EQ(runAsAlice(folder + "TorvaNexory.exe", {"swap", machine.host(folder + "signed.exe").string()}),
+              "hello=0 hostQuery=14 NEXORY_NOT_RECOGNISED\n");
+    // The signed program now under that name, started afresh, is the desktop application.
+    EXPECT_TRUE(runAsAlice(folder + "TorvaNexory.exe").starts_with("hello=0 hostQuery=0 "));
+}
+
+// A connection belongs to the program that made it: once its process runs
+// another program, nothing more is answered on it.
+TEST_F(PeerRoleTest, AConnectionOutlivingItsProgramIsNotAnswered) {
+    const std::string desktop = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+    const std::string other = "C:\\Program Files\\Studio\\hostapp.exe";
+    installClient(desktop, "maker-signer");
+    installClient(other, "");
+    EXPECT_EQ(runAsAlice(other, {"handover", machine.host(desktop).string()}), "closed\n");
 }
 
 }  // namespace

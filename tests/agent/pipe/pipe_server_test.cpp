@@ -1,13 +1,18 @@
-// The pipe server's heap compaction: once after connections have come and
-// gone and the server has been quiet, never while a connection is open.
+// The pipe server's heap compaction (once after connections have come and
+// gone and the server has been quiet, never while a connection is open) and
+// its bounds on connections (a client that never sends is closed after the
+// first-message time-out; an account at its bound has its next connection
+// closed at once while the ones it holds stay).
 #include "agent/pipe/pipe_server.h"
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/tvrc/tvrc_pipe.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -58,6 +63,63 @@ TEST_F(PipeServerTest, TheHeapIsCompactedOnceConnectionsHaveEndedAndTheServerIsQ
     stop = true;
     wakePipeServer(pipeName);
     server.join();
+}
+
+// What the server did with an idle connection within the limit: brokenPipe
+// when it closed it, waitTimeout while it keeps it.
+platform::WinCode fateWithin(platform::PipeConnection& connection, std::chrono::milliseconds limit) {
+    const platform::PipeWait wait{std::chrono::steady_clock::now() + limit, nullptr};
+    const auto read = connection.readMessage(tvrc::pipeFraming, wait);
+    return read ? platform::winerr::success : read.error();
+}
+
+// A server with the given bounds, stopped at the end of the scope.
+class BoundedServer {
+public:
+    explicit BoundedServer(const ServeOptions& options)
+        : thread_([this, options] {
+              servePipe(pipeName, [](MessageType, std::span<const std::uint8_t>, PeerRole) { return Reply{}; }, stop_,
+                        options);
+          }) {
+        connected().close();
+        std::this_thread::sleep_for(100ms);  // the probing connection is gone again
+    }
+    ~BoundedServer() {
+        stop_ = true;
+        wakePipeServer(pipeName);
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(PipeServerTest, AClientThatNeverSendsIsClosed) {
+    ServeOptions options;
+    options.firstMessageTimeout = 300ms;
+    const BoundedServer server(options);
+    auto idle = connected();
+    EXPECT_EQ(fateWithin(idle, 100ms), platform::winerr::waitTimeout);
+    EXPECT_EQ(fateWithin(idle, 2s), platform::winerr::brokenPipe);
+}
+
+TEST_F(PipeServerTest, AnAccountAtItsBoundHasItsNextConnectionClosed) {
+    ServeOptions options;
+    options.firstMessageTimeout = 5s;
+    options.connectionsPerAccount = 2;
+    const BoundedServer server(options);
+    std::vector<platform::PipeConnection> held;
+    held.push_back(connected());
+    held.push_back(connected());
+    auto third = connected();
+    EXPECT_EQ(fateWithin(third, 2s), platform::winerr::brokenPipe);
+    for (auto& connection : held) EXPECT_EQ(fateWithin(connection, 100ms), platform::winerr::waitTimeout);
+    // A connection given back makes room for the next one.
+    held.front().close();
+    std::this_thread::sleep_for(200ms);
+    auto next = connected();
+    EXPECT_EQ(fateWithin(next, 200ms), platform::winerr::waitTimeout);
 }
 
 }  // namespace

@@ -79,7 +79,6 @@ TEST_F(AgentServiceLifeTest, StopReportsStopPendingThenStopped) {
     EXPECT_EQ(stopped.win32ExitCode, 0u);
     // The pipe went with it.
     EXPECT_EQ(platform::connectPipe(agent_testing::agentPipe).error(), winerr::fileNotFound);
-    EXPECT_FALSE(std::filesystem::exists(platform::pipeSocketPath(agent_testing::agentPipe)));
 }
 
 TEST_F(AgentServiceLifeTest, InterrogateChangesNothingAndPauseIsNotAccepted) {

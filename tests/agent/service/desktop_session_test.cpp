@@ -94,10 +94,11 @@ protected:
 
     // Runs the desktop client as the interactive user alice with these
     // requests; one answer object per request. As root the program runs under
-    // alice's own uid; otherwise it declares her account.
-    std::vector<juce::var> desktop(const std::vector<std::string>& requests) {
-        const std::string output =
-            testing_support::runProgramAs("alice", machine.host(testClientProgram).string(), requests, std::chrono::seconds(60));
+    // alice's own uid; otherwise it declares her account. Passwords go in as
+    // the lines of its standard input.
+    std::vector<juce::var> desktop(const std::vector<std::string>& requests, const std::string& passwords = {}) {
+        const std::string output = testing_support::runProgramAs("alice", machine.host(testClientProgram).string(),
+                                                                 requests, std::chrono::seconds(60), passwords);
         std::vector<juce::var> answers;
         std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);) answers.push_back(juce::JSON::parse(juce::String::fromUTF8(line.c_str())));
@@ -106,7 +107,9 @@ protected:
         return answers;
     }
 
-    juce::var desktop1(const std::vector<std::string>& request) { return desktop(request).at(0); }
+    juce::var desktop1(const std::vector<std::string>& request, const std::string& passwords = {}) {
+        return desktop(request, passwords).at(0);
+    }
 
     static std::size_t countRequests(const std::vector<std::string>& args) {
         std::size_t n = 0;
@@ -156,7 +159,7 @@ protected:
 TEST_F(DesktopSessionTest, SignInCatalogueTokensGrantsAndSignOut) {
     EXPECT_EQ(static_cast<int>(desktop1({"status"})["status"]), 1);  // needsLogin
     const std::int64_t before = now();
-    const auto signIn = desktop({"login", account.email, "not the password", "login", account.email, account.password});
+    const auto signIn = desktop({"login", account.email, "login", account.email}, "not the password\n" + account.password + "\n");
     EXPECT_EQ(signIn[0]["code"].toString(), "ACCOUNT_BAD_CREDENTIALS");
     EXPECT_FALSE(static_cast<bool>(signIn[0]["affirmative"]));
     ASSERT_EQ(static_cast<int>(signIn[1]["status"]), 0) << signIn[1]["code"].toString() << agentLogs();
@@ -229,7 +232,7 @@ TEST_F(DesktopSessionTest, SignInCatalogueTokensGrantsAndSignOut) {
 }
 
 TEST_F(DesktopSessionTest, TheSignInOutlivesARestartUntilTheStoreEndsTheSession) {
-    ASSERT_TRUE(static_cast<bool>(desktop1({"login", account.email, account.password})["affirmative"]));
+    ASSERT_TRUE(static_cast<bool>(desktop1({"login", account.email}, account.password + "\n")["affirmative"]));
     restartAgent();
     const auto after = desktop({"status", "catalog", "0"});
     EXPECT_TRUE(static_cast<bool>(after[0]["affirmative"]));
@@ -253,7 +256,7 @@ TEST_F(DesktopSessionTest, TheSignInOutlivesARestartUntilTheStoreEndsTheSession)
 // 45000 nested arrays, 90 KB, well inside the answer limit: a failed page,
 // not a stack overflow, and the agent goes on answering.
 TEST_F(DesktopSessionTest, ADeepCatalogueAnswerFailsThePageAndTheAgentAnswersOn) {
-    ASSERT_TRUE(static_cast<bool>(desktop1({"login", account.email, account.password})["affirmative"]));
+    ASSERT_TRUE(static_cast<bool>(desktop1({"login", account.email}, account.password + "\n")["affirmative"]));
     const std::string deep = R"({"presentationVersion": 1, "products": )" + std::string(45000, '[') +
                              std::string(45000, ']') + "}";
     store.queue(cataloguePath, R"([{"status": 200, "headers": {"Content-Type": "application/json"}, "body": )" +

@@ -181,7 +181,8 @@ protected:
 
     // As root the program runs under alice's own uid, as a user's program
     // would; otherwise it declares her account.
-    AliceProgram startAsAlice(const std::string& winPath, const std::vector<std::string>& args) {
+    AliceProgram startAsAlice(const std::string& winPath, const std::vector<std::string>& args,
+                              const std::string& input = {}) {
         AliceProgram started;
         const std::string program = machine.host(winPath).string();
         const auto alice = platform::lookupAccountName("alice");
@@ -192,35 +193,46 @@ protected:
             if (!id) return started;
             uid = *id;
         }
-        int out[2];
+        int out[2], in[2];
         if (::pipe(out) != 0) return started;
+        if (::pipe(in) != 0) {
+            ::close(out[0]);
+            ::close(out[1]);
+            return started;
+        }
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
             ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
+            ::dup2(in[0], 0);
+            for (const int fd : {out[0], out[1], in[0], in[1]}) ::close(fd);
             ::setenv(platform::accountVariable, alice->fullName().c_str(), 1);
             if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0)) ::_exit(3);
             ::execv(program.c_str(), argv.data());
             ::_exit(4);
         }
         ::close(out[1]);
+        ::close(in[0]);
+        if (!input.empty() && ::write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+            ADD_FAILURE() << "the program's input was not written";
+        ::close(in[1]);
         started.pid = child;
         started.out = out[0];
         return started;
     }
 
-    std::string runAsAlice(const std::string& winPath, const std::vector<std::string>& args) {
-        AliceProgram program = startAsAlice(winPath, args);
+    std::string runAsAlice(const std::string& winPath, const std::vector<std::string>& args,
+                           const std::string& input = {}) {
+        AliceProgram program = startAsAlice(winPath, args, input);
         return program.pid > 0 ? program.finish() : "";
     }
 
     // The desktop client's answers, one JSON object per request.
-    std::vector<juce::var> desktop(const std::vector<std::string>& args, std::size_t requests) {
-        const std::string output = runAsAlice(testClientProgram, args);
+    std::vector<juce::var> desktop(const std::vector<std::string>& args, std::size_t requests,
+                                   const std::string& input = {}) {
+        const std::string output = runAsAlice(testClientProgram, args, input);
         std::vector<juce::var> answers;
         for (const auto& line : linesOf(output)) answers.push_back(juce::JSON::parse(juce::String::fromUTF8(line.c_str())));
         EXPECT_EQ(answers.size(), requests) << output;
@@ -425,7 +437,7 @@ TEST_F(RequestHandlingTest, UsageCountsAreServedKeptOverARestartAndADamagedFileI
     EXPECT_EQ(first["payload"].toString().toStdString(), header);
 
     // A sign-in without network: each failed store call is a moment offline.
-    const juce::var login = desktop({"login", "ada@example.test", "secret"}, 1).at(0);
+    const juce::var login = desktop({"login", "ada@example.test"}, 1, "secret\n").at(0);
     EXPECT_EQ(static_cast<int>(login["status"]), static_cast<int>(ReplyStatus::needsNetwork)) << login["code"].toString();
     std::size_t offline = 0;
     for (const auto& line : linesOf(agentLog())) offline += line.find(" https role=agent status=needsNetwork ") != std::string::npos;

@@ -167,7 +167,8 @@ TEST_F(SupportHttp, RefusedRequestsNeverReachTheNetwork) {
 }
 
 TEST_F(SupportHttp, PostCarriesItsHeadersTokenAndBody) {
-    const supportsend::Body body{"application/json", R"({"days":[{"day":"2031-03-04"}]})"};
+    const supportsend::Body body{"application/json", R"({"v":2,"days":[{"day":"2031-03-04"}]})"};
+    store.control("POST", "/usage", R"({"days":["200"]})");
     const auto answer = supporthttp::perform(post(daysUrl, body, "usage.Token_1-x"), {}, nullptr);
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body, R"({"accepted":["2031-03-04"],"refused":[]})");

@@ -197,10 +197,17 @@ protected:
 
     // Ctrl+, opens the settings page; its "Sign out" lies under the tabs.
     void signOutOnTheSettingsPage() {
-        key("ctrl+comma");
-        screenshot("settings");
-        click(359, 492);
-        ASSERT_TRUE(eventually([&] { return consoleShown(); })) << "the console comes back";
+        // Under load the page may not be built when the click lands: the key
+        // and the click are given again until the console comes back.
+        bool back = false;
+        for (int attempt = 0; attempt < 4 && !back; ++attempt) {
+            key("ctrl+comma");
+            std::this_thread::sleep_for(attempt == 0 ? 300ms : 1500ms);
+            if (attempt == 0) screenshot("settings");
+            click(359, 492);
+            back = eventually([&] { return consoleShown(); }, 5s);
+        }
+        ASSERT_TRUE(back) << "the console comes back";
         EXPECT_NE(agentLog().find("accountLogout role=nexory status=needsLogin"), std::string::npos);
     }
 

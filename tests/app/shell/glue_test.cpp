@@ -168,6 +168,9 @@ TEST(ShellUsage, AtMostFourInstalledPluginsOnceTheInventoryIsComplete) {
     auto session = threeProducts(0);
     for (const char* id : {"d", "e"})
         session.products.push_back({juce::String(id).toUpperCase(), id, productRecord(id), true});
+    auto* creator = new juce::DynamicObject();
+    creator->setProperty("name", "Studio B");
+    session.products[1].product.getDynamicObject()->setProperty("creator", juce::var(creator));
     rig.take(session);
     EXPECT_TRUE(rig.shell->usagePlugins().empty());  // the rig's inventory lists nothing
     ui::Installed installed;
@@ -188,14 +191,14 @@ TEST(ShellUsage, AtMostFourInstalledPluginsOnceTheInventoryIsComplete) {
     const auto plugins = rig.shell->usagePlugins();
     juce::StringArray names;
     for (const auto& p : plugins)
-        names.add(p.name + "/" + p.catalogueName);
-    EXPECT_EQ(names, (juce::StringArray{"A/A", "B/B", "D/D", "E/E"}));
+        names.add(p.name + "/" + p.creator);
+    EXPECT_EQ(names, (juce::StringArray{"A/", "B/Studio B", "D/", "E/"}));
 }
 
 TEST(ShellUsage, AQuestionTheReadingMakesMootIsDropped) {
     ShellRig rig;
     rig.take(threeProducts(0));
-    rig.shell->askUsage(false, {}, [](bool) {}, [] {});
+    rig.shell->askUsage({}, [](bool) {}, [] {});
     ASSERT_NE(rig.shell->usageQuestionScreen(), nullptr);
     rig.shell->dropUsageQuestion();
     EXPECT_EQ(rig.shell->usageQuestionScreen(), nullptr);

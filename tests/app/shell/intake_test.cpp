@@ -39,7 +39,9 @@ TEST(ShellIntake, PicturePathsOfAnUnchangedCatalogueServeFor480Seconds) {
         ShellRig rig;
         const std::int64_t first = *rig.clock;
         rig.shell->applySession(readAgain("/api/nexory/catalog-media/old", first));
-        rig.picturesSeen->named.clear();
+        const auto loader = rig.picturesSeen->loader.lock();
+        ASSERT_NE(loader, nullptr);
+        ASSERT_EQ(loader->keyFor("/api/nexory/catalog-media/old-a"), "a/cover");
 
         EXPECT_FALSE(rig.shell->takeSession(readAgain("/api/nexory/catalog-media/new", first + c.after))) << c.after;
         const auto& product = rig.shell->currentSession().products[0];
@@ -50,11 +52,8 @@ TEST(ShellIntake, PicturePathsOfAnUnchangedCatalogueServeFor480Seconds) {
             << c.after;
         EXPECT_EQ(rig.shell->currentSession().readAt, first + c.after) << c.after;
         // New paths are named again, under the product's and the creator's keys.
-        EXPECT_EQ(rig.picturesSeen->named.contains("a/cover=/api/nexory/catalog-media/new-a"), !c.kept) << c.after;
-        EXPECT_EQ(rig.picturesSeen->named.contains("cr-a/creator-cover=/api/nexory/catalog-media/new-creator"),
-                  !c.kept)
-            << c.after;
-        EXPECT_EQ(rig.picturesSeen->prunes, c.kept ? 0 : 1) << c.after;
+        EXPECT_EQ(loader->keyFor("/api/nexory/catalog-media/new-a") == "a/cover", !c.kept) << c.after;
+        EXPECT_EQ(loader->keyFor("/api/nexory/catalog-media/new-creator").endsWith("/creator-cover"), !c.kept) << c.after;
     }
 }
 

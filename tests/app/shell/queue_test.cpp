@@ -3,7 +3,7 @@
 #include "tests/app/shell/shell_rig.h"
 
 #include "app/look/text_lookup.h"
-#include "app/shell/pressed_twice.h"
+#include "app/actions/pressed_twice.h"
 #include "app/store/beta_choices.h"
 
 #include <thread>

@@ -19,6 +19,7 @@
 #include "app/look/screen.h"
 #include "app/migration/engine.h"
 #include "app/migration/migration_view.h"
+#include "app/pages/catalogue_images.h"
 #include "app/shell/shell_parts.h"
 #include "app/support/help_services.h"
 #include "app/support/help_state.h"
@@ -342,8 +343,9 @@ struct ServicesRecord {
 };
 
 struct PicturesRecord {
-    juce::StringArray named;  // "name=path"
-    int resets = 0, prunes = 0;
+    std::mutex mutex;
+    std::vector<std::string> fetched;  // addresses the loader's worker asked for
+    std::weak_ptr<ui::CatalogueImages> loader;
 };
 
 struct UsageRecord {

@@ -137,7 +137,7 @@ struct ShellRig {
             return std::make_unique<FakeMigrationView>(viewState);
         };
         auto usageRecord = usage;
-        p.usageQuestion = [usageRecord](bool, std::vector<ui::UsageQuestionPlugin> plugins,
+        p.usageQuestion = [usageRecord](std::vector<ui::UsageQuestionPlugin> plugins,
                                         std::shared_ptr<ui::CatalogueImages>, std::function<void(bool)> answer,
                                         std::function<void()>) {
             ++usageRecord->made;
@@ -172,18 +172,20 @@ struct ShellRig {
             };
             migrationLogHook() = [record](const juce::String& line) { record->migrationLog.add(line); };
         }
-        // A loader token the shell only hands back to the naming functions
-        // below (the loader itself comes with the catalogue pages).
-        auto token = std::make_shared<int>(0);
-        p.pictures = [token](std::function<void()>, std::function<void()>, std::size_t) {
-            return std::shared_ptr<ui::CatalogueImages>(token, reinterpret_cast<ui::CatalogueImages*>(token.get()));
-        };
+        // The real loader over an exchange that records the addresses asked
+        // and answers nothing.
         auto seen = picturesSeen;
-        p.pictureNames.reset = [seen](ui::CatalogueImages&, const juce::String&, const ui::Session&) { ++seen->resets; };
-        p.pictureNames.name = [seen](ui::CatalogueImages&, const juce::String& path, const juce::String& name) {
-            seen->named.add(name + "=" + path);
+        p.pictures = [seen](std::function<void()> ready, std::function<void()> refused, std::size_t budget) {
+            auto fetch = [seen](const std::string& url, const std::atomic<bool>&) {
+                std::lock_guard<std::mutex> lock(seen->mutex);
+                seen->fetched.push_back(url);
+                return ui::CatalogueImages::Fetched{};
+            };
+            auto loader = std::make_shared<ui::CatalogueImages>(std::move(ready), std::move(refused), budget, fetch,
+                                                                ui::PictureStore::Clock{});
+            seen->loader = loader;
+            return loader;
         };
-        p.pictureNames.prune = [seen](ui::CatalogueImages&) { ++seen->prunes; };
         p.settingsFolder = settingsFolder;
         if (causeHolds)
             p.failureCauseHolds = [this](const juce::String& cause, const folders::Settings&) { return causeHolds(cause); };

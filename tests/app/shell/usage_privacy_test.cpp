@@ -80,10 +80,10 @@ TEST(ShellUsageQuestion, OneQuestionAtATimeAndANoIsExplained) {
     rig.take(threeProducts(0));
     std::vector<bool> answers;
     int secondCalls = 0;
-    rig.shell->askUsage(false, {{"A", "a", "/cover"}}, [&](bool yes) { answers.push_back(yes); }, {});
+    rig.shell->askUsage({{"A", "a", "/cover"}}, [&](bool yes) { answers.push_back(yes); }, {});
     ASSERT_NE(rig.shell->usageQuestionScreen(), nullptr);
     EXPECT_EQ(rig.shell->usageQuestionScreen()->getBounds(), juce::Rectangle<int>(0, 44, 1280, 800 - 44));
-    rig.shell->askUsage(true, {}, [&](bool) { ++secondCalls; }, {});
+    rig.shell->askUsage({}, [&](bool) { ++secondCalls; }, {});
     EXPECT_EQ(rig.usage->made, 1);
 
     rig.usage->answer(false);
@@ -94,7 +94,7 @@ TEST(ShellUsageQuestion, OneQuestionAtATimeAndANoIsExplained) {
     EXPECT_EQ(secondCalls, 0);
 
     rig.shell->toastBox().setVisible(false);
-    rig.shell->askUsage(false, {}, [&](bool yes) { answers.push_back(yes); }, {});
+    rig.shell->askUsage({}, [&](bool yes) { answers.push_back(yes); }, {});
     rig.usage->answer(true);
     pump(10);
     EXPECT_EQ(rig.shell->usageQuestionScreen(), nullptr);
@@ -108,7 +108,7 @@ TEST(ShellUsageQuestion, TheMigrationScreenStepsBackWhileItIsOpen) {
     pump(10);  // the engine started with the account; its tick shows the screen
     ASSERT_NE(rig.shell->migrationScreen(), nullptr);
     EXPECT_TRUE(rig.shell->migrationScreen()->isVisible());
-    rig.shell->askUsage(false, {}, [](bool) {}, {});
+    rig.shell->askUsage({}, [](bool) {}, {});
     EXPECT_FALSE(rig.shell->migrationScreen()->isVisible());
     rig.usage->answer(true);
     pump(10);

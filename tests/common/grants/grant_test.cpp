@@ -1,4 +1,5 @@
 #include "common/grants/grant.h"
+#include "common/grants/pending_names.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,33 @@ TEST(GrantRules, IssuedWindowAndFileNames) {
     EXPECT_TRUE(isValidId("a"));
     EXPECT_FALSE(isValidId(std::string(97, 'a')));
     EXPECT_FALSE(isValidId("a b"));
+}
+
+TEST(PendingNames, RequestsHandOversAndTheTemporaryForm) {
+    namespace pending = torva::nexory::updates::pending;
+    const std::string temporary = pending::temporaryName(0x01dc2b4f3a5e6d70ull, 4242, 7);
+    EXPECT_EQ(temporary, "~01dc2b4f3a5e6d70-4242-7.writing");
+    const struct {
+        const char* name;
+        bool request;
+        bool temporary;
+    } cases[] = {
+        {"install-vst3-Foo.vst3", true, false}, {"install-", false, false},
+        {"older-vst3-foo@1.0.req", true, false}, {"older-.req", false, false},
+        {"remove-foo.req", true, false},         {"legacy-purge.req", true, false},
+        {"Legacy-purge.req", false, false},      {"update.version", true, false},
+        {"Updater.ZIP", true, false},            {".keep", true, false},
+        {"notes.txt", false, false},             {"~a.writing", false, true},
+        {"~.writing", false, false},             {"~A.writing", false, false},
+        {"~a_b.writing", false, false},          {"~a.writing.zip", false, false},
+        {"~0123456789012345678901234567890123456789012345678901234567890123.writing", false, true},
+        {"~01234567890123456789012345678901234567890123456789012345678901234.writing", false, false},
+    };
+    EXPECT_TRUE(pending::isTemporaryName(temporary));
+    for (const auto& c : cases) {
+        EXPECT_EQ(pending::isRequestName(c.name), c.request) << c.name;
+        EXPECT_EQ(pending::isTemporaryName(c.name), c.temporary) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Judging former copies: the copy of a product in its usual folder, and one
 // entry of a labelled folder.
 #include "tests/common/legacy/legacy_test_support.h"
-#include "common/legacy/internal/legacy_judge.h"
+#include "common/legacy/legacy_judge.h"
 
 namespace legacy_testing {
 namespace {

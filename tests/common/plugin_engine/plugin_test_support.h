@@ -111,14 +111,14 @@ protected:
     int fixtures = 0;
 };
 
-// Grants by kind and name (letter case folded), each used once.
+// Grants by kind and name (letter case folded), each used once, by a request it fits.
 class GrantBox {
 public:
     void add(grant::Kind kind, const grant::Grant& grant) { grants_[{static_cast<int>(kind), key(grant.name)}] = grant; }
     GrantLookup lookup() {
-        return [this](grant::Kind kind, const std::string& name) -> std::optional<grant::Grant> {
+        return [this](grant::Kind kind, const std::string& name, const grant::Fits& fits) -> std::optional<grant::Grant> {
             const auto found = grants_.find({static_cast<int>(kind), key(name)});
-            if (found == grants_.end()) return std::nullopt;
+            if (found == grants_.end() || (fits && !fits(found->second))) return std::nullopt;
             auto grant = found->second;
             grants_.erase(found);
             return grant;

@@ -47,17 +47,3 @@ TEST_F(StandInMachineTest, MachineIdentifierIsStable) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST_F(StandInMachineTest, EveryAccountCanTakeTheShareGuard) {
-    // A service under its own uid must serialise its opens with everyone else's.
-    const auto status = std::filesystem::status(machine.root() / "files" / "share-guard");
-    EXPECT_EQ(status.type(), std::filesystem::file_type::regular);
-    EXPECT_EQ(status.permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::group_read | std::filesystem::perms::group_write |
-                  std::filesystem::perms::others_read | std::filesystem::perms::others_write);
-}
-
-}  // namespace

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "common/names/names.h"
@@ -39,9 +41,26 @@ TEST_F(DataProtectionTest, ProtectedDataOpensWithItsEntropyAndGivesBackItsDescri
     ASSERT_EQ(::stat(keyFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_uid, ::geteuid());
-    // Making a key leaves the folder open to every account's own key.
+    // It lies in the account's own profile, in a folder no other account may enter.
+    EXPECT_EQ(keyFile.parent_path(), machine.host(platform::roamingAppDataFolder(torva::nexory::names::agentAccount) +
+                                                  "\\Microsoft\\Protect"));
     ASSERT_EQ(::stat(keyFile.parent_path().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 01733u);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+TEST_F(DataProtectionTest, AKeyOfTheSharedFolderOfEarlierMachinesIsTakenOver) {
+    ScopedAccount agent(torva::nexory::names::agentAccount);
+    const auto blob = platform::protectData(bytesOf("kept"), {}, "");
+    ASSERT_TRUE(blob);
+    // As an earlier machine kept it: in "dpapi", and nowhere else.
+    const auto keyFile = platform::dataProtectionKeyFile(torva::nexory::names::agentAccount);
+    const auto legacy = machine.root() / "dpapi" / keyFile.filename();
+    std::filesystem::create_directories(legacy.parent_path());
+    std::filesystem::rename(keyFile, legacy);
+    const auto opened = platform::unprotectData(*blob, {});
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(opened->data, bytesOf("kept"));
+    EXPECT_TRUE(std::filesystem::exists(keyFile));
 }
 
 TEST_F(DataProtectionTest, ProtectedDataRefusesOtherEntropyAccountMachineOrAnyChangedByte) {

@@ -124,3 +124,22 @@ TEST_F(LinkTest, MovingALinkMovesTheLink) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LinkTest, ALinkTellsItsTargetSoACopyCanMakeTheSameLink) {
+    const auto target = [](const char* link) {
+        const auto found = linkTarget(link);
+        return found ? *found : std::string("none");
+    };
+    EXPECT_EQ(target("C:\\Place\\link"), "C:\\Target");
+    EXPECT_EQ(target("C:\\Place\\mount"), "C:\\Target");
+    EXPECT_EQ(target("C:\\Place\\file-link"), "C:\\Target\\secret.txt");
+    EXPECT_EQ(linkTarget("C:\\Target\\secret.txt").error(), winerr::notAReparsePoint);
+    EXPECT_EQ(linkTarget("C:\\Target").error(), winerr::notAReparsePoint);
+    EXPECT_EQ(linkTarget("C:\\Place\\absent").error(), winerr::fileNotFound);
+    fs::create_directory_symlink("/tmp", machine.host("C:\\Place") / "outside");
+    EXPECT_EQ(linkTarget("C:\\Place\\outside").error(), winerr::cantResolveFilename);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/files/files.h"
 #include "platform/base/machine_standin.h"
+#include "support/file_holder.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -65,6 +66,24 @@ TEST_F(FileMovesTest, MoveAcrossVolumesCopiesAndRemovesTheSource) {
     EXPECT_EQ(copyFile("C:\\ProgramData\\x.bin", "D:\\Store\\big.bin", true), winerr::success);
     EXPECT_EQ(readHostFile(machine.host("D:\\Store\\big.bin")), "x");
     EXPECT_EQ(readHostFile(machine.host("C:\\ProgramData\\x.bin")), "x");
+}
+
+TEST_F(FileMovesTest, AFolderStaysWhileAFileInItIsHeldWithoutSharingDelete) {
+    writeHostFile(machine.host("C:\\Plugins\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3"), "binary");
+    const std::string binary = "C:\\Plugins\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3";
+    {
+        testing_support::FileHolder daw(binary, accessRead, shareRead);
+        ASSERT_TRUE(daw.held()) << daw.status();
+        EXPECT_EQ(renameNoReplace("C:\\Plugins\\Sonwick.vst3", "C:\\Plugins\\Aside.vst3"), winerr::accessDenied);
+        EXPECT_EQ(entryKind(binary), EntryKind::file);
+    }
+    {
+        // A holder that lets others delete does not keep the folder.
+        testing_support::FileHolder scanner(binary, accessRead, shareRead | shareDelete);
+        ASSERT_TRUE(scanner.held()) << scanner.status();
+        EXPECT_EQ(renameNoReplace("C:\\Plugins\\Sonwick.vst3", "C:\\Plugins\\Aside.vst3"), winerr::success);
+    }
+    EXPECT_EQ(readHostFile(machine.host("C:\\Plugins\\Aside.vst3\\Contents\\x86_64-win\\Sonwick.vst3")), "binary");
 }
 
 TEST_F(FileMovesTest, DeleteThroughAHeldHandleDeletesOnlyTheHeldFile) {

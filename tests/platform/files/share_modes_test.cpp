@@ -1,3 +1,7 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/files/files.h"
@@ -105,6 +109,31 @@ TEST_F(ShareModesTest, AFileHeldByAnotherProcessGivesSharingViolation) {
     }
     EXPECT_EQ(entryKind(path), EntryKind::missing);
     EXPECT_EQ(readHostFile(machine.host(path + ".old")), "plugin");
+}
+
+// Opens that exclude each other, started at the same moment: never both win.
+TEST_F(ShareModesTest, RacingExclusiveOpensNeverBothWin) {
+    const std::string path = "C:\\ProgramData\\raced.bin";
+    writeHostFile(machine.host(path), "data");
+    for (int round = 0; round < 300; ++round) {
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        File held[2];
+        std::vector<std::thread> openers;
+        for (int i = 0; i < 2; ++i)
+            openers.emplace_back([&, i] {
+                ++ready;
+                while (!go.load()) {
+                }
+                auto opened = openFile(path, accessRead | accessWrite, shareNone, Disposition::openExisting);
+                if (opened) held[i] = std::move(*opened);
+            });
+        while (ready.load() < 2) {
+        }
+        go = true;
+        for (auto& t : openers) t.join();
+        ASSERT_FALSE(held[0].isOpen() && held[1].isOpen()) << "round " << round;
+    }
 }
 
 }  // namespace

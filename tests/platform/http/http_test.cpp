@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/http/name_resolution.h"
 #include "support/scripted_server.h"
 #include "support/temp_machine.h"
 
@@ -43,6 +44,30 @@ TEST_F(HttpTest, PostsOverTlsToTheTabledHostAndReadsTheAnswer) {
     EXPECT_NE(log.find("\"User-Agent\": \"TORVA Nexory\""), std::string::npos);
     EXPECT_NE(log.find("\"body_hex\": \"613d31\""), std::string::npos);
     EXPECT_EQ(log.find("Expect"), std::string::npos);
+}
+
+TEST_F(HttpTest, KeepsTheServersCertificateWhenAsked) {
+    ScriptedServer server(storeHost);
+    server.setRoutes(R"({"/api/x": [{"status": 200, "body": "{}"}, {"status": 200, "body": "{}"}]})");
+    Request request = post("/api/x");
+    request.keepServerCertificate = true;
+    const auto response = platform::http::exchange(request);
+    ASSERT_TRUE(response.completed) << response.error;
+    ASSERT_TRUE(response.serverCertificate.isPresent());
+    const auto issuer = response.serverCertificate.issuerAttributes();
+    ASSERT_TRUE(issuer);
+    bool organisation = false;
+    for (const auto& attribute : *issuer)
+        organisation = organisation || (attribute.oid == "2.5.4.10" && attribute.value == "Nexory Test Servers");
+    EXPECT_TRUE(organisation);
+    EXPECT_FALSE(platform::http::exchange(post("/api/x")).serverCertificate.isPresent());
+}
+
+TEST_F(HttpTest, NamesResolveThroughTheHostTableOnly) {
+    platform::http::addHostEntry(storeHost, 443, 8443);
+    EXPECT_EQ(*platform::http::resolveHostName("STORE.nexory.localtest", 443), std::vector<std::string>{"127.0.0.1"});
+    EXPECT_EQ(*platform::http::resolveHostName("10.1.2.3", 443), std::vector<std::string>{"10.1.2.3"});
+    EXPECT_EQ(platform::http::resolveHostName("example.com", 443).error(), platform::http::hostNotFound);
 }
 
 TEST_F(HttpTest, RedirectsAreNotFollowed) {

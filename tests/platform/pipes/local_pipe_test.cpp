@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -152,7 +153,7 @@ TEST_F(LocalPipeTest, CancelAndDeadlineEndWaitsWithinOnePollPeriod) {
     EXPECT_EQ(listener.accept(PipeWait{std::nullopt, &cancel}).error(), winerr::operationAborted);
 }
 
-TEST_F(LocalPipeTest, OneServerPerNameAndStaleSocketsAreReplaced) {
+TEST_F(LocalPipeTest, OneServerPerNameWhileItsSocketIsOpen) {
     EXPECT_EQ(platform::connectPipe(pipePath).error(), winerr::fileNotFound);
     {
         auto first = listen();
@@ -160,21 +161,28 @@ TEST_F(LocalPipeTest, OneServerPerNameAndStaleSocketsAreReplaced) {
         EXPECT_TRUE(first.isListening());
     }
     // Closing gives the name up.
-    EXPECT_FALSE(std::filesystem::exists(platform::pipeSocketPath(pipePath)));
-    // A socket file nobody listens on, as a server that died leaves it.
-    {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string path = platform::pipeSocketPath(pipePath).string();
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ::close(fd);
-    }
     EXPECT_EQ(platform::connectPipe(pipePath).error(), winerr::fileNotFound);
-    auto replacing = PipeListener::create(pipePath);
-    ASSERT_TRUE(replacing.ok()) << replacing.error();
+    // So does the end of a server that never closed its listener.
+    const pid_t server = ::fork();
+    if (server == 0) {
+        auto held = PipeListener::create(pipePath);
+        ::_exit(held.ok() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(server, &status, 0), server);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(platform::connectPipe(pipePath).error(), winerr::fileNotFound);
+    auto next = PipeListener::create(pipePath);
+    ASSERT_TRUE(next.ok()) << next.error();
     EXPECT_TRUE(platform::connectPipe(pipePath).ok());
+}
+
+TEST_F(LocalPipeTest, EveryMachineHasNamesOfItsOwn) {
+    auto here = listen();
+    testing_support::TempMachine other;  // now the current machine
+    EXPECT_EQ(platform::connectPipe(pipePath).error(), winerr::fileNotFound);
+    auto there = PipeListener::create(pipePath);
+    EXPECT_TRUE(there.ok()) << there.error();
 }
 
 TEST_F(LocalPipeTest, AClosedPeerBreaksThePipe) {

@@ -285,23 +285,32 @@ namespace {
 namespace fs = std::filesystem;
 
 // A writer of a registry file as the registry itself writes one: under the
-// registry lock, into "<file>.tmp<pid>". It stops before the rename, says so
-// on `ready`, and goes on when it reads a byte from `go` (or dies there).
+// lock of what it writes (the machine's registry lock, or a user's hive
+// itself), into "<file>.tmp<pid>". It stops before the rename, says so on
+// `ready`, and goes on when it reads a byte from `go` (or dies there).
 struct StoppedWriter {
     pid_t pid = -1;
     int go = -1;
     fs::path temporary;
 
-    StoppedWriter(const fs::path& registryFolder, const fs::path& file) {
+    explicit StoppedWriter(const fs::path& file) {
         int ready[2], proceed[2];
         if (::pipe(ready) != 0 || ::pipe(proceed) != 0) return;
         pid = ::fork();
         if (pid == 0) {
-            hoststate::FileLock lock(registryFolder / "registry.lock");
+            hoststate::MachineStateLock lock("registry");
+            bool held = lock.held();
+            if (file.parent_path().filename() == "users") {
+                const int hive = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
+                struct ::flock whole {};
+                whole.l_type = F_WRLCK;
+                whole.l_whence = SEEK_SET;
+                held = hive >= 0 && ::fcntl(hive, F_OFD_SETLK, &whole) == 0;
+            }
             const std::string temp = file.string() + ".tmp" + std::to_string(::getpid());
             const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             char c = 1;
-            if (!lock.held() || fd < 0 || ::write(fd, "NXREG1\n", 7) != 7 || ::write(ready[1], &c, 1) != 1) ::_exit(1);
+            if (!held || fd < 0 || ::write(fd, "NXREG1\n", 7) != 7 || ::write(ready[1], &c, 1) != 1) ::_exit(1);
             ::close(fd);
             if (::read(proceed[0], &c, 1) == 1 && ::rename(temp.c_str(), file.c_str()) == 0) ::_exit(0);
             ::_exit(2);
@@ -336,7 +345,7 @@ TEST_F(RegistryTest, TemporaryFilesOfKilledWritersAreClearedUnderTheLock) {
     fs::create_directories(folder / "users");
     std::vector<fs::path> left;
     for (const fs::path& file : {folder / "HKLM.hive", folder / "loaded-hives.txt", folder / "users" / "s-1-5-21-1.hive"}) {
-        StoppedWriter writer(folder, file);
+        StoppedWriter writer(file);
         ASSERT_GT(writer.pid, 0);
         writer.kill();
         ASSERT_TRUE(fs::exists(writer.temporary));
@@ -347,8 +356,13 @@ TEST_F(RegistryTest, TemporaryFilesOfKilledWritersAreClearedUnderTheLock) {
                                           folder / "users" / ".hive.tmp12"};
     for (const auto& file : others) testing_support::writeHostFile(file, "kept");
 
+    // Each is swept by the next call that holds its lock.
     const Key key = created(Root::localMachine, "SOFTWARE\\After");
     EXPECT_EQ(setDword(key, "v", 7), 0u);
+    EXPECT_FALSE(fs::exists(left[0]));
+    EXPECT_TRUE(fs::exists(left[1]));
+    EXPECT_TRUE(fs::exists(left[2]));
+    EXPECT_EQ(loadUserHive("S-1-5-21-1"), 0u);
     for (const auto& file : left) EXPECT_FALSE(fs::exists(file)) << file;
     for (const auto& file : others) EXPECT_TRUE(fs::exists(file)) << file;
     EXPECT_EQ(queryValue(key, "v", 4).data, bytes({7, 0, 0, 0}));
@@ -357,7 +371,7 @@ TEST_F(RegistryTest, TemporaryFilesOfKilledWritersAreClearedUnderTheLock) {
 TEST_F(RegistryTest, AWriteInProgressIsLeftToItsWriter) {
     const fs::path folder = machine.root() / "registry";
     fs::create_directories(folder / "users");
-    StoppedWriter writer(folder, folder / "HKLM.hive");
+    StoppedWriter writer(folder / "HKLM.hive");
     ASSERT_GT(writer.pid, 0);
 
     std::atomic<bool> done{false};

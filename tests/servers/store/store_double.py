@@ -33,6 +33,8 @@ Control interface (JSON bodies):
   GET|POST /support  the support inbox (see modules/support.py)
   GET  /ping
 
+Catalogue pictures come from the --media folder (modules/media.py).
+
 A canned answer: {"status": 200, "headers": {"Name": "value"},
   "body": "text" | "body_hex": "ff00" | "json": value |
   "repeat": {"text": "a", "count": n},
@@ -210,6 +212,7 @@ def main():
     parser.add_argument("--legacy-key", help="PEM private key of the former statement key")
     parser.add_argument("--client-key", help="file with the client authentication key in hexadecimal")
     parser.add_argument("--catalogue", default=os.path.join(here, "catalogue", "sample-catalogue.json"))
+    parser.add_argument("--media", help="folder of the catalogue pictures (see modules/media.py)")
     parser.add_argument("--stay", action="store_true", help="keep running when the parent ends")
     args = parser.parse_args()
 
@@ -219,6 +222,7 @@ def main():
             client_key = bytes.fromhex(f.read().strip())
     state = State(statement_key=args.statement_key, catalogue_path=args.catalogue, legacy_key=args.legacy_key,
                   client_key=client_key)
+    state.media_folder = args.media
     store = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), StoreHandler)
     store.daemon_threads = True
     store.state = state

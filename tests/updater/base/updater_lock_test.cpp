@@ -58,6 +58,7 @@ TEST_F(UpdaterLockTest, LockOfADeadHolderIsAcquiredAsAbandoned) {
 
 TEST_F(UpdaterLockTest, NoLockWhenItsPlaceCannotBeOpened) {
     // Something that is not a private folder of ours in the lock's place.
+    std::filesystem::remove_all(machine.root() / "locks");  // the machine's own locks are made with it
     testing_support::writeHostFile(machine.root() / "locks", "planted");
     const UpdaterLock lock(torva::nexory::names::updaterService, std::chrono::milliseconds(0));
     EXPECT_FALSE(lock.hasMutex());

@@ -69,6 +69,22 @@ TEST_F(GrantsFolderTest, GrantsAreHonouredInTheirWindowAndOnlyOnce) {
     EXPECT_FALSE(later.lookup(grant::Kind::remove, "remove-h.req"));
 }
 
+TEST_F(GrantsFolderTest, OnlyAGrantThatFitsTheRequestIsUsedUp) {
+    // Two grants naming one request, told apart here by their issue times.
+    putGrant("a.grant", removeGrantText("remove-a.req", now - 10));
+    putGrant("b.grant", removeGrantText("remove-a.req", now - 5));
+    GrantsFolder grants(authorizedPath, torva::nexory::names::agentService, fixedClock());
+    const grant::Fits none = [](const grant::Grant&) { return false; };
+    const grant::Fits second = [](const grant::Grant& g) { return g.issued == now - 5; };
+    EXPECT_FALSE(grants.lookup(grant::Kind::remove, "remove-a.req", none));
+    EXPECT_EQ(grants.entries().size(), 2u);
+    const auto used = grants.lookup(grant::Kind::remove, "remove-a.req", second);
+    ASSERT_TRUE(used);
+    EXPECT_EQ(used->issued, now - 5);
+    EXPECT_EQ(platform::entryKind(inAuthorized("a.grant")), platform::EntryKind::file);
+    EXPECT_EQ(platform::entryKind(inAuthorized("b.grant")), platform::EntryKind::missing);
+}
+
 TEST_F(GrantsFolderTest, GrantScanRemovesStrayFilesAndLinksAndReadsAtMost256) {
     ASSERT_EQ(platform::writeFileReplacing(inAuthorized("x.writing"), "partial"), platform::winerr::success);
     ASSERT_EQ(platform::createSymbolicLink(inAuthorized("l.grant"), "C:\\ProgramData"), platform::winerr::success);

@@ -103,8 +103,9 @@ TEST_F(LegacyPass, StepsRunInPhaseOrderAndAnswerEachRequest) {
                           "legacy-level 2",
                       }));
     EXPECT_TRUE(exists(in(usual("clap"), "Quorvel.clap")));
-    // Only names in the legacy form were taken.
-    EXPECT_TRUE(exists(in(pendingFolder, "Legacy-restore-sonwick-clap.req")));
+    // Only names in the legacy form were taken; another kind's request waits
+    // for its own pass, and a name of no kind is removed unanswered.
+    EXPECT_FALSE(exists(in(pendingFolder, "Legacy-restore-sonwick-clap.req")));
     EXPECT_TRUE(exists(in(pendingFolder, "install-vst3-Other.vst3.req")));
     EXPECT_FALSE(exists(in(pendingFolder, "legacy-aside-calvenor-vst3.req")));
     EXPECT_EQ(grants.left(), 2u);  // the grants of the rejected requests were never looked up

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "tests/updater/updater_fixture.h"
 
 namespace {
@@ -70,6 +72,53 @@ TEST_F(PendingFolderTest, TakeReadsAndDeletesOnlyPlainFilesInside) {
     EXPECT_EQ(platform::renameNoReplace(pendingPath, std::string(pendingPath) + "-moved"),
               platform::winerr::sharingViolation);
     pending.close();
+}
+
+// The listing of the request passes: requests, hand-over files and young
+// temporary names stay; every other name goes, and none of them counts.
+TEST_F(PendingFolderTest, RequestNamesRemoveWhatIsNoRequestOfAnyKind) {
+    const struct {
+        const char* name;
+        bool listed;
+        bool kept;
+    } cases[] = {
+        {"install-vst3-A.vst3", true, true},
+        {"older-vst3-foo@1.0.req", true, true},
+        {"remove-foo.req", true, true},
+        {"legacy-purge.req", true, true},
+        {"update.zip", true, true},
+        {"AGENT.SIG", true, true},  // the program updates read it ignoring case
+        {"~01dc-4242-1.writing", false, true},
+        {"aaa-junk", false, false},
+        {"Install-vst2-B.dll", false, false},  // request prefixes are exact
+        {"remove-foo", false, false},
+        {"~Bad.writing", false, false},
+        {"~01dc-4242-1.writing.part", false, false},
+    };
+    for (const auto& c : cases)
+        ASSERT_EQ(platform::writeFileReplacing(inPending(c.name), "x"), platform::winerr::success) << c.name;
+    const std::string target = "C:\\ProgramData\\target.txt";
+    ASSERT_EQ(platform::writeFileReplacing(target, "keep me"), platform::winerr::success);
+    ASSERT_EQ(platform::createSymbolicLink(inPending("planted"), target), platform::winerr::success);
+
+    const auto created = platform::unixFromFileTime(platform::fileInfo(inPending("aaa-junk"))->creationTime);
+    PendingFolder pending(pendingPath, [&] { return created + 600; });
+    const auto names = pending.requestNames(64);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::find(names.begin(), names.end(), c.name) != names.end(), c.listed);
+        EXPECT_EQ(platform::entryKind(inPending(c.name)) == platform::EntryKind::file, c.kept);
+    }
+    EXPECT_EQ(names.size(), 6u);
+    EXPECT_EQ(platform::entryKind(inPending("planted")), platform::EntryKind::missing);
+    EXPECT_EQ(platform::readTextFile(target, 100).value(), "keep me");
+    EXPECT_EQ(platform::entryKind(inPending(".keep")), platform::EntryKind::file);
+    pending.close();
+
+    // Past its writer's time a temporary name goes too.
+    PendingFolder later(pendingPath, [&] { return created + 601; });
+    later.requestNames(64);
+    EXPECT_EQ(platform::entryKind(inPending("~01dc-4242-1.writing")), platform::EntryKind::missing);
 }
 
 }  // namespace

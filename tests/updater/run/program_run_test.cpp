@@ -5,10 +5,13 @@
 
 #include "common/base/sha256_hex.h"
 #include "common/grants/grant.h"
+#include "common/grants/pending_names.h"
 #include "common/packages/update_package.h"
 #include "tests/updater/installation_fixture.h"
 #include "tests/common/plugin_engine/plugin_test_support.h"
 #include "platform/base/win_path.h"
+#include "platform/security/security_standin.h"
+#include "support/as_account.h"
 #include "support/pe_image_writer.h"
 
 namespace {
@@ -146,6 +149,9 @@ TEST_F(ProgramRunTest, InstallRequestsWithoutTheirOwnGrantChangeNothing) {
         EXPECT_TRUE(pending().empty()) << c.what;  // a rejected request is consumed, never retried
         for (const auto& name : tree(installFolder))
             EXPECT_FALSE(name.ends_with(".incoming")) << c.what << ": " << name;
+        // No grant fitted, so none was used up: each waits for its own file.
+        EXPECT_EQ(tree(authorizedFolder).size(), c.grants.size()) << c.what;
+        for (const auto& name : tree(authorizedFolder)) std::filesystem::remove(machine.host(authorizedFolder + "\\" + name));
     }
 }
 
@@ -200,6 +206,73 @@ TEST_F(ProgramRunTest, EachPassTakesSixteenInstallRequestsAndTheRestWaits) {
     EXPECT_EQ(pending(), std::vector<std::string>{"install-vst2-P48.dll"});
     EXPECT_EQ(apply().lines, std::vector<std::string>{"install-vst2 rejected unauthorized"});
     EXPECT_TRUE(pending().empty());
+}
+
+// What other users leave in "pending", as a user of the machine would: they
+// may add any file there, so a run must neither be starved by them nor use a
+// grant up on their files.
+class PendingIntrudersRunTest : public ProgramRunTest {
+protected:
+    void SetUp() override {
+        std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));  // users reach the machine
+        ProgramRunTest::SetUp();
+        ASSERT_TRUE(platform::addInteractiveUser("alice"));
+        ASSERT_TRUE(platform::addInteractiveUser("bob"));
+    }
+    // Drops a file into "pending" as `account` would, under its own uid.
+    void dropAs(const std::string& account, const std::string& name, const std::vector<std::uint8_t>& content) {
+        const auto file = machine.host(pendingFolder + "\\" + name);
+        ASSERT_EQ(ts::asAccount(account,
+                                [&] {
+                                    ts::writeHostFile(file, std::string(content.begin(), content.end()));
+                                    return std::filesystem::exists(file) ? platform::winerr::success
+                                                                         : platform::winerr::accessDenied;
+                                }),
+                  platform::winerr::success);
+    }
+};
+
+TEST_F(PendingIntrudersRunTest, NamesOfNoRequestAreRemovedAndHideNoRequest) {
+    // More junk than a pass lists, all sorting before "install-".
+    ASSERT_EQ(ts::asAccount("bob",
+                            [&] {
+                                for (int i = 0; i < 1100; ++i)
+                                    ts::writeHostFile(machine.host(pendingFolder + "\\aaa-" + std::to_string(i)), "x");
+                                return platform::winerr::success;
+                            }),
+              platform::winerr::success);
+    // A file still being written under its temporary name is left to its writer.
+    const std::string writing = torva::nexory::updates::pending::temporaryName(platform::fileTimeNow(), 4242, 1);
+    dropAs("bob", writing, {1, 2, 3});
+    const auto bytes = plugin("Foo", "1.0", "VST3");
+    dropAs("alice", "install-vst3-Foo.vst3", bytes);
+    writeGrant(installGrant("install-vst3-Foo.vst3", bytes, "Foo", "1.0"));
+
+    const VerbRun run = apply();
+    EXPECT_EQ(run.lines, std::vector<std::string>{"install-vst3 installed Foo 1.0"});
+    EXPECT_EQ(pending(), std::vector<std::string>{writing});
+}
+
+TEST_F(PendingIntrudersRunTest, AFileDroppedUnderAGrantedNameLeavesTheGrantToItsOwnFile) {
+    const auto bytes = plugin("Foo", "1.0", "VST3");
+    writeGrant(installGrant("install-vst3-Foo.vst3", bytes, "Foo", "1.0"));
+    // Bob is first under the name alice's grant names.
+    dropAs("bob", "install-vst3-Foo.vst3", {'j', 'u', 'n', 'k'});
+    EXPECT_EQ(apply().lines, std::vector<std::string>{"install-vst3 rejected record"});
+    EXPECT_EQ(tree(authorizedFolder).size(), 1u);
+    dropAs("alice", "install-vst3-Foo.vst3", bytes);
+    EXPECT_EQ(apply().lines, std::vector<std::string>{"install-vst3 installed Foo 1.0"});
+    EXPECT_TRUE(tree(authorizedFolder).empty());
+}
+
+TEST_F(PendingIntrudersRunTest, AmongGrantsOfOneNameTheOneForTheBytesIsUsed) {
+    const auto earlier = plugin("Foo", "0.9", "VST3");
+    const auto bytes = plugin("Foo", "1.0", "VST3");
+    writeGrant(installGrant("install-vst3-Foo.vst3", earlier, "Foo", "0.9"));  // of an attempt never dropped
+    writeGrant(installGrant("install-vst3-Foo.vst3", bytes, "Foo", "1.0"));
+    dropAs("alice", "install-vst3-Foo.vst3", bytes);
+    EXPECT_EQ(apply().lines, std::vector<std::string>{"install-vst3 installed Foo 1.0"});
+    EXPECT_EQ(tree(authorizedFolder).size(), 1u);  // the other waits for its file, or its window's end
 }
 
 class ProgramUpdateRunTest : public ProgramRunTest {

@@ -56,6 +56,7 @@ TEST_F(RunTest, HeldLockMakesTheRunBusyAndAMissingLockIsTold) {
         repaired = true;
         return Lines{};
     };
+    std::filesystem::remove_all(machine.root() / "locks");  // the machine's own locks are made with it
     testing_support::writeHostFile(machine.root() / "locks", "not a folder");
     Outcome outcome = runGuarded(env);
     EXPECT_EQ(outcome.code, runcode::noLock);
@@ -159,7 +160,7 @@ TEST_F(RunTest, RequestPassesConsumeGrantsOfTheAuthorizedFolder) {
     RunEnvironment env = environment();
     int found = 0;
     env.steps.applyPluginRequests = [&](PendingFolder&, const RunFolders&, const GrantLookup& lookup) {
-        if (lookup(grant::Kind::remove, "remove-A.req")) ++found;
+        if (lookup(grant::Kind::remove, "remove-A.req", {})) ++found;
         return Lines{};
     };
     EXPECT_EQ(runGuarded(env).lines, Lines{"nothing-pending"});

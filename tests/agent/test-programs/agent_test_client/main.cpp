@@ -8,8 +8,17 @@
 // printed per request: "TYPE <status> <affirmative> <nonce hex> <code>", or
 // "TYPE closed". A last "hold MS" keeps the program alive that long after its
 // requests, as a host program that goes on running.
+// Two ways of passing for another program:
+//   "swap FILE": renames FILE over this program's own file first, then asks
+//   as without arguments;
+//   "handover PROGRAM": connects, waits until the agent has seen the
+//   connection, forks a child that keeps it, and runs PROGRAM ("hold 1500")
+//   in this process; the child then asks on the kept connection as without
+//   arguments.
 // Started by the service manager (it has a control channel) it runs as a
 // service and prints its lines into its service log before it stops.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,14 +51,37 @@ bool exchange(platform::PipeConnection& pipe, std::uint16_t type, const tvrc::By
            tvrc::decodeReply(answer.payload, reply);
 }
 
+std::string askOn(platform::PipeConnection& pipe) {
+    Reply hello, hosts;
+    if (!exchange(pipe, static_cast<std::uint16_t>(MessageType::hello), {}, 1, hello)) return "closed";
+    std::string line = "hello=" + std::to_string(static_cast<int>(hello.status));
+    if (!exchange(pipe, static_cast<std::uint16_t>(MessageType::hostQuery), {}, 2, hosts)) return line + " closed";
+    return line + " hostQuery=" + std::to_string(static_cast<int>(hosts.status)) + " " + hosts.code;
+}
+
 std::string askAgent() {
     auto pipe = platform::connectPipe(agentPipe);
     if (!pipe.ok()) return "no-pipe " + std::to_string(pipe.error());
-    Reply hello, hosts;
-    if (!exchange(*pipe, static_cast<std::uint16_t>(MessageType::hello), {}, 1, hello)) return "closed";
-    std::string line = "hello=" + std::to_string(static_cast<int>(hello.status));
-    if (!exchange(*pipe, static_cast<std::uint16_t>(MessageType::hostQuery), {}, 2, hosts)) return line + " closed";
-    return line + " hostQuery=" + std::to_string(static_cast<int>(hosts.status)) + " " + hosts.code;
+    return askOn(*pipe);
+}
+
+// The connection made by this program, used by the child after this
+// process became another program.
+int handOver(const std::string& program) {
+    auto pipe = platform::connectPipe(agentPipe);
+    if (!pipe.ok()) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::printf("%s\n", askOn(*pipe).c_str());
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("hold"), const_cast<char*>("1500"),
+                          nullptr};
+    ::execv(program.c_str(), argv);
+    return 1;
 }
 
 std::string hexOf(const std::uint8_t* bytes, std::size_t size) {
@@ -106,7 +138,14 @@ void work(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "handover") return handOver(args[1]);
+    if (args.size() == 2 && args[0] == "swap") {
+        char self[4096] = {};
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n <= 0 || std::rename(args[1].c_str(), self) != 0) return 1;
+        args.clear();
+    }
     if (std::getenv(platform::serviceChannelVariable) == nullptr) {
         work(args);
         return 0;

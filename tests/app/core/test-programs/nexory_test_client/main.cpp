@@ -5,7 +5,9 @@
 // "account", "code", "agentVersion", "nonce" (hex), "payload"}). Installed as "TorvaNexory.exe" and signed
 // by the maker, the agent takes it for the desktop application.
 //   status                    accountStatus
-//   login EMAIL PASSWORD      accountLogin with a password
+//   login EMAIL               accountLogin with the password of the next line of
+//                             standard input (never an argument: every user
+//                             of the machine may read a program's arguments)
 //   logout                    accountLogout
 //   catalog OFFSET [LANG]     catalogQuery of the normal catalogue
 //   support-token             supportToken, asked again while it is pending
@@ -60,9 +62,17 @@ tvrc::Bytes bytesOfHex(const std::string& hex) {
     return bytes;
 }
 
+// The next line of standard input, without its line end.
+std::string passwordLine() {
+    std::string line;
+    for (int c; (c = std::getchar()) != EOF && c != '\n';) line += static_cast<char>(c);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
 int usage() {
     std::fprintf(stderr,
-                 "usage: nexory_test_client [status | login EMAIL PASSWORD | logout | catalog OFFSET [LANG] |\n"
+                 "usage: nexory_test_client [status | login EMAIL | logout | catalog OFFSET [LANG] |\n"
                  "                           support-token | grant TEXT | hosts | raw TYPE HEX]...\n");
     return 2;
 }
@@ -82,12 +92,14 @@ int main(int argc, char** argv) {
             print(verb, agentRequest(MessageType::accountLogout, {}, requestTimeoutMs));
         } else if (verb == "hosts") {
             print(verb, agentRequest(MessageType::hostQuery, {}, requestTimeoutMs));
-        } else if (verb == "login" && has(2)) {
-            tvrc::Bytes payload = tvrc::loginPayload(args[i + 1], args[i + 2]);
+        } else if (verb == "login" && has(1)) {
+            std::string password = passwordLine();
+            tvrc::Bytes payload = tvrc::loginPayload(args[i + 1], password);
+            sodium_memzero(password.data(), password.size());
             Reply reply = agentRequest(MessageType::accountLogin, payload, requestTimeoutMs);
             sodium_memzero(payload.data(), payload.size());
             print(verb, reply);
-            i += 2;
+            ++i;
         } else if (verb == "catalog" && has(1)) {
             const auto offset = static_cast<std::uint32_t>(std::strtoul(args[i + 1].c_str(), nullptr, 10));
             const bool withLanguage = has(2) && (args[i + 2] == "fr" || args[i + 2] == "en");

@@ -1,4 +1,4 @@
-#include "app/shell/pressed_twice.h"
+#include "app/actions/pressed_twice.h"
 
 #include <map>
 

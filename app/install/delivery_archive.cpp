@@ -1,0 +1,95 @@
+#include "app/install/delivery_archive.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include <juce_core/juce_core.h>
+
+#include "platform/files/files.h"
+
+namespace torva::nexory {
+namespace {
+
+constexpr std::size_t entryNameLimit = 1024;
+constexpr int readPiece = 1048576;
+
+std::string firstComponent(const std::string& name) { return name.substr(0, name.find('/')); }
+
+}  // namespace
+
+bool isSafeRelativePath(std::string_view name) {
+    if (name.empty() || name.size() > entryNameLimit || name.front() == '/') return false;
+    for (const char c : name)
+        if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32 || c == 127) return false;
+    if (name.back() == '/') name.remove_suffix(1);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == name.size()) return true;
+        start = end + 1;
+    }
+}
+
+std::string binaryPathInArchive(std::string_view root, const plugins::PluginFormat& format) {
+    if (!format.isBundle()) return std::string(root);
+    return std::string(root) + "/" + std::string(format.bundleSubfolder) + "/" + std::string(root);
+}
+
+DeliveryArchive checkDeliveryArchive(const plugins::PluginFormat& format, const std::vector<std::uint8_t>& bytes,
+                                     std::string& reason) {
+    DeliveryArchive archive;
+    reason = "rejected archive";
+    if (bytes.empty() || bytes.size() > archiveLimit) return archive;
+    juce::ZipFile zip(new juce::MemoryInputStream(bytes.data(), bytes.size(), false), true);
+    const int count = zip.getNumEntries();
+    if (count < 1 || count > archiveEntryLimit) return archive;
+    std::string root;
+    for (int i = 0; i < count; ++i) {
+        const auto* entry = zip.getEntry(i);
+        if (entry == nullptr || entry->isSymbolicLink) return archive;
+        const std::string name = entry->filename.toStdString();
+        if (!isSafeRelativePath(name)) return archive;
+        if (i == 0) root = firstComponent(name);
+        else if (firstComponent(name) != root) return archive;
+    }
+    if (!plugins::isValidFileName(root, format)) {
+        reason = "rejected name";
+        return archive;
+    }
+    const int index = zip.getIndexOfFileName(juce::String::fromUTF8(binaryPathInArchive(root, format).c_str()), false);
+    const auto* binary = index < 0 ? nullptr : zip.getEntry(index);
+    if (binary == nullptr || binary->uncompressedSize < 1 ||
+        static_cast<std::uint64_t>(binary->uncompressedSize) > binaryLimit)
+        return archive;
+    std::unique_ptr<juce::InputStream> stream(zip.createStreamForEntry(index));
+    if (stream == nullptr) return archive;
+    archive.bytes.resize(static_cast<std::size_t>(binary->uncompressedSize));
+    std::size_t got = 0;
+    while (got < archive.bytes.size()) {
+        const int want = static_cast<int>(std::min<std::size_t>(readPiece, archive.bytes.size() - got));
+        const int n = stream->read(archive.bytes.data() + got, want);
+        if (n < 1) return {};
+        got += static_cast<std::size_t>(n);
+    }
+    // A binary that yields more than it declared is no archive we made.
+    char extra = 0;
+    if (stream->read(&extra, 1) > 0) return {};
+    archive.name = root;
+    archive.ok = true;
+    reason.clear();
+    return archive;
+}
+
+std::vector<std::uint8_t> readArchiveFile(const std::string& path) {
+    const auto info = platform::fileInfo(path);
+    if (!info) throw std::runtime_error("Installation impossible. V\xC3\xA9rifiez l\xE2\x80\x99" "espace disque.");
+    if (info->size < 1 || info->size > archiveLimit)
+        throw std::runtime_error("Archive illisible ou trop volumineuse.");
+    auto bytes = platform::readFile(path, archiveLimit);
+    if (!bytes) throw std::runtime_error("Installation impossible. V\xC3\xA9rifiez l\xE2\x80\x99" "espace disque.");
+    return std::move(*bytes);
+}
+
+}  // namespace torva::nexory

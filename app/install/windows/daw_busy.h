@@ -1,0 +1,60 @@
+#pragma once
+// Whether a host application (a DAW) may hold one of the maker's plug-ins
+// right now: a running program with a DAW's name, or the agent's count of
+// hosts with a plug-in open. An agent that runs but does not answer counts
+// as busy until it has been silent for a whole day; the moment its silence
+// began is kept across launches ("agent-silent-since").
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace torva::nexory {
+
+inline constexpr std::int64_t silentAgentLimitSeconds = 86400;
+
+struct AgentAnswer {
+    int kind = 2;   // 0 a count, 1 an answer without a usable count, 2 no answer
+    int count = 0;  // meaningful for kind 0
+};
+
+struct DawDecision {
+    bool busy = false;
+    std::string reason;
+};
+
+// The executable name, lower-cased, begins with a known DAW's name
+// ("cubase", "ableton live", ...) or is one of the known program files
+// ("reaper.exe", "fl64.exe", ...).
+bool isDawProcessName(std::string_view exeName);
+
+// A snapshot of the running processes, stopped at the first DAW name; then
+// dawBusy with "(known name)" when one was seen.
+bool isDawRunning();
+
+// The rule under its mutex; the reason of the decision is kept for dawBusyReason.
+bool dawBusy(const std::string& seenByName);
+
+// The agent's count of hosts with a plug-in open (hostQuery, 1.5 s).
+AgentAnswer agentOpenPluginCount();
+
+// The decision of the rule for one answer; `silentSince` (seconds since 1970,
+// 0 when the agent is not known to be silent) is read and updated.
+DawDecision dawBusyDecision(AgentAnswer answer, bool agentRunning, std::int64_t& silentSince, std::int64_t now);
+
+// Digits with spaces and line ends skipped anywhere; any other character,
+// more than 12 digits or none give 0.
+std::int64_t parseSilentSince(std::string_view text);
+
+// The reason of the last decision (only read between decisions).
+std::string& dawBusyReason();
+
+// What the rule asks of the computer beside the hooks, replaceable so tests
+// drive it with their own answers and clock; an empty function is the real one.
+struct DawRuleSeams {
+    std::function<AgentAnswer()> agentAnswer;
+    std::function<std::int64_t()> now;  // seconds since 1970 UTC
+};
+DawRuleSeams& dawRuleSeams();
+
+}  // namespace torva::nexory

@@ -1,0 +1,36 @@
+#include "app/install/windows/former_formats.h"
+
+#include <atomic>
+
+#include "app/install/windows/win_world.h"
+#include "app/store/builds.h"
+
+namespace torva::nexory {
+
+std::vector<std::string> deliveryFormats(const juce::var& delivery) {
+    std::vector<std::string> formats;
+    for (const auto& format : ui::buildFormats(delivery)) formats.push_back(format.toStdString());
+    return formats;
+}
+
+juce::StringArray formerFormatsOn(Ground ground, const juce::var& delivery, replace::Request request) {
+    ground.notes = nullptr;
+    request.formerBetas = false;
+    if (request.productId.empty()) request.productId = delivery.getProperty("productId", juce::var()).toString().toStdString();
+
+    const std::atomic<bool> neverCancelled{false};
+    WinWorld world(ground, delivery, deliveryFormats(delivery), &neverCancelled, [](const juce::String&, int) {}, {});
+    std::vector<std::string> usable;
+    for (const auto& target : world.targets(request))
+        if (!target.unknownFormat && target.refusal.ok()) usable.push_back(target.format);
+
+    juce::StringArray found;
+    for (const auto& copy : world.copies(request, usable)) {
+        const bool beta = copy.identity.size() > 5 && copy.identity.ends_with("-beta");
+        if (copy.kind == "former" && copy.status == 0 && !copy.strayed && !beta)
+            found.addIfNotAlreadyThere(juce::String(copy.format));
+    }
+    return found;
+}
+
+}  // namespace torva::nexory

@@ -1,0 +1,44 @@
+// The fetch step: each format's archive downloaded, checked in memory and
+// opened, its plug-in kept in the format's target until it is placed.
+#include <stdexcept>
+
+#include "app/install/delivery_archive.h"
+#include "app/install/windows/win_world.h"
+#include "platform/base/win_path.h"
+
+namespace torva::nexory {
+namespace {
+
+constexpr const char* cancelledText = "Installation annul\xC3\xA9" "e. Aucun plugin remplac\xC3\xA9.";
+
+}  // namespace
+
+replace::Step WinWorld::fetch(const replace::Request&, const std::vector<std::string>& wanted) {
+    const int count = static_cast<int>(wanted.size());
+    for (int index = 0; index < count; ++index) {
+        if (cancelled != nullptr && cancelled->load()) throw std::runtime_error(cancelledText);
+        const std::string& format = wanted[static_cast<std::size_t>(index)];
+        TargetFolder& target = targetFolders.at(format);
+        const std::string path = download(format, index, count);
+        const std::vector<std::uint8_t> bytes = readArchiveFile(path);
+        std::string reason;
+        DeliveryArchive archive = checkDeliveryArchive(*target.format, bytes, reason);
+        if (!archive.ok) {
+            replace::Step refused;
+            refused.cause = "security";
+            refused.format = format;
+            refused.step = "open-delivery";
+            refused.detail = reason;
+            refused.place = target.kind;
+            return refused;
+        }
+        target.entryName = archive.name;
+        target.content = std::move(archive.bytes);
+        target.place = platform::joinPath(target.folder, archive.name);
+    }
+    if (cancelled != nullptr && cancelled->load()) throw std::runtime_error(cancelledText);
+    if (progress) progress(juce::String::fromUTF8("Installation\xE2\x80\xA6"), 95);
+    return {};
+}
+
+}  // namespace torva::nexory

@@ -1,0 +1,70 @@
+// The last check before anything moves: room for the delivery, the account's
+// reserve, and the updater service when the plan needs it.
+#include "app/install/folder_checks.h"
+#include "app/install/windows/reserve.h"
+#include "app/install/windows/win_world.h"
+#include "platform/base/known_folders.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+
+namespace torva::nexory {
+namespace {
+
+constexpr std::int64_t roomBeyondDelivery = 67108864;  // 64 MiB
+
+replace::Step refusal(const char* cause, const char* step, const char* detail, std::int32_t code = 0) {
+    replace::Step refused;
+    refused.cause = cause;
+    refused.step = step;
+    refused.detail = detail;
+    refused.code = code;
+    return refused;
+}
+
+}  // namespace
+
+std::int64_t deliveryNeed(const juce::var& delivery, const std::vector<std::string>& formats) {
+    std::int64_t size = 0;
+    if (const auto* artifacts = delivery.getProperty("artifacts", juce::var()).getArray()) {
+        for (const auto& artifact : *artifacts) {
+            const std::string format = artifact.getProperty("format", juce::var()).toString().toStdString();
+            if (std::find(formats.begin(), formats.end(), format) == formats.end()) continue;
+            const auto bytes = static_cast<std::int64_t>(static_cast<juce::int64>(artifact.getProperty("size", juce::var())));
+            if (bytes >= 1) size += bytes;
+        }
+    }
+    return 4 * size + roomBeyondDelivery;
+}
+
+replace::Step WinWorld::prepare(const replace::Request&, const std::vector<std::string>& wanted, bool serviceMoves) {
+    const std::int64_t need = deliveryNeed(delivery, wanted);
+    if (const auto free = platform::freeSpace(userTemporaryFolder());
+        free && *free < static_cast<std::uint64_t>(need))
+        return refusal("disk-full", "check", "the temporary folder");
+
+    if (ground.reserveFolder.empty())
+        return refusal("system-refused", "reserve", "the account's reserve cannot be made");
+    std::error_code error;
+    if (!makeFolderChain(ground.reserveFolder, error))
+        return refusal("system-refused", "reserve", "the account's reserve cannot be made", error.value());
+
+    bool serviceNeeded = serviceMoves;
+    for (const auto& format : wanted)
+        if (const auto target = targetFolders.find(format); target != targetFolders.end() && target->second.byService)
+            serviceNeeded = true;
+    if (!serviceNeeded) return {};
+
+    if (!ground.serviceQuestion) return refusal("service", "check", "absent");
+    if (!serviceAsked || (serviceMoves && !serviceAskedForMoves)) {
+        serviceSeen = ground.serviceQuestion(serviceMoves);
+        serviceAsked = true;
+        serviceAskedForMoves = serviceMoves;
+    }
+    if (!serviceSeen.answered) return refusal("service", "check", "absent");
+    if (serviceSeen.updaterTooOld) return refusal("service", "check", "too old to replace itself");
+    if (serviceSeen.denied) return refusal("service", "check", "denied");
+    if (serviceMoves && serviceSeen.level < 2) return refusal("service", "check", "older than this request");
+    return {};
+}
+
+}  // namespace torva::nexory

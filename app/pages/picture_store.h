@@ -1,0 +1,76 @@
+#pragma once
+// The decoded catalogue pictures kept in memory under a byte budget, with
+// the pictures derived from them (colour samples, framed visuals) kept
+// beside their source. The least recently used entry goes first, but never
+// one used within the last `minAgeMs`: the store may stay over its budget
+// rather than drop what is on screen. Not locked: its owner locks.
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace torva::nexory::ui {
+
+class PictureStore {
+public:
+    // Milliseconds of a counter that may wrap (differences are unsigned 32-bit).
+    using Clock = std::function<std::uint32_t()>;
+
+    struct Entry {
+        juce::Image picture;
+        std::uint64_t generation = 0;  // a stored picture's stamp; a variant's source stamp
+        std::uint64_t identity = 0;    // content identity of a download; 0 for disk loads and variants
+        std::uint64_t lastUse = 0;
+        std::uint32_t lastUseTime = 0;
+    };
+
+    PictureStore(std::uint64_t budgetBytes, std::uint32_t minAgeMs, Clock clock);
+
+    // "<key>|<width>x<height>/cut" or ".../whole".
+    static juce::String variantKey(const juce::String& key, int width, int height, bool cut);
+    // width × height × 4; 0 for an empty picture.
+    static std::uint64_t bytesOf(const juce::Image& picture);
+
+    // Stores the picture under the key and returns what the store holds: the
+    // stored picture when the identity is not 0 and equals the stored one
+    // (nothing else changes), else the new picture (the old one and its
+    // variants gone). An empty key or picture stores nothing.
+    juce::Image put(const juce::String& key, const juce::Image& picture, std::uint64_t identity);
+    // The stored picture, its use stamped; empty when none.
+    juce::Image use(const juce::String& key);
+    // The stored picture's generation when `source` is that very picture
+    // (same pixel data); 0 otherwise.
+    std::uint64_t generationOf(const juce::String& key, const juce::Image& source) const;
+    // The variant made from that generation of the key's picture, its use
+    // stamped; empty when none.
+    juce::Image useVariant(const juce::String& key, std::uint64_t generation, int width, int height, bool cut);
+    // Kept only while the key's stored picture is still that generation.
+    void putVariant(const juce::String& key, std::uint64_t generation, int width, int height, bool cut,
+                    const juce::Image& picture);
+    // Evicts least recently used entries old enough until within budget.
+    void trim();
+    void clear();
+
+    std::uint64_t usedBytes() const { return used; }
+    std::uint64_t budget() const { return budgetBytes; }
+    bool holds(const juce::String& key) const { return pictures.count(key) > 0; }
+    bool holdsVariant(const juce::String& key, int width, int height, bool cut) const {
+        return variants.count(variantKey(key, width, height, cut)) > 0;
+    }
+
+private:
+    void stamp(Entry& entry, std::uint32_t now);
+    void removeVariantsOf(const juce::String& key);
+
+    std::uint64_t budgetBytes;
+    std::uint64_t used = 0;
+    std::uint32_t minAgeMs;
+    Clock clock;
+    std::map<juce::String, Entry> pictures;
+    std::map<juce::String, Entry> variants;
+    std::uint64_t lastGeneration = 0;
+    std::uint64_t lastUse = 0;
+};
+
+}  // namespace torva::nexory::ui

@@ -1,0 +1,47 @@
+#pragma once
+// The names of the "pending" folder of "Updates", shared by the desktop
+// application, which writes there, and the updater, which acts on what it
+// finds: the names of every kind of request and hand-over file, and the one
+// form of temporary name under which the application writes each of them
+// before it moves the complete file to its name.
+//
+// Temporary names: "~" + stem + ".writing", the stem 1 to 64 characters,
+// each an ASCII lower-case letter, a digit or "-"; `temporaryName` makes it
+// from the stem of the grant files ("%08lx%08lx-%lu-%u": FILETIME high and
+// low halves, process id, counter), e.g. "~01dc2b4f3a5e6d70-4242-7.writing".
+// A writer creates the file under such a name (new, not shared), writes and
+// flushes it, then renames it to the request's name; it never renames over
+// another file. The updater leaves a temporary name alone for
+// `temporaryNameSeconds` after its creation and removes it afterwards, as it
+// removes at once every name that is neither a request nor a temporary name.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace torva::nexory::updates::pending {
+
+// Requests, by their form (the passes judge the rest of the name).
+inline constexpr std::string_view installPrefix = "install-";  // "install-<format id>-<file name>"
+inline constexpr std::string_view olderPrefix = "older-";      // "older-...req"
+inline constexpr std::string_view removePrefix = "remove-";    // "remove-...req"
+inline constexpr std::string_view legacyPrefix = "legacy-";    // "legacy-...req"
+inline constexpr std::string_view requestSuffix = ".req";
+// The folder's marker, made by repair.
+inline constexpr std::string_view keepMarker = ".keep";
+// The program updates' hand-over files (names compared ignoring ASCII case).
+inline constexpr std::string_view handOverNames[] = {"update.zip", "update.sig", "update.version", "agent.zip",
+                                                     "agent.sig",  "updater.zip", "updater.sig"};
+
+// Whether the updater acts on a file of that name: an install, older, remove
+// or legacy request, a hand-over file, or the marker.
+bool isRequestName(std::string_view name);
+
+inline constexpr std::string_view temporaryPrefix = "~";
+inline constexpr std::string_view temporarySuffix = ".writing";
+// How long the updater leaves a temporary name alone after its creation.
+inline constexpr std::int64_t temporaryNameSeconds = 600;
+
+std::string temporaryName(std::uint64_t fileTime, std::uint32_t processId, std::uint32_t counter);
+bool isTemporaryName(std::string_view name);
+
+}  // namespace torva::nexory::updates::pending

@@ -1,0 +1,82 @@
+// The real agent under one user's flood of idle connections, more than the
+// agent may open descriptors: another user's client is still answered.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/pipes/local_pipe.h"
+#include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
+#include "support/account_worker.h"
+#include "tests/agent/service/agent_service_fixture.h"
+
+namespace {
+
+using agent_testing::AgentMachineTest;
+using testing_support::AccountWorker;
+namespace winerr = platform::winerr;
+
+// The soft limit of open files of a process, from the host's view of it.
+std::size_t openFilesLimit(std::uint32_t pid) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    for (std::string line; std::getline(limits, line);)
+        if (line.starts_with("Max open files")) return std::stoul(line.substr(26));
+    return 0;
+}
+
+class AgentFloodTest : public AgentMachineTest {
+protected:
+    void SetUp() override {
+        // The service manager, and so the agent it starts, begin with the
+        // host's usual default of 1024 descriptors (the agent may raise it);
+        // the flood below outnumbers whatever the agent has.
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        const rlimit kept = files;
+        files.rlim_cur = std::min<rlim_t>(files.rlim_cur, 1024);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        AgentMachineTest::SetUp();
+        ::setrlimit(RLIMIT_NOFILE, &kept);
+        if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid";
+        ASSERT_TRUE(platform::addInteractiveUser("alice"));
+        ASSERT_TRUE(platform::addInteractiveUser("bob"));
+        agent_ = runAgent();
+    }
+    platform::ServiceHandle agent_;
+};
+
+TEST_F(AgentFloodTest, OneUsersIdleConnectionsLeaveTheAgentToTheOthers) {
+    const auto status = platform::queryServiceStatusEx(agent_);
+    ASSERT_TRUE(status);
+    const std::size_t flood = openFilesLimit(status->processId) + 500;
+    ASSERT_GT(flood, 500u);
+    AccountWorker bob("bob", [flood] {
+        // Connections are made as fast as the agent's queue takes them.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::size_t made = 0;
+        while (made < flood && std::chrono::steady_clock::now() < until) {
+            auto pipe = platform::connectPipe(agent_testing::agentPipe);
+            if (!pipe) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            new platform::PipeConnection(std::move(*pipe));  // held until bob's process ends
+            ++made;
+        }
+        return made == flood ? winerr::success : winerr::waitTimeout;
+    });
+    ASSERT_EQ(bob.setupResult(), winerr::success);
+    const std::string client = "C:\\Program Files\\Studio\\hostapp.exe";
+    install(testing_support::buildDir() / "test-programs" / "agent_test_client", client);
+    const std::string line =
+        testing_support::runProgramAs("alice", machine.host(client).string(), {}, std::chrono::seconds(20));
+    EXPECT_EQ(line, "hello=0 hostQuery=14 NEXORY_NOT_RECOGNISED\n");
+}
+
+}  // namespace
