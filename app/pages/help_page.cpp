@@ -85,7 +85,8 @@ HelpPage::HelpPage(Actions& a, const Session& s, const juce::String& topic) : He
 
 HelpPage::~HelpPage() {
     juce::Desktop::getInstance().removeFocusChangeListener(this);
-    if (help != nullptr && editorShown) {
+    // Unless a page built in this one's place has already taken the editor.
+    if (help != nullptr && editorShown && isParentOf(&help->message)) {
         help->message.onReturnKey = nullptr;
         removeChildComponent(&help->message);
     }

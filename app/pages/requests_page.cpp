@@ -127,8 +127,11 @@ RequestsPage::~RequestsPage() {
     supportUi->listScroll = listViewport.getViewPositionY();
     if (threadViewport != nullptr && argument.isNotEmpty())
         supportUi->threadScroll[argument] = threadViewport->getViewPositionY();
-    supportUi->replyEditor.onTextChange = nullptr;
-    supportUi->replyKeys.action = nullptr;
+    // Unless a page built in this one's place has already taken the editor.
+    if (isParentOf(&supportUi->replyEditor)) {
+        supportUi->replyEditor.onTextChange = nullptr;
+        supportUi->replyKeys.action = nullptr;
+    }
     listViewport.setViewedComponent(nullptr, false);
     if (threadViewport != nullptr) threadViewport->setViewedComponent(nullptr, false);
 }

@@ -133,7 +133,9 @@ WritePage::WritePage(Actions& a, const Session& s, const juce::String& argument)
 }
 
 WritePage::~WritePage() {
-    if (supportUi == nullptr) return;
+    // A page built in this one's place has already taken the editor and set
+    // its own callbacks.
+    if (supportUi == nullptr || !isParentOf(&supportUi->requestEditor)) return;
     supportUi->requestEditor.onTextChange = nullptr;
     supportUi->requestKeys.action = nullptr;
 }

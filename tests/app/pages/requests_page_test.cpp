@@ -168,6 +168,27 @@ TEST(RequestsPage, SendingAReply) {
     EXPECT_TRUE(help_testing::spokenTexts(refused).contains(ui::textWith(Text::helpSendRate, {{"n", "2"}})));
 }
 
+// The thread's page built again (a new reply, a picture) before the old one
+// goes: the reply box keeps typing into the draft and Ctrl+Return still sends.
+TEST(RequestsPage, ThePageBuiltInItsPlaceKeepsTheReplyDraftAndTheKeys) {
+    SupportRig rig;
+    rig.thread(id(1), "One");
+    rig.loaded(id(1), 2);
+    auto first = std::make_unique<ui::RequestsPage>(rig.actions, rig.session, id(1));
+    rig.show(*first, 1280, 800);
+    ui::RequestsPage second(rig.actions, rig.session, id(1));
+    first.reset();
+    rig.show(second, 1280, 800);
+    auto& editor = rig.actions.support->replyEditor;
+    editor.setText("Thanks, it works again.", juce::sendNotification);
+    look_tests::pump(10);
+    EXPECT_EQ(rig.box.draft(id(1)), "Thanks, it works again.");
+    EXPECT_TRUE(rig.actions.support->replyKeys.keyPressed(
+        juce::KeyPress(juce::KeyPress::returnKey, juce::ModifierKeys::ctrlModifier, 0), &editor));
+    look_tests::pump(10);
+    EXPECT_EQ(rig.box.calls, juce::StringArray{"reply " + id(1)});
+}
+
 TEST(RequestsPage, PicturesUpToTheLimitAndTheSizesOfFiles) {
     SupportRig rig;
     rig.thread(id(1), "One");

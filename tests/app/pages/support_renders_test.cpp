@@ -246,7 +246,7 @@ TEST_P(SupportRenders, WritePage) {
     }
     rig->actions.support->writeKind = 0;
     rig->actions.support->choosePluginError = true;
-    rig->actions.support->requestEditor.setText("Sonwick stops after a minute.", juce::dontSendNotification);
+    rig->box.setDraft(inbox::newRequestKey, "Sonwick stops after a minute.");
     rig->box.addPicture(inbox::newRequestKey, "C:\\Users\\ana\\Desktop\\screenshot.png");
     for (const auto& size : sizes) {
         ui::WritePage page(rig->actions, rig->session, {});

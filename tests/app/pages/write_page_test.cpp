@@ -105,6 +105,26 @@ TEST(WritePage, OneProductGoesWithItsVersionAndOtherGoesWithout) {
     }
 }
 
+// The shell builds the new page before it drops the old one: the old one's
+// end must leave the new one's editor callbacks in place, or what is typed
+// next never reaches the draft and a rebuild wipes it.
+TEST(WritePage, ThePageBuiltInItsPlaceKeepsTheDraftAndTheKeys) {
+    WriteRig rig;
+    rig.ui().writeKind = 4;
+    auto first = std::make_unique<ui::WritePage>(rig.actions, rig.session, juce::String());
+    rig.show(*first, 1280, 800);
+    ui::WritePage second(rig.actions, rig.session, {});
+    first.reset();
+    rig.show(second, 1280, 800);
+    rig.ui().requestEditor.setText("Nexory does not start after the update.", juce::sendNotification);
+    look_tests::pump(10);
+    EXPECT_EQ(rig.box.draft(inbox::newRequestKey), "Nexory does not start after the update.");
+    EXPECT_TRUE(rig.ui().requestKeys.keyPressed(
+        juce::KeyPress(juce::KeyPress::returnKey, juce::ModifierKeys::ctrlModifier, 0), &rig.ui().requestEditor));
+    look_tests::pump(10);
+    EXPECT_EQ(rig.box.calls, juce::StringArray{"write other "});
+}
+
 TEST(WritePage, WhilePreparingAPictureTheSendWaits) {
     WriteRig rig;
     rig.ui().writeKind = 4;
