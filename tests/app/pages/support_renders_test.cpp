@@ -219,6 +219,8 @@ TEST_P(SupportRenders, RequestsListAndThread) {
     auto& reply = rig->box.outgoing[id(1)];
     reply.text = "Here is the log you asked for.";
     reply.failure = 2;
+    rig->actions.support->scrolledThreadId = {};  // opened at the newest message, the failed reply
+    rig->actions.support->threadScroll.clear();
     ui::RequestsPage failed(rig->actions, rig->session, id(1));
     shoot(failed, sizes[2], "requests-failed");
 }
