@@ -169,6 +169,30 @@ protected:
         });
     }
 
+    // A digest of the whole screen.
+    std::string screenSum() {
+        FILE* pipe = ::popen(("xwd -root -silent -display " + display.name() + " | md5sum").c_str(), "r");
+        std::string text;
+        char buffer[128];
+        for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+        if (pipe != nullptr) ::pclose(pipe);
+        return text;
+    }
+    // The screen unchanged for a second: a step that moves its rows or
+    // prepares a picture has come to its end.
+    bool settled(std::chrono::milliseconds within = 20s) {
+        std::string last = screenSum();
+        return eventually(
+            [&] {
+                std::this_thread::sleep_for(1s);
+                const std::string now = screenSum();
+                const bool same = now == last;
+                last = now;
+                return same;
+            },
+            within);
+    }
+
     std::string hostText(const char* winPath) {
         const auto host = machine.host(winPath);
         return fs::exists(host) ? ts::readHostFile(host) : std::string();
@@ -233,7 +257,7 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     click(supportTabX, supportTabY);
     screenshot("home");
     click(1532, 180);  // Start diagnostics
-    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(settled()) << "the diagnostic comes to its result";
     screenshot("result");
     click(452, 300);  // the message box
     type("Quorvel opens empty in REAPER since the last update.");
@@ -253,7 +277,7 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     click(525, 482);  // Attach an image
     screenshot("file-dialog");
     doubleClick(647, 319);  // screenshot.png in alice's Desktop
-    std::this_thread::sleep_for(1500ms);  // the picture is prepared
+    ASSERT_TRUE(settled()) << "the picture is prepared";
     screenshot("picture-chip");
     click(401, 532);  // Send, now below the picture
     juce::var thread;
@@ -274,7 +298,7 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
                    "{\"answer\": {\"id\": \"" + id + "\", \"body\": \"Please reinstall Nexory from the website.\"}}");
     click(116, 245);    // Back to Support
     click(1606, 323);   // View all
-    std::this_thread::sleep_for(1500ms);  // the thread is read
+    ASSERT_TRUE(settled()) << "the thread is read";
     screenshot("requests");
     click(834, 416);  // the reply box under the two messages
     type("Reinstalled, it starts again. Thank you.");
