@@ -9,6 +9,8 @@
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
 #include "app/pages/account_screens.h"
+#include "app/pages/catalogue_screens.h"
+#include "app/pages/layout_blocks.h"
 #include "app/panel/nexory_panel.h"
 #include "app/program/support_parts.h"
 #include "app/reports/usage_hooks.h"
@@ -21,14 +23,17 @@ namespace torva::nexory {
 std::unique_ptr<ui::WindowContent> makeMainPanel() {
     PanelParts parts;
     const std::string folder = appearance::settingsFolder();
-    // The pages that exist so far: the account and settings pages, the help
-    // and support pages.
+    // The pages that exist so far: the catalogue pages, the account page,
+    // the settings page and the help and support pages; the home page's slot
+    // stays empty.
+    ui::installPageBlocks();
     parts.shell.pages = [](const ui::PageRequest& request, ui::Actions& actions,
                            const ui::Session& session) -> std::unique_ptr<ui::Screen> {
         if (request.page == ui::Page::account)
             return ui::accountScreen(request.accountPage ? "migration" : request.argument, actions, session,
                                      request.hooks.theme);
-        return supportPage(request, actions, session);
+        if (auto support = supportPage(request, actions, session)) return support;
+        return ui::catalogueScreen(request.page, request.argument, actions, session, request.hooks.search);
     };
     parts.helpCard = true;
     parts.inbox = inbox::engineHolder().get();
