@@ -1,6 +1,6 @@
 // The page actions the shell's constructor fills, and their bodies.
 #include "app/shell/shell.h"
-#include "app/shell/notice.h"
+#include "app/actions/notices.h"
 
 #include "app/core/gesture.h"
 #include "app/look/actions_menu.h"
@@ -52,7 +52,7 @@ void Shell::fillActions(std::function<void()> refreshAccount, std::function<void
     };
     actions.openLink = [this](const juce::String& url, const char* purpose) {
         if (actions.help != nullptr)
-            actions.help->openLink(url, purpose);
+            actions.help->open(url, purpose);
     };
     if (installer == nullptr)
         return;
