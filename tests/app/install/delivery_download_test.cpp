@@ -285,7 +285,9 @@ TEST_F(DeliveryDownload, TheSampleCataloguesArchivesPassEveryCheck) {
             }
         }
     }
-    EXPECT_EQ(checked, 9);
+    // Every archive made for the catalogue was downloaded and checked.
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(checked, digests.getDynamicObject()->getProperties().size());
 }
 
 }  // namespace
