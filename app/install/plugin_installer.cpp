@@ -264,6 +264,21 @@ bool PluginInstaller::start(const juce::String& apiOrigin, const juce::var& deli
     return true;
 }
 
+bool PluginInstaller::relocate(const juce::String& format) {
+    writeLogLine("installer: move of " + utf8(format) + " refused");
+    return false;
+}
+
+bool PluginInstaller::remove(const juce::String& productId) {
+    writeLogLine("installer: uninstall of " + utf8(productId) + " refused");
+    return false;
+}
+
+bool PluginInstaller::removeFormats(const formats::PerProduct& unwanted) {
+    writeLogLine("installer: removal of " + std::to_string(unwanted.size()) + " products' formats refused");
+    return false;
+}
+
 void PluginInstaller::failInstall(const juce::String& text, const juce::String& detail, const juce::String& step,
                                   int code) {
     std::lock_guard lock(mutex_);

@@ -28,7 +28,7 @@ struct Ground;
 replace::Outcome lookOn(Ground& ground, const juce::var& delivery, const std::vector<std::string>& formats,
                         replace::Request request);
 
-class PluginInstaller {
+class PluginInstaller : public Installer {
 public:
     using Options = Installer::Options;
     using LinkSource = Installer::LinkSource;
@@ -38,33 +38,38 @@ public:
 
     PluginInstaller() = default;
     // Cancels the operation under way and waits for its thread.
-    ~PluginInstaller();
+    ~PluginInstaller() override;
     PluginInstaller(const PluginInstaller&) = delete;
     PluginInstaller& operator=(const PluginInstaller&) = delete;
 
     // Checks the delivery and starts the install; false, changing nothing
     // but a "not-started" gesture for a refused delivery, while busy.
-    bool start(const juce::String& apiOrigin, const juce::var& delivery, const Options& options);
+    bool start(const juce::String& apiOrigin, const juce::var& delivery, const Options& options) override;
+    // This installer runs installs only: a move, an uninstall or a removal
+    // of unticked formats is refused, changing nothing on disk.
+    bool relocate(const juce::String& format) override;
+    bool remove(const juce::String& productId) override;
+    bool removeFormats(const formats::PerProduct& unwanted) override;
 
     // What an install would find and decide here, changing nothing: code 0
     // when nothing would stop it. On the caller's thread; not busy.
     replace::Outcome look(const juce::var& delivery, const Options& options);
 
-    InstallProgress progress();
+    InstallProgress progress() override;
     replace::Outcome lastOutcome();
     // Sets the cancel flag; returns its former value.
-    bool cancel();
-    void setFormats(const formats::Settings& settings);
-    void setFolders(const folders::Settings& settings);
+    bool cancel() override;
+    void setFormats(const formats::Settings& settings) override;
+    void setFolders(const folders::Settings& settings) override;
     void setProgress(juce::String text, int percent);
-    void setLinkSource(LinkSource source);
-    void setFilesOrigin(const juce::String& origin);
+    void setLinkSource(LinkSource source) override;
+    void setFilesOrigin(const juce::String& origin) override;
     void setDataFolder(const juce::String& folder);
     void setPlaces(std::function<std::vector<FoundPlace>()> places);
     void setInstalledCopies(InstalledCopies copies);
     formats::Settings formatSettings();
     // Takes out the formats installs added to products' chosen formats.
-    formats::PerProduct takeAddedFormats();
+    formats::PerProduct takeAddedFormats() override;
 
 private:
     // Claims the operation slot: false while an operation runs. The busy

@@ -34,7 +34,7 @@ void pause() {
 }
 
 std::string answersFile() {
-    const std::string folder = updatesFolder();
+    const std::string folder = serviceUpdatesFolder();
     return folder.empty() ? std::string() : platform::joinPath(folder, "last-result.txt");
 }
 
@@ -52,13 +52,13 @@ UpdaterSeams& updaterSeams() {
 std::string missingPartText() { return ui::text(ui::Text::installerServiceMissing).toStdString(); }
 std::string tooLongText() { return ui::text(ui::Text::installerTooLong).toStdString(); }
 
-std::string updatesFolder() {
+std::string serviceUpdatesFolder() {
     const std::string folder = programFolder();
     return folder.empty() ? std::string() : platform::joinPath(folder, names::updatesFolderName);
 }
 
 std::string pendingFolderPath() {
-    const std::string folder = updatesFolder();
+    const std::string folder = serviceUpdatesFolder();
     return folder.empty() ? std::string() : platform::joinPath(folder, names::pendingFolderName);
 }
 
@@ -114,14 +114,14 @@ void ensureUpdaterRan() {
     if (ran != 0) throw std::runtime_error(missingPartText());
 }
 
-std::uint64_t lastResultStamp() {
+std::uint64_t answersStamp() {
     const std::string file = answersFile();
     if (file.empty()) return 0;
     const auto info = platform::fileInfo(file);
     return info ? info->lastWriteTime : 0;
 }
 
-std::vector<std::string> readLastResult() {
+std::vector<std::string> readAnswers() {
     std::vector<std::string> lines;
     const std::string file = answersFile();
     if (file.empty()) return lines;
@@ -142,8 +142,8 @@ std::vector<std::string> readLastResult() {
 }
 
 std::vector<std::string> readAnswersIfChanged(std::uint64_t stamp) {
-    if (lastResultStamp() == stamp) return {};
-    return readLastResult();
+    if (answersStamp() == stamp) return {};
+    return readAnswers();
 }
 
 std::string answerOf(const std::vector<std::string>& lines, const std::string& id) {

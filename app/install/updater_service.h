@@ -23,7 +23,7 @@ inline constexpr std::size_t answerLineLimit = 511;
 inline constexpr std::size_t answerLinesTaken = 256;
 
 // "<program folder>\Updates", "...\Updates\pending"; empty when unknown.
-std::string updatesFolder();
+std::string serviceUpdatesFolder();
 std::string pendingFolderPath();
 // The pending folder; throws the missing-part text unless it is a folder.
 std::string existingPendingFolder();
@@ -37,10 +37,10 @@ int startUpdaterService(std::uint32_t* lastError = nullptr, std::uint32_t* exitC
 void ensureUpdaterRan();
 
 // The answers file's last-write time; 0 when unknown.
-std::uint64_t lastResultStamp();
+std::uint64_t answersStamp();
 // At most 256 lines of at most 511 bytes, trailing CR and spaces removed,
 // empty lines dropped.
-std::vector<std::string> readLastResult();
+std::vector<std::string> readAnswers();
 std::vector<std::string> readAnswersIfChanged(std::uint64_t stamp);
 // The text after "<id> " in the first line that starts so; empty when none.
 std::string answerOf(const std::vector<std::string>& lines, const std::string& id);

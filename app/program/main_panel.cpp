@@ -5,6 +5,9 @@
 #include "app/core/service_hooks.h"
 #include "app/core/settings_hooks.h"
 #include "app/core/window_placement.h"
+#include "app/install/inventory_share.h"
+#include "app/install/outcome_texts.h"
+#include "app/install/plugin_installer.h"
 #include "app/look/appearance_document.h"
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
@@ -39,6 +42,26 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     };
     parts.helpCard = true;
     parts.inbox = inbox::engineHolder().get();
+    parts.shell.installer = [] { return std::make_unique<PluginInstaller>(); };
+    parts.shell.inventory = [] { return std::make_unique<InventoryShare>(); };
+    // The summary reads the shell's own facts of the product; the shell is
+    // the panel's, made below.
+    auto shown = std::make_shared<juce::Component::SafePointer<NexoryPanel>>();
+    parts.shell.services.outcomeSummary = [shown](const InstallProgress& progress, bool redoneAfterDaw) {
+        QueueFacts facts;
+        if (auto* shell = *shown != nullptr ? (*shown)->shellView() : nullptr) {
+            const auto& session = shell->currentSession();
+            if (const auto* product = findProduct(session, progress.subject)) {
+                facts.version = product->installation()["version"].toString().toStdString();
+                facts.installed = session.installed.hasCopy(product->field("productId"));
+            }
+            facts.migrating = session.migration.busy();
+            const auto& failures = shell->failureCounts();
+            if (const auto found = failures.find(progress.subject); found != failures.end())
+                facts.failuresInARow = found->second.count;
+        }
+        queueOutcomeSummary(progress, redoneAfterDaw, facts);
+    };
     parts.shell.settingsFolder = folder;
     parts.shell.filesOrigin = appsettings::downloadOrigin;
     parts.settingsFolder = folder;
@@ -87,6 +110,7 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     };
 
     auto panel = std::make_unique<NexoryPanel>(std::move(parts));
+    *shown = panel.get();
     panel->configureTheme(folder, !appearance::studioTheme(folder).present);
     supportTokenSource() = [shown = juce::Component::SafePointer<NexoryPanel>(panel.get())]()
         -> std::shared_ptr<supportsend::Token> {

@@ -1,0 +1,96 @@
+#include "app/install/inventory_share.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "support/temp_machine.h"
+
+namespace torva::nexory {
+namespace {
+
+// A scan that waits until the test lets it go, counting its runs.
+struct HeldScan {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int runs = 0;
+
+    InventoryShare::Scan scan() {
+        return [this](const std::atomic<bool>*, const folders::Settings&) {
+            std::unique_lock lock(mutex);
+            ++runs;
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+            ui::InstalledCopy copy;
+            copy.productId = "aurelia-verb";
+            copy.format = "vst3";
+            copy.version = "2.1.0";
+            return std::vector<ui::InstalledCopy>{copy};
+        };
+    }
+    void waitForRun() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return runs > 0; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+void waitUntilIdle(InventoryShare& share) {
+    for (int i = 0; i < 2000 && share.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(InventoryShare, OnePassAtATimePublishesItsCopiesAndCountsEveryChange) {
+    testing_support::TempMachine machine;
+    HeldScan held;
+    InventoryShare share(held.scan());
+    EXPECT_FALSE(share.snapshot().known);
+
+    share.processLeftovers();
+    held.waitForRun();
+    share.processLeftovers();  // a pass runs: nothing is queued
+    held.release();
+    waitUntilIdle(share);
+    EXPECT_EQ(held.runs, 1);
+
+    const ui::Installed first = share.snapshot();
+    EXPECT_TRUE(first.known);
+    ASSERT_EQ(first.copies.size(), 1u);
+    EXPECT_EQ(first.copies[0].productId, "aurelia-verb");
+    EXPECT_EQ(share.byFolder().size(), 4u);
+
+    formats::Settings formats;
+    formats.choosing = true;
+    share.setFormats(formats);
+    const ui::Installed second = share.snapshot();
+    EXPECT_NE(second.revision, first.revision);
+    EXPECT_TRUE(second.formats.choosing);
+
+    share.processLeftovers();
+    waitUntilIdle(share);
+    EXPECT_EQ(held.runs, 2);
+    EXPECT_NE(share.snapshot().revision, second.revision);
+}
+
+TEST(InventoryShare, ClosingDuringAPassWaitsForItsThread) {
+    testing_support::TempMachine machine;
+    HeldScan held;
+    auto share = std::make_unique<InventoryShare>(held.scan());
+    share->processLeftovers();
+    held.waitForRun();
+    std::thread closer([&] { share.reset(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    held.release();
+    closer.join();
+    EXPECT_EQ(held.runs, 1);
+}
+
+}  // namespace
+}  // namespace torva::nexory
