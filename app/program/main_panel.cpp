@@ -5,6 +5,7 @@
 #include "app/core/service_hooks.h"
 #include "app/core/settings_hooks.h"
 #include "app/core/window_placement.h"
+#include "app/diagnostic/client_advice.h"
 #include "app/look/appearance_document.h"
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
@@ -13,8 +14,10 @@
 #include "app/pages/layout_blocks.h"
 #include "app/panel/nexory_panel.h"
 #include "app/program/support_parts.h"
+#include "app/reports/help_loop.h"
 #include "app/reports/incident.h"
 #include "app/reports/incident_checks.h"
+#include "app/reports/incident_sender.h"
 #include "app/reports/usage_hooks.h"
 #include "app/reports/usage_question_screen.h"
 #include "app/support/inbox_engine.h"
@@ -77,6 +80,14 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     };
     parts.shell.services.usageInstalled = [](const InstallProgress& progress) {
         if (auto& hook = usage::installHook()) hook(progress.subject);
+    };
+    // The help loop's memory lives with the shell that holds this check.
+    parts.shell.services.adviceCheck = [loop = std::make_shared<incidents::HelpLoopState>()](
+                                           const diagnostic::Findings& findings) {
+        std::vector<incidents::AdviceShown> shown;
+        for (const auto& item : findings.clientAdvice)
+            shown.push_back({diagnostic::clientAdviceName(item.code), item.productId, item.format, item.cause});
+        incidents::helpLoopCheck(*loop, shown, findings.incomplete, incidents::utcNow());
     };
     // The covers come from the catalogue's picture loader once the program has one.
     parts.shell.usageQuestion = [](std::vector<ui::UsageQuestionPlugin> plugins, std::shared_ptr<ui::CatalogueImages>,
