@@ -9,6 +9,8 @@
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
 #include "app/pages/account_screens.h"
+#include "app/pages/catalogue_screens.h"
+#include "app/pages/layout_blocks.h"
 #include "app/panel/nexory_panel.h"
 #include "app/reports/usage_hooks.h"
 #include "app/reports/usage_question_screen.h"
@@ -19,13 +21,15 @@ namespace torva::nexory {
 std::unique_ptr<ui::WindowContent> makeMainPanel() {
     PanelParts parts;
     const std::string folder = appearance::settingsFolder();
-    // The pages that exist so far: the account page and the settings page.
+    // The pages that exist so far: the catalogue pages, the account page and
+    // the settings page; the home page's slot stays empty.
+    ui::installPageBlocks();
     parts.shell.pages = [](const ui::PageRequest& request, ui::Actions& actions,
                            const ui::Session& session) -> std::unique_ptr<ui::Screen> {
         if (request.page == ui::Page::account)
             return ui::accountScreen(request.accountPage ? "migration" : request.argument, actions, session,
                                      request.hooks.theme);
-        return nullptr;
+        return ui::catalogueScreen(request.page, request.argument, actions, session, request.hooks.search);
     };
     parts.shell.settingsFolder = folder;
     parts.shell.filesOrigin = appsettings::downloadOrigin;

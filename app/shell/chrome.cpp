@@ -20,6 +20,7 @@
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
 #include "app/look/ui_clock.h"
+#include "app/pages/plugins_catalogue.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -478,6 +479,8 @@ void Shell::togglePublicView() {
     if (draftWasOn)
         setDraftAppearance(false);
     const bool hadFocus = publicViewButton->hasKeyboardFocus(false);
+    // The preview starts from the catalogue's defaults every time.
+    resetPublicPageState();
     publicView.reset(new Shell(PublicView{}, *this));
     publicView->setBounds(getBounds());
     setVisible(false);

@@ -1,6 +1,6 @@
 // The page actions the shell's constructor fills, and their bodies.
 #include "app/shell/shell.h"
-#include "app/shell/notice.h"
+#include "app/actions/notices.h"
 
 #include "app/core/gesture.h"
 #include "app/look/actions_menu.h"

@@ -25,6 +25,9 @@ const Shape shapes[] = {
     {"cedar-eq-cover-", 600, 800, false},       // portrait
     {"dune-delay-cover-", 1600, 860, false},    // banner
     {"studio-lune-cover-", 1600, 900, true},
+    {"atelier-ondes-cover-", 1800, 600, false},  // a creator's wide banner
+    {"atelier-ondes-logo-", 400, 400, false},
+    {"fable-keys-cover-", 900, 900, false},
     // The limits: one pixel too wide, and the largest taken (held at 1600).
     {"limit-too-wide-", 2401, 10, false},
     {"limit-largest-", 2400, 1200, false},

@@ -4,7 +4,7 @@
 #include "tests/app/shell/shell_rig.h"
 
 #include "app/look/text_lookup.h"
-#include "app/shell/notice.h"
+#include "app/actions/notices.h"
 #include "app/actions/open_link.h"
 #include "tests/app/support/support_test_support.h"
 

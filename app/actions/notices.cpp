@@ -1,9 +1,10 @@
+#include "app/actions/notices.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/actions/actions.h"
 #include "app/actions/open_link.h"
 #include "app/look/text_lookup.h"
-#include "app/shell/notice.h"
 #include "app/store/builds.h"
 #include "app/store/format_texts.h"
 #include "app/store/install_state.h"
