@@ -10,6 +10,7 @@
 #include "app/look/language_change.h"
 #include "app/pages/account_screens.h"
 #include "app/pages/catalogue_screens.h"
+#include "app/pages/home_page.h"
 #include "app/pages/layout_blocks.h"
 #include "app/panel/nexory_panel.h"
 #include "app/reports/usage_hooks.h"
@@ -21,11 +22,12 @@ namespace torva::nexory {
 std::unique_ptr<ui::WindowContent> makeMainPanel() {
     PanelParts parts;
     const std::string folder = appearance::settingsFolder();
-    // The pages that exist so far: the catalogue pages, the account page and
-    // the settings page; the home page's slot stays empty.
+    // The pages that exist so far: home, the catalogue pages, the account
+    // page and the settings page.
     ui::installPageBlocks();
     parts.shell.pages = [](const ui::PageRequest& request, ui::Actions& actions,
                            const ui::Session& session) -> std::unique_ptr<ui::Screen> {
+        if (request.page == ui::Page::home) return std::make_unique<ui::HomePage>(actions, session);
         if (request.page == ui::Page::account)
             return ui::accountScreen(request.accountPage ? "migration" : request.argument, actions, session,
                                      request.hooks.theme);
