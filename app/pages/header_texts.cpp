@@ -34,30 +34,32 @@ juce::String folderOf(const juce::String& path) {
 juce::String statusLine(const InstallState& install, const InstallProgress& progress, const juce::String& productId) {
     if (progress.subject == productId && productId.isNotEmpty() && !progress.succeeded)
         return appearance::translate(progress.text);
-    juce::String line;
+    // Sentences joined by one space, whichever of them are missing.
+    juce::StringArray parts;
     if (install.installedVersion.isNotEmpty())
-        line << textWith(Text::installVersion, {{"version", install.installedVersion}}) << " ";
+        parts.add(textWith(Text::installVersion, {{"version", install.installedVersion}}));
     switch (install.state) {
-        case 2: line << text(Text::installUpToDate); break;
-        case 5: line << text(Text::installNoDowngrade); break;
+        case 2: parts.add(text(Text::installUpToDate)); break;
+        case 5: parts.add(text(Text::installNoDowngrade)); break;
         case 6:
             if (!install.conflictOnly)
-                line << text(install.someExcluded ? Text::installLegacyAvailable : Text::installDifferentBuild);
+                parts.add(text(install.someExcluded ? Text::installLegacyAvailable : Text::installDifferentBuild));
             break;
-        case 0: line = text(Text::installScanning); break;
+        case 0: parts = juce::StringArray(text(Text::installScanning)); break;
         default: break;
     }
     if (!install.conflicts.empty()) {
         juce::StringArray folders;
         for (const auto& copy : install.conflicts)
             folders.add(folderOf(copy.path));
-        line << " " << textWith(Text::installConflict, {{"folders", folders.joinIntoString(", ")}});
+        parts.add(textWith(Text::installConflict, {{"folders", folders.joinIntoString(", ")}}));
     }
-    line = line.trim();
     const int state = install.state;
     if (install.someExcluded && (state == 1 || state == 3 || state == 4 || state == 6))
-        line << " " << text(Text::installLegacyKept);
-    return line;
+        parts.add(text(Text::installLegacyKept));
+    parts.trim();
+    parts.removeEmptyStrings();
+    return parts.joinIntoString(" ");
 }
 
 juce::String availabilityLine(const ProductState& product) {

@@ -300,27 +300,28 @@ void PluginsCatalogue::paintRow(juce::Graphics& g, juce::Rectangle<float> b, std
         const float side = 17.0f * s;
         drawIcon(g, openIcon, {D - 20.0f * s, P + 34.0f * s - 8.5f * s, side, side}, hot ? c.text : c.muted, false, 1.8f);
     }
-    const juce::Rectangle<float> nameLine(0.0f, P + 22.0f * s, D, 24.0f * s);
+    // The open icon or the more button stands at the line's right end.
+    const juce::Rectangle<float> nameLine(0.0f, P + 22.0f * s, std::max(D - 30.0f * s, 0.0f), 24.0f * s);
     float rightPart = 0.0f;
     if (facts.priceText.isNotEmpty()) {
         const juce::Font font = faceFont(semiBold, 14.0f * s);
-        rightPart = std::min(textWidth(font, facts.priceText), D * 0.42f);
+        rightPart = std::min(textWidth(font, facts.priceText), nameLine.getWidth() * 0.42f);
         drawText(g, facts.priceText, nameLine, font, c.text, juce::Justification::centredRight);
         if (facts.promo.active) {
             const float former = paintFormerPrice(nullptr, facts.promo.regularPrice, {}, 11.4f * s, juce::Justification::right);
-            const float nameRoom = D - rightPart - former - 10.0f;
+            const float nameRoom = nameLine.getWidth() - rightPart - former - 10.0f;
             if (nameRoom > 10.0f + textWidth(faceFont(expanded, 17.0f * s), product.name) * 0.5f) {
-                paintFormerPrice(&g, facts.promo.regularPrice, nameLine.withWidth(D - rightPart - 6.0f), 11.4f * s,
-                                 juce::Justification::centredRight);
+                paintFormerPrice(&g, facts.promo.regularPrice, nameLine.withWidth(nameLine.getWidth() - rightPart - 6.0f),
+                                 11.4f * s, juce::Justification::centredRight);
                 rightPart += former + 6.0f;
             }
         }
     } else if (facts.versionText.isNotEmpty()) {
         const juce::Font font = faceFont(regular, 11.0f * s);
-        rightPart = std::min(textWidth(font, facts.versionText), D * 0.42f);
+        rightPart = std::min(textWidth(font, facts.versionText), nameLine.getWidth() * 0.42f);
         drawText(g, facts.versionText, nameLine, font, c.muted, juce::Justification::centredRight);
     }
-    drawFittedText(g, product.name, nameLine.withWidth(std::max(D - rightPart - 7.0f * s, 0.0f)),
+    drawFittedText(g, product.name, nameLine.withWidth(std::max(nameLine.getWidth() - rightPart - 7.0f * s, 0.0f)),
                    faceFont(expanded, 17.0f * s).withExtraKerningFactor(-0.015f), c.text,
                    juce::Justification::centredLeft);
     const juce::Rectangle<float> creatorLine(0.0f, P + 48.0f * s, D, 24.0f * s);

@@ -346,8 +346,8 @@ void ProductHeaderBlock::makeFormatChips(const juce::String& id) {
 
 void ProductHeaderBlock::makeBetaBlock(const Session& s, const juce::String& id) {
     const int stage = beta.state;
-    const bool panel = (stage == 1 && actions.installBeta) || ((stage == 2 || stage == 3) && actions.backToPublic);
-    if (!panel)
+    const bool hasPanel = (stage == 1 && actions.installBeta) || ((stage == 2 || stage == 3) && actions.backToPublic);
+    if (!hasPanel)
         return;
     shownVersion = beta.betaVersion.isNotEmpty() ? beta.betaVersion : beta.installedVersion;
     betaNotes = product->hasBetaRelease() ? betaReleaseNotes(*product) : juce::String();

@@ -40,6 +40,7 @@ public:
     const juce::String& status() const { return statusLine; }
     const juce::String& detected() const { return detectedLine; }
     const juce::String& releaseNotes() const { return notes; }
+    const juce::String& overviewText() const { return overview; }
     juce::String detailsText() const;
     juce::String noteText() const { return offer.detail; }
     const BetaStage& betaState() const { return beta; }

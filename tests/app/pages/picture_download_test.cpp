@@ -68,10 +68,10 @@ TEST_F(PictureDownload, TheSampleCataloguesPicturesComeAsPngsOnly) {
             paths.addIfNotAlreadyThere(path);
         }
     }
-    ASSERT_EQ(paths.size(), 6);
+    ASSERT_EQ(paths.size(), 11);
     load(paths, 20000);
     // The last file is written and its repaint asked for after its state.
-    ASSERT_TRUE(look_tests::pumpUntil([&] { return ready == 5; }));
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return ready == 10; }));
 
     const struct {
         const char* prefix;
@@ -104,7 +104,7 @@ TEST_F(PictureDownload, TheSampleCataloguesPicturesComeAsPngsOnly) {
         EXPECT_EQ(r.header("Cache-Control").value_or(""), "no-store") << r.path;
         EXPECT_FALSE(r.header("Authorization").has_value());
     }
-    EXPECT_EQ(asked, 6);
+    EXPECT_EQ(asked, 11);
 }
 
 TEST_F(PictureDownload, WhatTheStoreGetsWrongGivesNoPictureAndOneRefusal) {
