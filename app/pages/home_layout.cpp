@@ -113,7 +113,9 @@ int HomePage::arrange(int width) {
     // Measures.
     float V = 0, T = 0;
     if (auto* viewport = findParentComponentOfClass<juce::Viewport>()) {
-        V = static_cast<float>(std::max(viewport->getViewHeight(), 1));
+        // The viewport's own height: its view area is not resized yet while
+        // the shell lays out a page it has just been handed.
+        V = static_cast<float>(std::max(viewport->getHeight(), 1));
         T = static_cast<float>(viewport->getY());
     } else {
         V = static_cast<float>(std::max(getHeight(), 600));
@@ -200,8 +202,9 @@ int HomePage::arrange(int width) {
     const float u = (V - B - content - 28) / w;
     const float L = u < 5 ? 5 : std::min(m.baseSize * 1.14f, u);
     const float Hc = w * L + content;
-    m.heroHeight = std::max(nearest(V - B), static_cast<int>(std::ceil(Hc)) + 28);
-    const int pageHeight = m.heroHeight + nearest(B);
+    // Rounded down so that a page that fits the screen needs no scroll bar.
+    m.heroHeight = std::max(static_cast<int>(std::floor(V - B)), static_cast<int>(std::ceil(Hc)) + 28);
+    const int pageHeight = static_cast<int>(std::floor(static_cast<float>(m.heroHeight) + B));
     const float heroH = static_cast<float>(m.heroHeight);
     cardArea = {m.mainLeft, 0, m.mainWidth, m.heroHeight};
     titleTop = (heroH - Hc) * 0.5f;

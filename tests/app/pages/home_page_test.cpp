@@ -591,6 +591,24 @@ TEST(HomeLayout, MeasuresOfTwoScreens) {
     EXPECT_NEAR(m.baseSize, 16.97f, 0.005f);
 }
 
+TEST(HomeLayout, InAViewportItsHeightAndTopCount) {
+    HomeRig rig;
+    rig.released(3);
+    juce::Component window;
+    window.setSize(1440, 944);
+    juce::Viewport viewport;
+    window.addAndMakeVisible(viewport);
+    viewport.setBounds(0, 44, 1440, 900);
+    ui::HomePage page(rig.actions, rig.session);
+    // The shell lays a page out as soon as it hands it to the viewport.
+    viewport.setViewedComponent(&page, false);
+    const int height = page.arrange(1440);
+    EXPECT_NEAR(page.measures().baseSize, 14.392f, 0.0005f);
+    EXPECT_EQ(page.measures().topMargin, 25);
+    EXPECT_LE(height, 900) << "a page that fits needs no scroll bar";
+    viewport.setViewedComponent(nullptr, false);
+}
+
 TEST(HomeLayout, OneProductHasNoArrowsAndAShortScreenScrolls) {
     HomeRig rig;
     rig.released(1);
