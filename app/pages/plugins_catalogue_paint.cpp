@@ -265,8 +265,11 @@ void PluginsCatalogue::paintRow(juce::Graphics& g, juce::Rectangle<float> b, std
         const juce::Rectangle<float> status(static_cast<float>(e2), 0.0f,
                                             std::max(statusRight - static_cast<float>(e2), 0.0f), H);
         const juce::String under = facts.priceText.isNotEmpty() ? facts.priceText : facts.versionText;
+        // The price or version sits under the status line, or alone in the
+        // middle when the row has no status line to show.
+        const bool statusShown = appearance::options().cardShowStatus && facts.statusText.isNotEmpty();
         if (under.isNotEmpty()) {
-            drawText(g, under, status.withY(10.0f * s).withHeight(H), faceFont(facts.priceText.isNotEmpty() ? medium : regular, 11.3f * s),
+            drawText(g, under, status.withY(statusShown ? 10.0f * s : 0.0f).withHeight(H), faceFont(facts.priceText.isNotEmpty() ? medium : regular, 11.3f * s),
                      c.muted, juce::Justification::centredLeft);
             paintStatusLine(g, status.withY(-10.0f * s), product, facts);
         } else {

@@ -4,6 +4,7 @@
 
 #include "app/actions/page_metrics.h"
 #include "app/look/text_lookup.h"
+#include "app/pages/block_pages.h"
 #include "app/pages/creator_blocks.h"
 #include "app/pages/library_blocks.h"
 #include "tests/app/pages/catalogue_rig.h"
@@ -77,6 +78,59 @@ TEST(CreatorBlocks, GridColumnsByTheMinimumAndTheFitRules) {
     EXPECT_EQ(tiles[2]->getRight(), 1000);
     EXPECT_EQ(tiles[3]->getX(), 0);
     EXPECT_EQ(height, tiles[3]->getBottom());
+}
+
+TEST(CreatorBlocks, TheTitleSearchFiltersTheGridOfItsPage) {
+    Rig rig;
+    creatorOf(rig.add(product("a", "A", false)), "lune", "Studio Lune");
+    creatorOf(rig.add(product("c", "C", false)), "ondes", "Atelier Ondes");
+    rig.session.search = "ondes";
+    ui::CreatorsPage page(rig.actions, rig.session, rig.searchHook());
+    ui::CreatorsTitleBlock* title = nullptr;
+    ui::CreatorsGridBlock* grid = nullptr;
+    for (const auto& block : page.pageBlocks()) {
+        if (auto* t = dynamic_cast<ui::CreatorsTitleBlock*>(block.get())) title = t;
+        if (auto* g = dynamic_cast<ui::CreatorsGridBlock*>(block.get())) grid = g;
+    }
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(title->field().getText(), "ondes");
+    page.setSize(1228, 10);
+    page.setSize(1228, std::max(page.arrange(1228), 1));
+    EXPECT_EQ(grid->shownCount(), 1);
+    // 52 high at 1228, the field 256 wide at its right edge; at most a
+    // third of a narrow block.
+    EXPECT_EQ(title->arrange(1228), 52);
+    EXPECT_EQ(title->field().getBounds(), juce::Rectangle<int>(1228 - 256, 7, 256, 38));
+    title->arrange(600);
+    EXPECT_EQ(title->field().getWidth(), 200);
+
+    title->field().setText(" LUNE ", juce::sendNotification);
+    look_tests::pump(5);
+    EXPECT_EQ(page.search, "LUNE");
+    EXPECT_EQ(rig.searches, juce::StringArray{" LUNE "});
+    page.arrange(1228);
+    EXPECT_EQ(grid->shownCount(), 1);
+    EXPECT_TRUE(grid->tileList()[0]->isVisible());
+    EXPECT_FALSE(grid->tileList()[1]->isVisible());
+}
+
+TEST(CreatorBlocks, TheHeaderCoverGrowsWithTheWidthUpToItsCaps) {
+    Rig rig;
+    auto& p = rig.add(product("a", "A", false));
+    creatorOf(p, "lune", "Studio Lune", "Spaces and tails");
+    ui::CreatorHeaderBlock header(rig.actions, rig.session, &p);
+    struct Case {
+        int width;
+        float cover;
+    };
+    for (const Case c : {Case{690, 150.0f}, Case{1000, 190.0f}, Case{1600, 190.0f}, Case{1700, 202.0f}, Case{2400, 220.0f}}) {
+        const int height = header.arrange(c.width);
+        EXPECT_EQ(header.coverBox(), juce::Rectangle<float>(0.0f, 46.0f, static_cast<float>(c.width), c.cover)) << c.width;
+        // The logo overlaps the cover's bottom by 44; the block ends below it
+        // or below the tagline.
+        EXPECT_GE(height, static_cast<int>(c.cover) + 2 + 88) << c.width;
+    }
 }
 
 TEST(CreatorBlocks, OnlySafeAddressesGetAButton) {

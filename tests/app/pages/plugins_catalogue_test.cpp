@@ -193,6 +193,29 @@ TEST(PluginsCatalogue, ResetClearsFiltersAndSearchButKeepsTheView) {
     EXPECT_FALSE(clear.resetControl()->isVisible());
 }
 
+TEST(PluginsCatalogue, TypingSearchesWithoutARebuildAndEscapeEmptiesTheField) {
+    CatalogueRig rig;
+    ui::PluginsCatalogue screen(rig.actions, rig.session, rig.searchHook());
+    int layouts = 0;
+    screen.relayout = [&] { ++layouts; };
+    screen.arrange(1280);
+    screen.searchBox().setText("  cedar ", juce::sendNotification);
+    look_tests::pump(5);
+    screen.arrange(1280);
+    EXPECT_EQ(screen.placedCount(), 1);
+    EXPECT_EQ(screen.statusOption(0).count, 1);
+    // The shell hears the text as typed; it trims what it keeps.
+    EXPECT_EQ(rig.searches, juce::StringArray{"  cedar "});
+    EXPECT_GE(layouts, 1);
+    EXPECT_TRUE(rig.shown.empty());
+
+    screen.searchBox().onEscapeKey();
+    screen.arrange(1280);
+    EXPECT_TRUE(screen.searchBox().getText().isEmpty());
+    EXPECT_EQ(rig.searches, (juce::StringArray{"  cedar ", ""}));
+    EXPECT_EQ(screen.placedCount(), 5);
+}
+
 TEST(PluginsCatalogue, OptionPressesChangeTheStateAndRebuildThePage) {
     CatalogueRig rig;
     auto& state = ui::catalogueViewState(false);

@@ -92,6 +92,99 @@ TEST(ProductHeaderTexts, CopiesFoundOnThisComputer) {
     EXPECT_EQ(ui::folderOf("no-separator"), "");
 }
 
+TEST(ProductHeaderLayout, CoverColumnTitleAndTheDetailsPanel) {
+    Rig rig;
+    auto& p = rig.add(product("p", "Pulse", true));
+    rig.installed("p", "2.1.0");
+    auto& wordy = rig.add(product("w", "An Extraordinarily Long Product Name For One Line", false));
+    ui::ProductHeaderBlock::openDetails(false) = {};
+
+    ui::ProductHeaderBlock header(rig.actions, rig.session, &p, "", "", "");
+    header.arrange(1000);
+    // Gutter 27, cover (1000 - 27) / 2 = 487 wide in the 0.7576 ratio of a
+    // picture that is not banner-shaped (none here), the text beside it.
+    EXPECT_EQ(header.coverBox(), juce::Rectangle<float>(0.0f, 44.0f, 487.0f, 369.0f));
+    EXPECT_EQ(header.titleBox().getX(), 514.0f);
+    EXPECT_EQ(header.titleBox().getWidth(), 486.0f);
+    EXPECT_EQ(header.titleFontSize(), 48.0f);
+    EXPECT_GT(header.panelBox().getY(), header.titleBox().getBottom());
+
+    ui::ProductHeaderBlock long_(rig.actions, rig.session, &wordy, "", "", "");
+    long_.arrange(1000);
+    EXPECT_LT(long_.titleFontSize(), 48.0f);
+    EXPECT_GE(long_.titleFontSize(), 21.0f);
+
+    // The details button opens and closes the panel for this product only;
+    // the links show exactly while it is open.
+    ASSERT_NE(header.details(), nullptr);
+    ASSERT_NE(header.library(), nullptr);
+    EXPECT_FALSE(header.library()->isVisible());
+    int changes = 0;
+    header.relayout = [&] { ++changes; };
+    header.details()->triggerClick();
+    look_tests::pump(5);
+    EXPECT_EQ(ui::ProductHeaderBlock::openDetails(false), "p");
+    EXPECT_EQ(changes, 1);
+    const int open = header.arrange(1000);
+    EXPECT_TRUE(header.detailsShown());
+    EXPECT_TRUE(header.library()->isVisible());
+    EXPECT_FALSE(header.detailsBox().isEmpty());
+    EXPECT_TRUE(header.detailsText().contains("2.1.0"));
+    header.details()->triggerClick();
+    look_tests::pump(5);
+    EXPECT_TRUE(ui::ProductHeaderBlock::openDetails(false).isEmpty());
+    EXPECT_LE(header.arrange(1000), open);
+    EXPECT_FALSE(header.library()->isVisible());
+
+    ui::ProductHeaderBlock gone(rig.actions, rig.session, nullptr, "", "", "");
+    EXPECT_EQ(gone.arrange(1000), 102);
+    ASSERT_NE(gone.back(), nullptr);
+    gone.back()->triggerClick();
+    look_tests::pump(5);
+    EXPECT_TRUE(rig.showed(ui::Page::plugins, {}));
+}
+
+TEST(ProductHeaderFormats, ChipsPickTheFormatsOfAnInstallOutsideTheChosenOnes) {
+    Rig rig;
+    auto& p = rig.add(product("p", "Pulse", true));
+    // Only AAX is chosen: neither of the build's VST3 and CLAP is wanted.
+    rig.session.installed.formats.choosing = true;
+    rig.session.installed.formats.ticked = {"aax"};
+    ui::ProductHeaderBlock::formatChoices(false).clear();
+    ui::ProductHeaderBlock header(rig.actions, rig.session, &p, "", "", "");
+    header.arrange(1000);
+    ASSERT_EQ(header.chips().size(), 2u);
+    EXPECT_EQ(header.chips()[0]->getName(), "VST3");
+    EXPECT_EQ(header.pickedFormats(), juce::StringArray{"vst3"});
+
+    header.chips()[1]->triggerClick();
+    look_tests::pump(5);
+    EXPECT_EQ(header.pickedFormats(), (juce::StringArray{"vst3", "clap"}));
+    header.chips()[0]->triggerClick();
+    look_tests::pump(5);
+    // The last picked format stays.
+    header.chips()[1]->triggerClick();
+    look_tests::pump(5);
+    EXPECT_EQ(header.pickedFormats(), juce::StringArray{"clap"});
+
+    // The pick outlives the page, and the install takes it.
+    ui::ProductHeaderBlock again(rig.actions, rig.session, &p, "", "", "");
+    again.arrange(1000);
+    EXPECT_EQ(again.pickedFormats(), juce::StringArray{"clap"});
+    ASSERT_NE(again.primary(), nullptr);
+    again.primary()->triggerClick();
+    look_tests::pump(5);
+    ASSERT_EQ(rig.formatInstalls.size(), 1u);
+    EXPECT_EQ(rig.formatInstalls[0], std::make_pair(juce::String("p"), juce::StringArray{"clap"}));
+    EXPECT_TRUE(rig.installs.isEmpty());
+    ui::ProductHeaderBlock::formatChoices(false).clear();
+
+    // With every format wanted there are no chips.
+    rig.session.installed.formats.choosing = false;
+    ui::ProductHeaderBlock plain(rig.actions, rig.session, &p, "", "", "");
+    EXPECT_TRUE(plain.chips().empty());
+}
+
 // A library product with a public build 2.1.0, a beta release 2.2.0 when
 // asked, and a copy of `installedVersion` on this computer.
 struct BetaRig : Rig {
