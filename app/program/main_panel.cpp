@@ -25,6 +25,8 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     // The pages that exist so far: home, the catalogue pages, the account
     // page and the settings page.
     ui::installPageBlocks();
+    // The home page's motion rests while another program is in front.
+    ui::windowInFrontHook() = [] { return juce::Process::isForegroundProcess(); };
     parts.shell.pages = [](const ui::PageRequest& request, ui::Actions& actions,
                            const ui::Session& session) -> std::unique_ptr<ui::Screen> {
         if (request.page == ui::Page::home) return std::make_unique<ui::HomePage>(actions, session);

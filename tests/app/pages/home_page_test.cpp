@@ -101,11 +101,13 @@ TEST(HomeReleaseList, PromotionsOrAReorderedCatalogueTakeTheFreshOrder) {
     ui::releaseList(rig.session, memory, false, now);
     rig.session.products[1].inLibrary = true;
     // p2 goes on promotion: it moves first.
-    rig.session.products[2].product.getDynamicObject()->setProperty(
-        "promotion", cards_testing::promo(20, juce::Time(now + 86'400'000LL * 3).toISO8601(true).substring(0, 19) + "Z"));
-    rig.session.products[2].product.getDynamicObject()->setProperty("price", "29 EUR");
+    auto* sale = rig.session.products[2].product.getDynamicObject();
+    sale->setProperty("promo", cards_testing::promo(20, "2099-01-31T23:00:00Z"));
+    sale->setProperty("price", "29 EUR");
+    sale->setProperty("buyPath", "/products/p2/buy");
     const auto promoted = keysOf(ui::releaseList(rig.session, memory, true, now + 10));
-    if (memory.promoted.size() == 1) EXPECT_EQ(promoted[0], "p2");
+    EXPECT_EQ(memory.promoted, juce::StringArray({"p2"}));
+    EXPECT_EQ(promoted, juce::StringArray({"p2", "p0", "p1"})) << "the fresh order, not the kept one";
 
     memory.currentKey = "p1";
     std::swap(rig.session.products[0], rig.session.products[2]);
