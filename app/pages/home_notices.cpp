@@ -10,6 +10,7 @@
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
 #include "app/look/ui_clock.h"
+#include "app/pages/button_painters.h"
 #include "app/pages/home_page.h"
 #include "app/pages/update_buttons.h"
 #include "app/store/install_state.h"
@@ -118,7 +119,20 @@ void HomePage::buildNoticeRows() {
         }
         noticeButtons[i] = button;
     }
-    if (grouping) updateAllButton = add(ui::updateAllButton(notices, actions));
+    if (!grouping) return;
+    juce::StringArray keys;
+    for (const int i : groupedUpdates) keys.add(notices[static_cast<std::size_t>(i)].key);
+    updateAllButton = add(ui::updateAllButton(notices, actions));
+    // On the home page it is a card button until the grouped updates run together.
+    Clickable* button = updateAllButton;
+    updateAllButton->paint = [this, keys, button](juce::Graphics& g, juce::Rectangle<float> b, bool hover, bool down) {
+        const bool batch = actions.allQueued(keys);
+        if (actions.updateAllBusy(keys)) {
+            paintUpdateAllButton(g, b, hover, down, actions, button, batch);
+            return;
+        }
+        paintCardButton(g, b, false, text(Text::updatesAll), icons::downloadArrow, hover, down, -1);
+    };
 }
 
 void HomePage::rememberRows() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/look/theme_palettes.h"
+#include "app/look/ui_clock.h"
 #include "app/look/tokens.h"
 #include "app/pages/home_page.h"
 #include "support/temp_machine.h"
@@ -88,6 +89,47 @@ TEST_P(HomeRenders, BothScreens) {
         // The account card is filled.
         EXPECT_NE(image.getPixelAt(page.accountButton->getX() + 20, page.accountButton->getBottom() - 6), background);
     }
+}
+
+// A narrow side column (its rows lose their wide pictures), the public view
+// of the catalogue, and a row caught leaving while the row below slides up
+// (a leaving row that the beta accesses would cover is dropped at once, so
+// the first row leaves).
+TEST_P(HomeRenders, NarrowPublicAndLeaving) {
+    {
+        ui::HomePage page(rig.actions, rig.session);
+        page.setSize(1000, 640);
+        page.setSize(1000, page.arrange(1000));
+        save(render(page), "narrow");
+    }
+    {
+        ui::Session view = rig.session;
+        view.publicView = true;
+        ui::homeTextsState(true) = {};
+        ui::HomePage page(rig.actions, view);
+        page.setSize(1440, 900);
+        save(render(page), "public");
+        ui::resetHomePublicView();
+    }
+    double clock = 10000;
+    ui::setClock([&clock] { return clock; });
+    rig.actions.installAll = {};
+    rig.checking.insert("aurelia-verb");
+    {
+        ui::HomePage before(rig.actions, rig.session);
+        before.setSize(1440, 900);
+    }
+    rig.checking.clear();
+    rig.session.installed.copies.clear();
+    rig.installed("dune-delay", "0.9.0");  // aurelia-verb's update is gone
+    clock = 20000;
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    EXPECT_EQ(page.rowMemory().leaving.size(), 1u);
+    clock = 20080;  // half faded
+    page.slideRows();
+    save(render(page), "leaving");
+    ui::setClock({});
 }
 
 INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, HomeRenders,
