@@ -123,6 +123,7 @@ TEST(HomePage, BuildsNoControlWhenNothingListedIsReleased) {
     EXPECT_TRUE(page.releaseProducts().empty());
     EXPECT_EQ(page.getNumChildComponents(), 0);
     EXPECT_EQ(page.arrange(1440), 0);
+    EXPECT_EQ(page.titleInkLeft(), 0);
 }
 
 TEST(HomePage, FiveCardsAndThePagerWrapsOverTheWholeList) {
@@ -581,6 +582,9 @@ TEST(HomeLayout, MeasuresOfTwoScreens) {
     EXPECT_EQ(m.mainWidth, 1058);
     EXPECT_NEAR(m.baseSize, 14.392f, 0.0005f);
     EXPECT_EQ(m.coverHeight, 125);
+    // The top bar lines its links up with the first letter's ink.
+    EXPECT_GE(page.titleInkLeft(), 352);
+    EXPECT_LT(page.titleInkLeft(), 352 + 12);
     EXPECT_EQ(page.accountButton->getX(), 30);
     EXPECT_EQ(page.accountButton->getWidth(), 284);
     // Three cards on a wide main column keep five columns.

@@ -92,7 +92,7 @@ TEST_P(HomeRenders, BothScreens) {
 }
 
 // A narrow side column (its rows lose their wide pictures), the public view
-// of the catalogue, and a row caught leaving while the row below slides up
+// of the catalogue, the account card of a creator and of the staff, and a row caught leaving while the row below slides up
 // (a leaving row that the beta accesses would cover is dropped at once, so
 // the first row leaves).
 TEST_P(HomeRenders, NarrowPublicAndLeaving) {
@@ -110,6 +110,15 @@ TEST_P(HomeRenders, NarrowPublicAndLeaving) {
         page.setSize(1440, 900);
         save(render(page), "public");
         ui::resetHomePublicView();
+    }
+    for (const int role : {1, 2}) {
+        ui::Session seen = rig.session;
+        seen.creatorStatus = role;
+        ui::HomePage page(rig.actions, seen);
+        page.setSize(1440, 900);
+        const auto image = render(page);
+        // Only the account card differs: keep its corner of the page.
+        save(image.getClippedImage(page.accountButton->getBounds().expanded(12)), role == 1 ? "creator" : "staff");
     }
     double clock = 10000;
     ui::setClock([&clock] { return clock; });
