@@ -1,3 +1,6 @@
+// The home page's content: the release list and its memory, the featured
+// product and its main button, the controls and what they do, the beta
+// accesses and the greeting.
 #include <algorithm>
 #include <cmath>
 
@@ -155,7 +158,6 @@ HomePage::HomePage(Actions& a, const Session& s) : Screen(a, s) {
     rememberRows();
     if (products.empty()) return;
 
-    hasControls = true;
     addMouseListener(this, true);
     buildControls();
 }

@@ -105,7 +105,6 @@ int HomePage::titleInkLeft() const {
 HomePage::Measures HomePage::measures() const { return m; }
 
 int HomePage::arrange(int width) {
-    pageWidth = width;
     if (products.empty() || width < 1) return 0;
     const ProductState& product = *featured();
     const float W = static_cast<float>(width);
@@ -122,12 +121,8 @@ int HomePage::arrange(int width) {
         T = 44;
     }
     const float S = T + V;
-    visibleHeight = V;
-    screenHeight = S;
     const float E = std::clamp(W - 1809, 0.0f, 760.0f);
     const float G = W < 1809 ? 0 : std::min(std::max((S - 920) * 1.65f, 0.0f), E);
-    growthE = E;
-    growthG = G;
     heroShift = E * 0.156f;
     const float H = heroShift;
     m.margin = std::clamp(nearest(W * 0.0205), 12, 48);

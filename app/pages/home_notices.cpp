@@ -1,3 +1,6 @@
+// The home page's notices: the bell's and the restored products', their rows
+// and buttons (updates grouped under one), and the memory that lets a
+// vanished row fade out and the rows below it slide.
 #include <algorithm>
 #include <cmath>
 

@@ -264,14 +264,10 @@ private:
     double lastMouseMove = -1000;
     HomeRowsMemory* rowsMemory = nullptr;
     bool rowsChanged = false;
-    bool hasControls = false;
     bool readingAtStart = false;
-    std::vector<bool> groupedDisabled;
 
     // Measures written by arrange.
-    int pageWidth = 0;
-    float screenHeight = 944, visibleHeight = 900;
-    float growthE = 0, growthG = 0, heroShift = 0;
+    float heroShift = 0;
     Measures m;
     float seeAllSize = 0, cardLabelSize = 0, buttonHeight = 0, headingRow = 0, cardHeight = 0;
     float helpRowHeight = 0, panelInset = 13;

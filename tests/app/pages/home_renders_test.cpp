@@ -146,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, HomeRenders,
                                            Case{false, appearance::Language::french},
                                            Case{true, appearance::Language::english},
                                            Case{false, appearance::Language::english}),
-                         [](const auto& info) {
-                             std::string n = info.param.name();
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             std::string n = param.param.name();
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;
                          });
