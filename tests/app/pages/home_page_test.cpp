@@ -176,6 +176,35 @@ TEST(HomePage, TheChosenProductComesBackOnTheNextPage) {
     EXPECT_EQ(again.featured()->key(), "p2");
 }
 
+TEST(HomePage, TheMainButtonFollowsTheInstallItStarts) {
+    HomeRig rig;
+    rig.add(product("owned", "Owned", true));
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    const ui::HeroAction idle = page.heroAction();
+    ASSERT_TRUE(idle.installs);
+    EXPECT_EQ(idle.style, 0);
+    EXPECT_NE(idle.icon, nullptr);
+    EXPECT_TRUE(page.heroButton->isVisible());
+    page.pressHero();
+    EXPECT_EQ(rig.installs, juce::StringArray({"owned"}));
+
+    rig.running("owned", 40);
+    EXPECT_EQ(page.heroAction().label, ui::textWith(ui::Text::installProgress, {{"percent", "40"}}));
+    EXPECT_EQ(page.heroAction().percent, 40);
+    rig.clock += 1000;  // past the double-press guard
+    page.pressHero();
+    EXPECT_EQ(rig.installs.size(), 1) << "nothing while it installs";
+
+    rig.progress = {};
+    rig.checking.insert("owned");
+    const ui::HeroAction checking = page.heroAction();
+    EXPECT_TRUE(checking.busy);
+    EXPECT_EQ(checking.percent, 0);
+    EXPECT_EQ(checking.label, utf8("Vérification…"));
+    EXPECT_EQ(titleOf(page.heroButton), utf8("Vérification… Owned"));
+}
+
 TEST(HomeGreeting, OneWordOfTheListForTheWholeRun) {
     HomeRig rig;
     const juce::StringArray french{"Hey", "Salut", "Hello", "Yo", "Bienvenue"};
