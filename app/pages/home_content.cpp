@@ -436,7 +436,11 @@ void HomePage::selectProduct(int index) {
     }
     current = index;
     listMemory->currentKey = products[static_cast<std::size_t>(index)]->key();
-    arrange(getWidth());
+    // Another title may change the page's height: the shell measures it again.
+    if (relayout)
+        relayout();
+    else
+        arrange(getWidth());
     repaint();
 }
 
