@@ -13,8 +13,12 @@
 #include "app/pages/home_page.h"
 #include "app/pages/layout_blocks.h"
 #include "app/panel/nexory_panel.h"
+#include "app/program/support_parts.h"
+#include "app/reports/incident.h"
+#include "app/reports/incident_checks.h"
 #include "app/reports/usage_hooks.h"
 #include "app/reports/usage_question_screen.h"
+#include "app/support/inbox_engine.h"
 #include "platform/shell/shell_open.h"
 
 namespace torva::nexory {
@@ -23,7 +27,7 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     PanelParts parts;
     const std::string folder = appearance::settingsFolder();
     // The pages that exist so far: home, the catalogue pages, the account
-    // page and the settings page.
+    // page, the settings page and the help and support pages.
     ui::installPageBlocks();
     // The home page's motion rests while another program is in front.
     ui::windowInFrontHook() = [] { return juce::Process::isForegroundProcess(); };
@@ -33,8 +37,11 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
         if (request.page == ui::Page::account)
             return ui::accountScreen(request.accountPage ? "migration" : request.argument, actions, session,
                                      request.hooks.theme);
+        if (auto support = supportPage(request, actions, session)) return support;
         return ui::catalogueScreen(request.page, request.argument, actions, session, request.hooks.search);
     };
+    parts.helpCard = true;
+    parts.inbox = inbox::engineHolder().get();
     parts.shell.settingsFolder = folder;
     parts.shell.filesOrigin = appsettings::downloadOrigin;
     parts.settingsFolder = folder;
@@ -54,6 +61,9 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     };
     parts.outcome = [](std::vector<std::string> names, std::string a, std::string b, std::string version) {
         if (auto& hook = incidentHooks().outcome) hook(std::move(names), std::move(a), std::move(b), std::move(version));
+    };
+    parts.agentContactIncident = [](const std::string& phase, const std::string& reason, const std::string& version) {
+        if (auto& hook = incidentHooks().incident) hook(incidents::makeAgentContactIncident(phase, reason, version));
     };
     parts.linkInstallation = [](const juce::String& account, const std::string& version) {
         if (auto& hook = linkInstallationHook()) hook(account, version);
@@ -81,6 +91,12 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
 
     auto panel = std::make_unique<NexoryPanel>(std::move(parts));
     panel->configureTheme(folder, !appearance::studioTheme(folder).present);
+    supportTokenSource() = [shown = juce::Component::SafePointer<NexoryPanel>(panel.get())]()
+        -> std::shared_ptr<supportsend::Token> {
+        if (shown == nullptr || shown->shellView() == nullptr || shown->shellView()->actions.help == nullptr)
+            return nullptr;
+        return shown->shellView()->actions.help->token;
+    };
     return panel;
 }
 

@@ -18,8 +18,10 @@
 #include "app/look/text_lookup.h"
 #include "app/look/theme_palettes.h"
 #include "app/program/empty_state.h"
+#include "app/program/incidents_part.h"
 #include "app/program/main_panel.h"
 #include "app/program/main_window.h"
+#include "app/program/support_parts.h"
 #include "app/program/update_part.h"
 #include "app/program/usage_part.h"
 #include "app/update/relaunch.h"
@@ -45,8 +47,11 @@ std::string utf8(const juce::String& text) { return text.toStdString(); }
 NexoryApplication::NexoryApplication() {
     // The main window's panel.
     panelFactory_ = makeMainPanel;
+    addSupportParts(parts_);
     addUsage(*this);
+    // The incidents chain onto the self-update's tick and release.
     addSelfUpdate(*this);
+    addIncidents(*this);
     // A self-update starts the new program while the old one still ends.
     updates::waitForPreviousProcess(getCommandLineParameters().toStdString());
 }
@@ -287,7 +292,10 @@ void NexoryApplication::shutdown() {
     if (parts_.release) parts_.release();
     tray_.reset();
     window_.reset();
-    for (const auto& wait : parts_.waits) waitWhileBusy(wait);
+    for (const auto& wait : parts_.waits) {
+        if (wait.before) wait.before();
+        waitWhileBusy(wait);
+    }
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     lookAndFeel_.reset();
 }

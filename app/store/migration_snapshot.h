@@ -36,6 +36,15 @@ struct Snapshot {
     };
     std::vector<Restored> restored;
 
+    // Products whose former edition can be put back, and until when
+    // (milliseconds since 1970).
+    struct Restorable {
+        juce::String productId;
+        bool canRestore = false;
+        juce::int64 until = 0;
+    };
+    std::vector<Restorable> restorables;
+
     // Copies in versions nobody recognises, waiting for their question.
     struct UnknownCopy {
         juce::String name, format, folder, fileName;
