@@ -11,6 +11,7 @@
 #include "app/look/language_change.h"
 #include "app/pages/account_screens.h"
 #include "app/pages/catalogue_screens.h"
+#include "app/pages/home_page.h"
 #include "app/pages/layout_blocks.h"
 #include "app/panel/nexory_panel.h"
 #include "app/program/support_parts.h"
@@ -28,12 +29,14 @@ namespace torva::nexory {
 std::unique_ptr<ui::WindowContent> makeMainPanel() {
     PanelParts parts;
     const std::string folder = appearance::settingsFolder();
-    // The pages that exist so far: the catalogue pages, the account page,
-    // the settings page and the help and support pages; the home page's slot
-    // stays empty.
+    // The pages that exist so far: home, the catalogue pages, the account
+    // page, the settings page and the help and support pages.
     ui::installPageBlocks();
+    // The home page's motion rests while another program is in front.
+    ui::windowInFrontHook() = [] { return juce::Process::isForegroundProcess(); };
     parts.shell.pages = [](const ui::PageRequest& request, ui::Actions& actions,
                            const ui::Session& session) -> std::unique_ptr<ui::Screen> {
+        if (request.page == ui::Page::home) return std::make_unique<ui::HomePage>(actions, session);
         if (request.page == ui::Page::account)
             return ui::accountScreen(request.accountPage ? "migration" : request.argument, actions, session,
                                      request.hooks.theme);
