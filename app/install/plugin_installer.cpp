@@ -16,6 +16,7 @@
 #include "app/install/plugin_placement.h"
 #include "app/install/replace/copy_decisions.h"
 #include "app/install/replace/replace_run.h"
+#include "app/install/uninstall.h"
 #include "app/install/windows/daw_busy.h"
 #include "app/install/windows/former_formats.h"
 #include "app/install/windows/ground.h"
@@ -269,9 +270,62 @@ bool PluginInstaller::relocate(const juce::String& format) {
     return false;
 }
 
-bool PluginInstaller::remove(const juce::String& productId) {
-    writeLogLine("installer: uninstall of " + utf8(productId) + " refused");
-    return false;
+bool PluginInstaller::remove(const juce::String& productId) { return startUninstall(productId, {}); }
+
+bool PluginInstaller::removeFormat(const juce::String& productId, const juce::StringArray& formats) {
+    if (formats.isEmpty()) return false;
+    for (const auto& format : formats)
+        if (plugins::formatById(utf8(format)) == nullptr) return false;
+    return startUninstall(productId, formats);
+}
+
+bool PluginInstaller::startUninstall(const juce::String& productId, const juce::StringArray& formats) {
+    if (productId.isEmpty()) return false;
+    InstallProgress first;
+    first.subject = productId;
+    first.text = ui::text(Text::installerRemoving);
+    first.operation = operationToken();
+    first.uninstalling = formats.isEmpty();
+    if (!claim(first)) return false;
+    cancelled_ = false;
+    launch([this, productId, formats] { runUninstall(productId, formats); });
+    return true;
+}
+
+void PluginInstaller::finishUninstall(const juce::String& productId, const juce::StringArray& formats,
+                                      const juce::String& text, bool ok, bool dawRetry) {
+    uninstallGesture(utf8(productId), formats, "end", ok ? "done" : "failed", utf8(text), 0);
+    std::lock_guard lock(mutex_);
+    progress_.text = text;
+    if (ok) progress_.percent = 100;
+    progress_.busy = false;
+    progress_.succeeded = ok;
+    progress_.dawRetry = dawRetry;
+}
+
+void PluginInstaller::runUninstall(juce::String productId, juce::StringArray formats) {
+    const std::string id = utf8(productId);
+    const juce::String failed = ui::text(Text::installerRemoveFailedWin);
+    try {
+        folders::Settings folders;
+        {
+            std::lock_guard lock(mutex_);
+            folders = folders_;
+        }
+        const UninstallEnd end = uninstallPasses(id, formats, folders);
+        finishUninstall(productId, formats, end.text, end.ok, end.dawRetry);
+    } catch (const std::system_error& e) {
+        uninstallGesture(id, formats, "system", "failed", {}, e.code().value());
+        finishUninstall(productId, formats, failed, false, false);
+    } catch (const std::runtime_error& e) {
+        finishUninstall(productId, formats, juce::String::fromUTF8(e.what()), false, false);
+    } catch (...) {
+        try {
+            uninstallGesture(id, formats, "not-a-standard-exception", "failed", {}, 0);
+            finishUninstall(productId, formats, failed, false, false);
+        } catch (...) {
+        }
+    }
 }
 
 bool PluginInstaller::removeFormats(const formats::PerProduct& unwanted) {

@@ -45,10 +45,14 @@ public:
     // Checks the delivery and starts the install; false, changing nothing
     // but a "not-started" gesture for a refused delivery, while busy.
     bool start(const juce::String& apiOrigin, const juce::var& delivery, const Options& options) override;
-    // This installer runs installs only: a move, an uninstall or a removal
-    // of unticked formats is refused, changing nothing on disk.
-    bool relocate(const juce::String& format) override;
+    // Uninstalls every format of the product; false while busy or without an id.
     bool remove(const juce::String& productId) override;
+    // Removes some formats of an edition (the migration's restore); false
+    // also for no format or one outside the formats table.
+    bool removeFormat(const juce::String& productId, const juce::StringArray& formats);
+    // The move and the removal of unticked formats are not operations this
+    // installer runs: each is refused, changing nothing on disk.
+    bool relocate(const juce::String& format) override;
     bool removeFormats(const formats::PerProduct& unwanted) override;
 
     // What an install would find and decide here, changing nothing: code 0
@@ -79,6 +83,10 @@ private:
     void launch(std::function<void()> body);
 
     void run(juce::String apiOrigin, juce::var delivery, Options options);
+    bool startUninstall(const juce::String& productId, const juce::StringArray& formats);
+    void runUninstall(juce::String productId, juce::StringArray formats);
+    void finishUninstall(const juce::String& productId, const juce::StringArray& formats, const juce::String& text,
+                         bool ok, bool dawRetry);
     void failInstall(const juce::String& text, const juce::String& detail, const juce::String& step, int code);
     void chosenFormats(const juce::String& productId, const replace::Outcome& outcome);
 

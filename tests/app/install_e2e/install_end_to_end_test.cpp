@@ -18,6 +18,7 @@
 #include "app/install/plugin_installer.h"
 #include "app/install/plugin_placement.h"
 #include "app/install/replace/replace_run.h"
+#include "app/install/uninstall.h"
 #include "app/install/updater_requests.h"
 #include "app/install/updater_service.h"
 #include "app/install/windows/ground.h"
@@ -81,9 +82,9 @@ protected:
         InstallationTest::TearDown();
     }
 
-    std::string signedPlugin(const std::string& version, const std::string& build) {
-        const auto file = machine.root() / ("plugin-" + version + ".bin");
-        const auto image = ts::pluginImage("sonwick", version, build, "VST3");
+    std::string signedPlugin(const std::string& version, const std::string& build, const char* format = "VST3") {
+        const auto file = machine.root() / ("plugin-" + version + "-" + format + ".bin");
+        const auto image = ts::pluginImage("sonwick", version, build, format);
         ts::writeHostFile(file, std::string(image.begin(), image.end()));
         EXPECT_TRUE(ts::signWithTestSigner(file, "maker-signer"));
         return ts::readHostFile(file);
@@ -360,6 +361,100 @@ TEST_F(InstallerOperation, ANewBuildDuringTheDownloadStartsAgainAtMostTwice) {
     EXPECT_EQ(ended.text.toStdString(), "Une nouvelle version est sortie pendant le téléchargement. Réessayez.");
     EXPECT_EQ(readings, 3);
     EXPECT_TRUE(temporaryFolders().empty());
+}
+
+// Uninstalls over the same machine: the account's chosen folder by the
+// application, the protected usual folder by the updater service.
+class UninstallOperation : public InstallerOperation {
+protected:
+    void SetUp() override {
+        InstallerOperation::SetUp();
+        completeInstallation();
+        updaterSeams().programFolder = installFolder;
+        agentKnowsTheDelivery();
+        platform::addDrive('D');
+        ASSERT_EQ(platform::createFolders("D:\\Audio\\CLAP"), 0u);
+        chosen.folders["clap"] = "D:\\Audio\\CLAP";  // stored, switched off: still swept
+    }
+    // Our VST3 copy in the protected usual folder, a CLAP one in the chosen folder.
+    void placeCopies() {
+        ts::writeHostFile(machine.host(vst3Binary), binary);
+        ts::writeHostFile(machine.host(clapCopy), signedPlugin("2.0.0", "b2", "CLAP"));
+    }
+    std::string gestures() const { return fileText(platform::joinPath(userDataFolder(), "gestures.jsonl")); }
+
+    folders::Settings chosen;
+    const std::string vst3Bundle = plugins::usualFolders("vst3") + "\\Sonwick.vst3";
+    const std::string vst3Binary = vst3Bundle + "\\Contents\\x86_64-win\\Sonwick.vst3";
+    const std::string clapCopy = "D:\\Audio\\CLAP\\Sonwick.clap";
+};
+
+TEST_F(UninstallOperation, EveryCopyGoesToARemovedStoreThroughItsOwnRoad) {
+    placeCopies();
+    PluginInstaller installer;
+    installer.setFolders(chosen);
+    ASSERT_TRUE(installer.remove("sonwick"));
+    EXPECT_FALSE(installer.remove("sonwick")) << "one operation at a time";
+    const InstallProgress done = finished(installer);
+    EXPECT_TRUE(done.succeeded) << done.text;
+    EXPECT_TRUE(done.uninstalling);
+    EXPECT_EQ(done.text.toStdString(), "Désinstallé.");
+    EXPECT_EQ(done.percent, 100);
+    EXPECT_EQ(platform::entryKind(vst3Bundle), platform::EntryKind::missing);
+    EXPECT_EQ(platform::entryKind(clapCopy), platform::EntryKind::missing);
+    // Moved, not deleted: the account's copy into its own store, one request for the service.
+    const auto store = platform::listFolder(accountRemovedFolder());
+    ASSERT_TRUE(store && store->size() == 1u);
+    EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\pending", "remove-*")->empty());
+    EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\authorized", "*.grant")->empty());
+    const std::string seen = gestures();
+    EXPECT_NE(seen.find("\"result\":\"rejected absent\""), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\"result\":\"done\",\"step\":\"end\""), std::string::npos) << seen;
+
+    // Nothing left anywhere.
+    ASSERT_TRUE(installer.remove("sonwick"));
+    const InstallProgress none = finished(installer);
+    EXPECT_FALSE(none.succeeded);
+    EXPECT_EQ(none.text.toStdString(), "Aucune copie de ce plugin n’a été trouvée sur cet ordinateur.");
+}
+
+TEST_F(UninstallOperation, ACopyHeldByADawIsTriedAgainLater) {
+    placeCopies();
+    PluginInstaller installer;
+    installer.setFolders(chosen);
+    auto held = platform::openFile(clapCopy, platform::accessRead, platform::shareRead,
+                                   platform::Disposition::openExisting);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(installer.remove("sonwick"));
+    const InstallProgress heldEnd = finished(installer);
+    EXPECT_FALSE(heldEnd.succeeded);
+    EXPECT_TRUE(heldEnd.dawRetry);
+    EXPECT_EQ(heldEnd.text.toStdString(), "Votre DAW utilise ce plugin : ce sera terminé à sa fermeture.");
+    EXPECT_EQ(platform::entryKind(clapCopy), platform::EntryKind::file);
+    EXPECT_EQ(platform::entryKind(vst3Bundle), platform::EntryKind::missing) << "the rest is done";
+    EXPECT_NE(gestures().find("\"result\":\"rejected busy\""), std::string::npos) << gestures();
+
+    // The DAW closed: the same uninstall goes through.
+    held->close();
+    ASSERT_TRUE(installer.remove("sonwick"));
+    const InstallProgress retried = finished(installer);
+    EXPECT_TRUE(retried.succeeded) << retried.text;
+    EXPECT_FALSE(retried.dawRetry);
+    EXPECT_EQ(platform::entryKind(clapCopy), platform::EntryKind::missing);
+}
+
+TEST_F(UninstallOperation, RefusedStartsAndIdsThatNoRemovalMayName) {
+    PluginInstaller installer;
+    EXPECT_FALSE(installer.remove(""));
+    EXPECT_FALSE(installer.removeFormat("sonwick", {}));
+    EXPECT_FALSE(installer.removeFormat("sonwick", {"au"}));
+    EXPECT_FALSE(installer.progress().busy);
+    for (const juce::String id : {juce::String("-sonwick"), juce::String::repeatedString("a", 65)}) {
+        ASSERT_TRUE(installer.remove(id));
+        const InstallProgress ended = finished(installer);
+        EXPECT_FALSE(ended.succeeded);
+        EXPECT_EQ(ended.text.toStdString(), "Désinstallation impossible. Réessayez, ou réinstallez Harbelle Nexory.");
+    }
 }
 
 }  // namespace

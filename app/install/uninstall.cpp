@@ -1,0 +1,178 @@
+#include "app/install/uninstall.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "app/core/data_folders.h"
+#include "app/core/gesture.h"
+#include "app/install/plugin_placement.h"
+#include "app/install/updater_requests.h"
+#include "app/install/updater_service.h"
+#include "app/look/text_lookup.h"
+#include "common/grants/grant.h"
+#include "common/grants/pending_names.h"
+#include "common/plugin_engine/plugin_engine.h"
+#include "common/plugin_engine/plugin_places.h"
+#include "common/plugin_engine/plugin_removal.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+
+namespace torva::nexory {
+namespace {
+
+namespace grant = updates::grant;
+using ui::Text;
+
+std::string textOf(Text id) { return ui::text(id).toStdString(); }
+
+[[noreturn]] void failUninstall() { throw std::runtime_error(textOf(Text::installerRemoveFailedWin)); }
+
+// Remembers the product and formats so each answer's gesture names them.
+struct Passes {
+    std::string productId;
+    juce::StringArray formats;
+    RemovalRun run;
+
+    void note(const std::string& answer) {
+        uninstallGesture(productId, formats, "answer", answer.empty() ? "no-answer" : answer, {}, 0);
+        run.note(answer);
+    }
+};
+
+bool isAccepted(const std::string& answer) {
+    return answer.starts_with("removed ") || answer == "rejected busy" || answer.starts_with("rejected absent");
+}
+
+bool isPlainFolder(const std::string& folder) {
+    return !folder.empty() && platform::entryKind(folder) == platform::EntryKind::folder;
+}
+
+void servicePass(Passes& passes) {
+    std::vector<const plugins::PluginFormat*> listed;
+    for (const auto& row : plugins::pluginFormats) {
+        if (!passes.formats.isEmpty() && !passes.formats.contains(juce::String(std::string(row.id)))) continue;
+        const std::string usual = plugins::usualFolders(row.id);
+        if (isPlainFolder(usual) && plugins::isProtectedPlace(usual)) listed.push_back(&row);
+    }
+    if (listed.empty()) return;
+
+    const std::uint64_t stamp = answersStamp();
+    std::vector<std::string> names;
+    if (passes.formats.isEmpty())
+        names.push_back("remove-" + passes.productId);
+    else
+        for (const auto* row : listed) names.push_back("remove-edition-" + std::string(row->id) + "-" + passes.productId);
+
+    std::vector<std::string> written;
+    for (const auto& name : names) {
+        grant::Grant request;
+        request.kind = grant::Kind::remove;
+        request.name = name + std::string(updates::pending::requestSuffix);
+        GrantAnswer answer = askGrant(request);
+        if (answer == GrantAnswer::notReady) {
+            (void)startUpdaterService();
+            answer = askGrant(request);
+        }
+        if (answer == GrantAnswer::refused || answer == GrantAnswer::denied)
+            throw std::runtime_error(textOf(Text::installerNotAllowed));
+        const std::string pending = pendingFolderPath();
+        if (!isPlainFolder(pending)) throw std::runtime_error(missingPartText());
+        const std::string path = platform::joinPath(pending, request.name);
+        written.push_back(path);
+        if (platform::writeFileReplacing(path, "", ".writing") != platform::winerr::success)
+            throw std::runtime_error(missingPartText());
+    }
+    const std::vector<std::string> answers = waitForAnswers(names, stamp);
+    for (const auto& answer : answers) {
+        passes.note(answer);
+        if (!isAccepted(answer)) failUninstall();
+    }
+    for (const auto& path : written) (void)platform::deleteFile(path);
+}
+
+}  // namespace
+
+void RemovalRun::note(const std::string& answer) {
+    if (answer.starts_with("removed ")) {
+        removed = true;
+        if (answer.find(" partial") != std::string::npos) held = true;
+    } else if (answer == "rejected busy") {
+        held = true;
+    }
+}
+
+std::string accountRemovedFolder() {
+    const std::string local = localDataFolder();
+    if (local.empty()) failUninstall();
+    return platform::joinPath(local, "Removed");
+}
+
+std::string removeInFolder(const std::string& productId, const plugins::PluginFormat& format,
+                           const std::string& folder, const std::string& removedStore, bool edition,
+                           const std::string& entryFolder) {
+    if (folder.empty() || !isRealFolderChain(folder) || plugins::isProtectedPlace(folder)) return "rejected folder";
+    const std::string entry = entryFolder.empty() ? platform::joinPath(removedStore, plugins::stampText()) : entryFolder;
+    plugins::RemovalTally tally;
+    plugins::removeBinary(productId, format, folder, entry, plugins::PlaceMode::user, tally, edition, std::nullopt,
+                          plugins::EngineSeams{});
+    if (tally.moved >= 1) return "removed " + std::to_string(tally.moved) + (tally.partial ? " partial" : "");
+    return tally.partial ? "rejected busy" : "rejected absent";
+}
+
+UninstallEnd uninstallPasses(const std::string& productId, const juce::StringArray& formats,
+                             const folders::Settings& settings) {
+    if (productId.size() > 64 || !grant::isValidId(productId)) failUninstall();
+    for (const auto& format : formats)
+        if (plugins::formatById(format.toStdString()) == nullptr) failUninstall();
+    Passes passes{productId, formats, {}};
+    const std::string store = accountRemovedFolder();
+
+    // The account's usual folders that lie outside the program folders.
+    if (formats.isEmpty())
+        passes.note(plugins::removePluginFormat(productId, store, plugins::PlaceMode::user, nullptr, false, {}, {}));
+    for (const auto& format : formats)
+        passes.note(plugins::removePluginFormat(productId, store, plugins::PlaceMode::user,
+                                                plugins::formatById(format.toStdString()), false, {}, {}));
+
+    // Folders the user chose, whether switched on or not.
+    for (const auto& [format, folder] : settings.folders) {
+        if (!juce::StringArray{"vst3", "vst2", "clap"}.contains(format)) continue;
+        if (!formats.isEmpty() && !formats.contains(format)) continue;
+        const std::string path = folder.toStdString();
+        if (!isRealFolderChain(path)) continue;
+        passes.note(removeInFolder(productId, *plugins::formatById(format.toStdString()), path, store,
+                                   !formats.isEmpty(), {}));
+    }
+
+    try {
+        servicePass(passes);
+    } catch (const std::runtime_error&) {
+        if (!passes.run.removed) throw;
+        passes.run.partialFailure = true;
+    }
+
+    const RemovalRun& run = passes.run;
+    if (run.held && !formats.isEmpty())
+        return run.removed ? UninstallEnd{ui::text(Text::installerRemovedPartly), true, false}
+                           : UninstallEnd{ui::text(Text::installerRemoveFailedWin), false, false};
+    if (run.held) return {ui::text(Text::installerCloseDaw), false, true};
+    if (run.removed)
+        return {ui::text(run.partialFailure ? Text::installerRemovedPartly : Text::installerRemoved), true, false};
+    throw std::runtime_error(textOf(Text::installerNoCopyComputer));
+}
+
+void uninstallGesture(const std::string& productId, const juce::StringArray& formats, const std::string& step,
+                      const std::string& result, const std::string& detail, int code) {
+    Gesture gesture;
+    gesture.kind = "uninstall";
+    gesture.from = formats.isEmpty() ? "remove" : "restore";
+    gesture.product = productId;
+    gesture.formats = formats.joinIntoString(" ").toStdString();
+    gesture.step = step;
+    gesture.result = result;
+    gesture.detail = detail;
+    gesture.code = code;
+    gesture.write();
+}
+
+}  // namespace torva::nexory
