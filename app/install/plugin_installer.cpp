@@ -17,6 +17,7 @@
 #include "app/install/replace/copy_decisions.h"
 #include "app/install/replace/replace_run.h"
 #include "app/install/uninstall.h"
+#include "app/install/formats_removal.h"
 #include "app/install/windows/daw_busy.h"
 #include "app/install/windows/former_formats.h"
 #include "app/install/windows/ground.h"
@@ -329,8 +330,40 @@ void PluginInstaller::runUninstall(juce::String productId, juce::StringArray for
 }
 
 bool PluginInstaller::removeFormats(const formats::PerProduct& unwanted) {
-    writeLogLine("installer: removal of " + std::to_string(unwanted.size()) + " products' formats refused");
-    return false;
+    if (!validRemovalList(unwanted)) return false;
+    InstallProgress first;
+    first.subject = "formats";
+    first.text = ui::text(Text::installerRemoving);
+    first.operation = operationToken();
+    if (!claim(first)) return false;
+    cancelled_ = false;
+    launch([this, unwanted] { runUninstallFormats(unwanted); });
+    return true;
+}
+
+void PluginInstaller::runUninstallFormats(formats::PerProduct unwanted) {
+    folders::Settings folders;
+    {
+        std::lock_guard lock(mutex_);
+        folders = folders_;
+    }
+    FormatsRemovalSummary summary;
+    const FormatsRemovalEnd end =
+        removeUntickedFormats(unwanted, folders, cancelled_,
+                              [this](int index, int count, int percent) {
+                                  std::lock_guard lock(mutex_);
+                                  progress_.index = index;
+                                  progress_.count = count;
+                                  progress_.percent = percent;
+                              },
+                              summary);
+    writeFormatsRemovalSummary(summary);
+    std::lock_guard lock(mutex_);
+    progress_.text = end.text;
+    if (end.ok) progress_.percent = 100;
+    progress_.busy = false;
+    progress_.succeeded = end.ok;
+    progress_.dawRetry = end.dawRetry;
 }
 
 void PluginInstaller::failInstall(const juce::String& text, const juce::String& detail, const juce::String& step,

@@ -50,10 +50,12 @@ public:
     // Removes some formats of an edition (the migration's restore); false
     // also for no format or one outside the formats table.
     bool removeFormat(const juce::String& productId, const juce::StringArray& formats);
-    // The move and the removal of unticked formats are not operations this
-    // installer runs: each is refused, changing nothing on disk.
-    bool relocate(const juce::String& format) override;
+    // Removes the installed copies of unticked formats, product by product;
+    // false while busy or for a list with a bad id or format.
     bool removeFormats(const formats::PerProduct& unwanted) override;
+    // The move of installed plug-ins is not an operation this installer
+    // runs: refused, changing nothing on disk.
+    bool relocate(const juce::String& format) override;
 
     // What an install would find and decide here, changing nothing: code 0
     // when nothing would stop it. On the caller's thread; not busy.
@@ -85,6 +87,7 @@ private:
     void run(juce::String apiOrigin, juce::var delivery, Options options);
     bool startUninstall(const juce::String& productId, const juce::StringArray& formats);
     void runUninstall(juce::String productId, juce::StringArray formats);
+    void runUninstallFormats(formats::PerProduct unwanted);
     void finishUninstall(const juce::String& productId, const juce::StringArray& formats, const juce::String& text,
                          bool ok, bool dawRetry);
     void failInstall(const juce::String& text, const juce::String& detail, const juce::String& step, int code);

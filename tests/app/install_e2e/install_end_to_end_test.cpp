@@ -457,4 +457,39 @@ TEST_F(UninstallOperation, RefusedStartsAndIdsThatNoRemovalMayName) {
     }
 }
 
+TEST_F(UninstallOperation, UntickedFormatsLeaveAlongEveryRoadWithTheirTally) {
+    placeCopies();
+    PluginInstaller installer;
+    installer.setFolders(chosen);
+    EXPECT_FALSE(installer.removeFormats({{"sonwick", {"au"}}}));
+    auto held = platform::openFile(clapCopy, platform::accessRead, platform::shareRead,
+                                   platform::Disposition::openExisting);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(installer.removeFormats({{"sonwick", {"vst3", "clap"}}}));
+    const InstallProgress heldEnd = finished(installer);
+    EXPECT_EQ(heldEnd.subject, "formats");
+    EXPECT_FALSE(heldEnd.succeeded);
+    EXPECT_TRUE(heldEnd.dawRetry);
+    EXPECT_EQ(heldEnd.text.toStdString(), "Votre DAW utilise ce plugin : ce sera terminé à sa fermeture.");
+    EXPECT_EQ(platform::entryKind(vst3Bundle), platform::EntryKind::missing);
+    EXPECT_NE(fileText(programLogFile())
+                  .find("formats removal: partly done (1 removed, 1 left, daw open, done again at its closing)"),
+              std::string::npos)
+        << fileText(programLogFile());
+    EXPECT_NE(fileText(programLogFile()).find("formats removal: left clap sonwick (busy)"), std::string::npos);
+
+    held->close();
+    ASSERT_TRUE(installer.removeFormats({{"sonwick", {"vst3", "clap"}}}));
+    const InstallProgress done = finished(installer);
+    EXPECT_TRUE(done.succeeded) << done.text;
+    EXPECT_EQ(done.text.toStdString(), "Formats désinstallés.");
+    EXPECT_EQ(done.percent, 100);
+    EXPECT_EQ(platform::entryKind(clapCopy), platform::EntryKind::missing);
+    EXPECT_NE(fileText(programLogFile()).find("formats removal: done (1 removed)"), std::string::npos);
+    EXPECT_NE(gestures().find("\"kind\":\"formats-removal\""), std::string::npos);
+
+    ASSERT_TRUE(installer.removeFormats({{"sonwick", {"clap"}}}));
+    EXPECT_EQ(finished(installer).text.toStdString(), "Aucune copie de ces formats installée par Harbelle Nexory n’a été trouvée.");
+}
+
 }  // namespace
