@@ -5,6 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include "app/look/text_lookup.h"
+#include "common/base/sha256_hex.h"
+#include "common/plugins/plugin_identity.h"
 #include "platform/files/files.h"
 
 namespace torva::nexory {
@@ -79,6 +82,43 @@ DeliveryArchive checkDeliveryArchive(const plugins::PluginFormat& format, const 
     archive.name = root;
     archive.ok = true;
     reason.clear();
+    return archive;
+}
+
+DeliveryArchive checkArchive(const plugins::PluginFormat& format, const std::vector<std::uint8_t>& bytes,
+                             const std::string& expectedSha256, const juce::var& delivery, std::string& reason) {
+    const auto fail = [](ui::Text text) { throw std::runtime_error(ui::text(text).toStdString()); };
+    // The file may have changed since the download hashed it: these bytes count.
+    if (sha256Hex(bytes) != expectedSha256) fail(ui::Text::installerAltered);
+    if (bytes.empty() || bytes.size() > archiveLimit) fail(ui::Text::installerUnpackedTooLarge);
+    {
+        juce::ZipFile zip(new juce::MemoryInputStream(bytes.data(), bytes.size(), false), true);
+        const int count = zip.getNumEntries();
+        if (count < 1 || count > archiveEntryLimit) fail(ui::Text::installerUnpackedTooLarge);
+        std::string root;
+        for (int i = 0; i < count; ++i) {
+            const auto* entry = zip.getEntry(i);
+            if (entry == nullptr || entry->isSymbolicLink) fail(ui::Text::installerNotHarbelle);
+            const std::string name = entry->filename.toStdString();
+            if (!isSafeRelativePath(name)) fail(ui::Text::installerDangerousPath);
+            if (i == 0) root = firstComponent(name);
+            else if (firstComponent(name) != root) fail(ui::Text::installerOnePlugin);
+        }
+        if (!plugins::isValidFileName(root, format)) fail(ui::Text::installerNotHarbelle);
+        const int index =
+            zip.getIndexOfFileName(juce::String::fromUTF8(binaryPathInArchive(root, format).c_str()), false);
+        const auto* binary = index < 0 ? nullptr : zip.getEntry(index);
+        if (binary == nullptr || binary->uncompressedSize < 1 ||
+            static_cast<std::uint64_t>(binary->uncompressedSize) > binaryLimit)
+            fail(ui::Text::installerNotHarbelle);
+    }
+    DeliveryArchive archive = checkDeliveryArchive(format, bytes, reason);
+    if (!archive.ok) return archive;
+    const auto identity = plugins::parseIdentityRecord(plugins::readIdentitySection(archive.bytes));
+    const auto member = [&](const char* name) { return delivery.getProperty(name, juce::var()).toString().toStdString(); };
+    if (!identity || identity->productId != member("productId") || identity->buildId != member("buildId") ||
+        identity->version != member("version") || identity->format != format.displayName)
+        fail(ui::Text::installerWrongFile);
     return archive;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <juce_core/juce_core.h>
+
 #include "common/plugins/plugin_format.h"
 
 namespace torva::nexory {
@@ -33,6 +35,15 @@ std::string binaryPathInArchive(std::string_view root, const plugins::PluginForm
 // "rejected name" when it is refused, cleared when it is taken. Never throws.
 DeliveryArchive checkDeliveryArchive(const plugins::PluginFormat& format, const std::vector<std::uint8_t>& bytes,
                                      std::string& reason);
+
+// The checks of a downloaded archive, made on the very bytes that will be
+// placed: their SHA-256 against the delivery's, one plug-in at the root of
+// safe entries, and its identity record naming the delivery's product,
+// build, version and this format. Throws std::runtime_error with the user's
+// text; an archive whose binary cannot be taken out after all comes back
+// not ok with its reason, as from checkDeliveryArchive.
+DeliveryArchive checkArchive(const plugins::PluginFormat& format, const std::vector<std::uint8_t>& bytes,
+                             const std::string& expectedSha256, const juce::var& delivery, std::string& reason);
 
 // The whole archive file (1 byte to 256 MiB); throws std::runtime_error with
 // the user's text otherwise.

@@ -2,8 +2,10 @@
 
 #include <chrono>
 
+#include "app/core/program_log.h"
 #include "app/store/settings_file.h"
 #include "platform/base/win_path.h"
+#include "platform/files/files.h"
 
 namespace torva::nexory::migration {
 namespace {
@@ -27,6 +29,26 @@ std::int64_t nowMs() {
 
 std::string journalFile(const std::string& folder) { return platform::joinPath(folder, "migration.json"); }
 
+bool isJournalValue(const juce::var& root) { return root.isObject() && number(root, "v") == 1; }
+
+// A journal that cannot be read still holds the only record of copies kept
+// in a reserve: before a new journal replaces it, it moves under a name of
+// its own, for a person to read.
+void keepUnreadableJournal(const std::string& folder) {
+    const std::string file = journalFile(folder);
+    if (!platform::fileExists(file) || isJournalValue(settingsfile::read(file, journalFileLimit))) return;
+    const std::string stamp = juce::Time::getCurrentTime().formatted("%Y%m%d-%H%M%S").toStdString();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "migration.json.unreadable-" + stamp;
+        if (attempt > 0) name += "-" + std::to_string(attempt);
+        if (platform::renameNoReplace(file, platform::joinPath(folder, name)) == platform::winerr::success) {
+            writeLogLine("installer: migration.json could not be read, kept as " + name);
+            return;
+        }
+    }
+    writeLogLine("installer: migration.json could not be read nor kept aside");
+}
+
 }  // namespace
 
 std::mutex& journalLock() {
@@ -38,7 +60,7 @@ Journal readJournal(const std::string& folder) {
     Journal journal;
     if (folder.empty()) return journal;
     const juce::var root = settingsfile::read(journalFile(folder), journalFileLimit);
-    if (!root.isObject() || number(root, "v") != 1) return journal;
+    if (!isJournalValue(root)) return journal;
     if (const auto* records = root.getProperty("records", juce::var()).getArray()) {
         for (const auto& item : *records) {
             Record record;
@@ -106,6 +128,7 @@ bool writeJournal(const std::string& folder, const Journal& journal) {
         restored.add(juce::var(object));
     }
     root->setProperty("restored", restored);
+    keepUnreadableJournal(folder);
     return settingsfile::write(journalFile(folder), rootValue, ".writing");
 }
 

@@ -40,7 +40,8 @@ std::mutex& journalLock();
 // 1 MiB, unreadable or of another version.
 Journal readJournal(const std::string& folder);
 // Writes the whole journal; false when the folder or the file could not be
-// written (the file then stays as it was).
+// written (the file then stays as it was). A file there that reads as no
+// journal is first renamed "migration.json.unreadable-<stamp>" and logged.
 bool writeJournal(const std::string& folder, const Journal& journal);
 // The change of one journal call: "back" drops the copy's record of this
 // operation; any other state makes or updates it ("kept" is "installed").

@@ -1,6 +1,7 @@
 #include "app/install/windows/ground.h"
 
 #include "app/install/folder_checks.h"
+#include "app/install/updater_requests.h"
 #include "app/install/windows/daw_busy.h"
 #include "common/plugin_engine/plugin_places.h"
 #include "platform/base/known_folders.h"
@@ -34,6 +35,8 @@ Ground groundOfThisPc(const folders::Settings& settings, const std::string& data
     }
     for (const auto& place : found) ground.places.push_back({place.formats, place.folder, "found", place.source});
 
+    ground.serviceCallback = [](const std::string& requestName) { return askUpdaterOne(requestName); };
+    ground.serviceQuestion = [](bool ask) { return askServiceBeforeMoves(ask); };
     ground.dataFolder = dataFolder;
     if (!dataFolder.empty()) ground.reserveFolder = platform::joinPath(dataFolder, "Anciennes versions\\account");
     return ground;

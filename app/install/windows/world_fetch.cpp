@@ -1,5 +1,6 @@
-// The fetch step: each format's archive downloaded, checked in memory and
-// opened, its plug-in kept in the format's target until it is placed.
+// The fetch step: each format's archive downloaded, read once, checked in
+// memory and opened, its plug-in kept in the format's target until it is
+// placed.
 #include <stdexcept>
 
 #include "app/install/delivery_archive.h"
@@ -11,6 +12,14 @@ namespace {
 
 constexpr const char* cancelledText = "Installation annul\xC3\xA9" "e. Aucun plugin remplac\xC3\xA9.";
 
+std::string artifactDigest(const juce::var& delivery, const std::string& format) {
+    if (const auto* artifacts = delivery.getProperty("artifacts", juce::var()).getArray())
+        for (const auto& artifact : *artifacts)
+            if (artifact.getProperty("format", juce::var()).toString() == juce::String(format))
+                return artifact.getProperty("sha256", juce::var()).toString().toStdString();
+    return {};
+}
+
 }  // namespace
 
 replace::Step WinWorld::fetch(const replace::Request&, const std::vector<std::string>& wanted) {
@@ -20,9 +29,10 @@ replace::Step WinWorld::fetch(const replace::Request&, const std::vector<std::st
         const std::string& format = wanted[static_cast<std::size_t>(index)];
         TargetFolder& target = targetFolders.at(format);
         const std::string path = download(format, index, count);
+        // Read once: the digest and the checks are of the bytes placed.
         const std::vector<std::uint8_t> bytes = readArchiveFile(path);
         std::string reason;
-        DeliveryArchive archive = checkDeliveryArchive(*target.format, bytes, reason);
+        DeliveryArchive archive = checkArchive(*target.format, bytes, artifactDigest(delivery, format), delivery, reason);
         if (!archive.ok) {
             replace::Step refused;
             refused.cause = "security";

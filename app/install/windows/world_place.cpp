@@ -4,6 +4,7 @@
 
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
+#include "app/install/updater_requests.h"
 #include "app/install/windows/reserve.h"
 #include "app/install/windows/win_world.h"
 #include "common/plugin_engine/plugin_temporaries.h"
@@ -13,11 +14,6 @@ namespace torva::nexory {
 namespace {
 
 using folders::BlockCause;
-
-// What the placement throws when the agent refused the grant.
-constexpr std::string_view grantRefusedText =
-    "Cette op\xC3\xA9ration n\xE2\x80\x99" "est pas autoris\xC3\xA9" "e pour votre compte. Actualisez le catalogue puis "
-    "r\xC3\xA9" "essayez.";
 
 BlockCause reasonOfAnswer(const std::string& answer, bool chosen) {
     if (answer.empty()) return BlockCause::service;
@@ -64,9 +60,12 @@ replace::StepResult WinWorld::place(const replace::Request& request, const std::
         try {
             answer = ground.placement(*target.format, target.folder, target.byService, target.chosen, binary,
                                       request.wayBack);
+        } catch (const GrantRefused& e) {
+            target.content = std::move(binary.bytes);
+            return failed("not-authorised", e.what());
         } catch (const std::exception& e) {
             target.content = std::move(binary.bytes);
-            return failed(e.what() == grantRefusedText ? "not-authorised" : "service", e.what());
+            return failed("service", e.what());
         }
         if (answer == "installed " + productId + " " + version) {
             target.placed = true;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/install/delivery_archive.h"
+#include "common/base/sha256_hex.h"
 #include "app/install/placement_journal.h"
 #include "app/install/windows/former_formats.h"
 #include "platform/base/machine_standin.h"
@@ -77,6 +78,19 @@ TEST_F(WorldJournal, UnreadableJournalsReadAsEmptyAndAJournalWithoutFolderIsOff)
         ASSERT_EQ(platform::createFolders(ground.dataFolder), 0u);
         ASSERT_EQ(platform::writeFileReplacing(file, text), 0u);
         EXPECT_TRUE(migration::readJournal(ground.dataFolder).records.empty());
+        // The next write does not lose what the file held.
+        ASSERT_TRUE(migration::writeJournal(ground.dataFolder, {}));
+        const auto entries = platform::listFolder(ground.dataFolder, "migration.json.unreadable-*");
+        ASSERT_TRUE(entries);
+        ASSERT_EQ(entries->size(), 1u);
+        const std::string kept = in(ground.dataFolder, entries->front().name);
+        const auto keptText = platform::readTextFile(kept, 2 << 20);
+        ASSERT_TRUE(keptText);
+        EXPECT_EQ(*keptText, text);
+        ASSERT_EQ(platform::deleteFile(kept), 0u);
+        // A journal that reads well is simply replaced.
+        ASSERT_TRUE(migration::writeJournal(ground.dataFolder, {}));
+        EXPECT_TRUE(platform::listFolder(ground.dataFolder, "migration.json.unreadable-*")->empty());
     }
     ground.dataFolder.clear();
     auto w = world({"vst3"});
@@ -96,44 +110,79 @@ std::string writeArchive(const std::string& winPath, const std::vector<std::pair
     return winPath;
 }
 
-TEST_F(WorldJournal, TheFetchStepOpensEachArchiveOrRefusesIt) {
+TEST_F(WorldJournal, TheFetchStepChecksAndOpensEachArchive) {
     const std::string bundle = "Sonwick.vst3/Contents/x86_64-win/Sonwick.vst3";
+    const auto imageOf = [](const std::string& version, const std::string& format) {
+        const auto image = testing_support::pluginImage("Sonwick", version, "b2", format);
+        return std::string(image.begin(), image.end());
+    };
+    const std::string binary = imageOf("2.0.0", "VST3");
+    const std::string onePlugin = "L\xE2\x80\x99" "archive doit contenir un seul plugin.";
+    const std::string notOurs = "Le fichier t\xC3\xA9l\xC3\xA9" "charg\xC3\xA9 n\xE2\x80\x99" "est pas un plugin Harbelle "
+                                "valide. Aucun fichier install\xC3\xA9.";
+    const std::string wrongFile = "Le fichier ne correspond pas au produit ou \xC3\xA0 la version demand\xC3\xA9" "e.";
+    const std::string dangerous = "Chemin dangereux dans l\xE2\x80\x99" "archive. Installation arr\xC3\xAA" "t\xC3\xA9" "e.";
+    const std::string altered = "L\xE2\x80\x99" "archive t\xC3\xA9l\xC3\xA9" "charg\xC3\xA9" "e est alt\xC3\xA9r\xC3\xA9" "e. "
+                                "Aucun plugin install\xC3\xA9.";
     const struct {
         std::vector<std::pair<std::string, std::string>> entries;
-        const char* detail;  // nullptr: accepted
+        std::string thrown;  // empty: accepted
+        bool changedAfterDownload = false;
     } cases[] = {
-        {{{bundle, "binary"}, {"Sonwick.vst3/Contents/Resources/", ""}}, nullptr},
-        {{{bundle, "binary"}, {"Readme.txt", "x"}}, "rejected archive"},
-        {{{"Sonwick.vst3/../evil", "x"}}, "rejected archive"},
-        {{{"Sonwick.vst3/Contents/x86_64-win/sonwick.vst3", "binary"}}, "rejected archive"},
-        {{{"CON.vst3/Contents/x86_64-win/CON.vst3", "binary"}}, "rejected name"},
+        {{{bundle, binary}, {"Sonwick.vst3/Contents/Resources/", ""}}, ""},
+        {{{bundle, binary}, {"Readme.txt", "x"}}, onePlugin},
+        {{{"Sonwick.vst3/../evil", "x"}}, dangerous},
+        {{{"Sonwick.vst3/Contents/x86_64-win/sonwick.vst3", binary}}, notOurs},
+        {{{"CON.vst3/Contents/x86_64-win/CON.vst3", binary}}, notOurs},
+        {{{bundle, imageOf("2.0.0", "vst3")}}, wrongFile},
+        {{{bundle, imageOf("1.9.0", "VST3")}}, wrongFile},
+        {{{bundle, binary}}, altered, true},
     };
     for (const auto& c : cases) {
-        writeArchive("C:\\Downloads\\vst3.zip", c.entries);
-        auto w = WinWorld(ground, sonwickDelivery(), {"vst3"}, &cancelled, [](const juce::String&, int) {},
-                          [](const std::string& format, int index, int count) {
+        SCOPED_TRACE(c.entries.front().first + " " + c.thrown);
+        const std::string path = writeArchive("C:\\Downloads\\vst3.zip", c.entries);
+        const auto written = platform::readFile(path, 1 << 20);
+        ASSERT_TRUE(written);
+        juce::var delivery = sonwickDelivery();
+        delivery["artifacts"][0].getDynamicObject()->setProperty("sha256", juce::String(sha256Hex(*written)));
+        if (c.changedAfterDownload) {
+            // Someone changed one byte of the file after the download hashed it.
+            auto changed = *written;
+            changed[changed.size() / 2] ^= 1;
+            ASSERT_EQ(platform::writeFileReplacing(path, std::string(changed.begin(), changed.end())), 0u);
+        }
+        auto w = WinWorld(ground, delivery, {"vst3"}, &cancelled, [](const juce::String&, int) {},
+                          [&](const std::string& format, int index, int count) {
                               EXPECT_EQ(format, "vst3");
                               EXPECT_EQ(index, 0);
                               EXPECT_EQ(count, 1);
-                              return std::string("C:\\Downloads\\vst3.zip");
+                              return path;
                           });
         w.targets({});
-        const replace::Step step = w.fetch({}, {"vst3"});
         const auto& target = w.targetFolders.at("vst3");
-        if (c.detail == nullptr) {
+        if (c.thrown.empty()) {
+            const replace::Step step = w.fetch({}, {"vst3"});
             EXPECT_TRUE(step.ok()) << step.detail;
             EXPECT_EQ(target.entryName, "Sonwick.vst3");
-            EXPECT_EQ(std::string(target.content.begin(), target.content.end()), "binary");
+            EXPECT_EQ(std::string(target.content.begin(), target.content.end()), binary);
             EXPECT_EQ(target.place, in(usual("vst3"), "Sonwick.vst3"));
         } else {
-            EXPECT_EQ(step.cause, "security");
-            EXPECT_EQ(step.step, "open-delivery");
-            EXPECT_EQ(step.detail, c.detail) << c.entries.front().first;
+            try {
+                (void)w.fetch({}, {"vst3"});
+                ADD_FAILURE() << "accepted";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), c.thrown);
+            }
             EXPECT_TRUE(target.content.empty());
         }
     }
     EXPECT_TRUE(isSafeRelativePath("Sonwick.vst3/"));
     for (const char* name : {"a/../b", "C:x", "dir\\file", "/abs", "a//b", "a/\x01"}) EXPECT_FALSE(isSafeRelativePath(name));
+
+    // Opened on its own, an empty archive answers with its reason.
+    std::string reason;
+    EXPECT_FALSE(checkDeliveryArchive(*plugins::formatById("vst3"), {}, reason).ok);
+    EXPECT_EQ(reason, "rejected archive");
 
     cancelled = true;
     auto w = world({"vst3"});

@@ -2,6 +2,7 @@
 // after a failure, and the gesture and log line of every step.
 #include "tests/app/install/windows/world_fixture.h"
 
+#include "app/install/updater_requests.h"
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
 
@@ -96,7 +97,10 @@ TEST_F(WorldPlace, EveryPlacementAnswerHasItsCause) {
 TEST_F(WorldPlace, ThrownTextsAreTheGrantsOrTheServices) {
     for (const auto& [text, cause] : {std::pair{grantRefused, "not-authorised"}, std::pair{std::string("x"), "service"}}) {
         ground.placement = [text](const plugins::PluginFormat&, const std::string&, bool, bool,
-                                  const updates::PluginBinary&, bool) -> std::string { throw std::runtime_error(text); };
+                                  const updates::PluginBinary&, bool) -> std::string {
+            if (text == grantRefused) throw GrantRefused();
+            throw std::runtime_error(text);
+        };
         auto w = opened(false);
         const auto result = w.place({}, "vst3");
         EXPECT_EQ(result.step.cause, cause);

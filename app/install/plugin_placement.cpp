@@ -1,0 +1,72 @@
+#include "app/install/plugin_placement.h"
+
+#include "app/core/program_log.h"
+#include "app/install/updater_service.h"
+#include "common/grants/pending_names.h"
+#include "common/plugin_engine/plugin_install.h"
+#include "common/plugin_engine/plugin_places.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+
+namespace torva::nexory {
+namespace {
+
+plugins::EngineSeams engineSeams() {
+    plugins::EngineSeams seams;
+    seams.log = [](std::string_view text, std::uint32_t number) {
+        writeLogLine("installer: " + std::string(text) + (number != 0 ? " " + std::to_string(number) : ""));
+    };
+    return seams;
+}
+
+// Every level from the drive down exists and is a real folder.
+bool isRealFolderChain(const std::string& folder) {
+    const auto parsed = platform::parseWinPath(folder);
+    if (!parsed.path) return false;
+    platform::WinPath level{parsed.path->drive, {}};
+    for (const std::string& name : parsed.path->names) {
+        level.names.push_back(name);
+        if (platform::entryKind(level.text()) != platform::EntryKind::folder) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string placeInChosenFolder(const plugins::PluginFormat& format, const std::string& folder,
+                                const std::string& fileName, const std::vector<std::uint8_t>& bytes,
+                                const std::string& stagingFolder, bool older) {
+    // "." and ".." steps are refused by the path's reading itself.
+    if (folder.empty() || folder.find("\\.") != std::string::npos || !isRealFolderChain(folder))
+        return "rejected folder";
+    if (plugins::isProtectedPlace(folder)) return "rejected protected";
+    plugins::InstallOptions options;
+    options.mode = plugins::PlaceMode::user;
+    options.fallbackOlder = older;
+    return plugins::installPlugin(format, folder, fileName, bytes, stagingFolder, options, nullptr, engineSeams());
+}
+
+std::string placeBinary(const PlacementContext& context, const plugins::PluginFormat& format,
+                        const std::string& folder, bool viaService, bool intoFolder,
+                        const updates::PluginBinary& binary, bool older) {
+    if (viaService) {
+        const std::string formatId(format.id);
+        askInstallGrant(binary, formatId, context.facts, context.refresh);
+        const std::uint64_t stamp = lastResultStamp();
+        const std::string pending = existingPendingFolder();
+        std::vector<std::string> written;
+        writeInstallRequest(binary, pending, formatId, written);
+        // When the wait throws, the request stays; the next one of the format removes it.
+        const auto answers = waitForAnswers({std::string(updates::pending::installPrefix) + formatId}, stamp);
+        for (const std::string& path : written) (void)platform::deleteFile(path);
+        return answers.front();
+    }
+    if (intoFolder) return placeInChosenFolder(format, folder, binary.fileName, binary.bytes, context.temporaryFolder, older);
+    plugins::InstallOptions options;
+    options.mode = plugins::PlaceMode::user;
+    options.fallbackOlder = older;
+    return plugins::installPluginRequest(format, binary.fileName, binary.bytes, context.temporaryFolder, options,
+                                         nullptr, engineSeams());
+}
+
+}  // namespace torva::nexory

@@ -1,0 +1,32 @@
+#pragma once
+// The placing step of an install: through the updater service under an
+// install grant, or straight into a folder the account may write.
+#include <string>
+
+#include "app/install/updater_requests.h"
+#include "common/plugins/plugin_format.h"
+
+namespace torva::nexory {
+
+// What the install run hands to every placement of one operation.
+struct PlacementContext {
+    std::string temporaryFolder;  // the operation's own, for staging copies
+    GrantFacts facts;
+    updates::OfferRefresh* refresh = nullptr;
+};
+
+// The placement's answer text ("installed <product> <version>", "rejected
+// <word>", or empty when the service gave none). Throws the user's text when
+// the grant is refused or the request cannot be written.
+std::string placeBinary(const PlacementContext& context, const plugins::PluginFormat& format,
+                        const std::string& folder, bool viaService, bool intoFolder,
+                        const updates::PluginBinary& binary, bool older);
+
+// Into a folder of the account's own: "rejected folder" unless it is an
+// absolute drive path of existing real folders, "rejected protected" inside
+// the folders only the service writes.
+std::string placeInChosenFolder(const plugins::PluginFormat& format, const std::string& folder,
+                                const std::string& fileName, const std::vector<std::uint8_t>& bytes,
+                                const std::string& stagingFolder, bool older);
+
+}  // namespace torva::nexory

@@ -1,0 +1,210 @@
+#include "app/install/updater_requests.h"
+
+#include <charconv>
+#include <chrono>
+
+#include "app/core/agent_request.h"
+#include "app/core/program_log.h"
+#include "app/install/updater_service.h"
+#include "app/look/text_lookup.h"
+#include "common/base/sha256_hex.h"
+#include "common/grants/pending_names.h"
+#include "common/names/names.h"
+#include "common/packages/program_version.h"
+#include "common/tvrc/tvrc_wipe.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+#include "platform/processes/process.h"
+
+namespace torva::nexory {
+namespace {
+
+namespace grant = updates::grant;
+
+constexpr int grantTimeoutMs = 20000;
+constexpr std::size_t writePiece = 1048576;
+
+std::string diskText() { return ui::text(ui::Text::installerFailedDisk).toStdString(); }
+
+// Asks, and once more after starting the service when the grants folder was
+// not ready (the service's run makes it).
+GrantAnswer askStartingOnce(const grant::Grant& request) {
+    GrantAnswer answer = askGrant(request);
+    if (answer == GrantAnswer::notReady) {
+        (void)startUpdaterService();
+        answer = askGrant(request);
+    }
+    return answer;
+}
+
+std::string temporaryRequestName() {
+    static std::uint32_t counter = 0;
+    return updates::pending::temporaryName(platform::fileTimeNow(), static_cast<std::uint32_t>(platform::ownProcessId()),
+                                           ++counter);
+}
+
+}  // namespace
+
+std::function<Reply(std::vector<std::uint8_t> payload)>& grantAgent() {
+    static std::function<Reply(std::vector<std::uint8_t>)> agent;
+    return agent;
+}
+
+GrantRefused::GrantRefused() : std::runtime_error(ui::text(ui::Text::installerNotAllowed).toStdString()) {}
+
+std::string grantText(const grant::Grant& request) { return request.text(); }
+
+GrantAnswer grantAnswerOf(int status, const std::string& code) {
+    switch (static_cast<ReplyStatus>(status)) {
+    case ReplyStatus::ok: return GrantAnswer::granted;
+    case ReplyStatus::denied: return code == "GRANT_REFUSED" ? GrantAnswer::refused : GrantAnswer::denied;
+    case ReplyStatus::storageError: return code == "GRANT_NOT_READY" ? GrantAnswer::notReady : GrantAnswer::failed;
+    default: return GrantAnswer::failed;
+    }
+}
+
+GrantAnswer askGrant(const grant::Grant& request) {
+    grant::Grant sent = request;
+    sent.issued = 1;
+    const std::string text = grantText(sent);
+    std::vector<std::uint8_t> payload(text.begin(), text.end());
+    Reply reply = grantAgent() ? grantAgent()(std::move(payload))
+                               : agentRequest(MessageType::deliveryGrant, std::move(payload), grantTimeoutMs);
+    const GrantAnswer answer = grantAnswerOf(static_cast<int>(reply.status), reply.code);
+    tvrc::wipeBytes(reply.payload);
+    return answer;
+}
+
+grant::Grant installGrantOf(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts) {
+    grant::Grant request;
+    request.kind = grant::Kind::install;
+    request.name = std::string(updates::pending::installPrefix) + format + "-" + binary.fileName;
+    request.product = facts.productId;
+    request.build = facts.buildId;
+    request.version = facts.version;
+    request.format = format;
+    request.binary = sha256Hex(binary.bytes);
+    if (const auto digest = facts.archiveDigests.find(format); digest != facts.archiveDigests.end())
+        request.archive = digest->second;
+    // An older build is only ever asked for with the archive it came in.
+    request.older = facts.older && !request.archive.empty();
+    request.replace = false;
+    return request;
+}
+
+void askInstallGrant(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts,
+                     updates::OfferRefresh* refresh) {
+    const grant::Grant request = installGrantOf(binary, format, facts);
+    GrantAnswer answer = askStartingOnce(request);
+    if (answer == GrantAnswer::refused && refresh != nullptr && !refresh->tried && refresh->refresh) {
+        refresh->tried = true;
+        answer = refresh->refresh(facts.productId) && askGrant(request) == GrantAnswer::granted ? GrantAnswer::granted
+                                                                                               : GrantAnswer::refused;
+    }
+    // Without a grant for another reason the request still goes; the
+    // service answers it.
+    if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) throw GrantRefused();
+}
+
+void writeInstallRequest(const updates::PluginBinary& binary, const std::string& pendingFolder,
+                         const std::string& format, std::vector<std::string>& written) {
+    const std::string prefix = std::string(updates::pending::installPrefix) + format + "-";
+    if (const auto listed = platform::listFolder(pendingFolder)) {
+        for (const auto& entry : *listed)
+            if (entry.name.starts_with(prefix)) (void)platform::deleteFile(platform::joinPath(pendingFolder, entry.name));
+    }
+    const std::string path = platform::joinPath(pendingFolder, prefix + binary.fileName);
+    written.push_back(path);
+
+    // The service takes a request as soon as it bears its name: the bytes
+    // are complete and flushed under a temporary name first.
+    const std::string temporary = platform::joinPath(pendingFolder, temporaryRequestName());
+    auto file = platform::openFile(temporary, platform::accessWrite | platform::accessDelete, platform::shareNone,
+                                   platform::Disposition::createNew);
+    if (!file) throw std::runtime_error(diskText());
+    const auto fail = [&] {
+        (void)file->deleteHeld();
+        file->close();
+        throw std::runtime_error(diskText());
+    };
+    const std::vector<std::uint8_t>& bytes = binary.bytes;
+    if (bytes.empty()) fail();
+    for (std::size_t at = 0; at < bytes.size(); at += writePiece) {
+        const std::size_t count = std::min(writePiece, bytes.size() - at);
+        if (file->write(std::span<const std::uint8_t>(bytes.data() + at, count)) != platform::winerr::success) fail();
+    }
+    if (file->flush() != platform::winerr::success) fail();
+    if (file->renameTo(path, false) != platform::winerr::success) fail();
+    file->close();
+}
+
+std::vector<std::string> askUpdater(const std::string& name, const std::vector<std::string>& furtherIds) {
+    std::vector<std::string> ids{name};
+    ids.insert(ids.end(), furtherIds.begin(), furtherIds.end());
+
+    grant::Grant request;
+    request.kind = grant::Kind::legacy;
+    request.name = name + std::string(updates::pending::requestSuffix);
+    const GrantAnswer answer = askStartingOnce(request);
+    if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) {
+        std::vector<std::string> answers(ids.size());
+        answers.front() = "denied";
+        return answers;
+    }
+
+    const std::uint64_t stamp = lastResultStamp();
+    const std::string pending = existingPendingFolder();
+    const std::string path = platform::joinPath(pending, request.name);
+    if (platform::writeFileReplacing(path, "", ".writing") != platform::winerr::success)
+        throw std::runtime_error(missingPartText());
+    std::vector<std::string> answers;
+    try {
+        answers = waitForAnswers(ids, stamp);
+    } catch (...) {
+        (void)platform::deleteFile(path);
+        throw;
+    }
+    (void)platform::deleteFile(path);
+    return answers;
+}
+
+std::string askUpdaterOne(const std::string& name) { return askUpdater(name).front(); }
+
+ServiceSeen askServiceBeforeMoves(bool ask) {
+    ServiceSeen seen;
+    const std::string pending = pendingFolderPath();
+    if (pending.empty() || platform::entryKind(pending) == platform::EntryKind::missing ||
+        platform::entryKind(pending) == platform::EntryKind::file)
+        return seen;
+    seen.answered = true;
+    seen.updaterTooOld = updaterTooOld();
+    if (seen.updaterTooOld || !ask) return seen;
+    try {
+        const auto answers = askUpdater("legacy-purge", {"legacy-level"});
+        seen.answered = !answers[0].empty();
+        seen.denied = answers[0] == "denied";
+        seen.level = 1;
+        if (!answers[1].empty()) {
+            const char* end = answers[1].data() + answers[1].size();
+            (void)std::from_chars(answers[1].data(), end, seen.level);
+        }
+        writeLogLine("installer: service asked before anything moves: " +
+                     (answers[0].empty() ? std::string("no answer") : answers[0]) + ", level " +
+                     std::to_string(seen.level));
+    } catch (const std::exception& e) {
+        seen.answered = false;
+        writeLogLine(std::string("installer: service not reached before anything moves (") + e.what() + ")");
+    }
+    return seen;
+}
+
+bool updaterTooOld() {
+    const std::string folder = updatesFolder();
+    if (folder.empty()) return false;
+    const auto version =
+        updates::readFileVersion(platform::joinPath(platform::parentPath(folder), names::updaterProgram));
+    if (!version) return false;
+    return updates::isNewer(updates::ProgramVersion{0, 2, 43}, *version);
+}
+
+}  // namespace torva::nexory

@@ -1,0 +1,172 @@
+#include "app/install/updater_service.h"
+
+#include <stdexcept>
+#include <thread>
+
+#include "app/look/text_lookup.h"
+#include "common/names/names.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+#include "platform/processes/process.h"
+#include "platform/services/service_manager.h"
+
+namespace torva::nexory {
+namespace {
+
+namespace svc = platform::svc;
+
+constexpr auto pollPause = std::chrono::milliseconds(200);
+constexpr std::uint32_t serviceSpecificError = 1066;
+
+std::string programFolder() {
+    const UpdaterSeams& seams = updaterSeams();
+    if (!seams.programFolder.empty()) return seams.programFolder;
+    const std::string own = platform::ownProgramPath();
+    return own.empty() ? std::string() : platform::parentPath(own);
+}
+
+void pause() {
+    const UpdaterSeams& seams = updaterSeams();
+    if (seams.pause)
+        seams.pause(pollPause);
+    else
+        std::this_thread::sleep_for(pollPause);
+}
+
+std::string answersFile() {
+    const std::string folder = updatesFolder();
+    return folder.empty() ? std::string() : platform::joinPath(folder, "last-result.txt");
+}
+
+void store(std::uint32_t* place, std::uint32_t value) {
+    if (place != nullptr) *place = value;
+}
+
+}  // namespace
+
+UpdaterSeams& updaterSeams() {
+    static UpdaterSeams seams;
+    return seams;
+}
+
+std::string missingPartText() { return ui::text(ui::Text::installerServiceMissing).toStdString(); }
+std::string tooLongText() { return ui::text(ui::Text::installerTooLong).toStdString(); }
+
+std::string updatesFolder() {
+    const std::string folder = programFolder();
+    return folder.empty() ? std::string() : platform::joinPath(folder, names::updatesFolderName);
+}
+
+std::string pendingFolderPath() {
+    const std::string folder = updatesFolder();
+    return folder.empty() ? std::string() : platform::joinPath(folder, names::pendingFolderName);
+}
+
+std::string existingPendingFolder() {
+    const std::string folder = pendingFolderPath();
+    const auto kind = folder.empty() ? platform::EntryKind::missing : platform::entryKind(folder);
+    bool isFolder = kind == platform::EntryKind::folder;
+    // Links are followed: a linked pending folder serves as well.
+    if (!isFolder && (kind == platform::EntryKind::symbolicLink || kind == platform::EntryKind::mountPoint))
+        isFolder = platform::listFolder(folder).ok();
+    if (!isFolder) throw std::runtime_error(missingPartText());
+    return folder;
+}
+
+int startUpdaterService(std::uint32_t* lastError, std::uint32_t* exitCode) {
+    const auto manager = platform::openServiceManager(svc::managerConnect);
+    if (!manager) {
+        store(lastError, manager.error());
+        return 1;
+    }
+    const auto service = platform::openService(*manager, names::updaterService, svc::start | svc::queryStatus);
+    if (!service) {
+        store(lastError, service.error());
+        return 1;
+    }
+    const platform::WinCode started = platform::startService(*service);
+    if (started != platform::winerr::success && started != platform::winerr::serviceAlreadyRunning) {
+        store(lastError, started);
+        return 2;
+    }
+    for (int poll = 0;; ++poll) {
+        const auto status = platform::queryServiceStatus(*service);
+        if (!status) {
+            store(lastError, status.error());
+            return 3;
+        }
+        if (status->currentState == svc::stopped) {
+            store(exitCode, status->win32ExitCode == serviceSpecificError ? status->serviceSpecificExitCode
+                                                                           : status->win32ExitCode);
+            return 0;
+        }
+        if (poll >= servicePolls) {
+            store(lastError, platform::winerr::timeout);
+            return 3;
+        }
+        pause();
+    }
+}
+
+void ensureUpdaterRan() {
+    const int ran = startUpdaterService();
+    if (ran == 3) throw std::runtime_error(tooLongText());
+    if (ran != 0) throw std::runtime_error(missingPartText());
+}
+
+std::uint64_t lastResultStamp() {
+    const std::string file = answersFile();
+    if (file.empty()) return 0;
+    const auto info = platform::fileInfo(file);
+    return info ? info->lastWriteTime : 0;
+}
+
+std::vector<std::string> readLastResult() {
+    std::vector<std::string> lines;
+    const std::string file = answersFile();
+    if (file.empty()) return lines;
+    // The service writes a few lines; more than this is no answers file.
+    const auto text = platform::readFile(file, 4u << 20);
+    if (!text) return lines;
+    const auto& bytes = *text;
+    std::size_t at = 0;
+    while (lines.size() < answerLinesTaken && at < bytes.size()) {
+        std::size_t end = at;
+        while (end < bytes.size() && bytes[end] != '\n') ++end;
+        std::string line(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty() && line.size() <= answerLineLimit) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::vector<std::string> readAnswersIfChanged(std::uint64_t stamp) {
+    if (lastResultStamp() == stamp) return {};
+    return readLastResult();
+}
+
+std::string answerOf(const std::vector<std::string>& lines, const std::string& id) {
+    for (const std::string& line : lines)
+        if (line.size() > id.size() + 1 && line.starts_with(id) && line[id.size()] == ' ')
+            return line.substr(id.size() + 1);
+    return {};
+}
+
+std::vector<std::string> waitForAnswers(const std::vector<std::string>& ids, std::uint64_t stamp) {
+    ensureUpdaterRan();
+    std::vector<std::string> answers;
+    const auto lines = readAnswersIfChanged(stamp);
+    for (const std::string& id : ids) answers.push_back(answerOf(lines, id));
+    bool missing = false;
+    for (const auto& answer : answers) missing = missing || answer.empty();
+    if (!missing) return answers;
+    // The service may have been in a run of its own when it was asked.
+    ensureUpdaterRan();
+    const auto again = readAnswersIfChanged(stamp);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (answers[i].empty()) answers[i] = answerOf(again, ids[i]);
+    return answers;
+}
+
+}  // namespace torva::nexory

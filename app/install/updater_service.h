@@ -1,0 +1,55 @@
+#pragma once
+// Handing work to the updater service: where its "Updates" folder lies
+// beside the programs, starting its service and waiting for the run to end,
+// and the answers it writes into "last-result.txt". Blocks the caller.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace torva::nexory {
+
+// What tests replace: the program folder (empty: that of this program) and
+// the pause between two polls of the service's state.
+struct UpdaterSeams {
+    std::string programFolder;
+    std::function<void(std::chrono::milliseconds)> pause;
+};
+UpdaterSeams& updaterSeams();
+
+inline constexpr int servicePolls = 600;  // 200 ms apart: two minutes
+inline constexpr std::size_t answerLineLimit = 511;
+inline constexpr std::size_t answerLinesTaken = 256;
+
+// "<program folder>\Updates", "...\Updates\pending"; empty when unknown.
+std::string updatesFolder();
+std::string pendingFolderPath();
+// The pending folder; throws the missing-part text unless it is a folder.
+std::string existingPendingFolder();
+
+// 0 a run of the service ended, 1 the manager or the service cannot be
+// opened, 2 it cannot be started, 3 the run did not end in time or its state
+// cannot be read. The out-places take the last error and the exit code.
+int startUpdaterService(std::uint32_t* lastError = nullptr, std::uint32_t* exitCode = nullptr);
+// startUpdaterService, throwing the time-out text on 3 and the missing-part
+// text on 1 or 2.
+void ensureUpdaterRan();
+
+// The answers file's last-write time; 0 when unknown.
+std::uint64_t lastResultStamp();
+// At most 256 lines of at most 511 bytes, trailing CR and spaces removed,
+// empty lines dropped.
+std::vector<std::string> readLastResult();
+std::vector<std::string> readAnswersIfChanged(std::uint64_t stamp);
+// The text after "<id> " in the first line that starts so; empty when none.
+std::string answerOf(const std::vector<std::string>& lines, const std::string& id);
+// One run of the service, a second one when an answer is missing; one
+// answer per id, empty where none came.
+std::vector<std::string> waitForAnswers(const std::vector<std::string>& ids, std::uint64_t stamp);
+
+// The texts the service road throws.
+std::string missingPartText();
+std::string tooLongText();
+
+}  // namespace torva::nexory

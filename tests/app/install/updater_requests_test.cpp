@@ -1,0 +1,247 @@
+// The hand-over to the updater service: grants, request files, the answers
+// file, and whole placements through the real updater service of an
+// installed system (the test writes the grants the agent would write).
+#include "app/install/updater_requests.h"
+
+#include <ctime>
+
+#include "app/install/plugin_placement.h"
+#include "app/install/updater_service.h"
+#include "common/base/sha256_hex.h"
+#include "common/plugin_engine/plugin_engine.h"
+#include "common/tvrc/tvrc_types.h"
+#include "platform/base/win_path.h"
+#include "support/pe_image_writer.h"
+#include "tests/updater/installation_fixture.h"
+
+namespace {
+
+using namespace torva::nexory;
+using namespace install_testing;
+namespace grant = updates::grant;
+
+const std::string pendingFolder = install_testing::updatesFolder + "\\pending";
+const std::string authorizedFolder = install_testing::updatesFolder + "\\authorized";
+
+TEST(UpdaterRequests, GrantRepliesAndTheInstallGrant) {
+    const struct {
+        ReplyStatus status;
+        const char* code;
+        GrantAnswer answer;
+    } rows[] = {
+        {ReplyStatus::ok, "", GrantAnswer::granted},
+        {ReplyStatus::denied, "GRANT_REFUSED", GrantAnswer::refused},
+        {ReplyStatus::denied, "NEXORY_NOT_RECOGNISED", GrantAnswer::denied},
+        {ReplyStatus::storageError, "GRANT_NOT_READY", GrantAnswer::notReady},
+        {ReplyStatus::storageError, "DISK", GrantAnswer::failed},
+        {ReplyStatus::agentMissing, "GRANT_NOT_READY", GrantAnswer::failed},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(grantAnswerOf(static_cast<int>(row.status), row.code), row.answer) << row.code;
+
+    GrantFacts facts{"Sonwick", "b2", "2.0.0", {{"clap", std::string(64, 'a')}}, true};
+    const updates::PluginBinary binary{"Sonwick.vst3", {1, 2, 3}};
+    grant::Grant g = installGrantOf(binary, "vst3", facts);
+    g.issued = 1;
+    // Without the archive's digest an older build is never asked for.
+    EXPECT_EQ(grantText(g), "HNGRANT1\nkind=install\nname=install-vst3-Sonwick.vst3\nproduct=Sonwick\nbuild=b2\n"
+                            "version=2.0.0\nformat=vst3\nbinary=" + sha256Hex(binary.bytes) +
+                                "\narchive=\nissued=1\n");
+    EXPECT_TRUE(installGrantOf(binary, "clap", facts).older);
+    grant::Grant legacy;
+    legacy.kind = grant::Kind::legacy;
+    legacy.name = "legacy-purge.req";
+    legacy.issued = 1;
+    EXPECT_EQ(grantText(legacy), "HNGRANT1\nkind=legacy\nname=legacy-purge.req\nissued=1\n");
+}
+
+class ServiceRoad : public InstallationTest {
+protected:
+    void SetUp() override {
+        InstallationTest::SetUp();
+        updaterSeams().programFolder = installFolder;
+        grantAgent() = [this](std::vector<std::uint8_t> payload) {
+            asked.emplace_back(payload.begin(), payload.end());
+            Reply reply;
+            reply.status = replies.empty() ? ReplyStatus::agentMissing : replies.front().first;
+            reply.code = replies.empty() ? "" : replies.front().second;
+            if (!replies.empty()) replies.erase(replies.begin());
+            return reply;
+        };
+    }
+    void TearDown() override {
+        grantAgent() = nullptr;
+        updaterSeams() = UpdaterSeams{};
+        InstallationTest::TearDown();
+    }
+
+    void answersFile(const std::string& text) {
+        ASSERT_EQ(platform::writeFileReplacing(install_testing::updatesFolder + "\\last-result.txt", text), 0u);
+    }
+
+    std::vector<std::uint8_t> plugin(const std::string& product, const std::string& version) {
+        const auto file = machine.root() / ("fixture-" + std::to_string(fixtures_++) + ".bin");
+        const auto image = ts::pluginImage(product, version, "b1", "VST3");
+        ts::writeHostFile(file, std::string(image.begin(), image.end()));
+        EXPECT_TRUE(ts::signWithTestSigner(file, "maker-signer"));
+        const std::string text = ts::readHostFile(file);
+        return {text.begin(), text.end()};
+    }
+
+    void writeGrant(grant::Grant g) {
+        g.issued = static_cast<std::int64_t>(std::time(nullptr));
+        const std::string stem = grant::grantFileStem(0x01dc000000000000ull + grants_, 4242, grants_);
+        ++grants_;
+        ASSERT_EQ(platform::writeFileReplacing(authorizedFolder + "\\" + stem + std::string(grant::grantSuffix), g.text()),
+                  0u);
+    }
+
+    // The agent's replies in turn, then "no agent"; the texts it was asked.
+    std::vector<std::pair<ReplyStatus, std::string>> replies;
+    std::vector<std::string> asked;
+
+private:
+    int fixtures_ = 0;
+    std::uint32_t grants_ = 0;
+};
+
+TEST_F(ServiceRoad, AnswersAreReadOnlyFromARewrittenFile) {
+    answersFile("install-vst3x other\r\ninstall-vst3 \n\ninstall-vst3 installed Foo 1.0  \r\n" + std::string(512, 'x') +
+                "\ninstall-vst3 second\n");
+    const auto lines = readLastResult();
+    EXPECT_EQ(lines, (std::vector<std::string>{"install-vst3x other", "install-vst3", "install-vst3 installed Foo 1.0",
+                                               "install-vst3 second"}));
+    EXPECT_EQ(answerOf(lines, "install-vst3"), "installed Foo 1.0");
+    EXPECT_EQ(answerOf(lines, "install-clap"), "");
+    // Only 256 lines are taken.
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += "line-" + std::to_string(i) + " x\n";
+    answersFile(many);
+    EXPECT_EQ(readLastResult().size(), 256u);
+    // A file unchanged since the stamp is not read at all.
+    const std::uint64_t stamp = lastResultStamp();
+    EXPECT_NE(stamp, 0u);
+    EXPECT_TRUE(readAnswersIfChanged(stamp).empty());
+}
+
+TEST_F(ServiceRoad, InstallRequestsReplaceTheirFormatsOnly) {
+    ASSERT_EQ(platform::createFolders(pendingFolder), 0u);
+    ts::writeHostFile(machine.host(pendingFolder + "\\install-vst3-Other.vst3"), "old");
+    ts::writeHostFile(machine.host(pendingFolder + "\\install-clap-Sonwick.clap"), "clap");
+    std::vector<std::string> written;
+    writeInstallRequest({"Sonwick.vst3", {7, 8, 9}}, pendingFolder, "vst3", written);
+    EXPECT_EQ(written, std::vector<std::string>{pendingFolder + "\\install-vst3-Sonwick.vst3"});
+    std::vector<std::string> names;
+    const auto listed = platform::listFolder(pendingFolder);
+    ASSERT_TRUE(listed) << listed.error();
+    for (const auto& entry : *listed) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"install-clap-Sonwick.clap", "install-vst3-Sonwick.vst3"}));
+    EXPECT_EQ(ts::readHostFile(machine.host(written[0])), std::string("\x07\x08\x09"));
+}
+
+TEST_F(ServiceRoad, TheQuestionBeforeMovesAndTheUpdatersAge) {
+    // No pending folder: the service is not there to answer.
+    EXPECT_FALSE(askServiceBeforeMoves(false).answered);
+    ASSERT_EQ(platform::createFolders(pendingFolder), 0u);
+    const ServiceSeen seen = askServiceBeforeMoves(false);
+    EXPECT_TRUE(seen.answered);
+    EXPECT_FALSE(seen.updaterTooOld);
+    EXPECT_EQ(seen.level, 1);
+
+    const auto program = machine.host(installFolder + "\\TorvaNexoryUpdater.exe");
+    for (const auto& [version, old] : {std::pair{std::array<std::uint16_t, 3>{0, 2, 42}, true},
+                                       std::pair{std::array<std::uint16_t, 3>{0, 2, 43}, false},
+                                       std::pair{std::array<std::uint16_t, 3>{1, 0, 0}, false}}) {
+        std::filesystem::remove(program);
+        ts::writeHostFile(program, ts::textOf(ts::imageWithVersion(version[0], version[1], version[2])));
+        EXPECT_EQ(updaterTooOld(), old) << version[2];
+        EXPECT_EQ(askServiceBeforeMoves(true).updaterTooOld, old);
+    }
+    std::filesystem::remove(program);
+    ts::writeHostFile(program, "no image");
+    EXPECT_FALSE(updaterTooOld());
+}
+
+TEST_F(ServiceRoad, TheServicePlacesAGrantedPluginAndAnswers) {
+    completeInstallation();
+    const auto bytes = plugin("Foo", "1.0");
+    const updates::PluginBinary binary{"Foo.vst3", bytes};
+    GrantFacts facts{"Foo", "b1", "1.0", {}, false};
+    // The agent would write this grant; here there is no agent, and a grant
+    // that was not obtained still lets the request go.
+    writeGrant(installGrantOf(binary, "vst3", facts));
+    ASSERT_EQ(platform::createFolders("C:\\Temp\\op"), 0u);
+    PlacementContext context{"C:\\Temp\\op", facts, nullptr};
+    const std::string answer =
+        placeBinary(context, *plugins::formatById("vst3"), plugins::usualFolders("vst3"), true, false, binary, false);
+    EXPECT_EQ(answer, "installed Foo 1.0");
+    EXPECT_EQ(platform::entryKind(plugins::usualFolders("vst3") + "\\Foo.vst3"), platform::EntryKind::folder);
+    // The request file is gone, whoever took it.
+    EXPECT_EQ(platform::entryKind(pendingFolder + "\\install-vst3-Foo.vst3"), platform::EntryKind::missing);
+
+    // Without its grant the service refuses the same request, and a legacy
+    // request without grant is answered by the service too.
+    const auto again = plugin("Foo", "1.1");
+    EXPECT_EQ(placeBinary(context, *plugins::formatById("vst3"), plugins::usualFolders("vst3"), true, false,
+                          {"Foo.vst3", again}, false),
+              "rejected unauthorized");
+    const auto answers = askUpdater("legacy-purge", {"legacy-level"});
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_FALSE(answers[0].empty());
+}
+
+TEST_F(ServiceRoad, RefusedGrantsAndAGrantsFolderNotReady) {
+    completeInstallation();
+    const updates::PluginBinary binary{"Foo.vst3", plugin("Foo", "1.0")};
+    GrantFacts facts{"Foo", "b1", "1.0", {}, false};
+
+    // Not ready: the service runs once and the agent is asked once more;
+    // still not ready, the request goes and the service answers it.
+    replies = {{ReplyStatus::storageError, "GRANT_NOT_READY"}, {ReplyStatus::storageError, "GRANT_NOT_READY"}};
+    PlacementContext context{"C:\\Temp", facts, nullptr};
+    ASSERT_EQ(platform::createFolders("C:\\Temp"), 0u);
+    EXPECT_EQ(placeBinary(context, *plugins::formatById("vst3"), plugins::usualFolders("vst3"), true, false, binary,
+                          false),
+              "rejected unauthorized");
+    EXPECT_EQ(asked.size(), 2u);
+
+    // A refusal with a refresh: the offer is fetched once, asked again once;
+    // the second refusal of the operation throws at once.
+    int refreshed = 0;
+    updates::OfferRefresh refresh{[&](const std::string& product) {
+                                      EXPECT_EQ(product, "Foo");
+                                      ++refreshed;
+                                      return true;
+                                  },
+                                  false};
+    asked.clear();
+    replies = {{ReplyStatus::denied, "GRANT_REFUSED"}, {ReplyStatus::denied, "GRANT_REFUSED"},
+               {ReplyStatus::denied, "GRANT_REFUSED"}};
+    EXPECT_THROW(askInstallGrant(binary, "vst3", facts, &refresh), GrantRefused);
+    EXPECT_THROW(askInstallGrant(binary, "vst3", facts, &refresh), GrantRefused);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(asked.size(), 3u);
+    replies = {{ReplyStatus::denied, "GRANT_REFUSED"}, {ReplyStatus::ok, ""}};
+    refresh.tried = false;
+    EXPECT_NO_THROW(askInstallGrant(binary, "vst3", facts, &refresh));
+
+    // A refused legacy grant writes nothing and starts nothing.
+    replies = {{ReplyStatus::denied, "NEXORY_NOT_RECOGNISED"}};
+    const std::uint64_t stamp = lastResultStamp();
+    EXPECT_EQ(askUpdater("legacy-purge", {"legacy-level"}), (std::vector<std::string>{"denied", ""}));
+    EXPECT_EQ(lastResultStamp(), stamp);
+}
+
+TEST_F(ServiceRoad, NoServiceIsAMissingPart) {
+    ASSERT_EQ(platform::createFolders(pendingFolder), 0u);
+    try {
+        (void)waitForAnswers({}, 0);
+        FAIL() << "no service ran";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), missingPartText());
+    }
+    EXPECT_EQ(startUpdaterService(), 1);
+}
+
+}  // namespace

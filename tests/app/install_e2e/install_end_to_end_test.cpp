@@ -1,0 +1,233 @@
+// Whole installs without a window: the archive from the store double over
+// HTTPS, the grant written by the agent's own request handling, the
+// placement by the real updater service of an installed system; and an
+// install into a chosen folder of the account without the service.
+#include <gtest/gtest.h>
+
+#include "agent/grants/grant_files.h"
+#include "agent/service/agent_service.h"
+#include "agent/service/request_dispatcher.h"
+#include "app/core/data_folders.h"
+#include "app/core/gesture.h"
+#include "app/core/program_log.h"
+#include "app/install/delivery_download.h"
+#include "app/install/outcome_texts.h"
+#include "app/install/placement_journal.h"
+#include "app/install/plugin_placement.h"
+#include "app/install/replace/replace_run.h"
+#include "app/install/updater_requests.h"
+#include "app/install/updater_service.h"
+#include "app/install/windows/ground.h"
+#include "app/install/windows/win_world.h"
+#include "common/base/sha256_hex.h"
+#include "common/catalogue/installation_block.h"
+#include "common/plugin_engine/plugin_engine.h"
+#include "platform/base/known_folders.h"
+#include "platform/base/machine_standin.h"
+#include "platform/base/win_path.h"
+#include "support/pe_image_writer.h"
+#include "support/store_double.h"
+#include "tests/agent/agent_test_support.h"
+#include "tests/updater/installation_fixture.h"
+
+namespace {
+
+using namespace torva::nexory;
+using namespace install_testing;
+
+const std::string downloadPath = "/api/nexory/download/sonwick-2-0-0-vst3-0123456789abcdef0123456789abcdef0123";
+
+std::string hexOf(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex.push_back(digits[c >> 4]);
+        hex.push_back(digits[c & 15]);
+    }
+    return hex;
+}
+
+class InstallEndToEnd : public InstallationTest {
+protected:
+    void SetUp() override {
+        InstallationTest::SetUp();
+        for (const char* format : {"vst3", "clap"}) ASSERT_EQ(platform::createFolders(plugins::usualFolders(format)), 0u);
+        ASSERT_EQ(platform::createFolders(temporary), 0u);
+        Gesture::useFolder(userDataFolder());
+
+        binary = signedPlugin("2.0.0", "b2");
+        juce::ZipFile::Builder builder;
+        builder.addEntry(new juce::MemoryInputStream(binary.data(), binary.size(), true), 0,
+                         "Sonwick.vst3/Contents/x86_64-win/Sonwick.vst3", juce::Time());
+        juce::MemoryOutputStream out;
+        builder.writeToStream(out, nullptr);
+        archive.assign(static_cast<const char*>(out.getData()), out.getDataSize());
+        const std::string block = R"({"schemaVersion": 1, "productId": "sonwick", "buildId": "b2", "version": "2.0.0",)"
+                                  R"( "artifacts": [{"format": "vst3", "sha256": ")" +
+                                  sha256Hex(archive) + R"(", "size": )" + std::to_string(archive.size()) +
+                                  R"(, "path": ")" + downloadPath + "\"}]}";
+        juce::String issue;
+        delivery = parseInstallation(juce::JSON::parse(juce::String(block)), "sonwick", "https://x.example", issue);
+        ASSERT_TRUE(delivery.isObject()) << issue;
+        store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    }
+    void TearDown() override {
+        grantAgent() = nullptr;
+        updaterSeams() = UpdaterSeams{};
+        Gesture::useFolder("");
+        InstallationTest::TearDown();
+    }
+
+    std::string signedPlugin(const std::string& version, const std::string& build) {
+        const auto file = machine.root() / ("plugin-" + version + ".bin");
+        const auto image = ts::pluginImage("sonwick", version, build, "VST3");
+        ts::writeHostFile(file, std::string(image.begin(), image.end()));
+        EXPECT_TRUE(ts::signWithTestSigner(file, "maker-signer"));
+        return ts::readHostFile(file);
+    }
+
+    // The agent's own handling of grant requests, with the delivery in its catalogue.
+    void agentKnowsTheDelivery(const char* listedBuild = "b2") {
+        AgentServiceSettings settings;
+        settings.grantsFolder = [] { return grantsFolderOf(installFolder + "\\TorvaNexoryAgent.exe"); };
+        settings.account = AccountView{};
+        settings.account->signedIn = [] { return true; };
+        agent_->service = std::make_shared<AgentService>(std::move(settings));
+        CatalogueEntry entry{"sonwick", "Sonwick", juce::var(new juce::DynamicObject())};
+        const juce::var listed = juce::JSON::parse(juce::JSON::toString(delivery));
+        listed.getDynamicObject()->setProperty("buildId", listedBuild);
+        entry.product.getDynamicObject()->setProperty("installation", listed);
+        agent_->service->catalogueState().normalList.push_back(entry);
+        grantAgent() = [this](std::vector<std::uint8_t> payload) {
+            return dispatchRequest(*agent_, MessageType::deliveryGrant, payload, PeerRole::nexory,
+                                   agent_testing::peerOf(installFolder + "\\TorvaNexory.exe"));
+        };
+    }
+
+    replace::Outcome install(Ground& ground) {
+        PlacementContext context{temporary, GrantFacts{"sonwick", "b2", "2.0.0", {{"vst3", sha256Hex(archive)}}, false},
+                                 nullptr};
+        ground.placement = [&](const plugins::PluginFormat& format, const std::string& folder, bool viaService,
+                               bool intoFolder, const updates::PluginBinary& binary, bool older) {
+            return placeBinary(context, format, folder, viaService, intoFolder, binary, older);
+        };
+        ground.dawTest = [] { return false; };
+        DeliveryFetch::Context fetch;
+        fetch.fetchList = {{plugins::formatById("vst3"), delivery["artifacts"][0]}};
+        fetch.progress = [this](const juce::String& text, int percent) {
+            progress.push_back(text.toStdString() + " " + std::to_string(percent));
+        };
+        fetch.cancelled = &cancelled;
+        fetch.downloadFolder = temporary;
+        fetch.delivery = delivery;
+        fetch.apiOrigin = store.origin();
+        WinWorld world(ground, delivery, {"vst3"}, &cancelled,
+                       [this](const juce::String& text, int percent) {
+                           progress.push_back(text.toStdString() + " " + std::to_string(percent));
+                       },
+                       DeliveryFetch(std::move(fetch)));
+        replace::Request request;
+        request.productId = "sonwick";
+        request.version = "2.0.0";
+        request.from = "queue";
+        request.operation = "0123456789abcdef0123456789abcdef";
+        return replace::run(world, request);
+    }
+
+    std::string fileText(const std::string& path) const {
+        const auto text = platform::readTextFile(path, 8 << 20);
+        return text ? *text : std::string();
+    }
+
+    const std::string temporary = "C:\\Temp\\operation";
+    testing_support::StoreDouble store;
+    std::string binary, archive;
+    juce::var delivery;
+    std::atomic<bool> cancelled{false};
+    std::vector<std::string> progress;
+    std::shared_ptr<DispatchContext> agent_ = std::make_shared<DispatchContext>();
+};
+
+TEST_F(InstallEndToEnd, AGrantedInstallIntoTheUsualVst3FolderThroughTheService) {
+    completeInstallation();
+    updaterSeams().programFolder = installFolder;
+    agentKnowsTheDelivery();
+    // An older copy of ours stands where the new one goes: replaced where it stands.
+    const std::string place = plugins::usualFolders("vst3") + "\\Sonwick.vst3";
+    const auto older = signedPlugin("1.0.0", "b1");
+    ts::writeHostFile(machine.host(place + "\\Contents\\x86_64-win\\Sonwick.vst3"), older);
+
+    Ground ground = groundOfThisPc({}, userDataFolder(), {});
+    const replace::Outcome outcome = install(ground);
+    ASSERT_EQ(outcome.code, 1) << outcome.step.cause << " " << outcome.step.step << " " << outcome.step.detail;
+    EXPECT_EQ(outcome.placed, std::vector<std::string>{"vst3"});
+    EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host(place + "\\Contents\\x86_64-win\\Sonwick.vst3"))), sha256Hex(binary));
+    // The grant was used up by the service, the request is gone.
+    EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\authorized", "*.grant")->empty());
+    EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\pending", "install-*")->empty());
+    EXPECT_EQ(progress.front(), "Téléchargement VST3… 0");
+    EXPECT_EQ(progress.back(), "Installation… 95");
+
+    const std::string gestures = fileText(platform::joinPath(userDataFolder(), "gestures.jsonl"));
+    EXPECT_NE(gestures.find("\"step\":\"place\""), std::string::npos) << gestures;
+    EXPECT_NE(gestures.find("\"result\":\"done\""), std::string::npos) << gestures;
+    EXPECT_EQ(gestures.find("\"result\":\"failed\""), std::string::npos) << gestures;
+}
+
+TEST_F(InstallEndToEnd, ARefusedGrantEndsWithItsSentenceAndTouchesNothing) {
+    completeInstallation();
+    updaterSeams().programFolder = installFolder;
+    agentKnowsTheDelivery("b1");  // the agent's catalogue lists another build
+
+    Ground ground = groundOfThisPc({}, userDataFolder(), {});
+    const replace::Outcome outcome = install(ground);
+    EXPECT_EQ(outcome.code, 3);
+    EXPECT_EQ(outcome.step.cause, "not-authorised");
+    EXPECT_EQ(installOutcomeText(outcome.step).toStdString(),
+              "Cette opération n’est pas autorisée pour votre compte. Actualisez le catalogue puis réessayez.");
+    EXPECT_TRUE(platform::listFolder(plugins::usualFolders("vst3"))->empty());
+    EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\pending", "install-*")->empty());
+    EXPECT_NE(fileText(programLogFile()).find("installer: place of vst3 failed (not-authorised, 0)"), std::string::npos)
+        << fileText(programLogFile());
+    const std::string gestures = fileText(platform::joinPath(userDataFolder(), "gestures.jsonl"));
+    EXPECT_NE(gestures.find("\"result\":\"failed\""), std::string::npos) << gestures;
+
+    // An archive whose identity names another build never gets that far.
+    delivery = juce::JSON::parse(juce::JSON::toString(delivery));
+    delivery.getDynamicObject()->setProperty("buildId", "b9");
+    store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    EXPECT_THROW(install(ground), std::runtime_error);
+}
+
+TEST_F(InstallEndToEnd, AnInstallIntoAChosenFolderWithoutTheService) {
+    // No service in this installation: nothing of it is asked.
+    updaterSeams().programFolder = "C:\\Elsewhere";
+    platform::addDrive('D');
+    ASSERT_EQ(platform::createFolders("D:\\Audio\\VST3"), 0u);
+    folders::Settings settings;
+    settings.enabled = true;
+    settings.folders["vst3"] = "D:\\Audio\\VST3";
+    // An older copy of ours in the account's own folder goes to the reserve.
+    const std::string accountCopy = platform::knownFolderPath(platform::KnownFolderId::localAppData) +
+                                    "\\Programs\\Common\\VST3\\Sonwick.vst3";
+    ts::writeHostFile(machine.host(accountCopy + "\\Contents\\x86_64-win\\Sonwick.vst3"), signedPlugin("1.0.0", "b1"));
+
+    Ground ground = groundOfThisPc(settings, userDataFolder(), {});
+    const replace::Outcome outcome = install(ground);
+    ASSERT_EQ(outcome.code, 1) << outcome.step.cause << " " << outcome.step.step << " " << outcome.step.detail;
+    EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host("D:\\Audio\\VST3\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3"))),
+              sha256Hex(binary));
+    EXPECT_EQ(platform::entryKind(accountCopy), platform::EntryKind::missing);
+
+    const auto journal = migration::readJournal(userDataFolder());
+    ASSERT_EQ(journal.records.size(), 1u);
+    EXPECT_EQ(journal.records[0].state, "installed");
+    EXPECT_EQ(journal.records[0].where, "account");
+    EXPECT_EQ(journal.records[0].path.toStdString(), accountCopy);
+    EXPECT_EQ(platform::entryKind(journal.records[0].token.toStdString()), platform::EntryKind::folder);
+
+    const std::string gestures = fileText(platform::joinPath(userDataFolder(), "gestures.jsonl"));
+    EXPECT_NE(gestures.find("\"step\":\"set-aside-other-copy\""), std::string::npos) << gestures;
+}
+
+}  // namespace
