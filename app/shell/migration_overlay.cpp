@@ -232,7 +232,8 @@ void Shell::migrationTick() {
     if (migrationEngine == nullptr)
         return;
     auto snapshot = migrationEngine->snapshot();
-    const bool changed = snapshot.state != session.migration.state || snapshot.cause != session.migration.cause;
+    const bool changed = snapshot.revision != session.migration.revision || snapshot.state != session.migration.state ||
+                         snapshot.cause != session.migration.cause;
     if (!changed && migrationTicked)
         return;
     migrationTicked = true;
