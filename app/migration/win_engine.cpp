@@ -388,6 +388,7 @@ void WinEngine::look(const Plan& plan, bool afterRefresh) {
             logLine("migration: " + std::to_string(purged.failed) + " day(s) of the account's reserve could not be deleted (" +
                     std::to_string(purged.firstError) + ")");
     }
+    if (seams.looked) seams.looked(afterRefresh);
 }
 
 void WinEngine::migrate(const Plan& plan, replace::Answer taken) {

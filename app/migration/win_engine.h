@@ -22,10 +22,12 @@
 
 namespace torva::nexory::migration {
 
-// What tests replace: the clock and the installer poll's pause.
+// What tests replace or watch: the clock, the installer poll's pause, and
+// the end of each look.
 struct EngineSeams {
     std::function<std::int64_t()> nowMs;  // empty: the system clock
     std::function<void(std::chrono::milliseconds)> pause;
+    std::function<void(bool afterRefresh)> looked;
 };
 
 class WinEngine : public Engine, private juce::Timer {
