@@ -8,6 +8,9 @@
 #include "app/look/appearance_document.h"
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
+#include "app/migration/migration_attempts.h"
+#include "app/store/settings_file.h"
+#include "platform/base/win_path.h"
 #include "app/pages/account_screens.h"
 #include "app/pages/catalogue_screens.h"
 #include "app/pages/layout_blocks.h"
@@ -32,6 +35,13 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
         return ui::catalogueScreen(request.page, request.argument, actions, session, request.hooks.search);
     };
     parts.shell.settingsFolder = folder;
+    parts.shell.migrationEngine = [](migration::Host host) { return migration::makeEngine(std::move(host)); };
+    parts.shell.services.migrationJournal = [](const std::string& settings) {
+        return settingsfile::read(platform::joinPath(settings, "migration.json"), migration::journalFileLimit);
+    };
+    parts.shell.services.migratedProducts = [](const std::string& settings) {
+        return migration::migratedProducts(migration::readJournal(settings), migration::loadAttempts(settings));
+    };
     parts.shell.filesOrigin = appsettings::downloadOrigin;
     parts.settingsFolder = folder;
     parts.startAgentService = [] { return startAgentService(); };
