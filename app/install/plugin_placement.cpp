@@ -19,7 +19,8 @@ plugins::EngineSeams engineSeams() {
     return seams;
 }
 
-// Every level from the drive down exists and is a real folder.
+}  // namespace
+
 bool isRealFolderChain(const std::string& folder) {
     const auto parsed = platform::parseWinPath(folder);
     if (!parsed.path) return false;
@@ -30,8 +31,6 @@ bool isRealFolderChain(const std::string& folder) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string placeInChosenFolder(const plugins::PluginFormat& format, const std::string& folder,
                                 const std::string& fileName, const std::vector<std::uint8_t>& bytes,

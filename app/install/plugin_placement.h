@@ -22,6 +22,9 @@ std::string placeBinary(const PlacementContext& context, const plugins::PluginFo
                         const std::string& folder, bool viaService, bool intoFolder,
                         const updates::PluginBinary& binary, bool older);
 
+// An absolute drive path whose every level exists as a real folder (no link).
+bool isRealFolderChain(const std::string& folder);
+
 // Into a folder of the account's own: "rejected folder" unless it is an
 // absolute drive path of existing real folders, "rejected protected" inside
 // the folders only the service writes.

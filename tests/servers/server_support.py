@@ -16,9 +16,13 @@ def serve_tls(server, cert, key):
 
 def payload_of(answer):
     """The body of a canned answer: "body_bytes" (from an endpoint module),
-    "body_hex", "json", "repeat" ({"text", "count"}) or "body" text."""
+    "body_file" (the bytes of a host file, for large downloads), "body_hex",
+    "json", "repeat" ({"text", "count"}) or "body" text."""
     if "body_bytes" in answer:
         return answer["body_bytes"]
+    if "body_file" in answer:
+        with open(answer["body_file"], "rb") as f:
+            return f.read()
     if "body_hex" in answer:
         return bytes.fromhex(answer["body_hex"])
     if "json" in answer:

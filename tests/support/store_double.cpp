@@ -50,6 +50,8 @@ StoreDouble::StoreDouble(const std::string& hostName, std::uint16_t publicPort)
     if (const fs::path key = legacyPrivateKey(); fs::exists(key)) args.insert(args.end(), {"--legacy-key", key.string()});
     if (const fs::path key = clientAuthKeyFile(); fs::exists(key)) args.insert(args.end(), {"--client-key", key.string()});
     if (const fs::path media = catalogueMediaFolder(); fs::is_directory(media)) args.insert(args.end(), {"--media", media.string()});
+    if (const fs::path archives = catalogueArchivesFolder(); fs::is_directory(archives))
+        args.insert(args.end(), {"--archives", archives.string()});
     const std::string line =
         process_.start(sourceDir() / "tests" / "servers" / "store" / "store_double.py", args, "the store double");
     if (std::sscanf(line.c_str(), "PORT %hu CONTROL %hu", &port_, &controlPort_) != 2)
@@ -171,6 +173,8 @@ std::vector<RecordedRequest> StoreDouble::requests() const {
 }
 
 std::filesystem::path catalogueMediaFolder() { return buildDir() / "generated" / "catalogue-media"; }
+
+std::filesystem::path catalogueArchivesFolder() { return buildDir() / "generated" / "catalogue-archives"; }
 
 std::string jsonString(const std::string& text) {
     std::string out = "\"";

@@ -86,6 +86,8 @@ std::string browserStandin();
 // The catalogue pictures the build drew for the double (see
 // tests/servers/store/modules/media.py).
 std::filesystem::path catalogueMediaFolder();
+// The plug-in archives of the sample catalogue, made at build time.
+std::filesystem::path catalogueArchivesFolder();
 
 // A JSON string literal of a text (quotes included).
 std::string jsonString(const std::string& text);

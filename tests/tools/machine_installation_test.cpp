@@ -43,7 +43,13 @@ const std::string pluginName = "Aurelia Verb.vst3";
 const std::string requestName = "install-vst3-" + pluginName;
 // The vst3 installation of the sample catalogue's first product.
 constexpr const char* sampleBuild = "aurelia-verb-2.1.0-b412";
-constexpr const char* sampleArchive = "4430ea41deec80b9b349c2fbd6843eaadc853ff151df8e708f66f5647e5c4c36";
+// The digest the catalogue carries for that build's VST3 archive: the one
+// the download double serves, made at build time.
+std::string sampleArchive() {
+    const juce::var digests = juce::JSON::parse(
+        juce::File((ts::catalogueArchivesFolder() / "archives.json").string()).loadFileAsString());
+    return digests["aurelia-verb-2-1-0-vst3-a9de6fec0f600d191af5721398cd89215d2be9a1"].toString().toStdString();
+}
 
 struct ProgramRun {
     int exitCode = -1;
@@ -150,7 +156,7 @@ TEST_F(MachineInstallationTest, AGrantOfTheAgentInstallsAPluginThroughTheUpdater
     const std::string plugin = ts::readHostFile(image);
     const std::string grant = "HNGRANT1\nkind=install\nname=" + requestName + "\nproduct=aurelia-verb\nbuild=" +
                               sampleBuild + "\nversion=2.1.0\nformat=vst3\nbinary=" + sha256Hex(plugin) +
-                              "\narchive=" + sampleArchive + "\nissued=1\n";
+                              "\narchive=" + sampleArchive() + "\nissued=1\n";
 
     // The password goes in on standard input, as scripts/run passes it.
     const auto signedIn =

@@ -100,6 +100,8 @@ public:
     ServiceSeen serviceSeen;
     bool serviceAsked = false;
     bool serviceAskedForMoves = false;
+    // A look without change: the preparation makes nothing, not even the reserve.
+    bool looking = false;
 };
 
 // A path's text as the logs, notes and copies carry it.

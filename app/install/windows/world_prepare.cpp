@@ -21,6 +21,16 @@ replace::Step refusal(const char* cause, const char* step, const char* detail, s
     return refused;
 }
 
+// The nearest level of the folder that exists is a real folder.
+bool reserveCouldBeMade(const std::string& folder) {
+    for (std::string level = folder; !level.empty(); level = platform::parentPath(level)) {
+        const auto kind = platform::entryKind(level);
+        if (kind == platform::EntryKind::missing) continue;
+        return kind == platform::EntryKind::folder;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::int64_t deliveryNeed(const juce::var& delivery, const std::vector<std::string>& formats) {
@@ -45,7 +55,7 @@ replace::Step WinWorld::prepare(const replace::Request&, const std::vector<std::
     if (ground.reserveFolder.empty())
         return refusal("system-refused", "reserve", "the account's reserve cannot be made");
     std::error_code error;
-    if (!makeFolderChain(ground.reserveFolder, error))
+    if (looking ? !reserveCouldBeMade(ground.reserveFolder) : !makeFolderChain(ground.reserveFolder, error))
         return refusal("system-refused", "reserve", "the account's reserve cannot be made", error.value());
 
     bool serviceNeeded = serviceMoves;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/program_log.h"
+#include "app/install/delivery_archive.h"
 #include "common/base/sha256_hex.h"
 #include "platform/files/files.h"
 #include "support/pe_image_writer.h"
@@ -245,6 +246,46 @@ TEST_F(DeliveryDownload, TheAddressRuleAndTheDigest) {
             EXPECT_EQ(std::string(e.what()), "L’archive téléchargée est altérée. Aucun plugin installé.");
         }
     }
+}
+
+TEST_F(DeliveryDownload, TheSampleCataloguesArchivesPassEveryCheck) {
+    const auto folder = testing_support::catalogueArchivesFolder();
+    const juce::var digests =
+        juce::JSON::parse(juce::File((folder / "archives.json").string()).loadFileAsString());
+    const juce::var sample = juce::JSON::parse(
+        juce::File((testing_support::sourceDir() / "tests/servers/store/catalogue/sample-catalogue.json").string()));
+    int checked = 0;
+    for (const char* list : {"products", "beta"}) {
+        for (const auto& product : *sample[list].getArray()) {
+            const juce::var delivery = product["installation"];
+            const auto* artifacts = delivery["artifacts"].getArray();
+            if (artifacts == nullptr) continue;  // a product the store does not deliver
+            for (const auto& artifact : *artifacts) {
+                const std::string format = artifact["format"].toString().toStdString();
+                const juce::String token = artifact["path"].toString().fromLastOccurrenceOf("/", false, false);
+                artifact.getDynamicObject()->setProperty("sha256", digests[juce::Identifier(token)]);
+                SCOPED_TRACE(token.toStdString());
+                DeliveryFetch::Context context;
+                context.fetchList = {{plugins::formatById(format), artifact}};
+                context.cancelled = &cancelled;
+                context.downloadFolder = "C:\\Downloads";
+                context.delivery = delivery;
+                context.apiOrigin = store.origin();
+                const std::string path = DeliveryFetch(context)(format, 0, 1);
+                const auto bytes = platform::readFile(path, 1 << 24);
+                ASSERT_TRUE(bytes);
+                EXPECT_EQ(static_cast<juce::int64>(bytes->size()), static_cast<juce::int64>(artifact["size"]));
+                std::string reason;
+                const DeliveryArchive opened = checkArchive(*plugins::formatById(format), *bytes,
+                                                            artifact["sha256"].toString().toStdString(), delivery, reason);
+                EXPECT_TRUE(opened.ok) << reason;
+                EXPECT_EQ(opened.name, product["name"].toString().upToFirstOccurrenceOf(" (", false, false).toStdString() +
+                                           std::string(plugins::formatById(format)->extension));
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 9);
 }
 
 }  // namespace

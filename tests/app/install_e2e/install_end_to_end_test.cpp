@@ -4,6 +4,8 @@
 // install into a chosen folder of the account without the service.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "agent/grants/grant_files.h"
 #include "agent/service/agent_service.h"
 #include "agent/service/request_dispatcher.h"
@@ -13,6 +15,7 @@
 #include "app/install/delivery_download.h"
 #include "app/install/outcome_texts.h"
 #include "app/install/placement_journal.h"
+#include "app/install/plugin_installer.h"
 #include "app/install/plugin_placement.h"
 #include "app/install/replace/replace_run.h"
 #include "app/install/updater_requests.h"
@@ -228,6 +231,135 @@ TEST_F(InstallEndToEnd, AnInstallIntoAChosenFolderWithoutTheService) {
 
     const std::string gestures = fileText(platform::joinPath(userDataFolder(), "gestures.jsonl"));
     EXPECT_NE(gestures.find("\"step\":\"set-aside-other-copy\""), std::string::npos) << gestures;
+}
+
+// The installer object over the same road: what the shell and the
+// migration engine see through its progress.
+class InstallerOperation : public InstallEndToEnd {
+protected:
+    InstallProgress finished(PluginInstaller& installer) {
+        for (int i = 0; i < 3000 && installer.progress().busy; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return installer.progress();
+    }
+    PluginInstaller::Options queue() const {
+        PluginInstaller::Options options;
+        options.from = "queue";
+        return options;
+    }
+    std::vector<std::string> temporaryFolders() const {
+        std::vector<std::string> names;
+        const std::string temp = platform::knownFolderPath(platform::KnownFolderId::localAppData) + "\\Temp";
+        if (const auto listed = platform::listFolder(temp, "harbelle-install-*"))
+            for (const auto& entry : *listed) names.push_back(entry.name);
+        return names;
+    }
+};
+
+TEST_F(InstallerOperation, AnInstallPublishesItsEndAndOneStartAtATime) {
+    completeInstallation();
+    updaterSeams().programFolder = installFolder;
+    agentKnowsTheDelivery();
+    PluginInstaller installer;
+    EXPECT_FALSE(installer.progress().busy);
+    EXPECT_TRUE(installer.progress().everythingPutBack);
+
+    // Two callers at once: exactly one starts.
+    std::atomic<int> started{0};
+    std::thread other([&] { started += installer.start(juce::String(store.origin()), delivery, queue()) ? 1 : 0; });
+    started += installer.start(juce::String(store.origin()), delivery, queue()) ? 1 : 0;
+    other.join();
+    EXPECT_EQ(started.load(), 1);
+    EXPECT_FALSE(installer.cancel());
+    EXPECT_TRUE(installer.cancel()) << "the flag stays set for the operation";
+    const InstallProgress cancelled = finished(installer);
+    EXPECT_FALSE(cancelled.succeeded);
+    EXPECT_EQ(cancelled.text.toStdString(), "Installation annulée. Aucun plugin remplacé.");
+
+    // A new start clears the flag; the archive was not taken by the cancelled run.
+    store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+    const InstallProgress done = finished(installer);
+    EXPECT_TRUE(done.succeeded) << done.text << " / " << done.detail << " / " << done.step;
+    EXPECT_EQ(done.text.toStdString(), "Installé. Ouvrez votre DAW et actualisez ses plugins.");
+    EXPECT_EQ(done.percent, 100);
+    EXPECT_EQ(done.operation.length(), 32);
+    EXPECT_EQ(installer.lastOutcome().placed, std::vector<std::string>{"vst3"});
+    EXPECT_EQ(platform::entryKind(plugins::usualFolders("vst3") + "\\Sonwick.vst3"), platform::EntryKind::folder);
+    for (const auto& name : temporaryFolders()) {
+        const auto inside = platform::listFolder(platform::knownFolderPath(platform::KnownFolderId::localAppData) +
+                                                 "\\Temp\\" + name);
+        ADD_FAILURE() << name << " stayed with " << (inside ? inside->size() : 0) << " entries "
+                      << (inside && !inside->empty() ? inside->front().name : "");
+    }
+    const std::string gestures = fileText(platform::joinPath(userDataFolder(), "gestures.jsonl"));
+    EXPECT_NE(gestures.find("\"kind\":\"install\""), std::string::npos) << gestures;
+    EXPECT_NE(gestures.find("\"result\":\"started\""), std::string::npos) << gestures;
+}
+
+TEST_F(InstallerOperation, ACancelDuringTheDownloadLeavesNothingBehind) {
+    completeInstallation();
+    updaterSeams().programFolder = installFolder;
+    agentKnowsTheDelivery();
+    store.reset();
+    store.queue(downloadPath, "[{\"status\": 200, \"drip_ms\": 20, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    PluginInstaller installer;
+    ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+    for (int i = 0; i < 1000 && !installer.progress().text.startsWith(juce::String::fromUTF8("Téléchargement")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    installer.cancel();
+    const InstallProgress ended = finished(installer);
+    EXPECT_EQ(ended.text.toStdString(), "Installation annulée. Aucun plugin remplacé.");
+    EXPECT_EQ(installer.lastOutcome().step.cause, "cancelled");
+    EXPECT_TRUE(platform::listFolder(plugins::usualFolders("vst3"))->empty());
+    EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\pending", "install-*")->empty());
+    EXPECT_TRUE(temporaryFolders().empty());
+}
+
+TEST_F(InstallerOperation, RefusedDeliveriesAndFormatsNoneWants) {
+    updaterSeams().programFolder = "C:\\Elsewhere";
+    PluginInstaller installer;
+    // An origin with a path is no API origin: nothing starts.
+    EXPECT_FALSE(installer.start(juce::String(store.origin() + "/api"), delivery, queue()));
+    EXPECT_FALSE(installer.start(juce::String(store.origin()), juce::var(), queue()));
+    EXPECT_FALSE(installer.progress().busy);
+    const std::string gestures = fileText(platform::joinPath(userDataFolder(), "gestures.jsonl"));
+    EXPECT_NE(gestures.find("\"result\":\"not-started\""), std::string::npos) << gestures;
+    EXPECT_NE(gestures.find("no delivery or no origin"), std::string::npos) << gestures;
+
+    formats::Settings clapOnly;
+    clapOnly.choosing = true;
+    clapOnly.ticked = {"clap"};
+    installer.setFormats(clapOnly);
+    ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+    const InstallProgress none = finished(installer);
+    EXPECT_EQ(none.text.toStdString(), "Ce plugin n’existe dans aucun de vos formats. Choisissez-en un sur sa fiche.");
+    EXPECT_EQ(none.step, "refused");
+    EXPECT_EQ(installer.lastOutcome().step.cause, "not-done");
+}
+
+TEST_F(InstallerOperation, ANewBuildDuringTheDownloadStartsAgainAtMostTwice) {
+    updaterSeams().programFolder = "C:\\Elsewhere";
+    PluginInstaller installer;
+    // Into a chosen folder: nothing waits for the service.
+    platform::addDrive('D');
+    ASSERT_EQ(platform::createFolders("D:\\Audio\\VST3"), 0u);
+    folders::Settings chosen;
+    chosen.enabled = true;
+    chosen.folders["vst3"] = "D:\\Audio\\VST3";
+    installer.setFolders(chosen);
+    int readings = 0;
+    installer.setLinkSource([&](const juce::String&, bool) {
+        ++readings;
+        const juce::var newer = juce::JSON::parse(juce::JSON::toString(delivery));
+        newer.getDynamicObject()->setProperty("buildId", "b" + juce::String(10 + readings));
+        return newer;
+    });
+    ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+    const InstallProgress ended = finished(installer);
+    EXPECT_EQ(ended.text.toStdString(), "Une nouvelle version est sortie pendant le téléchargement. Réessayez.");
+    EXPECT_EQ(readings, 3);
+    EXPECT_TRUE(temporaryFolders().empty());
 }
 
 }  // namespace

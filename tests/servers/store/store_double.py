@@ -33,10 +33,11 @@ Control interface (JSON bodies):
   GET|POST /support  the support inbox (see modules/support.py)
   GET  /ping
 
-Catalogue pictures come from the --media folder (modules/media.py).
+Catalogue pictures come from the --media folder (modules/media.py), plug-in
+archives from the --archives folder (modules/downloads.py).
 
 A canned answer: {"status": 200, "headers": {"Name": "value"},
-  "body": "text" | "body_hex": "ff00" | "json": value |
+  "body": "text" | "body_hex": "ff00" | "body_file": "/host/path" | "json": value |
   "repeat": {"text": "a", "count": n},
   "no_body": true (no Content-Length and no body, for 204 and 304),
   "content_length": n (announce another length), "close_delimited": true
@@ -213,6 +214,7 @@ def main():
     parser.add_argument("--client-key", help="file with the client authentication key in hexadecimal")
     parser.add_argument("--catalogue", default=os.path.join(here, "catalogue", "sample-catalogue.json"))
     parser.add_argument("--media", help="folder of the catalogue pictures (see modules/media.py)")
+    parser.add_argument("--archives", help="folder of the plug-in archives (see modules/downloads.py)")
     parser.add_argument("--stay", action="store_true", help="keep running when the parent ends")
     args = parser.parse_args()
 
@@ -223,6 +225,7 @@ def main():
     state = State(statement_key=args.statement_key, catalogue_path=args.catalogue, legacy_key=args.legacy_key,
                   client_key=client_key)
     state.media_folder = args.media
+    state.archives_folder = args.archives
     store = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), StoreHandler)
     store.daemon_threads = True
     store.state = state

@@ -145,7 +145,17 @@ class State:
             if self.catalogue_document is not None:
                 return self.catalogue_document
         with open(self.catalogue_path, encoding="utf-8") as f:
-            return json.load(f)
+            document = json.load(f)
+        # The sample's artifacts carry the digests of the archives served.
+        from modules import downloads
+        digests = downloads.sample_digests(self)
+        for listed in ("products", "beta"):
+            for product in document.get(listed, []):
+                for artifact in (product.get("installation") or {}).get("artifacts", []):
+                    token = artifact.get("path", "").rsplit("/", 1)[-1]
+                    if token in digests:
+                        artifact["sha256"] = digests[token]
+        return document
 
     def requests_json(self):
         with self.lock:

@@ -1,0 +1,126 @@
+#include "app/install/install_steps.h"
+
+#include <stdexcept>
+
+#include "app/core/gesture.h"
+#include "app/core/new_id.h"
+#include "app/look/text_lookup.h"
+#include "app/store/folder_verdicts.h"
+#include "platform/base/known_folders.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+
+namespace torva::nexory {
+namespace {
+
+const juce::StringArray formatWords{"au", "vst3", "aax", "clap", "vst2"};
+
+}  // namespace
+
+std::string requestFrom(const Installer::Options& options) {
+    if (options.from.isNotEmpty()) return options.from.toStdString();
+    return options.kind == 1 ? "migration" : "unknown";
+}
+
+replace::Request makeRequest(const juce::var& delivery, const Installer::Options& options, const juce::String& token) {
+    replace::Request request;
+    request.productId = delivery["productId"].toString().toStdString();
+    request.version = delivery["version"].toString().toStdString();
+    request.from = requestFrom(options);
+    request.operation = token.toStdString();
+    request.migration = options.kind == 1;
+    request.formerBetas = options.formerBetas;
+    request.wayBack = options.wayBack;
+    request.reinstall = options.reinstall;
+    request.answer = options.answer;
+    return request;
+}
+
+juce::var wantedFormats(const juce::var& delivery, const formats::Settings& settings, bool keepAll) {
+    if (keepAll || !delivery.isObject()) return delivery;
+    const auto* artifacts = delivery["artifacts"].getArray();
+    if (artifacts == nullptr) return delivery;
+    const juce::String productId = delivery["productId"].toString();
+    auto* copy = new juce::DynamicObject();
+    const juce::var result(copy);
+    for (const auto& property : delivery.getDynamicObject()->getProperties()) copy->setProperty(property.name, property.value);
+    juce::Array<juce::var> wanted;
+    for (const auto& artifact : *artifacts)
+        if (formats::isWanted(settings, productId, artifact["format"].toString())) wanted.add(artifact);
+    copy->setProperty("artifacts", wanted);
+    return result;
+}
+
+formats::Settings widenFormats(formats::Settings settings, const juce::String& productId,
+                               const juce::StringArray& former) {
+    if (!settings.choosing || former.isEmpty()) return settings;
+    juce::StringArray own = formats::chosenFor(settings, productId);
+    for (const auto& format : former)
+        if (formatWords.contains(format)) own.addIfNotAlreadyThere(format);
+    if (!own.isEmpty()) settings.kept[productId] = own;
+    return settings;
+}
+
+std::vector<FetchEntry> installableFormats(const juce::var& delivery) {
+    std::vector<FetchEntry> list;
+    if (const auto* artifacts = delivery["artifacts"].getArray())
+        for (const auto& artifact : *artifacts)
+            if (const auto* row = plugins::formatById(artifact["format"].toString().toStdString()))
+                list.push_back({row, artifact});
+    if (list.empty()) throw std::runtime_error(ui::text(ui::Text::installerNoFormatWindows).toStdString());
+    return list;
+}
+
+juce::String operationToken() { return juce::String(newId()).removeCharacters("-"); }
+
+std::string makeTempFolder() {
+    const std::string temporary =
+        platform::joinPath(platform::knownFolderPath(platform::KnownFolderId::localAppData), "Temp");
+    const std::string path = platform::joinPath(temporary, "harbelle-install-" + operationToken().toStdString());
+    (void)platform::createFolders(temporary);
+    const platform::WinCode made = platform::createFolder(path);
+    if (made == platform::winerr::alreadyExists)
+        throw std::runtime_error(ui::text(ui::Text::installerFailedDisk).toStdString());
+    if (made != platform::winerr::success)
+        throw std::filesystem::filesystem_error("temporary folder", std::error_code(static_cast<int>(made),
+                                                                                     std::system_category()));
+    return path;
+}
+
+TempFolder::~TempFolder() {
+    try {
+        (void)platform::removeTree(path_);
+    } catch (...) {
+    }
+}
+
+juce::String blockReasonText(int reason, const juce::String& argument) {
+    if (reason == 0) return {};
+    const juce::String name = folders::nameOf(static_cast<folders::BlockCause>(reason));
+    return argument.isEmpty() ? name : name + " " + argument;
+}
+
+void outcomeRecord(const InstallProgress& progress) {
+    Gesture gesture;
+    gesture.kind = "install";
+    gesture.from = progress.from.isNotEmpty() ? progress.from.toStdString()
+                                              : (progress.migration ? "migration" : "unknown");
+    gesture.product = progress.subject.toStdString();
+    gesture.result = progress.succeeded          ? "done"
+                     : !progress.unknown.empty() ? "asked"
+                     : progress.dawRetry         ? "daw-holds-file"
+                                                 : "failed";
+    gesture.cause = progress.detail.upToFirstOccurrenceOf(" ", false, false).toStdString();
+    gesture.formats = progress.detail.fromFirstOccurrenceOf(" ", false, false).toStdString();
+    gesture.step = progress.step.toStdString();
+    gesture.code = progress.code;
+    std::string detail = progress.text.toStdString();
+    for (const auto& note : progress.notes) detail += " [left: " + note.cause + " " + note.format + " " + note.place + "]";
+    if (const auto n = progress.unknown.size(); n > 0)
+        detail += " [" + std::to_string(n) + " cop" + (n == 1 ? "y" : "ies") + " nothing proves ours]";
+    if (!progress.everythingPutBack) detail += " [NOT everything put back]";
+    gesture.detail = detail;
+    gesture.write();
+}
+
+}  // namespace torva::nexory

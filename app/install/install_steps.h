@@ -1,0 +1,62 @@
+#pragma once
+// The small steps of an install that decide nothing about the computer:
+// the request made from the delivery, which formats are wanted and which
+// install on Windows, the operation's temporary folder, and the texts and
+// gesture of its outcome.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <juce_core/juce_core.h>
+
+#include "app/actions/install_progress.h"
+#include "app/install/installer.h"
+#include "app/install/replace/replace_model.h"
+#include "app/store/format_settings.h"
+#include "common/plugins/plugin_format.h"
+
+namespace torva::nexory {
+
+// "migration" for a migration without a name, "unknown" for nobody.
+std::string requestFrom(const Installer::Options& options);
+replace::Request makeRequest(const juce::var& delivery, const Installer::Options& options, const juce::String& token);
+
+// The delivery with only the artifacts the settings want (all with keepAll).
+juce::var wantedFormats(const juce::var& delivery, const formats::Settings& settings, bool keepAll);
+// While choosing, the product's own list widened by the former formats found.
+formats::Settings widenFormats(formats::Settings settings, const juce::String& productId,
+                               const juce::StringArray& former);
+
+struct FetchEntry {
+    const plugins::PluginFormat* format = nullptr;
+    juce::var artifact;
+};
+// The artifacts whose format installs on Windows; throws the no-format text.
+std::vector<FetchEntry> installableFormats(const juce::var& delivery);
+
+// "harbelle-install-<32 hex>" in the account's temporary folder, made anew;
+// Windows form. Throws.
+std::string makeTempFolder();
+// Removes the folder and what it holds on every exit; never throws.
+class TempFolder {
+public:
+    explicit TempFolder(std::string path) : path_(std::move(path)) {}
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// "<reason name> <argument>", the name alone without argument; empty for 0.
+juce::String blockReasonText(int reason, const juce::String& argument);
+
+// The gesture that closes an install.
+void outcomeRecord(const InstallProgress& progress);
+
+// 32 lower-case hexadecimal digits of a fresh random identifier.
+juce::String operationToken();
+
+}  // namespace torva::nexory

@@ -1,0 +1,97 @@
+#include "app/install/installed_copies.h"
+
+#include "app/install/plugin_placement.h"
+#include "app/store/folder_path.h"
+#include "common/plugin_engine/plugin_engine.h"
+#include "common/plugin_engine/plugin_files.h"
+#include "common/plugin_engine/plugin_places.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+
+namespace torva::nexory {
+namespace {
+
+constexpr std::size_t entriesPerFolder = 4000;
+
+bool choosable(const plugins::PluginFormat& format) { return format.id != "aax"; }
+
+}  // namespace
+
+std::vector<std::string> scanFormatFolders(const plugins::PluginFormat& format, const folders::Settings& settings) {
+    std::vector<std::string> places;
+    const std::string usual = plugins::usualFolders(format.id);
+    if (!usual.empty()) places.push_back(usual);
+    if (!choosable(format)) return places;
+    const auto chosen = settings.folders.find(juce::String(std::string(format.id)));
+    if (chosen == settings.folders.end() || chosen->second.isEmpty()) return places;
+    const std::string folder = chosen->second.toStdString();
+    if (FolderPath::sameFolder(folder, usual.empty() ? folder : usual, true) && !usual.empty()) return places;
+    if (isRealFolderChain(folder)) places.push_back(folder);
+    return places;
+}
+
+std::optional<std::string> installedPathsOf(const std::string& entry, const plugins::PluginFormat& format) {
+    if (!format.isBundle())
+        return platform::entryKind(entry) == platform::EntryKind::file ? std::optional(entry) : std::nullopt;
+    if (platform::entryKind(entry) != platform::EntryKind::folder) return std::nullopt;
+    std::string level = entry;
+    for (const std::string& part : plugins::bundleSubfolderParts(format)) {
+        level = platform::joinPath(level, part);
+        // A link or mount point on the way is no bundle of ours.
+        if (platform::entryKind(level) != platform::EntryKind::folder) return std::nullopt;
+    }
+    const std::string binary = platform::joinPath(level, platform::lastPart(entry));
+    if (platform::entryKind(binary) != platform::EntryKind::file) return std::nullopt;
+    return binary;
+}
+
+std::vector<ui::InstalledCopy> installedCopiesByFormat(const std::atomic<bool>* stop, const folders::Settings& settings) {
+    const auto stopped = [stop] { return stop != nullptr && stop->load(); };
+    std::vector<ui::InstalledCopy> copies;
+    for (const auto& format : plugins::pluginFormats) {
+        for (const std::string& place : scanFormatFolders(format, settings)) {
+            if (stopped()) return copies;
+            const bool servicePlace = plugins::isProtectedPlace(place);
+            const auto listed = platform::listFolder(place);
+            if (!listed) continue;
+            std::size_t looked = 0;
+            for (const auto& entry : *listed) {
+                if (++looked > entriesPerFolder || stopped()) break;
+                if (!entry.name.ends_with(format.extension)) continue;
+                const std::string path = platform::joinPath(place, entry.name);
+                const auto binary = installedPathsOf(path, format);
+                if (!binary) continue;
+                const auto identity = plugins::identityOfFile(*binary);
+                if (!identity || identity->format != format.displayName) continue;
+                ui::InstalledCopy copy;
+                copy.productId = juce::String(identity->productId);
+                copy.buildId = juce::String(identity->buildId);
+                copy.version = juce::String(identity->version);
+                copy.format = juce::String(std::string(format.id));
+                copy.path = juce::String::fromUTF8(path.c_str());
+                // Copies of the service's folders are placed there by the
+                // updater for this system; those of the account by the account.
+                copy.placed = true;
+                copy.detail = servicePlace ? "computer" : "account";
+                copies.push_back(std::move(copy));
+            }
+        }
+    }
+    return copies;
+}
+
+std::map<juce::String, std::string> placesByFormat(const folders::Settings& settings) {
+    std::map<juce::String, std::string> byFolder;
+    for (const auto& format : plugins::pluginFormats) {
+        const juce::String id(std::string(format.id));
+        std::string folder = plugins::usualFolders(format.id);
+        if (choosable(format) && settings.enabled)
+            if (const auto chosen = settings.folders.find(id);
+                chosen != settings.folders.end() && chosen->second.isNotEmpty())
+                folder = chosen->second.toStdString();
+        byFolder[id] = folder;
+    }
+    return byFolder;
+}
+
+}  // namespace torva::nexory

@@ -1,0 +1,96 @@
+#pragma once
+// The object through which the application changes installed plug-ins: one
+// operation at a time on a thread of its own, its progress published for
+// any thread to copy, its own copies of the format and folder settings.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <juce_core/juce_core.h>
+
+#include "app/actions/install_progress.h"
+#include "app/install/found_place.h"
+#include "app/install/installer.h"
+#include "app/install/replace/replace_model.h"
+#include "app/store/folder_settings.h"
+#include "app/store/format_settings.h"
+#include "app/store/install_state.h"
+
+namespace torva::nexory {
+
+struct Ground;
+
+// The check phase of a replacement on given facts: targets, copies,
+// decisions and preparation, and nothing after them.
+replace::Outcome lookOn(Ground& ground, const juce::var& delivery, const std::vector<std::string>& formats,
+                        replace::Request request);
+
+class PluginInstaller {
+public:
+    using Options = Installer::Options;
+    using LinkSource = Installer::LinkSource;
+    // The maker's copies installed here, read once per install; empty: the
+    // folders the installer knows are scanned.
+    using InstalledCopies = std::function<ui::Installed(const folders::Settings&, const std::atomic<bool>* cancelled)>;
+
+    PluginInstaller() = default;
+    // Cancels the operation under way and waits for its thread.
+    ~PluginInstaller();
+    PluginInstaller(const PluginInstaller&) = delete;
+    PluginInstaller& operator=(const PluginInstaller&) = delete;
+
+    // Checks the delivery and starts the install; false, changing nothing
+    // but a "not-started" gesture for a refused delivery, while busy.
+    bool start(const juce::String& apiOrigin, const juce::var& delivery, const Options& options);
+
+    // What an install would find and decide here, changing nothing: code 0
+    // when nothing would stop it. On the caller's thread; not busy.
+    replace::Outcome look(const juce::var& delivery, const Options& options);
+
+    InstallProgress progress();
+    replace::Outcome lastOutcome();
+    // Sets the cancel flag; returns its former value.
+    bool cancel();
+    void setFormats(const formats::Settings& settings);
+    void setFolders(const folders::Settings& settings);
+    void setProgress(juce::String text, int percent);
+    void setLinkSource(LinkSource source);
+    void setFilesOrigin(const juce::String& origin);
+    void setDataFolder(const juce::String& folder);
+    void setPlaces(std::function<std::vector<FoundPlace>()> places);
+    void setInstalledCopies(InstalledCopies copies);
+    formats::Settings formatSettings();
+    // Takes out the formats installs added to products' chosen formats.
+    formats::PerProduct takeAddedFormats();
+
+private:
+    // Claims the operation slot: false while an operation runs. The busy
+    // test and the new progress are one step under the mutex, so two
+    // callers at once can never both pass.
+    bool claim(const InstallProgress& first);
+    void launch(std::function<void()> body);
+
+    void run(juce::String apiOrigin, juce::var delivery, Options options);
+    void failInstall(const juce::String& text, const juce::String& detail, const juce::String& step, int code);
+    void chosenFormats(const juce::String& productId, const replace::Outcome& outcome);
+
+    std::mutex mutex_;
+    replace::Outcome outcome_;
+    juce::String dataFolder_;
+    std::function<std::vector<FoundPlace>()> places_;
+    formats::Settings formats_;
+    formats::PerProduct addedFormats_;
+    InstallProgress progress_;
+    folders::Settings folders_;
+    LinkSource freshOffer_;
+    juce::String filesOrigin_;
+    InstalledCopies installedCopies_;
+    std::atomic<bool> cancelled_{false};
+    std::mutex threadMutex_;  // guards thread_ between two starts and the destructor
+    std::thread thread_;
+};
+
+}  // namespace torva::nexory

@@ -1,0 +1,93 @@
+#include "app/install/install_steps.h"
+
+#include <gtest/gtest.h>
+
+#include "app/core/gesture.h"
+#include "support/temp_machine.h"
+
+namespace {
+
+using namespace torva::nexory;
+
+juce::var deliveryOf(std::initializer_list<const char*> formatIds) {
+    auto* root = new juce::DynamicObject();
+    root->setProperty("productId", "sonwick");
+    root->setProperty("version", "2.0.0");
+    juce::Array<juce::var> artifacts;
+    for (const char* format : formatIds) {
+        auto* artifact = new juce::DynamicObject();
+        artifact->setProperty("format", format);
+        artifacts.add(juce::var(artifact));
+    }
+    root->setProperty("artifacts", artifacts);
+    return juce::var(root);
+}
+
+juce::StringArray formatsOf(const juce::var& delivery) {
+    juce::StringArray formats;
+    for (const auto& artifact : *delivery["artifacts"].getArray()) formats.add(artifact["format"].toString());
+    return formats;
+}
+
+TEST(InstallSteps, WantedAndWidenedFormats) {
+    formats::Settings settings;
+    settings.choosing = true;
+    settings.ticked = {"clap"};
+    const juce::var delivery = deliveryOf({"vst3", "clap", "aax"});
+    EXPECT_EQ(formatsOf(wantedFormats(delivery, settings, false)), juce::StringArray{"clap"});
+    EXPECT_EQ(formatsOf(wantedFormats(delivery, settings, true)).size(), 3);
+    EXPECT_EQ(formatsOf(wantedFormats(delivery, {}, false)).size(), 3);
+
+    // The former edition's VST3 on this PC joins the product's own list.
+    const formats::Settings widened = widenFormats(settings, "sonwick", {"vst3", "odd"});
+    EXPECT_EQ(formatsOf(wantedFormats(delivery, widened, false)), (juce::StringArray{"vst3", "clap"}));
+    EXPECT_EQ(widened.kept.at("sonwick"), juce::StringArray{"vst3"});
+    EXPECT_TRUE(widenFormats({}, "sonwick", {"vst3"}).kept.empty());
+
+    EXPECT_THROW(installableFormats(deliveryOf({"au"})), std::runtime_error);
+    const auto list = installableFormats(deliveryOf({"au", "vst2", "vst3"}));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].format->id, "vst2");
+    EXPECT_EQ(blockReasonText(4, "vst3"), "link vst3");
+    EXPECT_EQ(blockReasonText(9, ""), "disk-full");
+    EXPECT_EQ(blockReasonText(0, "vst3"), "");
+
+    Installer::Options options;
+    options.kind = 1;
+    EXPECT_EQ(makeRequest(delivery, options, "t").from, "migration");
+    EXPECT_TRUE(makeRequest(delivery, options, "t").migration);
+    EXPECT_EQ(makeRequest(delivery, {}, "t").from, "unknown");
+    EXPECT_EQ(operationToken().length(), 32);
+}
+
+class OutcomeRecord : public testing_support::MachineTest {};
+
+TEST_F(OutcomeRecord, TheGestureTellsWhatWasLeftAndWhatStayedAside) {
+    std::vector<Gesture> seen;
+    gestureHook() = [&](const Gesture& gesture) { seen.push_back(gesture); };
+    InstallProgress progress;
+    progress.subject = "sonwick";
+    progress.text = "Failed.";
+    progress.detail = "link vst3";
+    progress.step = "place";
+    progress.code = 5;
+    progress.migration = true;
+    replace::Note note;
+    note.cause = "same-name";
+    note.format = "clap";
+    note.place = "computer";
+    progress.notes = {note, note};
+    progress.unknown.resize(1);
+    progress.everythingPutBack = false;
+    outcomeRecord(progress);
+    gestureHook() = nullptr;
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].from, "migration");
+    EXPECT_EQ(seen[0].result, "asked");
+    EXPECT_EQ(seen[0].cause, "link");
+    EXPECT_EQ(seen[0].formats, "vst3");
+    EXPECT_EQ(seen[0].detail, "Failed. [left: same-name clap computer] [left: same-name clap computer] [1 copy nothing "
+                              "proves ours] [NOT everything put back]");
+}
+
+}  // namespace
