@@ -40,7 +40,7 @@ public:
     // What an install would do, changing nothing, and the outcome of the
     // last finished operation. An installer that keeps no outcome answers
     // "not done" at the stage "internal".
-    virtual replace::Outcome look(const juce::String& origin, const juce::var& delivery, const Options& options);
+    virtual replace::Outcome look(const juce::var& delivery, const Options& options);
     virtual replace::Outcome lastOutcome();
     // Sets the cancel flag; returns its former value.
     virtual bool cancel() = 0;
@@ -54,12 +54,12 @@ public:
     virtual void setFilesOrigin(const juce::String& origin) = 0;
 };
 
-inline replace::Outcome Installer::look(const juce::String&, const juce::var&, const Options&) {
+inline replace::Outcome Installer::look(const juce::var&, const Options&) {
     replace::Outcome outcome;
     outcome.step.cause = "internal";
     return outcome;
 }
 
-inline replace::Outcome Installer::lastOutcome() { return look({}, {}, {}); }
+inline replace::Outcome Installer::lastOutcome() { return look({}, {}); }
 
 }  // namespace torva::nexory

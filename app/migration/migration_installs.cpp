@@ -82,7 +82,7 @@ replace::Outcome InstallDriver::runInstaller(const Plan& plan, const juce::Strin
     options.formerBetas = plan.betas;
     options.answer = answer;
     options.from = "migration";
-    if (lookOnly) return installer->look(plan.text, delivery, options);
+    if (lookOnly) return installer->look(delivery, options);
     if (links) {
         const juce::var fresh = links(name, false);
         if (fresh.isObject()) delivery = fresh;

@@ -8,36 +8,21 @@
 #include "app/install/updater_service.h"
 #include "app/migration/legacy_steps.h"
 #include "common/legacy/legacy_tables.h"
+#include "common/legacy/legacy_uninstall_keys.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
 
 namespace torva::nexory::migration {
 namespace {
 
-// Registrations of the former setups and the former products that share them.
-struct FormerEntry {
-    const char* entry;
-    std::initializer_list<const char*> products;
-};
-const FormerEntry formerEntries[] = {
-    {"Torva Sonwick_is1", {"sonwick"}},
-    {"Torva Sonwick VST2_is1", {"sonwick"}},
-    {"Torvane Sonwick AAX_is1", {"sonwick"}},
-    {"Torva Calvenor_is1", {"calvenor", "quorvel"}},
-    {"Torva Calvenor_beta_is1", {"calvenor-beta"}},
-    {"Torvane Calvenor_beta AAX_is1", {"calvenor-beta"}},
-    {"Torva Sonwick_beta_is1", {"sonwick-beta"}},
-};
-
-// The former products whose setups share an entry with this one, itself included.
+// The former products whose setups share an uninstall entry with this one,
+// itself included.
 std::set<std::string> sharingSetups(const std::string& product) {
     std::set<std::string> sharing{product};
-    for (const auto& row : formerEntries) {
-        bool names = false;
-        for (const char* p : row.products) names = names || product == p;
-        if (names)
-            for (const char* p : row.products) sharing.insert(p);
-    }
+    for (const auto& row : legacywin::formerUninstallKeys)
+        if (legacywin::namesOneOf(row, product))
+            for (const auto other : row.products)
+                if (!other.empty()) sharing.insert(std::string(other));
     return sharing;
 }
 

@@ -14,7 +14,10 @@ public:
         MigrationTest::SetUp();
         juce::MessageManager::getInstance();
         // The agent refuses every legacy grant: no updater run is started.
-        grantAgent() = [](std::vector<std::uint8_t>) {
+        grantAgent() = [this](std::vector<std::uint8_t> payload) {
+            const std::string text(payload.begin(), payload.end());
+            const auto name = text.find("name=");
+            granted.push_back(text.substr(name + 5, text.find('\n', name) - name - 5));
             Reply reply;
             reply.status = ReplyStatus::denied;
             reply.code = "GRANT_REFUSED";
@@ -25,6 +28,8 @@ public:
         grantAgent() = {};
         MigrationTest::TearDown();
     }
+    std::vector<std::string> granted;  // names of the legacy grants asked for
+
     std::unique_ptr<mig::WinEngine> foundEngine() {
         auto engine = makeEngine();
         engine->refresh();
@@ -100,6 +105,25 @@ TEST_F(EngineTest, AProductAndItsBetaGiveOneRequestAndTwoSteps) {
     EXPECT_EQ(s.failuresInARow, 1);
     EXPECT_EQ(s.progress, 0);
     EXPECT_EQ(s.detail, "Quorvel: installation: ");
+}
+
+TEST_F(EngineTest, FormerSetupsGoAsideOnlyWhenNoCopySharingThemRemains) {
+    placeKnown("sonwick", "Sonwick.vst3", "vst3");
+    placeKnown("calvenor", "Calvenor.vst3", "vst3");
+    placeKnown("quorvel", "Quorvel.clap", "clap");  // shares Calvenor's setup, and is not migrated
+    deliveries["Sonwick"] = deliveryOf("Sonwick", {"vst3"});
+    deliveries["Calvenor"] = deliveryOf("Calvenor", {"vst3"});
+    installer.onStart = [this](const juce::String& product) {
+        // The install sets the former copy aside.
+        (void)platform::removeTree(usual("vst3") + "\\" + product.toStdString() + ".vst3");
+    };
+    auto engine = foundEngine();
+    ASSERT_TRUE(engine->start(false));
+    settle(*engine);
+    EXPECT_EQ(granted, (std::vector<std::string>{"legacy-programs-aside-sonwick.req"}));
+    // The agent refused it: the migration is done, its former programs not.
+    EXPECT_EQ(engine->snapshot().state, 6);
+    EXPECT_EQ(engine->snapshot().failureStage, 5);
 }
 
 TEST_F(EngineTest, AFailureNotPutBackAndAcknowledgeLooksAgain) {

@@ -48,6 +48,7 @@ public:
                    ? outcomes[delivery.getProperty("product", {}).toString()]
                    : outcomeOf(1);
         running = holdBusy;
+        if (onStart) onStart(delivery.getProperty("product", {}).toString());
         return acceptStarts;
     }
     bool relocate(const juce::String&) override { return false; }
@@ -72,7 +73,7 @@ public:
         running = false;
         return false;
     }
-    replace::Outcome look(const juce::String&, const juce::var& delivery, const Options&) override {
+    replace::Outcome look(const juce::var& delivery, const Options&) override {
         std::lock_guard<std::mutex> lock(mutex);
         const auto name = delivery.getProperty("product", {}).toString();
         looked.add(name);
@@ -93,6 +94,7 @@ public:
     void setFilesOrigin(const juce::String&) override {}
 
     std::mutex mutex;
+    std::function<void(const juce::String& product)> onStart;  // what the install does on disk
     std::map<juce::String, replace::Outcome> outcomes, looks;
     replace::Outcome last;
     juce::StringArray started, removed, looked;
