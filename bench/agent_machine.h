@@ -47,6 +47,9 @@ public:
     AgentMachine(const AgentMachine&) = delete;
     AgentMachine& operator=(const AgentMachine&) = delete;
 
+    // The host path of a Windows path inside the machine.
+    std::filesystem::path host(const std::string& winPath) const { return machine_.host(winPath); }
+
     // The agent's process id, 0 when it did not start.
     std::uint32_t agentPid() const { return pid_; }
 

@@ -40,6 +40,9 @@
 //                                          how the consent prompt of elevated
 //                                          starts is answered (ACCOUNT: an
 //                                          administrator user, added when missing)
+//   nexory-machine event CHANNEL FILE      write the event XML of FILE into the
+//                                          machine's event log (what Windows Error
+//                                          Reporting does when a program crashes)
 //   nexory-machine shutdown                stop every service and the service manager
 // The machine is $NEXORY_MACHINE_ROOT.
 #include <grp.h>
@@ -49,6 +52,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -57,7 +61,9 @@
 
 #include "common/names/names.h"
 #include "common/packages/program_version.h"
+#include "common/tvrc/agent_pipe_trust.h"
 #include "common/tvrc/tvrc.h"
+#include "platform/eventlog/event_log_standin.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/security/accounts.h"
 #include "platform/files/files.h"
@@ -144,20 +150,12 @@ int installUpdater(const fs::path& built, const fs::path& data) {
     return stepFailed(setup::installUpdater(program, files));
 }
 
-// Whether the pipe's server is the agent, checked as the desktop application
-// checks it: the listening process is the agent service's process under its
-// account, and the socket is that account's. Anyone may serve a free name.
-bool servedByTheAgent(const platform::PipeConnection& pipe) {
-    const auto account = platform::lookupAccountName(torva::nexory::names::agentAccount);
-    return account && platform::isServiceProcess(pipe.peer().pid, agentService, torva::nexory::names::agentAccount) &&
-           platform::peerRunsAs(pipe, *account);
-}
-
 // The agent's answer to a hello; empty when another process serves its pipe.
 std::optional<std::string> helloText() {
     auto pipe = platform::connectPipe(agentPipe);
     if (!pipe) return "no pipe server";
-    if (!servedByTheAgent(*pipe)) return std::nullopt;
+    // Checked as the desktop application checks it: anyone may serve a free name.
+    if (!torva::nexory::agentPipeTrusted(*pipe)) return std::nullopt;
     tvrc::Frame hello;
     hello.op = static_cast<std::uint16_t>(torva::nexory::MessageType::hello);
     hello.requestId = 1;
@@ -336,6 +334,17 @@ int tray(const std::string& user, const std::string& what) {
     return clicked == winerr::success ? 0 : fail("clicking the icon", clicked);
 }
 
+int event(const std::string& channel, const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("reading the event's file", winerr::fileNotFound);
+    std::ostringstream xml;
+    xml << in.rdbuf();
+    const auto written = platform::evt::writeEvent(channel, xml.str());
+    if (!written) return fail("writing the event", written.error());
+    std::printf("record %llu\n", static_cast<unsigned long long>(*written));
+    return 0;
+}
+
 // The machine's services run under accounts of their own, each a host uid:
 // they reach their programs only when every folder from "/" down to the
 // machine root lets any account cross it. Said plainly here, since the
@@ -389,6 +398,7 @@ int main(int argc, char** argv) {
         const auto set = platform::setElevationAnswer({false, {}});
         return set == winerr::success ? 0 : fail("recording the consent answer", set);
     }
+    if (verb == "event" && argc == 4) return event(argv[2], argv[3]);
     if (verb == "shutdown" && argc == 2) {
         const auto code = platform::shutdownServiceManager();
         return code == winerr::success ? 0 : fail("stopping the service manager", code);
@@ -397,6 +407,6 @@ int main(int argc, char** argv) {
                  "       use-store CERT PORT HOST... | trust-root NAME CERT | install-desktop PROGRAM USER |\n"
                  "       desktop USER ARGS... | install-test-client PROGRAM USER | test-client USER ARGS... |\n"
                  "       tray USER open|menu|balloon|restart|show | consent approve ACCOUNT | consent decline |\n"
-                 "       shutdown\n");
+                 "       event CHANNEL FILE | shutdown\n");
     return 2;
 }

@@ -76,6 +76,20 @@ std::optional<PeerFacts> peerFacts(std::uint32_t pid, std::uint64_t creationTime
     return facts;
 }
 
+// The maker's signature on the image a client process runs, judged once per
+// process and image: the desktop application connects anew for every
+// request, and its image cannot change while the process runs it. Only a
+// positive verdict is kept; a refused image is judged again next time.
+bool makerSignedImage(const PeerIdentity& peer) {
+    static auto& judged = *new platform::LiveProcessCache<platform::FileId>();  // never destroyed: threads ask at exit
+    const platform::ProcessKey key{peer.processId, peer.creationTime, peer.uid};
+    if (const auto hit = judged.find(key); hit && *hit == peer.image.file) return true;
+    if (!isMakerSignedProgram(peer.image)) return false;
+    // Kept only while the process is still the one keyed and runs that image.
+    if (stillRuns(peer)) judged.remember(key, peer.image.file);
+    return true;
+}
+
 }  // namespace
 
 PeerIdentity recordPeer(const platform::PipeConnection& connection) {
@@ -84,9 +98,13 @@ PeerIdentity recordPeer(const platform::PipeConnection& connection) {
     identity.processId = peer.pid;
     identity.uid = peer.uid;
     if (peer.pid == 0) return identity;
-    identity.creationTime = platform::creationTimeOf(peer.pid);
-    if (const auto image = platform::runningImageOf(peer.pid); image && image->creationTime == identity.creationTime)
+    // The image's answer carries the creation time it was read with.
+    if (const auto image = platform::runningImageOf(peer.pid)) {
+        identity.creationTime = image->creationTime;
         identity.image = PeerImage{image->path, image->file};
+    } else {
+        identity.creationTime = platform::creationTimeOf(peer.pid);
+    }
     return identity;
 }
 
@@ -117,7 +135,7 @@ PeerRole identifyPeer(PeerIdentity& peer) {
     const auto facts = peerFacts(peer.processId, peer.creationTime, peer.uid);
     if (!facts || facts->sessionId == 0) return PeerRole::rejected;
     if (lowerAscii(fileNamePart(peer.image.path)) != "torvanexory.exe") return PeerRole::host;
-    if (!peer.makerSigned) peer.makerSigned = isMakerSignedProgram(peer.image);
+    if (!peer.makerSigned) peer.makerSigned = makerSignedImage(peer);
     return *peer.makerSigned ? PeerRole::nexory : PeerRole::host;
 }
 

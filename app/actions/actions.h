@@ -98,6 +98,8 @@ struct Actions {
     ProductTest supportReinstall;
     // Reopens a set-aside migration screen that has something to show.
     Getter migrationPending;
+    // Starts migrating the former editions; false when it did not start.
+    Getter startMigration;
     std::function<void()> resumeMigration;
     // The notice that plug-ins were moved was closed.
     std::function<void()> dismissMoved;

@@ -3,12 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "common/tvrc/agent_pipe_trust.h"
 #include "common/tvrc/tvrc_pipe.h"
-#include "platform/processes/process.h"
-#include "platform/processes/process_cache.h"
-#include "platform/security/accounts.h"
-#include "platform/services/process_records.h"
-#include "platform/base/win_path.h"
 
 #include "common/names/names.h"
 
@@ -78,36 +74,6 @@ Reply agentInterrupted() {
     Reply reply = agentFailure(ReplyStatus::timeout);
     reply.code = "AGENT_INTERRUPTED";
     return reply;
-}
-
-namespace {
-
-// Servers already found to be the agent: a process keeps its session and
-// account for life, so one check per server process (id, creation time,
-// uid) is enough for the life of this program. Only trust is kept: a refused
-// server is checked again on every call.
-platform::LiveProcessCache<bool>& trustedServers() {
-    static auto& servers = *new platform::LiveProcessCache<bool>(16);  // never destroyed: workers may ask at exit
-    return servers;
-}
-
-}  // namespace
-
-bool agentPipeTrusted(const platform::PipeConnection& pipe) {
-    const std::uint32_t pid = pipe.peer().pid;
-    if (pid == 0) return false;
-    const platform::ProcessKey key{pid, platform::creationTimeOf(pid), pipe.peer().uid};
-    if (key.creationTime != 0 && trustedServers().find(key)) return true;
-    // A service process is in session 0; its record names its account.
-    const auto started = platform::serviceProcessOf(pid);
-    if (!started) return false;
-    const auto agentAccount = platform::lookupAccountName(names::agentAccount);
-    if (!agentAccount.ok() || agentAccount->sid.empty() || started->accountSid != agentAccount->sid) return false;
-    // The listening socket must also belong to that account.
-    if (!platform::peerRunsAs(pipe, *agentAccount)) return false;
-    // Kept only when the process checked is still the one keyed.
-    if (platform::creationTimeOf(pid) == key.creationTime) trustedServers().remember(key, true);
-    return true;
 }
 
 Reply agentRequest(MessageType type, Bytes payload, int timeoutMs, const std::atomic<bool>* cancel) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/tvrc/agent_pipe_trust.h"
 #include "common/tvrc/tvrc.h"
 #include "platform/pipes/local_pipe.h"
 
@@ -21,10 +22,5 @@ Reply agentRequest(MessageType type, std::vector<std::uint8_t> payload, int time
 Reply agentFailure(ReplyStatus status);
 // The pipe broke during an exchange: timeout with the code "AGENT_INTERRUPTED".
 Reply agentInterrupted();
-
-// True when the pipe's server is the process the service manager started
-// for the agent service under the agent's service account ("session 0,
-// owned by the agent's account").
-bool agentPipeTrusted(const platform::PipeConnection& pipe);
 
 }  // namespace torva::nexory

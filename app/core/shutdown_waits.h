@@ -12,6 +12,7 @@ namespace torva::nexory {
 struct ShutdownWait {
     std::function<int()> inFlight;  // how many are still running
     std::string cutLine;            // logged when the wait gives up
+    std::function<void()> before;   // what the shutdown lets go first; may be empty
 };
 
 using ShutdownPause = std::function<void(std::chrono::milliseconds)>;

@@ -113,13 +113,15 @@ SecondStart secondStartOf(const juce::String& commandLine) {
 }
 
 std::optional<std::uint32_t> afterUpdateProcess(const juce::String& commandLine) {
+    if (commandLine.length() < 15) return std::nullopt;
     const int at = commandLine.indexOf("--after-update=");
     if (at < 0) return std::nullopt;
-    const juce::String digits = commandLine.substring(at + 15).initialSectionContainingOnly("0123456789");
-    if (digits.isEmpty() || digits.length() > 10) return std::nullopt;
-    const juce::int64 pid = digits.getLargeIntValue();
-    if (pid <= 0 || pid > 0xFFFFFFFFLL) return std::nullopt;
-    return static_cast<std::uint32_t>(pid);
+    // At most nine digits count: the value stops growing at 100000000.
+    std::uint32_t pid = 0;
+    for (auto p = commandLine.getCharPointer() + (at + 15); *p >= '0' && *p <= '9' && pid < 100000000u; ++p)
+        pid = pid * 10 + static_cast<std::uint32_t>(*p - '0');
+    if (pid == 0) return std::nullopt;
+    return pid;
 }
 
 }  // namespace torva::nexory

@@ -51,7 +51,8 @@ struct SecondStart {
 };
 SecondStart secondStartOf(const juce::String& commandLine);
 
-// The process id named by "--after-update=<pid>", if any.
+// The process id named by "--after-update=<pid>", if any: the digits
+// right after it, at most nine of them; none for 0 or no digit.
 std::optional<std::uint32_t> afterUpdateProcess(const juce::String& commandLine);
 
 }  // namespace torva::nexory

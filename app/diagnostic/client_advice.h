@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <juce_core/juce_core.h>
+
 namespace torva::nexory::diagnostic {
 
 struct ClientAdvice {
@@ -30,5 +32,40 @@ struct Findings {
     bool incomplete = false;
     std::vector<DawChoice> dawChoices;
 };
+
+struct Options;
+
+// Codes 0 to 20 (17 and 18 unused); clientAdviceName gives their stable names.
+namespace client_code {
+enum : int {
+    nexoryDamaged = 0,
+    nexoryIncomplete = 1,
+    serviceOff = 2,
+    agentStopped = 3,
+    agentStale = 4,
+    offline = 5,
+    firewallBlocks = 6,
+    clockWrong = 7,
+    nexoryOld = 8,
+    logicPlace = 9,
+    migrationNotDone = 10,
+    formerThere = 11,
+    migrationUnfinished = 12,
+    installBlocked = 13,
+    pluginDamaged = 14,
+    formatTaken = 15,
+    installIncomplete = 16,
+    pluginOld = 19,
+    diskFull = 20,
+};
+}  // namespace client_code
+
+// At most three pieces of advice, whether a main section has a missing
+// part, and the DAWs to offer; read from the assembled report.
+Findings clientFindings(const juce::var& report, const Options& options);
+const char* clientAdviceName(int code);
+std::vector<DawChoice> dawChoices(const juce::var& daws);
+// Both texts are versions and the first is the lower.
+bool isOlderVersion(const std::string& version, const std::string& latest);
 
 }  // namespace torva::nexory::diagnostic

@@ -46,6 +46,9 @@ public:
     // Message thread only, like everything below.
     void start(Options options);
     void stop();
+    // Forgets the kept result (a request that carried it was sent, or the
+    // account changed).
+    void dropResult() { kept_.reset(); }
 
     // The findings once the run has ended; its result is then kept for
     // reportFor and the runner is idle again.

@@ -28,8 +28,6 @@ std::int64_t stampSeconds(const std::string& stamp) {
     return seconds == static_cast<std::time_t>(-1) ? -1 : static_cast<std::int64_t>(seconds);
 }
 
-juce::Time timeOfMs(std::int64_t ms) { return juce::Time(static_cast<juce::int64>(ms)); }
-
 bool accessDenied(const std::string& folder) {
     const auto listing = platform::listFolder(folder);
     return !listing && listing.error() == platform::winerr::accessDenied;
@@ -166,12 +164,12 @@ LookLists lookLists(const Plan& plan, const std::vector<Copy>& copies, const Jou
         }
         if (formats.isEmpty() || installed == 0) continue;
         Snapshot::Restorable restorable;
-        restorable.product = identity;
+        restorable.productId = identity;
         restorable.name = juce::String(row.familyName.data(), row.familyName.size());
         restorable.beta = row.beta;
         restorable.formats = formats;
-        restorable.asideSince = timeOfMs(earliest);
-        restorable.until = timeOfMs(earliest + keptMs);
+        restorable.asideSince = earliest;
+        restorable.until = earliest + keptMs;
         restorable.canRestore = kept && nowMs < earliest + keptMs;
         lists.restorables.push_back(std::move(restorable));
     }

@@ -293,7 +293,7 @@ RestoreResult WinEngine::restore(const juce::String& productId, RestoreReason re
         std::lock_guard<std::mutex> lock(mutex);
         if (state.state == 5 || state.state == 3) return RestoreResult::busy;
         bool restorable = false;
-        for (const auto& entry : state.restorables) restorable = restorable || (entry.product == productId && entry.canRestore);
+        for (const auto& entry : state.restorables) restorable = restorable || (entry.productId == productId && entry.canRestore);
         if (!restorable) return RestoreResult::refused;
     }
     if (host.dawBusy && host.dawBusy()) return RestoreResult::busy;

@@ -187,7 +187,7 @@ void SimpleAccount::profile() {
             if (here) {
                 const auto threads = unread();
                 const juce::String thread = threads.isEmpty() ? juce::String() : threads[0];
-                if (support != nullptr) support->openedThread = thread;
+                if (support != nullptr) support->freshThreadId = thread;
                 if (a.show) a.show(Page::requests, thread);
             } else if (a.openLink) {
                 a.openLink(origin + "/mon-compte/support", "requests");

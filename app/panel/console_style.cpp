@@ -165,6 +165,7 @@ void NexoryPanel::openHelpCard() {
     const bool hadFocus = helpLink != nullptr && helpLink->hasKeyboardFocus(false);
     leaveEmailCode();
     helpOpen = true;
+    if (help) help->finish();
     helpCard->build();
     refreshLayout();
     if (hadFocus) helpCard->focusFirst();

@@ -1,5 +1,7 @@
 #include "app/panel/nexory_panel.h"
 
+#include "app/support/help_tips.h"
+
 #include <chrono>
 
 #include "app/look/text_lookup.h"
@@ -51,10 +53,6 @@ NexoryPanel::NexoryPanel(PanelParts panelParts)
     helpActions.checkForUpdates = [this] {
         if (parts.checkForUpdates) parts.checkForUpdates();
     };
-    if (parts.helpCard && help) {
-        helpCard = parts.helpCard(help);
-        if (helpCard) helpCard->onClose = [this] { closeHelpCard(); };
-    }
 
     for (juce::Component* c : std::initializer_list<juce::Component*>{&titleLabel, &versionLabel, &emailEditor,
                                                                        &passwordEditor, &signInButton, &retryButton,
@@ -64,7 +62,7 @@ NexoryPanel::NexoryPanel(PanelParts panelParts)
     for (juce::Component* c : std::initializer_list<juce::Component*>{&spinnerCaption, &spinner})
         addChildComponent(c);
     if (shell) addChildComponent(*shell);
-    if (helpCard) addChildComponent(*helpCard);
+    makeHelpCard();
     addChildComponent(toast);
     for (juce::Component* c : std::initializer_list<juce::Component*>{
              &signInOptions, &emailCode, &themeButton, &productNameLabel, &backButton, &downloadButton, &statusSpoken,
@@ -159,8 +157,18 @@ void NexoryPanel::makeShell() {
     if (!themeFolder.empty()) shell->themeChanged = [self](bool dark) {
         if (self != nullptr) self->saveStudioTheme(dark);
     };
+    if (parts.inbox != nullptr) shell->setInbox(parts.inbox);
     help = shell->actions.help;
-    if (help) help->addListener(this);
+    if (help) {
+        help->addListener(this);
+        help->restartAgent = [self] {
+            if (self == nullptr || self->busy()) return false;
+            self->startAgent();
+            return true;
+        };
+        help->installerPage = heldUrl;
+    }
+    if (helpCard != nullptr) makeHelpCard();
     if (windowCallbacks.close) setWindowCallbacks(windowCallbacks);
     bridge = std::make_unique<ShellBridge>(*shell);
     results.setShell(bridge.get());
@@ -168,8 +176,24 @@ void NexoryPanel::makeShell() {
     if (getIndexOfChildComponent(shell.get()) < 0) addChildComponent(*shell);
 }
 
+void NexoryPanel::makeHelpCard() {
+    if (helpCard != nullptr) removeChildComponent(helpCard.get());
+    helpCard.reset();
+    if (!parts.helpCard || !help) return;
+    helpCard = std::make_unique<ui::HelpCard>(help);
+    helpCard->close = [this] { closeHelpCard(); };
+    helpCard->act = [this](const diagnostic::ClientAdvice& tip) {
+        if (help) help::actOnTip(*help, &helpActions, tip);
+    };
+    addChildComponent(*helpCard);
+    if (helpOpen) helpCard->build();
+}
+
 void NexoryPanel::destroyShell() {
-    if (help) help->removeListener(this);
+    if (help) {
+        help->removeListener(this);
+        help->restartAgent = nullptr;
+    }
     help.reset();
     results.setShell(nullptr);
     bridge.reset();
@@ -225,8 +249,8 @@ void NexoryPanel::accountKnown() {
 
 void NexoryPanel::tellHelp(bool agentAnswered) {
     if (!help) return;
-    help->agentReached = agentAnswered;
-    help->agentAsked = true;
+    help->agentPresent = agentAnswered;
+    help->agentKnown = true;
 }
 
 void NexoryPanel::showStatus(const juce::String& text, ReadingResults::Tone tone) {
@@ -304,7 +328,7 @@ void NexoryPanel::refreshLayout() {
     const auto show = [](juce::Component* c, bool on) {
         if (c != nullptr) c->setVisible(on);
     };
-    show(helpLink.get(), E && parts.helpCard != nullptr);
+    show(helpLink.get(), E && parts.helpCard);
     for (juce::Component* c : {static_cast<juce::Component*>(&frenchButton), static_cast<juce::Component*>(&englishButton),
                                static_cast<juce::Component*>(&languageLead)})
         c->setVisible(L);
@@ -347,7 +371,7 @@ void NexoryPanel::refreshLayout() {
              std::initializer_list<juce::Component*>{&emailEditor, &passwordEditor, &signInButton, forgotLink.get()})
             show(c, false);
         show(createLink.get(), !siteWait && options.loginShowLinks);
-        show(helpLink.get(), !siteWait && parts.helpCard != nullptr);
+        show(helpLink.get(), !siteWait && parts.helpCard);
     }
     spinner.setVisible(S);
     spinnerCaption.setVisible(S);

@@ -39,6 +39,7 @@
 #include "app/store/reading_results.h"
 #include "app/store/sign_in_options.h"
 #include "app/store/theme_choice.h"
+#include "app/support/help_card.h"
 
 namespace torva::nexory {
 
@@ -136,7 +137,6 @@ public:
     void resized() override;
     void timerCallback() override;
     void helpChanged(bool force) override;
-    void helpUpdated() override {}
 
     // ---- children --------------------------------------------------------
     juce::Label titleLabel, versionLabel, statusLabel;
@@ -156,7 +156,7 @@ public:
     ui::Spinner spinner;
     juce::Label spinnerCaption;
     ui::Toast toast;
-    std::unique_ptr<ConsoleHelp> helpCard;
+    std::unique_ptr<ui::HelpCard> helpCard;
 
 private:
     // AccountReader::Host
@@ -188,6 +188,8 @@ private:
 
     std::int64_t now() const;
     void makeShell();
+    // The help card on the current shell's help state.
+    void makeHelpCard();
     void readResults();
     std::unique_ptr<ui::Clickable> makeLink(ui::Text text, std::function<void()> action);
     std::unique_ptr<ui::Clickable> makeCloseLink();

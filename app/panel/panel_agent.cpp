@@ -130,7 +130,7 @@ void NexoryPanel::helpChanged(bool force) {
     juce::MessageManager::callAsync([self, force] {
         if (self == nullptr || !self->helpOpen || self->isAccountKnown() || !self->helpCard) return;
         const bool hadFocus = self->helpCard->hasKeyboardFocus(true);
-        const bool rebuild = force;
+        const bool rebuild = force || (self->help && self->help->phase == ui::HelpState::result);
         if (rebuild) self->helpCard->build();
         self->refreshLayout();
         self->repaint();
@@ -187,6 +187,7 @@ void NexoryPanel::updateNoticeInto(const juce::String& message, const juce::Stri
     const juce::String previous = heldMessage;
     heldMessage = message;
     heldUrl = url;
+    if (help) help->installerPage = url;
     if (!isAccountKnown() && (statusLabel.getText().isEmpty() || statusLabel.getText() == previous))
         showStatus(message, ReadingResults::Tone::notice);
     refreshLayout();

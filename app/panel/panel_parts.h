@@ -22,18 +22,6 @@
 
 namespace torva::nexory {
 
-// The help card shown on the console in place of the sign-in methods.
-class ConsoleHelp : public juce::Component {
-public:
-    virtual int preferredHeight(int width) = 0;
-    // Builds the card's contents again for the help state's step.
-    virtual void build() = 0;
-    // The first of its main controls that shows gets the keyboard focus.
-    virtual void focusFirst() = 0;
-    // Set by the panel: the card's own close control.
-    std::function<void()> onClose;
-};
-
 struct PanelParts {
     ui::ShellParts shell;
     AccountReader::Options reader;
@@ -41,8 +29,8 @@ struct PanelParts {
     // Starts or checks the agent service; its outcome text (UTF-8), empty
     // or a plain "started" text when all went well.
     std::function<std::string()> startAgentService;
-    // The help card on the help state; none: the console offers no help card.
-    std::function<std::unique_ptr<ConsoleHelp>(std::shared_ptr<ui::HelpState>)> helpCard;
+    // The console offers the help card.
+    bool helpCard = false;
     // Opens a web address for the console's links; false when it did not open.
     std::function<bool(const juce::String& address)> openLink;
     // Opens the browser sign-in's connect address; the user's browser when empty.

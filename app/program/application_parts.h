@@ -27,7 +27,12 @@ struct ApplicationParts {
     struct UpdateControl {
         std::function<bool()> inProgress;
         std::function<int()> type;     // 1 while it checks
-        std::function<void()> check;   // a fresh check now
+        std::function<void()> check;   // a user's check now
+        // Showing the main window asks for a check too; true when an update
+        // is busy (its status then decides which window shows).
+        std::function<bool()> checkOnShow;
+        // The application's own check, unless something is busy.
+        std::function<void()> checkInBackground;
     };
     std::optional<UpdateControl> updates;
 

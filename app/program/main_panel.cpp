@@ -15,8 +15,12 @@
 #include "app/pages/catalogue_screens.h"
 #include "app/pages/layout_blocks.h"
 #include "app/panel/nexory_panel.h"
+#include "app/program/support_parts.h"
+#include "app/reports/incident.h"
+#include "app/reports/incident_checks.h"
 #include "app/reports/usage_hooks.h"
 #include "app/reports/usage_question_screen.h"
+#include "app/support/inbox_engine.h"
 #include "platform/shell/shell_open.h"
 
 namespace torva::nexory {
@@ -24,16 +28,20 @@ namespace torva::nexory {
 std::unique_ptr<ui::WindowContent> makeMainPanel() {
     PanelParts parts;
     const std::string folder = appearance::settingsFolder();
-    // The pages that exist so far: the catalogue pages, the account page and
-    // the settings page; the home page's slot stays empty.
+    // The pages that exist so far: the catalogue pages, the account page,
+    // the settings page and the help and support pages; the home page's slot
+    // stays empty.
     ui::installPageBlocks();
     parts.shell.pages = [](const ui::PageRequest& request, ui::Actions& actions,
                            const ui::Session& session) -> std::unique_ptr<ui::Screen> {
         if (request.page == ui::Page::account)
             return ui::accountScreen(request.accountPage ? "migration" : request.argument, actions, session,
                                      request.hooks.theme);
+        if (auto support = supportPage(request, actions, session)) return support;
         return ui::catalogueScreen(request.page, request.argument, actions, session, request.hooks.search);
     };
+    parts.helpCard = true;
+    parts.inbox = inbox::engineHolder().get();
     parts.shell.settingsFolder = folder;
     parts.shell.migrationEngine = [](migration::Host host) { return migration::makeEngine(std::move(host)); };
     parts.shell.services.migrationJournal = [](const std::string& settings) {
@@ -61,6 +69,9 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     parts.outcome = [](std::vector<std::string> names, std::string a, std::string b, std::string version) {
         if (auto& hook = incidentHooks().outcome) hook(std::move(names), std::move(a), std::move(b), std::move(version));
     };
+    parts.agentContactIncident = [](const std::string& phase, const std::string& reason, const std::string& version) {
+        if (auto& hook = incidentHooks().incident) hook(incidents::makeAgentContactIncident(phase, reason, version));
+    };
     parts.linkInstallation = [](const juce::String& account, const std::string& version) {
         if (auto& hook = linkInstallationHook()) hook(account, version);
     };
@@ -87,6 +98,12 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
 
     auto panel = std::make_unique<NexoryPanel>(std::move(parts));
     panel->configureTheme(folder, !appearance::studioTheme(folder).present);
+    supportTokenSource() = [shown = juce::Component::SafePointer<NexoryPanel>(panel.get())]()
+        -> std::shared_ptr<supportsend::Token> {
+        if (shown == nullptr || shown->shellView() == nullptr || shown->shellView()->actions.help == nullptr)
+            return nullptr;
+        return shown->shellView()->actions.help->token;
+    };
     return panel;
 }
 

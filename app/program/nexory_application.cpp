@@ -18,9 +18,13 @@
 #include "app/look/text_lookup.h"
 #include "app/look/theme_palettes.h"
 #include "app/program/empty_state.h"
+#include "app/program/incidents_part.h"
 #include "app/program/main_panel.h"
 #include "app/program/main_window.h"
+#include "app/program/support_parts.h"
+#include "app/program/update_part.h"
 #include "app/program/usage_part.h"
+#include "app/update/relaunch.h"
 #include "common/names/names.h"
 #include "platform/base/machine.h"
 #include "platform/base/ui_language.h"
@@ -32,28 +36,24 @@ namespace {
 
 constexpr int tickMs = 60000;
 constexpr int accountStatusDelayMs = 2000;
-constexpr int previousProcessWaitMs = 20000;
 const juce::String productName = "Harbelle Nexory";
 
 juce::int64 nowMs() { return juce::Time::currentTimeMillis(); }
 
 std::string utf8(const juce::String& text) { return text.toStdString(); }
 
-// A self-update starts the new program while the old one still ends.
-void waitForPreviousProcess(const juce::String& commandLine) {
-    const auto pid = afterUpdateProcess(commandLine);
-    if (!pid) return;
-    const auto until = nowMs() + previousProcessWaitMs;
-    while (platform::processAlive(*pid) && nowMs() < until) juce::Thread::sleep(50);
-}
-
 }  // namespace
 
 NexoryApplication::NexoryApplication() {
     // The main window's panel.
     panelFactory_ = makeMainPanel;
+    addSupportParts(parts_);
     addUsage(*this);
-    waitForPreviousProcess(getCommandLineParameters());
+    // The incidents chain onto the self-update's tick and release.
+    addSelfUpdate(*this);
+    addIncidents(*this);
+    // A self-update starts the new program while the old one still ends.
+    updates::waitForPreviousProcess(getCommandLineParameters().toStdString());
 }
 
 NexoryApplication::~NexoryApplication() {
@@ -134,10 +134,7 @@ void NexoryApplication::initialise(const juce::String& commandLine) {
     notificationsSetting() = {[] { return notificationsOn(); }, [](bool on) { setNotifications(on); }};
     loginItemSetting() = {[] { return loginItemOn(); }, [](bool on) { setLoginItem(on); }};
     checkUpdatesNowHook() = [this] {
-        if (!parts_.updates) return;
-        if (!parts_.updates->inProgress()) updateAskedByUser_ = false;
-        lastUpdateKick_ = nowMs();
-        parts_.updates->check();
+        if (parts_.updates) parts_.updates->check();
     };
 
     if (parts_.updateAlerts) parts_.updateAlerts();
@@ -151,10 +148,7 @@ void NexoryApplication::initialise(const juce::String& commandLine) {
     if (parts_.continueUpdate) parts_.continueUpdate();
     if (parts_.incidents) parts_.incidents();
 
-    if (parts_.updateController) {
-        parts_.updateController();
-        lastUpdateKick_ = nowMs();
-    }
+    if (parts_.updateController) parts_.updateController();
     retry_.callback = [this] { periodicTick(); };
     retry_.startTimer(tickMs);
 
@@ -202,12 +196,8 @@ void NexoryApplication::anotherInstanceStarted(const juce::String& commandLine) 
 
 void NexoryApplication::showWindow() {
     startVisible_ = true;
-    if (parts_.updates) {
-        if (!parts_.updates->inProgress()) updateAskedByUser_ = false;
-        lastUpdateKick_ = nowMs();
-        parts_.updates->check();
-        if (parts_.updates->inProgress()) return;  // the update's status makes the window ready
-    }
+    // While an update is busy its status makes the window ready.
+    if (parts_.updates && parts_.updates->checkOnShow && parts_.updates->checkOnShow()) return;
     ready(std::nullopt);
 }
 
@@ -221,7 +211,6 @@ void NexoryApplication::ready(std::optional<bool> show) {
         window_ = std::make_unique<Window>(panelFactory_());
         if (auto& event = incidentHooks().event) event("ready");
         auto& panelRef = window_->panel();
-        panelRef.updateTexts(latestVersionText_, updateDetailText_);
         panelRef.onForeground = [this] { readNotificationState(); };
         panelRef.onRefreshStarted = [this] { checkUpdateIfIdle(); };
         panelRef.hostRequest = [this](const std::string& title, const std::string& text, const std::string& action,
@@ -258,12 +247,7 @@ void NexoryApplication::balloonRequest(const std::string& title, const std::stri
 }
 
 void NexoryApplication::checkUpdateIfIdle() {
-    if (!parts_.updates) return;
-    if (window_ && window_->panel().working()) return;
-    if (parts_.updates->inProgress() || parts_.updates->type() == 1) return;
-    updateAskedByUser_ = true;
-    lastUpdateKick_ = nowMs();
-    parts_.updates->check();
+    if (parts_.updates && parts_.updates->checkInBackground) parts_.updates->checkInBackground();
 }
 
 void NexoryApplication::readNotificationState() {
@@ -308,7 +292,10 @@ void NexoryApplication::shutdown() {
     if (parts_.release) parts_.release();
     tray_.reset();
     window_.reset();
-    for (const auto& wait : parts_.waits) waitWhileBusy(wait);
+    for (const auto& wait : parts_.waits) {
+        if (wait.before) wait.before();
+        waitWhileBusy(wait);
+    }
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     lookAndFeel_.reset();
 }

@@ -64,6 +64,8 @@ public:
 
     ApplicationParts& parts() { return parts_; }
     Window* mainWindow() const { return window_.get(); }
+    TrayIcon* tray() const { return tray_.get(); }
+    bool startsVisible() const { return startVisible_; }
 
 private:
     void fillFirstHooks();
@@ -83,10 +85,7 @@ private:
     bool startVisible_ = true;
     juce::String requestedProduct_;
     bool updateSettled_ = false;
-    bool updateAskedByUser_ = false;
-    juce::int64 lastUpdateKick_ = 0;
     bool handedOver_ = false;
-    juce::String latestVersionText_, updateDetailText_;
 };
 
 }  // namespace torva::nexory

@@ -10,80 +10,75 @@
 namespace torva::nexory::ui {
 
 juce::String helpSentText(const HelpState& help) {
-    if (help.requestNumber() > 0)
-        return textWith(Text::helpSentBody, {{"n", juce::String(help.requestNumber())}});
+    if (help.requestNumber > 0)
+        return textWith(Text::helpSentBody, {{"n", juce::String(help.requestNumber)}});
     return text(Text::helpSentNoNumber);
 }
 
-juce::String helpAnnouncement(const juce::String& topic, int step, const HelpState& help) {
+juce::String helpAnnouncement(const juce::String& topic, int phase, const juce::String& resultTitle,
+                              const HelpState& help) {
     if (topic != "plugin")
         return {};
-    switch (step) {
-        case 3: return text(Text::helpSentTitle) + ". " + helpSentText(help);
-        case 2: return help.firstFact();
-        case 1: return text(Text::helpRunningPc);
+    switch (phase) {
+        case HelpState::sent: return text(Text::helpSentTitle) + ". " + helpSentText(help);
+        case HelpState::result: return resultTitle;
+        case HelpState::running: return text(Text::helpRunningPc);
         default: return {};
     }
 }
 
-void Shell::helpChanged(bool changed) {
+void Shell::helpChanged(bool rebuild) {
     placeHelpNotice();
     if (page != Page::help)
         return;
-    if (changed) {
-        helpAgain(true);
+    auto* help = dynamic_cast<HelpScreen*>(screen.get());
+    if (rebuild || (help != nullptr && help->topic() == "plugin" && help->phase() == HelpState::result)) {
+        helpAgain();
         return;
     }
-    auto* help = dynamic_cast<HelpScreen*>(screen.get());
     if (help == nullptr)
         return;
-    if (help->topic() == "plugin" && actions.help != nullptr && actions.help->step() == 2) {
-        helpAgain(false);
-        return;
-    }
     help->arrange(help->getWidth());
     help->repaint();
     layoutPage();
 }
 
-void Shell::helpUpdated() {
-    if (page != Page::help)
-        return;
-    if (auto* help = dynamic_cast<HelpScreen*>(screen.get())) {
-        help->arrange(help->getWidth());
-        help->repaint();
-    }
-}
+void Shell::helpProgressed() { helpChanged(false); }
 
-void Shell::helpAgain(bool rebuild) {
+void Shell::helpAgain() {
     juce::Component::SafePointer<Shell> self(this);
-    juce::MessageManager::callAsync([self, rebuild] {
+    juce::MessageManager::callAsync([self] {
         if (self != nullptr)
-            self->helpAgainStep(rebuild);
+            self->helpAgainStep();
     });
 }
 
-void Shell::helpAgainStep(bool rebuild) {
+void Shell::helpAgainStep() {
     if (page != Page::help)
         return;
-    if (rebuild) {
-        show(Page::help, pageArgument);
-        if (auto* help = dynamic_cast<HelpScreen*>(screen.get()); help != nullptr && actions.help != nullptr) {
-            const auto said = helpAnnouncement(help->topic(), help->step(), *actions.help);
-            if (said.isNotEmpty())
-                announce(said);
-        }
-        return;
-    }
+    auto* before = dynamic_cast<HelpScreen*>(screen.get());
+    const int phaseBefore = before != nullptr ? before->phase() : -1;
+    const juce::String topicBefore = before != nullptr ? before->topic() : juce::String();
     refreshPage();
-    juce::String said;
-    if (auto* help = dynamic_cast<HelpScreen*>(screen.get()); help != nullptr && help->topic() == "plugin" &&
-                                                               help->step() == 2)
-        said = helpTitle(help->topic());
-    if (said != lastHelpAnnouncement) {
-        lastHelpAnnouncement = said;
+    auto* help = dynamic_cast<HelpScreen*>(screen.get());
+    if (help == nullptr || actions.help == nullptr)
+        return;
+    auto& state = *actions.help;
+    if (help->phase() != phaseBefore || help->topic() != topicBefore) {
+        // A new step: what it shows.
+        const auto said = helpAnnouncement(help->topic(), help->phase(), help->resultTitle(), state);
         if (said.isNotEmpty())
             announce(said);
+        state.announced = help->sendStatus();
+        return;
+    }
+    if (help->phase() == HelpState::result) {
+        const auto status = help->sendStatus();
+        if (status != state.announced) {
+            state.announced = status;
+            if (status.isNotEmpty())
+                announce(status);
+        }
     }
 }
 

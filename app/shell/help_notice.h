@@ -30,6 +30,7 @@ private:
     juce::String shownText;
     std::unique_ptr<Clickable> close, copy;
     int copyWidth = 0;
+    float textWidth = 0.0f, textHeight = 0.0f;
 };
 
 }  // namespace torva::nexory::ui

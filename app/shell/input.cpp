@@ -104,7 +104,7 @@ bool Shell::handleKey(const juce::KeyPress& key) {
         if (stack != nullptr && !stack->empty()) {
             const auto back = stack->back();
             stack->pop_back();
-            show(back.first, back.second);
+            show(back.page, back.argument);
         } else {
             show(Page::help, {});
         }

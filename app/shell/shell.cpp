@@ -53,7 +53,7 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
     openLinkHook() = [self](const juce::String& url, const char* purpose) {
         if (self == nullptr)
             return;
-        const bool opened = self->actions.help != nullptr ? self->actions.help->openLink(url, purpose)
+        const bool opened = self->actions.help != nullptr ? self->actions.help->open(url, purpose)
                                                           : juce::URL(url).launchInDefaultBrowser();
         if (!opened)
             self->show(Page::help, {});

@@ -27,6 +27,7 @@
 #include "app/shell/replace_confirmation.h"
 #include "app/shell/shell_parts.h"
 #include "app/shell/tick_rules.h"
+#include "app/support/help_state.h"
 #include "app/support/inbox.h"
 
 namespace torva::nexory::ui {
@@ -34,8 +35,9 @@ namespace torva::nexory::ui {
 // The accessible title of a page, and of the help page for a topic.
 juce::String pageTitle(Page page, const juce::String& argument, const Session& session);
 juce::String helpTitle(const juce::String& topic);
-// What the help page says after a step of the help flow.
-juce::String helpAnnouncement(const juce::String& topic, int step, const HelpState& help);
+// What screen readers hear when a help page of a new phase is shown.
+juce::String helpAnnouncement(const juce::String& topic, int phase, const juce::String& resultTitle,
+                              const HelpState& help);
 juce::String helpSentText(const HelpState& help);
 // The first visible search field a page carries itself (a text editor with
 // the page-search property), depth-first; null when none.
@@ -193,7 +195,8 @@ public:
     ReplaceConfirmation* openQuestionCard() const { return question.get(); }
     void chooseFolder(const juce::String& format, juce::Component& anchor);
     void applyFolderChoice(const juce::String& format, const juce::String& path);
-    void helpAgain(bool rebuild);
+    // Builds the help page again after the current event, keeping its scroll.
+    void helpAgain();
     // The support inbox the support pages share; the shell listens to it.
     void setInbox(inbox::Inbox* box);
     // Its threads or their freshness changed (events 0 and 6); the panel
@@ -276,8 +279,8 @@ public:
     // The shortcuts of a shell that shows; true when the key was used.
     bool handleKey(const juce::KeyPress& key);
     void timerCallback() override;
-    void helpChanged(bool changed) override;
-    void helpUpdated() override;
+    void helpChanged(bool rebuild) override;
+    void helpProgressed() override;
 
 private:
     Shell(PublicView, Shell& main);
@@ -369,7 +372,7 @@ private:
     void closeMenu();
     bool adminBarShown() const;
     void placeToast();
-    void helpAgainStep(bool rebuild);
+    void helpAgainStep();
     std::unique_ptr<Screen> make(Page page, const juce::String& argument);
 
     // Members, in the order they are built.
@@ -457,7 +460,6 @@ private:
     std::function<void(bool)> setDraftAppearance;
     std::unique_ptr<juce::Drawable> logo;
     std::unique_ptr<juce::FileChooser> folderChooser;
-    juce::String lastHelpAnnouncement;
     std::vector<juce::Component::SafePointer<juce::Component>> unfocusable;
     std::vector<juce::Component::SafePointer<juce::Component>> silenced;
     juce::TooltipWindow tooltips;

@@ -52,7 +52,7 @@ void Shell::fillActions(std::function<void()> refreshAccount, std::function<void
     };
     actions.openLink = [this](const juce::String& url, const char* purpose) {
         if (actions.help != nullptr)
-            actions.help->openLink(url, purpose);
+            actions.help->open(url, purpose);
     };
     if (installer == nullptr)
         return;

@@ -76,7 +76,8 @@ struct ShellParts {
     std::function<std::unique_ptr<MigrationView>(const Session& session, MigrationColumn::Calls calls,
                                                  std::function<void()> finished, std::function<void()> cross)>
         migrationView;
-    std::function<std::shared_ptr<HelpState>()> help;
+    // The help state's millisecond counter; the system's when empty.
+    std::function<std::uint32_t()> helpClock;
     // The catalogue picture loader; empty: the loader over the
     // application's HTTPS client.
     std::function<std::shared_ptr<CatalogueImages>(std::function<void()> arrived, std::function<void()> refused,
@@ -117,6 +118,8 @@ struct ShellParts {
         std::function<juce::var(const std::string& folder)> migrationJournal;
         // The products the migration installed, from its journal and attempts.
         std::function<std::set<juce::String>(const std::string& folder)> migratedProducts;
+        // The advice of every finished help diagnostic (the help-loop check).
+        std::function<void(const diagnostic::Findings&)> adviceCheck;
     } services;
 
     // A failure cause ("<verdict name> <detail>") still stands in the way.

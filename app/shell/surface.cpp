@@ -10,7 +10,9 @@
 #include "app/look/actions_menu.h"
 #include "app/look/text_lookup.h"
 #include "app/shell/help_notice.h"
+#include "app/store/agent_facts.h"
 #include "app/store/product_record.h"
+#include "app/support/help_tips.h"
 #include "app/support/support_screens.h"
 
 namespace torva::nexory::ui {
@@ -23,53 +25,29 @@ bool creatorListed(const Session& session, const juce::String& creatorId) {
     return false;
 }
 
-juce::String creatorName(const Session& session, const juce::String& creatorId) {
-    for (const auto& product : session.products)
-        if (creatorField(product, "creatorId") == creatorId && creatorField(product, "name").isNotEmpty())
-            return creatorField(product, "name");
-    return {};
-}
-
 }  // namespace
 
 juce::String pageTitle(Page page, const juce::String& argument, const Session& session) {
-    switch (page) {
-        case Page::plugins: return text(Text::catalogueTitle);
-        case Page::product: {
-            const auto* product = findProduct(session, argument);
-            return product != nullptr && product->name.isNotEmpty() ? product->name : text(Text::catalogueTitle);
-        }
-        case Page::software: return text(Text::catalogueSoftwareTitle);
-        case Page::creators: return text(Text::creatorsTitle);
-        case Page::creator: {
-            const auto name = creatorName(session, argument);
-            return name.isNotEmpty() ? name : text(Text::creatorsTitle);
-        }
-        case Page::library: return text(Text::libraryTitle);
-        case Page::account: return text(Text::accountTitle);
-        case Page::help: return helpTitle(argument);
-        case Page::home: return text(Text::navHome);
-        case Page::restore: return text(Text::migrationHelpEntry);
-        case Page::requests: return text(Text::helpRequests);
-        case Page::write: return text(Text::helpWrite);
-    }
-    return {};
+    return screenTitle(page, argument, session);
 }
 
-juce::String helpTitle(const juce::String& topic) {
-    if (topic == "plugin")
-        return text(Text::helpPlugin);
-    if (topic == "account")
-        return text(Text::helpAccount);
-    return text(Text::helpTitle);
-}
+juce::String helpTitle(const juce::String& topic) { return screenTitle(Page::help, topic, {}); }
 
 void Shell::bindNavigation() {
-    if (parts.help) {
-        actions.help = parts.help();
-        if (actions.help != nullptr)
-            actions.help->addListener(this);
-    }
+    actions.help = std::make_shared<HelpState>(parts.helpClock);
+    actions.help->addListener(this);
+    actions.help->helpPlugins = [this] { return productsForHelp(session); };
+    actions.help->agentFacts = [this] {
+        BlockedInstalls blocked;
+        for (const auto& [product, failure] : failures)
+            if (failure.cause.isNotEmpty()) blocked[product] = {failure.cause, failure.count};
+        return agentFactsOf(session, actions.help->agentPresent, actions.help->agentKnown, actions.help->latestVersion,
+                            installer != nullptr && !session.publicView, &blocked);
+    };
+    if (parts.services.adviceCheck)
+        actions.help->adviceHook = parts.services.adviceCheck;
+    if (parts.services.usageOutcome)
+        actions.help->usageAction = parts.services.usageOutcome;
     actions.support = std::make_shared<SupportUi>();
     juce::Component::SafePointer<Shell> self(this);
     actions.refresh = [self] {
@@ -154,7 +132,7 @@ PageRequest Shell::requestFor(Page target, const juce::String& argument) {
         // A wide window shows the list beside the first thread.
         const juce::String first = box->summaries.front().id;
         if (box->fresh(first))
-            actions.support->openedThread = first;
+            actions.support->freshThreadId = first;
         const auto load = box->loads.find(first);
         if (load == box->loads.end() || load->second.state != 2)
             box->openThread(first);
@@ -207,7 +185,7 @@ void Shell::show(Page target, const juce::String& argument) {
             if (target != Page::write)
                 stack.clear();
             else if (screen != nullptr && page != Page::write)
-                stack.emplace_back(page, pageArgument);
+                stack.push_back({page, pageArgument});
         }
     }
     const bool wasHome = page == Page::home && screen != nullptr;
@@ -222,10 +200,10 @@ void Shell::show(Page target, const juce::String& argument) {
     // Where the keyboard focus was, to give it back on the new page.
     juce::Component::SafePointer<juce::TextEditor> focusedEditor;
     if (actions.support != nullptr)
-        for (const auto& editor : actions.support->editors)
-            if (editor != nullptr && editor->hasKeyboardFocus(false))
-                focusedEditor = editor.getComponent();
-    auto* helpControl = actions.help != nullptr ? actions.help->focusControl() : nullptr;
+        for (auto* editor : actions.support->editors())
+            if (editor->hasKeyboardFocus(false))
+                focusedEditor = editor;
+    juce::Component* helpControl = actions.help != nullptr ? &actions.help->message : nullptr;
     const bool helpHadFocus = helpControl != nullptr && helpControl->hasKeyboardFocus(false);
     const bool pageHadFocus = screen != nullptr && screen->hasKeyboardFocus(true);
 
@@ -356,8 +334,8 @@ Page Shell::activeNavPage() const {
     if (actions.support != nullptr) {
         const auto& stack = actions.support->backStack;
         for (auto entry = stack.rbegin(); entry != stack.rend(); ++entry)
-            if (entry->first != Page::write)
-                return mapped(entry->first);
+            if (entry->page != Page::write)
+                return mapped(entry->page);
     }
     return Page::help;
 }

@@ -127,8 +127,8 @@ void Shell::timerCallback() {
             snapshot.formats = formats;
             session.installed = std::move(snapshot);
             refresh = true;
-            if (session.account.isEmpty() && actions.help != nullptr && actions.help->step() == 0)
-                actions.help->notifyListeners(true);
+            if (session.account.isEmpty() && actions.help != nullptr && actions.help->phase == HelpState::before)
+                actions.help->tell(true);
         }
     }
 
@@ -447,11 +447,11 @@ bool Shell::dawRunning() {
 void Shell::openProductHelp(const juce::String& productId) {
     const auto* product = findProduct(session, productId);
     const juce::String key = product != nullptr ? product->key() : productId;
-    if (actions.help == nullptr || actions.help->sending())
+    if (actions.help == nullptr || actions.help->sending != nullptr)
         return;
     actions.help->finish();
     actions.show(Page::help, "plugin");
-    actions.help->helpAbout(key, product != nullptr ? product->name : productId);
+    actions.help->start({1, key.toStdString(), productId.toStdString()});
 }
 
 void Shell::keepBeyondTicked() {

@@ -21,6 +21,7 @@ struct ProductFacts {
     std::string name;
     bool updateWaiting = false;      // an older build is installed and an update may run now
     bool migrationPending = false;   // a former copy still waits in the migration
+    bool damaged = false;            // the installed copy is known to be damaged
     std::vector<std::string> missingFormats;
     std::string blockCause;          // why the last install was blocked (a block cause's text), or empty
     std::string blockFormat;

@@ -66,12 +66,15 @@ struct Snapshot {
     };
     std::vector<Restored> restored;
 
+    // Products whose former edition is set aside and may be put back.
     struct Restorable {
-        juce::String product, name;
+        juce::String productId;  // the former edition's identifier
+        bool canRestore = false;
+        juce::int64 until = 0;  // ms since 1970: 30 days after it was set aside
+        juce::String name;      // the current product's
         bool beta = false;
         juce::StringArray formats;
-        juce::Time asideSince, until;
-        bool canRestore = false;
+        juce::int64 asideSince = 0;  // ms since 1970
     };
     std::vector<Restorable> restorables;
 

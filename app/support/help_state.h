@@ -1,63 +1,195 @@
 #pragma once
-// The help request model as the shell reaches it: listeners told when the
-// help flow moves on, the link opener, and the agent facts the diagnostic
-// carries.
+// The help request in progress in the main window: it runs the read-only
+// diagnostic, keeps its advice for the help screens, holds the user's
+// message, choices and outcomes, and sends the request with the report on a
+// thread of its own. A 20 ms tick on the message thread collects the
+// diagnostic's progress and the send's. One instance per shell; the help
+// page, the help card, the help notice, the main panel and the shell all
+// work on it. Everything here is used on the message thread only.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/diagnostic/client_advice.h"
+#include "app/diagnostic/runner.h"
+#include "app/store/agent_facts.h"
+#include "app/support/send_result.h"
+#include "app/support/support_token.h"
+
+namespace torva::nexory::inbox {
+class Inbox;
+}
 
 namespace torva::nexory::ui {
 
-class HelpState {
+// The installed products the help form's plug-in chooser offers.
+struct HelpPlugins {
+    struct Entry {
+        juce::String productId;
+        juce::String label;
+        juce::String coverPath;
+    };
+    bool ready = false;
+    std::vector<Entry> products;
+};
+
+class HelpState : public juce::Timer {
+    // The run service the runner's thread calls; set before each start.
+    // Declared first: the runner's run function holds it.
+    struct RunService {
+        std::mutex mutex;
+        std::function<diagnostic::Result(const diagnostic::Options&, const std::atomic<bool>*)> run;
+    };
+    std::shared_ptr<RunService> runService_ = std::make_shared<RunService>();
+
 public:
+    enum Phase : int { before = 0, running = 1, result = 2, sent = 3 };
+
+    // What the diagnostic is about: choice 1 one plug-in, 2 all plug-ins,
+    // anything else something else; the product's key and catalogue id.
+    struct Subject {
+        int choice = 0;
+        std::string product;
+        std::string productId;
+    };
+
+    // The plug-in the message is about; kind 1 when one is chosen.
+    struct About {
+        int kind = 0;
+        std::string productId;
+        std::string name;
+    };
+
     class Listener {
     public:
         virtual ~Listener() = default;
-        // `changed`: the flow moved to another step.
-        virtual void helpChanged(bool changed) = 0;
-        virtual void helpUpdated() = 0;
+        // `rebuild`: the help screens must be built again; otherwise a
+        // relayout and repaint of the current one is enough.
+        virtual void helpChanged(bool rebuild) = 0;
+        // The stage or the fraction of the send in flight moved.
+        virtual void helpProgressed() {}
     };
 
-    virtual ~HelpState() = default;
+    // Shared by the message thread and one send thread.
+    struct Sending {
+        std::atomic<bool> cancel{false};
+        std::atomic<int> stage{0};
+        std::atomic<float> progress{0.0f};
+        std::mutex mutex;  // guards result
+        std::optional<supportsend::Result> result;
+    };
 
-    virtual void addListener(Listener* listener) = 0;
-    virtual void removeListener(Listener* listener) = 0;
-    // Tells every listener helpChanged(changed).
-    virtual void notifyListeners(bool changed) = 0;
-    // Stops the help flow and what it runs.
-    virtual void stop() = 0;
-    // Opens a web address; false (and a log line) when the browser did not open.
-    virtual bool openLink(const juce::String& url, const char* purpose) = 0;
-    // Starts the help flow about one product.
-    virtual void helpAbout(const juce::String& productId, const juce::String& productName) = 0;
+    // Send threads that have not stored their result yet; the shutdown waits for them.
+    static std::atomic<int> sendsInFlight;
 
-    // 0 idle, 1 the diagnostic runs, 2 ready to send, 3 sent.
-    virtual int step() const = 0;
-    // Positive once the request sent was given a number.
-    virtual int requestNumber() const = 0;
-    // A request is being sent.
-    virtual bool sending() const = 0;
-    virtual bool diagnosticRunning() const = 0;
-    // The first fact of the current request, as the help page words it.
-    virtual juce::String firstFact() const = 0;
-    // The control the help flow keeps the keyboard focus on; may be null.
-    virtual juce::Component* focusControl() const = 0;
-    // Forgets the last request's facts.
-    virtual void finish() = 0;
-    // Forgets everything of the previous account's help flow.
-    virtual void reset() = 0;
+    using Millis = std::function<std::uint32_t()>;
 
-    // What the notice strip tells: a web page that did not open, its address
-    // copied since, the system settings that did not open.
-    virtual bool linkFailed() const = 0;
-    virtual bool linkCopied() const = 0;
-    virtual bool settingsFailed() const = 0;
-    // Copies the address of the page that did not open.
-    virtual void copyLink() = 0;
-    // Clears the notice's error texts and flags.
-    virtual void clear() = 0;
+    // `millis`: the system's millisecond counter when empty; `tokenClock`
+    // the token holder's clock.
+    explicit HelpState(Millis millis = {}, supportsend::Token::Clock tokenClock = {});
+    ~HelpState() override;
+    HelpState(const HelpState&) = delete;
+    HelpState& operator=(const HelpState&) = delete;
 
-    bool agentReached = false;
-    bool agentAsked = false;
+    Phase phase = before;
+    diagnostic::Findings advice;
+    std::optional<diagnostic::ClientAdvice> fixedTip;
+    std::set<std::pair<int, std::string>> acted;
+    // Set by the account reader: the agent answered, and an answer came at all.
+    bool agentPresent = false;
+    bool agentKnown = false;
     juce::String latestVersion;
+    juce::String installerPage;
+    std::int64_t lastUpdateCheck = -1;  // seconds since 1970
+    std::function<diagnostic::AgentFacts()> agentFacts;
+    std::function<HelpPlugins()> helpPlugins;
+    std::function<void(const diagnostic::Findings&)> adviceHook;
+    // The usage action recorder: action, outcome, duration.
+    std::function<void(const std::string&, const std::string&, long long)> usageAction;
+    // Where the pictures attached under the key "help" are held; the
+    // process's inbox engine when empty.
+    std::function<inbox::Inbox*()> pictureInbox;
+    Subject subject;
+    About about;
+    std::string daw;
+    std::function<bool()> restartAgent;
+    juce::TextEditor message;
+    juce::String failedLink;
+    bool messageCopied = false;
+    bool messageCopyFailed = false;
+    bool linkCopied = false;
+    bool settingsFailed = false;
+    bool detailsOpen = false;
+    bool keepProjectNames = false;
+    bool withoutDiagnostic = false;
+    bool tooShort = false;
+    bool picturesPending = false;
+    std::optional<supportsend::Result> lastError;
+    juce::String announced;
+    int requestNumber = 0;
+    int stage = 0;
+    float progress = 0.0f;
+    bool diagnosticAttached = false;
+    diagnostic::Runner runner;
+    std::set<std::string> sectionsDone;
+    std::vector<diagnostic::ClientAdvice> previousTips;
+    std::shared_ptr<Sending> sending;
+    std::shared_ptr<supportsend::Token> token;
+    std::string requestKey;
+    std::string diagnosticKey;
+    juce::String keyedMessage;
+    std::uint32_t closedAt = 0;
+    std::uint32_t retryUntil = 0;
+
+    // No send in flight and no diagnostic running.
+    bool idle() const;
+    bool diagnosticRunning() const;
+
+    void run(bool keep);
+    void start(Subject what);
+    void startAllPlugins();
+    void stop();
+    void finish();
+    void clear();
+    void send(const juce::String& productId, const juce::String& pluginVersion);
+    void giveUp();
+    void setAbout(About chosen);
+    bool open(const juce::String& address, const char* label);
+    bool canSend(const juce::String& agentVersion) const;
+    int retryMinutes() const;
+    bool reportAvailable();
+    bool isActed(const diagnostic::ClientAdvice& tip) const;
+    void markActed(const diagnostic::ClientAdvice& tip);
+    void tell(bool rebuild);
+    // Copies failedLink to the clipboard (the notice's and the card's button).
+    void copyLink();
+    // Every member back to its start, for another account: the send in
+    // flight given up, a new token holder, the runner stopped and emptied.
+    void reset();
+
+    void addListener(Listener* listener);
+    void removeListener(Listener* listener);
+
+    void timerCallback() override;
+
+private:
+    std::uint32_t now() const;
+    inbox::Inbox* inboxOfPictures() const;
+    void collectSend();
+    void edited();
+
+    Millis millis_;
+    supportsend::Token::Clock tokenClock_;
+    juce::ListenerList<Listener> listeners_;
 };
 
 }  // namespace torva::nexory::ui

@@ -1,5 +1,7 @@
 #include "common/base/sha256_hex.h"
 
+#include <sodium.h>
+
 namespace torva::nexory {
 
 std::string hexOf(std::span<const std::uint8_t> bytes) {
@@ -9,15 +11,14 @@ std::string hexOf(std::span<const std::uint8_t> bytes) {
     return hex;
 }
 
-Sha256::Sha256() { crypto_hash_sha256_init(&state_); }
+Sha256::Sha256() = default;
 
-void Sha256::update(std::span<const std::uint8_t> bytes) { crypto_hash_sha256_update(&state_, bytes.data(), bytes.size()); }
+void Sha256::update(std::span<const std::uint8_t> bytes) { hash_.update(bytes); }
 
 std::string Sha256::finishHex() {
-    std::uint8_t digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&state_, digest);
+    auto digest = hash_.finish();
     std::string hex = hexOf(digest);
-    sodium_memzero(digest, sizeof digest);
+    sodium_memzero(digest.data(), digest.size());
     return hex;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // SHA-256 digests as 64 lower-case hexadecimal characters, whole or fed
 // piece by piece (files read in parts).
-#include <sodium.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/crypto/cng_hash.h"
 
 namespace torva::nexory {
 
@@ -21,7 +21,7 @@ public:
     std::string finishHex();
 
 private:
-    crypto_hash_sha256_state state_;
+    platform::cng::Sha256Hash hash_;
 };
 
 // Lower-case hex of any bytes.

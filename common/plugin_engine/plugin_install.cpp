@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/base/sha256_hex.h"
 #include "common/signing/publisher_signature.h"
 #include "common/base/version_text.h"
 #include "platform/files/files.h"
@@ -15,42 +14,10 @@
 namespace torva::nexory::plugins {
 namespace {
 
-constexpr std::size_t stagingPiece = 1048576;
-
 bool grantNameMatches(std::string_view grantName, const PluginFormat& format, std::string_view fileName) {
     const std::string expected = "install-" + std::string(format.id) + "-" + std::string(fileName);
     return platform::equalsIgnoreCase(grantName, expected);
 }
-
-
-// The staging copy "plugin-<stamp>.incoming", deleted when the call ends.
-class StagingCopy {
-public:
-    explicit StagingCopy(std::string path) : path_(std::move(path)) {}
-    ~StagingCopy() {
-        if (!path_.empty() && platform::entryKind(path_) == platform::EntryKind::file) (void)platform::deleteFile(path_);
-    }
-    StagingCopy(const StagingCopy&) = delete;
-    StagingCopy& operator=(const StagingCopy&) = delete;
-    const std::string& path() const { return path_; }
-
-    bool write(std::span<const std::uint8_t> bytes) {
-        auto file = platform::openFile(path_, platform::accessWrite, platform::shareNone,
-                                       platform::Disposition::createAlways);
-        if (!file) {
-            path_.clear();  // nothing of ours to delete
-            return false;
-        }
-        for (std::size_t at = 0; at < bytes.size(); at += stagingPiece) {
-            const auto piece = bytes.subspan(at, std::min(stagingPiece, bytes.size() - at));
-            if (file->write(piece) != platform::winerr::success) return false;
-        }
-        return !bytes.empty() && file->flush() == platform::winerr::success;
-    }
-
-private:
-    std::string path_;
-};
 
 enum class Former { absent, sameProduct, foreign };
 
@@ -76,16 +43,19 @@ FormerCopy judgeFormer(const PluginFormat& format, std::string_view target, std:
 }
 
 std::string installLocked(const PluginFormat& format, std::string_view place, std::string_view fileName,
-                          std::span<const std::uint8_t> bytes, std::string_view programFolder,
-                          const InstallOptions& options, const grant::Grant* grant, const EngineSeams& seams) {
+                          PluginSource& source, const InstallOptions& options, const grant::Grant* grant,
+                          const EngineSeams& seams) {
     const PlaceMode mode = options.mode;
-    if (bytes.empty() || bytes.size() > pluginBytesLimit) return "rejected archive";
+    if (source.size() == 0 || source.size() > pluginBytesLimit) return "rejected archive";
     if (!isValidFileName(fileName, format)) return "rejected name";
     if (mode == PlaceMode::service && grant == nullptr) return "rejected unauthorized";
-    const auto identity = parseIdentityRecord(readIdentitySection(bytes));
+    const auto identity = parseIdentityRecord(source.identityText());
     if (!identity || identity->format != format.displayName) return "rejected record";
-    if (grant != nullptr && !grantFitsPlugin(*grant, format, fileName, *identity, sha256Hex(bytes)))
-        return "rejected unauthorized";
+    if (grant != nullptr) {
+        const std::string& digest = source.digest();
+        if (digest.empty()) return "rejected archive";
+        if (!grantFitsPlugin(*grant, format, fileName, *identity, digest)) return "rejected unauthorized";
+    }
     const bool older = grant ? grant->older : (mode == PlaceMode::user && options.fallbackOlder);
     const bool replace = grant ? grant->replace : (mode == PlaceMode::user && options.fallbackReplace);
 
@@ -98,10 +68,9 @@ std::string installLocked(const PluginFormat& format, std::string_view place, st
             return "rejected folder";
     }
 
-    StagingCopy staging(platform::joinPath(programFolder, "plugin-" + uniqueStamp() + ".incoming"));
-    if (!staging.write(bytes)) return "rejected write";
-    if (verifyPublisherSignature(staging.path(), nullptr, true, pinnedSigners) != signedByMaker)
-        return "rejected publisher";
+    const std::string staged = source.staged();
+    if (staged.empty()) return "rejected write";
+    if (verifyPublisherSignature(staged, nullptr, true, pinnedSigners) != signedByMaker) return "rejected publisher";
 
     const std::string target = platform::joinPath(place, fileName);
     const std::string binary = binaryPath(target, format);
@@ -115,7 +84,7 @@ std::string installLocked(const PluginFormat& format, std::string_view place, st
         if (auto answer = putFormerAside(format, target, mode, guard, seams); answer != "ok") return answer;
     }
     if (!older && newerCopyElsewhere(format, place, *identity, target)) return "rejected version";
-    return placeIncomingFile(staging.path(), format, place, target, *identity, mode, guard, seams);
+    return placeIncomingFile(staged, format, place, target, *identity, mode, guard, seams);
 }
 
 }  // namespace
@@ -134,11 +103,23 @@ std::string installPluginRequest(const PluginFormat& format, std::string_view fi
     return installPlugin(format, usualFolders(format.id), fileName, bytes, programFolder, options, grant, seams);
 }
 
+std::string installPluginRequest(const PluginFormat& format, std::string_view fileName, PluginSource& source,
+                                 const InstallOptions& options, const grant::Grant* grant, const EngineSeams& seams) {
+    return installPlugin(format, usualFolders(format.id), fileName, source, options, grant, seams);
+}
+
 std::string installPlugin(const PluginFormat& format, std::string_view place, std::string_view fileName,
                           std::span<const std::uint8_t> bytes, std::string_view programFolder,
                           const InstallOptions& options, const grant::Grant* grant, const EngineSeams& seams) {
+    PluginSource source(bytes, programFolder);
+    return installPlugin(format, place, fileName, source, options, grant, seams);
+}
+
+std::string installPlugin(const PluginFormat& format, std::string_view place, std::string_view fileName,
+                          PluginSource& source, const InstallOptions& options, const grant::Grant* grant,
+                          const EngineSeams& seams) {
     std::lock_guard lock(engineMutex());
-    return installLocked(format, place, fileName, bytes, programFolder, options, grant, seams);
+    return installLocked(format, place, fileName, source, options, grant, seams);
 }
 
 bool newerCopyElsewhere(const PluginFormat& format, std::string_view place, const PluginIdentity& identity,

@@ -9,6 +9,7 @@
 #include "common/plugins/plugin_format.h"
 #include "common/plugins/plugin_identity.h"
 #include "common/plugin_engine/plugin_engine.h"
+#include "common/plugin_engine/plugin_source.h"
 #include "common/grants/grant.h"
 
 namespace torva::nexory::plugins {
@@ -30,10 +31,18 @@ std::string installPluginRequest(const PluginFormat& format, std::string_view fi
                                  const InstallOptions& options, const grant::Grant* grant,
                                  const EngineSeams& seams);
 
+// The same from a source (a file streamed in blocks), whose staging copy
+// and digest may already have been made for the grant lookup.
+std::string installPluginRequest(const PluginFormat& format, std::string_view fileName, PluginSource& source,
+                                 const InstallOptions& options, const grant::Grant* grant, const EngineSeams& seams);
+
 // The answer text: "installed <productId> <version>" or "rejected <word>".
 std::string installPlugin(const PluginFormat& format, std::string_view place, std::string_view fileName,
                           std::span<const std::uint8_t> bytes, std::string_view programFolder,
                           const InstallOptions& options, const grant::Grant* grant, const EngineSeams& seams);
+std::string installPlugin(const PluginFormat& format, std::string_view place, std::string_view fileName,
+                          PluginSource& source, const InstallOptions& options, const grant::Grant* grant,
+                          const EngineSeams& seams);
 
 // Whether an install grant is the one written for these plug-in bytes: its
 // kind, format and name, and the product, build and version of the bytes'

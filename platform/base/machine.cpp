@@ -126,6 +126,9 @@ void prepareMachine(const fs::path& root) {
     ::chmod((root / "registry" / "users").c_str(), 01777);
     // The notification area: each signed-in user keeps its own folder here.
     if (fs::create_directories(root / "shell", ec)) ::chmod((root / "shell").c_str(), 01777);
+    // The event log's standard channels, which every Windows has from the
+    // start; the machine writes into them, every account reads them.
+    for (const char* channel : {"Application", "System"}) fs::create_directories(root / "eventlog" / channel, ec);
     writeIfMissing(root / "machine" / "facts.txt",
                    "computerName=NEXORY-PC\nosName=Windows 11 Pro\nosVersion=10.0.22631\narchitecture=x64\n");
     if (sodium_init() < 0) return;

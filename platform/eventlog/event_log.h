@@ -20,7 +20,14 @@
 //   folder, 5 when the account may not read the channel's folder, 259
 //   (ERROR_NO_MORE_ITEMS) from `next` at the end, 122 from `renderXml` when
 //   the buffer is too small (with the size needed).
-// - Not played: subscriptions, bookmarks, remote sessions, event metadata.
+// - Subscriptions (EvtSubscribe to future events with a callback): the
+//   channel's folder is watched (inotify); each event moved into it after the
+//   subscription began that passes the filter is handed to the callback, in
+//   record order, on the subscription's own thread. Closing the subscription
+//   waits for a callback under way, as EvtClose does.
+// - Standard channels "Application" and "System" exist on every machine.
+// - Not played: bookmarks, subscriptions to past events, remote sessions,
+//   event metadata.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -68,5 +75,37 @@ struct Rendered {
 };
 // EvtRender with EvtRenderEventXml into a buffer of bufferBytes (0 asks the size).
 Rendered renderXml(const Event& event, std::uint32_t bufferBytes);
+
+inline constexpr std::uint32_t subscribeToFutureEvents = 1;
+
+// EVT_SUBSCRIBE_NOTIFY_ACTION: an event, or an error notice (the event is
+// then empty).
+enum class SubscribeAction : std::uint32_t { error = 0, deliver = 1 };
+using SubscribeCallback = std::uint32_t (*)(SubscribeAction action, void* context, const Event& event);
+
+class Subscription {
+public:
+    Subscription();
+    ~Subscription();
+    Subscription(Subscription&&) noexcept;
+    Subscription& operator=(Subscription&&) noexcept;
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+
+    bool active() const { return state_ != nullptr; }
+    // EvtClose: no callback runs once it returns.
+    void close();
+
+private:
+    friend Result<Subscription> subscribe(std::string_view, std::string_view, std::uint32_t, void*, SubscribeCallback);
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// EvtSubscribe on the local machine with no signal event and no bookmark;
+// only subscribeToFutureEvents is played (87 for other flags). 15007 for a
+// channel without a folder, 15001 for a query that does not begin with "*".
+Result<Subscription> subscribe(std::string_view channel, std::string_view xpath, std::uint32_t flags, void* context,
+                               SubscribeCallback callback);
 
 }  // namespace platform::evt

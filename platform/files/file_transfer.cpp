@@ -31,12 +31,19 @@ WinCode writeFileReplacing(std::string_view path, std::string_view bytes, std::s
     return code;
 }
 
-WinCode appendToFile(std::string_view path, std::string_view bytes) {
-    auto file = openFile(path, accessWrite, shareRead | shareWrite, Disposition::openAlways);
-    if (!file) return file.error();
+Result<File> openForAppend(std::string_view path, unsigned share) {
+    auto file = openFile(path, accessWrite, share, Disposition::openAlways);
+    if (!file) return file;
     // O_APPEND: writers in several processes never overwrite each other's lines.
     const int flags = ::fcntl(file->hostDescriptor(), F_GETFL);
-    if (flags < 0 || ::fcntl(file->hostDescriptor(), F_SETFL, flags | O_APPEND) != 0) return lastWinCode();
+    if (flags < 0 || ::fcntl(file->hostDescriptor(), F_SETFL, flags | O_APPEND) != 0)
+        return Result<File>::failure(lastWinCode());
+    return file;
+}
+
+WinCode appendToFile(std::string_view path, std::string_view bytes) {
+    auto file = openForAppend(path, shareRead | shareWrite);
+    if (!file) return file.error();
     return file->write(bytes);
 }
 

@@ -93,7 +93,8 @@
 // - **Other rules.** `writeFileReplacing` writes `path + suffix` without
 //   sharing, flushes it and renames it over `path` through its own handle, and
 //   removes it on failure. `appendToFile` opens sharing read and write and
-//   appends with `O_APPEND`. `removeTree` removes what it can and answers the
+//   appends with `O_APPEND`; `openForAppend` gives such a handle to keep.
+//   `removeTree` removes what it can and answers the
 //   first failure; a missing path is success; entries deeper than `maxDepth`
 //   (the tree itself is depth 0) stay and give `filenameTooLong` (206).
 //   `listFolder` sorts names ignoring case, treats `*.*` as every name, and
@@ -251,6 +252,9 @@ Result<std::string> readTextFile(std::string_view path, std::uint64_t maxBytes);
 WinCode writeFileReplacing(std::string_view path, std::string_view bytes, std::string_view tempSuffix = ".tmp");
 // Appends to a file, creating it; the open shares read and write.
 WinCode appendToFile(std::string_view path, std::string_view bytes);
+// Opens (or creates) a file for appending only, as FILE_APPEND_DATA: every
+// write lands at the file's end, whoever else writes it.
+Result<File> openForAppend(std::string_view path, unsigned share);
 
 // Moves within or across volumes. Across volumes: copy, flush, remove source.
 WinCode moveReplacing(std::string_view from, std::string_view to);

@@ -27,15 +27,15 @@ std::uint32_t dword(std::span<const std::uint8_t> bytes, std::size_t at) {
 
 std::size_t align4(std::size_t at) { return (at + 3) & ~std::size_t{3}; }
 
-// The key's bytes as they stand in the block, UTF-16LE with its NUL.
-const std::array<std::uint8_t, keyUnits * 2>& rootKey() {
-    static const std::array<std::uint8_t, keyUnits * 2> key = [] {
-        std::array<std::uint8_t, keyUnits * 2> bytes{};
-        constexpr std::string_view text = "VS_VERSION_INFO";
-        for (std::size_t i = 0; i < text.size(); ++i) bytes[2 * i] = static_cast<std::uint8_t>(text[i]);
-        return bytes;
-    }();
-    return key;
+// The key as it stands in the block, UTF-16LE with its NUL, compared
+// against these 8-bit characters: a UTF-16 copy of it in this program would
+// be a second version block of every program that links it.
+bool isRootKeyAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+    constexpr std::string_view text = "VS_VERSION_INFO";
+    if (at + keyUnits * 2 > bytes.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (bytes[at + 2 * i] != static_cast<std::uint8_t>(text[i]) || bytes[at + 2 * i + 1] != 0) return false;
+    return bytes[at + 2 * text.size()] == 0 && bytes[at + 2 * text.size() + 1] == 0;
 }
 
 // A header before the key that can start a block: its length covers the
@@ -118,7 +118,6 @@ Result<std::vector<std::uint8_t>> fileVersionInfo(std::string_view path) {
     const auto info = file->info();
     if (!info) return Result<std::vector<std::uint8_t>>::failure(info.error());
     const std::uint64_t size = std::min<std::uint64_t>(info->size, maxScannedBytes);
-    const auto& key = rootKey();
     std::vector<std::uint8_t> chunk;
     // Chunks overlap by the fixed part of a block, so a block that straddles
     // two chunks is seen whole in the second.
@@ -131,10 +130,11 @@ Result<std::vector<std::uint8_t>> fileVersionInfo(std::string_view path) {
         if (chunk.empty()) break;
         auto from = chunk.begin();
         while (true) {
-            const auto hit = std::search(from, chunk.end(), key.begin(), key.end());
+            const auto hit = std::find(from, chunk.end(), std::uint8_t{'V'});
             if (hit == chunk.end()) break;
             const std::size_t keyAt = static_cast<std::size_t>(hit - chunk.begin());
             from = hit + 1;
+            if (!isRootKeyAt(chunk, keyAt)) continue;
             if (keyAt < headerBytes) continue;
             const std::size_t start = keyAt - headerBytes;
             const auto length = blockLength(chunk, start);

@@ -51,6 +51,14 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
         // A new status line (after an interim 100 Continue, say) starts a new header set.
         t.response->headers.clear();
         t.statusSeen = true;
+        if (t.request->onStatusLine) {
+            const auto space = line.find(' ');
+            int code = 0;
+            for (std::size_t i = space == std::string_view::npos ? line.size() : space + 1;
+                 i < line.size() && line[i] >= '0' && line[i] <= '9' && code < 1000; ++i)
+                code = code * 10 + (line[i] - '0');
+            t.request->onStatusLine(code);
+        }
         return total;
     }
     const auto colon = line.find(':');

@@ -75,6 +75,9 @@ struct Request {
     // When set, body bytes go here instead of into the response (downloads);
     // answering false cancels.
     std::function<bool(const std::uint8_t* data, std::size_t size)> bodySink;
+    // Called with the code of each status line as it arrives, before its
+    // headers and body (a sink can then tell an answer's body from another's).
+    std::function<void(int status)> onStatusLine;
     // WINHTTP_OPTION_SERVER_CERT_CONTEXT: keep the certificate the server
     // presented (only when the connection was trusted).
     bool keepServerCertificate = false;

@@ -159,4 +159,18 @@ struct ChildOutcome {
 // period only bounds how late the time-out and the cancel flag are seen).
 ChildOutcome runChild(const ChildOptions& options);
 
+// CreateProcess without waiting for the program: it runs in a session of its
+// own with our environment, standard streams on /dev/null, and outlives us.
+// The command line is split as Windows splits one (blanks separate, double
+// quotes group); its first part is the program's own name. Start failures
+// are those of runChild.
+struct StartOptions {
+    std::string program;       // Windows-form or host path
+    std::string commandLine;   // "\"<program>\" arguments..."
+    std::string workingFolder; // empty keeps ours
+};
+Result<ProcessId> startProcess(const StartOptions& options);
+// The parts of a command line, as startProcess splits it.
+std::vector<std::string> commandLineParts(std::string_view commandLine);
+
 }  // namespace platform

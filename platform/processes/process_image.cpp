@@ -32,9 +32,10 @@ std::string machinePathText(const fs::path& hostPath) {
     return hostPath.string();
 }
 
-std::optional<RunningImage> runningImageHere(ProcessId pid, bool* denied) {
+std::optional<RunningImage> runningImageHere(ProcessId pid, bool* denied, FileTime* createdOut) {
     if (denied != nullptr) *denied = false;
     const FileTime created = creationTimeOf(pid);
+    if (createdOut != nullptr) *createdOut = created;
     if (created == 0) return std::nullopt;
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
     // stat follows the kernel's link to the file the process maps, even when
@@ -57,9 +58,9 @@ std::optional<RunningImage> runningImageHere(ProcessId pid, bool* denied) {
 std::optional<RunningImage> runningImageOf(ProcessId pid) {
     if (pid == 0) return std::nullopt;
     bool denied = false;
-    if (auto image = runningImageHere(pid, &denied)) return image;
+    FileTime created = 0;  // read once, before the manager is asked
+    if (auto image = runningImageHere(pid, &denied, &created)) return image;
     if (!denied) return std::nullopt;
-    const FileTime created = creationTimeOf(pid);
     const auto seen = processImageOf(pid);
     if (!seen.ok() || seen->file.index == 0 || !sameProcessCreation(seen->creationTime, created)) return std::nullopt;
     return RunningImage{seen->imagePath, seen->file, created};

@@ -26,6 +26,7 @@ std::optional<ProcessEntry> processByIdHere(ProcessId pid);
 
 // The running image as this process alone may see it (the manager answers
 // with it too); `denied` tells that the host hid it from us.
-std::optional<RunningImage> runningImageHere(ProcessId pid, bool* denied = nullptr);
+// `created`, when given, receives the creation time read first (0: no live process).
+std::optional<RunningImage> runningImageHere(ProcessId pid, bool* denied = nullptr, FileTime* created = nullptr);
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "platform/base/host_state_file.h"
@@ -143,10 +145,49 @@ std::vector<Account> initialTable() {
     return accounts;
 }
 
+// The table as last read, kept while its file is the same file unchanged
+// (every write replaces it under a new inode): a lookup then costs one stat
+// instead of a read and a parse of the whole table.
+struct KeptTable {
+    std::mutex mutex;
+    std::string path;
+    struct ::stat seen {};
+    std::vector<Account> accounts;
+};
+
+bool sameFile(const struct ::stat& a, const struct ::stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+std::optional<std::vector<Account>> readTableKept() {
+    static auto& kept = *new KeptTable();  // never destroyed: threads may look accounts up at exit
+    const std::string path = tableFile().string();
+    struct ::stat before {};
+    if (::stat(path.c_str(), &before) != 0) return std::nullopt;
+    {
+        std::lock_guard lock(kept.mutex);
+        if (kept.path == path && sameFile(kept.seen, before)) return kept.accounts;
+    }
+    auto text = hoststate::readWhole(path);
+    if (!text) return std::nullopt;
+    auto accounts = parse(*text);
+    struct ::stat after {};
+    // Kept only when the file did not change while it was read.
+    if (::stat(path.c_str(), &after) == 0 && sameFile(before, after)) {
+        std::lock_guard lock(kept.mutex);
+        kept.path = path;
+        kept.seen = after;
+        kept.accounts = accounts;
+    }
+    return accounts;
+}
+
 // The table, made on first use.
 std::vector<Account> loadTable() {
     if (machineRoot().empty()) return initialTable();
-    if (auto text = hoststate::readWhole(tableFile())) return parse(*text);
+    if (auto table = readTableKept()) return std::move(*table);
     std::error_code ec;
     fs::create_directories(accountsFolder(), ec);
     hoststate::MachineStateLock lock("accounts");

@@ -2,6 +2,7 @@
 answer, and ending with the process that started them."""
 import json
 import os
+import signal
 import ssl
 import time
 
@@ -37,7 +38,8 @@ def write_answer(handler, answer, payload, headers=None, clock_offset=0.0):
 
     answer: {"status": 200, "headers": {...}, "delay_ms": n (before the
     answer), "drip_ms": n (pause between 1024-byte pieces of the body),
-    "content_length": n (announce another length), "no_body": true (no
+    "content_length": n (announce another length), "stall_ms": n (silence
+    after the body sent so far, the connection held open), "no_body": true (no
     Content-Length and no body), "close_delimited": true (no Content-Length:
     the body ends when the connection closes)}. headers replaces the answer's
     own; the Date header, unless given, is skewed by clock_offset seconds.
@@ -64,15 +66,37 @@ def write_answer(handler, answer, payload, headers=None, clock_offset=0.0):
                     time.sleep(drip / 1000.0)
             else:
                 handler.wfile.write(payload)
+            if answer.get("stall_ms"):
+                # A server that stops sending in the middle of its body.
+                handler.wfile.flush()
+                time.sleep(answer["stall_ms"] / 1000.0)
     except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
         pass
     handler.close_connection = True
 
 
+_exit_steps = []
+
+
+def at_exit(step):
+    """Runs step when the server ends through end_with_parent or SIGTERM."""
+    _exit_steps.append(step)
+
+
+def _end(*_):
+    for step in reversed(_exit_steps):
+        try:
+            step()
+        except Exception:
+            pass
+    os._exit(0)
+
+
 def end_with_parent(stay=False):
     """Blocks until the parent process ends (forever when stay), then ends
     this process: a test that dies leaves no server behind."""
+    signal.signal(signal.SIGTERM, _end)
     parent = os.getppid()
     while stay or os.getppid() == parent:
         time.sleep(0.5)
-    os._exit(0)
+    _end()

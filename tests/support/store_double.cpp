@@ -15,6 +15,8 @@
 #include "platform/http/http.h"
 #include "support/jws.h"
 #include "support/temp_machine.h"
+#include "support/test_pki.h"
+#include "support/update_packages.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +51,11 @@ StoreDouble::StoreDouble(const std::string& hostName, std::uint16_t publicPort)
     if (const fs::path key = statementPrivateKey(); fs::exists(key)) args.insert(args.end(), {"--statement-key", key.string()});
     if (const fs::path key = legacyPrivateKey(); fs::exists(key)) args.insert(args.end(), {"--legacy-key", key.string()});
     if (const fs::path key = clientAuthKeyFile(); fs::exists(key)) args.insert(args.end(), {"--client-key", key.string()});
+    // What the download server's update module signs and packs with.
+    if (const fs::path key = feedSignerKeyFile(); fs::exists(key)) args.insert(args.end(), {"--feed-key", key.string()});
+    if (const fs::path key = packageSignerKeyFile(); fs::exists(key))
+        args.insert(args.end(), {"--package-key", key.string()});
+    args.insert(args.end(), {"--tools", (buildDir() / "tools").string(), "--pki", testPkiDir().string()});
     if (const fs::path media = catalogueMediaFolder(); fs::is_directory(media)) args.insert(args.end(), {"--media", media.string()});
     if (const fs::path archives = catalogueArchivesFolder(); fs::is_directory(archives))
         args.insert(args.end(), {"--archives", archives.string()});

@@ -51,6 +51,21 @@ std::string packageSignature(const Bytes& bytes) {
     return writer::signatureText(bytes, *seed);
 }
 
+fs::path feedSignerKeyFile() { return buildDir() / "feed-signer" / "feed-signer.key.pem"; }
+
+std::string feedSignature(std::string_view document) {
+    std::string pem = readHostFile(feedSignerKeyFile());
+    auto seed = writer::seedFromPem(pem);
+    if (!seed) throw std::runtime_error("no feed signer key in the build folder");
+    return writer::signatureText(std::span(reinterpret_cast<const std::uint8_t*>(document.data()), document.size()),
+                                 *seed);
+}
+
+std::string signedFeed(const std::string& document) {
+    return document + "<!-- sparkle-signatures:\nedSignature: " + feedSignature(document) +
+           "\nlength: " + std::to_string(document.size()) + "\n-->\n";
+}
+
 std::string foreignSignature(const Bytes& bytes) {
     if (sodium_init() < 0) throw std::runtime_error("sodium_init");
     std::array<unsigned char, 32> seed{};

@@ -43,6 +43,13 @@ std::string packageSignature(const Bytes& bytes);
 std::string foreignSignature(const Bytes& bytes);
 
 std::filesystem::path packageSignerKeyFile();
+
+// The build's feed signer (the private half stays in the build folder), the
+// base64 signature of a document by it, and the document with its trailing
+// signature comment as the feed server serves it.
+std::filesystem::path feedSignerKeyFile();
+std::string feedSignature(std::string_view document);
+std::string signedFeed(const std::string& document);
 std::filesystem::path packageTool();
 std::filesystem::path versionPatchTool();
 

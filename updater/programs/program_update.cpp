@@ -6,10 +6,10 @@
 
 namespace torva::nexory::updates {
 
-UpdateSeams runSeams(std::function<void(std::string_view, std::uint32_t)> log) {
+UpdateSeams runSeams(std::function<void(std::string_view, std::uint32_t)> log, RunWait wait) {
     UpdateSeams seams;
     seams.log = std::move(log);
-    seams.wait = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+    seams.wait = wait ? std::move(wait) : [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     seams.publisherCheck = [](std::string_view path, platform::File* held) {
         return verifyPublisherSignature(path, held, true, pinnedSigners) == signedByMaker;
     };

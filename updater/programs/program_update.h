@@ -84,9 +84,12 @@ OpenedPackage openPackage(const ProgramUpdateKind& kind, const PendingReader& pe
                           const std::function<std::optional<UpdateResult>()>& checkInstalled,
                           const std::function<void()>& alsoTake = {});
 
-// The seams of a real run: the maker's pinned signer table, real sleeps,
-// and a log that goes to `log`.
-UpdateSeams runSeams(std::function<void(std::string_view, std::uint32_t)> log);
+// How a run waits between attempts and for a started service to settle.
+using RunWait = std::function<void(std::chrono::milliseconds)>;
+
+// The seams of a real run: the maker's pinned signer table, the waits of
+// `wait` (real sleeps when empty), and a log that goes to `log`.
+UpdateSeams runSeams(std::function<void(std::string_view, std::uint32_t)> log, RunWait wait = {});
 
 // A pending reader over a plain folder (the files read through their
 // handle and deleted by it); the run hands its own pending folder instead.

@@ -56,7 +56,23 @@ std::vector<std::string> PendingFolder::requestNames(std::size_t maxEntries) {
 }
 
 TakenFile PendingFolder::take(const std::string& name, std::uint64_t limit) {
+    HeldRequestFile held = takeHeld(name, limit, false);
     TakenFile taken;
+    taken.state = held.state;
+    taken.deleted = held.deleted;
+    if (held.state == TakenFile::State::read) {
+        auto bytes = held.file.readAll(limit);
+        if (bytes && bytes->size() == held.size) taken.bytes = std::move(*bytes);
+        else taken.state = TakenFile::State::refused;
+    }
+    if (held.file.isOpen()) taken.deleted = held.file.deleteHeld() == platform::winerr::success;
+    return taken;
+}
+
+HeldRequestFile PendingFolder::takeHeld(const std::string& name, std::uint64_t limit) { return takeHeld(name, limit, true); }
+
+HeldRequestFile PendingFolder::takeHeld(const std::string& name, std::uint64_t limit, bool deleteNow) {
+    HeldRequestFile taken;
     if (!usable_ || name.empty() || name.find_first_of("\\/:") != std::string::npos ||
         equalsIgnoringCase(name, keepMarker))
         return taken;
@@ -74,17 +90,24 @@ TakenFile PendingFolder::take(const std::string& name, std::uint64_t limit) {
     }
     taken.state = TakenFile::State::refused;
     const auto info = file->info();
-    if (!info || info->kind != platform::EntryKind::file || info->hardLinks != 1) return taken;
-    const std::string final = finalPathOf(*file);
-    if (final.empty() || !equalsIgnoringCase(final, path)) return taken;
-    if (info->size <= limit) {
-        auto bytes = file->readAll(limit);
-        if (bytes && bytes->size() == info->size) {
-            taken.bytes = std::move(*bytes);
-            taken.state = TakenFile::State::read;
-        }
+    const std::string final = info && info->kind == platform::EntryKind::file && info->hardLinks == 1
+                                  ? finalPathOf(*file)
+                                  : std::string();
+    if (!final.empty() && equalsIgnoringCase(final, path) && info->size <= limit) {
+        taken.state = TakenFile::State::read;
+        taken.size = info->size;
     }
-    taken.deleted = file->deleteHeld() == platform::winerr::success;
+    if (!final.empty() && equalsIgnoringCase(final, path)) {
+        // Deleted at once, or by the caller after reading; either way through this handle.
+        taken.file = std::move(*file);
+        if (deleteNow) taken.deleted = taken.file.deleteHeld() == platform::winerr::success;
+    } else {
+        taken.state = TakenFile::State::refused;
+    }
+    if (taken.state != TakenFile::State::read && taken.file.isOpen()) {
+        if (!taken.deleted) taken.deleted = taken.file.deleteHeld() == platform::winerr::success;
+        taken.file.close();
+    }
     return taken;
 }
 

@@ -32,6 +32,17 @@ struct TakenFile {
     bool consumed() const { return state == State::read && deleted; }
 };
 
+// One file taken without reading it: deleted already (its name is free),
+// still readable through the handle, which shares only reading.
+struct HeldRequestFile {
+    TakenFile::State state = TakenFile::State::absent;
+    platform::File file;
+    std::uint64_t size = 0;
+    bool deleted = false;
+
+    bool consumed() const { return state == TakenFile::State::read && deleted; }
+};
+
 class PendingFolder {
 public:
     explicit PendingFolder(std::string path, UnixClock clock = systemUnixNow);
@@ -49,9 +60,14 @@ public:
     std::vector<std::string> requestNames(std::size_t maxEntries);
     // Reads and deletes one named file of at most `limit` bytes.
     TakenFile take(const std::string& name, std::uint64_t limit);
+    // The same checks and deletion, but the file is left to be read through
+    // the handle (state read when it is at most `limit` bytes).
+    HeldRequestFile takeHeld(const std::string& name, std::uint64_t limit);
     void close() { handle_.close(); }
 
 private:
+    HeldRequestFile takeHeld(const std::string& name, std::uint64_t limit, bool deleteNow);
+
     std::string path_;
     std::string finalPath_;
     platform::File handle_;  // shares only reading: the folder cannot be renamed or removed meanwhile

@@ -30,19 +30,12 @@ bool isReqName(const std::string& name, std::string_view prefix) {
            name.size() > prefix.size() + requestSuffix.size();
 }
 
-// The plug-in bytes are the user's file: wiped once the request is answered.
-struct WipedBuffer {
-    std::vector<std::uint8_t>& bytes;
-    ~WipedBuffer() {
-        if (!bytes.empty()) sodium_memzero(bytes.data(), bytes.size());
-    }
-};
-
 bool installRequest(PendingFolder& pending, const std::string& name, std::string_view installFolder,
                     const GrantLookup& grantLookup, const EngineSeams& seams, std::string& label,
                     std::vector<std::string>& lines) {
-    TakenFile taken = pending.take(name, pluginBytesLimit);
-    WipedBuffer wipe{taken.bytes};
+    // Read through the handle in blocks, never whole: the copy the install
+    // stages and the digest the grants are judged by come from one pass.
+    updates::HeldRequestFile taken = pending.takeHeld(name, pluginBytesLimit);
     if (taken.state == TakenFile::State::absent) return false;
     label = "install";
     const std::string rest = name.substr(installPrefix.size());
@@ -53,21 +46,21 @@ bool installRequest(PendingFolder& pending, const std::string& name, std::string
         return true;
     }
     label = "install-" + std::string(format->id);
-    if (taken.state != TakenFile::State::read || !taken.deleted) {
+    if (!taken.consumed()) {
         lines.push_back(label + " rejected archive");
         return true;
     }
+    PluginSource source(taken.file, taken.size, installFolder);
     // Only the grant written for these very bytes is used up: a file another
     // user dropped under the name first leaves the grant to the real one.
     const std::string fileName = rest.substr(dash + 1);
-    const auto identity = parseIdentityRecord(readIdentitySection(taken.bytes));
-    std::string digest;
+    const auto identity = parseIdentityRecord(source.identityText());
     std::optional<grant::Grant> named;
     const grant::Fits fits = [&](const grant::Grant& candidate) {
         if (!named) named = candidate;
         if (!identity) return false;
-        if (digest.empty()) digest = sha256Hex(taken.bytes);
-        return grantFitsPlugin(candidate, *format, fileName, *identity, digest);
+        const std::string& digest = source.digest();
+        return !digest.empty() && grantFitsPlugin(candidate, *format, fileName, *identity, digest);
     };
     const auto grant = grantLookup ? grantLookup(grant::Kind::install, name, fits) : std::nullopt;
     if (!grant && !named) {
@@ -77,8 +70,7 @@ bool installRequest(PendingFolder& pending, const std::string& name, std::string
     // Without a grant that fits, the install step refuses the request for
     // whatever its bytes lack, as it would have under the named grant.
     lines.push_back(label + " " +
-                    installPluginRequest(*format, fileName, taken.bytes, installFolder, InstallOptions{},
-                                         grant ? &*grant : &*named, seams));
+                    installPluginRequest(*format, fileName, source, InstallOptions{}, grant ? &*grant : &*named, seams));
     return true;
 }
 

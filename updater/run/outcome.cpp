@@ -26,6 +26,10 @@ void Outcome::writeLastResult(const std::string& updatesFolder) const {
     std::string text;
     for (const auto& line : lines) text += line + "\n";
 
+    // The same answer as the last run's (a run with nothing pending, again):
+    // the file already says it, and rewriting it would cost a flush to disk.
+    if (const auto last = platform::readTextFile(result, text.size() + 1); last && *last == text) return;
+
     bool published = false;
     auto file = platform::openFile(writing, platform::accessWrite | platform::accessDelete,
                                    platform::shareRead | platform::shareWrite, platform::Disposition::createAlways);

@@ -12,13 +12,8 @@
 
 namespace torva::nexory::updates {
 
-namespace {
-
-UpdateSeams seamsOfRun() { return runSeams(logCallback); }
-
-}  // namespace
-
-ProgramSteps installedProgramSteps() {
+ProgramSteps installedProgramSteps(RunWait wait) {
+    const auto seamsOfRun = [wait] { return runSeams(logCallback, wait); };
     ProgramSteps steps;
     const auto repair = [](const RunFolders& folders, const ServiceNames& names) {
         return repairInstallation(folders.install, folders.updates, names);
@@ -30,10 +25,10 @@ ProgramSteps installedProgramSteps() {
         return plugins::applyPluginRequests(pending, folders.install, folders.removed, lookup, engineSeams(),
                                             [](std::string_view removed) { purgeRemovedStore(std::string(removed)); });
     };
-    steps.run.applyUpdaterUpdate = [](PendingFolder& pending, const RunFolders& folders) {
+    steps.run.applyUpdaterUpdate = [seamsOfRun](PendingFolder& pending, const RunFolders& folders) {
         return applyUpdaterUpdate(pendingReaderOf(pending), folders.install, seamsOfRun());
     };
-    steps.uninstall = [] {
+    steps.uninstall = [seamsOfRun] {
         UninstallEnvironment environment;
         environment.seams = seamsOfRun();
         return uninstallMain(environment);

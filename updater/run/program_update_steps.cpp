@@ -21,8 +21,8 @@ PendingReader pendingReaderOf(PendingFolder& folder) {
     };
 }
 
-void addProgramUpdateSteps(ProgramSteps& steps) {
-    const auto seams = [] { return runSeams(logCallback); };
+void addProgramUpdateSteps(ProgramSteps& steps, RunWait wait) {
+    const auto seams = [wait] { return runSeams(logCallback, wait); };
     steps.run.restoreAgent = [seams](const RunFolders& folders) {
         restoreAgent(folders.install, seams(), [] {
             // Started without waiting and without looking at the answer.

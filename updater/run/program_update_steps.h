@@ -12,7 +12,8 @@
 
 namespace torva::nexory::updates {
 
-void addProgramUpdateSteps(ProgramSteps& steps);
+// `wait`: the waits of the updates (real sleeps when empty).
+void addProgramUpdateSteps(ProgramSteps& steps, RunWait wait = {});
 
 // The pending-folder read of a pass, as the program updates take it.
 PendingReader pendingReaderOf(PendingFolder& folder);

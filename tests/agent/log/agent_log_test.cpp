@@ -119,6 +119,32 @@ TEST_F(AgentLogFileTest, RotatesOncePastTheLimit) {
     EXPECT_EQ(*platform::readTextFile(current, 1000), "third\n");
 }
 
+// The log keeps its file between lines; whatever happens to the file or its
+// folder meanwhile, the next line lands in "agent.log" under its name.
+TEST_F(AgentLogFileTest, LinesFindTheFileAgainAfterItOrItsFolderWentAway) {
+    const std::string current = logPath("agent.log");
+    appendAgentLog("first");
+
+    // Removed with its whole folder while the agent runs: made again.
+    ASSERT_EQ(platform::removeTree(agentLogsFolder()), platform::winerr::success);
+    appendAgentLog("second");
+    EXPECT_EQ(*platform::readTextFile(current, 1000), "second\n");
+
+    // Replaced by another file under the same name, or deleted alone.
+    ASSERT_EQ(platform::writeFileReplacing(current, "other\n"), platform::winerr::success);
+    appendAgentLog("third");
+    EXPECT_EQ(*platform::readTextFile(current, 1000), "other\nthird\n");
+    ASSERT_EQ(platform::deleteFile(current), platform::winerr::success);
+    appendAgentLog("fourth");
+    EXPECT_EQ(*platform::readTextFile(current, 1000), "fourth\n");
+
+    // Cut short by someone else: the size is the file's, not the one counted.
+    ASSERT_EQ(platform::writeFileReplacing(current, std::string(agentLogRotateSize + 1, 'z')), platform::winerr::success);
+    appendAgentLog("fifth");
+    EXPECT_EQ(*platform::readTextFile(current, 1000), "fifth\n");
+    EXPECT_EQ(sizeOf(logPath("agent.log.1")), agentLogRotateSize + 1);
+}
+
 TEST_F(AgentLogFileTest, TheAgentsFilesLieInItsServiceProfile) {
     EXPECT_EQ(agentLogsFolder(), std::string("C:\\Windows\\ServiceProfiles\\") + names::agentService + "\\AppData\\Local\\" + names::localDataFolderNames + "\\Logs");
     EXPECT_EQ(hostsFilePath(), std::string("C:\\Windows\\ServiceProfiles\\") + names::agentService + "\\AppData\\Local\\" + names::localDataFolderNames + "\\hosts");

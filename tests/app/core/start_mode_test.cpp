@@ -95,7 +95,8 @@ TEST(AfterUpdate, TheProcessToWaitFor) {
     EXPECT_EQ(afterUpdateProcess("--after-update=4242 --login"), 4242u);
     EXPECT_FALSE(afterUpdateProcess("--after-update="));
     EXPECT_FALSE(afterUpdateProcess("--after-update=0"));
-    EXPECT_FALSE(afterUpdateProcess("--after-update=99999999999"));
+    EXPECT_EQ(afterUpdateProcess("--after-update=12ab --login"), 12u);
+    EXPECT_EQ(afterUpdateProcess("--after-update=1234567890"), 123456789u);
     EXPECT_FALSE(afterUpdateProcess("--login"));
 }
 

@@ -61,9 +61,14 @@ TEST_F(SubstituteRoot, TheReportHoldsOnlyTheTreesFacts) {
     EXPECT_EQ(jsonOf(sections["computer"]), "{}");
     EXPECT_EQ(jsonOf(sections["audio"]), "{}");
     EXPECT_EQ(jsonOf(sections["network"]), "{\"https\": {\"unreadable\": \"not-asked\"}}");
-    EXPECT_EQ(jsonOf(sections["nexory"]),
-              "{\"app\": {\"present\": false}, \"agent\": {\"present\": true, \"version\": \"1.0.9.0\"}, "
-              "\"service\": {\"present\": false}}");
+    // The application's facts first, then its own files, none of which the case holds.
+    EXPECT_EQ(jsonOf(sections["nexory"]).rfind("{\"app\": {\"present\": false}, \"agent\": {\"present\": true, "
+                                               "\"version\": \"1.0.9.0\"}, \"service\": {\"present\": false}, "
+                                               "\"settings\": {\"choosing\": false",
+                                               0),
+              0u)
+        << jsonOf(sections["nexory"]);
+    EXPECT_EQ(jsonOf(sections["nexory"]["connected"]), "{\"unreadable\": \"not-asked\"}");
     EXPECT_EQ(jsonOf(sections["daws"]),
               "{\"installed\": [], \"customFolders\": [{\"daw\": \"REAPER\", \"path\": \"C:\\\\Program Files\\\\Common Files\\\\VST3\"}]}");
     EXPECT_EQ(jsonOf(sections["systemLog"]), "{\"lines\": {\"unreadable\": \"not-supported\"}}");

@@ -285,7 +285,7 @@ TEST_F(DeliveryDownload, TheSampleCataloguesArchivesPassEveryCheck) {
             }
         }
     }
-    EXPECT_EQ(checked, 9);
+    EXPECT_EQ(checked, 16);  // every artifact of the sample catalogue
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ TEST(LookLists, RestorablesRetryCardsAndDeliveries) {
     ASSERT_EQ(lists.restorables.size(), 2u);
     const auto& sonwick = lists.restorables[0];
     EXPECT_EQ(sonwick.formats, juce::StringArray({"vst3", "aax"}));
-    EXPECT_EQ(sonwick.asideSince.toMilliseconds(), jan1);
-    EXPECT_EQ(sonwick.until.toMilliseconds(), jan1 + 30 * day);
+    EXPECT_EQ(sonwick.asideSince, jan1);
+    EXPECT_EQ(sonwick.until, jan1 + 30 * day);
     EXPECT_TRUE(sonwick.canRestore);
     EXPECT_FALSE(lists.restorables[1].canRestore);  // nothing of it is kept in a store
 

@@ -132,7 +132,7 @@ TEST(SettingsPage, AccountTab) {
     inApp->rows[2]->triggerClick();
     look_tests::pump(5);
     EXPECT_EQ(rig.seen.shown.back(), (std::pair<ui::Page, juce::String>{ui::Page::requests, replied}));
-    EXPECT_EQ(rig.actions.support->openedThread, replied);
+    EXPECT_EQ(rig.actions.support->freshThreadId, replied);
     const std::size_t linksBefore = rig.seen.links.size();
     inbox.accountAllowed = false;  // the gate says no: the site again
     const auto gateShut = page(rig, "");

@@ -41,7 +41,7 @@ TEST(ShellChrome, NavigationFollowsTheLayoutWithHomeAlwaysFirst) {
     EXPECT_EQ(links[3].button->getName(), "Shop");
 
     links[3].button->onClick();
-    EXPECT_EQ(rig.help->opened, juce::StringArray{"https://shop.example.test menu"});
+    EXPECT_EQ(rig.help->opened, juce::StringArray{"https://shop.example.test"});
     links[1].button->onClick();
     EXPECT_EQ(rig.shell->currentPage(), ui::Page::plugins);
 }

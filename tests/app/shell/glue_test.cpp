@@ -10,90 +10,104 @@
 namespace shell_testing {
 namespace {
 
-// A help page as the support pages make it, showing the help state's step.
+// A help page as the support pages make it, showing the help state's phase.
 class TestHelpPage : public ui::HelpScreen {
 public:
-    TestHelpPage(ui::Actions& a, const ui::Session& s, juce::String topicShown, int stepShown)
-        : HelpScreen(a, s), shownTopic(std::move(topicShown)), shownStep(stepShown) {
+    TestHelpPage(ui::Actions& a, const ui::Session& s, juce::String topicShown, int phaseShown,
+                 std::shared_ptr<juce::String> status)
+        : HelpScreen(a, s), shownTopic(std::move(topicShown)), shownPhase(phaseShown), statusLine(std::move(status)) {
         first.setWantsKeyboardFocus(true);
         addAndMakeVisible(first);
     }
     juce::String topic() const override { return shownTopic; }
-    int step() const override { return shownStep; }
+    int phase() const override { return shownPhase; }
     std::array<juce::Component*, 2> focusTargets() override { return {&first, nullptr}; }
+    juce::String sendStatus() const override { return *statusLine; }
+    juce::String resultTitle() const override { return juce::String::fromUTF8("Deux problèmes à régler"); }
     int arrange(int) override {
         ++arranged;
         return 400;
     }
     juce::String shownTopic;
-    int shownStep;
+    int shownPhase;
+    std::shared_ptr<juce::String> statusLine;
     int arranged = 0;
     juce::Component first;
 };
 
 struct HelpRig : ShellRig {
     HelpRig() : ShellRig(false) {
-        auto record = help;
-        pages->make = [record](const ui::PageRequest& request, ui::Actions& actions,
-                               const ui::Session& session) -> std::unique_ptr<ui::Screen> {
+        auto status = statusLine;
+        pages->make = [this, status](const ui::PageRequest& request, ui::Actions& actions,
+                                     const ui::Session& session) -> std::unique_ptr<ui::Screen> {
             if (request.page != ui::Page::help)
                 return nullptr;
-            return std::make_unique<TestHelpPage>(actions, session, request.argument, record->step);
+            return std::make_unique<TestHelpPage>(actions, session, request.argument, actions.help->phase, status);
         };
         make();
         ui::announcementListener() = [this](const juce::String& said) { announced.add(said); };
     }
     ~HelpRig() { ui::announcementListener() = nullptr; }
     juce::StringArray announced;
+    std::shared_ptr<juce::String> statusLine = std::make_shared<juce::String>();
 };
 
-TEST(HelpAnnouncements, ByTopicAndStep) {
+TEST(HelpAnnouncements, ByTopicAndPhase) {
     look_tests::startGui();
-    HelpStateRecord record;
-    record.firstFact = "Harbelle Nexory n’arrive pas à joindre le serveur";
-    FakeHelp help(std::make_shared<HelpStateRecord>(record));
+    ui::HelpState help;
     const auto sent = ui::text(ui::Text::helpSentTitle) + ". ";
-    EXPECT_EQ(ui::helpAnnouncement("plugin", 3, help), sent + ui::text(ui::Text::helpSentNoNumber));
-    EXPECT_EQ(ui::helpAnnouncement("plugin", 2, help), record.firstFact);
-    EXPECT_EQ(ui::helpAnnouncement("plugin", 1, help), ui::text(ui::Text::helpRunningPc));
-    EXPECT_TRUE(ui::helpAnnouncement("plugin", 0, help).isEmpty());
-    EXPECT_TRUE(ui::helpAnnouncement("account", 3, help).isEmpty());
+    EXPECT_EQ(ui::helpAnnouncement("plugin", 3, {}, help), sent + ui::text(ui::Text::helpSentNoNumber));
+    EXPECT_EQ(ui::helpAnnouncement("plugin", 2, juce::String::fromUTF8("Deux problèmes"), help),
+              juce::String::fromUTF8("Deux problèmes"));
+    EXPECT_EQ(ui::helpAnnouncement("plugin", 1, {}, help), ui::text(ui::Text::helpRunningPc));
+    EXPECT_TRUE(ui::helpAnnouncement("plugin", 0, {}, help).isEmpty());
+    EXPECT_TRUE(ui::helpAnnouncement("account", 3, {}, help).isEmpty());
 
-    record.requestNumber = 4812;
-    FakeHelp numbered(std::make_shared<HelpStateRecord>(record));
-    EXPECT_EQ(ui::helpSentText(numbered), ui::textWith(ui::Text::helpSentBody, {{"n", "4812"}}));
-    EXPECT_TRUE(ui::helpSentText(numbered).contains("4812"));
+    help.requestNumber = 4812;
+    EXPECT_EQ(ui::helpSentText(help), ui::textWith(ui::Text::helpSentBody, {{"n", "4812"}}));
+    EXPECT_TRUE(ui::helpSentText(help).contains("4812"));
 }
 
-TEST(ShellHelp, ANewStepRebuildsTheHelpPageAndSaysWhatItShows) {
+TEST(ShellHelp, ANewPhaseRebuildsTheHelpPageAndSaysWhatItShows) {
     HelpRig rig;
     rig.take(threeProducts(0));
     rig.shell->show(ui::Page::help, "plugin");
-    rig.help->step = 1;
+    rig.helpState().phase = ui::HelpState::running;
     const auto built = rig.pages->built.size();
     rig.shell->helpChanged(true);
     pump(10);
     EXPECT_EQ(rig.pages->built.size(), built + 1);
     EXPECT_EQ(rig.announced, juce::StringArray{ui::text(ui::Text::helpRunningPc)});
 
-    // Ready to send: a refresh, and its title said once.
-    rig.help->step = 2;
-    rig.shell->show(ui::Page::help, "plugin");
+    // The result step is built again on every change; its headline is said
+    // when it first shows, a send status line each time it changes.
     rig.announced.clear();
+    rig.helpState().phase = ui::HelpState::result;
+    rig.shell->helpChanged(true);
+    pump(10);
+    EXPECT_EQ(rig.announced, juce::StringArray{juce::String::fromUTF8("Deux problèmes à régler")});
+    rig.announced.clear();
+    const auto before = rig.pages->built.size();
     rig.shell->helpChanged(false);
+    pump(10);
+    EXPECT_EQ(rig.pages->built.size(), before + 1);
+    EXPECT_TRUE(rig.announced.isEmpty());
+    *rig.statusLine = ui::text(ui::Text::helpSendRateOne);
+    rig.shell->helpProgressed();
     pump(10);
     rig.shell->helpChanged(false);
     pump(10);
-    EXPECT_EQ(rig.announced, juce::StringArray{ui::text(ui::Text::helpPlugin)});
+    EXPECT_EQ(rig.announced, juce::StringArray{ui::text(ui::Text::helpSendRateOne)});
 
     // Another topic: the page lays itself out again in place.
+    rig.helpState().phase = ui::HelpState::before;
     rig.shell->show(ui::Page::help, "account");
     auto* page = dynamic_cast<TestHelpPage*>(rig.shell->currentScreen());
     ASSERT_NE(page, nullptr);
     const int arranged = page->arranged;
     const auto count = rig.pages->built.size();
     rig.shell->helpChanged(false);
-    rig.shell->helpUpdated();
+    rig.shell->helpProgressed();
     pump(10);
     EXPECT_EQ(rig.pages->built.size(), count);
     EXPECT_GT(page->arranged, arranged);
@@ -111,7 +125,10 @@ TEST(ShellHelp, TheNoticeStripOnTheSupportPages) {
     rig.take(threeProducts(0));
     auto* strip = dynamic_cast<ui::HelpNotice*>(rig.shell->helpNoticeStrip());
     ASSERT_NE(strip, nullptr);
-    rig.help->linkFailed = true;
+    // A page that did not open.
+    rig.help->opens = false;
+    EXPECT_FALSE(rig.helpState().open("https://store.example.test/nexory", "nexory"));
+    rig.help->opens = true;
     const struct {
         ui::Page page;
         bool shown;
@@ -134,15 +151,16 @@ TEST(ShellHelp, TheNoticeStripOnTheSupportPages) {
               juce::Rectangle<int>(strip->getWidth() - 42, strip->getHeight() / 2 - 16, 32, 32));
 
     strip->copyButton().onClick();
-    rig.shell->show(ui::Page::help, {});
+    EXPECT_EQ(rig.help->copied, juce::StringArray{"https://store.example.test/nexory"});
     EXPECT_EQ(strip->message(), ui::text(ui::Text::helpLinkCopied));
-    EXPECT_FALSE(strip->copyButton().isVisible());
-    rig.help->settingsFailed = true;
+    rig.helpState().settingsFailed = true;
     rig.shell->show(ui::Page::help, {});
     EXPECT_EQ(strip->message(), ui::text(ui::Text::helpSettingsFailed));
+    // Closing clears the help state's failures, so the strip goes.
     strip->closeButton().onClick();
     EXPECT_FALSE(strip->isVisible());
-    EXPECT_EQ(rig.help->clears, 1);
+    EXPECT_TRUE(rig.helpState().failedLink.isEmpty());
+    EXPECT_FALSE(rig.helpState().settingsFailed);
 }
 
 TEST(ShellUsage, AtMostFourInstalledPluginsOnceTheInventoryIsComplete) {

@@ -106,7 +106,9 @@ TEST(ShellIntake, AnotherAccountStartsOverAtHome) {
     toggle->triggerClick();
     pump(20);
     ASSERT_NE(rig.shell->openPublicView(), nullptr);
-    const int resets = rig.help->resets;
+    rig.helpState().message.setText("a message of the first account", juce::dontSendNotification);
+    rig.helpState().agentKnown = true;
+    const auto tokenBefore = rig.helpState().token;
     const int cancels = rig.installer->cancels;
 
     auto other = threeProducts(0);
@@ -118,7 +120,10 @@ TEST(ShellIntake, AnotherAccountStartsOverAtHome) {
     EXPECT_EQ(rig.shell->currentPage(), ui::Page::home);
     EXPECT_TRUE(rig.shell->searchField().getText().isEmpty());
     EXPECT_TRUE(rig.shell->currentSession().search.isEmpty());
-    EXPECT_EQ(rig.help->resets, resets + 1);
+    // The help flow of the first account is gone, its support token with it.
+    EXPECT_TRUE(rig.helpState().message.isEmpty());
+    EXPECT_FALSE(rig.helpState().agentKnown);
+    EXPECT_NE(rig.helpState().token, tokenBefore);
     EXPECT_EQ(rig.installer->cancels, cancels + 1);
 
     // Signed out: the queue and what waits for a reading go.

@@ -134,7 +134,8 @@ TEST(ShellPages, TheWritePageRemembersWhereItCameFrom) {
     rig.shell->show(ui::Page::requests, "list");
     rig.shell->show(ui::Page::write, {});
     ASSERT_EQ(stack.size(), 1u);
-    EXPECT_EQ(stack[0], std::make_pair(ui::Page::requests, juce::String("list")));
+    EXPECT_EQ(stack[0].page, ui::Page::requests);
+    EXPECT_EQ(stack[0].argument, "list");
     EXPECT_EQ(rig.shell->activeNavPage(), ui::Page::help);
     rig.shell->show(ui::Page::write, "again");  // from the write page itself: nothing more
     EXPECT_EQ(stack.size(), 1u);
@@ -185,7 +186,7 @@ TEST(ShellPages, AWideRequestsPageOpensTheFirstThread) {
         EXPECT_EQ(rig.shell->currentArgument(), "list") << c.width;  // the shell keeps what was asked
         if (c.width > 1000) {
             EXPECT_EQ(rig.inbox->calls, (juce::StringArray{"list", "thread " + thread(1)}));
-            EXPECT_EQ(rig.shell->actions.support->openedThread, thread(1));
+            EXPECT_EQ(rig.shell->actions.support->freshThreadId, thread(1));
         } else {
             EXPECT_EQ(rig.inbox->calls, juce::StringArray{"list"});
         }
@@ -281,13 +282,15 @@ TEST(ShellKeys, EscapeLeavesTheSupportPagesTheirOwnWay) {
     for (const auto& c : cases) {
         rig.shell->setSize(c.width, 800);
         rig.shell->show(c.page, c.argument);
-        rig.help->diagnosticRunning = c.diagnostic;
-        const int stops = rig.help->stops;
+        rig.help->holdRuns = c.diagnostic;
+        if (c.diagnostic)
+            rig.helpState().startAllPlugins();
         EXPECT_TRUE(rig.shell->handleKey(escape));
         const auto label = juce::String(static_cast<int>(c.page)) + " " + c.argument + " at " + juce::String(c.width);
         EXPECT_EQ(rig.shell->currentPage(), c.to) << label;
         EXPECT_EQ(rig.shell->currentArgument(), juce::String(c.toArgument)) << label;
-        EXPECT_EQ(rig.help->stops, stops + (c.diagnostic ? 1 : 0)) << label;
+        EXPECT_FALSE(rig.helpState().diagnosticRunning()) << label;
+        rig.help->holdRuns = false;
     }
     rig.shell->show(ui::Page::library, {});
     EXPECT_FALSE(rig.shell->handleKey(escape));  // nothing of its own to close

@@ -197,7 +197,7 @@ TEST_P(ShellRenders, NoticeStripsAndWindowButtons) {
     rig.take(threeProducts(0));
     rig.shell->setWindowCallback({[] {}, [] {}, [] {}, [] { return true; }});
     rig.shell->setSnapHover(true);  // the maximise button shows hot
-    rig.help->linkFailed = true;
+    rig.helpState().failedLink = "https://store.example.test/nexory";
     rig.shell->show(ui::Page::help, {});
     rig.shell->readFinished(ui::text(ui::Text::loginRechecking));
     const auto image = render(*rig.shell);
@@ -211,7 +211,7 @@ TEST_P(ShellRenders, NoticeStripsAndWindowButtons) {
     auto* strip = rig.shell->helpNoticeStrip();
     ASSERT_NE(strip, nullptr);
     ASSERT_TRUE(strip->isVisible());
-    EXPECT_TRUE(near(image.getPixelAt(strip->getX() + 8, strip->getBottom() - 8), c.app.overlaidWith(c.errorSoft), 4));
+    EXPECT_TRUE(near(image.getPixelAt(strip->getX() + 8, strip->getBottom() - 8), c.field.overlaidWith(c.errorSoft), 4));
     // The hot maximise button is filled.
     const auto maximise = rig.shell->windowButtonBounds(1);
     EXPECT_TRUE(near(image.getPixelAt(maximise.getX() + 3, maximise.getY() + 3), c.button, 4));

@@ -21,6 +21,7 @@
 #include "app/migration/migration_view.h"
 #include "app/pages/catalogue_images.h"
 #include "app/shell/shell_parts.h"
+#include "app/support/help_services.h"
 #include "app/support/help_state.h"
 #include "app/support/inbox.h"
 
@@ -229,57 +230,44 @@ private:
     int shownMode = 0;
 };
 
-struct HelpStateRecord {
-    int listeners = 0;
-    int stops = 0;
-    juce::StringArray opened;  // "url purpose"
-    juce::StringArray about;
+// The help flow's services while a rig lives: the links and lines they
+// were given, whether links open, and diagnostics that run until cancelled
+// when asked to.
+struct HelpServicesRecord {
+    juce::StringArray opened;  // targets
+    juce::StringArray logged;
+    juce::StringArray copied;
     bool opens = true;
-    int step = 0;
-    int requestNumber = 0;
-    bool sending = false;
-    bool diagnosticRunning = false;
-    juce::String firstFact;
-    juce::Component* focus = nullptr;
-    int finishes = 0, resets = 0, clears = 0, copies = 0;
-    bool linkFailed = false, linkCopied = false, settingsFailed = false;
-    std::vector<bool> told;  // what notifyListeners told
+    bool copies = true;
+    std::atomic<bool> holdRuns{false};
 };
 
-class FakeHelp : public ui::HelpState {
+class HelpServices {
 public:
-    explicit FakeHelp(std::shared_ptr<HelpStateRecord> s) : state(std::move(s)) {}
-    void addListener(Listener*) override { ++state->listeners; }
-    void removeListener(Listener*) override { --state->listeners; }
-    void stop() override { ++state->stops; }
-    bool openLink(const juce::String& url, const char* purpose) override {
-        state->opened.add(url + " " + purpose);
-        return state->opens;
+    explicit HelpServices(std::shared_ptr<HelpServicesRecord> r) : record(std::move(r)) {
+        auto& s = help::services();
+        s = {};
+        auto rec = record;
+        s.openLink = [rec](const juce::String& target, const juce::String&) {
+            rec->opened.add(target);
+            return rec->opens;
+        };
+        s.log = [rec](const juce::String& line) { rec->logged.add(line); };
+        s.copyText = [rec](const juce::String& text) {
+            rec->copied.add(text);
+            return rec->copies;
+        };
+        s.runDiagnostic = [rec](const diagnostic::Options&, const std::atomic<bool>* cancel) {
+            while (rec->holdRuns.load() && (cancel == nullptr || !cancel->load())) juce::Thread::sleep(2);
+            diagnostic::Result result;
+            result.incomplete = true;
+            return result;
+        };
     }
-    void helpAbout(const juce::String& productId, const juce::String&) override { state->about.add(productId); }
-    void notifyListeners(bool changed) override { state->told.push_back(changed); }
-    int step() const override { return state->step; }
-    int requestNumber() const override { return state->requestNumber; }
-    bool sending() const override { return state->sending; }
-    bool diagnosticRunning() const override { return state->diagnosticRunning; }
-    juce::String firstFact() const override { return state->firstFact; }
-    juce::Component* focusControl() const override { return state->focus; }
-    void finish() override { ++state->finishes; }
-    void reset() override { ++state->resets; }
-    bool linkFailed() const override { return state->linkFailed; }
-    bool linkCopied() const override { return state->linkCopied; }
-    bool settingsFailed() const override { return state->settingsFailed; }
-    void copyLink() override {
-        ++state->copies;
-        state->linkCopied = true;
-    }
-    void clear() override {
-        ++state->clears;
-        state->linkFailed = state->linkCopied = state->settingsFailed = false;
-    }
+    ~HelpServices() { help::services() = {}; }
 
 private:
-    std::shared_ptr<HelpStateRecord> state;
+    std::shared_ptr<HelpServicesRecord> record;
 };
 
 // A page of a fixed height that says which page it is.

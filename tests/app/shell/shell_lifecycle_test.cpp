@@ -16,7 +16,7 @@ TEST(ShellLifecycle, BuildsItsWorkersAndShowsHome) {
     EXPECT_EQ(rig.pages->built[0].first, ui::Page::home);
     EXPECT_EQ(shell.currentPage(), ui::Page::home);
     EXPECT_EQ(rig.inventory->passes, 1);  // one leftovers pass at construction
-    EXPECT_EQ(rig.help->listeners, 1);
+    ASSERT_TRUE(shell.actions.help != nullptr);
     EXPECT_EQ(rig.installer->filesOrigin, "https://files.example.test");
     EXPECT_TRUE(rig.installer->links != nullptr);
     EXPECT_TRUE(shell.actions.openMenu != nullptr);
@@ -26,9 +26,16 @@ TEST(ShellLifecycle, BuildsItsWorkersAndShowsHome) {
     EXPECT_FALSE(shell.actions.setUpdateReports);
     EXPECT_TRUE(shell.actions.install);
 
+    // A diagnostic still running when the shell goes is stopped, and the help
+    // state tells no listener that is gone.
+    const auto help = shell.actions.help;
+    rig.help->holdRuns = true;
+    help->startAllPlugins();
+    ASSERT_TRUE(help->diagnosticRunning());
     rig.shell.reset();
-    EXPECT_EQ(rig.help->listeners, 0);
-    EXPECT_EQ(rig.help->stops, 1);
+    rig.help->holdRuns = false;
+    EXPECT_FALSE(help->diagnosticRunning());
+    help->tell(true);
     EXPECT_TRUE(rig.installer->destroyed);
     EXPECT_FALSE(ui::openLinkHook());  // no link goes to a shell that is gone
 }

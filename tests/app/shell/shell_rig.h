@@ -65,7 +65,8 @@ struct ShellRig {
     std::shared_ptr<InventoryState> inventory = std::make_shared<InventoryState>();
     std::shared_ptr<EngineState> engine = std::make_shared<EngineState>();
     std::shared_ptr<ViewState> view = std::make_shared<ViewState>();
-    std::shared_ptr<HelpStateRecord> help = std::make_shared<HelpStateRecord>();
+    std::shared_ptr<HelpServicesRecord> help = std::make_shared<HelpServicesRecord>();
+    HelpServices helpServices{help};
     std::shared_ptr<PagesRecord> pages = std::make_shared<PagesRecord>();
     std::shared_ptr<UsageRecord> usage = std::make_shared<UsageRecord>();
     std::unique_ptr<TestInbox> inbox = std::make_unique<TestInbox>();
@@ -82,6 +83,9 @@ struct ShellRig {
     std::unique_ptr<ui::Shell> shell;
     juce::Component window;  // the shell's parent, as the main panel is
 
+    // The shell's help state.
+    ui::HelpState& helpState() { return *shell->actions.help; }
+
     explicit ShellRig(bool build = true, bool withEngine = true) {
         look_tests::startGui();
         inventory->installed.known = true;
@@ -89,6 +93,7 @@ struct ShellRig {
             make(withEngine);
     }
     ~ShellRig() {
+        help->holdRuns = false;
         shell.reset();
         inbox.reset();
         if (withServices) {
@@ -131,8 +136,6 @@ struct ShellRig {
             viewState->cross = std::move(cross);
             return std::make_unique<FakeMigrationView>(viewState);
         };
-        auto helpRecord = help;
-        p.help = [helpRecord] { return std::make_shared<FakeHelp>(helpRecord); };
         auto usageRecord = usage;
         p.usageQuestion = [usageRecord](std::vector<ui::UsageQuestionPlugin> plugins,
                                         std::shared_ptr<ui::CatalogueImages>, std::function<void(bool)> answer,

@@ -240,7 +240,9 @@ TEST(ShellTick, TwoFailuresOfOneCauseStopTheProductOnce) {
     pump(10);
     EXPECT_EQ(rig.shell->currentPage(), ui::Page::help);
     EXPECT_EQ(rig.shell->currentArgument(), "plugin");
-    EXPECT_EQ(rig.help->about, juce::StringArray{"a"});
+    EXPECT_EQ(rig.helpState().subject.product, "a");
+    EXPECT_EQ(rig.helpState().subject.choice, 1);
+    EXPECT_NE(rig.helpState().phase, ui::HelpState::before);  // its diagnostic started
     EXPECT_TRUE(rig.shell->stopped().isEmpty());
 
     fail("chosen-folder vst3");

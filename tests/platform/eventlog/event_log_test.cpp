@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 #include "platform/base/utf16.h"
 #include "platform/eventlog/event_log_standin.h"
@@ -95,7 +98,11 @@ TEST_F(EventLogTest, QueriesFilterByProviderEventIdAndAge) {
 }
 
 TEST_F(EventLogTest, Failures) {
-    EXPECT_EQ(evt::query("Application", "*", evt::queryChannelPath).error(), evt::channelNotFound);
+    // The standard channels are there from the start; others only once written.
+    EXPECT_TRUE(evt::query("Application", "*", evt::queryChannelPath));
+    EXPECT_TRUE(evt::query("System", "*", evt::queryChannelPath));
+    EXPECT_EQ(evt::query("Microsoft-Windows-Nothing/Operational", "*", evt::queryChannelPath).error(),
+              evt::channelNotFound);
     evt::writeEvent("Application", eventXml("Application Error", 1000, std::time(nullptr), "x"));
     EXPECT_EQ(evt::query("Application", "Event/System", evt::queryChannelPath).error(), evt::invalidQuery);
     EXPECT_EQ(evt::query("..", "*", evt::queryChannelPath).error(), evt::channelNotFound);
@@ -120,6 +127,73 @@ TEST_F(EventLogTest, AChannelTheAccountMayNotReadIsDenied) {
         return query ? platform::winerr::success : query.error();
     });
     EXPECT_EQ(code, platform::winerr::accessDenied);
+}
+
+// What a subscription's callback was handed, for the test to wait on.
+struct Delivered {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> names;
+    int errors = 0;
+
+    static std::uint32_t callback(evt::SubscribeAction action, void* context, const evt::Event& event) {
+        auto* self = static_cast<Delivered*>(context);
+        std::lock_guard<std::mutex> hold(self->lock);
+        if (action == evt::SubscribeAction::error) {
+            ++self->errors;
+        } else {
+            const auto rendered = evt::renderXml(event, evt::renderXml(event, 0).bytesNeeded);
+            const std::string xml = platform::utf8Of(rendered.xml);
+            const auto at = xml.find("<Data>") + 6;
+            self->names.push_back(xml.substr(at, xml.find("</Data>") - at));
+        }
+        self->changed.notify_all();
+        return 0;
+    }
+    bool waitFor(std::size_t count) {
+        std::unique_lock<std::mutex> hold(lock);
+        return changed.wait_for(hold, std::chrono::seconds(5), [&] { return names.size() >= count; });
+    }
+};
+
+TEST_F(EventLogTest, SubscriptionsHandOnlyLaterMatchingEventsInOrder) {
+    const std::time_t now = std::time(nullptr);
+    evt::writeEvent("Application", eventXml("Application Error", 1000, now, "before"));
+    Delivered delivered;
+    auto subscription = evt::subscribe("Application", "*[System[Provider[@Name='Application Error'] and EventID=1000]]",
+                                       evt::subscribeToFutureEvents, &delivered, &Delivered::callback);
+    ASSERT_TRUE(subscription) << subscription.error();
+    evt::writeEvent("Application", eventXml("Application Hang", 1002, now, "hang"));
+    evt::writeEvent("Application", eventXml("Application Error", 1000, now, "first"));
+    evt::writeEvent("Application", eventXml("Application Error", 1001, now, "other id"));
+    evt::writeEvent("Application", eventXml("Application Error", 1000, now, "second"));
+    ASSERT_TRUE(delivered.waitFor(2));
+    subscription->close();
+    // Once closed, nothing more arrives.
+    evt::writeEvent("Application", eventXml("Application Error", 1000, now, "after close"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::lock_guard<std::mutex> hold(delivered.lock);
+    EXPECT_EQ(delivered.names, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(delivered.errors, 0);
+}
+
+TEST_F(EventLogTest, SubscriptionFailures) {
+    Delivered delivered;
+    EXPECT_EQ(evt::subscribe("Application", "*", 2, &delivered, &Delivered::callback).error(),
+              platform::winerr::invalidParameter);
+    EXPECT_EQ(evt::subscribe("Microsoft-Windows-Nothing/Operational", "*", evt::subscribeToFutureEvents, &delivered,
+                             &Delivered::callback)
+                  .error(),
+              evt::channelNotFound);
+    EXPECT_EQ(evt::subscribe("Application", "Event", evt::subscribeToFutureEvents, &delivered, &Delivered::callback).error(),
+              evt::invalidQuery);
+    // A subscription can be dropped without ever receiving anything.
+    auto idle = evt::subscribe("System", "*", evt::subscribeToFutureEvents, &delivered, &Delivered::callback);
+    ASSERT_TRUE(idle);
+    EXPECT_TRUE(idle->active());
+    evt::Subscription moved = std::move(*idle);
+    moved.close();
+    EXPECT_FALSE(moved.active());
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ Control interface (JSON bodies):
   POST /reset     forgets queues, requests, clock skew, tokens, accounts,
                   codes, nonces, links, catalogue and what the modules keep
   GET|POST /support  the support inbox (see modules/support.py)
+  POST /updates/release, /updates/fault, GET /updates  the download server's
+                  update feed and packages (see modules/updates.py)
   GET  /ping
 
 Catalogue pictures come from the --media folder (modules/media.py), plug-in
@@ -216,7 +218,13 @@ def main():
     parser.add_argument("--media", help="folder of the catalogue pictures (see modules/media.py)")
     parser.add_argument("--archives", help="folder of the plug-in archives (see modules/downloads.py)")
     parser.add_argument("--stay", action="store_true", help="keep running when the parent ends")
+    parser.add_argument("--feed-key", help="PEM private key of the feed signer")
+    parser.add_argument("--package-key", help="PEM private key of the package signer")
+    parser.add_argument("--tools", help="folder of nexory-package and nexory-version-patch")
+    parser.add_argument("--pki", help="folder of the test PKI (the maker signer signs newer programs)")
     args = parser.parse_args()
+    modules.updates.SETTINGS.update({"feed_key": args.feed_key, "package_key": args.package_key,
+                                     "tools": args.tools, "pki": args.pki})
 
     client_key = None
     if args.client_key:

@@ -97,9 +97,13 @@ protected:
         ASSERT_TRUE(made.started && made.exitCode == 0) << made.output;
     }
 
-    // The run takes as long as the agent's start waits say; a failed start
-    // with its rollback takes about half a minute.
-    VerbRun apply() { return runUpdater({"--apply"}, updaterProgram, 120s); }
+    // The installed updater with its waits a tenth as long: a failed start
+    // with its rollback would otherwise take about half a minute.
+    VerbRun apply() {
+        std::filesystem::copy_file(ts::buildDir() / "test-programs" / "updater-quick-waits", machine.host(updaterProgram),
+                                   std::filesystem::copy_options::overwrite_existing);
+        return runUpdater({"--apply"}, updaterProgram, 60s);
+    }
 
     std::vector<std::string> installFolderNames() const {
         std::vector<std::string> names;

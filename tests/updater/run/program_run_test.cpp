@@ -120,6 +120,31 @@ TEST_F(ProgramRunTest, AnInstallRequestWithItsGrantPlacesTheBundle) {
     EXPECT_EQ(*result, "install-vst3 installed Foo 1.0\n");
 }
 
+// Every run leaves its own answer; a run whose answer is the last one's
+// again leaves the file as it is.
+TEST_F(ProgramRunTest, EachRunsAnswerReplacesTheLastUnlessItIsTheSame) {
+    const std::string resultPath = updatesFolder + "\\last-result.txt";
+    const auto bytes = plugin("Foo", "1.0", "VST3");
+    request("install-vst3-Foo.vst3", bytes);
+    writeGrant(installGrant("install-vst3-Foo.vst3", bytes, "Foo", "1.0"));
+    ASSERT_EQ(apply().exitCode, 0);
+    EXPECT_EQ(*platform::readTextFile(resultPath, 4096), "install-vst3 installed Foo 1.0\n");
+
+    const VerbRun idle = apply();
+    ASSERT_EQ(idle.exitCode, 0);
+    std::string expected;
+    for (const auto& line : idle.lines) expected += line + "\n";
+    EXPECT_EQ(*platform::readTextFile(resultPath, 4096), expected);
+    const auto first = platform::fileInfo(resultPath);
+    ASSERT_TRUE(first);
+
+    EXPECT_EQ(apply().lines, idle.lines);
+    const auto again = platform::fileInfo(resultPath);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->id == first->id);  // not written anew
+    EXPECT_EQ(*platform::readTextFile(resultPath, 4096), expected);
+}
+
 TEST_F(ProgramRunTest, InstallRequestsWithoutTheirOwnGrantChangeNothing) {
     const auto bytes = plugin("Foo", "1.0", "VST3");
     auto changed = bytes;

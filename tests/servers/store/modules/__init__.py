@@ -5,10 +5,10 @@ matches every path below it. A handler takes (request, state) and returns a
 canned-answer dict (see store_double.py). Add a module (account, catalogue,
 tokens, installation, ...) by writing it here and naming it in MODULES.
 """
-from . import accounts, catalogue, downloads, installation, media, reports, sign_in_codes, support, tokens, usage
+from . import accounts, catalogue, downloads, installation, media, reports, sign_in_codes, support, tokens, updates, usage
 from .common import error
 
-MODULES = [accounts, tokens, installation, catalogue, downloads, media, reports, support, usage]
+MODULES = [accounts, tokens, installation, catalogue, downloads, media, reports, support, usage, updates]
 
 # Control-port paths a module serves: path -> handler(state, method, command)
 # returning the JSON answer, or None for a 404.

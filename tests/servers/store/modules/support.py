@@ -252,6 +252,12 @@ def read_form(request):
     return value, pictures
 
 
+def diagnostic_parts(request):
+    """The report's text and JSON parts of a multipart request, as received."""
+    parts = form_parts(request) or []
+    return [p for p in parts if p[0] in ("diagnosticText", "diagnosticJson")]
+
+
 def picture_refusal(pictures, inbox):
     if len(pictures) > inbox.images:
         return error(422, "SUPPORT_FILE_INVALID")
@@ -335,7 +341,7 @@ def new_request(request, state, inbox, into_threads):
             return {"status": 201, "json": known}
         inbox.next_number += 1
         record = dict(value, number=inbox.next_number, path=THREADS if into_threads else REQUESTS,
-                      pictures=received(pictures))
+                      pictures=received(pictures), diagnosticFiles=received(diagnostic_parts(request)))
         inbox.requests.append(record)
         answer = {"number": inbox.next_number, "requestId": uuid.uuid4().hex[:12]}
         if into_threads:

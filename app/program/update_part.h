@@ -1,0 +1,13 @@
+#pragma once
+// The self-update's place in the application: its alerts read at start,
+// the update-report sender and its switch, the first start after an update,
+// the installation link, the update controller and its checks, the minute
+// tick's first and last steps, the main window's update texts and plug-in
+// update reminders, and its release at shutdown.
+namespace torva::nexory {
+
+class NexoryApplication;
+
+void addSelfUpdate(NexoryApplication& app);
+
+}  // namespace torva::nexory

@@ -1,0 +1,101 @@
+#include "app/update/hand_over.h"
+
+#include <atomic>
+#include <thread>
+
+#include "app/core/program_log.h"
+#include "app/core/updates_folder.h"
+#include "common/grants/pending_names.h"
+#include "common/names/names.h"
+#include "platform/base/win_path.h"
+#include "platform/processes/process.h"
+#include "platform/files/files.h"
+#include "platform/services/service_manager.h"
+
+namespace torva::nexory::updates {
+namespace {
+
+constexpr platform::WinCode alreadyRunning = 1056;
+constexpr platform::WinCode serviceDisabled = 1058;
+constexpr std::uint32_t serviceSpecificError = 1066;
+
+}  // namespace
+
+bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes) {
+    (void)platform::deleteFile(path);
+    // Written whole under the temporary name the updater leaves alone, then
+    // given its name: an updater run started meanwhile never reads half a file.
+    static std::atomic<std::uint32_t> counter{0};
+    const std::string temp = platform::joinPath(
+        platform::parentPath(path), pending::temporaryName(platform::fileTimeNow(), platform::ownProcessId(), ++counter));
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    auto file = platform::openFile(temp, platform::accessWrite | platform::accessDelete, platform::shareNone,
+                                   platform::Disposition::createNew);
+    platform::WinCode code = file ? file->write(text) : file.error();
+    if (code == platform::winerr::success) code = file->flush();
+    if (code == platform::winerr::success) code = file->renameTo(path, false);
+    if (code == platform::winerr::success) return true;
+    if (file) (void)file->deleteHeld();
+    writeLogLine(std::string(logName) + ": not dropped, errno " + std::to_string(code));
+    return false;
+}
+
+std::string answerFor(const std::vector<std::string>& lines, std::string_view request) {
+    for (const auto& line : lines)
+        if (line.size() > request.size() + 1 && line.starts_with(request) && line[request.size()] == ' ')
+            return line.substr(request.size() + 1);
+    return {};
+}
+
+ServiceReply runUpdaterService(const std::string& request, std::uint64_t stamp, const ServicePolling& polling) {
+    ServiceReply reply;
+    const char* kind = nullptr;
+    platform::WinCode error = 0;
+    const auto manager = platform::openServiceManager(platform::svc::managerConnect);
+    const auto service = manager ? platform::openService(*manager, names::updaterService,
+                                                         platform::svc::start | platform::svc::queryStatus)
+                                 : platform::Result<platform::ServiceHandle>::failure(manager.error());
+    if (!service) {
+        kind = "not installed or not allowed";
+        error = service.error();
+        reply.unavailable = true;
+    } else if (const auto started = platform::startService(*service);
+               started != platform::winerr::success && started != alreadyRunning) {
+        kind = "not started";
+        error = started;
+    } else {
+        for (int sleeps = 0;; ++sleeps) {
+            const auto status = platform::queryServiceStatus(*service);
+            if (!status) {
+                kind = "not finished";
+                error = status.error();
+                break;
+            }
+            if (status->currentState == platform::svc::stopped) {
+                reply.finished = true;
+                reply.exitCode = static_cast<std::int32_t>(status->win32ExitCode == serviceSpecificError
+                                                               ? status->serviceSpecificExitCode
+                                                               : status->win32ExitCode);
+                break;
+            }
+            if (sleeps == polling.polls || (polling.stopRequested && polling.stopRequested())) {
+                kind = "not finished";
+                error = 0;
+                break;
+            }
+            std::this_thread::sleep_for(polling.pause);
+        }
+    }
+    if (error == serviceDisabled) reply.unavailable = true;
+    if (!reply.finished) {
+        writeLogLine(std::string("service: ") + kind + ", error " + std::to_string(error));
+        return reply;
+    }
+    const std::string updates = polling.updatesFolder.empty() ? updatesFolder() : polling.updatesFolder;
+    if (lastResultStamp(updates) != stamp) reply.answer = answerFor(readLastResult(updates), request);
+    writeLogLine("service: finished, exit " + std::to_string(reply.exitCode) + ", " + request + ": " +
+                 (reply.answer.empty() ? std::string("no answer") : reply.answer));
+    return reply;
+}
+
+}  // namespace torva::nexory::updates

@@ -1,0 +1,42 @@
+#pragma once
+// The hand-over to the updater service: files dropped into the "pending"
+// folder, the service started by name and polled until it stops, and the
+// answer line it left in "last-result.txt" for the request.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torva::nexory::updates {
+
+struct ServiceReply {
+    bool finished = false;     // started (or already running) and seen stopped
+    bool unavailable = false;  // missing, not allowed, or disabled
+    std::int32_t exitCode = 0;
+    std::string answer;        // the rest of this request's line, or empty
+};
+
+// Writes one file of a package into the pending folder under a temporary
+// name, then moves it to `path` (never over another file); true when it is
+// there. A failure is logged with the log name.
+bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes);
+
+struct ServicePolling {
+    std::string updatesFolder;  // where "last-result.txt" is; empty: beside the running program
+    int polls = 600;
+    std::chrono::milliseconds pause{200};
+    std::function<bool()> stopRequested;  // ends the wait early (the application closes)
+};
+
+// Starts the updater's service, waits for it to stop and reads its answer
+// for the request; `stamp` is lastResultStamp() taken before the drop.
+ServiceReply runUpdaterService(const std::string& request, std::uint64_t stamp, const ServicePolling& polling = {});
+
+// The rest of the first line that starts with the request's name and a
+// space and holds more than that.
+std::string answerFor(const std::vector<std::string>& lines, std::string_view request);
+
+}  // namespace torva::nexory::updates

@@ -1,0 +1,74 @@
+#pragma once
+// The update pass's thread and the shared status it reports to. The worker
+// never touches the status itself: it queues calls on the message thread
+// that hold a weak reference to it. A worker still running when its
+// controller goes is closed off (it posts nothing more) and left to end on
+// its own: it owns everything it uses.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+
+#include <juce_core/juce_core.h>
+
+#include "app/update/app_updates.h"
+#include "app/update/feed_reader.h"
+
+namespace torva::nexory::updates {
+
+struct State {
+    AppUpdates::OnChange onChange;
+    AppUpdateStatus status;
+
+    void set(AppUpdatePhase phase, const std::string& message, double progress, const char* errorKind);
+};
+
+// Closes a worker's way to the message thread: once closed, posts are dropped.
+struct PostGate {
+    std::mutex mutex;
+    bool closed = false;
+};
+
+class Worker : public juce::Thread {
+public:
+    Worker(std::weak_ptr<State> state, PassEnvironment environment);
+    ~Worker() override;
+
+    void run() override;
+
+    // Called on the worker's thread; each queues a message-thread call.
+    void post(AppUpdatePhase phase, const std::string& message, double progress, const std::string& version,
+              const char* errorKind);
+    void tellInstallerPage(const std::string& page);
+    void tellService(const std::string& version, std::int32_t answer);
+    void tellBehind(const std::string& behind);
+    ServiceReply runService(const std::string& request, std::uint64_t stamp);
+
+    // 0 nothing to do or replaced, 1 an installation runs (waiting posted),
+    // 2 the updater refused because a plug-in may be in use. Throws Failure.
+    int updateAgent(const FeedComponent& component, const FeedItem& item, const std::string& installFolder);
+    // True when the installed updater matches the component or is at the
+    // item's version or above.
+    bool updateUpdater(const FeedComponent& component, const FeedItem& item, const std::string& installFolder);
+
+    std::shared_ptr<PostGate> gate() const { return gate_; }
+
+private:
+    void update();
+    std::vector<std::uint8_t> fetch(std::string_view name, const std::string& address, std::uint64_t limit,
+                                    std::uint64_t progressTotal);
+    bool drop(std::string_view logName, const std::string& folder, const char* file, std::span<const std::uint8_t> bytes);
+    // Queues a message-thread call with the state, unless the gate is closed.
+    void queue(std::function<void(State&)> call);
+
+    std::weak_ptr<State> state_;
+    PassEnvironment env_;
+    std::shared_ptr<PostGate> gate_ = std::make_shared<PostGate>();
+    std::optional<FeedVersion> installedAgentVersion_;
+    bool serviceReplaced_ = false;
+    bool agentUpdated_ = false;
+};
+
+}  // namespace torva::nexory::updates

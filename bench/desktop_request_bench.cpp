@@ -1,0 +1,92 @@
+// Requests from the maker-signed desktop program (a 15 MB "TorvaNexory.exe")
+// against the same requests from an unsigned host program of the same size,
+// both run as the interactive user alice against the real agent, in
+// alternating batches. Each program makes its requests on a connection of
+// their own, as the desktop application does.
+//   build/bench/desktop_request_bench [--rounds N] [--agent FILE]
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "agent_machine.h"
+#include "bench_figures.h"
+#include "app/core/agent_request.h"
+#include "platform/security/security_standin.h"
+#include "support/as_account.h"
+#include "support/test_pki.h"
+
+namespace {
+
+using namespace torva::nexory;
+constexpr std::size_t programSize = 15u << 20;
+constexpr int batch = 25;
+
+// The child: `batch` requests, one line of their times in microseconds.
+int child(const std::string& expected) {
+    std::string line;
+    for (int i = 0; i < batch; ++i) {
+        Reply reply;
+        const double micros = bench::microsOf([&] { reply = agentRequest(MessageType::hostQuery, {}, 10000); });
+        const bool ok = expected == "nexory" ? reply.status == ReplyStatus::ok : reply.status == ReplyStatus::denied;
+        if (!ok) {
+            std::printf("failed %d\n", static_cast<int>(reply.status));
+            return 1;
+        }
+        line += std::to_string(micros) + " ";
+    }
+    std::printf("%s\n", line.c_str());
+    return 0;
+}
+
+void placeProgram(const std::filesystem::path& target) {
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file("/proc/self/exe", target, std::filesystem::copy_options::overwrite_existing);
+    const auto size = std::filesystem::file_size(target);
+    if (size < programSize) std::filesystem::resize_file(target, programSize);
+    std::filesystem::permissions(target, std::filesystem::perms(0755));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--child") return child(argv[2]);
+    const bench::Options options = bench::parseOptions(argc, argv, 12);
+    agent_bench::AgentMachine machine(options.agent);
+    if (machine.agentPid() == 0) {
+        std::fprintf(stderr, "the agent did not start\n");
+        return 1;
+    }
+    testing_support::trustTestRoots();
+    if (!platform::addInteractiveUser("alice")) return 1;
+    const std::string desktop = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+    const std::string host = "C:\\Program Files\\Studio\\hostapp.exe";
+    const auto hostPathOf = [&machine](const std::string& winPath) { return machine.host(winPath); };
+    placeProgram(hostPathOf(desktop));
+    placeProgram(hostPathOf(host));
+    if (!testing_support::signWithTestSigner(hostPathOf(desktop), "maker-signer")) return 1;
+
+    bench::Measure signedProgram{"request from the signed desktop program", {}, {}};
+    bench::Measure hostProgram{"request from an unsigned host program", {}, {}};
+    const auto runBatch = [&](const std::string& winPath, const char* role, bench::Measure& into) {
+        const std::string out = testing_support::runProgramAs("alice", hostPathOf(winPath).string(), {"--child", role},
+                                                              std::chrono::seconds(120));
+        std::istringstream numbers(out);
+        double micros = 0;
+        int count = 0;
+        while (numbers >> micros) {
+            into.micros.push_back(micros);
+            ++count;
+        }
+        if (count != batch) {
+            std::fprintf(stderr, "%s: %s\n", role, out.c_str());
+            std::exit(1);
+        }
+    };
+    for (int round = 0; round < options.rounds; ++round) {
+        runBatch(desktop, "nexory", signedProgram);
+        runBatch(host, "host", hostProgram);
+    }
+    bench::report(hostProgram);
+    bench::report(signedProgram, &hostProgram);
+    return 0;
+}

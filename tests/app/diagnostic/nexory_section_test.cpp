@@ -1,0 +1,198 @@
+// The nexory section over the application's own files, written by their
+// owners' writers: settings, gestures, the migration journal and attempts,
+// the logs' tails and the agent facts.
+#include <gtest/gtest.h>
+
+#include "app/core/gesture.h"
+#include "app/diagnostic/sections.h"
+#include "app/install/placement_journal.h"
+#include "app/store/folder_settings.h"
+#include "app/store/plugin_formats_file.h"
+#include "tests/app/diagnostic/probe_test_support.h"
+
+namespace {
+
+using namespace diagnostic_tests;
+namespace nx = torva::nexory;
+
+const std::string appData = "C:\\Users\\alice\\AppData\\Roaming\\Harbelle Nexory\\";
+
+class NexorySection : public ProbeTest {
+protected:
+    void SetUp() override {
+        env.appData = d::File(appData.substr(0, appData.size() - 1));
+        env.pluginFolders = {{d::File("C:\\VST3"), "vst3", "system-folder", ""},
+                             {d::File("C:\\VST2"), "vst2", "user-folder", ""},
+                             {d::File("C:\\VST2 system"), "vst2", "system-folder", ""},
+                             {d::File("C:\\CLAP"), "clap", "system-folder", ""},
+                             {d::File("C:\\AAX"), "aax", "system-folder", ""}};
+        env.keptFolders = {{d::File("C:\\Store"), "migration-store-computer"}};
+    }
+
+    juce::var run(const d::AttemptsReader& attempts = {}) {
+        d::nexory(env, section, attempts);
+        const std::lock_guard guard(section.lock);
+        return section.data.clone();
+    }
+
+    std::string json(const juce::var& value) { return jsonOf(value); }
+};
+
+TEST_F(NexorySection, SettingsFromTheirOwnReaders) {
+    write(appData + "language", " en\n");
+    nx::formats::Settings formats;
+    formats.choosing = true;
+    formats.ticked = {"clap", "vst3"};
+    write(appData + "plugin-formats.json", juce::JSON::toString(nx::formats::toJson(formats)).toStdString());
+    nx::folders::Settings folders;
+    folders.enabled = true;
+    folders.folders["vst3"] = "D:\\Mine\\VST3";
+    folders.folders["clap"] = "D:\\Mine\\CLAP";
+    write(appData + "install-folders.json", juce::JSON::toString(nx::writeFolderSettings(folders)).toStdString());
+
+    const juce::var settings = run()["settings"];
+    EXPECT_EQ(json(settings),
+              "{\"language\": \"en\", \"choosing\": true, \"ticked\": [\"vst3\", \"clap\"], \"foldersChosenOn\": true, "
+              "\"customFolders\": [{\"format\": \"clap\", \"path\": \"D:\\\\Mine\\\\CLAP\", \"used\": true}, "
+              "{\"format\": \"vst3\", \"path\": \"D:\\\\Mine\\\\VST3\", \"used\": true}], "
+              "\"destinations\": [{\"format\": \"vst3\", \"path\": \"D:\\\\Mine\\\\VST3\", \"place\": \"custom-folder\"}, "
+              "{\"format\": \"vst2\", \"path\": \"C:\\\\VST2 system\", \"place\": \"system-folder\"}, "
+              "{\"format\": \"clap\", \"path\": \"D:\\\\Mine\\\\CLAP\", \"place\": \"custom-folder\"}, "
+              "{\"format\": \"aax\", \"path\": \"C:\\\\AAX\", \"place\": \"system-folder\"}]}");
+}
+
+TEST_F(NexorySection, OversizedOrMissingSettingsGiveTheDefaults) {
+    write(appData + "language", "Deutschland");
+    std::string big = juce::JSON::toString(nx::writeFolderSettings({true, {{"vst3", "D:\\Mine"}}}), true).toStdString();
+    big.insert(big.size() - 1, std::string(16385 - big.size(), ' '));
+    write(appData + "install-folders.json", big);
+    const juce::var settings = run()["settings"];
+    EXPECT_EQ(d::textOf(settings["language"]), "Deut");
+    EXPECT_EQ(json(settings["foldersChosenOn"]), "false");
+    EXPECT_EQ(json(settings["customFolders"]), "[]");
+    EXPECT_EQ(d::textOf(settings["destinations"][0]["place"]), "system-folder");
+    EXPECT_FALSE(settings.getDynamicObject()->hasProperty("ticked"));
+}
+
+TEST_F(NexorySection, GesturesOfTheLastThirtyDays) {
+    const std::int64_t now = juce::Time::currentTimeMillis();
+    nx::Gesture install;
+    install.kind = "install";
+    install.product = "sonwick";
+    install.result = "failed";
+    install.code = 5;
+    nx::Gesture old = install;
+    old.product = "calvenor";
+    write(appData + "gestures.jsonl", nx::gestureLine(old, now - 31LL * 86400000) + "\n\n" +
+                                          nx::gestureLine(install, now - 60000) + "\n" + "not json\n");
+    const juce::var data = run();
+    ASSERT_EQ(data["gestures"].size(), 1);
+    EXPECT_EQ(d::textOf(data["gestures"][0]["product"]), "sonwick");
+    EXPECT_EQ(json(data["gestures"][0]["code"]), "5");
+    EXPECT_EQ(d::textOf(data["gestures"][0]["at"]), juce::Time(now - 60000).formatted("%Y-%m-%d %H:%M:%S").toStdString());
+    EXPECT_EQ(json(data["gesturesCut"]), "2");
+
+    write(appData + "gestures.jsonl", std::string(10485761, '\n'));
+    d::Section again;
+    d::nexory(env, again, {});
+    EXPECT_EQ(jsonOf(again.data["gesturesCut"]), "{\"unreadable\": \"too-large\"}");
+    EXPECT_EQ(jsonOf(again.data["gestures"]), "[]");
+}
+
+TEST_F(NexorySection, MigrationJournalAndAttempts) {
+    nx::migration::Journal journal;
+    nx::migration::Record plain;
+    plain.identity = "calvenor";
+    plain.format = "vst2";
+    plain.state = "installed";
+    plain.at = 1714557600000;
+    nx::migration::Record computer = plain;
+    computer.identity = "sonwick";
+    computer.state = "aside";
+    computer.operation = "op-1";
+    computer.kind = "former";
+    computer.product = "sonwick";
+    computer.where = "computer";
+    computer.stamp = "20240501-100000";
+    computer.path = "C:\\VST3\\Sonwick.vst3";
+    nx::migration::Record unstamped = computer;
+    unstamped.stamp = "";
+    unstamped.path = "";
+    journal.records = {plain, computer, unstamped};
+    journal.restored = {{"quorvel", "client-asked", 1714557600000, false}};
+    ASSERT_TRUE(nx::migration::writeJournal(appData.substr(0, appData.size() - 1), journal));
+
+    const auto attempts = [](const d::File&) {
+        std::vector<d::MigrationAttempt> list(12);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            list[i].at = 1714557600000 + static_cast<std::int64_t>(i) * 60000;
+            list[i].outcome = "done";
+        }
+        list[11] = {1714600000000, "failed", "none", true, 2, "1.0.64", "", {{"sonwick", "", "failed", "vst3"}}};
+        list[10].failure = "aside";
+        return list;
+    };
+    const juce::var data = run(attempts);
+    const juce::var migration = data["migration"];
+    ASSERT_EQ(migration.size(), 4);
+    EXPECT_EQ(json(migration[0]), "{\"name\": \"calvenor\", \"format\": \"vst2\", \"state\": \"installed\", \"at\": \"" +
+                                      d::localMinutes(1714557600000).toStdString() + "\"}");
+    EXPECT_EQ(d::textOf(migration[1]["copy"]), "copy-former");
+    EXPECT_EQ(d::textOf(migration[1]["reserve"]), "reserve-of-computer");
+    EXPECT_EQ(d::textOf(migration[1]["cameFrom"]), "C:\\VST3\\Sonwick.vst3");
+    EXPECT_EQ(d::textOf(migration[1]["keptAt"]), "C:\\Store\\20240501-100000");
+    EXPECT_FALSE(migration[2].getDynamicObject()->hasProperty("keptAt"));
+    EXPECT_FALSE(migration[2].getDynamicObject()->hasProperty("cameFrom"));
+    EXPECT_EQ(d::textOf(migration[3]["state"]), "restored");
+    EXPECT_EQ(d::textOf(migration[3]["reason"]), "client-asked");
+
+    const juce::var tries = data["migrationAttempts"];
+    ASSERT_EQ(tries.size(), 10);
+    EXPECT_EQ(json(tries[0]), "{\"at\": \"" + d::localMinutes(1714600000000).toStdString() +
+                                  "\", \"outcome\": \"migration-failed\", \"betasAsked\": true, \"failuresInRow\": 2, "
+                                  "\"version\": \"1.0.64\", \"products\": [{\"name\": \"sonwick\", \"format\": \"vst3\", "
+                                  "\"state\": \"step-failed\"}]}");
+    EXPECT_FALSE(tries[1].getDynamicObject()->hasProperty("failure"));
+    EXPECT_FALSE(tries[1].getDynamicObject()->hasProperty("failuresInRow"));
+}
+
+TEST_F(NexorySection, LogsAndAgentFacts) {
+    write(appData + "language", "fr");  // the folder exists, its logs do not
+    env.agentLog = d::File(appData + "agent.log");
+    env.updateLog = d::File(appData + "update.log");
+    env.serviceLog = d::File("C:\\Nowhere\\service.log");
+    env.options.agentLog = [] { return std::string("2024-05-01 10:00:00 line one\n2024-05-01 10:00:01 line two\n"); };
+    env.options.agentFacts.emplace();
+    env.options.agentFacts->known = true;
+    env.options.agentFacts->latestVersion = "1.0.70";
+    nx::diagnostic::ProductFacts blocked;
+    blocked.key = "sonwick";
+    blocked.blockCause = "disk-full";
+    blocked.blockTries = 3;
+    env.options.agentFacts->products = {nx::diagnostic::ProductFacts{}, blocked};
+
+    const juce::var data = run();
+    EXPECT_EQ(json(data["logs"]["agentLog"]), "[\"2024-05-01 10:00:00 line one\", \"2024-05-01 10:00:01 line two\"]");
+    EXPECT_TRUE(data["lastReplies"].isArray());
+    EXPECT_EQ(json(data["logs"]["updateLog"]), "{\"unreadable\": \"absent\"}");
+    EXPECT_EQ(json(data["logs"]["serviceLog"]), "{\"unreadable\": \"denied\"}");
+    EXPECT_FALSE(data["logs"].getDynamicObject()->hasProperty("lastResult"));
+    EXPECT_EQ(json(data["connected"]), "false");
+    EXPECT_EQ(d::textOf(data["latestNexory"]), "1.0.70");
+    EXPECT_EQ(json(data["blockedInstalls"]), "[{\"product\": \"sonwick\", \"cause\": \"disk-full\", \"tries\": 3}]");
+
+    // A large log: only its end is read, and the lines kept fit their caps.
+    std::string big;
+    for (int i = 0; big.size() < 1048576; ++i) big += "2024-05-01 10:00:00 request " + std::to_string(i) + " answered\n";
+    write(appData + "agent.log", big);
+    env.options.agentFacts.reset();
+    d::Section again;
+    d::nexory(env, again, {});
+    const juce::var lines = again.data["logs"]["agentLog"];
+    EXPECT_LE(lines.size(), 600);
+    EXPECT_EQ(d::textOf(lines[lines.size() - 1]), big.substr(big.rfind('\n', big.size() - 2) + 1, big.size() - big.rfind('\n', big.size() - 2) - 2));
+    EXPECT_EQ(jsonOf(again.data["connected"]), "{\"unreadable\": \"not-asked\"}");
+    EXPECT_FALSE(again.data.getDynamicObject()->hasProperty("latestNexory"));
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The self-update in the real programs: a private X server, the real agent
+// and updater services of a stand-in machine, the store double for the
+// account and the reports, and a second double as the download server. A
+// newer build of the application and of the agent is published; the
+// application downloads and checks its package, hands it to the updater,
+// which replaces the program, starts again with "--after-update", reports
+// that it was updated and brings the agent to its version. A tampered
+// package is refused and nothing is replaced. The packages hold the built
+// programs (over 100 MB), which makes these tests take some seconds.
+// Screenshots go to build/test-screens/self-update-*.png.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "common/packages/program_version.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+#include "platform/processes/process.h"
+#include "support/store_double.h"
+#include "support/temp_machine.h"
+#include "support/test_pki.h"
+#include "support/update_server.h"
+#include "support/virtual_display.h"
+#include "tests/app/look/x_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = testing_support;
+using namespace std::chrono_literals;
+
+const std::string installFolder = "C:\\Program Files\\TORVA\\Nexory";
+const std::string program = installFolder + "\\TorvaNexory.exe";
+const std::string agent = installFolder + "\\TorvaNexoryAgent.exe";
+const std::string pending = installFolder + "\\Updates\\pending";
+constexpr const char* programLog = "C:\\Users\\alice\\AppData\\Local\\TORVA\\Nexory\\Logs\\update.log";
+constexpr const char* newer = "1.0.65";
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+std::string installedVersion(const std::string& path) {
+    const auto v = torva::nexory::updates::readFileVersion(path);
+    return v ? torva::nexory::updates::versionText(*v) : std::string();
+}
+
+std::string commandLineOf(std::uint32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto& c : text)
+        if (c == '\0') c = ' ';
+    return text;
+}
+
+class SelfUpdateProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!display.ok() || !look_tests::onPath("xdotool")) GTEST_SKIP() << "no Xvfb or xdotool";
+        ::chmod(machine.root().c_str(), 0755);
+        ts::trustTestRoots();
+        store.emplace();
+        download.emplace(ts::downloadHost);
+        const fs::path build = ts::buildDir();
+        ASSERT_EQ(tool({"trust-root", "maker-root", (build / "test-pki" / "maker-root.cert.pem").string()}), 0);
+        ASSERT_EQ(tool({"install-agent", (build / "TorvaNexoryAgent").string()}), 0);
+        ASSERT_EQ(tool({"install-updater", (build / "TorvaNexoryUpdater").string(), (ts::sourceDir() / "updater" / "data").string()}), 0);
+        ASSERT_EQ(tool({"install-desktop", (build / "TorvaNexory").string(), "alice"}), 0);
+        release = ts::publishRelease(*download, newer, {{"app", build / "TorvaNexory"}, {"agent", build / "TorvaNexoryAgent"}},
+                                     "https://store.nexory.localtest/nexory/get");
+        ASSERT_EQ(release.packages.size(), 2u);
+    }
+
+    void TearDown() override {
+        for (auto& c : conversions) c.join();
+        // The programs started again by the update are this machine's: their image lies in its drive.
+        for (const auto& p : platform::processList())
+            if (platform::asciiLower(p.imagePath) == platform::asciiLower(program) && static_cast<pid_t>(p.pid) != app)
+                ::kill(static_cast<pid_t>(p.pid), SIGKILL);
+        if (app > 0) {
+            ::kill(app, SIGKILL);
+            ::waitpid(app, nullptr, 0);
+        }
+        if (display.ok()) tool({"shutdown"});
+    }
+
+    int tool(const std::vector<std::string>& arguments) {
+        platform::ChildOptions options;
+        options.program = (ts::buildDir() / "tools" / "nexory-machine").string();
+        options.arguments = arguments;
+        options.environment = {{"NEXORY_ACCOUNT", "LocalSystem"}, {"DISPLAY", display.name()}};
+        options.timeout = 60s;
+        const auto outcome = platform::runChild(options);
+        if (outcome.exitCode != 0) ADD_FAILURE() << "nexory-machine failed: " << outcome.output;
+        return outcome.exitCode;
+    }
+
+    void startApplication() {
+        app = ::fork();
+        if (app == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::setenv("NEXORY_ACCOUNT", "LocalSystem", 1);
+            ::setenv("DISPLAY", display.name().c_str(), 1);
+            const std::string machineTool = (ts::buildDir() / "tools" / "nexory-machine").string();
+            ::execl(machineTool.c_str(), machineTool.c_str(), "desktop", "alice", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    bool firstProcessEnded() {
+        if (app <= 0) return true;
+        if (::waitpid(app, nullptr, WNOHANG) != app) return false;
+        app = -1;
+        return true;
+    }
+
+    // The running copies of the installed program.
+    std::vector<std::uint32_t> programProcesses() {
+        std::vector<std::uint32_t> list;
+        for (const auto& p : platform::processList())
+            if (platform::asciiLower(p.imagePath) == platform::asciiLower(program)) list.push_back(p.pid);
+        return list;
+    }
+
+    std::string log() {
+        const auto host = machine.host(programLog);
+        return fs::exists(host) ? ts::readHostFile(host) : std::string();
+    }
+    bool logged(const std::string& text) { return log().find(text) != std::string::npos; }
+
+    std::vector<std::string> reports() {
+        std::vector<std::string> bodies;
+        for (const auto& r : store->requests())
+            if (r.path == "/api/v1/nexory/update-report") bodies.push_back(r.body);
+        return bodies;
+    }
+
+    void screenshot(const std::string& name) {
+        if (!look_tests::onPath("xwd")) return;
+        const fs::path folder = ts::buildDir() / "test-screens";
+        fs::create_directories(folder);
+        const fs::path dump = folder / ("self-update-" + name + ".xwd");
+        // A window that goes while the screen is read fails the read: read again.
+        const std::string command = "xwd -root -silent -display " + display.name() + " > '" + dump.string() + "' 2>/dev/null";
+        int attempts = 0;
+        while (std::system(command.c_str()) != 0)
+            if (++attempts == 5) return;
+        conversions.emplace_back([dump, png = folder / ("self-update-" + name + ".png")] {
+            const std::string command = "python3 '" + (ts::sourceDir() / "tools" / "xwd-to-png.py").string() + "' '" +
+                                        png.string() + "' < '" + dump.string() + "'";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+            fs::remove(dump);
+        });
+    }
+
+    ts::TempMachine machine;
+    ts::VirtualDisplay display{1920, 1080};
+    std::optional<ts::StoreDouble> store;
+    std::optional<ts::StoreDouble> download;
+    ts::PublishedRelease release;
+    pid_t app = -1;
+    std::vector<std::thread> conversions;
+};
+
+TEST_F(SelfUpdateProgramTest, ANewerVersionReplacesTheProgramAndTheAgentAndIsReportedAfterTheRelaunch) {
+    startApplication();
+    ASSERT_TRUE(eventually([&] { return logged(std::string("check: running 1.0.64, announced ") + newer); }, 30s)) << log();
+    std::this_thread::sleep_for(300ms);
+    screenshot("downloading");
+    ASSERT_TRUE(eventually([&] { return installedVersion(program) == newer; }, 60s)) << log();
+    ASSERT_TRUE(eventually([&] { return firstProcessEnded(); }, 30s)) << "the old program leaves\n" << log();
+    EXPECT_TRUE(logged("relaunch: started, ")) << log();
+
+    // The new program runs, told whom it replaced.
+    std::uint32_t relaunched = 0;
+    ASSERT_TRUE(eventually([&] {
+        for (const auto pid : programProcesses())
+            if (commandLineOf(pid).find("--after-update=") != std::string::npos) relaunched = pid;
+        return relaunched != 0;
+    }, 20s)) << log();
+
+    // It says it was updated, and brings the agent to its version.
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& body : reports())
+            if (body.find("\"stage\":\"relaunched\"") != std::string::npos &&
+                body.find("\"outcome\":\"updated\"") != std::string::npos)
+                return true;
+        return false;
+    }, 40s)) << log();
+    for (const auto& body : reports())
+        if (body.find("\"stage\":\"relaunched\"") != std::string::npos)
+            EXPECT_NE(body.find(std::string("\"components\":{\"app\":\"") + newer + "\""), std::string::npos) << body;
+    ASSERT_TRUE(eventually([&] { return installedVersion(agent) == newer; }, 60s)) << log();
+    EXPECT_TRUE(logged(std::string("check: running ") + newer + ", announced " + newer)) << log();
+    std::this_thread::sleep_for(1s);
+    screenshot("relaunched");
+    EXPECT_EQ(programProcesses().size(), 1u) << "one program, not restarted again\n" << log();
+}
+
+TEST_F(SelfUpdateProgramTest, ATamperedPackageIsRefusedAndNothingIsReplaced) {
+    ts::setUpdateFault(*download, "app", "tamper");
+    startApplication();
+    ASSERT_TRUE(eventually([&] { return logged("update: archive refused, "); }, 60s)) << log();
+    std::this_thread::sleep_for(1500ms);
+    screenshot("refused");
+    EXPECT_EQ(installedVersion(program), "1.0.64");
+    EXPECT_EQ(installedVersion(agent), "1.0.64");
+    for (const char* name : {"update.zip", "update.sig", "update.version"})
+        EXPECT_FALSE(platform::fileExists(platform::joinPath(pending, name))) << name;
+    EXPECT_FALSE(logged("relaunch: started")) << log();
+    EXPECT_FALSE(firstProcessEnded()) << "the program goes on";
+}
+
+}  // namespace
