@@ -9,6 +9,7 @@
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
 #include "app/migration/migration_attempts.h"
+#include "app/migration/restore_page.h"
 #include "app/store/settings_file.h"
 #include "platform/base/win_path.h"
 #include "app/pages/account_screens.h"
@@ -29,11 +30,13 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     PanelParts parts;
     const std::string folder = appearance::settingsFolder();
     // The pages that exist so far: the catalogue pages, the account page,
-    // the settings page and the help and support pages; the home page's slot
-    // stays empty.
+    // the settings page, the help and support pages and the restore page; the
+    // home page's slot stays empty.
     ui::installPageBlocks();
     parts.shell.pages = [](const ui::PageRequest& request, ui::Actions& actions,
                            const ui::Session& session) -> std::unique_ptr<ui::Screen> {
+        if (request.page == ui::Page::restore)
+            return std::make_unique<ui::RestorePage>(actions, session, request.argument);
         if (request.page == ui::Page::account)
             return ui::accountScreen(request.accountPage ? "migration" : request.argument, actions, session,
                                      request.hooks.theme);
