@@ -9,7 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include "app/actions/install_progress.h"
-#include "app/core/incident.h"
+#include "app/reports/incident.h"
 #include "app/install/replace/replace_model.h"
 #include "app/store/folder_verdicts.h"
 

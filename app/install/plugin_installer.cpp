@@ -386,7 +386,7 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                         formatIds.emplace_back(entry.format->id);
                         fetch.fetchList.emplace_back(entry.format, entry.artifact);
                     }
-                    const PlacementContext placement{temporary->path(), facts, &refresh};
+                    const PlacementContext placement{temporary->path(), facts, &refresh, &cancelled_};
                     ground.placement = [&placement](const plugins::PluginFormat& format, const std::string& folder,
                                                     bool viaService, bool intoFolder,
                                                     const updates::PluginBinary& binary, bool older) {

@@ -50,7 +50,7 @@ std::string placeBinary(const PlacementContext& context, const plugins::PluginFo
                         const updates::PluginBinary& binary, bool older) {
     if (viaService) {
         const std::string formatId(format.id);
-        askInstallGrant(binary, formatId, context.facts, context.refresh);
+        askInstallGrant(binary, formatId, context.facts, context.refresh, context.cancelled);
         const std::uint64_t stamp = lastResultStamp();
         const std::string pending = existingPendingFolder();
         std::vector<std::string> written;

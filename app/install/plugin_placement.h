@@ -13,6 +13,7 @@ struct PlacementContext {
     std::string temporaryFolder;  // the operation's own, for staging copies
     GrantFacts facts;
     updates::OfferRefresh* refresh = nullptr;
+    const std::atomic<bool>* cancelled = nullptr;  // the operation's cancel flag
 };
 
 // The placement's answer text ("installed <product> <version>", "rejected

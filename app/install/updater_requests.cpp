@@ -28,14 +28,16 @@ std::string diskText() { return ui::text(ui::Text::installerFailedDisk).toStdStr
 
 // Asks, and once more after starting the service when the grants folder was
 // not ready (the service's run makes it).
-GrantAnswer askStartingOnce(const grant::Grant& request) {
-    GrantAnswer answer = askGrant(request);
+GrantAnswer askStartingOnce(const grant::Grant& request, const std::atomic<bool>* cancelled = nullptr) {
+    GrantAnswer answer = askGrant(request, cancelled);
     if (answer == GrantAnswer::notReady) {
         (void)startUpdaterService();
-        answer = askGrant(request);
+        answer = askGrant(request, cancelled);
     }
     return answer;
 }
+
+bool isSet(const std::atomic<bool>* flag) { return flag != nullptr && flag->load(); }
 
 std::string temporaryRequestName() {
     static std::uint32_t counter = 0;
@@ -63,13 +65,14 @@ GrantAnswer grantAnswerOf(int status, const std::string& code) {
     }
 }
 
-GrantAnswer askGrant(const grant::Grant& request) {
+GrantAnswer askGrant(const grant::Grant& request, const std::atomic<bool>* cancelled) {
+    if (isSet(cancelled)) return GrantAnswer::failed;
     grant::Grant sent = request;
     sent.issued = 1;
     const std::string text = grantText(sent);
     std::vector<std::uint8_t> payload(text.begin(), text.end());
     Reply reply = grantAgent() ? grantAgent()(std::move(payload))
-                               : agentRequest(MessageType::deliveryGrant, std::move(payload), grantTimeoutMs);
+                               : agentRequest(MessageType::deliveryGrant, std::move(payload), grantTimeoutMs, cancelled);
     const GrantAnswer answer = grantAnswerOf(static_cast<int>(reply.status), reply.code);
     tvrc::wipeBytes(reply.payload);
     return answer;
@@ -93,14 +96,17 @@ grant::Grant installGrantOf(const updates::PluginBinary& binary, const std::stri
 }
 
 void askInstallGrant(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts,
-                     updates::OfferRefresh* refresh) {
+                     updates::OfferRefresh* refresh, const std::atomic<bool>* cancelled) {
     const grant::Grant request = installGrantOf(binary, format, facts);
-    GrantAnswer answer = askStartingOnce(request);
+    GrantAnswer answer = askStartingOnce(request, cancelled);
     if (answer == GrantAnswer::refused && refresh != nullptr && !refresh->tried && refresh->refresh) {
         refresh->tried = true;
-        answer = refresh->refresh(facts.productId) && askGrant(request) == GrantAnswer::granted ? GrantAnswer::granted
-                                                                                               : GrantAnswer::refused;
+        answer = refresh->refresh(facts.productId) && askGrant(request, cancelled) == GrantAnswer::granted
+                     ? GrantAnswer::granted
+                     : GrantAnswer::refused;
     }
+    // Closing or signing out does not wait for the hand-over to begin.
+    if (isSet(cancelled)) throw std::runtime_error(ui::text(ui::Text::installerCancelled).toStdString());
     // Without a grant for another reason the request still goes; the
     // service answers it.
     if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) throw GrantRefused();

@@ -3,6 +3,7 @@
 // from the agent for each request, the request files in the pending folder,
 // their answers, and the question put to the service before anything moves.
 // Blocks the plug-in operation's thread that calls it.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,16 +51,18 @@ std::function<Reply(std::vector<std::uint8_t> payload)>& grantAgent();
 // The request text of a grant, with issued as given.
 std::string grantText(const updates::grant::Grant& grant);
 // Asks the agent for the grant (issued 1: the agent stamps its own time).
-GrantAnswer askGrant(const updates::grant::Grant& grant);
+// A set cancel flag ends the wait for the agent at once (failed).
+GrantAnswer askGrant(const updates::grant::Grant& grant, const std::atomic<bool>* cancelled = nullptr);
 // The agent's reply mapped to an answer.
 GrantAnswer grantAnswerOf(int status, const std::string& code);
 
 // The install grant asked for a binary of a format.
 updates::grant::Grant installGrantOf(const updates::PluginBinary& binary, const std::string& format,
                                      const GrantFacts& facts);
-// Throws GrantRefused when the install grant is refused or denied.
+// Throws GrantRefused when the install grant is refused or denied, the
+// cancel text when the operation was cancelled meanwhile.
 void askInstallGrant(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts,
-                     updates::OfferRefresh* refresh);
+                     updates::OfferRefresh* refresh, const std::atomic<bool>* cancelled = nullptr);
 
 // "install-<format>-<file name>" in the pending folder, holding the binary:
 // earlier install requests of the format go first; written under a

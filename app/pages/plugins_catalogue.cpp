@@ -8,6 +8,7 @@
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
 #include "app/pages/card_buttons.h"
+#include "app/pages/home_page.h"
 #include "app/pages/catalogue_rules.h"
 #include "app/pages/creator_blocks.h"
 #include "app/pages/page_fonts.h"
@@ -38,6 +39,7 @@ void resetPublicPageState() {
     catalogueViewState(true) = {};
     ProductHeaderBlock::openDetails(true) = {};
     ProductHeaderBlock::formatChoices(true).clear();
+    resetHomePublicView();
 }
 
 juce::String categoryText(const ProductState& product) { return product.field("category"); }

@@ -5,6 +5,7 @@
 #include "app/core/service_hooks.h"
 #include "app/core/settings_hooks.h"
 #include "app/core/window_placement.h"
+#include "app/diagnostic/client_advice.h"
 #include "app/look/appearance_document.h"
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
@@ -14,11 +15,14 @@
 #include "platform/base/win_path.h"
 #include "app/pages/account_screens.h"
 #include "app/pages/catalogue_screens.h"
+#include "app/pages/home_page.h"
 #include "app/pages/layout_blocks.h"
 #include "app/panel/nexory_panel.h"
 #include "app/program/support_parts.h"
+#include "app/reports/help_loop.h"
 #include "app/reports/incident.h"
 #include "app/reports/incident_checks.h"
+#include "app/reports/incident_sender.h"
 #include "app/reports/usage_hooks.h"
 #include "app/reports/usage_question_screen.h"
 #include "app/support/inbox_engine.h"
@@ -29,12 +33,14 @@ namespace torva::nexory {
 std::unique_ptr<ui::WindowContent> makeMainPanel() {
     PanelParts parts;
     const std::string folder = appearance::settingsFolder();
-    // The pages that exist so far: the catalogue pages, the account page,
-    // the settings page, the help and support pages and the restore page; the
-    // home page's slot stays empty.
+    // The pages that exist so far: home, the catalogue pages, the account
+    // page, the settings page, the help and support pages and the restore page.
     ui::installPageBlocks();
+    // The home page's motion rests while another program is in front.
+    ui::windowInFrontHook() = [] { return juce::Process::isForegroundProcess(); };
     parts.shell.pages = [](const ui::PageRequest& request, ui::Actions& actions,
                            const ui::Session& session) -> std::unique_ptr<ui::Screen> {
+        if (request.page == ui::Page::home) return std::make_unique<ui::HomePage>(actions, session);
         if (request.page == ui::Page::restore)
             return std::make_unique<ui::RestorePage>(actions, session, request.argument);
         if (request.page == ui::Page::account)
@@ -90,6 +96,14 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     };
     parts.shell.services.usageInstalled = [](const InstallProgress& progress) {
         if (auto& hook = usage::installHook()) hook(progress.subject);
+    };
+    // The help loop's memory lives with the shell that holds this check.
+    parts.shell.services.adviceCheck = [loop = std::make_shared<incidents::HelpLoopState>()](
+                                           const diagnostic::Findings& findings) {
+        std::vector<incidents::AdviceShown> shown;
+        for (const auto& item : findings.clientAdvice)
+            shown.push_back({diagnostic::clientAdviceName(item.code), item.productId, item.format, item.cause});
+        incidents::helpLoopCheck(*loop, shown, findings.incomplete, incidents::utcNow());
     };
     // The covers come from the catalogue's picture loader once the program has one.
     parts.shell.usageQuestion = [](std::vector<ui::UsageQuestionPlugin> plugins, std::shared_ptr<ui::CatalogueImages>,

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/incident.h"
+#include "app/reports/incident.h"
 #include "app/store/migration_snapshot.h"
 
 namespace torva::nexory::ui {

@@ -142,8 +142,11 @@ TEST_F(PluginsSection, StopsAtTheDeadlineAndStillPublishesNames) {
     EXPECT_TRUE(env.ownNamesReady.load());
 }
 
+// One moment for the whole test, so that two stamps of one day never fall
+// either side of a second.
 std::string stamp(int daysAgo) {
-    const std::time_t at = std::time(nullptr) - static_cast<std::time_t>(daysAgo) * 86400;
+    static const std::time_t now = std::time(nullptr);
+    const std::time_t at = now - static_cast<std::time_t>(daysAgo) * 86400;
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", std::gmtime(&at));
     return text;

@@ -285,7 +285,9 @@ TEST_F(DeliveryDownload, TheSampleCataloguesArchivesPassEveryCheck) {
             }
         }
     }
-    EXPECT_EQ(checked, 16);  // every artifact of the sample catalogue
+    // Every archive made for the catalogue was downloaded and checked.
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(checked, digests.getDynamicObject()->getProperties().size());
 }
 
 }  // namespace

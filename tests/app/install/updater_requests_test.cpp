@@ -233,6 +233,22 @@ TEST_F(ServiceRoad, RefusedGrantsAndAGrantsFolderNotReady) {
     EXPECT_EQ(lastResultStamp(), stamp);
 }
 
+TEST_F(ServiceRoad, ACancelledOperationDoesNotWaitForTheAgent) {
+    const updates::PluginBinary binary{"Foo.vst3", {1, 2, 3}};
+    const std::atomic<bool> cancelled{true};
+    replies = {{ReplyStatus::ok, ""}};
+    EXPECT_EQ(askGrant(installGrantOf(binary, "vst3", {}), &cancelled), GrantAnswer::failed);
+    try {
+        askInstallGrant(binary, "vst3", {}, nullptr, &cancelled);
+        ADD_FAILURE() << "went on";
+    } catch (const GrantRefused&) {
+        ADD_FAILURE() << "refused instead of cancelled";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Installation annulée. Aucun plugin remplacé.");
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(ServiceRoad, NoServiceIsAMissingPart) {
     ASSERT_EQ(platform::createFolders(pendingFolder), 0u);
     try {

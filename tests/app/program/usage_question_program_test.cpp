@@ -195,7 +195,10 @@ TEST_F(UsageQuestionProgramTest, AskedOnceSignedInAndEscapeKeepsANo) {
     ASSERT_TRUE(eventually([&] { return !mainWindow().empty(); })) << "the main window appears";
     ts::focusNewestWindow(display.name(), windowName);
     ASSERT_EQ(geometry()[2], 504) << "the first start's language card";
-    click(252, 306);  // English
+    // English. A card still being laid out when the first click comes
+    // (the agent's first answer rebuilds it) lets that click go: press again.
+    click(252, 306);
+    if (!eventually([&] { return geometry()[2] >= 1100; }, 4s)) click(252, 306);
     ASSERT_TRUE(eventually([&] { return geometry()[2] >= 1100; }));
     const auto chooser = geometry();
     click(chooser[2] * 3 / 4, chooser[3] / 2);  // dark
