@@ -10,6 +10,7 @@
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
 #include "app/migration/migration_attempts.h"
+#include "app/migration/migration_screen.h"
 #include "app/migration/restore_page.h"
 #include "app/store/settings_file.h"
 #include "platform/base/win_path.h"
@@ -53,6 +54,11 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     parts.inbox = inbox::engineHolder().get();
     parts.shell.settingsFolder = folder;
     parts.shell.migrationEngine = [](migration::Host host) { return migration::makeEngine(std::move(host)); };
+    parts.shell.migrationView = [](const ui::Session& session, ui::MigrationColumn::Calls calls,
+                                   std::function<void()> finished,
+                                   std::function<void()> cross) -> std::unique_ptr<ui::MigrationView> {
+        return std::make_unique<ui::MigrationScreen>(session, std::move(calls), std::move(finished), std::move(cross));
+    };
     parts.shell.services.migrationJournal = [](const std::string& settings) {
         return settingsfile::read(platform::joinPath(settings, "migration.json"), migration::journalFileLimit);
     };

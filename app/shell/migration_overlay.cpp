@@ -217,7 +217,9 @@ void Shell::updateMigrationView() {
             if (!snapshot.restored.empty() || skipped)
                 mode = 1;
         }
-        migrationView->show(snapshot, mode, false, false);
+        const bool retried = mode == 1 && !parts.settingsFolder.empty() && parts.services.migrationJournal &&
+                             retryAfterRestore(snapshot, parts.services.migrationJournal(parts.settingsFolder));
+        migrationView->show(snapshot, mode, retried, mode == 0 && canSkipMigration());
         closeMenu();
         migrationView->setVisible(true);
         migrationView->toFront(false);
