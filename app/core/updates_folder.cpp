@@ -19,7 +19,14 @@ std::string updatesFolder() {
     return folder.empty() ? std::string() : platform::joinPath(folder, names::updatesFolderName);
 }
 
+std::function<std::string()>& programFolderHook() {
+    static std::function<std::string()> hook;
+    return hook;
+}
+
 std::string runningProgramFolder() {
+    if (const auto& hook = programFolderHook())
+        if (std::string folder = hook(); !folder.empty()) return folder;
     const std::string program = platform::ownProgramPath();
     if (!platform::parseWinPath(program).path) return {};
     return platform::parentPath(program);

@@ -3,6 +3,7 @@
 // application uses it: the "pending" folder it drops requests and packages
 // into, and the answer lines the updater leaves in "last-result.txt".
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace torva::nexory {
 // The folder of the running program (Windows form); empty when the program
 // does not run from a Windows path.
 std::string runningProgramFolder();
+// When set and it answers a folder, that folder stands for the running
+// program's (tests put an installed system's folder here).
+std::function<std::string()>& programFolderHook();
 
 // "<program folder>\Updates"; empty when the program folder is unknown.
 std::string updatesFolder();

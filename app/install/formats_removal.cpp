@@ -60,7 +60,7 @@ struct Run {
     }
 
     void servicePass(const std::vector<Noted>& noted) {
-        const std::uint64_t stamp = answersStamp();
+        const std::uint64_t stamp = lastResultStamp();
         std::vector<std::string> names, written;
         for (const auto& item : noted) {
             names.push_back(item.name);

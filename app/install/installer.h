@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include "app/actions/install_progress.h"
+#include "app/install/replace/replace_model.h"
 #include "app/store/folder_settings.h"
 #include "app/store/format_settings.h"
 
@@ -36,6 +37,11 @@ public:
     virtual bool remove(const juce::String& productId) = 0;
     virtual bool removeFormats(const formats::PerProduct& unwanted) = 0;
     virtual InstallProgress progress() = 0;
+    // What an install would do, changing nothing, and the outcome of the
+    // last finished operation. An installer that keeps no outcome answers
+    // "not done" at the stage "internal".
+    virtual replace::Outcome look(const juce::var& delivery, const Options& options);
+    virtual replace::Outcome lastOutcome();
     // Sets the cancel flag; returns its former value.
     virtual bool cancel() = 0;
 
@@ -47,5 +53,13 @@ public:
     virtual formats::PerProduct takeAddedFormats() = 0;
     virtual void setFilesOrigin(const juce::String& origin) = 0;
 };
+
+inline replace::Outcome Installer::look(const juce::var&, const Options&) {
+    replace::Outcome outcome;
+    outcome.step.cause = "internal";
+    return outcome;
+}
+
+inline replace::Outcome Installer::lastOutcome() { return look({}, {}); }
 
 }  // namespace torva::nexory

@@ -51,7 +51,7 @@ std::string placeBinary(const PlacementContext& context, const plugins::PluginFo
     if (viaService) {
         const std::string formatId(format.id);
         askInstallGrant(binary, formatId, context.facts, context.refresh, context.cancelled);
-        const std::uint64_t stamp = answersStamp();
+        const std::uint64_t stamp = lastResultStamp();
         const std::string pending = existingPendingFolder();
         std::vector<std::string> written;
         writeInstallRequest(binary, pending, formatId, written);

@@ -56,7 +56,7 @@ void servicePass(Passes& passes) {
     }
     if (listed.empty()) return;
 
-    const std::uint64_t stamp = answersStamp();
+    const std::uint64_t stamp = lastResultStamp();
     std::vector<std::string> names;
     if (passes.formats.isEmpty())
         names.push_back("remove-" + passes.productId);

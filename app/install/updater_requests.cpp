@@ -158,7 +158,7 @@ std::vector<std::string> askUpdater(const std::string& name, const std::vector<s
         return answers;
     }
 
-    const std::uint64_t stamp = answersStamp();
+    const std::uint64_t stamp = lastResultStamp();
     const std::string pending = existingPendingFolder();
     const std::string path = platform::joinPath(pending, request.name);
     if (platform::writeFileReplacing(path, "", ".writing") != platform::winerr::success)
@@ -205,7 +205,7 @@ ServiceSeen askServiceBeforeMoves(bool ask) {
 }
 
 bool updaterTooOld() {
-    const std::string folder = serviceUpdatesFolder();
+    const std::string folder = updatesFolder();
     if (folder.empty()) return false;
     const auto version =
         updates::readFileVersion(platform::joinPath(platform::parentPath(folder), names::updaterProgram));

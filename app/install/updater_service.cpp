@@ -18,24 +18,12 @@ namespace svc = platform::svc;
 constexpr auto pollPause = std::chrono::milliseconds(200);
 constexpr std::uint32_t serviceSpecificError = 1066;
 
-std::string programFolder() {
-    const UpdaterSeams& seams = updaterSeams();
-    if (!seams.programFolder.empty()) return seams.programFolder;
-    const std::string own = platform::ownProgramPath();
-    return own.empty() ? std::string() : platform::parentPath(own);
-}
-
 void pause() {
     const UpdaterSeams& seams = updaterSeams();
     if (seams.pause)
         seams.pause(pollPause);
     else
         std::this_thread::sleep_for(pollPause);
-}
-
-std::string answersFile() {
-    const std::string folder = serviceUpdatesFolder();
-    return folder.empty() ? std::string() : platform::joinPath(folder, "last-result.txt");
 }
 
 void store(std::uint32_t* place, std::uint32_t value) {
@@ -46,19 +34,20 @@ void store(std::uint32_t* place, std::uint32_t value) {
 
 UpdaterSeams& updaterSeams() {
     static UpdaterSeams seams;
+    // The program folder of the seams is the one the Updates folder lies in.
+    static const bool hooked = [] {
+        programFolderHook() = [] { return updaterSeams().programFolder; };
+        return true;
+    }();
+    (void)hooked;
     return seams;
 }
 
 std::string missingPartText() { return ui::text(ui::Text::installerServiceMissing).toStdString(); }
 std::string tooLongText() { return ui::text(ui::Text::installerTooLong).toStdString(); }
 
-std::string serviceUpdatesFolder() {
-    const std::string folder = programFolder();
-    return folder.empty() ? std::string() : platform::joinPath(folder, names::updatesFolderName);
-}
-
 std::string pendingFolderPath() {
-    const std::string folder = serviceUpdatesFolder();
+    const std::string folder = updatesFolder();
     return folder.empty() ? std::string() : platform::joinPath(folder, names::pendingFolderName);
 }
 
@@ -114,36 +103,9 @@ void ensureUpdaterRan() {
     if (ran != 0) throw std::runtime_error(missingPartText());
 }
 
-std::uint64_t answersStamp() {
-    const std::string file = answersFile();
-    if (file.empty()) return 0;
-    const auto info = platform::fileInfo(file);
-    return info ? info->lastWriteTime : 0;
-}
-
-std::vector<std::string> readAnswers() {
-    std::vector<std::string> lines;
-    const std::string file = answersFile();
-    if (file.empty()) return lines;
-    // The service writes a few lines; more than this is no answers file.
-    const auto text = platform::readFile(file, 4u << 20);
-    if (!text) return lines;
-    const auto& bytes = *text;
-    std::size_t at = 0;
-    while (lines.size() < answerLinesTaken && at < bytes.size()) {
-        std::size_t end = at;
-        while (end < bytes.size() && bytes[end] != '\n') ++end;
-        std::string line(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(end));
-        at = end + 1;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty() && line.size() <= answerLineLimit) lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
 std::vector<std::string> readAnswersIfChanged(std::uint64_t stamp) {
-    if (answersStamp() == stamp) return {};
-    return readAnswers();
+    if (lastResultStamp() == stamp) return {};
+    return readLastResult();
 }
 
 std::string answerOf(const std::vector<std::string>& lines, const std::string& id) {

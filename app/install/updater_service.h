@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/updates_folder.h"
+
 namespace torva::nexory {
 
 // What tests replace: the program folder (empty: that of this program) and
@@ -22,8 +24,7 @@ inline constexpr int servicePolls = 600;  // 200 ms apart: two minutes
 inline constexpr std::size_t answerLineLimit = 511;
 inline constexpr std::size_t answerLinesTaken = 256;
 
-// "<program folder>\Updates", "...\Updates\pending"; empty when unknown.
-std::string serviceUpdatesFolder();
+// "...\Updates\pending"; empty when unknown.
 std::string pendingFolderPath();
 // The pending folder; throws the missing-part text unless it is a folder.
 std::string existingPendingFolder();
@@ -36,11 +37,6 @@ int startUpdaterService(std::uint32_t* lastError = nullptr, std::uint32_t* exitC
 // text on 1 or 2.
 void ensureUpdaterRan();
 
-// The answers file's last-write time; 0 when unknown.
-std::uint64_t answersStamp();
-// At most 256 lines of at most 511 bytes, trailing CR and spaces removed,
-// empty lines dropped.
-std::vector<std::string> readAnswers();
 std::vector<std::string> readAnswersIfChanged(std::uint64_t stamp);
 // The text after "<id> " in the first line that starts so; empty when none.
 std::string answerOf(const std::vector<std::string>& lines, const std::string& id);

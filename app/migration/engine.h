@@ -3,6 +3,7 @@
 // editions to the current ones on a job thread of its own and publishes a
 // snapshot of where it stands.
 #include <functional>
+#include <memory>
 
 #include <juce_core/juce_core.h>
 
@@ -16,9 +17,13 @@ class Inventory;
 
 namespace torva::nexory::migration {
 
-// Why a former edition is put back, in the journal as its number.
-enum class RestoreReason { fromSupport = 0, fromRestorePage = 1 };
+// Why a former edition is put back; the journal keeps its word.
+enum class RestoreReason { sound = 0, crash = 1, missing = 2, project = 3, other = 4 };
+// refused: nothing of the product can be put back.
 enum class RestoreResult { started = 0, refused = 1, busy = 2 };
+
+// "sound", "crash", "missing", "project", "other".
+const char* reasonWord(RestoreReason reason);
 
 // What the engine may ask of the application, from its job thread.
 struct Host {
@@ -29,7 +34,7 @@ struct Host {
     Inventory* inventory = nullptr;
     std::function<folders::Settings()> folders;
     std::function<bool()> dawBusy;
-    juce::String dataFolder;
+    juce::String dataFolder;  // the settings folder: migration.json and migration-attempts.json
 };
 
 class Engine {
@@ -48,5 +53,9 @@ public:
     virtual void retry(bool replace) = 0;
     virtual Snapshot snapshot() = 0;
 };
+
+// The engine over this computer's folders, the updater service and the
+// installer of the host.
+std::unique_ptr<Engine> makeEngine(Host host);
 
 }  // namespace torva::nexory::migration

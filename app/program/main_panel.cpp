@@ -12,6 +12,11 @@
 #include "app/look/appearance_document.h"
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
+#include "app/migration/migration_attempts.h"
+#include "app/migration/migration_screen.h"
+#include "app/migration/restore_page.h"
+#include "app/store/settings_file.h"
+#include "platform/base/win_path.h"
 #include "app/pages/account_screens.h"
 #include "app/pages/catalogue_screens.h"
 #include "app/pages/home_page.h"
@@ -33,13 +38,15 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     PanelParts parts;
     const std::string folder = appearance::settingsFolder();
     // The pages that exist so far: home, the catalogue pages, the account
-    // page, the settings page and the help and support pages.
+    // page, the settings page, the help and support pages and the restore page.
     ui::installPageBlocks();
     // The home page's motion rests while another program is in front.
     ui::windowInFrontHook() = [] { return juce::Process::isForegroundProcess(); };
     parts.shell.pages = [](const ui::PageRequest& request, ui::Actions& actions,
                            const ui::Session& session) -> std::unique_ptr<ui::Screen> {
         if (request.page == ui::Page::home) return std::make_unique<ui::HomePage>(actions, session);
+        if (request.page == ui::Page::restore)
+            return std::make_unique<ui::RestorePage>(actions, session, request.argument);
         if (request.page == ui::Page::account)
             return ui::accountScreen(request.accountPage ? "migration" : request.argument, actions, session,
                                      request.hooks.theme);
@@ -69,6 +76,18 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
         queueOutcomeSummary(progress, redoneAfterDaw, facts);
     };
     parts.shell.settingsFolder = folder;
+    parts.shell.migrationEngine = [](migration::Host host) { return migration::makeEngine(std::move(host)); };
+    parts.shell.migrationView = [](const ui::Session& session, ui::MigrationColumn::Calls calls,
+                                   std::function<void()> finished,
+                                   std::function<void()> cross) -> std::unique_ptr<ui::MigrationView> {
+        return std::make_unique<ui::MigrationScreen>(session, std::move(calls), std::move(finished), std::move(cross));
+    };
+    parts.shell.services.migrationJournal = [](const std::string& settings) {
+        return settingsfile::read(platform::joinPath(settings, "migration.json"), migration::journalFileLimit);
+    };
+    parts.shell.services.migratedProducts = [](const std::string& settings) {
+        return migration::migratedProducts(migration::readJournal(settings), migration::loadAttempts(settings));
+    };
     parts.shell.filesOrigin = appsettings::downloadOrigin;
     parts.settingsFolder = folder;
     parts.startAgentService = [] { return startAgentService(); };

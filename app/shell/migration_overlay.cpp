@@ -10,6 +10,8 @@
 #include "app/look/actions_menu.h"
 #include "app/look/controls.h"
 #include "app/look/text_lookup.h"
+#include "app/migration/migration_attempts.h"
+#include "app/shell/migration_trace.h"
 #include "app/store/builds.h"
 #include "platform/base/win_path.h"
 
@@ -215,7 +217,9 @@ void Shell::updateMigrationView() {
             if (!snapshot.restored.empty() || skipped)
                 mode = 1;
         }
-        migrationView->show(snapshot, mode, false, false);
+        const bool retried = mode == 1 && !parts.settingsFolder.empty() && parts.services.migrationJournal &&
+                             retryAfterRestore(snapshot, parts.services.migrationJournal(parts.settingsFolder));
+        migrationView->show(snapshot, mode, retried, mode == 0 && canSkipMigration());
         closeMenu();
         migrationView->setVisible(true);
         migrationView->toFront(false);
@@ -232,11 +236,18 @@ void Shell::migrationTick() {
     if (migrationEngine == nullptr)
         return;
     auto snapshot = migrationEngine->snapshot();
-    const bool changed = snapshot.state != session.migration.state || snapshot.cause != session.migration.cause;
+    const bool changed = snapshot.revision != session.migration.revision || snapshot.state != session.migration.state ||
+                         snapshot.cause != session.migration.cause;
     if (!changed && migrationTicked)
         return;
+    const int formerState = session.migration.state;
+    const bool firstTick = !migrationTicked;
     migrationTicked = true;
     session.migration = std::move(snapshot);
+    if (session.migration.state != formerState || (firstTick && session.migration.state != 0)) {
+        migrationOutcome(session.migration, parts.services.usageOutcome);
+        migrationTrace(session.migration, migrationBetas, parts.settingsFolder, now());
+    }
     if (migrationHasSomethingToShow() && !migrationClosed)
         migrationShown = true;
     updateMigrationView();
@@ -294,7 +305,33 @@ void Shell::startMigrationEngine() {
     migrationTickSoon();
 }
 
+bool Shell::canSkipMigration() const {
+    if (migrationEngine == nullptr || session.migration.state != 7)
+        return false;
+    for (const auto& step : session.migration.steps)
+        if (step.state == migration::StepState::running)
+            return false;
+    return migration::pendingAside(parts.settingsFolder) == 0;
+}
+
 void Shell::skipMigration() {
+    if (migrationView == nullptr || !migrationShown || session.migration.busy())
+        return;
+    if (!canSkipMigration()) {
+        updateMigrationView();
+        return;
+    }
+    {
+        const juce::String line = "Harbelle Nexory: migration left without migrating (phase " +
+                                  juce::String(migration::stateName(session.migration.state)) + ", failure " +
+                                  migration::stageName(session.migration.failureStage) + ", failures in a row " +
+                                  juce::String(session.migration.failuresInARow) + "); back at the next launch";
+        if (const auto& migrationLog = migrationLogHook())
+            migrationLog(line);
+        else
+            log(line);
+        writeGesture("migration", "migration-screen", {}, "", "skipped", line);
+    }
     migrationShown = false;
     migrationAside = false;
     migrationClosed = true;

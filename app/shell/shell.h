@@ -227,6 +227,8 @@ public:
     void migrationTickSoon();
     void startMigrationEngine();
     void skipMigration();
+    // After a failed migration with nothing half done, the screen may be left.
+    bool canSkipMigration() const;
     // The migration screen's cross and Escape.
     void closeMigrationCard();
     bool migrationWanted() const { return migrationShown; }

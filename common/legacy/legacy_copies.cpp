@@ -9,7 +9,7 @@
 #include "common/legacy/legacy_probes.h"
 #include "common/legacy/legacy_store.h"
 #include "common/legacy/legacy_tables.h"
-#include "common/legacy/internal/legacy_text_files.h"
+#include "common/legacy/legacy_text_files.h"
 #include "common/plugin_engine/plugin_engine.h"
 
 namespace torva::nexory::legacywin {

@@ -3,6 +3,7 @@
 #include "platform/base/machine.h"
 #include "platform/registry/registry.h"
 #include "platform/base/win_path.h"
+#include "platform/files/files.h"
 #include "common/legacy/legacy_tables.h"
 #include "common/plugin_engine/plugin_engine.h"
 #include "common/plugin_engine/plugin_places.h"
@@ -54,6 +55,21 @@ Places servicePlaces(std::string_view removedFolder, const plugins::EngineSeams&
     places.isProtected = [](std::string_view folder) { return plugins::isProtectedPlace(folder); };
     places.isAdminOnly = [](std::string_view folder) { return plugins::isAdminOnly(folder); };
     places.store = removedFolder.empty() ? std::string() : platform::joinPath(removedFolder, "legacy");
+    places.knownRelease = [](std::string_view productId, std::string_view formatId, std::string_view sha256) {
+        return isKnownRelease(productId, formatId, sha256);
+    };
+    places.formatPlaces = [](std::string_view formatId) { return defaultFormatPlaces(formatId); };
+    places.engine = engine;
+    return places;
+}
+
+Places userPlaces(std::string_view folder, std::string_view store, const plugins::EngineSeams& engine) {
+    Places places;
+    places.mode = userView;
+    places.usualFolder = [folder = std::string(folder)](std::string_view) { return folder; };
+    places.isProtected = [](std::string_view place) { return !plugins::isProtectedPlace(place); };
+    places.isAdminOnly = [](std::string_view place) { return platform::folderExists(place); };
+    places.store = std::string(store);
     places.knownRelease = [](std::string_view productId, std::string_view formatId, std::string_view sha256) {
         return isKnownRelease(productId, formatId, sha256);
     };

@@ -38,6 +38,11 @@ struct Places {
 // (empty when the path is empty), with the engine seams of the run.
 Places servicePlaces(std::string_view removedFolder, const plugins::EngineSeams& engine);
 
+// The view of the user's own account over one folder: every format lies in
+// `folder`, which may not be a protected computer folder; the store is any
+// plain folder (no link).
+Places userPlaces(std::string_view folder, std::string_view store, const plugins::EngineSeams& engine);
+
 // Appends (label, folder) when the folder is not empty.
 void addPlace(LabelledFolders& list, std::string_view label, std::string folder);
 

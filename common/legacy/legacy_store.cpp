@@ -7,7 +7,7 @@
 #include "platform/base/win_path.h"
 #include "common/legacy/legacy_probes.h"
 #include "common/legacy/legacy_tables.h"
-#include "common/legacy/internal/legacy_text_files.h"
+#include "common/legacy/legacy_text_files.h"
 
 namespace torva::nexory::legacywin {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/legacy/internal/legacy_text_files.h"
+#include "common/legacy/legacy_text_files.h"
 
 #include <cstdint>
 

@@ -108,7 +108,7 @@ private:
 TEST_F(ServiceRoad, AnswersAreReadOnlyFromARewrittenFile) {
     answersFile("install-vst3x other\r\ninstall-vst3 \n\ninstall-vst3 installed Foo 1.0  \r\n" + std::string(512, 'x') +
                 "\ninstall-vst3 second\n");
-    const auto lines = readAnswers();
+    const auto lines = readLastResult();
     EXPECT_EQ(lines, (std::vector<std::string>{"install-vst3x other", "install-vst3", "install-vst3 installed Foo 1.0",
                                                "install-vst3 second"}));
     EXPECT_EQ(answerOf(lines, "install-vst3"), "installed Foo 1.0");
@@ -117,9 +117,9 @@ TEST_F(ServiceRoad, AnswersAreReadOnlyFromARewrittenFile) {
     std::string many;
     for (int i = 0; i < 300; ++i) many += "line-" + std::to_string(i) + " x\n";
     answersFile(many);
-    EXPECT_EQ(readAnswers().size(), 256u);
+    EXPECT_EQ(readLastResult().size(), 256u);
     // A file unchanged since the stamp is not read at all.
-    const std::uint64_t stamp = answersStamp();
+    const std::uint64_t stamp = lastResultStamp();
     EXPECT_NE(stamp, 0u);
     EXPECT_TRUE(readAnswersIfChanged(stamp).empty());
 }
@@ -228,9 +228,9 @@ TEST_F(ServiceRoad, RefusedGrantsAndAGrantsFolderNotReady) {
 
     // A refused legacy grant writes nothing and starts nothing.
     replies = {{ReplyStatus::denied, "NEXORY_NOT_RECOGNISED"}};
-    const std::uint64_t stamp = answersStamp();
+    const std::uint64_t stamp = lastResultStamp();
     EXPECT_EQ(askUpdater("legacy-purge", {"legacy-level"}), (std::vector<std::string>{"denied", ""}));
-    EXPECT_EQ(answersStamp(), stamp);
+    EXPECT_EQ(lastResultStamp(), stamp);
 }
 
 TEST_F(ServiceRoad, ACancelledOperationDoesNotWaitForTheAgent) {

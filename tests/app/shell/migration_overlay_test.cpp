@@ -10,13 +10,13 @@ namespace {
 TEST(MigrationOverlay, RestoreWithoutAnEngineIsRefusedUnrecorded) {
     ShellRig rig;  // no account yet: no engine
     Gestures gestures;
-    EXPECT_EQ(rig.shell->actions.restore("a", migration::RestoreReason::fromSupport),
+    EXPECT_EQ(rig.shell->actions.restore("a", migration::RestoreReason::sound),
               migration::RestoreResult::refused);
     EXPECT_TRUE(gestures.written.empty());
 
     rig.take(threeProducts(0));
     rig.engine->restoreAnswer = migration::RestoreResult::busy;
-    EXPECT_EQ(rig.shell->actions.restore("a", migration::RestoreReason::fromRestorePage),
+    EXPECT_EQ(rig.shell->actions.restore("a", migration::RestoreReason::crash),
               migration::RestoreResult::busy);
     ASSERT_EQ(gestures.written.size(), 1u);
     EXPECT_EQ(gestures.written[0].kind, "restore");

@@ -1,7 +1,7 @@
 // The legacy store: entry stamps, entries, the index, the purge and its
 // list, refusals, and the small text files.
 #include "tests/common/legacy/legacy_test_support.h"
-#include "common/legacy/internal/legacy_text_files.h"
+#include "common/legacy/legacy_text_files.h"
 
 namespace legacy_testing {
 namespace {

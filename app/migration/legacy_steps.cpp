@@ -1,0 +1,255 @@
+#include "app/migration/legacy_steps.h"
+
+#include <mutex>
+
+#include "app/core/program_log.h"
+#include "app/install/updater_requests.h"
+#include "app/install/updater_service.h"
+#include "common/legacy/legacy_text_files.h"
+#include "common/legacy/legacy_copies.h"
+#include "common/legacy/legacy_probes.h"
+#include "common/legacy/legacy_store.h"
+#include "common/legacy/legacy_tables.h"
+#include "common/plugin_engine/plugin_places.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+
+namespace torva::nexory::migration {
+namespace {
+
+std::string pendingOf(const Roots& roots) {
+    return roots.updatesFolder.empty() ? std::string() : platform::joinPath(roots.updatesFolder, "pending");
+}
+
+std::string firstWord(const std::string& answer) { return answer.substr(0, answer.find(' ')); }
+
+bool isFolderNotLink(const std::string& path) {
+    return !path.empty() && platform::entryKind(path) == platform::EntryKind::folder;
+}
+
+bool sameRecord(const Record& a, const Record& b) {
+    return a.identity == b.identity && a.format == b.format && a.where == b.where && a.state == b.state &&
+           a.stamp == b.stamp && a.at == b.at && a.path == b.path;
+}
+
+// The file at the record's own place carries the maker's identity section.
+bool currentInPlace(const Record& record) {
+    std::string place;
+    const auto* product = legacywin::productById(record.identity.toStdString());
+    const auto* format = legacywin::formatRow(record.format.toStdString());
+    if (format == nullptr) return false;
+    if (record.operation.isNotEmpty()) {
+        place = record.path.toStdString();
+    } else if (record.where == "computer" && product != nullptr) {
+        const std::string usual = plugins::usualFolders(format->id);
+        if (!usual.empty()) place = platform::joinPath(usual, legacywin::fileNameFor(*product, *format));
+    }
+    if (place.empty()) return false;
+    std::string binary = place;
+    if (platform::entryKind(place) == platform::EntryKind::folder) {
+        const std::string name = platform::lastPart(place);
+        const std::string inner = format->id == "vst3" ? "x86_64-win" : format->id == "aax" ? "x64" : "";
+        if (inner.empty()) return false;
+        binary = platform::joinPath(platform::joinPath(platform::joinPath(place, "Contents"), inner), name);
+    }
+    return legacywin::probeImage(binary).hasIdentitySection;
+}
+
+// Moves a copy of the account's reserve back; across volumes by copying.
+platform::WinCode giveBack(const std::string& from, const std::string& to) {
+    if (platform::entryKind(to) != platform::EntryKind::missing) return platform::winerr::fileExists;
+    if (platform::entryKind(from) == platform::EntryKind::missing) return platform::winerr::fileNotFound;
+    auto code = platform::renameNoReplace(from, to);
+    if (code == platform::winerr::notSameDevice) {
+        code = platform::copyFile(from, to, false);
+        if (code == platform::winerr::success) (void)platform::deleteFile(from);
+    }
+    return code;
+}
+
+// Finds the journal record equal to `record` and changes it under the lock;
+// the file is written only when the record was found.
+template <typename Change>
+void changeRecord(const std::string& settingsFolder, const Record& record, Change change) {
+    std::lock_guard<std::mutex> lock(journalLock());
+    Journal journal = readJournal(settingsFolder);
+    for (auto it = journal.records.begin(); it != journal.records.end(); ++it)
+        if (sameRecord(*it, record)) {
+            if (change(journal, it)) (void)writeJournal(settingsFolder, journal);
+            return;
+        }
+}
+
+}  // namespace
+
+std::string legacyRequestId(const std::string& word, const std::vector<std::string>& parts) {
+    std::string id = "legacy-" + word;
+    for (const auto& part : parts)
+        if (!part.empty()) id += "-" + part;
+    return id;
+}
+
+std::vector<std::string> writeLegacyRequests(const std::string& pendingFolder, const std::vector<std::string>& ids) {
+    std::vector<std::string> written;
+    if (pendingFolder.empty()) return written;
+    for (const auto& id : ids) {
+        updates::grant::Grant request;
+        request.kind = updates::grant::Kind::legacy;
+        request.name = id + ".req";
+        GrantAnswer answer = askGrant(request);
+        if (answer == GrantAnswer::notReady) {
+            (void)startUpdaterService();
+            answer = askGrant(request);
+        }
+        if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) continue;
+        const std::string path = platform::joinPath(pendingFolder, request.name);
+        if (platform::writeFileReplacing(path, "", ".writing") == platform::winerr::success) written.push_back(path);
+    }
+    return written;
+}
+
+std::vector<std::string> sendLegacyRequests(const Roots& roots, const std::vector<std::string>& ids) {
+    std::vector<std::string> answers(ids.size());
+    if (ids.empty()) return answers;
+    const std::uint64_t stamp = lastResultStamp();
+    const auto written = writeLegacyRequests(pendingOf(roots), ids);
+    if (written.size() == ids.size() && startUpdaterService() == 0 && lastResultStamp() != stamp) {
+        const auto lines = readLastResult();
+        for (std::size_t i = 0; i < ids.size(); ++i) answers[i] = answerOf(lines, ids[i]);
+    }
+    for (const auto& path : written) (void)platform::deleteFile(path);
+    return answers;
+}
+
+void removeStaleRequests(const Roots& roots) {
+    const std::string pending = pendingOf(roots);
+    if (pending.empty() || platform::entryKind(pending) != platform::EntryKind::folder) return;
+    const platform::FileTime now = platform::fileTimeNow();
+    const auto listing = platform::listFolder(pending);
+    if (!listing) return;
+    for (const auto& entry : *listing) {
+        if (entry.name.size() <= 11 || !entry.name.starts_with("legacy-") || !entry.name.ends_with(".req")) continue;
+        const std::string path = platform::joinPath(pending, entry.name);
+        const auto info = platform::fileInfo(path);
+        if (!info || info->kind != platform::EntryKind::file) continue;
+        if (now <= info->lastWriteTime || now - info->lastWriteTime >= 600000000ull) (void)platform::deleteFile(path);
+    }
+}
+
+std::string originFolder(const std::string& store, const std::string& stamp, const std::string& format) {
+    const auto* row = legacywin::formatRow(format);
+    if (store.empty() || !legacywin::hasStampForm(stamp) || row == nullptr) return {};
+    const auto lines = legacywin::readTextLines(
+        platform::joinPath(platform::joinPath(platform::joinPath(store, stamp), format), "origin.txt"), 2);
+    if (lines.size() != 1 || !juce::CharPointer_UTF8::isValidString(lines.front().c_str(),
+                                                                    static_cast<int>(lines.front().size())))
+        return {};
+    return lines.front();
+}
+
+std::string putBackOne(const Record& record, const Roots& roots) {
+    const std::string format = record.format.toStdString();
+    const std::string stamp = record.stamp.toStdString();
+    if (record.operation.isNotEmpty()) {
+        if (record.where == "computer") {
+            if (stamp.empty())
+                return platform::entryKind(record.path.toStdString()) != platform::EntryKind::missing ? "absent"
+                                                                                                    : "day-unknown";
+            const std::string id =
+                legacyRequestId("put-back", {stamp, format, platform::lastPart(record.path.toStdString())});
+            return firstWord(sendLegacyRequests(roots, {id}).front());
+        }
+        if (record.token.isEmpty()) return "absent";
+        const auto code = giveBack(record.token.toStdString(), record.path.toStdString());
+        if (code == platform::winerr::success) return "done";
+        if (code == platform::winerr::fileExists || code == platform::winerr::alreadyExists) return "occupied";
+        if (code == platform::winerr::fileNotFound || code == platform::winerr::pathNotFound) return "absent";
+        logLine("migration: a copy of the account's reserve did not come back (" + std::to_string(code) + ")");
+        return "failed";
+    }
+    const auto* product = legacywin::productById(record.identity.toStdString());
+    if (product == nullptr) return "unknown";
+    if (stamp.empty()) return "absent";
+    if (record.where == "computer")
+        return firstWord(sendLegacyRequests(roots, {legacyRequestId("restore", {std::string(product->id), format})}).front());
+    const auto places = legacywin::userPlaces({}, userStore(roots), {});
+    return std::string(legacywin::restoreCopy(product->id, format, places).word);
+}
+
+std::string restoreObstacle(const Record& record, const std::vector<StoreEntry>& entries, const Roots& roots) {
+    const std::string computer = computerStore(roots);
+    if (record.operation.isNotEmpty() && record.where == "computer" && !computer.empty()) {
+        const auto listing = platform::listFolder(platform::joinPath(computer, record.stamp.toStdString()));
+        if (!listing && listing.error() == platform::winerr::accessDenied) return "reserve-not-readable";
+    }
+    if (!copyStillKept(record, entries, roots)) return "not-in-the-reserve";
+    std::string folder;
+    if (record.operation.isNotEmpty())
+        folder = platform::parentPath(record.path.toStdString());
+    else if (record.where == "computer")
+        folder = plugins::usualFolders(record.format.toStdString());
+    else
+        folder = originFolder(userStore(roots), record.stamp.toStdString(), record.format.toStdString());
+    return isFolderNotLink(folder) ? std::string() : std::string("its-folder-is-missing");
+}
+
+void putBackUnfinished(const Roots& roots, const std::string& settingsFolder) {
+    removeStaleRequests(roots);
+    std::vector<Record> unfinished;
+    {
+        std::lock_guard<std::mutex> lock(journalLock());
+        for (const auto& record : readJournal(settingsFolder).records)
+            if (record.state == "started" || record.state == "aside") unfinished.push_back(record);
+    }
+    const std::string computer = computerStore(roots);
+    for (auto it = unfinished.rbegin(); it != unfinished.rend(); ++it) {
+        Record record = *it;
+        if (record.operation.isNotEmpty() && record.where == "computer" && record.stamp.isEmpty() && !computer.empty()) {
+            const std::string file = platform::lastPart(record.path.toStdString());
+            for (const auto& day : legacywin::storeEntries(computer)) {
+                // The first day recent enough that holds the file: an older
+                // day with a same-named copy belongs to another move.
+                if (stampMs(day) < record.at - 5000) continue;
+                if (legacywin::findStoredCopy(computer, day, record.format.toStdString(), file).holdingFolder.empty())
+                    continue;
+                changeRecord(settingsFolder, record, [&day](Journal&, auto found) {
+                    found->stamp = juce::String(day);
+                    found->state = "aside";
+                    return true;
+                });
+                record.stamp = juce::String(day);
+                record.state = "aside";
+                break;
+            }
+        }
+        const bool inPlace = currentInPlace(record);
+        const bool validStamp = legacywin::hasStampForm(record.stamp.toStdString());
+        const std::string answer =
+            inPlace && record.state == "aside" && validStamp ? std::string("kept") : putBackOne(record, roots);
+        reportStep("put-back-unfinished", record, answer);
+        changeRecord(settingsFolder, record, [&](Journal& journal, auto found) {
+            if (answer == "kept") {
+                found->state = "installed";
+            } else if (answer == "done") {
+                journal.records.erase(found);
+            } else if (answer == "absent") {
+                if (record.operation.isNotEmpty() && record.where != "computer" &&
+                    platform::entryKind(record.path.toStdString()) == platform::EntryKind::missing)
+                    return false;
+                journal.records.erase(found);
+            } else if (answer == "occupied") {
+                if (inPlace && validStamp)
+                    found->state = "installed";
+                else if (record.state == "started")
+                    journal.records.erase(found);
+                else
+                    return false;
+            } else {
+                return false;
+            }
+            return true;
+        });
+    }
+}
+
+}  // namespace torva::nexory::migration

@@ -1,0 +1,201 @@
+// The restore page: the steps its argument gives, the reason options and
+// buttons, the restore with its answers, the outcome lines, and renders of
+// every step in both themes and languages (build/renders/restore-*.png).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/actions/actions.h"
+#include "app/look/language.h"
+#include "app/look/text_lookup.h"
+#include "app/look/theme_palettes.h"
+#include "app/look/tokens.h"
+#include "app/migration/restore_page.h"
+#include "app/store/session.h"
+#include "support/temp_machine.h"
+#include "tests/app/look/gui_environment.h"
+
+namespace {
+
+using namespace torva::nexory;
+namespace mig = torva::nexory::migration;
+
+class RestorePageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        look_tests::startGui();
+        actions.show = [this](ui::Page page, const juce::String& argument) { shown.emplace_back(page, argument); };
+        actions.say = [this](const juce::String& text) { said.add(text); };
+        actions.restore = [this](const juce::String& product, mig::RestoreReason reason) {
+            asked.emplace_back(product, reason);
+            return answer;
+        };
+        auto& s = session.migration;
+        s.restorables = {{"sonwick", true, juce::Time(2025, 3, 1, 12, 0).toMilliseconds(), "Sonwick"},
+                         {"calvenor", false, juce::Time(2025, 3, 1, 12, 0).toMilliseconds(), "Calvenor"},
+                         {"sonwick-beta", true, juce::Time(2025, 3, 5, 12, 0).toMilliseconds(), "Sonwick", true}};
+        mig::Snapshot::Item item{"sonwick", "Sonwick"};
+        item.version = "2.0.0";
+        item.copies = {{"vst3", "", "C:\\x", true}, {"aax", "1.4.0", "C:\\y", true}};
+        s.items = {item};
+    }
+    void TearDown() override {
+        appearance::currentLanguage = appearance::Language::french;
+        appearance::applyStudioTheme(true);
+        console::LookAndFeel::current()->applyColours();
+    }
+
+    std::unique_ptr<ui::RestorePage> page(const juce::String& argument) {
+        auto made = std::make_unique<ui::RestorePage>(actions, session, argument);
+        made->setBounds(0, 0, 1100, std::max(600, made->arrange(1100)));
+        return made;
+    }
+
+    ui::Actions actions;
+    ui::Session session;
+    std::vector<std::pair<ui::Page, juce::String>> shown;
+    juce::StringArray said;
+    std::vector<std::pair<juce::String, mig::RestoreReason>> asked;
+    mig::RestoreResult answer = mig::RestoreResult::started;
+};
+
+TEST_F(RestorePageTest, TheArgumentGivesTheStep) {
+    const struct {
+        const char* argument;
+        const char* step;
+        int reason;
+    } rows[] = {
+        {"", "pick", -1},
+        {"reason:quorvel", "pick", -1},      // no restorable entry
+        {"reason:calvenor:1", "pick", 1},    // its entry can no longer be restored
+        {"reason:sonwick", "reason", -1},
+        {"reason:sonwick:1", "reason", 1},
+        {"confirm:sonwick:0", "confirm", 0},
+        {"done:quorvel", "done", -1},        // the outcome needs no entry
+    };
+    for (const auto& row : rows) {
+        const auto p = page(row.argument);
+        EXPECT_EQ(p->step(), row.step) << row.argument;
+        EXPECT_EQ(p->reasonPosition(), row.reason) << row.argument;
+    }
+    const auto pick = page("");
+    ASSERT_EQ(pick->productCards().size(), 2u);  // only what can still be restored
+    EXPECT_EQ(pick->productCards()[1]->getName(), juce::String::fromUTF8("Sonwick bêta"));
+    EXPECT_EQ(pick->productCards()[0]->getHeight(), 84);
+    EXPECT_EQ(pick->productCards()[1]->getY() - pick->productCards()[0]->getY(), 94);
+    pick->productCards()[0]->triggerClick();
+    look_tests::pump(10);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second, "reason:sonwick");
+    pick->back()->triggerClick();
+    look_tests::pump(10);
+    EXPECT_EQ(shown.back().first, ui::Page::help);
+}
+
+TEST_F(RestorePageTest, ReasonsChooseThenContinue) {
+    auto p = page("reason:sonwick");
+    ASSERT_EQ(p->reasonOptions().size(), 5u);
+    EXPECT_FALSE(p->primaryButton()->isEnabled());
+    EXPECT_EQ(p->reasonOptions()[0]->getWidth(), 640);
+    p->reasonOptions()[1]->triggerClick();
+    look_tests::pump(10);
+    ASSERT_EQ(shown.back().second, "reason:sonwick:1");
+    p = page("reason:sonwick:1");
+    EXPECT_TRUE(p->primaryButton()->isEnabled());
+    p->primaryButton()->triggerClick();
+    look_tests::pump(10);
+    EXPECT_EQ(shown.back().second, "confirm:sonwick:1");
+    p->back()->triggerClick();
+    look_tests::pump(10);
+    EXPECT_EQ(shown.back(), std::make_pair(ui::Page::restore, juce::String()));
+}
+
+TEST_F(RestorePageTest, ConfirmRestoresWithTheReasonOfItsRowAndToastsRefusals) {
+    appearance::currentLanguage = appearance::Language::english;
+    auto p = page("confirm:sonwick:0");
+    EXPECT_EQ(p->title(), "Restore\nSonwick 1.4.0?");  // the former version is known
+    p->primaryButton()->triggerClick();
+    look_tests::pump(10);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].second, mig::RestoreReason::project);
+    EXPECT_EQ(shown.back().second, "done:sonwick");
+
+    const struct {
+        mig::RestoreResult result;
+        ui::Text toast;
+    } refusals[] = {{mig::RestoreResult::busy, ui::Text::migrationRestoreBusy},
+                    {mig::RestoreResult::refused, ui::Text::migrationRestoreGone}};
+    for (const auto& r : refusals) {
+        answer = r.result;
+        shown.clear();
+        said.clear();
+        p->primaryButton()->triggerClick();
+        look_tests::pump(10);
+        EXPECT_EQ(said, juce::StringArray({ui::text(r.toast)}));
+        EXPECT_TRUE(shown.empty());  // the page stays on "confirm"
+    }
+    asked.clear();
+    page("confirm:sonwick:9")->primaryButton()->triggerClick();  // no such reason
+    look_tests::pump(10);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(RestorePageTest, TheOutcomeFollowsTheEngine) {
+    appearance::currentLanguage = appearance::Language::english;
+    auto p = page("done:sonwick");
+    EXPECT_EQ(p->title(), "Sonwick 1.4.0\nhas been restored");
+    ASSERT_EQ(p->doneLines().size(), 1u);
+    EXPECT_EQ(p->doneLines()[0].first, juce::String::fromUTF8("Restoring…"));
+    EXPECT_FALSE(p->primaryButton()->isVisible());
+
+    session.migration.restoreProduct = "sonwick";
+    session.migration.restoreFinished = true;
+    session.migration.restoreFormats = {{"vst3", 0}, {"aax", 2}};
+    p = page("done:sonwick");
+    const auto lines = p->doneLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].first, "VST3: the old version is back.");
+    EXPECT_FALSE(lines[0].second);
+    EXPECT_TRUE(lines[1].first.startsWith("AAX: the old version couldn"));
+    EXPECT_TRUE(lines[1].second);
+    EXPECT_EQ(lines[2].first, "Reopen your DAW.");
+    EXPECT_TRUE(p->primaryButton()->isVisible());
+
+    session.migration.restoreFormats = {{"vst3", 1}};
+    p = page("done:sonwick");
+    EXPECT_EQ(p->title(), "Couldn\xe2\x80\x99t restore\nSonwick");
+    EXPECT_EQ(p->doneLines().size(), 1u);  // no lead line
+}
+
+TEST_F(RestorePageTest, RendersOfEveryStep) {
+    const auto folder = testing_support::buildDir() / "renders";
+    std::filesystem::create_directories(folder);
+    session.migration.restored = {{"sonwick", "Sonwick", true}};
+    for (const bool dark : {true, false})
+        for (const auto language : {appearance::Language::french, appearance::Language::english}) {
+            appearance::applyStudioTheme(dark);
+            console::LookAndFeel::current()->applyColours();
+            appearance::currentLanguage = language;
+            for (const char* argument : {"", "reason:sonwick:1", "confirm:sonwick:1", "done:sonwick"}) {
+                session.migration.restoreProduct = "sonwick";
+                session.migration.restoreFinished = juce::String(argument).startsWith("done");
+                session.migration.restoreFormats = {{"vst3", 0}, {"aax", 2}};
+                const auto p = page(argument);
+                juce::Image image(juce::Image::ARGB, p->getWidth(), p->getHeight(), true);
+                {
+                    juce::Graphics g(image);
+                    g.fillAll(appearance::colours().app);
+                    p->paintEntireComponent(g, false);
+                }
+                const std::string name = std::string("restore-") + p->step().toStdString() + "-" +
+                                         (dark ? "dark" : "light") +
+                                         (language == appearance::Language::french ? "-fr" : "-en") + ".png";
+                juce::File file((folder / name).string());
+                file.deleteFile();
+                juce::FileOutputStream out(file);
+                ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+            }
+        }
+}
+
+}  // namespace
