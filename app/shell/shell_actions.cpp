@@ -82,6 +82,15 @@ void Shell::fillActions(std::function<void()> refreshAccount, std::function<void
     actions.installAll = [this](const juce::StringArray& productIds) { installAll(productIds); };
     actions.queue = [this] { return queue; };
     actions.uninstall = [this](const juce::String& productId) { uninstall(productId); };
+    // The more-actions menu's one entry: uninstalling drops the product's own
+    // format choice with it, so both ways of changing its formats meet here.
+    actions.changeProductFormats = [this](const juce::String& productId) {
+        if (installerProgress().busy) {
+            actions.say(text(Text::installQueueBusy));
+            return;
+        }
+        uninstall(productId);
+    };
     actions.runNotice = [this](const Notice& notice, bool grouped) { runAction(notice, actions, grouped); };
 }
 

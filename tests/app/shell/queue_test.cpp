@@ -169,6 +169,60 @@ TEST(ShellQueue, DuringTheMigrationInstallsAreRefusedAndSwitchesStillApply) {
     EXPECT_EQ(rig.installer->formats.ticked, (juce::StringArray{"vst3", "aax", "clap", "vst2"}));
 }
 
+TEST(ShellQueue, TheMoreActionsUninstallRemovesAnInstalledProductOnlyWhenNothingElseRuns) {
+    ShellRig rig;
+    auto session = threeProducts(0);
+    ui::InstalledCopy copy;
+    copy.productId = "a";
+    copy.format = "vst3";
+    copy.path = "C:\\Program Files\\Common Files\\VST3\\a.vst3";
+    copy.placed = true;
+    session.installed.copies.push_back(copy);
+    session.installed.known = true;
+    rig.inventory->installed = session.installed;
+    rig.take(session);
+    auto& actions = rig.shell->actions;
+    ASSERT_TRUE(static_cast<bool>(actions.changeProductFormats));
+    const auto busy = ui::text(ui::Text::installQueueBusy);
+
+    actions.changeProductFormats("b");  // nothing of it is installed
+    EXPECT_TRUE(rig.installer->removes.isEmpty());
+
+    {
+        std::lock_guard<std::mutex> lock(rig.installer->mutex);
+        rig.installer->progress.busy = true;
+    }
+    actions.changeProductFormats("a");
+    EXPECT_EQ(rig.toastText(), busy);
+    rig.shell->toastBox().setVisible(false);
+    rig.finishOperation();
+
+    actions.installAll({"b"});
+    ASSERT_FALSE(rig.queue().products.isEmpty());
+    rig.finishOperation();
+    actions.changeProductFormats("a");  // the queue still holds an install
+    EXPECT_EQ(rig.toastText(), busy);
+    EXPECT_TRUE(rig.installer->removes.isEmpty());
+}
+
+TEST(ShellQueue, TheMoreActionsUninstallStartsTheInstallersRemoval) {
+    ShellRig rig;
+    auto session = threeProducts(0);
+    ui::InstalledCopy copy;
+    copy.productId = "a";
+    copy.format = "vst3";
+    copy.placed = true;
+    session.installed.copies.push_back(copy);
+    session.installed.known = true;
+    rig.inventory->installed = session.installed;
+    rig.take(session);
+    auto& actions = rig.shell->actions;
+    actions.changeProductFormats("a");
+    EXPECT_EQ(rig.installer->removes, juce::StringArray{"a"});
+    EXPECT_TRUE(actions.removing("a"));
+    EXPECT_FALSE(actions.idle(rig.shell->currentSession()));
+}
+
 TEST(ShellQueue, ABetaThatIsNoLongerOfferedIsToldAndDropped) {
     ShellRig rig;
     auto session = threeProducts(0);
