@@ -179,8 +179,13 @@ look_tests::XDisplay* DesktopProgramTest::x = nullptr;
 
 TEST_F(DesktopProgramTest, OneWindowHiddenToTheTrayUntilQuit) {
     startApplication();
-    ASSERT_TRUE(eventually([&] { return visibleWindows().size() == 1; })) << "the main window appears";
-    const std::string window = visibleWindows().front();
+    // The list is read once: a window can vanish between two reads.
+    std::string window;
+    ASSERT_TRUE(eventually([&] {
+        const auto shown = visibleWindows();
+        if (shown.size() == 1) window = shown.front();
+        return shown.size() == 1;
+    })) << "the main window appears";
 
     // Installed by the setup, the program registers itself to start at login,
     // and the agent takes it for the desktop application.
@@ -194,8 +199,13 @@ TEST_F(DesktopProgramTest, OneWindowHiddenToTheTrayUntilQuit) {
     }));
     std::this_thread::sleep_for(300ms);  // the answer on screen
     screenshot("program-window.png");
-    ASSERT_TRUE(eventually([&] { return platform::notificationIcons(sid).size() == 1; }));
-    EXPECT_EQ(platform::notificationIcons(sid).front().tip, "Harbelle Nexory");
+    std::string tip;
+    ASSERT_TRUE(eventually([&] {
+        const auto icons = platform::notificationIcons(sid);
+        if (icons.size() == 1) tip = icons.front().tip;
+        return icons.size() == 1;
+    }));
+    EXPECT_EQ(tip, "Harbelle Nexory");
 
     // A second start hands its command line over and ends.
     const auto before = std::chrono::steady_clock::now();
