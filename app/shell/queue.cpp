@@ -156,6 +156,14 @@ void Shell::shareInstallationDescriptors(bool fresh) {
             const juce::String alternative = product.field("productId");
             share->descriptors[alternative.isNotEmpty() ? alternative : product.key()] = descriptor;
         }
+        // The migration asks by the product's name ("Sonwick"), the catalogue
+        // keys it by id ("sonwick"): the name finds it too, an id never losing
+        // its place to another product's name.
+        for (const auto& product : session.products) {
+            const auto descriptor = product.installation();
+            if (descriptor.isObject() && product.name.isNotEmpty())
+                share->descriptors.emplace(product.name, descriptor);
+        }
     }
     share->changed.notify_all();
 }

@@ -305,6 +305,8 @@ TEST(MigrationEngineHost, WhatTheEngineAsksOfTheShellFromItsThread) {
 
     EXPECT_EQ(host.descriptor("b").getProperty("version", {}).toString(), "2.0");
     EXPECT_TRUE(host.descriptor("x").isVoid());
+    // The migration asks by the product's name: product "b" is named "B".
+    EXPECT_EQ(host.descriptor("B").getProperty("productId", {}).toString(), "b");
     // Its links: a reading up to 300 s old serves without asking for another.
     rig.advance(299999);
     EXPECT_EQ(host.links("b", false).getProperty("productId", {}).toString(), "b");
