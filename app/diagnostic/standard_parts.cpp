@@ -9,8 +9,33 @@
 #include "app/diagnostic/run.h"
 #include "app/diagnostic/sections.h"
 #include "app/diagnostic/system_log_probe.h"
+#include "app/migration/migration_attempts.h"
 
 namespace torva::nexory::diagnostic {
+
+namespace {
+
+// The migration's own record of its attempts, as the nexory section lists them.
+std::vector<MigrationAttempt> migrationAttempts(const File& appData) {
+    std::vector<MigrationAttempt> attempts;
+    for (const auto& kept : migration::loadAttempts(appData.path())) {
+        MigrationAttempt attempt;
+        attempt.at = kept.at;
+        attempt.outcome = kept.outcome.toStdString();
+        attempt.failure = kept.failure.toStdString();
+        attempt.betas = kept.betas;
+        attempt.failures = kept.failures;
+        attempt.nexory = kept.nexory.toStdString();
+        attempt.note = kept.note.toStdString();
+        for (const auto& step : kept.steps)
+            attempt.steps.push_back({step.product.toStdString(), step.identity.toStdString(), step.state.toStdString(),
+                                     step.format.toStdString()});
+        attempts.push_back(std::move(attempt));
+    }
+    return attempts;
+}
+
+}  // namespace
 
 RunParts standardParts() {
     RunParts parts;
@@ -23,7 +48,7 @@ RunParts standardParts() {
     // The application's facts first, then its own files, on one thread.
     parts.nexory = [](Env& env, Section& section) {
         platform::nexoryFacts(env, section);
-        nexory(env, section, {});
+        nexory(env, section, migrationAttempts);
     };
     parts.daws = platform::daws;
     parts.plugins = plugins;

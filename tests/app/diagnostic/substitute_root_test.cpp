@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/diagnostic/run.h"
+#include "app/migration/migration_attempts.h"
 #include "platform/base/machine_standin.h"
 #include "platform/eventlog/event_log_standin.h"
 #include "platform/security/security_standin.h"
@@ -79,6 +80,11 @@ TEST_F(SubstituteRoot, TheReportHoldsOnlyTheTreesFacts) {
 
 TEST_F(SubstituteRoot, TheLiveMachineWithoutOne) {
     options_.substituteRoot = d::File();
+    // The migration's record of an attempt, written by its own writer.
+    torva::nexory::migration::Attempt attempt;
+    attempt.at = 1700000000000;
+    attempt.outcome = "done";
+    ASSERT_TRUE(torva::nexory::migration::recordAttempt("C:\\Users\\alice\\AppData\\Roaming\\Harbelle Nexory", attempt));
     const d::Result result = d::run(options_, nullptr);
     const juce::var sections = result.report["sections"];
     EXPECT_EQ(d::textOf(sections["computer"]["system"]), "Windows 10 Pro");
@@ -86,6 +92,8 @@ TEST_F(SubstituteRoot, TheLiveMachineWithoutOne) {
     EXPECT_EQ(d::textOf(sections["nexory"]["app"]["version"]), "9.9.9.0");
     EXPECT_EQ(d::textOf(sections["daws"]["customFolders"][0]["path"]), "C:\\Program Files\\VSTPlugins");
     EXPECT_TRUE(sections["network"].getDynamicObject()->hasProperty("firewall"));
+    ASSERT_EQ(sections["nexory"]["migrationAttempts"].size(), 1) << jsonOf(sections["nexory"]);
+    EXPECT_EQ(d::textOf(sections["nexory"]["migrationAttempts"][0]["outcome"]), "migration-done");
 }
 
 }  // namespace

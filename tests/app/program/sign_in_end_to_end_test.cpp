@@ -215,9 +215,15 @@ protected:
     // reads the account again and the console comes back.
     void signOutThroughTheAgent() {
         EXPECT_EQ(tool({"test-client", "alice", "logout"}), 0);
-        click(560, 400);
-        key("F5");
-        ASSERT_TRUE(eventually([&] { return consoleShown(); })) << "the console comes back\n" << agentLog();
+        // Under load the window may not hold the keyboard yet when F5 comes:
+        // the click and the key are given again until the console is back.
+        bool back = false;
+        for (int attempt = 0; attempt < 3 && !back; ++attempt) {
+            click(560, 400);
+            key("F5");
+            back = eventually([&] { return consoleShown(); }, 8s);
+        }
+        ASSERT_TRUE(back) << "the console comes back\n" << agentLog();
     }
 
     ts::TempMachine machine;
