@@ -26,10 +26,8 @@ void Outcome::writeLastResult(const std::string& updatesFolder) const {
     std::string text;
     for (const auto& line : lines) text += line + "\n";
 
-    // The same answer as the last run's (a run with nothing pending, again):
-    // the file already says it, and rewriting it would cost a flush to disk.
-    if (const auto last = platform::readTextFile(result, text.size() + 1); last && *last == text) return;
-
+    // Written anew even when it says what the last run's said: the
+    // application tells that a run answered it by the file's change.
     bool published = false;
     auto file = platform::openFile(writing, platform::accessWrite | platform::accessDelete,
                                    platform::shareRead | platform::shareWrite, platform::Disposition::createAlways);

@@ -189,6 +189,9 @@ TEST_F(ServiceRoad, TheServicePlacesAGrantedPluginAndAnswers) {
     const auto answers = askUpdater("legacy-purge", {"legacy-level"});
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_FALSE(answers[0].empty());
+    // The same question again gets the same answer: a run that says what
+    // the last one said is still an answer.
+    EXPECT_EQ(askUpdater("legacy-purge", {"legacy-level"}), answers);
 }
 
 TEST_F(ServiceRoad, RefusedGrantsAndAGrantsFolderNotReady) {

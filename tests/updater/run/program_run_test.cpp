@@ -122,7 +122,9 @@ TEST_F(ProgramRunTest, AnInstallRequestWithItsGrantPlacesTheBundle) {
 
 // Every run leaves its own answer; a run whose answer is the last one's
 // again leaves the file as it is.
-TEST_F(ProgramRunTest, EachRunsAnswerReplacesTheLastUnlessItIsTheSame) {
+// The application waits for a run's answer by the file's change, so a run
+// that says what the last one said writes it anew all the same.
+TEST_F(ProgramRunTest, EachRunsAnswerReplacesTheLastEvenWhenItIsTheSame) {
     const std::string resultPath = updatesFolder + "\\last-result.txt";
     const auto bytes = plugin("Foo", "1.0", "VST3");
     request("install-vst3-Foo.vst3", bytes);
@@ -141,7 +143,7 @@ TEST_F(ProgramRunTest, EachRunsAnswerReplacesTheLastUnlessItIsTheSame) {
     EXPECT_EQ(apply().lines, idle.lines);
     const auto again = platform::fileInfo(resultPath);
     ASSERT_TRUE(again);
-    EXPECT_TRUE(again->id == first->id);  // not written anew
+    EXPECT_FALSE(again->id == first->id);  // a new file moved into place
     EXPECT_EQ(*platform::readTextFile(resultPath, 4096), expected);
 }
 
