@@ -15,6 +15,7 @@
 #include "common/packages/program_version.h"
 #include "common/packages/update_package.h"
 #include "platform/base/win_path.h"
+#include "platform/files/version_resource.h"
 #include "platform/http/connectivity.h"
 #include "platform/processes/process.h"
 #include "update_feed_settings.h"
@@ -71,7 +72,9 @@ std::string feedAddress() {
 
 std::string runningVersion() {
     static const std::string version = [] {
-        const auto own = readFileVersion(platform::ownProgramPath());
+        // Only the version block is read, in pieces, not the whole program.
+        const auto block = platform::fileVersionInfo(platform::ownProgramPath());
+        const auto own = block ? versionFromImage(*block) : std::nullopt;
         return own ? versionText(*own) : std::string(names::version);
     }();
     return version;
