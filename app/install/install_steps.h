@@ -11,11 +11,16 @@
 
 #include "app/actions/install_progress.h"
 #include "app/install/installer.h"
+#include "app/install/updater_requests.h"
 #include "app/install/replace/replace_model.h"
 #include "app/store/format_settings.h"
 #include "common/plugins/plugin_format.h"
 
 namespace torva::nexory {
+
+// A refresh of the product's offer through the source (a fresh catalogue
+// reading), for the one retry of a refused install grant.
+updates::OfferRefresh refreshOffer(const Installer::LinkSource& source);
 
 // "migration" for a migration without a name, "unknown" for nobody.
 std::string requestFrom(const Installer::Options& options);
