@@ -515,5 +515,18 @@ TEST(CardGlow, KeyFramesAndTheEnd) {
     ui::glowState().clear();
 }
 
+TEST(ShellTick, AMoveOfInstalledPluginsSaysItsOutcome) {
+    TickRig rig;
+    rig.take(threeProducts(0));
+    rig.progress([](InstallProgress& p) {
+        p.subject = "folders";
+        p.text = french(ui::Text::installerMoving);
+        p.busy = true;
+    });
+    rig.tick();
+    rig.end(true, french(ui::Text::installerMovedOne));
+    EXPECT_EQ(rig.toastText(), appearance::translate(french(ui::Text::installerMovedOne)));
+}
+
 }  // namespace
 }  // namespace shell_testing
