@@ -322,19 +322,35 @@ TEST_F(MoveTest, ACancelBetweenCopiesKeepsTheFirstMoved) {
     EXPECT_FALSE(heldEnd.dawRetry);
 }
 
-TEST_F(MoveTest, PluginFilesAbove128MiBAreRefused) {
+TEST_F(MoveTest, PluginFilesUpTo128MiBAreHandedToThePlacement) {
     openToEveryone(usualClap);
+    // The identity stays readable at the start; the padding breaks the
+    // signature, so a file the size check lets through is refused by the
+    // placement instead, which is all this shows.
+    const struct {
+        std::uintmax_t size;
+        const char* text;
+        std::size_t lines;
+    } cases[] = {
+        {134217728, "Le fichier téléchargé n’est pas un plugin Harbelle valide. Aucun fichier installé.", 3},
+        {134217729, "Déplacement impossible. Vérifiez l’espace disque et les droits de vos dossiers de plugins.", 2},
+    };
     const std::string copy = putClap(usualClap, "sonwick", "Sonwick.clap");
-    // The identity stays readable at the start; the file is made sparse to one byte over the limit.
-    std::filesystem::resize_file(machine.host(copy), 134217729);
-    PluginInstaller installer;
-    installer.setFolders(chosenOn(chosenClap));
-    ASSERT_TRUE(installer.relocate("clap"));
-    const InstallProgress ended = finished(installer);
-    EXPECT_EQ(ended.text.toStdString(),
-              "Déplacement impossible. Vérifiez l’espace disque et les droits de vos dossiers de plugins.");
-    EXPECT_EQ(kind(chosenClap + "\\Sonwick.clap"), platform::EntryKind::missing);
-    EXPECT_EQ(seen().size(), 2u) << "nothing placed";
+    for (const auto& c : cases) {
+        std::filesystem::resize_file(machine.host(copy), c.size);
+        {
+            std::lock_guard lock(mutex);
+            lines.clear();
+        }
+        PluginInstaller installer;
+        installer.setFolders(chosenOn(chosenClap));
+        ASSERT_TRUE(installer.relocate("clap"));
+        const InstallProgress ended = finished(installer);
+        EXPECT_EQ(ended.text.toStdString(), c.text) << c.size;
+        EXPECT_EQ(seen().size(), c.lines) << c.size << ": placed only within the limit";
+        EXPECT_EQ(kind(chosenClap + "\\Sonwick.clap"), platform::EntryKind::missing);
+        EXPECT_EQ(kind(copy), platform::EntryKind::file);
+    }
 }
 
 TEST(MoveAnswers, EveryRefusedAnswerHasItsSentence) {
