@@ -270,9 +270,13 @@ void HomePage::paintPromoBox(juce::Graphics& g) {
     drawText(g, shown, {P.getX() + 16, P.getY() + 36, pw, Rh}, price, c.text, juce::Justification::centredLeft);
     const float badge = std::ceil(textWidth(faceFont(bold, 14.5f), promoPercentText(promo)) + 22);
     const float rx = P.getX() + 16 + pw + 12;
-    paintFormerPrice(&g, promo.regularPrice, {rx, P.getY() + 36, std::max(P.getRight() - 16 - rx, 0.0f), Rh}, 18.3f,
-                     juce::Justification::centredLeft);
-    paintPercentBadge(&g, promo, P.getRight() - 16 - badge, P.getY() + 36 + Rh * 0.5f - 15, TagStyle{30, 14.5f, 11, 7});
+    const float badgeLeft = P.getRight() - 16 - badge;
+    // A box narrowed to the text column has no room for the former price
+    // beside the badge: it is left out rather than drawn under the badge.
+    if (rx + paintFormerPrice(nullptr, promo.regularPrice, {}, 18.3f, 0) <= badgeLeft - 8)
+        paintFormerPrice(&g, promo.regularPrice, {rx, P.getY() + 36, std::max(P.getRight() - 16 - rx, 0.0f), Rh}, 18.3f,
+                         juce::Justification::centredLeft);
+    paintPercentBadge(&g, promo, badgeLeft, P.getY() + 36 + Rh * 0.5f - 15, TagStyle{30, 14.5f, 11, 7});
 }
 
 void HomePage::paintPriceRow(juce::Graphics& g) {

@@ -194,7 +194,12 @@ void NexoryPanel::languageChanged() {
     style();
     statusLabel.setText(appearance::translate(statusLabel.getText()), juce::dontSendNotification);
     if (helpOpen && helpCard) helpCard->build();
-    if (themeChoice != nullptr) themeChoice->relabel();
+    // The chooser is built behind the language card: its pictures show the
+    // console in the language chosen since, not the one it was built in.
+    if (themeChoice != nullptr) {
+        themeChoice->relabel();
+        themeChoice->loadPreviews();
+    }
     heldMessage = appearance::translate(heldMessage);
     if (shell) shell->appearanceChanged();
     refreshLayout();

@@ -96,11 +96,12 @@ TEST_P(HomeRenders, BothScreens) {
 // (a leaving row that the beta accesses would cover is dropped at once, so
 // the first row leaves).
 TEST_P(HomeRenders, NarrowPublicAndLeaving) {
-    {
+    // 840 is the window's smallest width: the promotion box is as narrow as it gets.
+    for (const int width : {1000, 840}) {
         ui::HomePage page(rig.actions, rig.session);
-        page.setSize(1000, 640);
-        page.setSize(1000, page.arrange(1000));
-        save(render(page), "narrow");
+        page.setSize(width, 640);
+        page.setSize(width, page.arrange(width));
+        save(render(page), width == 1000 ? "narrow" : "narrowest");
     }
     {
         ui::Session view = rig.session;

@@ -401,6 +401,34 @@ TEST(PanelFaces, TheLanguageChoiceComesFirstThenTheAppearanceChoice) {
     appearance::currentLanguage = appearance::Language::french;
 }
 
+bool samePixels(const juce::Image& a, const juce::Image& b) {
+    if (a.getBounds() != b.getBounds()) return false;
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly), db(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (da.getPixelColour(x, y) != db.getPixelColour(x, y)) return false;
+    return true;
+}
+
+TEST(PanelFaces, TheAppearancePicturesFollowTheLanguageChosenAfterTheyWereMade) {
+    PanelRig rig(true, true);
+    auto& p = *rig.panel;
+    appearance::currentLanguage = appearance::Language::english;
+    rig.toConsole();
+    testing_support::TempMachine machine;
+    p.configureTheme("C:\\Users\\Public\\Harbelle Nexory", true);
+    ASSERT_TRUE(p.themeChoiceShown());
+    const juce::Image english = p.themeChooser()->preview(1).createCopy();
+
+    p.frenchButton.triggerClick();
+    look_tests::pump(10);
+    ASSERT_EQ(appearance::currentLanguage.load(), appearance::Language::french);
+    const ui::ThemeChoice french([](bool) {}, nullptr);
+    EXPECT_FALSE(samePixels(p.themeChooser()->preview(1), english));
+    EXPECT_TRUE(samePixels(p.themeChooser()->preview(1), french.preview(1)));
+    appearance::applyStudioTheme(true);
+}
+
 TEST(PanelFaces, AnAppearanceAnswerIsWrittenOnceAndAppliedOnce) {
     testing_support::TempMachine machine;
     PanelRig rig;

@@ -246,7 +246,10 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     if (!eventually([&] { return geometry()[2] >= 1100; }, 4s)) click(252, 306);
     ASSERT_TRUE(eventually([&] { return geometry()[2] >= 1100; }));
     const auto chooser = geometry();
-    click(chooser[2] * 3 / 4, chooser[3] / 2);  // dark
+    // Dark; the chooser may still be taking its new size when the first click
+    // comes, as the language card may: press again.
+    click(chooser[2] * 3 / 4, chooser[3] / 2);
+    if (!eventually([&] { return consoleShown(); }, 4s)) click(chooser[2] * 3 / 4, chooser[3] / 2);
     ASSERT_TRUE(eventually([&] { return consoleShown(); }));
     click(280, 455);  // the password method
     type(account.email);
