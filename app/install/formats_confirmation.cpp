@@ -30,6 +30,10 @@ FormatsConfirmation::FormatsConfirmation(const FormatsView& shown, std::function
                         if (self->no) self->no();
                     },
                     nullptr, 13.5f);
+    // A press inside the box hands the focus to the first control: let that
+    // be Cancel, so a stray click then Return never uninstalls.
+    cancel->setExplicitFocusOrder(1);
+    uninstall->setExplicitFocusOrder(2);
     addAndMakeVisible(*uninstall, -1);
     addAndMakeVisible(*cancel, -1);
 }

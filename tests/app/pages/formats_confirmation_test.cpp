@@ -92,6 +92,8 @@ TEST(FormatsConfirmation, AnswersComeFromTheButtonsAndTheDimmedAreaOnly) {
         EXPECT_EQ(no, r.no) << r.where;
     }
     EXPECT_EQ(yes, 0);
+    // The focus a press inside the box gives goes to Cancel, not Uninstall.
+    EXPECT_EQ(confirmation.createFocusTraverser()->getDefaultComponent(&confirmation), &confirmation.cancelButton());
 
     no = 0;
     confirmation.uninstallButton().triggerClick();
