@@ -43,11 +43,11 @@ juce::String startDetail(const PluginInstaller::Options& options) {
     return detail;
 }
 
-updates::OfferRefresh refreshOffer(const PluginInstaller::LinkSource& source) {
+updates::OfferRefresh refreshOffer(const PluginInstaller::LinkSource& source, const std::atomic<bool>* cancelled) {
     updates::OfferRefresh refresh;
-    refresh.refresh = [source](const std::string& productId) {
+    refresh.refresh = [source, cancelled](const std::string& productId) {
         if (!source) return false;
-        const juce::var fresh = source(juce::String(productId), true);
+        const juce::var fresh = source(juce::String(productId), true, cancelled);
         return fresh.isObject() && fresh["productId"].toString() == juce::String(productId);
     };
     return refresh;
@@ -462,7 +462,7 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                 filesOrigin = filesOrigin_;
                 token = progress_.operation;
             }
-            updates::OfferRefresh refresh = refreshOffer(freshOffer);
+            updates::OfferRefresh refresh = refreshOffer(freshOffer, &cancelled_);
 
             for (int attempt = 0;; ++attempt) {
                 try {
@@ -498,7 +498,10 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                     fetch.progress = progressSink;
                     fetch.cancelled = &cancelled_;
                     fetch.downloadFolder = temporary->path();
-                    fetch.refresh = freshOffer;
+                    if (freshOffer)
+                        fetch.refresh = [freshOffer, this](const juce::String& id, bool afterRefusal) {
+                            return freshOffer(id, afterRefusal, &cancelled_);
+                        };
                     fetch.delivery = delivery;
                     fetch.apiOrigin = apiOrigin;
                     fetch.filesOrigin = filesOrigin;
