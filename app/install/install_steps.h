@@ -3,6 +3,7 @@
 // the request made from the delivery, which formats are wanted and which
 // install on Windows, the operation's temporary folder, and the texts and
 // gesture of its outcome.
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,8 +20,9 @@
 namespace torva::nexory {
 
 // A refresh of the product's offer through the source (a fresh catalogue
-// reading), for the one retry of a refused install grant.
-updates::OfferRefresh refreshOffer(const Installer::LinkSource& source);
+// reading, given up when the operation is cancelled), for the one retry of
+// a refused install grant.
+updates::OfferRefresh refreshOffer(const Installer::LinkSource& source, const std::atomic<bool>* cancelled);
 
 // "migration" for a migration without a name, "unknown" for nobody.
 std::string requestFrom(const Installer::Options& options);

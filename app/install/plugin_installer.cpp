@@ -458,7 +458,7 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                 filesOrigin = filesOrigin_;
                 token = progress_.operation;
             }
-            updates::OfferRefresh refresh = refreshOffer(freshOffer);
+            updates::OfferRefresh refresh = refreshOffer(freshOffer, &cancelled_);
 
             for (int attempt = 0;; ++attempt) {
                 try {
@@ -494,7 +494,10 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                     fetch.progress = progressSink;
                     fetch.cancelled = &cancelled_;
                     fetch.downloadFolder = temporary->path();
-                    fetch.refresh = freshOffer;
+                    if (freshOffer)
+                        fetch.refresh = [freshOffer, this](const juce::String& id, bool afterRefusal) {
+                            return freshOffer(id, afterRefusal, &cancelled_);
+                        };
                     fetch.delivery = delivery;
                     fetch.apiOrigin = apiOrigin;
                     fetch.filesOrigin = filesOrigin;

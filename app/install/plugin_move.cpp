@@ -175,7 +175,7 @@ void PluginInstaller::runMove(juce::String format) {
         std::lock_guard lock(mutex_);
         freshOffer = freshOffer_;
     }
-    updates::OfferRefresh refresh = refreshOffer(freshOffer);
+    updates::OfferRefresh refresh = refreshOffer(freshOffer, &cancelled_);
     const std::string formatId = format.toStdString();
     try {
         try {

@@ -350,7 +350,7 @@ TEST_F(InstallerOperation, ANewBuildDuringTheDownloadStartsAgainAtMostTwice) {
     chosen.folders["vst3"] = "D:\\Audio\\VST3";
     installer.setFolders(chosen);
     int readings = 0;
-    installer.setLinkSource([&](const juce::String&, bool) {
+    installer.setLinkSource([&](const juce::String&, bool, const std::atomic<bool>*) {
         ++readings;
         const juce::var newer = juce::JSON::parse(juce::JSON::toString(delivery));
         newer.getDynamicObject()->setProperty("buildId", "b" + juce::String(10 + readings));
@@ -361,6 +361,48 @@ TEST_F(InstallerOperation, ANewBuildDuringTheDownloadStartsAgainAtMostTwice) {
     EXPECT_EQ(ended.text.toStdString(), "Une nouvelle version est sortie pendant le téléchargement. Réessayez.");
     EXPECT_EQ(readings, 3);
     EXPECT_TRUE(temporaryFolders().empty());
+}
+
+TEST_F(InstallerOperation, ACancelWhileWaitingForLinksEndsTheInstallAsCancelled) {
+    updaterSeams().programFolder = "C:\\Elsewhere";
+    platform::addDrive('D');
+    ASSERT_EQ(platform::createFolders("D:\\Audio\\VST3"), 0u);
+    folders::Settings chosen;
+    chosen.enabled = true;
+    chosen.folders["vst3"] = "D:\\Audio\\VST3";
+    // The shell's wait for a reading that does not come: it ends only on the
+    // operation's cancel flag (or, failing the test, after 5 s), answering
+    // with the descriptor it had or with none.
+    for (const bool withDescriptor : {true, false}) {
+        SCOPED_TRACE(withDescriptor ? "the descriptor it had" : "no descriptor");
+        PluginInstaller installer;
+        installer.setFolders(chosen);
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> sawFlag{false};
+        installer.setLinkSource([&](const juce::String&, bool, const std::atomic<bool>* cancelled) {
+            waiting = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (cancelled != nullptr && !cancelled->load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sawFlag = cancelled != nullptr && cancelled->load();
+            return withDescriptor ? delivery : juce::var();
+        });
+        ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+        for (int i = 0; i < 500 && !waiting; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(waiting);
+        const auto began = std::chrono::steady_clock::now();
+        installer.cancel();
+        const InstallProgress ended = finished(installer);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+        EXPECT_TRUE(sawFlag) << "the wait was given the operation's cancel flag";
+        EXPECT_FALSE(ended.busy);
+        EXPECT_FALSE(ended.succeeded);
+        EXPECT_FALSE(ended.dawRetry);
+        EXPECT_EQ(ended.text.toStdString(), "Installation annulée. Aucun plugin remplacé.");
+        EXPECT_EQ(installer.lastOutcome().step.cause, "cancelled");
+        EXPECT_EQ(platform::entryKind("D:\\Audio\\VST3\\Sonwick.vst3"), platform::EntryKind::missing);
+        EXPECT_TRUE(temporaryFolders().empty());
+    }
 }
 
 // Uninstalls over the same machine: the account's chosen folder by the

@@ -9,6 +9,7 @@
 #include "app/look/reduced_motion.h"
 #include "app/look/text_lookup.h"
 #include "app/look/translation.h"
+#include "app/store/format_texts.h"
 
 namespace shell_testing {
 namespace {
@@ -279,6 +280,36 @@ TEST(ShellTick, ProductsStoppedByFailuresStartOnlyOnceTheCauseIsGone) {
         EXPECT_EQ(rig.started().contains("a"), c.starts) << c.count << " " << c.holds;
         EXPECT_EQ(rig.shell->failureCounts().count("a") != 0, c.holds || c.count < 2) << c.count << " " << c.holds;
     }
+}
+
+TEST(ShellTick, AFormatsRemovalHeldByADawIsRememberedForTheNextConfirmation) {
+    TickRig rig;
+    rig.take(threeProducts(0));
+    formats::current() = {};
+    const struct {
+        const char* subject;
+        bool dawRetry;
+        bool before, after;
+    } cases[] = {
+        {"formats", true, false, true},   // a DAW held a file: the next confirmation says to close it
+        {"formats", false, true, false},  // the removal went through: the line goes
+        {"a", true, true, true},          // a product's install says nothing about the removal
+    };
+    for (const auto& c : cases) {
+        formats::current().dawHeld = c.before;
+        rig.progress([&](InstallProgress& p) {
+            p = InstallProgress{};
+            p.subject = c.subject;
+            p.busy = true;
+            p.operation = juce::String("op-") + c.subject;
+        });
+        rig.tick();
+        const bool held = c.dawRetry;
+        rig.end(!held, french(held ? ui::Text::installerCloseDawRemove : ui::Text::installerFormatsRemoved),
+                [held](InstallProgress& p) { p.dawRetry = held; });
+        EXPECT_EQ(formats::current().dawHeld, c.after) << c.subject << " " << c.dawRetry;
+    }
+    formats::current() = {};
 }
 
 TEST(ShellTick, AHeldOperationIsTriedAgainWhenItsWaitEndsOrTheDawCloses) {
