@@ -1,5 +1,8 @@
 #include "app/look/open_file_dialog.h"
 
+#include <filesystem>
+#include <vector>
+
 #include "app/look/tokens.h"
 #include "platform/shell/file_dialog.h"
 
@@ -8,29 +11,59 @@ namespace {
 
 juce::String hostText(const std::string& text) { return juce::String::fromUTF8(text.c_str()); }
 
-bool onMachine(const juce::File& file) {
-    return platform::dialogAnswer(file.getFullPathName().toStdString()).has_value();
+std::optional<std::string> windowsPathOf(const juce::File& file) {
+    return platform::dialogAnswer(file.getFullPathName().toStdString());
 }
 
-// The patterns, and nothing outside the machine's drives.
-class MachineFilter : public juce::WildcardFileFilter {
-public:
-    explicit MachineFilter(const juce::String& patterns) : WildcardFileFilter(patterns, "*", patterns) {}
-    bool isFileSuitable(const juce::File& file) const override {
-        return onMachine(file) && WildcardFileFilter::isFileSuitable(file);
+bool onMachine(const juce::File& file) { return windowsPathOf(file).has_value(); }
+
+// The location of a Windows folder, or of its nearest folder that exists on
+// the machine (a chosen folder may not be made yet); empty when none does.
+std::string nearestFolder(const std::string& windowsPath) {
+    const std::string location = platform::dialogLocation(windowsPath);
+    if (location.empty()) return {};
+    std::error_code ec;
+    std::filesystem::path folder(location);
+    while (!std::filesystem::is_directory(folder, ec)) {
+        const auto parent = folder.parent_path();
+        if (parent == folder || !platform::dialogAnswer(parent.string())) return {};
+        folder = parent;
     }
-    bool isDirectorySuitable(const juce::File& file) const override { return onMachine(file); }
-};
+    return folder.string();
+}
 
 }  // namespace
 
-// The browser's roots are the machine's drives, and it never leaves them.
+// The patterns (no file at all when picking a folder), and nothing outside
+// the machine's drives.
+class OpenFileDialog::MachineFilter : public juce::WildcardFileFilter {
+public:
+    MachineFilter(const juce::String& patterns, bool foldersOnly)
+        : WildcardFileFilter(patterns, "*", patterns), foldersOnly(foldersOnly) {}
+    bool isFileSuitable(const juce::File& file) const override {
+        return !foldersOnly && onMachine(file) && WildcardFileFilter::isFileSuitable(file);
+    }
+    bool isDirectorySuitable(const juce::File& file) const override { return onMachine(file); }
+
+private:
+    bool foldersOnly;
+};
+
+// The browser's places are the machine's drives, it never leaves them, and
+// its path box speaks Windows paths (the framework's would show the host
+// folders that play them).
 class OpenFileDialog::Browser : public juce::FileBrowserComponent {
 public:
-    Browser(const juce::File& start, const juce::FileFilter* filter)
-        : FileBrowserComponent(openMode | canSelectFiles, start, filter, nullptr), guard(*this) {
+    Browser(const juce::File& start, const juce::FileFilter* filter, bool folders)
+        : FileBrowserComponent(openMode | (folders ? canSelectDirectories : canSelectFiles), start, filter, nullptr),
+          guard(*this) {
         for (const auto& drive : platform::dialogDrives()) drives.push_back(drive);
-        resetRecentPaths();
+        for (auto* child : getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*>(child); box != nullptr && box->getName() == "path")
+                pathBox = box;
+        if (pathBox != nullptr) pathBox->onChange = [this] { pathChosen(); };
+        remember(getRoot());
+        showPlaces();
         addListener(&guard);
     }
     ~Browser() override { removeListener(&guard); }
@@ -50,7 +83,12 @@ private:
         void fileClicked(const juce::File&, const juce::MouseEvent&) override {}
         void fileDoubleClicked(const juce::File&) override {}
         void browserRootChanged(const juce::File& root) override {
-            if (onMachine(root) || browser.drives.empty()) return;
+            if (onMachine(root)) {
+                browser.remember(root);
+                browser.showPlaces();
+                return;
+            }
+            if (browser.drives.empty()) return;
             const juce::File first(hostText(browser.drives.front().location));
             juce::MessageManager::callAsync([self = juce::Component::SafePointer<Browser>(&browser), first] {
                 if (self != nullptr) self->setRoot(first);
@@ -59,22 +97,69 @@ private:
         Browser& browser;
     };
 
+    // Folders visited below the drives' roots, offered again in the path box.
+    void remember(const juce::File& folder) {
+        const auto path = windowsPathOf(folder);
+        if (!path) return;
+        for (const auto& drive : drives)
+            if (juce::File(hostText(drive.location)) == folder) return;
+        for (const auto& seen : visited)
+            if (seen == *path) return;
+        visited.push_back(*path);
+    }
+
+    void showPlaces() {
+        resetRecentPaths();
+        if (pathBox == nullptr) return;
+        for (std::size_t i = 0; i < visited.size(); ++i)
+            pathBox->addItem(hostText(visited[i]), static_cast<int>(drives.size() + 2 + i));
+        showHere();
+    }
+
+    void showHere() {
+        const auto here = windowsPathOf(getRoot());
+        pathBox->setText(here ? hostText(*here) : juce::String(), juce::dontSendNotification);
+    }
+
+    // A place picked, or a Windows path typed, in the path box.
+    void pathChosen() {
+        std::string typed = pathBox->getText().trim().unquoted().toStdString();
+        if (typed.size() == 2 && typed[1] == ':') typed += '\\';
+        const std::string target = nearestFolder(typed);
+        if (target.empty() || juce::File(hostText(target)) == getRoot()) {
+            showHere();
+            return;
+        }
+        setRoot(juce::File(hostText(target)));
+    }
+
     std::vector<platform::DialogPlace> drives;
+    std::vector<std::string> visited;
+    juce::ComboBox* pathBox = nullptr;
     Guard guard;
 };
 
 OpenFileDialog::OpenFileDialog(const juce::String& title, const std::string& startFolder,
                                const juce::String& patterns)
-    : filter_(std::make_unique<MachineFilter>(patterns)), title_(title) {
-    std::string start = platform::dialogLocation(startFolder);
-    if (start.empty() || !juce::File(hostText(start)).isDirectory()) {
+    : OpenFileDialog(title, startFolder, patterns, false) {}
+
+std::unique_ptr<OpenFileDialog> OpenFileDialog::forFolder(const juce::String& title, const std::string& startFolder) {
+    return std::unique_ptr<OpenFileDialog>(new OpenFileDialog(title, startFolder, "*", true));
+}
+
+OpenFileDialog::OpenFileDialog(const juce::String& title, const std::string& startFolder,
+                               const juce::String& patterns, bool folders)
+    : folders_(folders), filter_(std::make_unique<MachineFilter>(patterns, folders)), title_(title) {
+    std::string start = nearestFolder(startFolder);
+    if (start.empty()) {
         const auto drives = platform::dialogDrives();
         start = drives.empty() ? std::string() : drives.front().location;
     }
-    browser_ = std::make_unique<Browser>(juce::File(hostText(start)), filter_.get());
+    browser_ = std::make_unique<Browser>(juce::File(hostText(start)), filter_.get(), folders);
 }
 
 OpenFileDialog::~OpenFileDialog() {
+    alive_.reset();
     done_ = nullptr;
     if (box_ != nullptr) box_->exitModalState(0);
     box_.reset();
@@ -87,7 +172,12 @@ void OpenFileDialog::launch(Done done) {
                                                         appearance::colours().block);
     box_->setName(title_);
     box_->centreWithDefaultSize(nullptr);
-    box_->enterModalState(true, juce::ModalCallbackFunction::create([this](int result) { finish(result != 0); }),
+    // The framework answers a dismissed box after it is gone, so the answer
+    // checks that this dialog still lives.
+    std::weak_ptr<bool> alive = alive_;
+    box_->enterModalState(true, juce::ModalCallbackFunction::create([this, alive](int result) {
+                              if (!alive.expired()) finish(result != 0);
+                          }),
                           false);
 }
 
@@ -95,12 +185,29 @@ bool OpenFileDialog::isOpen() const { return box_ != nullptr && box_->isCurrentl
 
 juce::Component* OpenFileDialog::window() const { return isOpen() ? box_.get() : nullptr; }
 
+std::string OpenFileDialog::folder() const {
+    return browser_ != nullptr ? windowsPathOf(browser_->getRoot()).value_or(std::string()) : std::string();
+}
+
+bool OpenFileDialog::pickable(const juce::File& file) const {
+    if (folders_) return file.isDirectory() && onMachine(file);
+    return file.existsAsFile() && filter_->isFileSuitable(file);
+}
+
 bool OpenFileDialog::choose(const std::string& windowsPath) {
     if (!isOpen()) return false;
-    const juce::File file(hostText(platform::dialogLocation(windowsPath)));
-    if (!filter_->isFileSuitable(file) || !file.existsAsFile()) return false;
-    browser_->setRoot(file.getParentDirectory());
-    browser_->setFileName(file.getFileName());
+    const std::string location = platform::dialogLocation(windowsPath);
+    if (location.empty()) return false;
+    const juce::File file(hostText(location));
+    if (!pickable(file)) return false;
+    if (folders_) {
+        // An empty name answers the folder shown.
+        browser_->setRoot(file);
+        browser_->setFileName({});
+    } else {
+        browser_->setRoot(file.getParentDirectory());
+        browser_->setFileName(file.getFileName());
+    }
     box_->exitModalState(1);
     return true;
 }
@@ -115,8 +222,7 @@ void OpenFileDialog::finish(bool picked) {
     std::optional<std::string> answer;
     if (picked && browser_ != nullptr) {
         const juce::File file = browser_->getSelectedFile(0);
-        if (file.existsAsFile() && filter_->isFileSuitable(file))
-            answer = platform::dialogAnswer(file.getFullPathName().toStdString());
+        if (pickable(file)) answer = windowsPathOf(file);
     }
     if (box_ != nullptr) box_->setVisible(false);
     if (done) done(std::move(answer));

@@ -1,7 +1,7 @@
 #pragma once
-// The open-file dialog of the pages (the system's common dialog on
-// Windows): one file picked among the machine's drives, starting in a
-// Windows folder, filtered by patterns; the answer is a Windows path.
+// The open dialog of the pages (the system's common dialog on Windows): one
+// file, or one folder (the folder-picking mode), picked among the machine's
+// drives, starting in a Windows folder; the answer is a Windows path.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,8 +17,10 @@ public:
     // something outside the machine's drives.
     using Done = std::function<void(std::optional<std::string> windowsPath)>;
 
-    // `patterns`: "*.png;*.jpg".
+    // Picks a file matching `patterns` ("*.png;*.jpg").
     OpenFileDialog(const juce::String& title, const std::string& startFolder, const juce::String& patterns);
+    // Picks a folder; files are not shown.
+    static std::unique_ptr<OpenFileDialog> forFolder(const juce::String& title, const std::string& startFolder);
     ~OpenFileDialog();
     OpenFileDialog(const OpenFileDialog&) = delete;
     OpenFileDialog& operator=(const OpenFileDialog&) = delete;
@@ -29,20 +31,29 @@ public:
     bool isOpen() const;
     // The dialog's window while it is open; null otherwise.
     juce::Component* window() const;
-    // Answers as the user would: picks the Windows path (when it is a file
-    // the dialog may show) and presses Open; false when it cannot be picked.
+    // The Windows path of the folder the dialog shows.
+    std::string folder() const;
+    // Answers as the user would: picks the Windows path (when it is a file,
+    // or in the folder mode a folder, the dialog may show) and presses the
+    // dialog's button; false when it cannot be picked.
     bool choose(const std::string& windowsPath);
     void dismiss();
 
 private:
     class Browser;
+    class MachineFilter;
+    OpenFileDialog(const juce::String& title, const std::string& startFolder, const juce::String& patterns,
+                   bool folders);
+    bool pickable(const juce::File& file) const;
     void finish(bool picked);
 
-    std::unique_ptr<juce::WildcardFileFilter> filter_;
+    bool folders_ = false;
+    std::unique_ptr<MachineFilter> filter_;
     std::unique_ptr<Browser> browser_;
     std::unique_ptr<juce::FileChooserDialogBox> box_;
     Done done_;
     juce::String title_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace torva::nexory::ui

@@ -193,18 +193,17 @@ void Shell::chooseFolder(const juce::String& format, juce::Component& anchor) {
                            }
                            if (result != otherFolderItem)
                                return;
-                           self->folderChooser = std::make_unique<juce::FileChooser>(
-                               text(Text::prefFolders), juce::File(current));
-                           self->folderChooser->launchAsync(
-                               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                               [self, format](const juce::FileChooser& chooser) {
-                                   if (self == nullptr)
-                                       return;
-                                   const auto picked = chooser.getResult().getFullPathName();
-                                   if (picked.isNotEmpty())
-                                       self->applyFolderChoice(format, picked);
-                               });
+                           self->openFolderChooser(format, current);
                        });
+}
+
+void Shell::openFolderChooser(const juce::String& format, const juce::String& startFolder) {
+    folderChooser = OpenFileDialog::forFolder(text(Text::prefFolders), startFolder.toStdString());
+    juce::Component::SafePointer<Shell> self(this);
+    folderChooser->launch([self, format](std::optional<std::string> picked) {
+        if (self != nullptr && picked && !picked->empty())
+            self->applyFolderChoice(format, juce::String::fromUTF8(picked->c_str()));
+    });
 }
 
 void Shell::applyFolders(const juce::String& format) {

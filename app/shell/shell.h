@@ -20,6 +20,7 @@
 
 #include "app/actions/actions.h"
 #include "app/core/announcements.h"
+#include "app/look/open_file_dialog.h"
 #include "app/look/page_layout.h"
 #include "app/look/screen.h"
 #include "app/look/toast.h"
@@ -197,6 +198,10 @@ public:
     ReplaceConfirmation* openQuestionCard() const { return question.get(); }
     void chooseFolder(const juce::String& format, juce::Component& anchor);
     void applyFolderChoice(const juce::String& format, const juce::String& path);
+    // The folder chooser of "Other folder…": the machine's folders, starting
+    // in `startFolder`; a picked folder is applied to the format.
+    void openFolderChooser(const juce::String& format, const juce::String& startFolder);
+    OpenFileDialog* folderDialog() const { return folderChooser.get(); }
     // Builds the help page again after the current event, keeping its scroll.
     void helpAgain();
     // The support inbox the support pages share; the shell listens to it.
@@ -461,7 +466,7 @@ private:
     bool searchOpen = false;
     std::function<void(bool)> setDraftAppearance;
     std::unique_ptr<juce::Drawable> logo;
-    std::unique_ptr<juce::FileChooser> folderChooser;
+    std::unique_ptr<OpenFileDialog> folderChooser;
     std::vector<juce::Component::SafePointer<juce::Component>> unfocusable;
     std::vector<juce::Component::SafePointer<juce::Component>> silenced;
     juce::TooltipWindow tooltips;

@@ -1,0 +1,170 @@
+// The open dialog's folder mode over a fresh machine, in a window on a
+// private X server: where it starts, what its path box offers, and which
+// picks come back as Windows paths.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "app/look/open_file_dialog.h"
+#include "gui_environment.h"
+#include "platform/base/machine_standin.h"
+#include "support/temp_machine.h"
+#include "x_display.h"
+
+namespace {
+using namespace torva::nexory;
+namespace fs = std::filesystem;
+
+template <typename T>
+T* findChild(juce::Component& parent, const std::function<bool(T&)>& wanted = {}) {
+    for (auto* child : parent.getChildren()) {
+        if (auto* found = dynamic_cast<T*>(child); found != nullptr && (!wanted || wanted(*found))) return found;
+        if (auto* deeper = findChild<T>(*child, wanted)) return deeper;
+    }
+    return nullptr;
+}
+
+class FolderDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { x = new look_tests::XDisplay(); }
+    static void TearDownTestSuite() {
+        delete x;
+        x = nullptr;
+    }
+    void SetUp() override {
+        if (!x->ok()) GTEST_SKIP() << "no Xvfb on this machine";
+        look_tests::startGui();
+        platform::addDrive('D');
+        fs::create_directories(machine.host("C:\\Users\\alice\\Music\\VST3"));
+        testing_support::writeHostFile(machine.host("C:\\Users\\alice\\Music\\song.wav"), "RIFF");
+    }
+
+    // Opens a folder dialog; `answer` gets what it answers.
+    std::unique_ptr<ui::OpenFileDialog> open(const std::string& start) {
+        auto dialog = ui::OpenFileDialog::forFolder("Folder", start);
+        dialog->launch([this](std::optional<std::string> picked) {
+            answered = true;
+            answer = std::move(picked);
+        });
+        return dialog;
+    }
+    juce::ComboBox* pathBox(ui::OpenFileDialog& dialog) {
+        return findChild<juce::ComboBox>(*dialog.window(), [](juce::ComboBox& b) { return b.getName() == "path"; });
+    }
+    juce::FileBrowserComponent* browser(ui::OpenFileDialog& dialog) {
+        return findChild<juce::FileBrowserComponent>(*dialog.window());
+    }
+    void pressChoose(ui::OpenFileDialog& dialog) {
+        auto* button = findChild<juce::TextButton>(*dialog.window(), [](juce::TextButton& b) {
+            return b.getButtonText() == juce::translate("Open");
+        });
+        ASSERT_NE(button, nullptr);
+        button->onClick();
+    }
+    bool waitForAnswer() { return look_tests::pumpUntil([this] { return answered; }); }
+
+    static look_tests::XDisplay* x;
+    testing_support::TempMachine machine;
+    bool answered = false;
+    std::optional<std::string> answer;
+};
+
+look_tests::XDisplay* FolderDialogTest::x = nullptr;
+
+TEST_F(FolderDialogTest, StartsInTheGivenFolderOrTheNearestOnTheMachine) {
+    const std::string outside = machine.root().parent_path().string();
+    const struct {
+        std::string start, shown;
+    } cases[] = {
+        {"C:\\Users\\alice\\Music", "C:\\Users\\alice\\Music"},
+        {"c:\\users\\alice\\music\\vst3", "C:\\Users\\alice\\Music\\VST3"},
+        {"C:\\Users\\alice\\Music\\CLAP\\Harbelle", "C:\\Users\\alice\\Music"},  // not made yet
+        {"\\\\server\\share\\VST3", "C:\\"},
+        {outside, "C:\\"},  // a host path
+        {"", "C:\\"},
+    };
+    for (const auto& c : cases) {
+        auto dialog = open(c.start);
+        ASSERT_TRUE(dialog->isOpen()) << c.start;
+        EXPECT_EQ(dialog->folder(), c.shown) << c.start;
+        auto* box = pathBox(*dialog);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->getText(), juce::String(c.shown)) << c.start;
+        juce::StringArray items;
+        for (int i = 0; i < box->getNumItems(); ++i) items.add(box->getItemText(i));
+        EXPECT_EQ(items[0], "C:");
+        EXPECT_EQ(items[1], "D:");
+        for (const auto& item : items) EXPECT_FALSE(item.startsWith("/")) << item;
+    }
+}
+
+TEST_F(FolderDialogTest, APickedFolderComesBackAsAWindowsPath) {
+    auto dialog = open("C:\\Users\\alice");
+    for (const char* refused : {"C:\\Users\\alice\\Music\\song.wav", "C:\\Users\\alice\\Music\\CLAP",
+                                "\\\\server\\share\\VST3", "/tmp", ""})
+        EXPECT_FALSE(dialog->choose(refused)) << refused;
+    EXPECT_TRUE(dialog->isOpen());
+    ASSERT_TRUE(dialog->choose("C:\\Users\\alice\\Music\\VST3"));
+    ASSERT_TRUE(waitForAnswer());
+    EXPECT_EQ(answer, std::optional<std::string>("C:\\Users\\alice\\Music\\VST3"));
+}
+
+TEST_F(FolderDialogTest, TypedNamesOutsideTheMachineAreRefused) {
+    const struct {
+        const char* typed;
+        std::optional<std::string> answer;
+    } cases[] = {
+        {"VST3", "C:\\Users\\alice\\Music\\VST3"},
+        {"", "C:\\Users\\alice\\Music"},  // the folder shown
+        {"../..", "C:\\Users"},
+        {"../../../..", std::nullopt},  // above drive C:
+        {"/tmp", std::nullopt},
+        {"song.wav", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        answered = false;
+        auto dialog = open("C:\\Users\\alice\\Music");
+        browser(*dialog)->setFileName(c.typed);
+        pressChoose(*dialog);
+        ASSERT_TRUE(waitForAnswer()) << c.typed;
+        EXPECT_EQ(answer, c.answer) << c.typed;
+    }
+    answered = false;
+    auto dialog = open("C:\\Users\\alice\\Music");
+    dialog->dismiss();
+    ASSERT_TRUE(waitForAnswer());
+    EXPECT_EQ(answer, std::nullopt);
+}
+
+TEST_F(FolderDialogTest, ThePathBoxSpeaksWindowsPathsAndStaysOnTheMachine) {
+    auto dialog = open("C:\\Users\\alice\\Music");
+    auto* box = pathBox(*dialog);
+    ASSERT_NE(box, nullptr);
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"C:\\Users\\alice", "C:\\Users\\alice"},
+        {"D:", "D:\\"},
+        {"C:\\Users\\alice\\Music\\CLAP", "C:\\Users\\alice\\Music"},
+        {"/tmp", "C:\\Users\\alice\\Music"},  // a host path: nothing moves
+        {"Music", "C:\\Users\\alice\\Music"},
+    };
+    for (const auto& c : cases) {
+        box->setText(c.typed, juce::sendNotificationSync);
+        EXPECT_EQ(dialog->folder(), c.shown) << c.typed;
+        EXPECT_EQ(box->getText(), juce::String(c.shown)) << c.typed;
+    }
+    // The folders visited are offered again, in Windows form.
+    juce::StringArray items;
+    for (int i = 0; i < box->getNumItems(); ++i) items.add(box->getItemText(i));
+    EXPECT_TRUE(items.contains("C:\\Users\\alice")) << items.joinIntoString("|");
+    for (const auto& item : items) EXPECT_FALSE(item.startsWith("/")) << item;
+
+    // Above the drives it goes back to the first one.
+    browser(*dialog)->setRoot(juce::File(juce::String(machine.root().string())));
+    EXPECT_TRUE(look_tests::pumpUntil([&] { return dialog->folder() == "C:\\"; }));
+}
+
+}  // namespace
