@@ -1,10 +1,10 @@
 #pragma once
-// The common open-file dialog (IFileOpenDialog) as a browsing component sees
-// it: the places it may show and the answer it gives. A dialog component
-// browses "locations", which are opaque texts to product code (here the host
-// folders that play the machine's drives); what the user picks comes back as
-// a Windows path. Nothing outside the machine's drives is offered or
-// answered.
+// The common open dialog (IFileOpenDialog, picking a file or, with
+// FOS_PICKFOLDERS, a folder) as a browsing component sees it: the places it
+// may show and the answer it gives. A dialog component browses "locations",
+// which are opaque texts to product code (here the host folders that play
+// the machine's drives); what the user picks comes back as a Windows path.
+// Nothing outside the machine's drives is offered or answered.
 #include <optional>
 #include <string>
 #include <string_view>
