@@ -58,9 +58,11 @@ public:
         : FileBrowserComponent(openMode | (folders ? canSelectDirectories : canSelectFiles), start, filter, nullptr),
           guard(*this) {
         for (const auto& drive : platform::dialogDrives()) drives.push_back(drive);
-        for (auto* child : getChildren())
+        for (auto* child : getChildren()) {
             if (auto* box = dynamic_cast<juce::ComboBox*>(child); box != nullptr && box->getName() == "path")
                 pathBox = box;
+            if (auto* button = dynamic_cast<juce::Button*>(child)) upButton = button;
+        }
         if (pathBox != nullptr) pathBox->onChange = [this] { pathChosen(); };
         remember(getRoot());
         showPlaces();
@@ -108,6 +110,12 @@ private:
         visited.push_back(*path);
     }
 
+    bool atDriveRoot() const {
+        for (const auto& drive : drives)
+            if (juce::File(hostText(drive.location)) == getRoot()) return true;
+        return false;
+    }
+
     void showPlaces() {
         resetRecentPaths();
         if (pathBox == nullptr) return;
@@ -117,6 +125,8 @@ private:
     }
 
     void showHere() {
+        // Nothing above a drive's root is the machine's.
+        if (upButton != nullptr) upButton->setEnabled(!atDriveRoot());
         const auto here = windowsPathOf(getRoot());
         pathBox->setText(here ? hostText(*here) : juce::String(), juce::dontSendNotification);
     }
@@ -136,6 +146,7 @@ private:
     std::vector<platform::DialogPlace> drives;
     std::vector<std::string> visited;
     juce::ComboBox* pathBox = nullptr;
+    juce::Button* upButton = nullptr;
     Guard guard;
 };
 

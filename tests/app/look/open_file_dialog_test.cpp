@@ -151,10 +151,15 @@ TEST_F(FolderDialogTest, ThePathBoxSpeaksWindowsPathsAndStaysOnTheMachine) {
         {"/tmp", "C:\\Users\\alice\\Music"},  // a host path: nothing moves
         {"Music", "C:\\Users\\alice\\Music"},
     };
+    juce::Button* up = nullptr;  // the browser's own button, beside the path box
+    for (auto* child : browser(*dialog)->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*>(child)) up = button;
+    ASSERT_NE(up, nullptr);
     for (const auto& c : cases) {
         box->setText(c.typed, juce::sendNotificationSync);
         EXPECT_EQ(dialog->folder(), c.shown) << c.typed;
         EXPECT_EQ(box->getText(), juce::String(c.shown)) << c.typed;
+        EXPECT_EQ(up->isEnabled(), std::string(c.shown) != "D:\\") << c.typed;  // nothing above a drive
     }
     // The folders visited are offered again, in Windows form.
     juce::StringArray items;
