@@ -1,6 +1,5 @@
 #include "app/install/formats_confirmation.h"
 
-#include "app/core/target_system.h"
 #include "app/look/controls.h"
 #include "app/look/drawing.h"
 #include "app/look/shapes.h"
@@ -31,14 +30,18 @@ FormatsConfirmation::FormatsConfirmation(const FormatsView& shown, std::function
                         if (self->no) self->no();
                     },
                     nullptr, 13.5f);
+    // A press inside the box hands the focus to the first control: let that
+    // be Cancel, so a stray click then Return never uninstalls.
+    cancel->setExplicitFocusOrder(1);
+    uninstall->setExplicitFocusOrder(2);
     addAndMakeVisible(*uninstall, -1);
     addAndMakeVisible(*cancel, -1);
 }
 
 FormatsConfirmation::~FormatsConfirmation() = default;
 
-juce::String FormatsConfirmation::text() {
-    return ui::text(target::windows ? Text::prefFormatsAsideWin : Text::prefFormatsTrashMac) + " " +
+juce::String FormatsConfirmation::text() const {
+    return ui::text(view.known ? Text::prefFormatsAsideWin : Text::prefFormatsTrashMac) + " " +
            ui::text(Text::prefFormatsSessions);
 }
 
@@ -55,7 +58,7 @@ void FormatsConfirmation::mouseUp(const juce::MouseEvent& e) {
 
 void FormatsConfirmation::paint(juce::Graphics& g) {
     const auto& c = appearance::colours();
-    const float radius = appearance::metrics().cornerDialog;
+    const float radius = appearance::metrics().cornerPanel;
     g.setColour(c.app.withAlpha(0.72f));
     g.fillRoundedRectangle(area, radius);
     const auto shadow = box.expanded(6.0f).translated(0.0f, 8.0f);
@@ -74,11 +77,25 @@ void FormatsConfirmation::paint(juce::Graphics& g) {
         paintText(&g, ui::text(Text::installerCloseDawRemove), {x, y + 10.0f, w, 1000.0f}, 0, 13.0f, c.errorText, 0.0f);
 }
 
+namespace {
+
+// A dialog spoken as its question, described by the plug-ins and what
+// becomes of their files.
+class ConfirmationHandler : public SpokenHandler {
+public:
+    ConfirmationHandler(FormatsConfirmation& owner)
+        : SpokenHandler(owner, juce::AccessibilityRole::dialogWindow, [&owner] { return owner.question(); }, {}, {}),
+          confirmation(owner) {}
+    juce::String getDescription() const override { return confirmation.productLine() + ". " + confirmation.text(); }
+
+private:
+    FormatsConfirmation& confirmation;
+};
+
+}  // namespace
+
 std::unique_ptr<juce::AccessibilityHandler> FormatsConfirmation::createAccessibilityHandler() {
-    auto* self = this;
-    return std::make_unique<SpokenHandler>(
-        *this, juce::AccessibilityRole::dialogWindow, [self] { return self->question(); }, TextFunction{},
-        [self] { return self->productLine() + ". " + text(); });
+    return std::make_unique<ConfirmationHandler>(*this);
 }
 
 }  // namespace torva::nexory::ui

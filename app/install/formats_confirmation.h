@@ -19,8 +19,9 @@ public:
     FormatsConfirmation(const FormatsView& view, std::function<void()> yes, std::function<void()> no);
     ~FormatsConfirmation() override;
 
-    // What happens to the removed files, in the current language.
-    static juce::String text();
+    // What happens to the removed files, in the current language: set aside
+    // where the view says so (Windows), else thrown away.
+    juce::String text() const;
     // "Uninstall VST2 from Dune Delay?" / "... from 3 plugins?"
     juce::String question() const;
     juce::String productLine() const;

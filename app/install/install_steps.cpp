@@ -17,6 +17,16 @@ const juce::StringArray formatWords{"au", "vst3", "aax", "clap", "vst2"};
 
 }  // namespace
 
+updates::OfferRefresh refreshOffer(const Installer::LinkSource& source, const std::atomic<bool>* cancelled) {
+    updates::OfferRefresh refresh;
+    refresh.refresh = [source, cancelled](const std::string& productId) {
+        if (!source) return false;
+        const juce::var fresh = source(juce::String(productId), true, cancelled);
+        return fresh.isObject() && fresh["productId"].toString() == juce::String(productId);
+    };
+    return refresh;
+}
+
 std::string requestFrom(const Installer::Options& options) {
     if (options.from.isNotEmpty()) return options.from.toStdString();
     return options.kind == 1 ? "migration" : "unknown";

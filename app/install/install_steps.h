@@ -3,6 +3,7 @@
 // the request made from the delivery, which formats are wanted and which
 // install on Windows, the operation's temporary folder, and the texts and
 // gesture of its outcome.
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,11 +12,17 @@
 
 #include "app/actions/install_progress.h"
 #include "app/install/installer.h"
+#include "app/install/updater_requests.h"
 #include "app/install/replace/replace_model.h"
 #include "app/store/format_settings.h"
 #include "common/plugins/plugin_format.h"
 
 namespace torva::nexory {
+
+// A refresh of the product's offer through the source (a fresh catalogue
+// reading, given up when the operation is cancelled), for the one retry of
+// a refused install grant.
+updates::OfferRefresh refreshOffer(const Installer::LinkSource& source, const std::atomic<bool>* cancelled);
 
 // "migration" for a migration without a name, "unknown" for nobody.
 std::string requestFrom(const Installer::Options& options);

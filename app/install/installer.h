@@ -2,6 +2,7 @@
 // The plug-in installer as the shell and the migration engine drive it: one
 // operation at a time, each on a thread of its own, its progress published
 // for any thread to copy.
+#include <atomic>
 #include <functional>
 
 #include <juce_core/juce_core.h>
@@ -27,7 +28,9 @@ public:
 
     // The product's installation descriptor (its delivery with download
     // links); `fresh` asks for a new catalogue reading first. Void when none.
-    using LinkSource = std::function<juce::var(const juce::String& productId, bool fresh)>;
+    // A wait for that reading ends early once `cancelled` (when given) is set.
+    using LinkSource =
+        std::function<juce::var(const juce::String& productId, bool fresh, const std::atomic<bool>* cancelled)>;
 
     virtual ~Installer() = default;
 

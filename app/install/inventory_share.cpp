@@ -2,10 +2,11 @@
 
 #include "app/core/program_log.h"
 #include "app/install/installed_copies.h"
+#include "app/install/leftovers_sweep.h"
 
 namespace torva::nexory {
 
-InventoryShare::InventoryShare(Scan scan) : scan_(std::move(scan)) {}
+InventoryShare::InventoryShare(Scan scan, Sweep sweep) : scan_(std::move(scan)), sweep_(std::move(sweep)) {}
 
 InventoryShare::~InventoryShare() {
     stop_ = true;
@@ -52,6 +53,17 @@ void InventoryShare::pass(std::shared_ptr<const folders::Settings> settings) {
             ++version_;
         }
     } catch (...) {
+        // Nothing is published; the sweep still runs.
+    }
+    if (!stop_) {
+        try {
+            if (sweep_)
+                sweep_(*settings);
+            else
+                sweepLeftovers(*settings);
+        } catch (...) {
+            writeLogLine("leftovers failed");
+        }
     }
     running_ = false;
 }

@@ -20,7 +20,10 @@ public:
     using Scan = std::function<std::vector<ui::InstalledCopy>(const std::atomic<bool>* stop,
                                                               const folders::Settings& settings)>;
 
-    explicit InventoryShare(Scan scan = {});
+    // What a pass does after publishing; empty: the leftovers sweep.
+    using Sweep = std::function<void(const folders::Settings& settings)>;
+
+    explicit InventoryShare(Scan scan = {}, Sweep sweep = {});
     // Stops a pass under way from publishing and waits for its thread.
     ~InventoryShare() override;
     InventoryShare(const InventoryShare&) = delete;
@@ -47,6 +50,7 @@ private:
     std::map<juce::String, std::string> byFolder_;
     std::shared_ptr<const folders::Settings> folders_ = std::make_shared<const folders::Settings>();
     Scan scan_;
+    Sweep sweep_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -43,16 +43,6 @@ juce::String startDetail(const PluginInstaller::Options& options) {
     return detail;
 }
 
-updates::OfferRefresh refreshOffer(const PluginInstaller::LinkSource& source) {
-    updates::OfferRefresh refresh;
-    refresh.refresh = [source](const std::string& productId) {
-        if (!source) return false;
-        const juce::var fresh = source(juce::String(productId), true);
-        return fresh.isObject() && fresh["productId"].toString() == juce::String(productId);
-    };
-    return refresh;
-}
-
 // A DAW that ran when the install began may still hold an older build of a
 // format just replaced.
 bool olderStillOpen(bool dawAtStart, int state, const ui::Installed& installed, const juce::var& delivery,
@@ -267,8 +257,14 @@ bool PluginInstaller::start(const juce::String& apiOrigin, const juce::var& deli
 }
 
 bool PluginInstaller::relocate(const juce::String& format) {
-    writeLogLine("installer: move of " + utf8(format) + " refused");
-    return false;
+    if (format != "vst3" && format != "vst2" && format != "clap") return false;
+    InstallProgress first;
+    first.subject = "folders";
+    first.text = ui::text(Text::installerMoving);
+    if (!claim(first)) return false;
+    cancelled_ = false;
+    launch([this, format] { runMove(format); });
+    return true;
 }
 
 bool PluginInstaller::remove(const juce::String& productId) { return startUninstall(productId, {}); }
@@ -462,7 +458,7 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                 filesOrigin = filesOrigin_;
                 token = progress_.operation;
             }
-            updates::OfferRefresh refresh = refreshOffer(freshOffer);
+            updates::OfferRefresh refresh = refreshOffer(freshOffer, &cancelled_);
 
             for (int attempt = 0;; ++attempt) {
                 try {
@@ -498,7 +494,10 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                     fetch.progress = progressSink;
                     fetch.cancelled = &cancelled_;
                     fetch.downloadFolder = temporary->path();
-                    fetch.refresh = freshOffer;
+                    if (freshOffer)
+                        fetch.refresh = [freshOffer, this](const juce::String& id, bool afterRefusal) {
+                            return freshOffer(id, afterRefusal, &cancelled_);
+                        };
                     fetch.delivery = delivery;
                     fetch.apiOrigin = apiOrigin;
                     fetch.filesOrigin = filesOrigin;

@@ -53,8 +53,9 @@ public:
     // Removes the installed copies of unticked formats, product by product;
     // false while busy or for a list with a bad id or format.
     bool removeFormats(const formats::PerProduct& unwanted) override;
-    // The move of installed plug-ins is not an operation this installer
-    // runs: refused, changing nothing on disk.
+    // Moves the installed copies of "vst3", "vst2" or "clap" that stand
+    // outside the folder now in force into it; false, changing nothing,
+    // for another format or while busy.
     bool relocate(const juce::String& format) override;
 
     // What an install would find and decide here, changing nothing: code 0
@@ -90,6 +91,12 @@ private:
     void runUninstallFormats(formats::PerProduct unwanted);
     void finishUninstall(const juce::String& productId, const juce::StringArray& formats, const juce::String& text,
                          bool ok, bool dawRetry);
+    void runMove(juce::String format);
+    // One "relocate" gesture; its place is the folder in force as the line is written.
+    void moveGesture(const juce::String& format, const std::string& step, const std::string& result,
+                     const std::string& detail, int code);
+    // The end line and the published end; dawRetry is set in the same step.
+    void finishMove(const juce::String& format, const juce::String& text, bool ok, bool dawRetry = false);
     void failInstall(const juce::String& text, const juce::String& detail, const juce::String& step, int code);
     void chosenFormats(const juce::String& productId, const replace::Outcome& outcome);
 

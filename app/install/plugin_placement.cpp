@@ -1,6 +1,6 @@
 #include "app/install/plugin_placement.h"
 
-#include "app/core/program_log.h"
+#include "app/install/installer_log.h"
 #include "app/install/updater_service.h"
 #include "common/grants/pending_names.h"
 #include "common/plugin_engine/plugin_install.h"
@@ -9,17 +9,6 @@
 #include "platform/files/files.h"
 
 namespace torva::nexory {
-namespace {
-
-plugins::EngineSeams engineSeams() {
-    plugins::EngineSeams seams;
-    seams.log = [](std::string_view text, std::uint32_t number) {
-        writeLogLine("installer: " + std::string(text) + (number != 0 ? " " + std::to_string(number) : ""));
-    };
-    return seams;
-}
-
-}  // namespace
 
 bool isRealFolderChain(const std::string& folder) {
     const auto parsed = platform::parseWinPath(folder);
@@ -42,7 +31,7 @@ std::string placeInChosenFolder(const plugins::PluginFormat& format, const std::
     plugins::InstallOptions options;
     options.mode = plugins::PlaceMode::user;
     options.fallbackOlder = older;
-    return plugins::installPlugin(format, folder, fileName, bytes, stagingFolder, options, nullptr, engineSeams());
+    return plugins::installPlugin(format, folder, fileName, bytes, stagingFolder, options, nullptr, installerSeams());
 }
 
 std::string placeBinary(const PlacementContext& context, const plugins::PluginFormat& format,
@@ -65,7 +54,7 @@ std::string placeBinary(const PlacementContext& context, const plugins::PluginFo
     options.mode = plugins::PlaceMode::user;
     options.fallbackOlder = older;
     return plugins::installPluginRequest(format, binary.fileName, binary.bytes, context.temporaryFolder, options,
-                                         nullptr, engineSeams());
+                                         nullptr, installerSeams());
 }
 
 }  // namespace torva::nexory

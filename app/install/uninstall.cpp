@@ -5,6 +5,7 @@
 
 #include "app/core/data_folders.h"
 #include "app/core/gesture.h"
+#include "app/install/installer_log.h"
 #include "app/install/plugin_placement.h"
 #include "app/install/updater_requests.h"
 #include "app/install/updater_service.h"
@@ -114,7 +115,7 @@ std::string removeInFolder(const std::string& productId, const plugins::PluginFo
     const std::string entry = entryFolder.empty() ? platform::joinPath(removedStore, plugins::stampText()) : entryFolder;
     plugins::RemovalTally tally;
     plugins::removeBinary(productId, format, folder, entry, plugins::PlaceMode::user, tally, edition, std::nullopt,
-                          plugins::EngineSeams{});
+                          installerSeams());
     if (tally.moved >= 1) return "removed " + std::to_string(tally.moved) + (tally.partial ? " partial" : "");
     return tally.partial ? "rejected busy" : "rejected absent";
 }

@@ -2,6 +2,7 @@
 // The migration engine as the shell drives it: it moves the maker's former
 // editions to the current ones on a job thread of its own and publishes a
 // snapshot of where it stands.
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -29,7 +30,8 @@ const char* reasonWord(RestoreReason reason);
 struct Host {
     std::function<juce::String()> catalogue;
     std::function<juce::var(const juce::String& productId)> descriptor;
-    std::function<juce::var(const juce::String& productId, bool fresh)> links;
+    // The product's delivery, waiting for a fresh reading at most until `stop` is set.
+    std::function<juce::var(const juce::String& productId, bool fresh, const std::atomic<bool>* stop)> links;
     Installer* installer = nullptr;
     Inventory* inventory = nullptr;
     std::function<folders::Settings()> folders;

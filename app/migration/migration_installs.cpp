@@ -84,7 +84,7 @@ replace::Outcome InstallDriver::runInstaller(const Plan& plan, const juce::Strin
     options.from = "migration";
     if (lookOnly) return installer->look(delivery, options);
     if (links) {
-        const juce::var fresh = links(name, false);
+        const juce::var fresh = links(name, false, stopping);
         if (fresh.isObject()) delivery = fresh;
     }
     bool started = false;
@@ -105,7 +105,7 @@ replace::Outcome InstallDriver::runInstaller(const Plan& plan, const juce::Strin
 bool InstallDriver::reinstallFormat(const Plan& plan, const juce::String& name, const juce::String& format) const {
     juce::var delivery = plan.deliveryOf(name);
     if (links) {
-        const juce::var fresh = links(name, false);
+        const juce::var fresh = links(name, false, stopping);
         if (fresh.isObject()) delivery = fresh;
     }
     const juce::var reduced = deliveryForFormat(delivery, format);

@@ -35,7 +35,7 @@ juce::String progressWords(const InstallProgress& progress);
 
 struct InstallDriver {
     Installer* installer = nullptr;
-    std::function<juce::var(const juce::String& name, bool fresh)> links;
+    std::function<juce::var(const juce::String& name, bool fresh, const std::atomic<bool>* stop)> links;
     const std::atomic<bool>* stopping = nullptr;
     std::function<void(std::chrono::milliseconds)> pause;  // empty: sleeps
 

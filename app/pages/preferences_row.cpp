@@ -273,7 +273,7 @@ void AccountPreferencesRow::resized() {
 
     const float cardWidth = std::min(area.getWidth() - 40.0f, 460.0f);
     const float textWidth = cardWidth - 48.0f;
-    const float explanation = paintText(nullptr, FormatsConfirmation::text(), {0, 0, textWidth, 1000}, 0, 13.0f, {}, 2.0f);
+    const float explanation = paintText(nullptr, confirmation->text(), {0, 0, textWidth, 1000}, 0, 13.0f, {}, 2.0f);
     const float names = paintText(nullptr, confirmation->productLine(), {0, 0, textWidth, 1000}, 1, 13.0f, {}, 0.0f);
     const float question = paintText(nullptr, confirmation->question(), {0, 0, textWidth, 1000}, 2, 15.0f, {}, 0.0f);
     float cardHeight = question + 24.0f + 8.0f + names + 10.0f + explanation + 76.0f;

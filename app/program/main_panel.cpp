@@ -22,6 +22,7 @@
 #include "app/pages/home_page.h"
 #include "app/pages/layout_blocks.h"
 #include "app/panel/nexory_panel.h"
+#include "app/program/folder_parts.h"
 #include "app/program/support_parts.h"
 #include "app/reports/help_loop.h"
 #include "app/reports/incident.h"
@@ -57,6 +58,7 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     parts.inbox = inbox::engineHolder().get();
     parts.shell.installer = [] { return std::make_unique<PluginInstaller>(); };
     parts.shell.inventory = [] { return std::make_unique<InventoryShare>(); };
+    fillFolderParts(parts.shell.folders);
     // The summary reads the shell's own facts of the product; the shell is
     // the panel's, made below.
     auto shown = std::make_shared<juce::Component::SafePointer<NexoryPanel>>();

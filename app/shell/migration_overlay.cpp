@@ -280,8 +280,8 @@ void Shell::startMigrationEngine() {
             const auto found = shared->descriptors.find(productId);
             return found != shared->descriptors.end() ? found->second : juce::var();
         };
-        host.links = [shared, self](const juce::String& productId, bool fresh) {
-            return waitForLinks(shared, self, productId, fresh, 300000);
+        host.links = [shared, self](const juce::String& productId, bool fresh, const std::atomic<bool>* stop) {
+            return waitForLinks(shared, self, productId, fresh, 300000, stop);
         };
         host.installer = installer.get();
         host.inventory = inventory.get();

@@ -17,6 +17,8 @@ constexpr std::int64_t freshReadingAge = 299999;
 constexpr std::int64_t firstDawDelay = 15000;
 constexpr std::int64_t longestDawDelay = 300000;
 constexpr int dawTries = 48;
+// How often a worker waiting for links looks at its cancel flag.
+constexpr std::chrono::milliseconds cancelLook{40};
 
 bool installable(int state) { return state == 1 || state == 3 || state == 4 || state == 6; }
 
@@ -115,7 +117,9 @@ void Shell::runAfterRead(bool ok) {
 }
 
 juce::var Shell::waitForLinks(std::shared_ptr<EngineShare> share, juce::Component::SafePointer<Shell> shell,
-                              const juce::String& productId, bool force, long long maxAgeMs) {
+                              const juce::String& productId, bool force, long long maxAgeMs,
+                              const std::atomic<bool>* cancelled) {
+    const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
     const auto descriptor = [&share, &productId] {
         const auto found = share->descriptors.find(productId);
         return found != share->descriptors.end() ? found->second : juce::var();
@@ -123,7 +127,7 @@ juce::var Shell::waitForLinks(std::shared_ptr<EngineShare> share, juce::Componen
     std::int64_t noted = 0;
     {
         std::lock_guard<std::mutex> lock(share->mutex);
-        if (share->closed)
+        if (share->closed || isCancelled())
             return descriptor();
         const std::int64_t nowMs = share->clock ? share->clock() : juce::Time::currentTimeMillis();
         if (!force && share->readAt != 0 && share->readAt <= nowMs && nowMs - share->readAt < maxAgeMs)
@@ -134,8 +138,15 @@ juce::var Shell::waitForLinks(std::shared_ptr<EngineShare> share, juce::Componen
         if (shell != nullptr)
             shell->afterFreshRead(force, [] {}, true);
     });
+    // The cancel flag is set without a signal: look at it between short waits.
+    const auto deadline = std::chrono::steady_clock::now() + share->linkWait;
     std::unique_lock<std::mutex> lock(share->mutex);
-    share->changed.wait_for(lock, share->linkWait, [&] { return share->generation != noted || share->closed; });
+    while (share->generation == noted && !share->closed && !isCancelled()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            break;
+        share->changed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, cancelLook));
+    }
     return descriptor();
 }
 

@@ -63,8 +63,9 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
     fillFormatActions();
     if (installer != nullptr) {
         auto shared = share;
-        installer->setLinkSource([shared, self](const juce::String& productId, bool fresh) {
-            return waitForLinks(shared, self, productId, fresh, installerLinkAge);
+        installer->setLinkSource([shared, self](const juce::String& productId, bool fresh,
+                                                const std::atomic<bool>* cancelled) {
+            return waitForLinks(shared, self, productId, fresh, installerLinkAge, cancelled);
         });
         installer->setFilesOrigin(parts.filesOrigin);
     }

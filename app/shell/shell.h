@@ -168,8 +168,10 @@ public:
     bool queueDecision(const juce::String& productId);
     // Called on a worker thread: the product's delivery links, asking the
     // shell for a fresh reading unless the share's one is younger than maxAge.
+    // The wait gives up soon after `cancelled` (when given) is set.
     static juce::var waitForLinks(std::shared_ptr<EngineShare> share, juce::Component::SafePointer<Shell> shell,
-                                  const juce::String& productId, bool force, long long maxAgeMs);
+                                  const juce::String& productId, bool force, long long maxAgeMs,
+                                  const std::atomic<bool>* cancelled = nullptr);
     std::shared_ptr<EngineShare> engineShare() const { return share; }
     void shareInstallationDescriptors(bool fresh);
     bool working() const;

@@ -14,6 +14,7 @@
 #include "app/look/ui_clock.h"
 #include "app/shell/tick_rules.h"
 #include "app/store/beta_choices.h"
+#include "app/store/format_texts.h"
 #include "app/store/format_view.h"
 #include "app/store/install_state.h"
 #include "app/store/offer_state.h"
@@ -269,6 +270,9 @@ void Shell::progressChanged(const InstallProgress& p) {
     const bool wasRetry = dawRetry.retrying;
     dawRetry.retrying = false;
     armDawRetry(p);
+    // The next confirmation of a formats removal says to close the DAW first.
+    if (id == "formats")
+        formats::current().dawHeld = p.dawRetry;
 
     // 8. Failures of the same cause in a row.
     if (!p.uninstalling && !settingsSubject(id) && p.unknown.empty() && !p.dawRetry) {

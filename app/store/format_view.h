@@ -22,7 +22,7 @@ struct FormatsView {
         int missing = 0;         // library products partly installed without this format
     };
     bool choosing = false;
-    bool known = true;
+    bool known = true;  // Windows: its AAX hint, and removed copies are set aside, not thrown away
     std::vector<Row> rows;               // the table without "au"
     juce::StringArray formatsToRemove;   // installed somewhere although not wanted
     juce::StringArray productsToRemove;  // their products' names, by ascending id

@@ -78,7 +78,7 @@ bool folderChainAdminOnly(std::string_view folder, const LeftoverGroup& group) {
 }
 
 void giveBackFormerBinary(std::string_view folder, const LeftoverGroup& group, PlaceMode mode,
-                          LeftoverCounts& counts, const EngineSeams& seams) {
+                          LeftoverCounts& counts, const EngineSeams& seams, LeftoverWork work) {
     const std::string path = pathOf(folder, group.components);
     const auto kind = platform::entryKind(path);
     if (kind == platform::EntryKind::missing) return;
@@ -94,6 +94,10 @@ void giveBackFormerBinary(std::string_view folder, const LeftoverGroup& group, P
     if (mode == PlaceMode::service &&
         (!folderChainAdminOnly(folder, group) || (group.folder && !folderTreeIsSafe(path)))) {
         ++counts.refused;
+        return;
+    }
+    if (work == LeftoverWork::countOnly) {
+        ++counts.kept;
         return;
     }
 
@@ -127,7 +131,8 @@ void giveBackFormerBinary(std::string_view folder, const LeftoverGroup& group, P
     removeCounted(path, counts);
 }
 
-void handleNewLeftover(std::string_view folder, const LeftoverGroup& group, PlaceMode mode, LeftoverCounts& counts) {
+void handleNewLeftover(std::string_view folder, const LeftoverGroup& group, PlaceMode mode, LeftoverCounts& counts,
+                       LeftoverWork work) {
     const std::string path = pathOf(folder, group.components);
     const auto kind = platform::entryKind(path);
     if (kind == platform::EntryKind::missing) return;
@@ -140,6 +145,10 @@ void handleNewLeftover(std::string_view folder, const LeftoverGroup& group, Plac
     const std::string partner = platform::joinPath(
         platform::parentPath(path), name.substr(0, cut) + std::string(oldMarker) + name.substr(cut + newMarker.size()));
     if (platform::entryKind(partner) != platform::EntryKind::missing) return;  // stays with its partner
+    if (work == LeftoverWork::countOnly) {
+        ++counts.kept;
+        return;
+    }
 
     const auto code = removeLeftover(path);
     if (code != platform::winerr::success) {
@@ -158,7 +167,7 @@ void handleNewLeftover(std::string_view folder, const LeftoverGroup& group, Plac
 }
 
 LeftoverCounts findLeftovers(const PluginFormat& format, std::string_view folder, PlaceMode mode,
-                             const EngineSeams& seams) {
+                             const EngineSeams& seams, LeftoverWork work) {
     std::lock_guard lock(engineMutex());
     LeftoverCounts counts;
     if (folder.empty() || platform::entryKind(folder) != platform::EntryKind::folder ||
@@ -191,8 +200,8 @@ LeftoverCounts findLeftovers(const PluginFormat& format, std::string_view folder
         if (format.isBundle() && endsWithExtension(name) && entry.kind == platform::EntryKind::folder)
             collectInBundle(format, folder, name, olds, news);
     }
-    for (const auto& group : olds) giveBackFormerBinary(folder, group, mode, counts, seams);
-    for (const auto& group : news) handleNewLeftover(folder, group, mode, counts);
+    for (const auto& group : olds) giveBackFormerBinary(folder, group, mode, counts, seams, work);
+    for (const auto& group : news) handleNewLeftover(folder, group, mode, counts, work);
     return counts;
 }
 

@@ -26,15 +26,21 @@ struct LeftoverGroup {
     bool folder = false;
 };
 
+// handle: give back or remove what is found; countOnly: touch nothing and
+// count as kept what handling would give back or remove (the application
+// looks this way at the folders only the updater writes).
+enum class LeftoverWork { handle, countOnly };
+
 // One scan per format's usual folder; "leftovers-<id> given-back|removed|kept|refused ..." lines.
 std::vector<std::string> giveBackLeftovers(const EngineSeams& seams);
 
 LeftoverCounts findLeftovers(const PluginFormat& format, std::string_view folder, PlaceMode mode,
-                             const EngineSeams& seams);
+                             const EngineSeams& seams, LeftoverWork work = LeftoverWork::handle);
 
 void giveBackFormerBinary(std::string_view folder, const LeftoverGroup& group, PlaceMode mode,
-                          LeftoverCounts& counts, const EngineSeams& seams);
-void handleNewLeftover(std::string_view folder, const LeftoverGroup& group, PlaceMode mode, LeftoverCounts& counts);
+                          LeftoverCounts& counts, const EngineSeams& seams, LeftoverWork work = LeftoverWork::handle);
+void handleNewLeftover(std::string_view folder, const LeftoverGroup& group, PlaceMode mode, LeftoverCounts& counts,
+                       LeftoverWork work = LeftoverWork::handle);
 
 // Every folder strictly between the place and the leftover is admin-only.
 bool folderChainAdminOnly(std::string_view folder, const LeftoverGroup& group);

@@ -28,8 +28,19 @@ ServerProcess::ServerProcess(const std::string& folderPrefix) : folder_(makeFold
 
 ServerProcess::~ServerProcess() {
     if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        // A server asked to end removes what it made outside its folder (the
+        // store double's large downloads in the temporary folder); one that
+        // does not end within two seconds is killed.
+        ::kill(pid_, SIGTERM);
+        bool ended = false;
+        for (int i = 0; i < 200 && !ended; ++i) {
+            ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+            if (!ended) ::usleep(10000);
+        }
+        if (!ended) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
     }
     std::error_code ec;
     fs::remove_all(folder_, ec);

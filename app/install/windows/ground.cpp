@@ -1,6 +1,7 @@
 #include "app/install/windows/ground.h"
 
 #include "app/install/folder_checks.h"
+#include "app/install/installer_log.h"
 #include "app/install/updater_requests.h"
 #include "app/install/windows/daw_busy.h"
 #include "common/plugin_engine/plugin_places.h"
@@ -13,7 +14,7 @@ Ground::Ground()
     : usualFolderList([](std::string_view format) { return legacywin::defaultFormatPlaces(format); }),
       isServiceFolder([](std::string_view folder) { return plugins::isProtectedPlace(folder); }),
       folderVerdict([](std::string_view folder) { return folderWriteCheck(folder, false); }),
-      formerPlaces(legacywin::servicePlaces({}, {})),
+      formerPlaces(legacywin::servicePlaces({}, installerSeams())),
       dawTest([] { return isDawRunning(); }) {}
 
 Ground groundOfThisPc(const folders::Settings& settings, const std::string& dataFolder,

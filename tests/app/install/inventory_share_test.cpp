@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/core/program_log.h"
 #include "support/temp_machine.h"
 
 namespace torva::nexory {
@@ -90,6 +91,33 @@ TEST(InventoryShare, ClosingDuringAPassWaitsForItsThread) {
     held.release();
     closer.join();
     EXPECT_EQ(held.runs, 1);
+}
+
+TEST(InventoryShare, ClosingDuringTheInventorySkipsTheSweep) {
+    testing_support::TempMachine machine;
+    std::atomic<int> sweeps{0};
+    // The inventory goes on until the owner closes.
+    const auto scan = [](const std::atomic<bool>* stop, const folders::Settings&) {
+        while (!stop->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::vector<ui::InstalledCopy>(1);
+    };
+    auto share = std::make_unique<InventoryShare>(scan, [&](const folders::Settings&) { ++sweeps; });
+    share->processLeftovers();
+    share.reset();
+    EXPECT_EQ(sweeps, 0);
+}
+
+TEST(InventoryShare, AFailedSweepIsLoggedAfterTheCopiesArePublished) {
+    testing_support::TempMachine machine;
+    HeldScan held;
+    held.release();
+    InventoryShare share(held.scan(), [](const folders::Settings&) -> void { throw std::runtime_error("disk"); });
+    share.processLeftovers();
+    waitUntilIdle(share);
+    EXPECT_FALSE(share.running());
+    EXPECT_EQ(share.snapshot().copies.size(), 1u);
+    const std::string log = testing_support::readHostFile(machine.host(programLogFile()));
+    EXPECT_NE(log.find(" leftovers failed\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -350,7 +350,7 @@ TEST_F(InstallerOperation, ANewBuildDuringTheDownloadStartsAgainAtMostTwice) {
     chosen.folders["vst3"] = "D:\\Audio\\VST3";
     installer.setFolders(chosen);
     int readings = 0;
-    installer.setLinkSource([&](const juce::String&, bool) {
+    installer.setLinkSource([&](const juce::String&, bool, const std::atomic<bool>*) {
         ++readings;
         const juce::var newer = juce::JSON::parse(juce::JSON::toString(delivery));
         newer.getDynamicObject()->setProperty("buildId", "b" + juce::String(10 + readings));
@@ -361,6 +361,48 @@ TEST_F(InstallerOperation, ANewBuildDuringTheDownloadStartsAgainAtMostTwice) {
     EXPECT_EQ(ended.text.toStdString(), "Une nouvelle version est sortie pendant le téléchargement. Réessayez.");
     EXPECT_EQ(readings, 3);
     EXPECT_TRUE(temporaryFolders().empty());
+}
+
+TEST_F(InstallerOperation, ACancelWhileWaitingForLinksEndsTheInstallAsCancelled) {
+    updaterSeams().programFolder = "C:\\Elsewhere";
+    platform::addDrive('D');
+    ASSERT_EQ(platform::createFolders("D:\\Audio\\VST3"), 0u);
+    folders::Settings chosen;
+    chosen.enabled = true;
+    chosen.folders["vst3"] = "D:\\Audio\\VST3";
+    // The shell's wait for a reading that does not come: it ends only on the
+    // operation's cancel flag (or, failing the test, after 5 s), answering
+    // with the descriptor it had or with none.
+    for (const bool withDescriptor : {true, false}) {
+        SCOPED_TRACE(withDescriptor ? "the descriptor it had" : "no descriptor");
+        PluginInstaller installer;
+        installer.setFolders(chosen);
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> sawFlag{false};
+        installer.setLinkSource([&](const juce::String&, bool, const std::atomic<bool>* cancelled) {
+            waiting = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (cancelled != nullptr && !cancelled->load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sawFlag = cancelled != nullptr && cancelled->load();
+            return withDescriptor ? delivery : juce::var();
+        });
+        ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+        for (int i = 0; i < 500 && !waiting; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(waiting);
+        const auto began = std::chrono::steady_clock::now();
+        installer.cancel();
+        const InstallProgress ended = finished(installer);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+        EXPECT_TRUE(sawFlag) << "the wait was given the operation's cancel flag";
+        EXPECT_FALSE(ended.busy);
+        EXPECT_FALSE(ended.succeeded);
+        EXPECT_FALSE(ended.dawRetry);
+        EXPECT_EQ(ended.text.toStdString(), "Installation annulée. Aucun plugin remplacé.");
+        EXPECT_EQ(installer.lastOutcome().step.cause, "cancelled");
+        EXPECT_EQ(platform::entryKind("D:\\Audio\\VST3\\Sonwick.vst3"), platform::EntryKind::missing);
+        EXPECT_TRUE(temporaryFolders().empty());
+    }
 }
 
 // Uninstalls over the same machine: the account's chosen folder by the
@@ -490,6 +532,104 @@ TEST_F(UninstallOperation, UntickedFormatsLeaveAlongEveryRoadWithTheirTally) {
 
     ASSERT_TRUE(installer.removeFormats({{"sonwick", {"clap"}}}));
     EXPECT_EQ(finished(installer).text.toStdString(), "Aucune copie de ces formats installée par Harbelle Nexory n’a été trouvée.");
+}
+
+// Moves over the same machine: out of a chosen folder back into the
+// protected usual folder through the updater service, and the other way.
+class MoveOperation : public InstallerOperation {
+protected:
+    void SetUp() override {
+        InstallerOperation::SetUp();
+        completeInstallation();
+        updaterSeams().programFolder = installFolder;
+        agentKnowsTheDelivery();
+        platform::addDrive('D');
+        ASSERT_EQ(platform::createFolders("D:\\Audio\\VST3"), 0u);
+        chosen.enabled = true;
+        chosen.folders["vst3"] = "D:\\Audio\\VST3";
+        off = chosen;
+        off.enabled = false;
+    }
+    // An install into the chosen folder, as the shell starts it.
+    void installIntoTheChosenFolder(PluginInstaller& installer) {
+        installer.setFolders(chosen);
+        ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+        const InstallProgress done = finished(installer);
+        ASSERT_TRUE(done.succeeded) << done.text;
+        ASSERT_EQ(platform::entryKind(chosenBundle), platform::EntryKind::folder);
+    }
+    std::vector<std::string> reserveEntries() const {
+        std::vector<std::string> found;
+        const std::string reserve = platform::joinPath(userDataFolder(), "Anciennes versions\\account");
+        if (const auto stamps = platform::listFolder(reserve))
+            for (const auto& stamp : *stamps)
+                if (const auto numbers = platform::listFolder(platform::joinPath(reserve, stamp.name)))
+                    for (const auto& number : *numbers)
+                        if (const auto names = platform::listFolder(platform::joinPath(reserve, stamp.name + "\\" + number.name)))
+                            for (const auto& name : *names) found.push_back(name.name);
+        return found;
+    }
+
+    std::string gestures() const { return fileText(platform::joinPath(userDataFolder(), "gestures.jsonl")); }
+
+    folders::Settings chosen, off;
+    const std::string chosenBundle = "D:\\Audio\\VST3\\Sonwick.vst3";
+    const std::string chosenBinary = chosenBundle + "\\Contents\\x86_64-win\\Sonwick.vst3";
+    const std::string usualBinary = plugins::usualFolders("vst3") + "\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3";
+};
+
+TEST_F(MoveOperation, BackToTheProtectedUsualFolderThroughTheService) {
+    PluginInstaller installer;
+    installIntoTheChosenFolder(installer);
+
+    installer.setFolders(off);
+    ASSERT_TRUE(installer.relocate("vst3"));
+    const InstallProgress moved = finished(installer);
+    EXPECT_TRUE(moved.succeeded) << moved.text;
+    EXPECT_EQ(moved.subject, "folders");
+    EXPECT_EQ(moved.text.toStdString(), "Plugin déplacé. Ouvrez votre DAW et actualisez ses plugins.");
+    EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host(usualBinary))), sha256Hex(binary));
+    EXPECT_EQ(platform::entryKind(chosenBundle), platform::EntryKind::missing);
+    EXPECT_EQ(reserveEntries(), std::vector<std::string>{"Sonwick.vst3"});
+    EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\pending", "install-*")->empty());
+    EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\authorized", "*.grant")->empty());
+    EXPECT_TRUE(temporaryFolders().empty());
+    const std::string seen = gestures();
+    EXPECT_NE(seen.find("\"kind\":\"relocate\""), std::string::npos) << seen;
+    EXPECT_NE(seen.find("back to the usual folder"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\"result\":\"installed sonwick 2.0.0\""), std::string::npos) << seen;
+
+    // Copies in the protected usual folder are the service's: the account moves none of them.
+    installer.setFolders(chosen);
+    ASSERT_TRUE(installer.relocate("vst3"));
+    const InstallProgress none = finished(installer);
+    EXPECT_FALSE(none.succeeded);
+    EXPECT_EQ(none.text.toStdString(), "Aucun plugin du Harbelle à déplacer.");
+    EXPECT_EQ(platform::entryKind(usualBinary), platform::EntryKind::file);
+}
+
+TEST_F(MoveOperation, AnOldCopyADawHoldsIsMovedAgainOnceTheDawCloses) {
+    PluginInstaller installer;
+    installIntoTheChosenFolder(installer);
+    installer.setFolders(off);
+    {
+        auto held = platform::openFile(chosenBinary, platform::accessRead, platform::shareRead,
+                                       platform::Disposition::openExisting);
+        ASSERT_TRUE(held);
+        ASSERT_TRUE(installer.relocate("vst3"));
+        const InstallProgress heldEnd = finished(installer);
+        EXPECT_FALSE(heldEnd.succeeded);
+        EXPECT_TRUE(heldEnd.dawRetry);
+        EXPECT_EQ(heldEnd.text.toStdString(), "Votre DAW utilise ce plugin : ce sera terminé à sa fermeture.");
+        EXPECT_EQ(platform::entryKind(chosenBinary), platform::EntryKind::file) << "the old copy stays whole";
+        EXPECT_TRUE(reserveEntries().empty());
+    }
+    ASSERT_TRUE(installer.relocate("vst3"));
+    const InstallProgress retried = finished(installer);
+    EXPECT_TRUE(retried.succeeded) << retried.text;
+    EXPECT_FALSE(retried.dawRetry);
+    EXPECT_EQ(platform::entryKind(chosenBundle), platform::EntryKind::missing);
+    EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host(usualBinary))), sha256Hex(binary));
 }
 
 }  // namespace

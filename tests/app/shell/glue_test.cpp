@@ -2,6 +2,8 @@
 // screen's cross: what it rebuilds, announces, lists and records.
 #include "tests/app/shell/shell_rig.h"
 
+#include <thread>
+
 #include "app/look/announce.h"
 #include "app/look/text_lookup.h"
 #include "app/shell/help_notice.h"
@@ -309,8 +311,19 @@ TEST(MigrationEngineHost, WhatTheEngineAsksOfTheShellFromItsThread) {
     EXPECT_EQ(host.descriptor("B").getProperty("productId", {}).toString(), "b");
     // Its links: a reading up to 300 s old serves without asking for another.
     rig.advance(299999);
-    EXPECT_EQ(host.links("b", false).getProperty("productId", {}).toString(), "b");
+    EXPECT_EQ(host.links("b", false, nullptr).getProperty("productId", {}).toString(), "b");
     EXPECT_EQ(rig.readsAsked, 0);
+    // An older one is waited for, but not once the migration stops.
+    rig.advance(1);
+    std::atomic<bool> stop{false};
+    juce::var links;
+    std::thread worker([&] { links = host.links("b", false, &stop); });
+    look_tests::pumpUntil([&] { return rig.readsAsked != 0; }, 3000);
+    const auto began = std::chrono::steady_clock::now();
+    stop = true;
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
+    EXPECT_EQ(links.getProperty("productId", {}).toString(), "b");
 }
 
 }  // namespace

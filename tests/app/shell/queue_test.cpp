@@ -353,6 +353,40 @@ TEST(ShellQueue, WorkersGetTheLinksOfAFreshReadingOrWaitForANewOne) {
     EXPECT_TRUE(ui::Shell::waitForLinks(share, shell, "x", false, 480000).isVoid());
 }
 
+TEST(ShellQueue, ACancelEndsAWorkerWaitingForLinksAtOnce) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    pump(5);
+    rig.advance(480000);  // too old: the worker waits for a new reading (90 s at most)
+    auto share = rig.shell->engineShare();
+    const juce::Component::SafePointer<ui::Shell> shell(rig.shell.get());
+
+    std::atomic<bool> cancelled{false};
+    const int asked = rig.readsAsked;
+    juce::var links;
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        links = ui::Shell::waitForLinks(share, shell, "b", false, 480000, &cancelled);
+        returned = true;
+    });
+    pumpUntil([&] { return rig.readsAsked != asked; }, 3000);
+    pump(20);
+    EXPECT_FALSE(returned) << "the reading has not come: the worker still waits";
+    const auto began = std::chrono::steady_clock::now();
+    cancelled = true;
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
+    // It goes on with the descriptor the share holds.
+    EXPECT_EQ(links.getProperty("productId", {}).toString(), "b");
+
+    // Cancelled before it asks: no reading, the descriptor at once.
+    const int before = rig.readsAsked;
+    EXPECT_EQ(ui::Shell::waitForLinks(share, shell, "b", true, 480000, &cancelled).getProperty("productId", {}).toString(),
+              "b");
+    pump(10);
+    EXPECT_EQ(rig.readsAsked, before);
+}
+
 TEST(ShellQueue, WorkWaitingForOneReadingRunsInItsOrder) {
     ShellRig rig;
     rig.take(threeProducts(0));

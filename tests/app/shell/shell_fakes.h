@@ -49,6 +49,7 @@ struct InstallerState {
     folders::Settings folders;
     juce::String filesOrigin;
     int cancels = 0;
+    std::atomic<bool> cancelled{false};  // the flag a link wait watches
     formats::PerProduct added;  // formats installs put in beyond those ticked
 };
 
@@ -74,8 +75,9 @@ public:
             lock.unlock();
             if (thread.joinable())
                 thread.join();
+            shared->cancelled = false;
             thread = std::thread([links, shared, id] {
-                links(id, true);
+                links(id, true, &shared->cancelled);
                 shared->linksReturned = true;
             });
         }
@@ -104,7 +106,7 @@ public:
     bool cancel() override {
         std::lock_guard<std::mutex> lock(state->mutex);
         ++state->cancels;
-        return false;
+        return state->cancelled.exchange(true);
     }
     void setFormats(const formats::Settings& settings) override {
         std::lock_guard<std::mutex> lock(state->mutex);

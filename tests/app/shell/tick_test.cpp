@@ -9,6 +9,7 @@
 #include "app/look/reduced_motion.h"
 #include "app/look/text_lookup.h"
 #include "app/look/translation.h"
+#include "app/store/format_texts.h"
 
 namespace shell_testing {
 namespace {
@@ -281,6 +282,36 @@ TEST(ShellTick, ProductsStoppedByFailuresStartOnlyOnceTheCauseIsGone) {
     }
 }
 
+TEST(ShellTick, AFormatsRemovalHeldByADawIsRememberedForTheNextConfirmation) {
+    TickRig rig;
+    rig.take(threeProducts(0));
+    formats::current() = {};
+    const struct {
+        const char* subject;
+        bool dawRetry;
+        bool before, after;
+    } cases[] = {
+        {"formats", true, false, true},   // a DAW held a file: the next confirmation says to close it
+        {"formats", false, true, false},  // the removal went through: the line goes
+        {"a", true, true, true},          // a product's install says nothing about the removal
+    };
+    for (const auto& c : cases) {
+        formats::current().dawHeld = c.before;
+        rig.progress([&](InstallProgress& p) {
+            p = InstallProgress{};
+            p.subject = c.subject;
+            p.busy = true;
+            p.operation = juce::String("op-") + c.subject;
+        });
+        rig.tick();
+        const bool held = c.dawRetry;
+        rig.end(!held, french(held ? ui::Text::installerCloseDawRemove : ui::Text::installerFormatsRemoved),
+                [held](InstallProgress& p) { p.dawRetry = held; });
+        EXPECT_EQ(formats::current().dawHeld, c.after) << c.subject << " " << c.dawRetry;
+    }
+    formats::current() = {};
+}
+
 TEST(ShellTick, AHeldOperationIsTriedAgainWhenItsWaitEndsOrTheDawCloses) {
     {
         TickRig rig;
@@ -513,6 +544,19 @@ TEST(CardGlow, KeyFramesAndTheEnd) {
     clock.advance(1600.0);
     EXPECT_FALSE(ui::anyGlowing());
     ui::glowState().clear();
+}
+
+TEST(ShellTick, AMoveOfInstalledPluginsSaysItsOutcome) {
+    TickRig rig;
+    rig.take(threeProducts(0));
+    rig.progress([](InstallProgress& p) {
+        p.subject = "folders";
+        p.text = french(ui::Text::installerMoving);
+        p.busy = true;
+    });
+    rig.tick();
+    rig.end(true, french(ui::Text::installerMovedOne));
+    EXPECT_EQ(rig.toastText(), appearance::translate(french(ui::Text::installerMovedOne)));
 }
 
 }  // namespace

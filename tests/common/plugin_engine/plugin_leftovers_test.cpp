@@ -91,6 +91,30 @@ TEST_F(PluginLeftoversTest, BundlesAndRefusals) {
     EXPECT_EQ(findLeftovers(fmt("vst2"), vst2Place, PlaceMode::service, seams).refused, 1u);
 }
 
+TEST_F(PluginLeftoversTest, CountingOnlyTouchesNothingAndCountsWhatHandlingWould) {
+    file(vst2Place + "\\Foo.dll.harbelle-old-" + stampA, "former");
+    file(vst2Place + "\\Foo.dll.harbelle-new-" + stampA, "new");  // goes with its former binary
+    file(vst2Place + "\\Bar.dll.harbelle-new-" + stampB, "stray");
+    ASSERT_EQ(platform::createFolders(vst2Place + "\\Baz.dll.harbelle-new-" + stampA), 0u);
+    const auto before = tree(vst2Place);
+
+    const LeftoverCounts counted = findLeftovers(fmt("vst2"), vst2Place, PlaceMode::service, seams, LeftoverWork::countOnly);
+    EXPECT_EQ(counted.kept, 2u);
+    EXPECT_EQ(counted.refused, 1u);
+    EXPECT_EQ(counted.givenBack + counted.removed + counted.firstKeptError, 0u);
+    EXPECT_EQ(tree(vst2Place), before);
+    EXPECT_TRUE(log.empty());
+
+    const LeftoverCounts handled = findLeftovers(fmt("vst2"), vst2Place, PlaceMode::service, seams);
+    EXPECT_EQ(handled.givenBack, 1u);
+    EXPECT_EQ(handled.removed, 1u);
+    EXPECT_EQ(handled.refused, 1u);
+    EXPECT_EQ(read(vst2Place + "\\Foo.dll"), "former");
+
+    // A service place is no place of the account's, counted or handled.
+    EXPECT_EQ(findLeftovers(fmt("vst2"), vst2Place, PlaceMode::user, seams, LeftoverWork::countOnly).refused, 0u);
+}
+
 TEST_F(PluginLeftoversTest, AtMost64NewNamesPerBundleAndRun) {
     const std::string inner = vst3Place + "\\Foo.vst3\\Contents\\x86_64-win";
     file(inner + "\\Foo.vst3", "binary");
