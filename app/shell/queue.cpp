@@ -40,6 +40,8 @@ void Shell::runQueue(std::function<void()> then) {
             if (self == nullptr || self->queueRunning)
                 return;
             auto& q = self->queue;
+            // Folder-change marks of entries taken back or cleared meanwhile.
+            std::erase_if(self->folderQueued, [&q](const juce::String& id) { return !q.products.contains(id); });
             const bool hadEntries = !q.products.isEmpty();
             while (!q.products.isEmpty()) {
                 if (self->queueDecision(q.products[0])) {
@@ -62,10 +64,15 @@ void Shell::runQueue(std::function<void()> then) {
 }
 
 bool Shell::queueDecision(const juce::String& productId) {
+    // Whatever the answer, the entry starts now or the loop drops it.
+    const bool folderChange = folderQueued.erase(productId) > 0;
     if (migrationBusy() || installerProgress().busy || blockedByFailures(productId))
         return false;
     if (const auto* product = findProduct(session, productId)) {
-        if (!installable(installState(session.installed, product->installation()).state))
+        // A copy the account cannot move to the folder now chosen is
+        // installed there afresh, though the build itself is current.
+        const int state = installState(session.installed, product->installation()).state;
+        if (!installable(state) && !(folderChange && state == 2))
             return false;
     }
     const auto origin = origins.find(productId);
