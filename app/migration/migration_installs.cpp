@@ -117,9 +117,12 @@ bool InstallDriver::reinstallFormat(const Plan& plan, const juce::String& name, 
     return waitFor([&] { return installer->start(plan.text, reduced, options); }, {}, nullptr);
 }
 
-bool InstallDriver::removeFormat(const juce::String& name, const juce::String& format) const {
+bool InstallDriver::removeFormat(const Plan& plan, const juce::String& name, const juce::String& format) const {
+    // The installer removes by the store's product id, which the store may
+    // spell otherwise than the product's name ("sonwick").
+    const juce::String id = plan.deliveryOf(name).getProperty("productId", juce::var()).toString();
     formats::PerProduct unwanted;
-    unwanted[name].add(format);
+    unwanted[id.isNotEmpty() ? id : name].add(format);
     return waitFor([&] { return installer->removeFormats(unwanted); }, {}, nullptr);
 }
 

@@ -43,7 +43,7 @@ struct InstallDriver {
                                   bool lookOnly, juce::String& failure, const std::function<void(int)>& progress) const;
     bool reinstallFormat(const Plan& plan, const juce::String& name, const juce::String& format) const;
     // The result is not looked at by the restore; false without an installer.
-    bool removeFormat(const juce::String& name, const juce::String& format) const;
+    bool removeFormat(const Plan& plan, const juce::String& name, const juce::String& format) const;
 
 private:
     // Polls every 200 ms while busy; the success flag, or false when it did not start.

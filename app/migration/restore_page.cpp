@@ -211,6 +211,11 @@ juce::String RestorePage::title() const {
         bool anyBack = false;
         for (const auto& format : finished->restoreFormats) anyBack = anyBack || format.result == 0;
         if (!anyBack) return textWith(Text::migrationRestoreFailedTitle, {{"product", name}});
+    } else if (restoredEntry() == nullptr) {
+        // Still running: the outcome may yet be a failure, so nothing is called restored.
+        return formerVersion.isNotEmpty()
+                   ? textWith(Text::migrationRestoringTitle, {{"product", name}, {"version", formerVersion}})
+                   : textWith(Text::migrationRestoringTitleAny, {{"product", name}});
     }
     return formerVersion.isNotEmpty()
                ? textWith(Text::migrationRestoredTitle, {{"product", name}, {"version", formerVersion}})

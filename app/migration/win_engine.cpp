@@ -578,12 +578,12 @@ void WinEngine::putBack(const Plan& plan, const juce::String& product, RestoreRe
             results.push_back({format, 1});
             continue;
         }
-        if (!row->beta) (void)driver.removeFormat(name, format);
+        if (!row->beta) (void)driver.removeFormat(plan, name, format);
         bool allBack = true;
         for (const auto* record : ofFormat) {
             std::string reply = putBackOne(*record, roots);
             if (reply == "occupied" && !row->beta) {
-                (void)driver.removeFormat(name, format);
+                (void)driver.removeFormat(plan, name, format);
                 reply = putBackOne(*record, roots);
             }
             reportStep("restore", *record, reply);

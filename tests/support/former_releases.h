@@ -1,6 +1,7 @@
 #pragma once
 // Binaries of the maker's former editions for the legacy tests: small PE
-// images without the identity section, one per (product, format, version).
+// images without the identity section, with the version resource of their
+// release, one per (product, format, version).
 // They are deterministic, so the local test build's known-release table
 // lists their SHA-256 digests (common/legacy/legacy_known_releases.cpp).
 #include <cstdint>

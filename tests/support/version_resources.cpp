@@ -2,6 +2,8 @@
 
 #include "support/update_packages.h"
 
+#include <algorithm>
+
 namespace testing_support {
 namespace {
 
@@ -56,6 +58,22 @@ std::vector<std::uint8_t> versionBlockWithStrings(std::uint16_t major, std::uint
     const Bytes translation = node(u"Translation", {0x09, 0x04, 0xB0, 0x04}, 4, false);
     const Bytes vars = node(u"VarFileInfo", {}, 0, true, {translation});
     return node(u"VS_VERSION_INFO", fixedValue, 52, false, {strings, vars});
+}
+
+std::vector<std::uint8_t> releaseVersionBlock(std::uint16_t major, std::uint16_t minor, std::uint16_t patch,
+                                              std::uint16_t build,
+                                              const std::vector<std::pair<std::u16string, std::u16string>>& strings) {
+    const Bytes fixed = versionBlock(major, minor, patch, build);
+    Bytes fixedValue(fixed.begin() + 40, fixed.begin() + 92);
+    // dwProductVersionMS and LS repeat dwFileVersionMS and LS.
+    std::copy(fixedValue.begin() + 8, fixedValue.begin() + 16, fixedValue.begin() + 16);
+    std::vector<Bytes> texts;
+    for (const auto& [key, value] : strings) texts.push_back(textNode(key, value));
+    const Bytes table = node(u"040904b0", {}, 0, true, texts);
+    const Bytes stringInfo = node(u"StringFileInfo", {}, 0, true, {table});
+    const Bytes translation = node(u"Translation", {0x09, 0x04, 0xB0, 0x04}, 4, false);
+    const Bytes vars = node(u"VarFileInfo", {}, 0, true, {translation});
+    return node(u"VS_VERSION_INFO", fixedValue, 52, false, {stringInfo, vars});
 }
 
 }  // namespace testing_support

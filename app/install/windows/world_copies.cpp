@@ -48,6 +48,12 @@ struct Walk {
     std::set<std::string> seen;
 };
 
+// The former product's name against the store's id, which the store spells
+// in its own case ("sonwick"): Windows' ordinal comparison ignoring case.
+bool isFormerOf(const legacywin::LegacyProduct& row, const std::string& productId) {
+    return platform::equalsOrdinalIgnoringCase(row.familyName, productId);
+}
+
 }  // namespace
 
 std::vector<WinWorld::Place> WinWorld::placesFor(const std::string& format, const TargetFolder& target) const {
@@ -111,7 +117,7 @@ std::optional<replace::Copy> WinWorld::classifyCopy(const replace::Request& requ
 
     bool nameMatches = platform::equalsOrdinalIgnoringCase(name, expectedName);
     for (const auto& row : legacywin::legacyProducts) {
-        if (row.familyName != productId || (row.beta && !request.formerBetas)) continue;
+        if (!isFormerOf(row, productId) || (row.beta && !request.formerBetas)) continue;
         if (name == std::string(row.fileName) + std::string(extension)) nameMatches = true;
     }
     const std::string binary = bundleBinary(folder, name, format);
@@ -129,7 +135,7 @@ std::optional<replace::Copy> WinWorld::classifyCopy(const replace::Request& requ
         copy.reason = verdict.otherMaker ? "other-publisher" : verdict.reason;
     } else {
         if (verdict.legacyRow != nullptr &&
-            (verdict.legacyRow->familyName != productId || (verdict.legacyRow->beta && !request.formerBetas)))
+            (!isFormerOf(*verdict.legacyRow, productId) || (verdict.legacyRow->beta && !request.formerBetas)))
             return std::nullopt;
         copy.status = verdict.result == 0 ? 0 : 1;
         copy.kind = verdict.word;

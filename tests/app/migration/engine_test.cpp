@@ -277,6 +277,8 @@ struct ReserveJournal {
 
 TEST_F(EngineTest, RestoreRefusalsAndAPutBackFromTheAccountsReserve) {
     deliveries["Sonwick"] = deliveryOf("Sonwick", {"vst3"});
+    // The store's id of the product, spelled otherwise than its name.
+    deliveries["Sonwick"].getDynamicObject()->setProperty("productId", "sonwick");
     const std::string reserve = platform::joinPath(settingsFolder, "Anciennes versions\\account\\20250310-090000");
     const std::string token = platform::joinPath(reserve, "Sonwick.vst3");
     const std::string path = platform::joinPath(usual("vst3"), "Sonwick.vst3");
@@ -319,7 +321,7 @@ TEST_F(EngineTest, RestoreRefusalsAndAPutBackFromTheAccountsReserve) {
     EXPECT_TRUE(s.restoreFinished);
     ASSERT_EQ(s.restoreFormats.size(), 1u);
     EXPECT_EQ(s.restoreFormats[0].result, 0);
-    EXPECT_EQ(installer.removed, juce::StringArray({"Sonwick vst3"}));
+    EXPECT_EQ(installer.removed, juce::StringArray({"sonwick vst3"}));  // removed by the store's id
     EXPECT_TRUE(exists(path));
     EXPECT_FALSE(exists(token));
     const auto after = mig::readJournal(settingsFolder);

@@ -143,7 +143,8 @@ TEST_F(RestorePageTest, ConfirmRestoresWithTheReasonOfItsRowAndToastsRefusals) {
 TEST_F(RestorePageTest, TheOutcomeFollowsTheEngine) {
     appearance::currentLanguage = appearance::Language::english;
     auto p = page("done:sonwick");
-    EXPECT_EQ(p->title(), "Sonwick 1.4.0\nhas been restored");
+    // While the restore runs nothing is called restored yet.
+    EXPECT_EQ(p->title(), "Sonwick 1.4.0\nis being restored");
     ASSERT_EQ(p->doneLines().size(), 1u);
     EXPECT_EQ(p->doneLines()[0].first, juce::String::fromUTF8("Restoring…"));
     EXPECT_FALSE(p->primaryButton()->isVisible());
@@ -152,6 +153,7 @@ TEST_F(RestorePageTest, TheOutcomeFollowsTheEngine) {
     session.migration.restoreFinished = true;
     session.migration.restoreFormats = {{"vst3", 0}, {"aax", 2}};
     p = page("done:sonwick");
+    EXPECT_EQ(p->title(), "Sonwick 1.4.0\nhas been restored");
     const auto lines = p->doneLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].first, "VST3: the old version is back.");
@@ -167,6 +169,41 @@ TEST_F(RestorePageTest, TheOutcomeFollowsTheEngine) {
     EXPECT_EQ(p->doneLines().size(), 1u);  // no lead line
 }
 
+TEST_F(RestorePageTest, TheOutcomeTitleInEachStateOfTheRestore) {
+    const struct {
+        const char* state;
+        bool finished, back, card, formerKnown;
+        appearance::Language language;
+        const char* title;
+    } rows[] = {
+        {"running", false, false, false, true, appearance::Language::english, "Sonwick 1.4.0\nis being restored"},
+        {"running, former version unknown", false, false, false, false, appearance::Language::english,
+         "Sonwick\nis being restored"},
+        {"running, in French", false, false, false, true, appearance::Language::french,
+         "Sonwick 1.4.0\nen cours de restauration"},
+        {"finished, a format back", true, true, false, true, appearance::Language::english,
+         "Sonwick 1.4.0\nhas been restored"},
+        {"finished, none back", true, false, false, true, appearance::Language::english,
+         "Couldn\xe2\x80\x99t restore\nSonwick"},
+        {"came back earlier (its card)", false, false, true, true, appearance::Language::english,
+         "Sonwick 1.4.0\nhas been restored"},
+        {"came back earlier, former version unknown", false, false, true, false, appearance::Language::french,
+         "Sonwick\nest restaur\xc3\xa9"},
+    };
+    for (const auto& row : rows) {
+        appearance::currentLanguage = row.language;
+        auto& s = session.migration;
+        s.restoreProduct = "sonwick";
+        s.restoreFinished = row.finished;
+        s.restoreFormats = {{"vst3", row.back ? 0 : 1}};
+        s.restored.clear();
+        if (row.card) s.restored = {{"sonwick", "Sonwick", false}};
+        s.items[0].copies[1].version = row.formerKnown ? "1.4.0" : "";
+        const auto p = page("done:sonwick");
+        EXPECT_EQ(p->title(), juce::String::fromUTF8(row.title)) << row.state;
+    }
+}
+
 TEST_F(RestorePageTest, RendersOfEveryStep) {
     const auto folder = testing_support::buildDir() / "renders";
     std::filesystem::create_directories(folder);
@@ -176,18 +213,21 @@ TEST_F(RestorePageTest, RendersOfEveryStep) {
             appearance::applyStudioTheme(dark);
             console::LookAndFeel::current()->applyColours();
             appearance::currentLanguage = language;
-            for (const char* argument : {"", "reason:sonwick:1", "confirm:sonwick:1", "done:sonwick"}) {
+            for (const char* argument : {"", "reason:sonwick:1", "confirm:sonwick:1", "done:sonwick", "running"}) {
+                const bool running = juce::String(argument) == "running";
                 session.migration.restoreProduct = "sonwick";
                 session.migration.restoreFinished = juce::String(argument).startsWith("done");
                 session.migration.restoreFormats = {{"vst3", 0}, {"aax", 2}};
-                const auto p = page(argument);
+                session.migration.restored.clear();
+                if (!running) session.migration.restored = {{"sonwick", "Sonwick", true}};
+                const auto p = page(running ? "done:sonwick" : argument);
                 juce::Image image(juce::Image::ARGB, p->getWidth(), p->getHeight(), true);
                 {
                     juce::Graphics g(image);
                     g.fillAll(appearance::colours().app);
                     p->paintEntireComponent(g, false);
                 }
-                const std::string name = std::string("restore-") + p->step().toStdString() + "-" +
+                const std::string name = std::string("restore-") + (running ? "running" : p->step().toStdString()) + "-" +
                                          (dark ? "dark" : "light") +
                                          (language == appearance::Language::french ? "-fr" : "-en") + ".png";
                 juce::File file((folder / name).string());

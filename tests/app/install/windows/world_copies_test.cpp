@@ -4,6 +4,7 @@
 // and how each is classified.
 #include "tests/app/install/windows/world_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -159,6 +160,39 @@ TEST(WorldNames, RequestNamesAndPathComparison) {
     EXPECT_TRUE(comparePaths("C:\\VST3", "c:/vst3/"));
     EXPECT_FALSE(comparePaths("C:\\VST3", "C:\\VST3\\Sub"));
     EXPECT_FALSE(comparePaths("C:\\a\\..\\b", "C:\\a\\..\\b"));
+}
+
+// The store names its products in its own spelling ("sonwick"); a former
+// edition of the product is still one of its copies, set aside rather than
+// left for the updater to refuse as foreign.
+TEST_F(WorldTest, FormerCopiesBelongToTheStoreProductWhateverTheCaseOfItsId) {
+    placePlugin(usual("vst3"), "Sonwick.vst3", "vst3", known("sonwick", "vst3", 4));
+    placePlugin(usual("vst3"), "Sonwick_beta.vst3", "vst3", known("sonwick-beta", "vst3", 1));
+    const struct {
+        const char* storeId;
+        std::vector<std::string> found;
+    } rows[] = {
+        {"Sonwick", {"Sonwick.vst3 former sonwick at", "Sonwick_beta.vst3 beta sonwick-beta"}},
+        {"sonwick", {"Sonwick.vst3 former sonwick at", "Sonwick_beta.vst3 beta sonwick-beta"}},
+        {"SONWICK", {"Sonwick.vst3 former sonwick at", "Sonwick_beta.vst3 beta sonwick-beta"}},
+        {"sonwick-2", {}},
+        {"Calvenor", {}},
+    };
+    for (const auto& row : rows) {
+        auto delivery = sonwickDelivery();
+        delivery.getDynamicObject()->setProperty("productId", juce::String(row.storeId));
+        auto w = world({"vst3"}, delivery);
+        w.targets({});
+        replace::Request request;
+        request.formerBetas = true;
+        std::vector<std::string> found;
+        for (const auto& c : w.copies(request, {"vst3"})) {
+            EXPECT_EQ(c.status, 0) << row.storeId << " " << c.path;
+            found.push_back(platform::lastPart(c.path) + " " + c.kind + " " + c.identity + (c.atPlace ? " at" : ""));
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, row.found) << row.storeId;
+    }
 }
 
 }  // namespace
