@@ -221,6 +221,7 @@ void Shell::armDawRetry(const InstallProgress& progress) {
         dawRetry.target = target;
         dawRetry.attempts = 0;
         dawRetry.delay = firstDawDelay;
+        dawRetry.folderChange = kind == 0 && progress.from == "preferences-folder";
     }
     dawRetry.seen = false;
     dawRetry.armed = dawRetry.attempts < dawTries;
@@ -242,15 +243,17 @@ void Shell::retryAfterDaw() {
 
     if (kind == 0) {
         juce::Component::SafePointer<Shell> self(this);
+        const bool folderChange = dawRetry.folderChange;
         afterFreshRead(
             false,
-            [self, target] {
+            [self, target, folderChange] {
                 if (self == nullptr)
                     return;
                 const auto* product = findProduct(self->session, target);
-                const bool applies =
-                    product != nullptr && !self->migrationBusy() && !self->installerProgress().busy &&
-                    installable(installState(self->session.installed, product->installation()).state);
+                const int state =
+                    product != nullptr ? installState(self->session.installed, product->installation()).state : 0;
+                const bool applies = product != nullptr && !self->migrationBusy() && !self->installerProgress().busy &&
+                                     (installable(state) || (folderChange && state == 2));
                 const bool started = applies && self->startInstall(target, self->optionsFor(target, "daw-retry"));
                 if (!started) {
                     self->dawRetry.retrying = false;

@@ -387,6 +387,43 @@ TEST(ShellDawWait, TheRetryStartsTheHeldProductAgainOrLetsTheScheduleGo) {
     EXPECT_TRUE(rig.shell->dawRetrySchedule().target.isEmpty());
 }
 
+TEST(ShellDawWait, ACurrentProductIsRetriedOnlyWhenAFolderChangeStartedIt) {
+    const struct {
+        const char* from;
+        bool retried;
+    } cases[] = {{"preferences-folder", true}, {"queue", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        ShellRig rig;
+        auto session = threeProducts(0);
+        ui::InstalledCopy copy;
+        copy.productId = "a";
+        copy.buildId = "b-2";
+        copy.version = "2.0";
+        copy.format = "vst3";
+        copy.path = "C:\\Program Files\\Common Files\\VST3\\a.vst3";
+        copy.placed = true;
+        session.installed.copies.push_back(copy);
+        session.installed.known = true;
+        rig.inventory->installed = session.installed;
+        rig.take(session);
+        InstallProgress held;
+        held.subject = "a";
+        held.from = c.from;
+        held.dawRetry = true;
+        rig.shell->armDawRetry(held);
+        held.from = "daw-retry";  // held again by the retry: still the same schedule
+        rig.shell->armDawRetry(held);
+        rig.shell->retryAfterDaw();
+        pump(10);
+        EXPECT_EQ(rig.started().size(), c.retried ? 1u : 0u);
+        if (c.retried)
+            EXPECT_EQ(rig.installer->starts[0].options.from, "daw-retry");
+        else
+            EXPECT_TRUE(rig.shell->dawRetrySchedule().target.isEmpty());
+    }
+}
+
 TEST(ShellQueue, WorkersGetTheLinksOfAFreshReadingOrWaitForANewOne) {
     ShellRig rig;
     rig.take(threeProducts(0));
