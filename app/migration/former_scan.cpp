@@ -5,6 +5,7 @@
 
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
+#include "app/install/installer_log.h"
 #include "common/legacy/legacy_judge.h"
 #include "common/legacy/legacy_probes.h"
 #include "common/plugin_engine/plugin_places.h"
@@ -81,8 +82,8 @@ std::vector<Place> placesOf(const LegacyFormat& format, const Roots& roots, cons
 }
 
 legacywin::Places strategyFor(const Place& place, const Roots& roots) {
-    legacywin::Places places = place.kind == "computer" ? legacywin::servicePlaces({}, {})
-                                                        : legacywin::userPlaces(place.folder, userStore(roots), {});
+    legacywin::Places places = place.kind == "computer" ? legacywin::servicePlaces({}, installerSeams())
+                                                        : legacywin::userPlaces(place.folder, userStore(roots), installerSeams());
     places.usualFolder = [folder = place.folder](std::string_view) { return folder; };
     return places;
 }

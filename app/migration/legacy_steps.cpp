@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/core/program_log.h"
+#include "app/install/installer_log.h"
 #include "app/install/updater_requests.h"
 #include "app/install/updater_service.h"
 #include "common/legacy/legacy_text_files.h"
@@ -172,7 +173,7 @@ std::string putBackOne(const Record& record, const Roots& roots) {
     if (stamp.empty()) return "absent";
     if (record.where == "computer")
         return firstWord(sendLegacyRequests(roots, {legacyRequestId("restore", {std::string(product->id), format})}).front());
-    const auto places = legacywin::userPlaces({}, userStore(roots), {});
+    const auto places = legacywin::userPlaces({}, userStore(roots), installerSeams());
     return std::string(legacywin::restoreCopy(product->id, format, places).word);
 }
 

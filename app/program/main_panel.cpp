@@ -131,10 +131,10 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     // The help loop's memory lives with the shell that holds this check.
     parts.shell.services.adviceCheck = [loop = std::make_shared<incidents::HelpLoopState>()](
                                            const diagnostic::Findings& findings) {
-        std::vector<incidents::AdviceShown> shown;
+        std::vector<incidents::AdviceShown> advice;
         for (const auto& item : findings.clientAdvice)
-            shown.push_back({diagnostic::clientAdviceName(item.code), item.productId, item.format, item.cause});
-        incidents::helpLoopCheck(*loop, shown, findings.incomplete, incidents::utcNow());
+            advice.push_back({diagnostic::clientAdviceName(item.code), item.productId, item.format, item.cause});
+        incidents::helpLoopCheck(*loop, advice, findings.incomplete, incidents::utcNow());
     };
     // The covers come from the catalogue's picture loader once the program has one.
     parts.shell.usageQuestion = [](std::vector<ui::UsageQuestionPlugin> plugins, std::shared_ptr<ui::CatalogueImages>,
