@@ -522,7 +522,9 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                                                   : olderStillOpen(dawAtStart, state.state, installed, delivery,
                                                                    outcome.placed);
                         chosenFormats(productId, outcome);
-                        juce::String text = ui::text(dawAtStart && state.state > 1 ? Text::installerAfterDaw
+                        // The build already in force (installed again elsewhere, or
+                        // reinstalled) brings no new version to reopen for.
+                        juce::String text = ui::text(dawAtStart && state.state > 2 ? Text::installerAfterDaw
                                                                                      : Text::installerDoneReopen);
                         for (const auto& note : outcome.notes)
                             if (note.cause != "copy-left-for-daw") text << " " << noteText(note);

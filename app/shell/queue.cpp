@@ -40,6 +40,8 @@ void Shell::runQueue(std::function<void()> then) {
             if (self == nullptr || self->queueRunning)
                 return;
             auto& q = self->queue;
+            // Folder-change marks of entries taken back or cleared meanwhile.
+            std::erase_if(self->folderQueued, [&q](const juce::String& id) { return !q.products.contains(id); });
             const bool hadEntries = !q.products.isEmpty();
             while (!q.products.isEmpty()) {
                 if (self->queueDecision(q.products[0])) {
@@ -62,10 +64,15 @@ void Shell::runQueue(std::function<void()> then) {
 }
 
 bool Shell::queueDecision(const juce::String& productId) {
+    // Whatever the answer, the entry starts now or the loop drops it.
+    const bool folderChange = folderQueued.erase(productId) > 0;
     if (migrationBusy() || installerProgress().busy || blockedByFailures(productId))
         return false;
     if (const auto* product = findProduct(session, productId)) {
-        if (!installable(installState(session.installed, product->installation()).state))
+        // A copy the account cannot move to the folder now chosen is
+        // installed there afresh, though the build itself is current.
+        const int state = installState(session.installed, product->installation()).state;
+        if (!installable(state) && !(folderChange && state == 2))
             return false;
     }
     const auto origin = origins.find(productId);
@@ -214,6 +221,7 @@ void Shell::armDawRetry(const InstallProgress& progress) {
         dawRetry.target = target;
         dawRetry.attempts = 0;
         dawRetry.delay = firstDawDelay;
+        dawRetry.folderChange = kind == 0 && progress.from == "preferences-folder";
     }
     dawRetry.seen = false;
     dawRetry.armed = dawRetry.attempts < dawTries;
@@ -235,15 +243,17 @@ void Shell::retryAfterDaw() {
 
     if (kind == 0) {
         juce::Component::SafePointer<Shell> self(this);
+        const bool folderChange = dawRetry.folderChange;
         afterFreshRead(
             false,
-            [self, target] {
+            [self, target, folderChange] {
                 if (self == nullptr)
                     return;
                 const auto* product = findProduct(self->session, target);
-                const bool applies =
-                    product != nullptr && !self->migrationBusy() && !self->installerProgress().busy &&
-                    installable(installState(self->session.installed, product->installation()).state);
+                const int state =
+                    product != nullptr ? installState(self->session.installed, product->installation()).state : 0;
+                const bool applies = product != nullptr && !self->migrationBusy() && !self->installerProgress().busy &&
+                                     (installable(state) || (folderChange && state == 2));
                 const bool started = applies && self->startInstall(target, self->optionsFor(target, "daw-retry"));
                 if (!started) {
                     self->dawRetry.retrying = false;

@@ -110,6 +110,9 @@ public:
         std::int64_t delay = 15000;
         int attempts = 0;
         bool retrying = false;
+        // The held install came from a folder change: a current build is
+        // installed again into the folder in force.
+        bool folderChange = false;
     };
 
     struct RecentInstall {

@@ -13,14 +13,18 @@
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
 #include "app/install/delivery_download.h"
+#include "app/install/folder_checks.h"
+#include "app/install/installed_copies.h"
 #include "app/install/outcome_texts.h"
 #include "app/install/placement_journal.h"
 #include "app/install/plugin_installer.h"
+#include "app/install/plugin_move.h"
 #include "app/install/plugin_placement.h"
 #include "app/install/replace/replace_run.h"
 #include "app/install/uninstall.h"
 #include "app/install/updater_requests.h"
 #include "app/install/updater_service.h"
+#include "app/install/windows/daw_busy.h"
 #include "app/install/windows/ground.h"
 #include "app/install/windows/win_world.h"
 #include "common/base/sha256_hex.h"
@@ -606,6 +610,60 @@ TEST_F(MoveOperation, BackToTheProtectedUsualFolderThroughTheService) {
     EXPECT_FALSE(none.succeeded);
     EXPECT_EQ(none.text.toStdString(), "Aucun plugin du Harbelle à déplacer.");
     EXPECT_EQ(platform::entryKind(usualBinary), platform::EntryKind::file);
+}
+
+TEST_F(MoveOperation, ACopyTheAccountCannotMoveIsInstalledAgainInTheChosenFolder) {
+    // A DAW runs throughout: the update tells to reopen it for the new
+    // version, the same build installed again elsewhere does not.
+    dawRuleSeams().agentAnswer = [] { return AgentAnswer{0, 1}; };
+    ts::writeHostFile(machine.host(usualBinary), signedPlugin("1.0.0", "b1"));
+    PluginInstaller installer;
+    installer.setFolders(off);
+    ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+    const InstallProgress updated = finished(installer);
+    ASSERT_TRUE(updated.succeeded) << updated.text;
+    EXPECT_EQ(updated.text.toStdString(), "Installé. Rouvrez votre DAW pour utiliser la nouvelle version.");
+    ASSERT_EQ(sha256Hex(ts::readHostFile(machine.host(usualBinary))), sha256Hex(binary));
+
+    // Chosen folders switched on: the copy stands outside the folder in force,
+    // in a folder the account may not move out of, so it is not moved but queued.
+    const auto copies = installedCopiesByFormat(nullptr, chosen);
+    const auto outside = installFolderValidation(copies, chosen, "vst3", foldersByFormat("vst3"));
+    ASSERT_EQ(outside.size(), 1u);
+    EXPECT_FALSE(existingTargets(moveParentOf(outside[0].path.toStdString())));
+    ui::Installed installed;
+    installed.copies = copies;
+    installed.known = true;
+    ASSERT_EQ(ui::installState(installed, delivery).state, 2) << "the build is current";
+
+    installer.setFolders(chosen);
+    store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    PluginInstaller::Options options;
+    options.from = "preferences-folder";
+    ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, options));
+    const InstallProgress done = finished(installer);
+    dawRuleSeams() = {};
+    ASSERT_TRUE(done.succeeded) << done.text << " / " << done.detail << " / " << done.step;
+    EXPECT_EQ(done.text.toStdString(), "Installé. Ouvrez votre DAW et actualisez ses plugins.");
+    EXPECT_FALSE(done.reopenDaw);
+    EXPECT_EQ(installer.lastOutcome().placed, std::vector<std::string>{"vst3"});
+    EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host(chosenBinary))), sha256Hex(binary));
+
+    // The protected copy was set aside by the service, which keeps it: one
+    // copy for the DAW to find, none of it in the account's reserve.
+    EXPECT_EQ(platform::entryKind(plugins::usualFolders("vst3") + "\\Sonwick.vst3"), platform::EntryKind::missing);
+    EXPECT_TRUE(reserveEntries().empty());
+    const auto journal = migration::readJournal(userDataFolder());
+    ASSERT_EQ(journal.records.size(), 1u);
+    EXPECT_EQ(journal.records[0].state, "installed");
+    EXPECT_EQ(journal.records[0].where, "computer");
+    const std::string seen = gestures();
+    EXPECT_NE(seen.find("\"step\":\"set-aside-other-copy\""), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\"from\":\"preferences-folder\""), std::string::npos) << seen;
+    for (const char* requests : {"install-*", "*.req"})
+        EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\pending", requests)->empty()) << requests;
+    EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\authorized", "*.grant")->empty());
+    EXPECT_TRUE(temporaryFolders().empty());
 }
 
 TEST_F(MoveOperation, AnOldCopyADawHoldsIsMovedAgainOnceTheDawCloses) {

@@ -124,6 +124,69 @@ TEST(ShellQueue, EntriesAllRefusedEmptyTheQueueAndCallTheFallbackOnce) {
     EXPECT_TRUE(rig.queue().products.isEmpty());
 }
 
+// "a" and "b" current in the protected usual folder, which the account
+// cannot move out of: a folder change queues "a" to be installed again.
+TEST(ShellQueue, AFolderChangeInstallsACurrentProductAgainAndOnlyOnce) {
+    const struct {
+        const char* name;
+        bool refused;  // the installer refuses the start: the entry is dropped
+    } cases[] = {{"started", false}, {"dropped", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellRig rig(false);
+        rig.moves = [](const juce::String& format) {
+            return std::vector<ui::FolderMove>{
+                {"a", "C:\\Program Files\\Common Files\\VST3\\a.vst3", format != "vst3"}};
+        };
+        rig.make();
+        auto session = threeProducts(0);
+        for (const char* id : {"a", "b"}) {
+            ui::InstalledCopy copy;
+            copy.productId = id;
+            copy.buildId = "b-2";
+            copy.version = "2.0";
+            copy.format = "vst3";
+            copy.path = juce::String("C:\\Program Files\\Common Files\\VST3\\") + id + ".vst3";
+            copy.placed = true;
+            session.installed.copies.push_back(copy);
+        }
+        session.installed.known = true;
+        rig.inventory->installed = session.installed;
+        rig.take(session);
+        ASSERT_EQ(ui::installState(rig.shell->currentSession().installed, session.products[0].installation()).state, 2);
+        auto& actions = rig.shell->actions;
+        ASSERT_TRUE(static_cast<bool>(actions.applyFolders));
+        rig.installer->refuse = c.refused;
+
+        actions.applyFolders("vst3");
+        pump(10);
+        EXPECT_TRUE(rig.installer->relocates.isEmpty()) << "nothing the account may move";
+        if (c.refused) {
+            EXPECT_TRUE(rig.started().isEmpty());
+            EXPECT_EQ(rig.toastText(), ui::text(ui::Text::installRetry));
+        } else {
+            ASSERT_EQ(rig.started(), juce::StringArray{"a"});
+            EXPECT_EQ(rig.installer->starts[0].options.from, "preferences-folder");
+            EXPECT_TRUE(rig.queue().headUnderWay);
+            EXPECT_TRUE(rig.toastText().isEmpty());
+            rig.finishOperation();
+            rig.shell->timerCallback();  // the end reaches the queue
+            pump(10);
+        }
+        EXPECT_TRUE(rig.queue().products.isEmpty());
+
+        // Queued any other way, a current product is refused, "a" included
+        // now that its folder change has started or been dropped.
+        rig.installer->refuse = false;
+        rig.shell->toastBox().setVisible(false);
+        actions.installAll({"a", "b"});
+        pump(10);
+        EXPECT_EQ(rig.started().size(), c.refused ? 0u : 1u);
+        EXPECT_EQ(rig.toastText(), ui::text(ui::Text::installRetry));
+        EXPECT_TRUE(rig.queue().products.isEmpty());
+    }
+}
+
 TEST(ShellQueue, TheQueueWaitsForAFreshReading) {
     const struct {
         std::int64_t age;
@@ -322,6 +385,43 @@ TEST(ShellDawWait, TheRetryStartsTheHeldProductAgainOrLetsTheScheduleGo) {
     EXPECT_EQ(rig.started(), juce::StringArray{"a"});
     EXPECT_FALSE(rig.shell->dawRetrySchedule().retrying);
     EXPECT_TRUE(rig.shell->dawRetrySchedule().target.isEmpty());
+}
+
+TEST(ShellDawWait, ACurrentProductIsRetriedOnlyWhenAFolderChangeStartedIt) {
+    const struct {
+        const char* from;
+        bool retried;
+    } cases[] = {{"preferences-folder", true}, {"queue", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        ShellRig rig;
+        auto session = threeProducts(0);
+        ui::InstalledCopy copy;
+        copy.productId = "a";
+        copy.buildId = "b-2";
+        copy.version = "2.0";
+        copy.format = "vst3";
+        copy.path = "C:\\Program Files\\Common Files\\VST3\\a.vst3";
+        copy.placed = true;
+        session.installed.copies.push_back(copy);
+        session.installed.known = true;
+        rig.inventory->installed = session.installed;
+        rig.take(session);
+        InstallProgress held;
+        held.subject = "a";
+        held.from = c.from;
+        held.dawRetry = true;
+        rig.shell->armDawRetry(held);
+        held.from = "daw-retry";  // held again by the retry: still the same schedule
+        rig.shell->armDawRetry(held);
+        rig.shell->retryAfterDaw();
+        pump(10);
+        EXPECT_EQ(rig.started().size(), c.retried ? 1u : 0u);
+        if (c.retried)
+            EXPECT_EQ(rig.installer->starts[0].options.from, "daw-retry");
+        else
+            EXPECT_TRUE(rig.shell->dawRetrySchedule().target.isEmpty());
+    }
 }
 
 TEST(ShellQueue, WorkersGetTheLinksOfAFreshReadingOrWaitForANewOne) {

@@ -76,6 +76,8 @@ struct ShellRig {
     bool withServices = false;  // the application's services are filled
     // The installer's test of a failure cause; empty: every cause holds.
     std::function<bool(const juce::String& cause)> causeHolds;
+    // The copies a folder change would move, by format; empty: no move action.
+    std::function<std::vector<ui::FolderMove>(const juce::String& format)> moves;
     std::string settingsFolder;
     std::shared_ptr<std::int64_t> clock = std::make_shared<std::int64_t>(1700000000000);
     int refreshes = 0, signOuts = 0, readsAsked = 0;
@@ -187,6 +189,10 @@ struct ShellRig {
             return loader;
         };
         p.settingsFolder = settingsFolder;
+        if (moves)
+            p.folders.moves = [this](const juce::String& format, const ui::Installed&, const folders::Settings&) {
+                return moves(format);
+            };
         if (causeHolds)
             p.failureCauseHolds = [this](const juce::String& cause, const folders::Settings&) { return causeHolds(cause); };
         auto time = clock;
