@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/look/language.h"
 #include "app/look/tokens.h"
 #include "platform/shell/file_dialog.h"
 
@@ -16,6 +17,35 @@ std::optional<std::string> windowsPathOf(const juce::File& file) {
 }
 
 bool onMachine(const juce::File& file) { return windowsPathOf(file).has_value(); }
+
+// The framework writes the dialog's own labels through its translation
+// table: in French they are given there before the dialog is made.
+void useDialogLanguage() {
+    if (appearance::currentLanguage.load() != appearance::Language::french) {
+        juce::LocalisedStrings::setCurrentMappings(nullptr);
+        return;
+    }
+    static const char* const french = R"(language: French
+"file:" = "fichier :"
+"Open" = "Ouvrir"
+"Save" = "Enregistrer"
+"Choose" = "Choisir"
+"Cancel" = "Annuler"
+"Go up to parent directory" = "Remonter au dossier parent"
+"New Folder" = "Nouveau dossier"
+"Create Folder" = "Créer le dossier"
+"Please enter the name for the folder" = "Nom du nouveau dossier"
+"Couldn't create the folder!" = "Le dossier n’a pas pu être créé."
+"Hard Drive" = "Disque"
+"CD/DVD drive" = "Lecteur CD/DVD"
+"Home folder" = "Dossier personnel"
+"Desktop" = "Bureau"
+"Documents" = "Documents"
+"Music" = "Musique"
+"Pictures" = "Images"
+)";
+    juce::LocalisedStrings::setCurrentMappings(new juce::LocalisedStrings(juce::String::fromUTF8(french), false));
+}
 
 // The location of a Windows folder, or of its nearest folder that exists on
 // the machine (a chosen folder may not be made yet); empty when none does.
@@ -161,6 +191,7 @@ std::unique_ptr<OpenFileDialog> OpenFileDialog::forFolder(const juce::String& ti
 OpenFileDialog::OpenFileDialog(const juce::String& title, const std::string& startFolder,
                                const juce::String& patterns, bool folders)
     : folders_(folders), filter_(std::make_unique<MachineFilter>(patterns, folders)), title_(title) {
+    useDialogLanguage();
     std::string start = nearestFolder(startFolder);
     if (start.empty()) {
         const auto drives = platform::dialogDrives();
@@ -178,6 +209,7 @@ OpenFileDialog::~OpenFileDialog() {
 }
 
 void OpenFileDialog::launch(Done done) {
+    useDialogLanguage();
     done_ = std::move(done);
     box_ = std::make_unique<juce::FileChooserDialogBox>(title_, juce::String(), *browser_, false,
                                                         appearance::colours().block);

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <tuple>
 
+#include "app/look/language.h"
 #include "app/look/open_file_dialog.h"
 #include "gui_environment.h"
 #include "platform/base/machine_standin.h"
@@ -170,6 +172,30 @@ TEST_F(FolderDialogTest, ThePathBoxSpeaksWindowsPathsAndStaysOnTheMachine) {
     // Above the drives it goes back to the first one.
     browser(*dialog)->setRoot(juce::File(juce::String(machine.root().string())));
     EXPECT_TRUE(look_tests::pumpUntil([&] { return dialog->folder() == "C:\\"; }));
+}
+
+// The framework's own labels follow the program's language.
+TEST_F(FolderDialogTest, TheDialogsOwnLabelsAreInTheProgramsLanguage) {
+    const auto texts = [&](ui::OpenFileDialog& dialog) {
+        juce::StringArray found;
+        std::function<void(juce::Component&)> walk = [&](juce::Component& c) {
+            if (auto* b = dynamic_cast<juce::TextButton*>(&c)) found.add(b->getButtonText());
+            if (auto* l = dynamic_cast<juce::Label*>(&c)) found.add(l->getText());
+            for (auto* child : c.getChildren()) walk(*child);
+        };
+        walk(*dialog.window());
+        return found;
+    };
+    for (const auto& [language, openText, cancelText, fileText] :
+         {std::tuple{appearance::Language::french, "Ouvrir", "Annuler", "fichier :"},
+          std::tuple{appearance::Language::english, "Open", "Cancel", "file:"}}) {
+        appearance::currentLanguage = language;
+        auto dialog = open("C:\\Users\\alice\\Music");
+        const auto found = texts(*dialog);
+        EXPECT_TRUE(found.contains(openText) && found.contains(cancelText) && found.contains(fileText)) << found.joinIntoString("|");
+        dialog->dismiss();
+    }
+    appearance::currentLanguage = appearance::Language::french;
 }
 
 }  // namespace
