@@ -18,13 +18,15 @@ public:
     explicit operator bool() const noexcept { return ok(); }
     WinCode error() const noexcept { return error_; }
 
-    T& value() & { return *value_; }
-    const T& value() const& { return *value_; }
-    T&& value() && { return std::move(*value_); }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
-    T& operator*() & { return *value_; }
-    const T& operator*() const& { return *value_; }
+    // Reading the value of a failure is a fault of the caller: it throws
+    // std::bad_optional_access rather than reading what is not there.
+    T& value() & { return value_.value(); }
+    const T& value() const& { return value_.value(); }
+    T&& value() && { return std::move(value_.value()); }
+    T* operator->() { return &value_.value(); }
+    const T* operator->() const { return &value_.value(); }
+    T& operator*() & { return value_.value(); }
+    const T& operator*() const& { return value_.value(); }
 
 private:
     Result(WinCode code, int) : error_(code == winerr::success ? winerr::generalFailure : code) {}
