@@ -19,14 +19,15 @@ std::optional<std::string> windowsPathOf(const juce::File& file) {
 bool onMachine(const juce::File& file) { return windowsPathOf(file).has_value(); }
 
 // The framework writes the dialog's own labels through its translation
-// table: in French they are given there before the dialog is made.
+// table: in French they are given there before the dialog is made. The
+// name box's label has 50 pixels, so it stays a short word.
 void useDialogLanguage() {
     if (appearance::currentLanguage.load() != appearance::Language::french) {
         juce::LocalisedStrings::setCurrentMappings(nullptr);
         return;
     }
     static const char* const french = R"(language: French
-"file:" = "fichier :"
+"file:" = "nom :"
 "Open" = "Ouvrir"
 "Save" = "Enregistrer"
 "Choose" = "Choisir"

@@ -187,7 +187,7 @@ TEST_F(FolderDialogTest, TheDialogsOwnLabelsAreInTheProgramsLanguage) {
         return found;
     };
     for (const auto& [language, openText, cancelText, fileText] :
-         {std::tuple{appearance::Language::french, "Ouvrir", "Annuler", "fichier :"},
+         {std::tuple{appearance::Language::french, "Ouvrir", "Annuler", "nom :"},
           std::tuple{appearance::Language::english, "Open", "Cancel", "file:"}}) {
         appearance::currentLanguage = language;
         auto dialog = open("C:\\Users\\alice\\Music");
