@@ -4,28 +4,18 @@
 // crash watch turns it into a "pluginCrash" incident in "incidents.json",
 // and the incident sender posts it to the store. About 8 s: the watch's
 // first look comes 5 s after the start, as it does for users.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <functional>
-#include <thread>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
 
-#include "platform/processes/process.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
-#include "support/test_pki.h"
-#include "support/virtual_display.h"
-#include "tests/app/look/x_display.h"
+#include "tests/app/program/program_window_rig.h"
 
 namespace {
 
@@ -35,15 +25,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* dataFolder = "C:\\Users\\alice\\AppData\\Roaming\\Harbelle Nexory";
 constexpr const char* programLog = "C:\\Users\\alice\\AppData\\Local\\TORVA\\Nexory\\Logs\\update.log";
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within = 20s) {
-    const auto end = std::chrono::steady_clock::now() + within;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 std::string crashEvent(std::time_t at) {
     char time[40];
@@ -62,56 +43,11 @@ std::string crashEvent(std::time_t at) {
            "</EventData></Event>";
 }
 
-class CrashIncidentProgramTest : public ::testing::Test {
+class CrashIncidentProgramTest : public program_tests::ProgramWindowTest {
 protected:
-    void SetUp() override {
-        if (!display.ok()) GTEST_SKIP() << "no Xvfb";
-        ::chmod(machine.root().c_str(), 0755);
-        store.emplace();
-        const fs::path build = ts::buildDir();
-        ASSERT_EQ(tool({"trust-root", "maker-root", (build / "test-pki" / "maker-root.cert.pem").string()}), 0);
-        ASSERT_EQ(tool({"install-agent", (build / "TorvaNexoryAgent").string()}), 0);
-        ASSERT_EQ(tool({"install-desktop", (build / "TorvaNexory").string(), "alice"}), 0);
-    }
+    // Nothing is clicked: the display alone will do.
+    CrashIncidentProgramTest() : ProgramWindowTest({.width = 1280, .height = 800, .needsXdotool = false}) {}
 
-    void TearDown() override {
-        if (app > 0) {
-            ::kill(app, SIGKILL);
-            ::waitpid(app, nullptr, 0);
-        }
-        if (display.ok()) tool({"shutdown"});
-    }
-
-    int tool(const std::vector<std::string>& arguments) {
-        platform::ChildOptions options;
-        options.program = (ts::buildDir() / "tools" / "nexory-machine").string();
-        options.arguments = arguments;
-        options.environment = {{"NEXORY_ACCOUNT", "LocalSystem"}, {"DISPLAY", display.name()}};
-        options.timeout = 60s;
-        const auto outcome = platform::runChild(options);
-        if (outcome.exitCode != 0) ADD_FAILURE() << "nexory-machine failed: " << outcome.output;
-        return outcome.exitCode;
-    }
-
-    void startApplication() {
-        app = ::fork();
-        if (app == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::setenv("NEXORY_ACCOUNT", "LocalSystem", 1);
-            ::setenv("DISPLAY", display.name().c_str(), 1);
-            const std::string program = (ts::buildDir() / "tools" / "nexory-machine").string();
-            ::execl(program.c_str(), program.c_str(), "desktop", "alice", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-
-    std::string hostText(const std::string& winPath) {
-        const auto host = machine.host(winPath);
-        return fs::exists(host) ? ts::readHostFile(host) : std::string();
-    }
     std::string dataText(const std::string& name) { return hostText(std::string(dataFolder) + "\\" + name); }
 
     int incidentsReceived() {
@@ -121,11 +57,6 @@ protected:
                 n += juce::JSON::parse(juce::String::fromUTF8(request.body.c_str()))["incidents"].size();
         return n;
     }
-
-    ts::TempMachine machine;
-    ts::VirtualDisplay display{1280, 800};
-    std::optional<ts::StoreDouble> store;
-    pid_t app = -1;
 };
 
 TEST_F(CrashIncidentProgramTest, APluginCrashInADawReachesTheStore) {

@@ -5,10 +5,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,6 +23,7 @@
 #include "support/install_folders.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/x_display.h"
+#include "tests/app/program/program_window_rig.h"
 
 namespace {
 
@@ -32,26 +31,16 @@ namespace fs = std::filesystem;
 namespace ts = testing_support;
 using namespace std::chrono_literals;
 
-const std::string windowName = "Harbelle Nexory";
+using program_tests::windowName;
 
 // One xdotool command against the display; its standard output.
 std::optional<std::string> xdotool(const look_tests::XDisplay& x, const std::string& arguments) {
-    const std::string command = "DISPLAY=" + x.name() + " xdotool " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::string out;
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    return ::pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+    auto out = program_tests::xdotoolOutput(x.name(), arguments);
+    return out.ok ? std::optional<std::string>(std::move(out.text)) : std::nullopt;
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within = 10s) {
-    const auto end = std::chrono::steady_clock::now() + within;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return program_tests::eventually(condition, within);
 }
 
 class DesktopProgramTest : public ::testing::Test {
@@ -84,33 +73,10 @@ protected:
     }
 
     // The set-up tool as the machine's administrator; its exit code.
-    int tool(const std::vector<std::string>& arguments) {
-        platform::ChildOptions options;
-        options.program = (ts::buildDir() / "tools" / "nexory-machine").string();
-        options.arguments = arguments;
-        options.environment = {{"NEXORY_ACCOUNT", "LocalSystem"}, {"DISPLAY", x->name()}};
-        options.timeout = 60s;
-        const auto outcome = platform::runChild(options);
-        EXPECT_TRUE(outcome.started);
-        if (outcome.exitCode != 0) ADD_FAILURE() << "nexory-machine failed: " << outcome.output;
-        return outcome.exitCode;
-    }
+    int tool(const std::vector<std::string>& arguments) { return program_tests::machineTool(x->name(), arguments); }
 
     // Starts the application as alice and leaves it running.
-    void startApplication() {
-        app = ::fork();
-        if (app == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::setenv("NEXORY_ACCOUNT", "LocalSystem", 1);
-            ::setenv("DISPLAY", x->name().c_str(), 1);
-            const std::string program = (ts::buildDir() / "tools" / "nexory-machine").string();
-            ::execl(program.c_str(), program.c_str(), "desktop", "alice", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
+    void startApplication() { app = program_tests::startDesktop(x->name()); }
 
     bool applicationRuns() {
         if (app <= 0) return false;
@@ -133,20 +99,7 @@ protected:
 
     // x, y, width, height of a window.
     std::vector<int> geometry(const std::string& window) {
-        const auto out = xdotool(*x, "getwindowgeometry --shell " + window);
-        std::vector<int> g(4, 0);
-        std::istringstream lines(out.value_or(""));
-        for (std::string line; std::getline(lines, line);) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string key = line.substr(0, eq);
-            const int value = std::atoi(line.c_str() + eq + 1);
-            if (key == "X") g[0] = value;
-            if (key == "Y") g[1] = value;
-            if (key == "WIDTH") g[2] = value;
-            if (key == "HEIGHT") g[3] = value;
-        }
-        return g;
+        return program_tests::parseGeometry(xdotool(*x, "getwindowgeometry --shell " + window).value_or(""));
     }
 
     std::optional<std::string> runValue() {

@@ -8,18 +8,14 @@
 // package is refused and nothing is replaced. The packages hold the built
 // programs (over 100 MB), which makes these tests take some seconds.
 // Screenshots go to build/test-screens/self-update-*.png.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <fstream>
+#include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <set>
-#include <sstream>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -32,8 +28,8 @@
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 #include "support/update_server.h"
-#include "support/virtual_display.h"
 #include "tests/app/look/x_display.h"
+#include "tests/app/program/program_window_rig.h"
 
 namespace {
 
@@ -48,15 +44,6 @@ const std::string pending = installFolder + "\\Updates\\pending";
 constexpr const char* programLog = "C:\\Users\\alice\\AppData\\Local\\TORVA\\Nexory\\Logs\\update.log";
 constexpr const char* newer = "1.0.65";
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within) {
-    const auto end = std::chrono::steady_clock::now() + within;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
 std::string installedVersion(const std::string& path) {
     const auto v = torva::nexory::updates::readFileVersion(path);
     return v ? torva::nexory::updates::versionText(*v) : std::string();
@@ -70,62 +57,38 @@ std::string commandLineOf(std::uint32_t pid) {
     return text;
 }
 
-class SelfUpdateProgramTest : public ::testing::Test {
+class SelfUpdateProgramTest : public program_tests::ProgramWindowTest {
 protected:
-    void SetUp() override {
-        if (!display.ok() || !look_tests::onPath("xdotool")) GTEST_SKIP() << "no Xvfb or xdotool";
-        ::chmod(machine.root().c_str(), 0755);
+    SelfUpdateProgramTest() : ProgramWindowTest({.step = 100ms, .screenPrefix = "self-update-"}) {}
+
+    void startStore() override {
         ts::trustTestRoots();
         store.emplace();
         download.emplace(ts::downloadHost);
+    }
+    void installServices() override {
+        ASSERT_EQ(tool({"install-updater", (ts::buildDir() / "TorvaNexoryUpdater").string(),
+                        (ts::sourceDir() / "updater" / "data").string()}),
+                  0);
+    }
+
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         const fs::path build = ts::buildDir();
-        ASSERT_EQ(tool({"trust-root", "maker-root", (build / "test-pki" / "maker-root.cert.pem").string()}), 0);
-        ASSERT_EQ(tool({"install-agent", (build / "TorvaNexoryAgent").string()}), 0);
-        ASSERT_EQ(tool({"install-updater", (build / "TorvaNexoryUpdater").string(), (ts::sourceDir() / "updater" / "data").string()}), 0);
-        ASSERT_EQ(tool({"install-desktop", (build / "TorvaNexory").string(), "alice"}), 0);
         release = ts::publishRelease(*download, newer, {{"app", build / "TorvaNexory"}, {"agent", build / "TorvaNexoryAgent"}},
                                      "https://store.nexory.localtest/nexory/get");
         ASSERT_EQ(release.packages.size(), 2u);
     }
 
     void TearDown() override {
-        for (auto& c : conversions) c.join();
         // The programs started again by the update are this machine's: their image lies in its drive.
         for (const auto& p : platform::processList())
             if (platform::asciiLower(p.imagePath) == platform::asciiLower(program) && static_cast<pid_t>(p.pid) != app)
                 ::kill(static_cast<pid_t>(p.pid), SIGKILL);
-        if (app > 0) {
-            ::kill(app, SIGKILL);
-            ::waitpid(app, nullptr, 0);
-        }
-        if (display.ok()) tool({"shutdown"});
+        ProgramWindowTest::TearDown();
     }
 
-    int tool(const std::vector<std::string>& arguments) {
-        platform::ChildOptions options;
-        options.program = (ts::buildDir() / "tools" / "nexory-machine").string();
-        options.arguments = arguments;
-        options.environment = {{"NEXORY_ACCOUNT", "LocalSystem"}, {"DISPLAY", display.name()}};
-        options.timeout = 60s;
-        const auto outcome = platform::runChild(options);
-        if (outcome.exitCode != 0) ADD_FAILURE() << "nexory-machine failed: " << outcome.output;
-        return outcome.exitCode;
-    }
-
-    void startApplication() {
-        app = ::fork();
-        if (app == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::setenv("NEXORY_ACCOUNT", "LocalSystem", 1);
-            ::setenv("DISPLAY", display.name().c_str(), 1);
-            const std::string machineTool = (ts::buildDir() / "tools" / "nexory-machine").string();
-            ::execl(machineTool.c_str(), machineTool.c_str(), "desktop", "alice", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
     bool firstProcessEnded() {
         if (app <= 0) return true;
         if (::waitpid(app, nullptr, WNOHANG) != app) return false;
@@ -141,10 +104,7 @@ protected:
         return list;
     }
 
-    std::string log() {
-        const auto host = machine.host(programLog);
-        return fs::exists(host) ? ts::readHostFile(host) : std::string();
-    }
+    std::string log() { return hostText(programLog); }
     bool logged(const std::string& text) { return log().find(text) != std::string::npos; }
 
     std::vector<std::string> reports() {
@@ -154,31 +114,20 @@ protected:
         return bodies;
     }
 
+    // Taken at once, while windows come and go.
     void screenshot(const std::string& name) {
         if (!look_tests::onPath("xwd")) return;
-        const fs::path folder = ts::buildDir() / "test-screens";
-        fs::create_directories(folder);
-        const fs::path dump = folder / ("self-update-" + name + ".xwd");
+        const fs::path dump = screenFolder() / (options_.screenPrefix + name + ".xwd");
         // A window that goes while the screen is read fails the read: read again.
         const std::string command = "xwd -root -silent -display " + display.name() + " > '" + dump.string() + "' 2>/dev/null";
         int attempts = 0;
         while (std::system(command.c_str()) != 0)
             if (++attempts == 5) return;
-        conversions.emplace_back([dump, png = folder / ("self-update-" + name + ".png")] {
-            const std::string command = "python3 '" + (ts::sourceDir() / "tools" / "xwd-to-png.py").string() + "' '" +
-                                        png.string() + "' < '" + dump.string() + "'";
-            EXPECT_EQ(std::system(command.c_str()), 0);
-            fs::remove(dump);
-        });
+        convertLater(dump, name);
     }
 
-    ts::TempMachine machine;
-    ts::VirtualDisplay display{1920, 1080};
-    std::optional<ts::StoreDouble> store;
     std::optional<ts::StoreDouble> download;
     ts::PublishedRelease release;
-    pid_t app = -1;
-    std::vector<std::thread> conversions;
 };
 
 TEST_F(SelfUpdateProgramTest, ANewerVersionReplacesTheProgramAndTheAgentAndIsReportedAfterTheRelaunch) {

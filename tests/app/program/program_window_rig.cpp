@@ -1,0 +1,213 @@
+#include "tests/app/program/program_window_rig.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/processes/process.h"
+#include "tests/app/look/x_display.h"
+
+namespace program_tests {
+
+namespace fs = std::filesystem;
+namespace ts = testing_support;
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within,
+                std::chrono::milliseconds step) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(step);
+    }
+    return true;
+}
+
+int machineTool(const std::string& display, const std::vector<std::string>& arguments) {
+    platform::ChildOptions options;
+    options.program = (ts::buildDir() / "tools" / "nexory-machine").string();
+    options.arguments = arguments;
+    options.environment = {{"NEXORY_ACCOUNT", "LocalSystem"}, {"DISPLAY", display}};
+    options.timeout = 60s;
+    const auto outcome = platform::runChild(options);
+    EXPECT_TRUE(outcome.started);
+    if (outcome.exitCode != 0) ADD_FAILURE() << "nexory-machine failed: " << outcome.output;
+    return outcome.exitCode;
+}
+
+pid_t startDesktop(const std::string& display) {
+    // Made before the fork: the child only execs.
+    const std::string program = (ts::buildDir() / "tools" / "nexory-machine").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setenv("NEXORY_ACCOUNT", "LocalSystem", 1);
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::execl(program.c_str(), program.c_str(), "desktop", "alice", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
+XdotoolOutput xdotoolOutput(const std::string& display, const std::string& arguments) {
+    const std::string command = "DISPLAY=" + display + " xdotool " + arguments + " 2>/dev/null";
+    XdotoolOutput result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.text.append(buffer, n);
+    result.ok = ::pclose(pipe) == 0;
+    return result;
+}
+
+std::vector<int> parseGeometry(const std::string& shellText) {
+    std::vector<int> g(4, 0);
+    std::istringstream lines(shellText);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X") g[0] = value;
+        if (key == "Y") g[1] = value;
+        if (key == "WIDTH") g[2] = value;
+        if (key == "HEIGHT") g[3] = value;
+    }
+    return g;
+}
+
+ProgramWindowTest::ProgramWindowTest(RigOptions options)
+    : options_(std::move(options)), display(options_.width, options_.height) {}
+
+void ProgramWindowTest::SetUp() {
+    if (!display.ok()) GTEST_SKIP() << (options_.needsXdotool ? "no Xvfb or xdotool" : "no Xvfb");
+    if (options_.needsXdotool && !look_tests::onPath("xdotool")) GTEST_SKIP() << "no Xvfb or xdotool";
+    // The machine's accounts must reach into the root.
+    ::chmod(machine.root().c_str(), 0755);
+    startStore();
+    if (HasFatalFailure()) return;
+    const fs::path build = ts::buildDir();
+    ASSERT_EQ(tool({"trust-root", "maker-root", (build / "test-pki" / "maker-root.cert.pem").string()}), 0);
+    ASSERT_EQ(tool({"install-agent", (build / "TorvaNexoryAgent").string()}), 0);
+    installServices();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(tool({"install-desktop", (build / "TorvaNexory").string(), "alice"}), 0);
+}
+
+void ProgramWindowTest::TearDown() {
+    for (auto& c : conversions) c.join();
+    if (app > 0) {
+        ::kill(app, SIGKILL);
+        ::waitpid(app, nullptr, 0);
+    }
+    if (display.ok()) tool({"shutdown"});
+}
+
+std::string ProgramWindowTest::mainWindow() {
+    std::istringstream lines(out("search --onlyvisible --name '^" + windowName + "$'"));
+    std::string id, last;
+    while (std::getline(lines, id))
+        if (!id.empty()) last = id;
+    return last;
+}
+
+std::vector<int> ProgramWindowTest::geometry() {
+    const std::string window = mainWindow();
+    if (window.empty()) return std::vector<int>(4, 0);
+    return parseGeometry(out("getwindowgeometry --shell " + window));
+}
+
+void ProgramWindowTest::click(int x, int y) {
+    const auto g = geometry();
+    ASSERT_TRUE(ts::xdotool(display.name(), "mousemove " + std::to_string(g[0] + x) + " " + std::to_string(g[1] + y) +
+                                                " click 1"));
+    std::this_thread::sleep_for(300ms);
+}
+
+void ProgramWindowTest::doubleClick(int x, int y) {
+    const auto g = geometry();
+    ASSERT_TRUE(ts::xdotool(display.name(), "mousemove " + std::to_string(g[0] + x) + " " + std::to_string(g[1] + y) +
+                                                " click --repeat 2 --delay 80 1"));
+    std::this_thread::sleep_for(300ms);
+}
+
+void ProgramWindowTest::type(const std::string& text) {
+    ASSERT_TRUE(ts::xdotool(display.name(), "windowfocus --sync " + mainWindow() + " type --delay 20 '" + text + "'"));
+}
+
+void ProgramWindowTest::key(const std::string& name) {
+    ASSERT_TRUE(ts::xdotool(display.name(), "windowfocus --sync " + mainWindow() + " key " + name));
+    std::this_thread::sleep_for(200ms);
+}
+
+fs::path ProgramWindowTest::screenFolder() {
+    const fs::path folder = ts::buildDir() / "test-screens";
+    fs::create_directories(folder);
+    return folder;
+}
+
+void ProgramWindowTest::convertLater(const fs::path& dump, const std::string& name) {
+    conversions.emplace_back([dump, png = screenFolder() / (options_.screenPrefix + name + ".png")] {
+        const std::string command = "python3 '" + (ts::sourceDir() / "tools" / "xwd-to-png.py").string() + "' '" +
+                                    png.string() + "' < '" + dump.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        fs::remove(dump);
+    });
+}
+
+void ProgramWindowTest::screenshot(const std::string& name) {
+    std::this_thread::sleep_for(400ms);  // the last paint on screen
+    if (!look_tests::onPath("xwd")) return;
+    const fs::path dump = screenFolder() / (options_.screenPrefix + name + ".xwd");
+    ASSERT_EQ(std::system(("xwd -root -silent -display " + display.name() + " > '" + dump.string() + "'").c_str()), 0);
+    convertLater(dump, name);
+}
+
+std::string ProgramWindowTest::hostText(const std::string& winPath) {
+    const auto host = machine.host(winPath);
+    return fs::exists(host) ? ts::readHostFile(host) : std::string();
+}
+
+bool ProgramWindowTest::consoleShown() {
+    const auto g = geometry();
+    return g[2] == 964 && g[3] == 728;
+}
+
+bool ProgramWindowTest::shellShown() {
+    const auto g = geometry();
+    return g[2] >= 1100 && !consoleShown();
+}
+
+void ProgramWindowTest::signInAtFirstStart() {
+    startApplication();
+    ASSERT_TRUE(eventually([&] { return !mainWindow().empty(); })) << "the main window appears";
+    ts::focusNewestWindow(display.name(), windowName);
+    ASSERT_EQ(geometry()[2], 504) << "the first start's language card";
+    // English. A card still being laid out when the first click comes
+    // (the agent's first answer rebuilds it) lets that click go: press again.
+    click(252, 306);
+    if (!eventually([&] { return geometry()[2] >= 1100; }, 4s)) click(252, 306);
+    ASSERT_TRUE(eventually([&] { return geometry()[2] >= 1100; }));
+    const auto chooser = geometry();
+    // Dark; the chooser may still be taking its new size when the first click
+    // comes, as the language card may: press again.
+    click(chooser[2] * 3 / 4, chooser[3] / 2);
+    if (!eventually([&] { return consoleShown(); }, 4s)) click(chooser[2] * 3 / 4, chooser[3] / 2);
+    ASSERT_TRUE(eventually([&] { return consoleShown(); }));
+    click(280, 455);  // the password method
+    type(account.email);
+    key("Tab");
+    type(account.password);
+    key("Return");
+    ASSERT_TRUE(eventually([&] { return shellShown(); })) << "signed in: the shell";
+}
+
+}  // namespace program_tests
