@@ -18,6 +18,7 @@
 #include "app/look/widths.h"
 #include "gui_environment.h"
 #include "support/temp_machine.h"
+#include "tests/app/look/render_files.h"
 
 namespace {
 using namespace torva::nexory;
@@ -56,14 +57,8 @@ protected:
     void TearDown() override {
         appearance::applyStudioTheme(true);
         appearance::currentLanguage = appearance::Language::french;
-        const auto folder = ts::buildDir() / "renders";
-        std::filesystem::create_directories(folder);
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        juce::File file((folder / (test.substr(0, test.find('/')) + "-" + GetParam().name() + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        juce::PNGImageFormat().writeImageToStream(sheet, out);
+        ASSERT_TRUE(look_tests::saveRender(sheet, test.substr(0, test.find('/')) + "-" + GetParam().name()));
     }
 
     // Paints the component on the page colour and puts it on the sheet at (x, y).

@@ -9,6 +9,7 @@
 #include "gui_environment.h"
 #include "support/temp_machine.h"
 #include "x_display.h"
+#include "tests/app/look/render_files.h"
 
 namespace {
 using namespace torva::nexory;
@@ -111,12 +112,7 @@ protected:
     }
     juce::Image shot() { return page->createComponentSnapshot(page->getLocalBounds()); }
     void save(const std::string& name) {
-        const auto folder = ts::buildDir() / "renders";
-        std::filesystem::create_directories(folder);
-        juce::File file((folder / ("window-" + name + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(shot(), out);
+        EXPECT_TRUE(look_tests::saveRender(shot(), "window-" + name));
     }
     static std::string testName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 

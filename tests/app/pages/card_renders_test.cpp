@@ -18,6 +18,7 @@
 #include "support/store_double.h"
 #include "support/temp_machine.h"
 #include "tests/app/pages/cards_rig.h"
+#include "tests/app/look/render_files.h"
 
 namespace cards_testing {
 namespace {
@@ -84,14 +85,8 @@ protected:
     void TearDown() override {
         rig.session.images.reset();
         appearance::currentLanguage = appearance::Language::french;
-        const auto folder = ts::buildDir() / "renders";
-        std::filesystem::create_directories(folder);
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        juce::File file((folder / ("cards-" + test.substr(0, test.find('/')) + "-" + GetParam().name() + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        juce::PNGImageFormat().writeImageToStream(sheet, out);
+        ASSERT_TRUE(look_tests::saveRender(sheet, "cards-" + test.substr(0, test.find('/')) + "-" + GetParam().name()));
         restoreLook();
     }
 

@@ -12,6 +12,7 @@
 #include "app/pages/plugins_catalogue.h"
 #include "app/pages/product_header.h"
 #include "tests/app/pages/catalogue_rig.h"
+#include "tests/app/look/render_files.h"
 
 namespace catalogue_testing {
 namespace {
@@ -81,13 +82,7 @@ protected:
         juce::Graphics g(image);
         g.fillAll(appearance::colours().app);
         screen.paintEntireComponent(g, false);
-        const auto folder = testing_support::buildDir() / "renders" / "catalogue";
-        std::filesystem::create_directories(folder);
-        juce::File file((folder / (what + "-" + std::to_string(width) + "-" + GetParam().name() + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        EXPECT_TRUE(out.openedOk());
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        EXPECT_TRUE(look_tests::saveRender(image, "catalogue/" + what + "-" + std::to_string(width) + "-" + GetParam().name()));
         return image;
     }
 

@@ -10,6 +10,7 @@
 #include "app/pages/preferences_row.h"
 #include "support/temp_machine.h"
 #include "tests/app/pages/pages_rig.h"
+#include "tests/app/look/render_files.h"
 
 namespace {
 
@@ -190,21 +191,8 @@ protected:
         row->showConfirmation();
         return row;
     }
-    juce::Image render(juce::Component& c) {
-        juce::Image image(juce::Image::ARGB, std::max(c.getWidth(), 1), std::max(c.getHeight(), 1), true);
-        juce::Graphics g(image);
-        g.fillAll(appearance::colours().app);
-        c.paintEntireComponent(g, false);
-        return image;
-    }
     void save(const juce::Image& image, const std::string& what) {
-        const auto folder = testing_support::buildDir() / "renders";
-        std::filesystem::create_directories(folder);
-        juce::File file((folder / ("formats-confirmation-" + what + "-" + GetParam().name() + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        ASSERT_TRUE(look_tests::saveRender(image, "formats-confirmation-" + what + "-" + GetParam().name()));
     }
 
     Rig rig;
@@ -222,7 +210,7 @@ TEST_P(ConfirmationRenders, OneOrSeveralPluginsWithAndWithoutTheDawLine) {
             auto row = open();
             ASSERT_NE(row->confirmation, nullptr);
             auto& overlay = *row->confirmation;
-            const auto image = render(*row);
+            const auto image = look_tests::renderOf(*row);
             save(image, std::string(several ? "several" : "one") + (daw ? "-daw" : ""));
 
             const auto box = overlay.box.toNearestInt();
@@ -261,13 +249,13 @@ TEST_P(ConfirmationRenders, ALanguageChangeShowsAtTheNextPaintButTheCancelLabelS
     auto row = open();
     ASSERT_NE(row->confirmation, nullptr);
     auto& overlay = *row->confirmation;
-    const auto before = render(*row);
+    const auto before = look_tests::renderOf(*row);
     const juce::String question = overlay.question(), products = overlay.productLine(), explanation = overlay.text();
     const juce::String cancelLabel = overlay.cancelButton().getName();
 
     appearance::currentLanguage = GetParam().language == appearance::Language::french ? appearance::Language::english
                                                                                        : appearance::Language::french;
-    const auto after = render(*row);
+    const auto after = look_tests::renderOf(*row);
     save(after, "switched");
     EXPECT_NE(overlay.question(), question);
     EXPECT_NE(overlay.text(), explanation);

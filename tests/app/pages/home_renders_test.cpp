@@ -11,6 +11,7 @@
 #include "app/pages/home_page.h"
 #include "support/temp_machine.h"
 #include "tests/app/pages/catalogue_rig.h"
+#include "tests/app/look/render_files.h"
 
 namespace {
 
@@ -47,22 +48,8 @@ protected:
         ui::homeState(false) = {};
     }
 
-    juce::Image render(juce::Component& c) {
-        juce::Image image(juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-        juce::Graphics g(image);
-        g.fillAll(appearance::colours().app);
-        c.paintEntireComponent(g, false);
-        return image;
-    }
-
     void save(const juce::Image& image, const std::string& what) {
-        const auto folder = testing_support::buildDir() / "renders";
-        std::filesystem::create_directories(folder);
-        juce::File file((folder / ("home-" + what + "-" + GetParam().name() + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        ASSERT_TRUE(look_tests::saveRender(image, "home-" + what + "-" + GetParam().name()));
     }
 
     catalogue_testing::Rig rig;
@@ -76,7 +63,7 @@ TEST_P(HomeRenders, BothScreens) {
         const int height = page.arrange(size.x);
         ASSERT_GT(height, 0);
         page.setSize(size.x, height);
-        const auto image = render(page);
+        const auto image = look_tests::renderOf(page);
         save(image, std::to_string(size.x));
         EXPECT_FALSE(page.pageNotices().empty());
         // The cover floats right of the texts: not the page's plain background there.
@@ -101,7 +88,7 @@ TEST_P(HomeRenders, NarrowPublicAndLeaving) {
         ui::HomePage page(rig.actions, rig.session);
         page.setSize(width, 640);
         page.setSize(width, page.arrange(width));
-        save(render(page), width == 1000 ? "narrow" : "narrowest");
+        save(look_tests::renderOf(page), width == 1000 ? "narrow" : "narrowest");
     }
     {
         ui::Session view = rig.session;
@@ -109,7 +96,7 @@ TEST_P(HomeRenders, NarrowPublicAndLeaving) {
         ui::homeTextsState(true) = {};
         ui::HomePage page(rig.actions, view);
         page.setSize(1440, 900);
-        save(render(page), "public");
+        save(look_tests::renderOf(page), "public");
         ui::resetHomePublicView();
     }
     for (const int role : {1, 2}) {
@@ -117,7 +104,7 @@ TEST_P(HomeRenders, NarrowPublicAndLeaving) {
         seen.creatorStatus = role;
         ui::HomePage page(rig.actions, seen);
         page.setSize(1440, 900);
-        const auto image = render(page);
+        const auto image = look_tests::renderOf(page);
         // Only the account card differs: keep its corner of the page.
         save(image.getClippedImage(page.accountButton->getBounds().expanded(12)), role == 1 ? "creator" : "staff");
     }
@@ -138,7 +125,7 @@ TEST_P(HomeRenders, NarrowPublicAndLeaving) {
     EXPECT_EQ(page.rowMemory().leaving.size(), 1u);
     clock = 20080;  // half faded
     page.slideRows();
-    save(render(page), "leaving");
+    save(look_tests::renderOf(page), "leaving");
     ui::setClock({});
 }
 

@@ -13,6 +13,7 @@
 #include "app/pages/settings_page.h"
 #include "support/temp_machine.h"
 #include "tests/app/pages/pages_rig.h"
+#include "tests/app/look/render_files.h"
 
 namespace {
 
@@ -67,22 +68,8 @@ protected:
         ui::pageViewportWidth = 0;
     }
 
-    juce::Image render(juce::Component& c) {
-        juce::Image image(juce::Image::ARGB, std::max(c.getWidth(), 1), std::max(c.getHeight(), 1), true);
-        juce::Graphics g(image);
-        g.fillAll(appearance::colours().app);
-        c.paintEntireComponent(g, false);
-        return image;
-    }
-
     void save(const juce::Image& image, const std::string& what) {
-        const auto folder = testing_support::buildDir() / "renders";
-        std::filesystem::create_directories(folder);
-        juce::File file((folder / ("pages-" + what + "-" + GetParam().name() + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        ASSERT_TRUE(look_tests::saveRender(image, "pages-" + what + "-" + GetParam().name()));
     }
 
     juce::Image accountPage(int width, const std::string& what) {
@@ -90,7 +77,7 @@ protected:
         ui::AccountPage page(rig.actions, rig.session, true);
         page.setSize(width, 10);
         page.setSize(width, page.arrange(width));
-        auto image = render(page);
+        auto image = look_tests::renderOf(page);
         save(image, what);
         return image;
     }
@@ -106,7 +93,7 @@ TEST_P(PageRenders, AccountPageAtItsBreakpoints) {
         ui::AccountPage page(rig.actions, rig.session, true);
         page.setSize(width, 10);
         page.setSize(width, page.arrange(width));
-        const auto image = render(page);
+        const auto image = look_tests::renderOf(page);
         save(image, "account-" + std::to_string(width));
 
         auto* row = dynamic_cast<ui::AccountPreferencesRow*>(page.pageBlocks()[0].get());
@@ -144,7 +131,7 @@ TEST_P(PageRenders, NoBadgeOnARowTooNarrowForIt) {
     ui::AccountPreferencesRow row(rig.actions, rig.session, false);
     row.setSize(264, 10);
     row.setSize(264, row.arrange(240));  // content 122: a badge would end less than 80 before its edge
-    const auto image = render(row);
+    const auto image = look_tests::renderOf(row);
     save(image, "preferences-narrow");
     const auto fast = row.usageConsent->getBounds();
     EXPECT_LT(count(image, {fast.getX(), fast.getY(), fast.getWidth() - 70, fast.getHeight()}, appearance::colours().accent, 12),
@@ -156,11 +143,11 @@ TEST_P(PageRenders, CompactRowConfirmationAndRemoval) {
     ui::AccountPreferencesRow row(rig.actions, rig.session, true);
     row.setSize(640, 10);
     row.setSize(640, row.arrange(616));
-    save(render(row), "preferences-compact");
+    save(look_tests::renderOf(row), "preferences-compact");
 
     row.showConfirmation();
     ASSERT_NE(row.confirmation, nullptr);
-    const auto confirming = render(row);
+    const auto confirming = look_tests::renderOf(row);
     save(confirming, "preferences-confirmation");
     const auto box = row.confirmation->box.toNearestInt();
     EXPECT_EQ(box.getWidth(), 460);
@@ -178,7 +165,7 @@ TEST_P(PageRenders, CompactRowConfirmationAndRemoval) {
     ui::AccountPreferencesRow removing(rig.actions, rig.session, false);
     removing.setSize(904, 10);
     removing.setSize(904, removing.arrange(880));
-    const auto image = render(removing);
+    const auto image = look_tests::renderOf(removing);
     save(image, "preferences-removing");
     const auto bar = removing.uninstall->getBounds();
     EXPECT_GT(count(image, {bar.getX(), bar.getBottom() - 2, bar.getWidth(), 2}, appearance::colours().accent, 20), 20);
@@ -192,7 +179,7 @@ TEST_P(PageRenders, SettingsPageTabs) {
             ui::SimpleAccount page(rig.actions, rig.session, tab, [](bool) {});
             page.setSize(width, 10);
             page.setSize(width, page.arrange(width));
-            const auto image = render(page);
+            const auto image = look_tests::renderOf(page);
             save(image, std::string("settings-") + (*tab ? tab : "account") + "-" + std::to_string(width));
             // The current tab is marked by its accent bar at its left edge.
             const auto current = page.tabButtons[static_cast<std::size_t>(page.tab)]->getBounds();
@@ -204,7 +191,7 @@ TEST_P(PageRenders, SettingsPageTabs) {
     rig.session.creatorStatus = 2;
     ui::SimpleAccount staff(rig.actions, rig.session, "", [](bool) {});
     staff.setSize(1280, staff.arrange(1280));
-    const auto image = render(staff);
+    const auto image = look_tests::renderOf(staff);
     save(image, "settings-staff");
     EXPECT_GT(count(image, staff.card.reduced(30).toNearestInt(), juce::Colour(0xffce923du), 40), 100);  // gold
 
@@ -212,7 +199,7 @@ TEST_P(PageRenders, SettingsPageTabs) {
     rig.session.displayName = "";
     ui::SimpleAccount creator(rig.actions, rig.session, "", [](bool) {});
     creator.setSize(1280, creator.arrange(1280));
-    const auto creatorImage = render(creator);
+    const auto creatorImage = look_tests::renderOf(creator);
     save(creatorImage, "settings-creator");
     // The name ("ana", from the account) in the creator's gold ink.
     EXPECT_GT(count(creatorImage, creator.card.withTrimmedTop(creator.card.getHeight() / 2).toNearestInt(),

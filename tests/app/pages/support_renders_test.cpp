@@ -14,6 +14,7 @@
 #include "app/store/session.h"
 #include "support/temp_machine.h"
 #include "tests/app/pages/support_rig.h"
+#include "tests/app/look/render_files.h"
 
 namespace pages_testing {
 namespace {
@@ -67,28 +68,14 @@ protected:
         appearance::currentLanguage = appearance::Language::french;
     }
 
-    juce::Image render(juce::Component& c) {
-        juce::Image image(juce::Image::ARGB, std::max(c.getWidth(), 1), std::max(c.getHeight(), 1), true);
-        juce::Graphics g(image);
-        g.fillAll(appearance::colours().app);
-        c.paintEntireComponent(g, false);
-        return image;
-    }
-
     void save(const juce::Image& image, const std::string& what) {
-        const auto folder = testing_support::buildDir() / "renders";
-        std::filesystem::create_directories(folder);
-        juce::File file((folder / ("support-" + what + "-" + GetParam().name() + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        ASSERT_TRUE(look_tests::saveRender(image, "support-" + what + "-" + GetParam().name()));
     }
 
     template <typename Page>
     juce::Image shoot(Page& page, const Size& size, const std::string& what) {
         rig->show(page, size.width, size.height);
-        auto image = render(page);
+        auto image = look_tests::renderOf(page);
         save(image, what + "-" + std::to_string(size.width) + "x" + std::to_string(size.height));
         return image;
     }

@@ -10,6 +10,7 @@
 #include "app/look/text_lookup.h"
 #include "support/temp_machine.h"
 #include "tests/app/panel/panel_rig.h"
+#include "tests/app/look/render_files.h"
 
 namespace {
 
@@ -54,13 +55,7 @@ protected:
             g.fillAll(appearance::colours().app);
             p.paintEntireComponent(g, false);
         }
-        const auto folder = ts::buildDir() / "renders";
-        std::filesystem::create_directories(folder);
-        juce::File file((folder / ("panel-" + face + "-" + GetParam().name() + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        EXPECT_TRUE(out.openedOk());
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        EXPECT_TRUE(look_tests::saveRender(image, "panel-" + face + "-" + GetParam().name()));
         return image;
     }
 

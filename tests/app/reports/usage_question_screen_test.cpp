@@ -11,6 +11,7 @@
 #include "app/look/tokens.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/gui_environment.h"
+#include "tests/app/look/render_files.h"
 
 namespace {
 
@@ -175,13 +176,7 @@ protected:
             juce::Graphics g(image);
             screen.paintEntireComponent(g, false);
         }
-        const auto folder = testing_support::buildDir() / "renders";
-        std::filesystem::create_directories(folder);
-        juce::File file((folder / ("usage-question-" + what + "-" + GetParam().name() + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        EXPECT_TRUE(out.openedOk());
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        EXPECT_TRUE(look_tests::saveRender(image, "usage-question-" + what + "-" + GetParam().name()));
         return image;
     }
 };

@@ -12,6 +12,7 @@
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
 #include "support/temp_machine.h"
+#include "tests/app/look/render_files.h"
 
 namespace shell_testing {
 namespace {
@@ -78,13 +79,7 @@ protected:
     }
 
     void save(const juce::Image& image, const std::string& what) {
-        const auto folder = testing_support::buildDir() / "renders";
-        std::filesystem::create_directories(folder);
-        juce::File file((folder / ("shell-" + what + "-" + GetParam().name() + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        ASSERT_TRUE(look_tests::saveRender(image, "shell-" + what + "-" + GetParam().name()));
     }
 };
 

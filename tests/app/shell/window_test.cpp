@@ -11,6 +11,7 @@
 #include "app/look/tokens.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/x_display.h"
+#include "tests/app/look/render_files.h"
 
 namespace shell_testing {
 namespace {
@@ -88,12 +89,7 @@ protected:
         return rig->window.createComponentSnapshot(bounds);
     }
     void save(const std::string& name) {
-        const auto folder = ts::buildDir() / "renders";
-        std::filesystem::create_directories(folder);
-        juce::File file((folder / ("shell-window-" + name + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(shot(), out);
+        EXPECT_TRUE(look_tests::saveRender(shot(), "shell-window-" + name));
     }
     static std::string testName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 

@@ -12,6 +12,7 @@
 #include "app/support/help_card.h"
 #include "support/temp_machine.h"
 #include "tests/app/support/help_test_support.h"
+#include "tests/app/look/render_files.h"
 
 namespace help_testing {
 namespace {
@@ -50,14 +51,7 @@ protected:
             g.fillAll(appearance::colours().block);
             g.setOrigin(24, 24);
             card.paintEntireComponent(g, false);
-            const auto folder = testing_support::buildDir() / "renders";
-            std::filesystem::create_directories(folder);
-            juce::File file((folder / ("help-card-" + what + "-" + std::to_string(width) + "-" + GetParam().name() + ".png"))
-                                .string());
-            file.deleteFile();
-            juce::FileOutputStream out(file);
-            ASSERT_TRUE(out.openedOk());
-            juce::PNGImageFormat().writeImageToStream(image, out);
+            ASSERT_TRUE(look_tests::saveRender(image, "help-card-" + what + "-" + std::to_string(width) + "-" + GetParam().name()));
         }
     }
 

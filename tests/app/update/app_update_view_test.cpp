@@ -13,6 +13,7 @@
 #include "app/update/app_update_view.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/gui_environment.h"
+#include "tests/app/look/render_files.h"
 
 namespace {
 
@@ -126,13 +127,7 @@ protected:
             juce::Graphics g(image);
             c.paintEntireComponent(g, false);
         }
-        const auto folder = testing_support::buildDir() / "renders";
-        std::filesystem::create_directories(folder);
-        juce::File file((folder / ("update-view-" + phase + "-" + GetParam().name() + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        ASSERT_TRUE(look_tests::saveRender(image, "update-view-" + phase + "-" + GetParam().name()));
         // The background is the window's own colour.
         EXPECT_EQ(image.getPixelAt(5, 5), appearance::colour("app")) << phase;
     }
