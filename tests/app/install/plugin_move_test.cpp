@@ -24,6 +24,7 @@
 #include "support/pe_image_writer.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
+#include "tests/app/install/temporary_folders.h"
 
 namespace {
 
@@ -104,13 +105,7 @@ protected:
                     count += numbers->size();
         return count;
     }
-    std::vector<std::string> temporaryFolders() const {
-        std::vector<std::string> names;
-        const std::string temp = platform::knownFolderPath(platform::KnownFolderId::localAppData) + "\\Temp";
-        if (const auto listed = platform::listFolder(temp, "harbelle-install-*"))
-            for (const auto& entry : *listed) names.push_back(entry.name);
-        return names;
-    }
+    std::vector<std::string> temporaryFolders() const { return install_testing::temporaryFolders(); }
     static platform::EntryKind kind(const std::string& path) { return platform::entryKind(path); }
 
     std::mutex mutex;

@@ -37,6 +37,7 @@
 #include "support/store_double.h"
 #include "tests/agent/agent_test_support.h"
 #include "tests/updater/installation_fixture.h"
+#include "tests/app/install/temporary_folders.h"
 
 namespace {
 
@@ -252,13 +253,7 @@ protected:
         options.from = "queue";
         return options;
     }
-    std::vector<std::string> temporaryFolders() const {
-        std::vector<std::string> names;
-        const std::string temp = platform::knownFolderPath(platform::KnownFolderId::localAppData) + "\\Temp";
-        if (const auto listed = platform::listFolder(temp, "harbelle-install-*"))
-            for (const auto& entry : *listed) names.push_back(entry.name);
-        return names;
-    }
+    std::vector<std::string> temporaryFolders() const { return install_testing::temporaryFolders(); }
 };
 
 TEST_F(InstallerOperation, AnInstallPublishesItsEndAndOneStartAtATime) {
