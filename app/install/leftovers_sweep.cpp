@@ -8,7 +8,7 @@
 #include "app/install/installed_copies.h"
 #include "app/install/installer_log.h"
 #include "app/install/plugin_placement.h"
-#include "common/names/names.h"
+#include "app/install/updater_service.h"
 #include "common/plugin_engine/plugin_places.h"
 #include "platform/files/files.h"
 #include "platform/services/service_manager.h"
@@ -35,30 +35,11 @@ std::chrono::steady_clock::time_point now() {
     return clock ? clock() : std::chrono::steady_clock::now();
 }
 
-// Starts the updater service without waiting for its run; already running
-// counts as started.
-platform::WinCode startServiceForLeftovers() {
-    const auto manager = platform::openServiceManager(platform::svc::managerConnect);
-    if (!manager) return manager.error();
-    const auto service = platform::openService(*manager, names::updaterService, platform::svc::start);
-    if (!service) return service.error();
-    const platform::WinCode started = platform::startService(*service);
-    return started == platform::winerr::serviceAlreadyRunning ? platform::winerr::success : started;
-}
-
-struct FormatSums {
-    std::uint32_t givenBack = 0;
-    std::uint32_t removed = 0;
-    std::uint32_t kept = 0;
-    std::uint32_t refused = 0;
-    std::uint32_t firstError = 0;
-};
-
 // " kept N (error)" and " refused N", each when not 0.
-std::string statusOf(const FormatSums& sums) {
+std::string statusOf(const plugins::LeftoverCounts& sums) {
     std::string status;
     if (sums.kept != 0)
-        status += " kept " + std::to_string(sums.kept) + " (" + std::to_string(sums.firstError) + ")";
+        status += " kept " + std::to_string(sums.kept) + " (" + std::to_string(sums.firstKeptError) + ")";
     if (sums.refused != 0) status += " refused " + std::to_string(sums.refused);
     return status;
 }
@@ -88,7 +69,7 @@ void sweepLeftovers(const folders::Settings& settings) {
     std::string serviceFormats;
     for (const auto& format : plugins::pluginFormats) {
         const std::string id(format.id);
-        FormatSums sums;
+        plugins::LeftoverCounts sums;
         bool inService = false;
         for (const std::string& place : scanFormatFolders(format, settings)) {
             if (place.empty() || platform::entryKind(place) != platform::EntryKind::folder) continue;
@@ -102,7 +83,7 @@ void sweepLeftovers(const folders::Settings& settings) {
                 continue;
             }
             const auto counts = sweepAccountFolder(format, place);
-            if (sums.kept == 0 && counts.kept != 0) sums.firstError = counts.firstKeptError;
+            if (sums.kept == 0 && counts.kept != 0) sums.firstKeptError = counts.firstKeptError;
             sums.givenBack += counts.givenBack;
             sums.removed += counts.removed;
             sums.kept += counts.kept;
@@ -123,7 +104,7 @@ void sweepLeftovers(const folders::Settings& settings) {
     const auto at = now();
     if (state.lastServiceStart && at - *state.lastServiceStart < serviceStartSpacing) return;
     state.lastServiceStart = at;
-    const platform::WinCode started = startServiceForLeftovers();
+    const platform::WinCode started = askUpdaterStart(platform::svc::start).error;
     if (started == platform::winerr::success)
         writeLogLine("leftovers " + serviceFormats + " service asked");
     else

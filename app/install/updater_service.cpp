@@ -62,24 +62,33 @@ std::string existingPendingFolder() {
     return folder;
 }
 
-int startUpdaterService(std::uint32_t* lastError, std::uint32_t* exitCode) {
+UpdaterStart askUpdaterStart(std::uint32_t rights) {
+    UpdaterStart start;
     const auto manager = platform::openServiceManager(svc::managerConnect);
     if (!manager) {
-        store(lastError, manager.error());
-        return 1;
+        start.error = manager.error();
+        return start;
     }
-    const auto service = platform::openService(*manager, names::updaterService, svc::start | svc::queryStatus);
+    auto service = platform::openService(*manager, names::updaterService, rights);
     if (!service) {
-        store(lastError, service.error());
-        return 1;
+        start.error = service.error();
+        return start;
     }
+    start.service = *service;
     const platform::WinCode started = platform::startService(*service);
-    if (started != platform::winerr::success && started != platform::winerr::serviceAlreadyRunning) {
-        store(lastError, started);
-        return 2;
+    if (started != platform::winerr::serviceAlreadyRunning) start.error = started;
+    return start;
+}
+
+int startUpdaterService(std::uint32_t* lastError, std::uint32_t* exitCode) {
+    const UpdaterStart start = askUpdaterStart(svc::start | svc::queryStatus);
+    if (start.error != platform::winerr::success) {
+        store(lastError, start.error);
+        return start.service ? 2 : 1;
     }
+    const platform::ServiceHandle& service = *start.service;
     for (int poll = 0;; ++poll) {
-        const auto status = platform::queryServiceStatus(*service);
+        const auto status = platform::queryServiceStatus(service);
         if (!status) {
             store(lastError, status.error());
             return 3;

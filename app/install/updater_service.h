@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/updates_folder.h"
+#include "platform/services/service_manager.h"
 
 namespace torva::nexory {
 
@@ -28,6 +30,15 @@ inline constexpr std::size_t answerLinesTaken = 256;
 std::string pendingFolderPath();
 // The pending folder; throws the missing-part text unless it is a folder.
 std::string existingPendingFolder();
+
+// The updater service opened with `rights` and asked to start, without
+// waiting for its run; one already running counts as started. `service` is
+// empty when it could not be opened; `error` is 0 once it is started.
+struct UpdaterStart {
+    std::optional<platform::ServiceHandle> service;
+    platform::WinCode error = platform::winerr::success;
+};
+UpdaterStart askUpdaterStart(std::uint32_t rights);
 
 // 0 a run of the service ended, 1 the manager or the service cannot be
 // opened, 2 it cannot be started, 3 the run did not end in time or its state
