@@ -2,10 +2,13 @@
 // What the benchmark programs share: their few options, medians of rounds
 // run side by side with a baseline, and the line each prints.
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,10 +23,11 @@ struct Options {
     int rounds = 200;
     std::filesystem::path agent = testing_support::buildDir() / "TorvaNexoryAgent";
     std::filesystem::path updater = testing_support::buildDir() / "TorvaNexoryUpdater";
+    std::filesystem::path desktop = testing_support::buildDir() / "TorvaNexory";
 };
 
-// --rounds N, --agent FILE, --updater FILE (another build's programs, for
-// before-and-after figures).
+// --rounds N, --agent FILE, --updater FILE, --desktop FILE (another build's
+// programs, for before-and-after figures).
 inline Options parseOptions(int argc, char** argv, int defaultRounds) {
     Options options;
     options.rounds = defaultRounds;
@@ -33,12 +37,19 @@ inline Options parseOptions(int argc, char** argv, int defaultRounds) {
         if (name == "--rounds") options.rounds = std::max(1, std::atoi(value.c_str()));
         else if (name == "--agent") options.agent = value;
         else if (name == "--updater") options.updater = value;
+        else if (name == "--desktop") options.desktop = value;
         else {
-            std::fprintf(stderr, "usage: %s [--rounds N] [--agent FILE] [--updater FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rounds N] [--agent FILE] [--updater FILE] [--desktop FILE]\n", argv[0]);
             std::exit(2);
         }
     }
     return options;
+}
+
+// A whole host file's bytes.
+inline std::vector<std::uint8_t> bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 inline double median(std::vector<double> values) {

@@ -1,9 +1,11 @@
-// Requests from the maker-signed desktop program (a 15 MB "TorvaNexory.exe")
-// against the same requests from an unsigned host program of the same size,
-// both run as the interactive user alice against the real agent, in
-// alternating batches. Each program makes its requests on a connection of
-// their own, as the desktop application does.
-//   build/bench/desktop_request_bench [--rounds N] [--agent FILE]
+// Requests from the maker-signed desktop program ("TorvaNexory.exe" of the
+// size of the desktop program the build installs) against the same requests
+// from an unsigned host program of that size, both run as the interactive
+// user alice against the real agent, in alternating batches. Each program
+// makes its requests on a connection of their own, as the desktop
+// application does. The first request of each process (when the agent
+// judges its program) and the later ones are told apart.
+//   build/bench/desktop_request_bench [--rounds N] [--agent FILE] [--desktop FILE]
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,7 +20,6 @@
 namespace {
 
 using namespace torva::nexory;
-constexpr std::size_t programSize = 15u << 20;
 constexpr int batch = 25;
 
 // The child: `batch` requests, one line of their times in microseconds.
@@ -38,7 +39,7 @@ int child(const std::string& expected) {
     return 0;
 }
 
-void placeProgram(const std::filesystem::path& target) {
+void placeProgram(const std::filesystem::path& target, std::uintmax_t programSize) {
     std::filesystem::create_directories(target.parent_path());
     std::filesystem::copy_file("/proc/self/exe", target, std::filesystem::copy_options::overwrite_existing);
     const auto size = std::filesystem::file_size(target);
@@ -61,20 +62,23 @@ int main(int argc, char** argv) {
     const std::string desktop = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
     const std::string host = "C:\\Program Files\\Studio\\hostapp.exe";
     const auto hostPathOf = [&machine](const std::string& winPath) { return machine.host(winPath); };
-    placeProgram(hostPathOf(desktop));
-    placeProgram(hostPathOf(host));
+    const std::uintmax_t programSize = std::filesystem::file_size(options.desktop);
+    placeProgram(hostPathOf(desktop), programSize);
+    placeProgram(hostPathOf(host), programSize);
     if (!testing_support::signWithTestSigner(hostPathOf(desktop), "maker-signer")) return 1;
 
-    bench::Measure signedProgram{"request from the signed desktop program", {}, {}};
-    bench::Measure hostProgram{"request from an unsigned host program", {}, {}};
-    const auto runBatch = [&](const std::string& winPath, const char* role, bench::Measure& into) {
+    bench::Measure signedProgram{"later request of the signed desktop program", {}, {}};
+    bench::Measure hostProgram{"later request of an unsigned host program", {}, {}};
+    bench::Measure signedFirst{"first request of the signed desktop program", {}, {}};
+    bench::Measure hostFirst{"first request of an unsigned host program", {}, {}};
+    const auto runBatch = [&](const std::string& winPath, const char* role, bench::Measure& first, bench::Measure& into) {
         const std::string out = testing_support::runProgramAs("alice", hostPathOf(winPath).string(), {"--child", role},
                                                               std::chrono::seconds(120));
         std::istringstream numbers(out);
         double micros = 0;
         int count = 0;
         while (numbers >> micros) {
-            into.micros.push_back(micros);
+            (count == 0 ? first : into).micros.push_back(micros);
             ++count;
         }
         if (count != batch) {
@@ -83,9 +87,12 @@ int main(int argc, char** argv) {
         }
     };
     for (int round = 0; round < options.rounds; ++round) {
-        runBatch(desktop, "nexory", signedProgram);
-        runBatch(host, "host", hostProgram);
+        runBatch(desktop, "nexory", signedFirst, signedProgram);
+        runBatch(host, "host", hostFirst, hostProgram);
     }
+    std::printf("programs of %.1f MiB\n", static_cast<double>(programSize) / 1048576);
+    bench::report(hostFirst);
+    bench::report(signedFirst, &hostFirst);
     bench::report(hostProgram);
     bench::report(signedProgram, &hostProgram);
     return 0;

@@ -1,7 +1,12 @@
 #include "common/packages/program_version.h"
 
+#include <array>
+#include <cstring>
+#include <vector>
+
 #include "platform/base/little_endian.h"
 #include "platform/files/files.h"
+#include "platform/files/resource_section.h"
 
 namespace torva::nexory::updates {
 namespace {
@@ -10,21 +15,74 @@ namespace {
 // must never lie in the program as UTF-16 text itself, or every program
 // would carry two blocks.
 constexpr std::string_view versionKey = "VS_VERSION_INFO";
+constexpr std::size_t keyBytes = 2 * versionKey.size();
+constexpr std::size_t keyBefore = 6;   // the block's header before its key
+constexpr std::size_t keyAfter = 80;   // what is read after the key: the fixed information's version words
 constexpr std::size_t minimumImage = 92;
 constexpr std::uint32_t fixedInfoSignature = 0xFEEF04BDu;
 constexpr std::uint64_t maximumProgramBytes = 268435456u;
+constexpr std::size_t scanStarts = 1u << 20;  // key starts looked at per read
 
-std::uint16_t word(std::span<const std::uint8_t> b, std::size_t at) { return platform::readLe16(b.data() + at); }
-std::uint32_t dword(std::span<const std::uint8_t> b, std::size_t at) { return platform::readLe32(b.data() + at); }
-
-bool keyAt(std::span<const std::uint8_t> b, std::size_t k) {
+bool keyAt(const std::uint8_t* b) {
     for (std::size_t i = 0; i < versionKey.size(); ++i)
-        if (b[k + 2 * i] != static_cast<std::uint8_t>(versionKey[i]) || b[k + 2 * i + 1] != 0) return false;
+        if (b[2 * i] != static_cast<std::uint8_t>(versionKey[i]) || b[2 * i + 1] != 0) return false;
     return true;
 }
 
-}  // namespace
+bool readExactly(const platform::ImageReader& read, std::uint64_t offset, std::span<std::uint8_t> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const std::size_t got = read(offset + done, into.subspan(done));
+        if (got == 0) return false;
+        done += got;
+    }
+    return true;
+}
 
+// The one start of the key in [begin, end) that leaves room for the
+// block's header before it and its fixed information after it; none when
+// there is no such start or more than one. Read in blocks of 1 MiB.
+std::optional<std::uint64_t> singleKeyIn(const platform::ImageReader& read, std::uint64_t begin, std::uint64_t end) {
+    if (end < begin || end - begin < keyBefore + keyAfter) return std::nullopt;
+    const std::uint64_t last = end - keyAfter;  // the last start looked at
+    std::optional<std::uint64_t> found;
+    std::vector<std::uint8_t> block;
+    for (std::uint64_t at = begin + keyBefore; at <= last;) {
+        const std::size_t starts = static_cast<std::size_t>(std::min<std::uint64_t>(scanStarts, last + 1 - at));
+        block.resize(starts + keyBytes - 1);
+        if (!readExactly(read, at, block)) return std::nullopt;
+        for (std::size_t i = 0; i < starts; ++i) {
+            const void* hit = std::memchr(block.data() + i, versionKey[0], starts - i);
+            if (hit == nullptr) break;
+            i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - block.data());
+            if (!keyAt(block.data() + i)) continue;
+            if (found) return std::nullopt;
+            found = at + i;
+        }
+        at += starts;
+    }
+    return found;
+}
+
+// Where the image's one version key lies: looked for in its resource
+// section when the image has one, else in all its bytes.
+std::optional<std::uint64_t> versionKeyIn(const platform::ImageReader& read, std::uint64_t size) {
+    if (size < minimumImage) return std::nullopt;
+    const auto section = platform::resourceSection(read, size);
+    const platform::ImageRange range = section.value_or(platform::ImageRange{0, size});
+    return singleKeyIn(read, range.offset, range.offset + range.size);
+}
+
+// The file version of the block whose key lies at `k`.
+std::optional<ProgramVersion> versionAt(const platform::ImageReader& read, std::uint64_t k) {
+    std::array<std::uint8_t, 4 + 50> words{};  // from the value length at k - 4 to the patch word at k + 48
+    if (!readExactly(read, k - 4, words)) return std::nullopt;
+    const auto word = [&](std::uint64_t at) { return platform::readLe16(words.data() + (at + 4 - k)); };
+    if (word(k - 4) != 52 || platform::readLe32(words.data() + 38) != fixedInfoSignature) return std::nullopt;
+    return ProgramVersion{word(k + 44), word(k + 42), word(k + 48)};
+}
+
+}  // namespace
 bool isNewer(const ProgramVersion& a, const ProgramVersion& b) noexcept {
     if (a.major != b.major) return a.major > b.major;
     if (a.minor != b.minor) return a.minor > b.minor;
@@ -68,21 +126,16 @@ std::optional<ProgramVersion> parseAnnouncedVersion(std::string_view text) {
 }
 
 std::optional<std::size_t> versionKeyOffset(std::span<const std::uint8_t> image) {
-    if (image.size() < minimumImage) return std::nullopt;
-    std::optional<std::size_t> found;
-    for (std::size_t k = 6; k <= image.size() - 80; ++k) {
-        if (!keyAt(image, k)) continue;
-        if (found) return std::nullopt;
-        found = k;
-    }
-    return found;
+    const auto k = versionKeyIn(platform::readerOf(image), image.size());
+    if (!k) return std::nullopt;
+    return static_cast<std::size_t>(*k);
 }
 
 std::optional<ProgramVersion> versionFromImage(std::span<const std::uint8_t> image) {
-    const auto k = versionKeyOffset(image);
+    const auto read = platform::readerOf(image);
+    const auto k = versionKeyIn(read, image.size());
     if (!k) return std::nullopt;
-    if (word(image, *k - 4) != 52 || dword(image, *k + 34) != fixedInfoSignature) return std::nullopt;
-    return ProgramVersion{word(image, *k + 44), word(image, *k + 42), word(image, *k + 48)};
+    return versionAt(read, *k);
 }
 
 std::optional<ProgramVersion> readFileVersion(std::string_view path) {
@@ -90,9 +143,13 @@ std::optional<ProgramVersion> readFileVersion(std::string_view path) {
     if (!file) return std::nullopt;
     const auto info = file->info();
     if (!info || info->size == 0 || info->size > maximumProgramBytes) return std::nullopt;
-    auto bytes = file->readAll(maximumProgramBytes);
-    if (!bytes || bytes->size() != info->size) return std::nullopt;
-    return versionFromImage(*bytes);
+    const platform::ImageReader read = [&file](std::uint64_t offset, std::span<std::uint8_t> into) -> std::size_t {
+        const auto got = file->readAt(offset, into);
+        return got ? *got : 0;
+    };
+    const auto k = versionKeyIn(read, info->size);
+    if (!k) return std::nullopt;
+    return versionAt(read, *k);
 }
 
 }  // namespace torva::nexory::updates

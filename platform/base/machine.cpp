@@ -161,6 +161,10 @@ std::optional<fs::path> toHostPath(std::string_view winPath) {
     fs::path host = driveFolder(root, parsed.path->drive);
     std::error_code ec;
     if (!fs::is_directory(host, ec)) return std::nullopt;
+    // Every name spelled as on the host: one look-up finds them all.
+    fs::path exact = host;
+    for (const auto& name : parsed.path->names) exact /= name;
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found) return exact;
     bool resolving = true;
     for (const auto& name : parsed.path->names) {
         if (resolving) {

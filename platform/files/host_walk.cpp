@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -37,6 +39,23 @@ FileInfo infoFromStatx(const struct ::statx& sx, EntryKind kind) {
 }
 
 constexpr const char* hiddenAttribute = "user.nexory.hidden";
+
+// The folders above the last name in one look-up, when each is spelled as
+// on the host: the kernel refuses any link on the way and never leaves the
+// drive folder, as the walk does. Invalid for anything else (other
+// spellings, links, missing folders, a kernel without openat2), which the
+// walk then handles, with its own answers.
+UniqueFd openSpelledFolders(int drive, const std::vector<std::string>& names, std::size_t count) {
+    std::string relative;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) relative += '/';
+        relative += names[i];
+    }
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    return UniqueFd(static_cast<int>(::syscall(SYS_openat2, drive, relative.c_str(), &how, sizeof how)));
+}
 
 EntryKind kindOfMode(mode_t mode) {
     if (S_ISREG(mode)) return EntryKind::file;
@@ -169,7 +188,14 @@ Result<Located> locate(std::string_view winPath) {
         out.driveRoot = true;
         return out;
     }
-    for (std::size_t i = 0; i + 1 < path.names.size(); ++i) {
+    std::size_t walked = 0;
+    if (path.names.size() > 1) {
+        if (UniqueFd folders = openSpelledFolders(current.get(), path.names, path.names.size() - 1); folders.valid()) {
+            for (; walked + 1 < path.names.size(); ++walked) spelled += "\\" + path.names[walked];
+            current = std::move(folders);
+        }
+    }
+    for (std::size_t i = walked; i + 1 < path.names.size(); ++i) {
         const auto found = findName(current.get(), path.names[i]);
         if (!found) return Result<Located>::failure(winerr::pathNotFound);
         UniqueFd next(::openat(current.get(), found->c_str(), folderFlags));

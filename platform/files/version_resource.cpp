@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/files/resource_section.h"
 
 namespace platform {
 namespace {
@@ -112,20 +113,19 @@ std::optional<Node> findChild(std::span<const std::uint8_t> block, const Node& p
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> fileVersionInfo(std::string_view path) {
-    auto file = openFile(path, accessRead, shareRead | shareWrite, Disposition::openExisting);
-    if (!file) return Result<std::vector<std::uint8_t>>::failure(file.error());
-    const auto info = file->info();
-    if (!info) return Result<std::vector<std::uint8_t>>::failure(info.error());
-    const std::uint64_t size = std::min<std::uint64_t>(info->size, maxScannedBytes);
+namespace {
+
+// The first block whose key lies in [begin, end) of the file, read in
+// chunks; none when there is none (or the file cannot be read).
+std::optional<std::vector<std::uint8_t>> firstBlockIn(File& file, std::uint64_t begin, std::uint64_t end) {
     std::vector<std::uint8_t> chunk;
     // Chunks overlap by the fixed part of a block, so a block that straddles
     // two chunks is seen whole in the second.
-    for (std::uint64_t offset = 0; offset < size;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunkBytes, size - offset));
+    for (std::uint64_t offset = begin; offset < end;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunkBytes, end - offset));
         chunk.resize(want);
-        const auto got = file->readAt(offset, chunk);
-        if (!got) return Result<std::vector<std::uint8_t>>::failure(got.error());
+        const auto got = file.readAt(offset, chunk);
+        if (!got) return std::nullopt;
         chunk.resize(*got);
         if (chunk.empty()) break;
         auto from = chunk.begin();
@@ -140,13 +140,32 @@ Result<std::vector<std::uint8_t>> fileVersionInfo(std::string_view path) {
             const auto length = blockLength(chunk, start);
             if (!length) continue;
             std::vector<std::uint8_t> block(*length);
-            const auto read = file->readAt(offset + start, block);
+            const auto read = file.readAt(offset + start, block);
             if (!read || *read != block.size()) continue;
             return block;
         }
-        if (chunk.size() < want || offset + chunk.size() >= size) break;
+        if (chunk.size() < want || offset + chunk.size() >= end) break;
         offset += chunk.size() - (fixedInfoOffset + fixedInfoBytes);
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> fileVersionInfo(std::string_view path) {
+    auto file = openFile(path, accessRead, shareRead | shareWrite, Disposition::openExisting);
+    if (!file) return Result<std::vector<std::uint8_t>>::failure(file.error());
+    const auto info = file->info();
+    if (!info) return Result<std::vector<std::uint8_t>>::failure(info.error());
+    const std::uint64_t size = std::min<std::uint64_t>(info->size, maxScannedBytes);
+    // Where the loader keeps it first: the resource section, when the image has one.
+    const ImageReader read = [&file](std::uint64_t offset, std::span<std::uint8_t> into) -> std::size_t {
+        const auto got = file->readAt(offset, into);
+        return got ? *got : 0;
+    };
+    if (const auto section = resourceSection(read, size))
+        if (auto block = firstBlockIn(*file, section->offset, section->offset + section->size)) return std::move(*block);
+    if (auto block = firstBlockIn(*file, 0, size)) return std::move(*block);
     return Result<std::vector<std::uint8_t>>::failure(errorResourceTypeNotFound);
 }
 

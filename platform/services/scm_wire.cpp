@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/base/host_state_file.h"
@@ -162,9 +163,10 @@ std::optional<Message> receive(int fd, std::chrono::milliseconds timeout, int& p
         if (ready <= 0) return std::nullopt;
         break;
     }
-    std::vector<char> buffer(maxMessageBytes + 1);
+    // Not zero-filled: only what the message brought is read.
+    const std::unique_ptr<char[]> buffer(new char[maxMessageBytes + 1]);
     for (;;) {
-        iovec part{buffer.data(), buffer.size()};
+        iovec part{buffer.get(), maxMessageBytes + 1};
         msghdr header{};
         header.msg_iov = &part;
         header.msg_iovlen = 1;
@@ -181,7 +183,7 @@ std::optional<Message> receive(int fd, std::chrono::milliseconds timeout, int& p
             passed = -1;
             return std::nullopt;
         }
-        return decode(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        return decode(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
     }
 }
 

@@ -733,6 +733,9 @@ void Broker::serveClient(Client& client) {
         return;
     }
     client.caller = identify(client.fd, *request);
+    // A service process that has ended since the last pass is seen ended
+    // by this request, as the manager learns of a process's end at once.
+    reapChildren();
     const Message reply = handle(client, *request);
     Client& served = clients_.at(id);
     if (served.passedFd >= 0) ::close(served.passedFd);

@@ -2,9 +2,13 @@
 // and the real updater registered and stopped.
 #include "app/diagnostic/nexory_facts.h"
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "common/names/names.h"
+#include "platform/processes/process.h"
 #include "support/test_pki.h"
 #include "support/update_packages.h"
 #include "tests/agent/service/agent_service_fixture.h"
@@ -71,9 +75,14 @@ TEST_F(NexoryFacts, ProgramsSignaturesAndServiceStates) {
 }
 
 TEST_F(NexoryFacts, AStoppedAgentAndAMissingService) {
+    const auto running = platform::queryServiceStatusEx(service_);
+    ASSERT_TRUE(running);
     ASSERT_TRUE(platform::controlService(service_, platform::svc::controlStop));
     ASSERT_EQ(waitForState(service_, platform::svc::stopped).currentState, platform::svc::stopped);
     EXPECT_EQ(d::textOf(facts()["agent"]["state"]), "stopped");
+    // A service whose process still runs is only marked for deletion.
+    for (int i = 0; i < 500 && platform::processAlive(running->processId); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     ASSERT_EQ(platform::deleteService(service_), 0u);
     const juce::var agent = facts()["agent"];

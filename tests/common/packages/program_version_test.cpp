@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/machine.h"
+#include "support/pe_image_writer.h"
 #include "support/temp_machine.h"
 #include "support/update_packages.h"
 
@@ -77,7 +78,47 @@ TEST(VersionFromImage, RefusesMissingTwiceOrMalformedBlocks) {
     EXPECT_FALSE(versionFromImage(nearEnd));
 }
 
+// A PE image with its version block in the resource section: the key text
+// elsewhere in the image is no second block, two blocks in the section are.
+TEST(VersionFromImage, APeImageIsLookedAtInItsResourceSection) {
+    using testing_support::PeImage;
+    const Bytes block = testing_support::versionBlock(4, 2, 1);
+    const Bytes keyText(block.begin() + 6, block.begin() + 36);
+    const auto image = [&](const std::vector<Bytes>& resources) {
+        PeImage pe;
+        Bytes code(800, 0xC3);
+        std::copy(keyText.begin(), keyText.end(), code.begin() + 100);
+        pe.sections.push_back({".text", code, std::nullopt});
+        Bytes rsrc(64, 0);
+        for (const auto& r : resources) rsrc.insert(rsrc.end(), r.begin(), r.end());
+        pe.sections.push_back({".rsrc", rsrc, std::nullopt});
+        return testing_support::buildPeImage(pe);
+    };
+    EXPECT_EQ(versionFromImage(image({block})), (ProgramVersion{4, 2, 1}));
+    EXPECT_TRUE(versionKeyOffset(image({block})));
+    EXPECT_FALSE(versionFromImage(image({block, block})));
+    EXPECT_FALSE(versionFromImage(image({})));  // the key text outside the section is no block
+}
+
 class ReadFileVersion : public testing_support::MachineTest {};
+
+// A built program's version comes from its headers and resource section,
+// however large the file: debug information or data after them is not read.
+TEST_F(ReadFileVersion, ReadsOnlyTheHeadersAndTheResourceSectionOfAProgram) {
+    const auto program = machine.host("C:\\Program Files\\large.exe");
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::copy_file(testing_support::versionPatchTool(), program);
+    const auto expected = versionFromImage(bytesOf(testing_support::readHostFile(program)));
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(::truncate(program.c_str(), 200 << 20), 0);  // sparse: no disk is used
+    const auto bytesRead = [] {
+        const std::string io = testing_support::readHostFile("/proc/self/io");
+        return std::stoll(io.substr(io.find("rchar: ") + 7));
+    };
+    const long long before = bytesRead();
+    EXPECT_EQ(readFileVersion("C:\\Program Files\\large.exe"), expected);
+    EXPECT_LT(bytesRead() - before, 1 << 20);
+}
 
 TEST_F(ReadFileVersion, ReadsFilesAndRefusesEmptyMissingAndOversized) {
     const auto write = [&](const std::string& winPath, const Bytes& bytes) {
