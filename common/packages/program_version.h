@@ -27,15 +27,18 @@ std::string versionText(const ProgramVersion& version);
 std::optional<ProgramVersion> parseAnnouncedVersion(std::span<const std::uint8_t> bytes);
 std::optional<ProgramVersion> parseAnnouncedVersion(std::string_view text);
 
-// The file version of the one version-information block of an image, found
-// by scanning its bytes; none when there is no such block or more than one.
+// The file version of the one version-information block of an image: the
+// block's key is looked for in the image's resource section when it has one
+// (platform/files/resource_section.h), else in all its bytes; none when
+// there is no such block there or more than one.
 std::optional<ProgramVersion> versionFromImage(std::span<const std::uint8_t> image);
 
-// Reads a whole program file (1 byte to 256 MiB) and takes its version.
+// The same of a program file (1 byte to 256 MiB), reading only its headers
+// and the part looked in, in blocks of 1 MiB.
 std::optional<ProgramVersion> readFileVersion(std::string_view path);
 
-// Where the version block's key starts in an image, when it holds exactly
-// one; the version patcher rewrites the words around it.
+// Where the version block's key starts in an image, when the part looked in
+// holds exactly one; the version patcher rewrites the words around it.
 std::optional<std::size_t> versionKeyOffset(std::span<const std::uint8_t> image);
 
 }  // namespace torva::nexory::updates
