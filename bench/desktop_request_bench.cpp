@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "agent_machine.h"
 #include "bench_figures.h"
@@ -39,9 +40,12 @@ int child(const std::string& expected) {
     return 0;
 }
 
+// This program, stripped as the build strips the programs it installs, and
+// padded to the desktop program's size.
 void placeProgram(const std::filesystem::path& target, std::uintmax_t programSize) {
     std::filesystem::create_directories(target.parent_path());
     std::filesystem::copy_file("/proc/self/exe", target, std::filesystem::copy_options::overwrite_existing);
+    if (std::system(("objcopy --strip-all '" + target.string() + "'").c_str()) != 0) std::exit(1);
     const auto size = std::filesystem::file_size(target);
     if (size < programSize) std::filesystem::resize_file(target, programSize);
     std::filesystem::permissions(target, std::filesystem::perms(0755));
@@ -66,6 +70,9 @@ int main(int argc, char** argv) {
     placeProgram(hostPathOf(desktop), programSize);
     placeProgram(hostPathOf(host), programSize);
     if (!testing_support::signWithTestSigner(hostPathOf(desktop), "maker-signer")) return 1;
+    // Installed programs are not changing as they are run: a file changed in
+    // the last two seconds is judged again on each first request.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
     bench::Measure signedProgram{"later request of the signed desktop program", {}, {}};
     bench::Measure hostProgram{"later request of an unsigned host program", {}, {}};
@@ -86,12 +93,17 @@ int main(int argc, char** argv) {
             std::exit(1);
         }
     };
+    // The very first request after the agent started judges the file.
+    bench::Measure signedFirstEver{"first desktop request since agent start", {}, {}};
+    bench::Measure unused{"", {}, {}};
+    runBatch(desktop, "nexory", signedFirstEver, unused);
     for (int round = 0; round < options.rounds; ++round) {
         runBatch(desktop, "nexory", signedFirst, signedProgram);
         runBatch(host, "host", hostFirst, hostProgram);
     }
     std::printf("programs of %.1f MiB\n", static_cast<double>(programSize) / 1048576);
     bench::report(hostFirst);
+    bench::report(signedFirstEver, &hostFirst);
     bench::report(signedFirst, &hostFirst);
     bench::report(hostProgram);
     bench::report(signedProgram, &hostProgram);

@@ -168,6 +168,7 @@ struct FileInfo {
     FileTime creationTime = 0;
     FileTime lastWriteTime = 0;
     FileTime lastAccessTime = 0;
+    FileTime changeTime = 0;  // FILE_BASIC_INFO's ChangeTime: any change of the data or the attributes
     std::uint32_t hardLinks = 0;
     bool readOnly = false;
     bool hidden = false;  // FILE_ATTRIBUTE_HIDDEN

@@ -29,6 +29,7 @@ FileInfo infoFromStatx(const struct ::statx& sx, EntryKind kind) {
     info.size = kind == EntryKind::file ? sx.stx_size : 0;
     info.lastWriteTime = fileTimeOf(sx.stx_mtime);
     info.lastAccessTime = fileTimeOf(sx.stx_atime);
+    info.changeTime = fileTimeOf(sx.stx_ctime);
     // Hosts without birth times: the change time is the nearest stand-in.
     info.creationTime = (sx.stx_mask & STATX_BTIME) != 0 ? fileTimeOf(sx.stx_btime) : fileTimeOf(sx.stx_ctime);
     info.hardLinks = sx.stx_nlink;

@@ -36,6 +36,8 @@ std::string objectText(const ASN1_OBJECT* object) {
 
 // ---- reading a byte range of an open file as an OpenSSL source -------------
 
+constexpr int signedBytesBlock = 1 << 20;
+
 struct RangeSource {
     File* file = nullptr;
     std::uint64_t offset = 0;
@@ -302,11 +304,14 @@ WinCode TrustState::verify(const TrustRequest& request) {
     STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms.get());
     if (infos == nullptr || sk_CMS_SignerInfo_num(infos) < 1) return trusterr::noSignature;
 
-    // The signature over the signed bytes, read through the file itself.
+    // The signature over the signed bytes, read through the file itself in
+    // blocks of 1 MiB (the digest asks for 4 KiB at a time).
     RangeSource source{file, 0, place->signedLength, false};
-    openssl::Bio data(BIO_new(rangeMethod()));
-    if (!data) return trusterr::fileError;
-    BIO_set_data(data.get(), &source);
+    openssl::Bio range(BIO_new(rangeMethod()));
+    openssl::Bio data(BIO_new(BIO_f_buffer()));
+    if (!range || !data || BIO_set_read_buffer_size(data.get(), signedBytesBlock) != 1) return trusterr::fileError;
+    BIO_set_data(range.get(), &source);
+    BIO_push(data.get(), range.release());
     const int verified = CMS_verify(cms.get(), nullptr, nullptr, data.get(), nullptr,
                                     CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY);
     ERR_clear_error();

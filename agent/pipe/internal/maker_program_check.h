@@ -7,7 +7,9 @@ namespace torva::nexory {
 
 // True only when the file at the image's path is the very file the client
 // runs (a file renamed over the path since is not) and carries the maker's
-// signature, verified through the handle that was compared.
+// signature, verified through the handle that was compared. A file found
+// signed is not digested again while its identity, size, write and change
+// times stay as they were.
 bool isMakerSignedProgram(const PeerImage& image);
 
 }  // namespace torva::nexory

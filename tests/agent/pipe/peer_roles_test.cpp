@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,28 @@ TEST_F(PeerRoleTest, AProgramRenamedOverTheRunningOneLendsItNoRole) {
               "hello=0 hostQuery=14 NEXORY_NOT_RECOGNISED\n");
     // The signed program now under that name, started afresh, is the desktop application.
     EXPECT_TRUE(runAsAlice(folder + "TorvaNexory.exe").starts_with("hello=0 hostQuery=0 "));
+}
+
+// The verdict on a program file is kept for that file only while it stays
+// as it was: the same file written over in place is judged again.
+TEST_F(PeerRoleTest, AProgramFileChangedInPlaceIsJudgedAgain) {
+    const std::string winPath = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+    installClient(winPath, "maker-signer");
+    // Old enough for its verdict to be kept: a file changed within the last
+    // seconds is judged on every first request.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_TRUE(runAsAlice(winPath).starts_with("hello=0 hostQuery=0 "));
+    ASSERT_TRUE(runAsAlice(winPath).starts_with("hello=0 hostQuery=0 "));
+
+    const auto host = machine.host(winPath);
+    {
+        // One byte changed, written in place: the same file of the same size.
+        std::string bytes = testing_support::readHostFile(host);
+        bytes[1000] = static_cast<char>(bytes[1000] ^ 1);
+        std::fstream out(host, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_EQ(runAsAlice(winPath), "hello=0 hostQuery=14 NEXORY_NOT_RECOGNISED\n");
 }
 
 // A connection belongs to the program that made it: once its process runs
