@@ -2,13 +2,15 @@
 // side with two floors measured in the same run: a bare 64-byte ping-pong
 // over a connected Unix socket, and a new connection served by a new thread
 // with two such ping-pongs. Then 16 clients at once, each asking again and
-// again for two seconds: requests per second in all.
+// again for two seconds: requests per second in all, of the bare server and
+// of the agent.
 //   build/bench/agent_round_trip_bench [--rounds N] [--agent FILE]
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "agent_machine.h"
@@ -123,20 +125,33 @@ int main(int argc, char** argv) {
     bench::report(measures[2], &measures[0]);
     bench::report(measures[2], &measures[1]);
 
-    // 16 clients at once for two seconds.
-    std::atomic<long> answered{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> clients;
-    for (int i = 0; i < 16; ++i)
-        clients.emplace_back([&] {
-            while (!stop.load())
-                if (agentRequest(MessageType::hostQuery, {}, 5000).status == ReplyStatus::denied) ++answered;
-        });
-    const auto start = bench::Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    stop = true;
-    for (auto& client : clients) client.join();
-    const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
-    std::printf("%-44s %10.0f requests per second\n", "16 clients at once, in all", answered.load() / seconds);
+    // 16 clients at once for two seconds, first on the bare server (a new
+    // connection served by a new thread, two ping-pongs), then through the agent.
+    const auto sixteenClients = [](const std::function<bool()>& exchange) {
+        std::atomic<long> answered{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 16; ++i)
+            clients.emplace_back([&] {
+                while (!stop.load())
+                    if (exchange()) ++answered;
+            });
+        const auto start = bench::Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        stop = true;
+        for (auto& client : clients) client.join();
+        return answered.load() / std::chrono::duration<double>(bench::Clock::now() - start).count();
+    };
+    const double bare = sixteenClients([&] {
+        const int fd = server.connect();
+        const bool ok = exchange64(fd) && exchange64(fd);
+        ::close(fd);
+        return ok;
+    });
+    const double agent = sixteenClients(
+        [] { return agentRequest(MessageType::hostQuery, {}, 5000).status == ReplyStatus::denied; });
+    std::printf("%-44s %10.0f requests per second\n", "16 clients at once, bare server", bare);
+    std::printf("%-44s %10.0f requests per second   ratio %.2f against the bare server\n",
+                "16 clients at once, through the agent", agent, agent / bare);
     return 0;
 }

@@ -1,11 +1,14 @@
 #include "agent/pipe/peer_process.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include "platform/security/accounts.h"
 #include "platform/processes/process_cache.h"
 #include "platform/processes/process.h"
+#include "platform/processes/program_hold.h"
 #include "platform/services/process_records.h"
 
 #include "agent/pipe/internal/maker_program_check.h"
@@ -60,20 +63,73 @@ struct PeerFacts {
     std::string userSid;
 };
 
+// Never destroyed: detached connection threads may still ask at exit.
+platform::LiveProcessCache<PeerFacts>& knownFacts() {
+    static auto& known = *new platform::LiveProcessCache<PeerFacts>();
+    return known;
+}
+
+PeerFacts factsOf(const std::optional<platform::ServiceProcess>& record, std::uint32_t pid) {
+    PeerFacts facts;
+    facts.sessionId = record ? 0u : 1u;
+    facts.userSid = record ? record->accountSid : processUserSid(pid);
+    return facts;
+}
+
+// Kept only for the very process that was asked about.
+void rememberFacts(const platform::ProcessKey& key, const PeerFacts& facts) {
+    if (!facts.userSid.empty() && platform::creationTimeOf(key.pid) == key.creationTime) knownFacts().remember(key, facts);
+}
+
 // None when the manager does not answer.
 std::optional<PeerFacts> peerFacts(std::uint32_t pid, std::uint64_t creationTime, std::uint32_t uid) {
-    // Never destroyed: detached connection threads may still ask at exit.
-    static auto& known = *new platform::LiveProcessCache<PeerFacts>();
     const platform::ProcessKey key{pid, creationTime, uid};
-    if (auto hit = known.find(key)) return hit;
+    if (auto hit = knownFacts().find(key)) return hit;
     const auto record = platform::lookupServiceProcess(pid);
     if (!record.ok()) return std::nullopt;
-    PeerFacts facts;
-    facts.sessionId = *record ? 0u : 1u;
-    facts.userSid = *record ? (*record)->accountSid : processUserSid(pid);
-    // Kept only for the very process that was asked about.
-    if (!facts.userSid.empty() && platform::creationTimeOf(pid) == creationTime) known.remember(key, facts);
+    const PeerFacts facts = factsOf(*record, pid);
+    rememberFacts(key, facts);
     return facts;
+}
+
+// A client process's image and the hold on its program, kept while it
+// runs that program: the hold tells both that the process lives and that it
+// runs the same program (a reused id is another process, whose program the
+// hold does not see), so a later connection of the process reads nothing.
+struct HeldPeer {
+    std::uint64_t creationTime = 0;
+    PeerImage image;
+    std::shared_ptr<const platform::ProgramHold> hold;
+};
+
+class HeldPeers {
+public:
+    std::optional<HeldPeer> find(std::uint32_t pid, std::uint32_t uid) {
+        std::lock_guard lock(mutex_);
+        const auto found = entries_.find({pid, uid});
+        if (found == entries_.end()) return std::nullopt;
+        if (!found->second.hold->held()) {
+            entries_.erase(found);
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    void remember(std::uint32_t pid, std::uint32_t uid, HeldPeer peer) {
+        std::lock_guard lock(mutex_);
+        // Full: every process is asked about afresh, and the holds are let go.
+        if (entries_.size() >= capacity && entries_.find({pid, uid}) == entries_.end()) entries_.clear();
+        entries_.insert_or_assign({pid, uid}, std::move(peer));
+    }
+
+private:
+    static constexpr std::size_t capacity = 256;
+    std::mutex mutex_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, HeldPeer> entries_;
+};
+
+HeldPeers& heldPeers() {
+    static auto& held = *new HeldPeers();  // never destroyed: threads ask at exit
+    return held;
 }
 
 // The maker's signature on the image a client process runs, judged once per
@@ -98,22 +154,30 @@ PeerIdentity recordPeer(const platform::PipeConnection& connection) {
     identity.processId = peer.pid;
     identity.uid = peer.uid;
     if (peer.pid == 0) return identity;
-    // The image's answer carries the creation time it was read with.
-    if (const auto image = platform::runningImageOf(peer.pid)) {
-        identity.creationTime = image->creationTime;
-        identity.image = PeerImage{image->path, image->file};
-    } else {
-        identity.creationTime = platform::creationTimeOf(peer.pid);
+    if (auto known = heldPeers().find(peer.pid, peer.uid)) {
+        identity.creationTime = known->creationTime;
+        identity.image = known->image;
+        identity.hold = known->hold;
+        return identity;
     }
+    auto held = platform::holdRunningImage(peer.pid);
+    if (!held) {
+        identity.creationTime = platform::creationTimeOf(peer.pid);
+        return identity;
+    }
+    identity.creationTime = held->image.creationTime;
+    identity.image = PeerImage{held->image.path, held->image.file};
+    identity.hold = held->hold;
+    // The manager told what it knows of the process with the image.
+    if (held->managerAnswered)
+        rememberFacts({peer.pid, identity.creationTime, peer.uid}, factsOf(held->service, peer.pid));
+    heldPeers().remember(peer.pid, peer.uid, HeldPeer{identity.creationTime, identity.image, identity.hold});
     return identity;
 }
 
 bool stillRuns(const PeerIdentity& peer) {
-    if (peer.processId == 0 || peer.creationTime == 0) return false;
-    const auto image = platform::runningImageOf(peer.processId);
-    if (platform::creationTimeOf(peer.processId) != peer.creationTime) return false;  // gone, or another process
-    const platform::FileId now = image ? image->file : platform::FileId{};
-    return now == peer.image.file;
+    if (peer.processId == 0 || peer.creationTime == 0 || !peer.hold) return false;
+    return peer.hold->held();
 }
 
 PeerProcess peerProcess(const PeerIdentity& peer) {

@@ -2,11 +2,13 @@
 // Who is on the other end of a pipe connection: the client as recorded when
 // its connection was made, its role, and the record of its process.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/files/files.h"
 #include "platform/pipes/local_pipe.h"
+#include "platform/processes/program_hold.h"
 
 namespace torva::nexory {
 
@@ -28,7 +30,8 @@ struct PeerImage {
 };
 
 // The client of a connection, recorded once when the connection is made;
-// every later request counts only while that process still runs that image.
+// every later request counts only while that process still runs that image,
+// which the hold on its program tells without asking anyone.
 // `makerSigned` is the verdict on that image once it was judged: it belongs
 // to the image file, not to the request, so it may be kept with it.
 struct PeerIdentity {
@@ -36,6 +39,7 @@ struct PeerIdentity {
     std::uint64_t creationTime = 0;  // FILETIME, 0 when no live process
     std::uint32_t uid = 0;           // as the host saw it at the connection
     PeerImage image;
+    std::shared_ptr<const platform::ProgramHold> hold;
     std::optional<bool> makerSigned;
 };
 
@@ -52,7 +56,10 @@ struct PeerProcess {
 // The record of the client whose request this thread is handling.
 PeerProcess& currentPeer();
 
-// The connection's client and the image it runs now.
+// The connection's client and the image it runs now. What was recorded of
+// a process (its image and the hold on it) serves its later connections for
+// as long as it runs that program: the desktop application connects anew
+// for every request.
 PeerIdentity recordPeer(const platform::PipeConnection& connection);
 // Whether the recorded process is still alive and still runs the recorded
 // image (a process that exec'd another program since is another client).

@@ -179,15 +179,23 @@ std::optional<fs::path> toHostPath(std::string_view winPath) {
     return host;
 }
 
-std::optional<std::string> fromHostPath(const fs::path& hostPath) {
-    const fs::path root = machineRoot();
-    if (root.empty()) return std::nullopt;
-    std::error_code ec;
-    const fs::path drives = fs::weakly_canonical(drivesFolder(root), ec);
-    // Only the folders above are made canonical: the last name may be a link,
-    // which names itself, not its target.
-    const fs::path parent = fs::weakly_canonical(hostPath.parent_path(), ec);
-    const fs::path full = hostPath.has_filename() ? parent / hostPath.filename() : parent;
+namespace {
+
+// The drives folder in its canonical form, read once per machine root.
+fs::path canonicalDrives(const fs::path& root) {
+    static std::mutex mutex;
+    static fs::path cachedRoot, cachedDrives;
+    std::lock_guard lock(mutex);
+    if (root != cachedRoot || cachedDrives.empty()) {
+        std::error_code ec;
+        cachedDrives = fs::weakly_canonical(drivesFolder(root), ec);
+        cachedRoot = root;
+    }
+    return cachedDrives;
+}
+
+// The Windows form of a canonical host path: inside the drives folder.
+std::optional<std::string> windowsFormOf(const fs::path& drives, const fs::path& full) {
     auto d = drives.begin();
     auto f = full.begin();
     for (; d != drives.end(); ++d, ++f)
@@ -203,6 +211,25 @@ std::optional<std::string> fromHostPath(const fs::path& hostPath) {
         out += "\\" + f->string();
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<std::string> fromHostPath(const fs::path& hostPath) {
+    const fs::path root = machineRoot();
+    if (root.empty()) return std::nullopt;
+    std::error_code ec;
+    // Only the folders above are made canonical: the last name may be a link,
+    // which names itself, not its target.
+    const fs::path parent = fs::weakly_canonical(hostPath.parent_path(), ec);
+    const fs::path full = hostPath.has_filename() ? parent / hostPath.filename() : parent;
+    return windowsFormOf(canonicalDrives(root), full);
+}
+
+std::optional<std::string> fromResolvedHostPath(const fs::path& hostPath) {
+    const fs::path root = machineRoot();
+    if (root.empty()) return std::nullopt;
+    return windowsFormOf(canonicalDrives(root), hostPath.lexically_normal());
 }
 
 std::string programFilesFolder() { return "C:\\Program Files"; }

@@ -38,6 +38,9 @@ std::optional<std::filesystem::path> toHostPath(std::string_view winPath);
 
 // Host path to Windows form, when the host path lies inside a drive folder.
 std::optional<std::string> fromHostPath(const std::filesystem::path& hostPath);
+// The same of a path the kernel resolved (a process's image link, an open
+// descriptor's name), which holds no link: no folder of it is looked at.
+std::optional<std::string> fromResolvedHostPath(const std::filesystem::path& hostPath);
 
 // Sets one fact of machine/facts.txt (an empty value removes it), or a
 // whole numbered list ("<key>.0" ...), rewriting the file under a temporary

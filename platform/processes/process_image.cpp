@@ -28,7 +28,7 @@ fs::path readImageLink(const fs::path& link, std::error_code* error) {
 
 std::string machinePathText(const fs::path& hostPath) {
     if (hostPath.empty()) return {};
-    if (auto winPath = fromHostPath(hostPath)) return *winPath;
+    if (auto winPath = fromResolvedHostPath(hostPath)) return *winPath;
     return hostPath.string();
 }
 

@@ -41,14 +41,14 @@ bool isServiceProcess(std::uint32_t pid, std::string_view serviceName, std::stri
 
 std::uint32_t processSessionId(std::uint32_t pid) { return serviceProcessOf(pid) ? 0u : 1u; }
 
-Result<ProcessImage> processImageOf(std::uint32_t pid) {
-    if (pid == 0) return Result<ProcessImage>::failure(winerr::invalidParameter);
-    auto reply = scmwire::ask(machineRoot(), Message{{"op", "imageOf"}, {"pid", std::to_string(pid)}});
-    if (!reply) return Result<ProcessImage>::failure(reply.error());
+namespace {
+
+// The image fields of an "imageOf" or "holdImage" answer.
+Result<ProcessImage> imageOfAnswer(const Message& reply) {
     ProcessImage image;
-    image.imagePath = scmwire::field(*reply, "imagePath");
+    image.imagePath = scmwire::field(reply, "imagePath");
     const auto numberOf = [&](const char* name, std::uint64_t& out) {
-        const std::string text = scmwire::field(*reply, name);
+        const std::string text = scmwire::field(reply, name);
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
         return ec == std::errc() && end == text.data() + text.size();
     };
@@ -57,6 +57,38 @@ Result<ProcessImage> processImageOf(std::uint32_t pid) {
     // An older manager tells no file: the image is then known by its path only.
     if (!numberOf("volume", image.file.volume) || !numberOf("index", image.file.index)) image.file = FileId{};
     return image;
+}
+
+}  // namespace
+
+Result<ProcessImage> processImageOf(std::uint32_t pid) {
+    if (pid == 0) return Result<ProcessImage>::failure(winerr::invalidParameter);
+    auto reply = scmwire::ask(machineRoot(), Message{{"op", "imageOf"}, {"pid", std::to_string(pid)}});
+    if (!reply) return Result<ProcessImage>::failure(reply.error());
+    return imageOfAnswer(*reply);
+}
+
+Result<HeldImage> holdRunningImage(std::uint32_t pid) {
+    using Answer = Result<HeldImage>;
+    if (pid == 0) return Answer::failure(winerr::invalidParameter);
+    bool denied = false;
+    if (auto here = heldImageHere(pid, &denied)) return HeldImage{std::move(here->image), std::move(here->hold), false, {}};
+    if (!denied) return Answer::failure(winerr::invalidParameter);
+    const FileTime created = creationTimeOf(pid);  // read before the manager is asked
+    if (created == 0) return Answer::failure(winerr::invalidParameter);
+    int passed = -1;
+    auto reply = scmwire::ask(machineRoot(), Message{{"op", "holdImage"}, {"pid", std::to_string(pid)}}, &passed);
+    auto hold = passed >= 0 ? std::make_shared<const ProgramHold>(passed) : nullptr;
+    if (!reply) return Answer::failure(reply.error());
+    const auto image = imageOfAnswer(*reply);
+    if (!image) return Answer::failure(image.error());
+    if (!hold || image->file.index == 0 || !sameProcessCreation(image->creationTime, created))
+        return Answer::failure(winerr::invalidParameter);
+    HeldImage held{RunningImage{image->imagePath, image->file, created}, std::move(hold), true, {}};
+    if (const std::string service = scmwire::field(*reply, "serviceName"); !service.empty())
+        held.service = ServiceProcess{pid, service, scmwire::field(*reply, "accountName"),
+                                      scmwire::field(*reply, "accountSid")};
+    return held;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // account" mean here) and the image of any live process, which the manager
 // may look into when a caller may not.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "platform/base/result.h"
 #include "platform/base/win_error.h"
 #include "platform/processes/process.h"
+#include "platform/processes/program_hold.h"
 
 namespace platform {
 
@@ -46,6 +48,23 @@ struct ProcessImage {
     FileId file;  // the file the process runs (see runningImageOf)
 };
 Result<ProcessImage> processImageOf(std::uint32_t pid);
+
+// The image a live process runs with a hold on its program
+// (platform/processes/program_hold.h), and the manager's record of the
+// process when the manager was asked: what a server keeps of a client for as
+// long as the client runs that program, asking nothing more. Taken here when
+// the host lets us look into the process; otherwise the manager takes it
+// (for the processes it started for services and for administrators, as
+// processImageOf) and hands the hold over with its answer. The creation time
+// is the one we read, which the manager's must match. Errors as
+// processImageOf.
+struct HeldImage {
+    RunningImage image;
+    std::shared_ptr<const ProgramHold> hold;
+    bool managerAnswered = false;            // `service` is then the manager's record (none: no service process)
+    std::optional<ServiceProcess> service;
+};
+Result<HeldImage> holdRunningImage(std::uint32_t pid);
 
 // Whether two creation times, read by two processes, name one process: each
 // reads the boot time once for itself, and clock adjustments between the

@@ -200,7 +200,8 @@ void sendOutputToLog(const char* logPath) noexcept {
 // Longer than any wait of the broker itself, which always answers.
 constexpr std::chrono::milliseconds replyTimeout{120000};
 
-Result<Message> ask(const std::filesystem::path& root, Message message) {
+Result<Message> ask(const std::filesystem::path& root, Message message, int* passed) {
+    if (passed != nullptr) *passed = -1;
     if (root.empty()) return Result<Message>::failure(winerr::rpcServerUnavailable);
     const int fd = connectTo(socketPath(root));
     if (fd < 0) return Result<Message>::failure(winerr::rpcServerUnavailable);
@@ -212,8 +213,13 @@ Result<Message> ask(const std::filesystem::path& root, Message message) {
         ::close(fd);
         return Result<Message>::failure(winerr::rpcServerUnavailable);
     }
-    auto reply = receive(fd, replyTimeout);
+    int handed = -1;
+    auto reply = receive(fd, replyTimeout, handed);
     ::close(fd);
+    if (passed != nullptr)
+        *passed = handed;
+    else if (handed >= 0)
+        ::close(handed);
     if (!reply) return Result<Message>::failure(winerr::rpcServerUnavailable);
     const WinCode code = number(*reply, "error", winerr::generalFailure);
     if (code != winerr::success) return Result<Message>::failure(code);

@@ -25,6 +25,7 @@
 #include "platform/security/accounts.h"
 #include "platform/base/machine_standin.h"
 #include "platform/processes/process_image.h"
+#include "platform/processes/program_hold.h"
 #include "platform/security/security_standin.h"
 #include "platform/services/broker/scm_elevation.h"
 #include "platform/services/broker/service_profiles.h"
@@ -64,6 +65,7 @@ struct Client {
     Caller caller;
     bool parked = false;  // waiting for a service's answer, or holding an elevated process
     int passedFd = -1;    // a descriptor handed over with the request
+    int answerFd = -1;    // a descriptor handed over with the answer, closed once it is sent
 };
 
 // A process started elevated, and the client that holds its handle.
@@ -174,6 +176,7 @@ private:
     Message deleteService(Service& service);
     Message processOf(std::uint32_t pid);
     Message imageOf(const Caller& caller, std::uint32_t pid);
+    Message holdImage(Client& client, std::uint32_t pid);
     Message elevate(Client& client, const Message& request);
     void elevatedEnded(pid_t pid, int status);
 
@@ -276,7 +279,14 @@ bool Broker::allowed(const Caller& caller, const Service& service, std::uint32_t
 void Broker::answer(std::uint64_t clientId, const Message& reply) {
     const auto it = clients_.find(clientId);
     if (it == clients_.end()) return;
-    scmwire::send(it->second.fd, reply);
+    Client& client = it->second;
+    if (client.answerFd >= 0) {
+        scmwire::sendWithDescriptor(client.fd, reply, client.answerFd);
+        ::close(client.answerFd);
+        client.answerFd = -1;
+    } else {
+        scmwire::send(client.fd, reply);
+    }
     dropClient(clientId);
 }
 
@@ -284,6 +294,7 @@ void Broker::dropClient(std::uint64_t clientId) {
     const auto it = clients_.find(clientId);
     if (it == clients_.end()) return;
     ::close(it->second.fd);
+    if (it->second.answerFd >= 0) ::close(it->second.answerFd);
     if (auto count = connectionsOf_.find(it->second.uid); count != connectionsOf_.end() && --count->second == 0)
         connectionsOf_.erase(count);
     clients_.erase(it);
@@ -614,6 +625,30 @@ Message Broker::imageOf(const Caller& caller, std::uint32_t pid) {
     return reply;
 }
 
+Message Broker::holdImage(Client& client, std::uint32_t pid) {
+    const Caller& caller = client.caller;
+    if (!caller.service && !(caller.account && isAdministratorsMember(*caller.account)))
+        return errorReply(winerr::accessDenied);
+    // The caller keeps the hold: the process's map as this manager may read
+    // it, which tells the caller when the process runs another program.
+    auto held = heldImageHere(pid);
+    if (!held) return errorReply(winerr::invalidParameter);
+    Message reply = errorReply(winerr::success);
+    reply["imagePath"] = held->image.path;
+    reply["creationTime"] = std::to_string(held->image.creationTime);
+    reply["volume"] = std::to_string(held->image.file.volume);
+    reply["index"] = std::to_string(held->image.file.index);
+    for (const auto& s : services_)
+        if (s->pid != 0 && s->pid == static_cast<pid_t>(pid)) {
+            reply["serviceName"] = s->record.config.name;
+            reply["accountName"] = s->account;
+            reply["accountSid"] = s->accountSid;
+        }
+    client.answerFd = ::dup(held->hold->descriptor());
+    if (client.answerFd < 0) return errorReply(winerr::notEnoughMemory);
+    return reply;
+}
+
 Message Broker::elevate(Client& client, const Message& request) {
     scmelevation::ElevatedChild child;
     const WinCode code = scmelevation::startElevated(root_, request, client.passedFd, child);
@@ -641,6 +676,7 @@ Message Broker::handle(Client& client, const Message& request) {
     if (op == "processOf") return processOf(scmwire::number(request, "pid"));
     if (op == "ping") return errorReply(winerr::success);
     if (op == "imageOf") return imageOf(caller, scmwire::number(request, "pid"));
+    if (op == "holdImage") return holdImage(client, scmwire::number(request, "pid"));
     if (!caller.account) return errorReply(winerr::accessDenied);
     if (op == "elevate") return elevate(client, request);
     if (op == "openManager") return openManager(caller, request);

@@ -43,7 +43,9 @@ std::optional<Message> receive(int fd, std::chrono::milliseconds timeout, int& p
 
 // One request to a root's manager and its answer; rpcServerUnavailable (1722)
 // when no manager answers, the answer's own error number when it refuses.
-Result<Message> ask(const std::filesystem::path& root, Message message);
+// With `passed`, a descriptor handed over with the answer is taken there
+// (-1 when none came; the caller owns it), else closed.
+Result<Message> ask(const std::filesystem::path& root, Message message, int* passed = nullptr);
 
 // For a process the manager or its client has just forked: standard input
 // from /dev/null, output and errors appended to `logPath`. Safe between fork
