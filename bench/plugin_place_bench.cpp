@@ -1,7 +1,8 @@
 // Placing a 120 MB plug-in through the updater's "--apply" (an install
 // request with its grant, as the agent leaves them), first into an empty
 // place and then again over the copy just placed, against "openssl dgst
-// -sha256" + "cp" + "mv" of the same file, in alternating rounds. Times and peak
+// -sha256" + "cp" + "mv" of the same file (and of the same again over the
+// copy it made), in alternating rounds. Times and peak
 // resident memory (of each command and what it started) are medians.
 //   build/bench/plugin_place_bench [--rounds N] [--agent FILE] [--updater FILE]
 #include <ctime>
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
         {"/usr/bin/openssl", "dgst", "-sha256", plugin.string()}, {"/bin/cp", plugin.string(), target + ".tmp"},
         {"/bin/mv", target + ".tmp", target}};
 
+    // The same commands again, the copy made before still there: its mv
+    // replaces a file of that size, as placing again replaces the former copy.
+    bench::Figure over{"openssl dgst -sha256 + cp + mv over a copy", {}, {}};
     bench::Figure baseline{"openssl dgst -sha256 + cp + mv", {}, {}}, install{"--apply placing it", {}, {}},
         reinstall{"--apply placing it again over itself", {}, {}};
     bool failed = false;
@@ -96,6 +100,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < options.rounds; ++round) {
         fs::remove(target);
         take(baseline, bench::spawnAll(copyByHand));
+        take(over, bench::spawnAll(copyByHand));
         fs::remove_all(machine.host(placed));
         dropRequest();
         take(install, bench::spawn({updater, "--apply"}));
@@ -109,7 +114,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     bench::reportRuns(baseline);
+    bench::reportRuns(over, &baseline);
     bench::reportRuns(install, &baseline);
     bench::reportRuns(reinstall, &baseline);
+    bench::reportRuns(reinstall, &over);
     return 0;
 }

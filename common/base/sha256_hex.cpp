@@ -22,6 +22,10 @@ std::string Sha256::finishHex() {
     return hex;
 }
 
+std::array<std::uint8_t, 32> Sha256::finish() { return hash_.finish(); }
+
+Sha256 Sha256::duplicate() const { return Sha256(hash_.duplicate()); }
+
 std::string sha256Hex(std::span<const std::uint8_t> bytes) {
     Sha256 hash;
     hash.update(bytes);

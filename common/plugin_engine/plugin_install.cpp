@@ -1,6 +1,8 @@
 #include "common/plugin_engine/plugin_install.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "common/signing/publisher_signature.h"
 #include "common/base/version_text.h"
@@ -26,8 +28,29 @@ struct FormerCopy {
     std::string version;
 };
 
+// The former binary holds exactly the incoming bytes (its staging copy's):
+// compared block by block, which costs a read where a signature check costs
+// a digest.
+bool holdsTheSameBytes(platform::File& former, std::string_view staged) {
+    const auto formerInfo = former.info();
+    const auto stagedInfo = platform::fileInfo(staged);
+    if (!formerInfo || !stagedInfo || formerInfo->size != stagedInfo->size || formerInfo->size == 0) return false;
+    auto incoming = platform::openFile(staged, platform::accessRead, platform::shareRead, platform::Disposition::openExisting);
+    if (!incoming) return false;
+    constexpr std::size_t block = 1048576;
+    std::vector<std::uint8_t> a(block), b(block);
+    for (std::uint64_t at = 0; at < formerInfo->size;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block, formerInfo->size - at));
+        const auto gotA = former.readAt(at, std::span(a).first(want));
+        const auto gotB = incoming->readAt(at, std::span(b).first(want));
+        if (!gotA || !gotB || *gotA == 0 || *gotA != *gotB || std::memcmp(a.data(), b.data(), *gotA) != 0) return false;
+        at += *gotA;
+    }
+    return true;
+}
+
 FormerCopy judgeFormer(const PluginFormat& format, std::string_view target, std::string_view binary,
-                       const PluginIdentity& incoming, const EngineSeams& seams) {
+                       const PluginIdentity& incoming, std::string_view staged, const EngineSeams& seams) {
     const auto targetKind = platform::entryKind(target);
     if (targetKind == platform::EntryKind::missing || (format.isBundle() && bundleHoldsOnlyNewFiles(target)))
         return {};
@@ -36,6 +59,9 @@ FormerCopy judgeFormer(const PluginFormat& format, std::string_view target, std:
     if (format.isBundle() && targetKind != platform::EntryKind::folder) return foreign;
     auto opened = openPluginForRead(binary, seams);
     if (!opened) return foreign;
+    // The same bytes as the incoming copy, whose signature was just found the
+    // maker's: the same product and version, with no second digest.
+    if (holdsTheSameBytes(*opened, staged)) return {Former::sameProduct, incoming.version};
     if (verifyPublisherSignature(binary, &*opened, false, pinnedSigners) != signedByMaker) return foreign;
     const auto identity = identityOfHandle(&*opened);
     if (!identity || identity->productId != incoming.productId) return foreign;
@@ -70,12 +96,15 @@ std::string installLocked(const PluginFormat& format, std::string_view place, st
 
     const std::string staged = source.staged();
     if (staged.empty()) return "rejected write";
-    if (verifyPublisherSignature(staged, nullptr, true, pinnedSigners) != signedByMaker) return "rejected publisher";
+    // The copy was hashed as it was written: its signature is checked against that digest.
+    (void)source.digest();
+    if (verifyPublisherSignature(staged, nullptr, true, pinnedSigners, source.signedBytesDigest()) != signedByMaker)
+        return "rejected publisher";
 
     const std::string target = platform::joinPath(place, fileName);
     const std::string binary = binaryPath(target, format);
     SetAsideGuard guard;  // put back on every exit that does not commit it
-    const FormerCopy former = judgeFormer(format, target, binary, *identity, seams);
+    const FormerCopy former = judgeFormer(format, target, binary, *identity, staged, seams);
     if (former.kind == Former::sameProduct && former.version != identity->version) {
         const auto order = compareVersionTexts(former.version, identity->version);
         if (!order.comparable || (order.order > 0 && !older)) return "rejected version";

@@ -8,6 +8,7 @@
 #include "common/base/sha256_hex.h"
 #include "common/plugins/plugin_identity.h"
 #include "platform/base/win_path.h"
+#include "platform/signing/signature_trailer.h"
 #include "common/plugin_engine/plugin_engine.h"
 
 namespace torva::nexory::plugins {
@@ -19,6 +20,32 @@ constexpr std::size_t blockSize = 1048576;
 struct Block {
     std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(blockSize);
     ~Block() { sodium_memzero(bytes.data(), bytes.size()); }
+};
+
+// The SHA-256 of all the bytes fed and, in the same pass, of their first
+// `part` bytes (what a signature trailer covers).
+class SplitDigest {
+public:
+    explicit SplitDigest(std::optional<std::uint64_t> part) : part_(part) {}
+    void update(std::span<const std::uint8_t> piece) {
+        if (part_ && !partDigest_ && fed_ + piece.size() >= *part_) {
+            const auto head = static_cast<std::size_t>(*part_ - fed_);
+            hash_.update(piece.first(head));
+            partDigest_ = hash_.duplicate().finish();
+            hash_.update(piece.subspan(head));
+        } else {
+            hash_.update(piece);
+        }
+        fed_ += piece.size();
+    }
+    std::string finishHex() { return hash_.finishHex(); }
+    const std::optional<std::array<std::uint8_t, 32>>& partDigest() const { return partDigest_; }
+
+private:
+    std::optional<std::uint64_t> part_;
+    std::uint64_t fed_ = 0;
+    Sha256 hash_;
+    std::optional<std::array<std::uint8_t, 32>> partDigest_;
 };
 
 // Reads exactly `buffer.size()` bytes at `offset`.
@@ -49,11 +76,27 @@ std::optional<std::string> PluginSource::identityText() {
     return file_ != nullptr ? readIdentitySectionFromFile(*file_) : readIdentitySection(bytes_);
 }
 
+std::optional<std::uint64_t> PluginSource::signedLength() {
+    if (size_ < platform::signatureFooterSize) return std::nullopt;
+    std::array<std::uint8_t, platform::signatureFooterSize> footer{};
+    if (file_ == nullptr)
+        std::copy(bytes_.end() - static_cast<std::ptrdiff_t>(footer.size()), bytes_.end(), footer.begin());
+    else if (!readExactly(*file_, size_ - footer.size(), footer))
+        return std::nullopt;
+    const auto place = platform::parseSignatureFooter(footer, size_);
+    if (!place) return std::nullopt;
+    return place->signedLength;
+}
+
 const std::string& PluginSource::digest() {
     if (digestTried_) return digest_;
     digestTried_ = true;
     if (file_ == nullptr) {
-        digest_ = sha256Hex(bytes_);
+        SplitDigest hash(signedLength());
+        for (std::size_t at = 0; at < bytes_.size(); at += blockSize)
+            hash.update(bytes_.subspan(at, std::min(blockSize, bytes_.size() - at)));
+        digest_ = hash.finishHex();
+        signedDigest_ = hash.partDigest();
     } else if (!copyFile()) {
         // No copy could be written: the bytes are still hashed, the copy is refused later.
         if (!hashFileOnly()) digest_.clear();
@@ -94,7 +137,7 @@ bool PluginSource::copyFile() {
     if (!out) return false;
     staging_ = path;
     Block block;
-    Sha256 hash;
+    SplitDigest hash(signedLength());
     bool read = size_ > 0;
     bool written = read;
     for (std::uint64_t at = 0; read && at < size_;) {
@@ -106,7 +149,10 @@ bool PluginSource::copyFile() {
         at += piece.size();
     }
     const std::string hex = hash.finishHex();
-    if (read) digest_ = hex;
+    if (read) {
+        digest_ = hex;
+        signedDigest_ = hash.partDigest();
+    }
     if (!read || !written || out->flush() != platform::winerr::success) {
         out->close();
         (void)failStaging();
@@ -118,7 +164,7 @@ bool PluginSource::copyFile() {
 bool PluginSource::hashFileOnly() {
     if (!digest_.empty()) return true;
     Block block;
-    Sha256 hash;
+    SplitDigest hash(signedLength());
     for (std::uint64_t at = 0; at < size_;) {
         const auto piece = std::span(block.bytes).first(static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, size_ - at)));
         if (!readExactly(*file_, at, piece)) {
@@ -129,6 +175,7 @@ bool PluginSource::hashFileOnly() {
         at += piece.size();
     }
     digest_ = hash.finishHex();
+    signedDigest_ = hash.partDigest();
     return size_ > 0;
 }
 

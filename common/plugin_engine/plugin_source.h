@@ -3,6 +3,7 @@
 // and the staging copy "plugin-<stamp>.incoming" made of them in the program
 // folder. A file is read once, in blocks: the copy and its SHA-256 are made
 // in the same pass, so its size never sets the memory an install needs.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,6 +33,12 @@ public:
     // file could not be read whole. For a file, the staging copy is made on
     // the way (when it can be).
     const std::string& digest();
+    // After digest(): the SHA-256 of the bytes a signature trailer at their
+    // end covers, made in the same pass; null when they carry none (or could
+    // not be read). The staging copy's signature is checked against it.
+    const std::array<std::uint8_t, 32>* signedBytesDigest() const {
+        return signedDigest_ ? &*signedDigest_ : nullptr;
+    }
     // The staging copy's path, flushed to disk; empty when it could not be
     // written (nothing of it then remains).
     std::string staged();
@@ -40,6 +47,7 @@ private:
     bool copyFile();
     bool hashFileOnly();
     std::string failStaging();
+    std::optional<std::uint64_t> signedLength();
 
     std::span<const std::uint8_t> bytes_;
     platform::File* file_ = nullptr;
@@ -49,6 +57,7 @@ private:
     bool stagingTried_ = false;
     std::string digest_;
     bool digestTried_ = false;
+    std::optional<std::array<std::uint8_t, 32>> signedDigest_;
 };
 
 }  // namespace torva::nexory::plugins

@@ -16,10 +16,10 @@ constexpr std::chrono::milliseconds openRetryDelay{50};
 }  // namespace
 
 int verifyPublisherSignature(std::string_view path, platform::File* heldFile, bool onlineRevocation,
-                             SignerTable table) {
+                             SignerTable table, const std::array<std::uint8_t, 32>* signedBytesDigest) {
     if (path.empty()) return signatureNotVerified;
     platform::TrustState state;
-    const platform::WinCode status = state.verify({path, heldFile, onlineRevocation});
+    const platform::WinCode status = state.verify({path, heldFile, onlineRevocation, signedBytesDigest});
     bool matched = false;
     if (status == platform::winerr::success && !state.signers().empty()) {
         const auto& chain = state.signers().front().chain;

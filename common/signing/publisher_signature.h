@@ -39,9 +39,11 @@ inline constexpr int signatureNotVerified = 1;  // none, invalid, untrusted, or 
 inline constexpr int signerNotMaker = 2;        // valid signature, but the signer checks failed
 
 // 0, 1 or 2 as above. When `heldFile` is given the file is verified through
-// it, so it cannot be exchanged between the check and its use.
+// it, so it cannot be exchanged between the check and its use. A caller that
+// wrote the file itself from bytes it hashed on the way gives their digest
+// (platform::TrustRequest::signedBytesDigest): they are not read again.
 int verifyPublisherSignature(std::string_view path, platform::File* heldFile, bool onlineRevocation,
-                             SignerTable table);
+                             SignerTable table, const std::array<std::uint8_t, 32>* signedBytesDigest = nullptr);
 
 // How isMakerSignedFile waits between attempts on a file held without read sharing.
 using RetryWait = std::function<void(std::chrono::milliseconds)>;

@@ -18,6 +18,7 @@ struct Sha256Hash::State {
 };
 
 Sha256Hash::Sha256Hash() : state_(std::make_unique<State>()) { state_->start(); }
+Sha256Hash::Sha256Hash(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Sha256Hash::~Sha256Hash() = default;
 Sha256Hash::Sha256Hash(Sha256Hash&&) noexcept = default;
 Sha256Hash& Sha256Hash::operator=(Sha256Hash&&) noexcept = default;
@@ -34,6 +35,18 @@ std::array<std::uint8_t, 32> Sha256Hash::finish() {
     EVP_DigestFinal_ex(state_->context.get(), digest.data(), &length);
     state_->started = false;
     return digest;
+}
+
+Sha256Hash Sha256Hash::duplicate() const {
+    auto copy = std::make_unique<State>();
+    if (!state_->started) {
+        copy->start();
+    } else {
+        if (!copy->context || EVP_MD_CTX_copy_ex(copy->context.get(), state_->context.get()) != 1)
+            throw std::runtime_error("SHA-256 unavailable");
+        copy->started = true;
+    }
+    return Sha256Hash(std::move(copy));
 }
 
 }  // namespace platform::cng

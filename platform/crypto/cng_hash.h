@@ -21,9 +21,14 @@ public:
     // The digest of everything fed; the object is then spent (feeding it
     // again starts a new digest).
     std::array<std::uint8_t, 32> finish();
+    // BCryptDuplicateHash: a hash of everything fed so far that goes on on
+    // its own, so one pass over bytes yields the digest of a part of them
+    // and of the whole.
+    Sha256Hash duplicate() const;
 
 private:
     struct State;
+    explicit Sha256Hash(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
 

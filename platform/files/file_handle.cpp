@@ -17,6 +17,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t chunkBytes = 1u << 20;
+constexpr std::size_t writeBackFrom = 256u << 10;  // writes this large start their write-back
 
 bool sameEntry(const struct ::stat& a, const struct ::stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -116,6 +117,10 @@ WinCode File::write(std::span<const std::uint8_t> bytes) {
         }
         done += static_cast<std::size_t>(n);
     }
+    // Large writes are put on their way to the disk at once, as Windows'
+    // lazy writer does: a flush at the end then waits for little.
+    if (at >= 0 && bytes.size() >= writeBackFrom)
+        ::sync_file_range(fd_, at, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
     return winerr::success;
 }
 

@@ -2,6 +2,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/cms.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
@@ -97,6 +98,42 @@ Result<std::vector<std::uint8_t>> readRange(File& file, std::uint64_t offset, st
         done += *read;
     }
     return bytes;
+}
+
+// ---- a signature checked against a digest the caller made ---------------------
+
+// Every signer signed its attributes with a SHA-256 message digest among
+// them: then the digest of the bytes is all the signature is about.
+bool signedByDigest(STACK_OF(CMS_SignerInfo) * infos) {
+    for (int i = 0; i < sk_CMS_SignerInfo_num(infos); ++i) {
+        CMS_SignerInfo* info = sk_CMS_SignerInfo_value(infos, i);
+        X509_ALGOR* digest = nullptr;
+        CMS_SignerInfo_get0_algs(info, nullptr, nullptr, &digest, nullptr);
+        if (digest == nullptr || OBJ_obj2nid(digest->algorithm) != NID_sha256) return false;
+        if (CMS_signed_get_attr_count(info) <= 0) return false;
+    }
+    return true;
+}
+
+// What CMS_verify checks of each signer once the content's digest is known:
+// its message digest attribute is that digest, and its signature over its
+// signed attributes holds with its certificate from the CMS. 1 when all do.
+int verifyAgainstDigest(CMS_ContentInfo* cms, STACK_OF(CMS_SignerInfo) * infos,
+                        const std::array<std::uint8_t, 32>& digest) {
+    if (CMS_set1_signers_certs(cms, nullptr, 0) < 0) return 0;
+    for (int i = 0; i < sk_CMS_SignerInfo_num(infos); ++i) {
+        CMS_SignerInfo* info = sk_CMS_SignerInfo_value(infos, i);
+        X509* signer = nullptr;
+        CMS_SignerInfo_get0_algs(info, nullptr, &signer, nullptr, nullptr);
+        if (signer == nullptr) return 0;
+        const auto* stated = static_cast<const ASN1_OCTET_STRING*>(CMS_signed_get0_data_by_OBJ(
+            info, OBJ_nid2obj(NID_pkcs9_messageDigest), -3, V_ASN1_OCTET_STRING));
+        if (stated == nullptr || stated->length != static_cast<int>(digest.size()) ||
+            CRYPTO_memcmp(stated->data, digest.data(), digest.size()) != 0)
+            return 0;
+        if (CMS_SignerInfo_verify(info) != 1) return 0;
+    }
+    return 1;
 }
 
 // ---- the trusted-roots store -------------------------------------------------
@@ -304,19 +341,26 @@ WinCode TrustState::verify(const TrustRequest& request) {
     STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms.get());
     if (infos == nullptr || sk_CMS_SignerInfo_num(infos) < 1) return trusterr::noSignature;
 
-    // The signature over the signed bytes, read through the file itself in
-    // blocks of 1 MiB (the digest asks for 4 KiB at a time).
-    RangeSource source{file, 0, place->signedLength, false};
-    openssl::Bio range(BIO_new(rangeMethod()));
-    openssl::Bio data(BIO_new(BIO_f_buffer()));
-    if (!range || !data || BIO_set_read_buffer_size(data.get(), signedBytesBlock) != 1) return trusterr::fileError;
-    BIO_set_data(range.get(), &source);
-    BIO_push(data.get(), range.release());
-    const int verified = CMS_verify(cms.get(), nullptr, nullptr, data.get(), nullptr,
-                                    CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY);
-    ERR_clear_error();
-    if (source.failed) return trusterr::fileError;
-    if (verified != 1) return trusterr::badDigest;
+    if (request.signedBytesDigest != nullptr && signedByDigest(infos)) {
+        // The signature against the digest the caller made of the bytes.
+        const int verified = verifyAgainstDigest(cms.get(), infos, *request.signedBytesDigest);
+        ERR_clear_error();
+        if (verified != 1) return trusterr::badDigest;
+    } else {
+        // The signature over the signed bytes, read through the file itself in
+        // blocks of 1 MiB (the digest asks for 4 KiB at a time).
+        RangeSource source{file, 0, place->signedLength, false};
+        openssl::Bio range(BIO_new(rangeMethod()));
+        openssl::Bio data(BIO_new(BIO_f_buffer()));
+        if (!range || !data || BIO_set_read_buffer_size(data.get(), signedBytesBlock) != 1) return trusterr::fileError;
+        BIO_set_data(range.get(), &source);
+        BIO_push(data.get(), range.release());
+        const int verified = CMS_verify(cms.get(), nullptr, nullptr, data.get(), nullptr,
+                                        CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY);
+        ERR_clear_error();
+        if (source.failed) return trusterr::fileError;
+        if (verified != 1) return trusterr::badDigest;
+    }
 
     // The primary signer's chain, up to a trusted root.
     X509* signer = nullptr;

@@ -96,6 +96,7 @@
 // signer (`maker-signer`, `maker-signer-2`, `maker-no-usage`,
 // `maker-two-orgs`, `maker-no-org`, `maker-mail-only`, `foreign-signer`, `untrusted-signer`,
 // `self-signed`; see the script's header for what each is).
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -167,6 +168,12 @@ struct TrustRequest {
     std::string_view path;           // Windows form
     File* file = nullptr;            // when given, the bytes are read through it
     bool onlineRevocation = false;   // whole chain except the root online; otherwise cached data only
+    // The SHA-256 of the signed bytes, when the caller made them itself and
+    // hashed them on the way (a copy it just wrote): the signature is then
+    // checked against that digest and they are not read again. Only the
+    // trailer is read. A signature without signed attributes, or of another
+    // digest than SHA-256, is still checked over the bytes themselves.
+    const std::array<std::uint8_t, 32>* signedBytesDigest = nullptr;
 };
 
 // One verification, like WinVerifyTrust's state data: verify, read the

@@ -171,6 +171,20 @@ TEST_F(PluginInstallTest, AForeignTargetNeedsReplaceAndGoesOnlyOnSuccess) {
     EXPECT_EQ(tree(vst2Place), std::vector<std::string>{"Foo.dll"});
 }
 
+// A former copy of the incoming plug-in's very bytes is the same product and
+// version; one byte changed in it (same size) is no longer the maker's.
+TEST_F(PluginInstallTest, AFormerCopyIsTheIncomingOneOnlyByteForByte) {
+    const auto bytes = plugin("Foo", "1.0", "VST2");
+    const std::string target = installed("vst2", "Foo.dll", bytes);
+    EXPECT_EQ(installGranted("vst2", "Foo.dll", bytes, "Foo", "1.0"), "installed Foo 1.0");
+
+    auto tampered = bytes;
+    tampered[700] ^= 1;
+    put(binaryPath(target, fmt("vst2")), tampered);
+    EXPECT_EQ(installGranted("vst2", "Foo.dll", bytes, "Foo", "1.0"), "rejected foreign");
+    EXPECT_TRUE(read(target) == bytesText(tampered));
+}
+
 TEST_F(PluginInstallTest, ABundleHoldingOnlyNewNamesCountsAsAbsent) {
     const std::string stale = vst3Place + "\\Foo.vst3\\Contents\\x86_64-win\\Foo.vst3.harbelle-new-01dc2a3b4c5d6e7f-4242";
     put(stale, {1, 2, 3});

@@ -1,6 +1,8 @@
 #include "common/plugin_engine/plugin_source.h"
 
 #include "common/base/sha256_hex.h"
+#include "platform/crypto/cng_hash.h"
+#include "support/test_pki.h"
 #include "tests/common/plugin_engine/plugin_test_support.h"
 
 namespace {
@@ -56,6 +58,35 @@ TEST_F(PluginSourceTest, ACutFileHasNoDigestAndMemoryStagesAsAFileDoes) {
     const std::string staged = inMemory.staged();
     ASSERT_FALSE(staged.empty());
     EXPECT_TRUE(read(staged) == bytesText(bytes));
+}
+
+// The part a signature trailer covers is hashed in the same pass, from a
+// file or from memory; bytes without a trailer have no such digest.
+TEST_F(PluginSourceTest, TheSignedBytesAreHashedOnTheWay) {
+    const std::string path = programFolder + "\\signed.bin";
+    auto bytes = fileOf(path, 2 * 1048576 + 999);
+    ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(path), "maker-signer"));
+    const std::string signedText = testing_support::readHostFile(machine.host(path));
+    const std::vector<std::uint8_t> signedBytes(signedText.begin(), signedText.end());
+    platform::cng::Sha256Hash part;
+    part.update(std::span(bytes));
+    const auto expected = part.finish();
+
+    auto file = platform::openFile(path, platform::accessRead, platform::shareRead, platform::Disposition::openExisting);
+    ASSERT_TRUE(file);
+    PluginSource fromFile(*file, signedBytes.size(), programFolder);
+    EXPECT_EQ(fromFile.digest(), torva::nexory::sha256Hex(signedBytes));
+    ASSERT_NE(fromFile.signedBytesDigest(), nullptr);
+    EXPECT_EQ(*fromFile.signedBytesDigest(), expected);
+
+    PluginSource inMemory(signedBytes, programFolder);
+    (void)inMemory.digest();
+    ASSERT_NE(inMemory.signedBytesDigest(), nullptr);
+    EXPECT_EQ(*inMemory.signedBytesDigest(), expected);
+
+    PluginSource plain(bytes, programFolder);
+    (void)plain.digest();
+    EXPECT_EQ(plain.signedBytesDigest(), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/crypto/cng_hash.h"
 #include "platform/signing/signature_trailer.h"
 #include "support/install_folders.h"
 #include "support/temp_machine.h"
@@ -94,6 +95,33 @@ TEST_F(CodeSigningTest, HeldHandleIsWhatIsVerified) {
     fs::rename(other, host());
     EXPECT_EQ(verify(&*held), platform::winerr::success);
     EXPECT_EQ(verify(), platform::trusterr::noSignature);
+}
+
+// A caller that hashed the signed bytes itself: the right digest verifies
+// without the bytes being read, a wrong one is a bad digest, and the chain
+// rules stay.
+TEST_F(CodeSigningTest, ADigestOfTheSignedBytesStandsForThem) {
+    const std::string content(3 * 1048576 + 17, 'p');
+    writeSigned(content, "maker-signer");
+    platform::cng::Sha256Hash hash;
+    hash.update(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+    const auto digest = hash.finish();
+    auto wrong = digest;
+    wrong[5] ^= 1;
+    const auto verifyWith = [](const std::array<std::uint8_t, 32>& given) {
+        platform::TrustState state;
+        return state.verify({path, nullptr, false, &given});
+    };
+    EXPECT_EQ(verifyWith(digest), platform::winerr::success);
+    EXPECT_EQ(verifyWith(wrong), platform::trusterr::badDigest);
+    // The digest speaks for the bytes: changed bytes under a right digest go unseen...
+    std::string bytes = testing_support::readHostFile(host());
+    bytes[10] ^= 1;
+    testing_support::writeHostFile(host(), bytes);
+    EXPECT_EQ(verifyWith(digest), platform::winerr::success);
+    EXPECT_EQ(verify(), platform::trusterr::badDigest);  // ...which a check of the bytes sees
+    writeSigned(content, "untrusted-signer");
+    EXPECT_EQ(verifyWith(digest), platform::trusterr::untrustedRoot);
 }
 
 TEST_F(CodeSigningTest, StoreOthersCanWriteTrustsNothing) {
