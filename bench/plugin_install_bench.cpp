@@ -3,7 +3,7 @@
 // service's placement, against curl, sha256sum and cp of the same archive in
 // the same run. Prints the times, their ratio, the resident memory of this
 // process and how many archive sizes it read.
-//   build/plugin_install_bench
+//   build/bench/plugin_install_bench
 #include <malloc.h>
 
 #include <chrono>
@@ -234,8 +234,11 @@ int main() {
     std::printf("installer             %.2f s (download, checks, grant, service placement)\n", installSeconds);
     std::printf("curl+sha256sum+cp     %.2f s\n", handSeconds);
     std::printf("ratio                 %.2f\n", installSeconds / handSeconds);
-    std::printf("resident memory       %ld MB before, %ld MB at the peak of the install (this process)\n",
-                residentBefore / 1024, residentPeak.load() / 1024);
+    std::printf("resident memory       %ld MiB before, %ld MiB at the peak of the install (this process), "
+                "%.1f MiB beyond the archive's size\n",
+                residentBefore / 1024, residentPeak.load() / 1024,
+                static_cast<double>(residentPeak.load() - residentBefore) / 1024 -
+                    static_cast<double>(archiveSize) / 1048576);
     std::printf("bytes read            %.2f archive sizes (network and file reads of this process)\n",
                 static_cast<double>(readBytes) / static_cast<double>(archiveSize));
     grantAgent() = nullptr;

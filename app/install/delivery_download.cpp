@@ -118,7 +118,7 @@ std::string deliveryLink(const LinkRefresh& refresh, const juce::var& delivery, 
 
 std::string downloadDelivery(const juce::String& address, const std::string& target, std::int64_t expected,
                              const std::atomic<bool>* cancelled, const std::function<void(double)>& progress,
-                             bool fromFilesHost) {
+                             bool fromFilesHost, std::vector<std::uint8_t>* kept) {
     const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
     if (expected < 1 || expected > deliveryArchiveLimit) fail(Text::installerUnpackedTooLarge);
     if (isCancelled()) fail(Text::installerCancelled);
@@ -143,6 +143,10 @@ std::string downloadDelivery(const juce::String& address, const std::string& tar
 
     Sha256 digest;
     const auto want = static_cast<std::uint64_t>(expected);
+    if (kept != nullptr) {
+        kept->clear();
+        kept->reserve(static_cast<std::size_t>(want));
+    }
     std::uint64_t received = 0;
     bool sizeChanged = false, tooLarge = false, writeFailed = false, stopped = false;
     Clock::time_point lastRead = Clock::now();
@@ -175,6 +179,7 @@ std::string downloadDelivery(const juce::String& address, const std::string& tar
             return false;
         }
         digest.update(bytes);
+        if (kept != nullptr) kept->insert(kept->end(), bytes.begin(), bytes.end());
         if (progress) progress(static_cast<double>(received) / static_cast<double>(want));
         return true;
     };
@@ -210,7 +215,8 @@ std::string downloadDelivery(const juce::String& address, const std::string& tar
 DeliveryFetch::DeliveryFetch(Context context) : context_(std::move(context)) {}
 
 std::string DeliveryFetch::downloadLink(const juce::String& link, const juce::String& text, int index, int count,
-                                        const std::string& target, std::int64_t expected) const {
+                                        const std::string& target, std::int64_t expected,
+                                        std::vector<std::uint8_t>* kept) const {
     if (context_.progress) context_.progress(text, shareOf(index, count, 0));
     const bool onApi = link.startsWithChar('/');
     juce::String address;
@@ -226,10 +232,10 @@ std::string DeliveryFetch::downloadLink(const juce::String& link, const juce::St
     const auto onProgress = [&](double fraction) {
         if (context_.progress) context_.progress(text, shareOf(index, count, fraction));
     };
-    return downloadDelivery(address, target, expected, context_.cancelled, onProgress, !onApi);
+    return downloadDelivery(address, target, expected, context_.cancelled, onProgress, !onApi, kept);
 }
 
-std::string DeliveryFetch::operator()(const std::string& format, int index, int count) const {
+FetchedArchive DeliveryFetch::operator()(const std::string& format, int index, int count) const {
     const juce::String id(format);
     const auto pair = std::find_if(context_.fetchList.begin(), context_.fetchList.end(),
                                    [&](const auto& entry) { return entry.first->id == format; });
@@ -247,13 +253,14 @@ std::string DeliveryFetch::operator()(const std::string& format, int index, int 
             pauseFor(std::chrono::milliseconds(100));
         }
     };
+    auto received = std::make_shared<std::vector<std::uint8_t>>();
     const std::string digest =
         deliveryLink(context_.refresh, context_.delivery, id, busy, [&](const juce::String& link) {
-            return downloadLink(link, text, index, count, target, expected);
+            return downloadLink(link, text, index, count, target, expected, received.get());
         });
     if (juce::String(digest) != member(artifact, "sha256")) fail(Text::installerAltered);
     if (context_.progress) context_.progress(ui::withFormat(ui::text(Text::installVerifying), id), downloadShare);
-    return target;
+    return FetchedArchive(target, std::move(received), digest);
 }
 
 }  // namespace torva::nexory

@@ -15,6 +15,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "app/install/delivery_archive.h"
 #include "common/plugins/plugin_format.h"
 
 namespace torva::nexory {
@@ -65,10 +66,11 @@ std::string deliveryLink(const LinkRefresh& refresh, const juce::var& delivery, 
                          const std::function<void(const juce::String&)>& busy, const LinkDownload& download);
 
 // The streamed GET of an archive of `expected` bytes into `target` (Windows
-// form); the lower-case hexadecimal SHA-256 of the bytes written.
+// form); the lower-case hexadecimal SHA-256 of the bytes written. With
+// `kept`, the bytes received are also kept there, as they were hashed.
 std::string downloadDelivery(const juce::String& address, const std::string& target, std::int64_t expected,
                              const std::atomic<bool>* cancelled, const std::function<void(double)>& progress,
-                             bool fromFilesHost);
+                             bool fromFilesHost, std::vector<std::uint8_t>* kept = nullptr);
 
 // The fetch function an install hands to its World: one format's archive,
 // downloaded and checked against the delivery's digest.
@@ -87,12 +89,15 @@ public:
 
     explicit DeliveryFetch(Context context);
 
-    // The archive's path ("<download folder>\<format>.zip").
-    std::string operator()(const std::string& format, int index, int count) const;
+    // The archive's path ("<download folder>\<format>.zip") and the bytes
+    // written there, kept in memory with their digest: the checks and the
+    // placement use them without reading the file back.
+    FetchedArchive operator()(const std::string& format, int index, int count) const;
 
     // The address rule and the download of one link.
     std::string downloadLink(const juce::String& link, const juce::String& text, int index, int count,
-                             const std::string& target, std::int64_t expected) const;
+                             const std::string& target, std::int64_t expected,
+                             std::vector<std::uint8_t>* kept = nullptr) const;
 
 private:
     Context context_;

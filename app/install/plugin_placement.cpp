@@ -22,7 +22,7 @@ bool isRealFolderChain(const std::string& folder) {
 }
 
 std::string placeInChosenFolder(const plugins::PluginFormat& format, const std::string& folder,
-                                const std::string& fileName, const std::vector<std::uint8_t>& bytes,
+                                const std::string& fileName, std::span<const std::uint8_t> bytes,
                                 const std::string& stagingFolder, bool older) {
     // "." and ".." steps are refused by the path's reading itself.
     if (folder.empty() || folder.find("\\.") != std::string::npos || !isRealFolderChain(folder))

@@ -30,7 +30,7 @@ bool isRealFolderChain(const std::string& folder);
 // absolute drive path of existing real folders, "rejected protected" inside
 // the folders only the service writes.
 std::string placeInChosenFolder(const plugins::PluginFormat& format, const std::string& folder,
-                                const std::string& fileName, const std::vector<std::uint8_t>& bytes,
+                                const std::string& fileName, std::span<const std::uint8_t> bytes,
                                 const std::string& stagingFolder, bool older);
 
 }  // namespace torva::nexory

@@ -3,7 +3,8 @@
 // binary a placement hands on.
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "app/install/binary_bytes.h"
 
 namespace torva::nexory {
 
@@ -18,7 +19,7 @@ namespace updates {
 
 struct PluginBinary {
     std::string fileName;  // UTF-8
-    std::vector<std::uint8_t> bytes;
+    BinaryBytes bytes;
 };
 
 }  // namespace updates

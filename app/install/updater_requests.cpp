@@ -133,7 +133,7 @@ void writeInstallRequest(const updates::PluginBinary& binary, const std::string&
         file->close();
         throw std::runtime_error(diskText());
     };
-    const std::vector<std::uint8_t>& bytes = binary.bytes;
+    const std::span<const std::uint8_t> bytes = binary.bytes;
     if (bytes.empty()) fail();
     for (std::size_t at = 0; at < bytes.size(); at += writePiece) {
         const std::size_t count = std::min(writePiece, bytes.size() - at);

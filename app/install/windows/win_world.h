@@ -14,6 +14,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "app/install/delivery_archive.h"
 #include "app/install/replace/replace_model.h"
 #include "app/install/windows/ground.h"
 #include "common/legacy/legacy_tables.h"
@@ -43,7 +44,7 @@ public:
         bool placed = false;
         bool hadCopy = false;  // something stood at the place when the plug-in was placed
         std::string entryName;
-        std::vector<std::uint8_t> content;
+        BinaryBytes content;  // the plug-in binary, a view of its archive when it lies stored there
     };
 
     struct Place {
@@ -54,8 +55,9 @@ public:
     };
 
     using Progress = std::function<void(const juce::String& text, int percent)>;
-    // Fetches the delivery file of one format; returns its local path.
-    using Download = std::function<std::string(const std::string& format, int index, int count)>;
+    // Fetches the delivery file of one format: its local path, and the bytes
+    // the download kept when it kept them.
+    using Download = std::function<FetchedArchive(const std::string& format, int index, int count)>;
 
     WinWorld(Ground& ground, juce::var delivery, std::vector<std::string> formats, const std::atomic<bool>* cancelled,
              Progress progress, Download download);

@@ -1,6 +1,6 @@
-// The fetch step: each format's archive downloaded, read once, checked in
-// memory and opened, its plug-in kept in the format's target until it is
-// placed.
+// The fetch step: each format's archive downloaded into memory (or read
+// once), checked there and opened, its plug-in kept in the format's target,
+// as a view of the archive when it lies stored in it, until it is placed.
 #include <stdexcept>
 
 #include "app/install/delivery_archive.h"
@@ -28,11 +28,14 @@ replace::Step WinWorld::fetch(const replace::Request&, const std::vector<std::st
         if (cancelled != nullptr && cancelled->load()) throw std::runtime_error(cancelledText);
         const std::string& format = wanted[static_cast<std::size_t>(index)];
         TargetFolder& target = targetFolders.at(format);
-        const std::string path = download(format, index, count);
-        // Read once: the digest and the checks are of the bytes placed.
-        const std::vector<std::uint8_t> bytes = readArchiveFile(path);
+        const FetchedArchive fetched = download(format, index, count);
+        // Read once: the digest and the checks are of the bytes placed. The
+        // bytes the download kept are those it hashed; a file alone is read.
+        const ArchiveBytes bytes =
+            fetched.bytes ? fetched.bytes : std::make_shared<const std::vector<std::uint8_t>>(readArchiveFile(fetched.path));
         std::string reason;
-        DeliveryArchive archive = checkArchive(*target.format, bytes, artifactDigest(delivery, format), delivery, reason);
+        DeliveryArchive archive = checkArchive(*target.format, bytes, artifactDigest(delivery, format), delivery, reason,
+                                               fetched.bytes ? fetched.digest : std::string());
         if (!archive.ok) {
             replace::Step refused;
             refused.cause = "security";

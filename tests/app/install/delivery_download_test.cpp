@@ -170,7 +170,12 @@ TEST_F(DeliveryDownload, RefusalsAreRetriedOnceAndBusyServersWaitedFor) {
     const DeliveryFetch fetch = fetchFor(delivery, context);
 
     store.queue(downloadPath, "[{\"status\": 404}, " + answer("") + "]");
-    EXPECT_EQ(fetch("vst3", 0, 1), target);
+    const FetchedArchive fetched = fetch("vst3", 0, 1);
+    EXPECT_EQ(fetched.path, target);
+    // The bytes written are kept as they were hashed: nothing is read back.
+    ASSERT_TRUE(fetched.bytes);
+    EXPECT_EQ(std::string(fetched.bytes->begin(), fetched.bytes->end()), archive);
+    EXPECT_EQ(fetched.digest, sha256Hex(archive));
     EXPECT_EQ(refreshes, (std::vector<bool>{false, true}));
     EXPECT_EQ(progress.back(), "Vérification VST3… 80");
     EXPECT_EQ(progress.front(), "Téléchargement VST3… 0");
@@ -271,12 +276,13 @@ TEST_F(DeliveryDownload, TheSampleCataloguesArchivesPassEveryCheck) {
                 context.downloadFolder = "C:\\Downloads";
                 context.delivery = delivery;
                 context.apiOrigin = store.origin();
-                const std::string path = DeliveryFetch(context)(format, 0, 1);
+                const std::string path = DeliveryFetch(context)(format, 0, 1).path;
                 const auto bytes = platform::readFile(path, 1 << 24);
                 ASSERT_TRUE(bytes);
                 EXPECT_EQ(static_cast<juce::int64>(bytes->size()), static_cast<juce::int64>(artifact["size"]));
                 std::string reason;
-                const DeliveryArchive opened = checkArchive(*plugins::formatById(format), *bytes,
+                const DeliveryArchive opened = checkArchive(*plugins::formatById(format),
+                                                            std::make_shared<const std::vector<std::uint8_t>>(*bytes),
                                                             artifact["sha256"].toString().toStdString(), delivery, reason);
                 EXPECT_TRUE(opened.ok) << reason;
                 EXPECT_EQ(opened.name, product["name"].toString().upToFirstOccurrenceOf(" (", false, false).toStdString() +

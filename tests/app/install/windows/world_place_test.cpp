@@ -117,7 +117,7 @@ TEST_F(WorldPlace, APlacedFormatIsTakenOutAgainUnlessItReplacedACopy) {
         EXPECT_FALSE(viaService);
         EXPECT_TRUE(intoFolder);
         EXPECT_TRUE(older);
-        placePlugin(folder, binary.fileName, std::string(format.id), binary.bytes);
+        placePlugin(folder, binary.fileName, std::string(format.id), Bytes(binary.bytes.begin(), binary.bytes.end()));
         return std::string("installed Sonwick 2.0.0");
     };
     replace::Request request;
