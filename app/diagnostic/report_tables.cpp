@@ -39,6 +39,7 @@ constexpr Row labelRows[] = {
     {"diskFreeGb", "espace libre (Go)", "free space (GB)"},
     {"diskTotalGb", "taille du disque (Go)", "disk size (GB)"},
     {"language", "langue", "language"},
+    {"languagePending", "langue proposée, pas encore confirmée", "language proposed, not confirmed yet"},
     {"localTime", "heure locale", "local time"},
     {"utcOffset", "décalage avec UTC", "offset from UTC"},
     {"uptimeHours", "allumé depuis (heures)", "on for (hours)"},
