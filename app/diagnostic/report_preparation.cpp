@@ -256,7 +256,15 @@ juce::var withInDaw(juce::var& report, const std::string& inDaw) {
     juce::var about = sections.getProperty("about", {});
     if (about.getDynamicObject() == nullptr) {
         about = newObject();
-        if (sections.getDynamicObject() != nullptr) setField(sections, "about", about);
+        // "about" comes first among the sections, as when the run writes it.
+        if (auto* object = sections.getDynamicObject()) {
+            auto& properties = object->getProperties();
+            juce::NamedValueSet others = properties;
+            others.remove("about");
+            properties.clear();
+            properties.set("about", about);
+            for (const auto& property : others) properties.set(property.name, property.value);
+        }
     }
     setField(about, "inDaw", textValue(inDaw));
     cutToSize(report, reportLimitBytes);

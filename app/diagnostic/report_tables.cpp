@@ -232,6 +232,7 @@ constexpr Row wordRows[] = {
     {"not-asked", "non demandé", "not asked"},
     {"unsigned-probe", "programme de test non reconnu par l’agent", "test program the agent does not answer"},
     {"too-large", "fichier trop gros", "file too large"},
+    {"no-choice", "ne contient aucun choix", "holds no choice"},
     {"no-address", "adresse du serveur inconnue", "unknown server address"},
     {"no-prompt", "lisible seulement après une question du système", "readable only after a system prompt"},
     {"not-found", "introuvable", "not found"},

@@ -254,7 +254,10 @@ TEST(ReportCut, ClientDawIsAddedThenCut) {
 
     juce::var noAbout = tree(R"({"sections": {"network": {}}})");
     d::withInDaw(noAbout, "");
-    EXPECT_EQ(utf8(d::toJson(noAbout)), R"({"sections": {"network": {}, "about": {"inDaw": ""}}})");
+    EXPECT_EQ(utf8(d::toJson(noAbout)), R"({"sections": {"about": {"inDaw": ""}, "network": {}}})");
+    juce::var notAnObject = tree(R"({"sections": {"network": {}, "about": 7, "nexory": {}}})");
+    d::withInDaw(notAnObject, "REAPER");
+    EXPECT_EQ(utf8(d::toJson(notAnObject)), R"({"sections": {"about": {"inDaw": "REAPER"}, "network": {}, "nexory": {}}})");
 
     juce::var noSections = d::newObject();
     juce::var logs = d::newObject();

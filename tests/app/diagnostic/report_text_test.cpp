@@ -234,8 +234,8 @@ TEST(ReportText, OtherBrandsTable) {
 }
 
 TEST(ReportText, TablesTranslateKeysAndWords) {
-    EXPECT_EQ(d::labelRowCount(), 199);
-    EXPECT_EQ(d::wordRowCount(), 159);
+    EXPECT_EQ(d::labelRowCount(), 200);
+    EXPECT_EQ(d::wordRowCount(), 160);
     EXPECT_EQ(utf8(d::labelOf("foldersChosenOn", 0)), "« Choisir où s'installent les plugins » allumé");
     EXPECT_EQ(utf8(d::labelOf("foldersChosenOn", 1)), "\"Choose where plug-ins go\" on");
     EXPECT_EQ(utf8(d::labelOf("noSuchKey", 1)), "noSuchKey");
