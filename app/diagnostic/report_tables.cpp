@@ -132,6 +132,7 @@ constexpr Row labelRows[] = {
     {"roots", "dossiers de départ", "starting folders"},
     {"count", "nombre", "count"},
     {"others", "autres marques", "other brands"},
+    {"listAll", "liste complète", "full list"},
     {"brands", "marques", "brands"},
     {"brand", "marque", "brand"},
     {"total", "total", "total"},
