@@ -185,7 +185,7 @@ constexpr Row labelRows[] = {
     {"writable", "modifiable", "writable"},
     {"denyRule", "règle d’interdiction", "deny rule"},
     {"locked", "verrouillé", "locked"},
-    {"rootHolders", "tenus par l’administrateur", "held by the administrator"},
+    {"rootHolders", "dossiers qui contiennent les emplacements", "folders that hold the places"},
     {"blockedInstalls", "installations bloquées", "blocked installs"},
     {"cause", "cause", "cause"},
     {"tries", "essais", "tries"},

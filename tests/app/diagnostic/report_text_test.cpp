@@ -244,6 +244,9 @@ TEST(ReportText, TablesTranslateKeysAndWords) {
     EXPECT_EQ(utf8(d::labelOf("foldersChosenOn", 0)), "« Choisir où s'installent les plugins » allumé");
     EXPECT_EQ(utf8(d::labelOf("foldersChosenOn", 1)), "\"Choose where plug-ins go\" on");
     EXPECT_EQ(utf8(d::labelOf("noSuchKey", 1)), "noSuchKey");
+    // The folders above the places, whoever owns them (each holder says its owner).
+    EXPECT_EQ(utf8(d::labelOf("rootHolders", 0)), "dossiers qui contiennent les emplacements");
+    EXPECT_EQ(utf8(d::labelOf("rootHolders", 1)), "folders that hold the places");
     EXPECT_EQ(utf8(d::wordText("migration-failed-unrestored", 0)), "ÉCHEC, tout n'a pas été remis en place");
     EXPECT_EQ(utf8(d::wordText("x86", 1)), "32-bit");
     EXPECT_EQ(utf8(d::wordText("noSuchWord", 0)), "noSuchWord");
