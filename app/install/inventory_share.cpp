@@ -47,10 +47,14 @@ void InventoryShare::pass(std::shared_ptr<const folders::Settings> settings) {
         auto places = placesByFormat(*settings);
         if (!stop_) {
             std::lock_guard lock(mutex_);
-            copies_ = std::move(copies);
-            byFolder_ = std::move(places);
-            known_ = true;
-            ++version_;
+            // A pass that found what the last one found changes nothing the
+            // pages show: the version stays, so nothing is rebuilt.
+            if (!known_ || copies != copies_ || places != byFolder_) {
+                copies_ = std::move(copies);
+                byFolder_ = std::move(places);
+                known_ = true;
+                ++version_;
+            }
         }
     } catch (...) {
         // Nothing is published; the sweep still runs.

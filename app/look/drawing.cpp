@@ -1,6 +1,7 @@
 #include "app/look/drawing.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/look/fonts.h"
 #include "app/look/icons.h"
@@ -66,8 +67,9 @@ const juce::Image& grainTile() {
     return tile;
 }
 
-void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area) {
-    const bool dark = appearance::darkTheme();
+namespace {
+
+void drawBackdrop(juce::Graphics& g, juce::Rectangle<float> area, bool dark) {
     const float w = area.getWidth();
     const float h = area.getHeight();
     if (dark) {
@@ -78,6 +80,58 @@ void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area) {
     }
     g.setTiledImageFill(grainTile(), 0, 0, dark ? 0.23f : 0.038f);
     g.fillRect(area);
+}
+
+// The backdrop of one size, scale and theme drawn once into a picture:
+// a full-window gradient and grain on every paint cost a page switch a
+// good part of its time. A few sizes are kept (the window, the theme
+// chooser, the wide card), the oldest going first.
+struct KeptBackdrop {
+    int width = 0, height = 0;
+    float scale = 1.0f;
+    bool dark = false;
+    juce::Colour app;
+    juce::Image picture;
+};
+
+// Opaque, the window colour under the backdrop: an opaque picture is copied
+// where a transparent one would be blended, pixel by pixel.
+const juce::Image& backdropPicture(int width, int height, float scale, bool dark, juce::Colour app) {
+    static std::vector<KeptBackdrop> kept;
+    for (const auto& k : kept)
+        if (k.width == width && k.height == height && k.scale == scale && k.dark == dark && k.app == app)
+            return k.picture;
+    if (kept.size() == 4) kept.erase(kept.begin());
+    KeptBackdrop made{width, height, scale, dark, app, {}};
+    const int pixelsWide = std::max(1, juce::roundToInt(static_cast<float>(width) * scale));
+    const int pixelsHigh = std::max(1, juce::roundToInt(static_cast<float>(height) * scale));
+    made.picture = juce::Image(juce::Image::RGB, pixelsWide, pixelsHigh, false, juce::SoftwareImageType());
+    {
+        juce::Graphics g(made.picture);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        g.fillAll(app);
+        drawBackdrop(g, {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)}, dark);
+    }
+    kept.push_back(std::move(made));
+    return kept.back().picture;
+}
+
+}  // namespace
+
+void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area) {
+    const bool dark = appearance::darkTheme();
+    const int width = juce::roundToInt(area.getWidth()), height = juce::roundToInt(area.getHeight());
+    if (width <= 0 || height <= 0) return;
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (area.getPosition() != juce::Point<float>() || scale <= 0.0f || scale > 8.0f || width * scale > 8192 ||
+        height * scale > 8192) {
+        drawBackdrop(g, area, dark);
+        return;
+    }
+    const juce::Image& picture = backdropPicture(width, height, scale, dark, appearance::colours().app);
+    juce::Graphics::ScopedSaveState saved(g);
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed(picture, juce::AffineTransform::scale(1.0f / scale).translated(area.getX(), area.getY()));
 }
 
 }  // namespace torva::nexory::ui

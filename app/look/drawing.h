@@ -19,7 +19,9 @@ void linkArrowPaint(juce::Graphics& g, juce::Rectangle<float> r, const juce::Str
 // The 200 × 200 tile of white grain (alpha 0..15) laid over backdrops.
 const juce::Image& grainTile();
 
-// The backdrop glow (dark studio theme only) and its grain over the area.
+// The window backdrop: the window colour ("app") with the backdrop glow
+// (dark studio theme only) and its grain over the area, drawn from a
+// picture made once per size, scale and theme (a few are kept).
 void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area);
 
 }  // namespace torva::nexory::ui

@@ -235,6 +235,13 @@ private:
     void paintCard(juce::Graphics& g, int index, juce::Rectangle<float> bounds);
     void paintSeeAll(juce::Graphics& g, juce::Rectangle<float> bounds, bool hover);
     void paintNoticeVisual(juce::Graphics& g, const Notice& notice, juce::Rectangle<float> box, float corner);
+    // The picture of a path framed for a wide slot, made once per picture
+    // and box size and kept beside it by the picture loader: the side column
+    // draws it small on every paint. It is made at twice the box's pixels
+    // (the full 1170 × 633 rendering at most): its look does not depend on
+    // its size, and the full one costs a page switch its time.
+    juce::Image framedPicture(juce::Graphics& g, const juce::String& path, juce::Rectangle<float> box,
+                              bool cut = false) const;
     bool reduced() const;
     bool isActive() const;
     double now() const;
@@ -287,8 +294,16 @@ private:
     float scale = 1;
 
     // Paint caches.
-    juce::Image coverImage, slabImage, glowImage;
-    juce::String coverKey, glowKey;
+    // The hero's floating cover, its slab and its glow, drawn once per
+    // picture, size and theme and kept for every home page after this one:
+    // a page is built on every visit.
+    struct HeroPictures {
+        juce::Image coverImage, slabImage, glowImage;
+        juce::String coverKey, glowKey;
+        juce::Image glowDrawn;  // the glow stretched over its area once, in device pixels
+        juce::String glowDrawnKey;
+    };
+    static HeroPictures& heroPictures();
     std::unique_ptr<juce::Drawable> logo;
 };
 

@@ -128,7 +128,13 @@ void HomePage::paintHero(juce::Graphics& g) {
                    c.text, juce::Justification::centredLeft);
 }
 
+HomePage::HeroPictures& HomePage::heroPictures() {
+    static HeroPictures kept;  // message thread only
+    return kept;
+}
+
 void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint) {
+    auto& [coverImage, slabImage, glowImage, coverKey, glowKey, glowDrawn, glowDrawnKey] = heroPictures();
     const float x0 = static_cast<float>(std::min(getWidth(), cardArea.getX())), y0 = static_cast<float>(cardArea.getY());
     const float w0 = static_cast<float>(std::max(getWidth() - cardArea.getX(), 0)), h0 = static_cast<float>(cardArea.getHeight());
     if (w0 <= 0 || h0 <= 0) return;
@@ -166,18 +172,34 @@ void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::
                 bits.setPixelColour(j, i, colour.withAlpha(std::clamp(f * e * s, 0.0f, 1.0f)));
             }
     }
+    // Stretched once over its area at the device's pixels: stretching it on
+    // every paint costs the page a good part of its time.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int pixelsWide = juce::roundToInt(w0 * pixelScale), pixelsHigh = juce::roundToInt(h0 * pixelScale);
+    const juce::String drawnKey = key + "|" + juce::String(pixelsWide) + "x" + juce::String(pixelsHigh);
+    if (drawnKey != glowDrawnKey || !glowDrawn.isValid()) {
+        glowDrawnKey = drawnKey;
+        glowDrawn = juce::Image(juce::Image::ARGB, std::max(pixelsWide, 1), std::max(pixelsHigh, 1), true);
+        juce::Graphics stretched(glowDrawn);
+        stretched.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
+        stretched.drawImage(glowImage, {0.0f, 0.0f, static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh)},
+                            juce::RectanglePlacement::stretchToFit);
+    }
     g.setOpacity(1.0f);
-    g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
-    g.drawImage(glowImage, {x0, y0, w0, h0}, juce::RectanglePlacement::stretchToFit);
+    g.drawImageTransformed(glowDrawn, juce::AffineTransform::scale(w0 / static_cast<float>(glowDrawn.getWidth()),
+                                                                   h0 / static_cast<float>(glowDrawn.getHeight()))
+                                          .translated(x0, y0));
 }
 
 void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,
                                   float R) {
+    auto& [coverImage, slabImage, glowImage, coverKey, glowKey, glowDrawn, glowDrawnKey] = heroPictures();
     const float N = cover.getWidth(), O = cover.getHeight();
     const bool valid = picture.isValid();
     const juce::String path = featured()->field("coverPath");
     const juce::String key = path + "|" + (valid ? "1" : "0") + "|" + juce::String(nearest(N * R)) + "x" +
-                             juce::String(nearest(O * R)) + "|" + juce::String(R);
+                             juce::String(nearest(O * R)) + "|" + juce::String(R) + "|" +
+                             (appearance::darkTheme() ? "d" : "l");
     if (key != coverKey || !coverImage.isValid()) {
         coverKey = key;
         coverImage = juce::Image(juce::Image::ARGB, std::max(nearest((N + 2) * R), 1), std::max(nearest((O + 2) * R), 1), true);

@@ -56,15 +56,24 @@ const ProductState* productWithKey(const Session& session, const juce::String& k
 
 }  // namespace
 
+juce::Image HomePage::framedPicture(juce::Graphics& g, const juce::String& path, juce::Rectangle<float> box,
+                                     bool cut) const {
+    if (session.images == nullptr || path.isEmpty()) return {};
+    const juce::Image picture = session.images->request(path);
+    if (!picture.isValid() || suitsWideSlot(picture)) return picture;
+    const float pixels = box.getWidth() * g.getInternalContext().getPhysicalPixelScaleFactor() * 2.0f;
+    const int width = std::clamp(static_cast<int>(std::ceil(pixels)), 64, visualWidth);
+    const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(width) * visualHeight / visualWidth)));
+    return session.images->derived(path, picture, width, height, cut,
+                                   [&picture, width, height] { return renderVisual(picture, width, height, true); });
+}
+
 void HomePage::paintNoticeVisual(juce::Graphics& g, const Notice& notice, juce::Rectangle<float> box, float corner) {
     if (const ProductState* product = productWithKey(session, notice.key)) {
         paintCover(g, session, *product, box, true, false, false);
         return;
     }
-    const juce::Image picture = session.images != nullptr && notice.picture.isNotEmpty()
-                                    ? session.images->request(notice.picture)
-                                    : juce::Image();
-    paintFramedVisual(g, framedVisual(picture, true), box, corner);
+    paintFramedVisual(g, framedPicture(g, notice.picture, box), box, corner);
 }
 
 void HomePage::paintSideColumn(juce::Graphics& g) {
@@ -120,16 +129,7 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
                 if (const ProductState* product = productWithKey(session, n.key)) {
                     paintCover(g, session, *product, box, true, false, false);
                 } else {
-                    juce::Image picture = session.images != nullptr ? session.images->request(n.picture) : juce::Image();
-                    if (picture.isValid()) {
-                        const float aspect = static_cast<float>(picture.getWidth()) / static_cast<float>(picture.getHeight());
-                        if (aspect < 1.72f || aspect > 2.05f)
-                            picture = session.images != nullptr
-                                          ? session.images->derived(n.picture, picture, visualWidth, visualHeight, true,
-                                                                    [picture] { return renderVisual(picture, visualWidth, visualHeight, true); })
-                                          : renderVisual(picture, visualWidth, visualHeight, true);
-                    }
-                    paintFramedVisual(g, picture, box, 3);
+                    paintFramedVisual(g, framedPicture(g, n.picture, box, true), box, 3);
                 }
                 const float tx = o + v + m.baseSize * 0.65f;
                 const float tw = r.getRight() - 29 - tx;
@@ -215,10 +215,8 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
                 g.fillRect(juce::Rectangle<float>(o, Ya, t, 1));
             }
             const float v = std::min(50.0f, t * 0.17f);
-            const juce::Image picture = session.images != nullptr && access.coverPath.isNotEmpty()
-                                            ? session.images->request(access.coverPath)
-                                            : juce::Image();
-            paintFramedVisual(g, framedVisual(picture, true), {o, Ya + 9.5f, v, 27}, 3);
+            const juce::Rectangle<float> box{o, Ya + 9.5f, v, 27};
+            paintFramedVisual(g, framedPicture(g, access.coverPath, box), box, 3);
             g.setColour(juce::Colours::white.withAlpha(0.1f));
             g.drawRoundedRectangle(o + 0.5f, Ya + 10, v - 1, 26, 3, 1);
             const float tx = o + v + 10;
@@ -247,10 +245,8 @@ void HomePage::paintLeavingRow(juce::Graphics& g, const HomeRowsMemory::LeavingR
     g.fillPath(cutCornerPath(r, 10, 8));
     g.setColour(juce::Colours::white.withAlpha(0.08f));
     g.strokePath(cutCornerPath(r.reduced(0.5f), 10, 8), juce::PathStrokeType(1.0f));
-    const juce::Image picture = session.images != nullptr && row.notice.picture.isNotEmpty()
-                                    ? session.images->request(row.notice.picture)
-                                    : juce::Image();
-    paintFramedVisual(g, framedVisual(picture, true), {o, r.getY() + 12, 70, 38}, 4);
+    const juce::Rectangle<float> box{o, r.getY() + 12, 70, 38};
+    paintFramedVisual(g, framedPicture(g, row.notice.picture, box), box, 4);
     g.setColour(juce::Colours::white.withAlpha(0.1f));
     g.drawRoundedRectangle(o + 0.5f, r.getY() + 12.5f, 69, 37, 4, 1);
     const float tx = o + 82, tw = std::max(noticeArea.getRight() - panelInset - tx, 0.0f);

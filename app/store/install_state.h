@@ -19,6 +19,7 @@ struct InstalledCopy {
     bool placed = false;    // placed by this system's installer in a folder it manages
     bool excluded = false;  // listed, but never an installation of the product
     bool damaged = false;   // its identity reads, but its signature no longer checks
+    bool operator==(const InstalledCopy&) const = default;
 };
 
 struct Installed {

@@ -1,4 +1,6 @@
 #include "support/virtual_display.h"
+// Before X11's headers, whose macros (None) its test headers would meet.
+#include "support/temp_machine.h"
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -101,6 +103,22 @@ VirtualDisplay::~VirtualDisplay() {
 
 bool xdotool(const std::string& display, const std::string& arguments) {
     const std::string command = "DISPLAY=" + display + " xdotool " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+namespace {
+
+std::string converter() { return "'" + (buildDir() / "tools" / "nexory-xwd-to-png").string() + "'"; }
+
+}  // namespace
+
+bool pngOfDump(const std::filesystem::path& dump, const std::filesystem::path& png) {
+    return std::system((converter() + " '" + png.string() + "' < '" + dump.string() + "'").c_str()) == 0;
+}
+
+bool screenToPng(const std::string& display, const std::filesystem::path& png) {
+    const std::string command =
+        "xwd -root -silent -display " + display + " | " + converter() + " '" + png.string() + "'";
     return std::system(command.c_str()) == 0;
 }
 

@@ -7,6 +7,7 @@
 // for the programs that must stand a display without a window manager.
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 
 namespace testing_support {
@@ -31,6 +32,12 @@ private:
 
 // Runs xdotool with arguments on the display; true when it succeeded.
 bool xdotool(const std::string& display, const std::string& arguments);
+
+// An X window dump file turned into a PNG by the build's converter
+// (tools/xwd_to_png); true when it succeeded.
+bool pngOfDump(const std::filesystem::path& dump, const std::filesystem::path& png);
+// The whole screen of the display as a PNG; true when it succeeded.
+bool screenToPng(const std::string& display, const std::filesystem::path& png);
 
 // Gives the input focus to the newest window whose title is `title` (as a
 // window manager focuses a window that opens); false when there is none.

@@ -19,6 +19,7 @@ struct HeldScan {
     std::condition_variable changed;
     bool released = false;
     int runs = 0;
+    juce::String version = "2.1.0";
 
     InventoryShare::Scan scan() {
         return [this](const std::atomic<bool>*, const folders::Settings&) {
@@ -29,7 +30,7 @@ struct HeldScan {
             ui::InstalledCopy copy;
             copy.productId = "aurelia-verb";
             copy.format = "vst3";
-            copy.version = "2.1.0";
+            copy.version = version;
             return std::vector<ui::InstalledCopy>{copy};
         };
     }
@@ -48,7 +49,7 @@ void waitUntilIdle(InventoryShare& share) {
     for (int i = 0; i < 2000 && share.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-TEST(InventoryShare, OnePassAtATimePublishesItsCopiesAndCountsEveryChange) {
+TEST(InventoryShare, OnePassAtATimePublishesItsCopiesAndCountsEveryChangeOnly) {
     testing_support::TempMachine machine;
     HeldScan held;
     InventoryShare share(held.scan());
@@ -74,10 +75,21 @@ TEST(InventoryShare, OnePassAtATimePublishesItsCopiesAndCountsEveryChange) {
     EXPECT_NE(second.revision, first.revision);
     EXPECT_TRUE(second.formats.choosing);
 
+    // A pass that finds the same copies changes nothing the pages show.
     share.processLeftovers();
     waitUntilIdle(share);
     EXPECT_EQ(held.runs, 2);
+    EXPECT_EQ(share.snapshot().revision, second.revision);
+
+    {
+        std::lock_guard lock(held.mutex);
+        held.version = "2.2.0";
+    }
+    share.processLeftovers();
+    waitUntilIdle(share);
+    EXPECT_EQ(held.runs, 3);
     EXPECT_NE(share.snapshot().revision, second.revision);
+    EXPECT_EQ(share.snapshot().copies[0].version, "2.2.0");
 }
 
 TEST(InventoryShare, ClosingDuringAPassWaitsForItsThread) {

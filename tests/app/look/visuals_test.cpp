@@ -68,21 +68,37 @@ TEST_F(VisualsTest, VeryTallPictureStartsAtSevenAndAHalfPercent) {
     EXPECT_EQ(visual.getPixelAt(585, 632), juce::Colours::green);  // runs past the bottom
 }
 
+// The window colour with a glow and grain over it; drawn again from what
+// was made, in the theme of the moment.
 TEST_F(VisualsTest, BackdropGlowsInTheDarkThemeOnly) {
-    const auto brightness = [](bool dark) {
+    const auto painted = [](bool dark) {
         appearance::applyStudioTheme(dark);
         juce::Image image(juce::Image::ARGB, 400, 300, true);
         juce::Graphics g(image);
         ui::paintBackdrop(g, {0, 0, 400, 300});
+        return image;
+    };
+    // How far the glow's corner lies above the window colour.
+    const auto lift = [](const juce::Image& image) {
+        const juce::Colour app = appearance::colours().app;
         int sum = 0;
         for (int y = 50; y < 80; ++y)
-            for (int x = 260; x < 300; ++x)
-                sum += image.getPixelAt(x, y).getAlpha();
+            for (int x = 260; x < 300; ++x) {
+                const juce::Colour p = image.getPixelAt(x, y);
+                EXPECT_EQ(p.getAlpha(), 255);
+                sum += std::abs(p.getRed() - app.getRed()) + std::abs(p.getGreen() - app.getGreen()) +
+                       std::abs(p.getBlue() - app.getBlue());
+            }
         return sum;
     };
-    const int dark = brightness(true);
-    const int light = brightness(false);
-    EXPECT_GT(dark, light * 4);
+    const juce::Image dark = painted(true);
+    const int darkLift = lift(dark);
+    const int lightLift = lift(painted(false));
+    EXPECT_GT(darkLift, lightLift * 4);
+    // Painted again, and after the light theme, the dark backdrop is the same.
+    const juce::Image again = painted(true);
+    for (int y = 0; y < 300; y += 37)
+        for (int x = 0; x < 400; x += 41) EXPECT_EQ(again.getPixelAt(x, y), dark.getPixelAt(x, y));
 }
 
 TEST_F(VisualsTest, CardsAndFramedPicturesTakeTheirTokens) {

@@ -9,6 +9,7 @@
 #include "app/look/text_lookup.h"
 #include "app/pages/help_page.h"
 #include "support/temp_machine.h"
+#include "support/virtual_display.h"
 #include "tests/app/look/x_display.h"
 #include "tests/app/pages/support_rig.h"
 
@@ -75,10 +76,7 @@ protected:
         if (!look_tests::onPath("xwd")) return;
         const auto folder = testing_support::buildDir() / "renders";
         std::filesystem::create_directories(folder);
-        const std::string command = "xwd -root -silent -display " + x->name() + " | python3 '" +
-                                    (testing_support::sourceDir() / "tools" / "xwd-to-png.py").string() + "' '" +
-                                    (folder / ("help-window-" + name + ".png")).string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(testing_support::screenToPng(x->name(), folder / ("help-window-" + name + ".png")));
     }
     // An open popup menu runs as a modal component.
     static int openMenus() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }

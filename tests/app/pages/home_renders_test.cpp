@@ -129,6 +129,24 @@ TEST_P(HomeRenders, NarrowPublicAndLeaving) {
     ui::setClock({});
 }
 
+// The side column's visuals are made once, small (at twice their boxes'
+// pixels, not at the full 1170 × 633), and kept for the pages after: a
+// second home page paints without making any.
+TEST_P(HomeRenders, SideColumnVisualsAreMadeOnceAndSmall) {
+    const auto paintOnce = [&] {
+        ui::HomePage page(rig.actions, rig.session);
+        page.setSize(1440, 900);
+        (void)look_tests::renderOf(page);
+    };
+    const std::uint64_t before = images->storedBytes();
+    paintOnce();
+    const std::uint64_t kept = images->storedBytes();
+    EXPECT_GT(kept, before);
+    EXPECT_LT(kept - before, 512u * 1024u);  // one full-size visual alone is 2.2 MB
+    paintOnce();
+    EXPECT_EQ(images->storedBytes(), kept);
+}
+
 INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, HomeRenders,
                          ::testing::Values(Case{true, appearance::Language::french},
                                            Case{false, appearance::Language::french},

@@ -10,6 +10,7 @@
 #include "app/pages/preferences_row.h"
 #include "app/pages/settings_page.h"
 #include "support/temp_machine.h"
+#include "support/virtual_display.h"
 #include "tests/app/look/x_display.h"
 #include "tests/app/pages/pages_rig.h"
 
@@ -59,41 +60,11 @@ protected:
         ASSERT_TRUE(x->xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1"));
         look_tests::pump(120);
     }
-    // The whole screen as the X server shows it (xwd's dump of a 24-bit
-    // screen), saved as PNG.
+    // The whole screen as the X server shows it, saved as PNG.
     void screenshot(const std::string& name) {
         const auto folder = testing_support::buildDir() / "renders";
         std::filesystem::create_directories(folder);
-        const auto dump = folder / ("pages-window-" + name + ".xwd");
-        const std::string command = "xwd -root -silent -display " + x->name() + " -out " + dump.string();
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE(juce::File(dump.string()).loadFileAsData(bytes));
-        std::filesystem::remove(dump);
-        const auto* d = static_cast<const juce::uint8*>(bytes.getData());
-        const auto field = [d](int i) { return static_cast<int>(juce::ByteOrder::bigEndianInt(d + 4 * i)); };
-        ASSERT_GE(bytes.getSize(), 100u);
-        const int headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
-        const int bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
-        ASSERT_TRUE(bitsPerPixel == 32 || bitsPerPixel == 24) << bitsPerPixel;
-        const int step = bitsPerPixel / 8;
-        const std::size_t start = static_cast<std::size_t>(headerSize) + 12u * static_cast<std::size_t>(colours);
-        ASSERT_GE(bytes.getSize(), start + static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(height));
-        juce::Image image(juce::Image::RGB, width, height, false);
-        for (int y = 0; y < height; ++y)
-            for (int px = 0; px < width; ++px) {
-                const auto* p = d + start + static_cast<std::size_t>(y * bytesPerLine + px * step);
-                // Blue, green, red from the low byte up.
-                const bool low = byteOrder == 0;
-                const juce::uint8 blue = low ? p[0] : p[step - 1], green = low ? p[1] : p[step - 2],
-                                  red = low ? p[2] : p[step - 3];
-                image.setPixelAt(px, y, juce::Colour(red, green, blue));
-            }
-        juce::File file((folder / ("pages-window-" + name + ".png")).string());
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        ASSERT_TRUE(testing_support::screenToPng(x->name(), folder / ("pages-window-" + name + ".png")));
     }
 
     static look_tests::XDisplay* x;

@@ -10,6 +10,7 @@
 #include "platform/shell/notification_area.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
+#include "support/virtual_display.h"
 #include "tests/app/look/gui_environment.h"
 #include "tests/app/look/x_display.h"
 
@@ -63,10 +64,7 @@ TEST_F(BalloonOnScreenTest, TheNoticeShowsInTheCornerAndAClickActs) {
     EXPECT_EQ(notice->getRight(), area.getRight() - 16);
     EXPECT_EQ(notice->getBottom(), area.getBottom() - 16);
     look_tests::pump(200);
-    std::system(("xwd -root -silent -display " + x->name() + " | python3 '" +
-                 (ts::sourceDir() / "tools" / "xwd-to-png.py").string() + "' '" +
-                 (ts::buildDir() / "test-screens" / "balloon-on-screen.png").string() + "'")
-                    .c_str());
+    (void)ts::screenToPng(x->name(), ts::buildDir() / "test-screens" / "balloon-on-screen.png");
 
     const auto centre = notice->getScreenBounds().getCentre();
     ASSERT_TRUE(x->xdotool("mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y) + " click 1"));

@@ -22,6 +22,7 @@
 #include "platform/shell/notification_area.h"
 #include "support/install_folders.h"
 #include "support/temp_machine.h"
+#include "support/virtual_display.h"
 #include "tests/app/look/x_display.h"
 #include "tests/app/program/program_window_rig.h"
 
@@ -115,10 +116,7 @@ protected:
         const fs::path folder = ts::buildDir() / "test-screens";
         fs::create_directories(folder);
         if (!look_tests::onPath("xwd")) return;
-        const std::string command = "xwd -root -silent -display " + x->name() + " | python3 '" +
-                                    (ts::sourceDir() / "tools" / "xwd-to-png.py").string() + "' '" +
-                                    (folder / name).string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(ts::screenToPng(x->name(), folder / name));
     }
 
     static look_tests::XDisplay* x;

@@ -103,7 +103,6 @@ void ProgramWindowTest::SetUp() {
 }
 
 void ProgramWindowTest::TearDown() {
-    for (auto& c : conversions) c.join();
     if (app > 0) {
         ::kill(app, SIGKILL);
         ::waitpid(app, nullptr, 0);
@@ -154,13 +153,9 @@ fs::path ProgramWindowTest::screenFolder() {
     return folder;
 }
 
-void ProgramWindowTest::convertLater(const fs::path& dump, const std::string& name) {
-    conversions.emplace_back([dump, png = screenFolder() / (options_.screenPrefix + name + ".png")] {
-        const std::string command = "python3 '" + (ts::sourceDir() / "tools" / "xwd-to-png.py").string() + "' '" +
-                                    png.string() + "' < '" + dump.string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        fs::remove(dump);
-    });
+void ProgramWindowTest::convert(const fs::path& dump, const std::string& name) {
+    EXPECT_TRUE(ts::pngOfDump(dump, screenFolder() / (options_.screenPrefix + name + ".png")));
+    fs::remove(dump);
 }
 
 void ProgramWindowTest::screenshot(const std::string& name) {
@@ -168,7 +163,7 @@ void ProgramWindowTest::screenshot(const std::string& name) {
     if (!look_tests::onPath("xwd")) return;
     const fs::path dump = screenFolder() / (options_.screenPrefix + name + ".xwd");
     ASSERT_EQ(std::system(("xwd -root -silent -display " + display.name() + " > '" + dump.string() + "'").c_str()), 0);
-    convertLater(dump, name);
+    convert(dump, name);
 }
 
 std::string ProgramWindowTest::hostText(const std::string& winPath) {

@@ -88,10 +88,11 @@ protected:
     void type(const std::string& text);
     void key(const std::string& name);
 
-    // The screen as it is now; made into PNG beside the test's own steps.
+    // The screen as it is now, as a PNG of the test's screen folder.
     void screenshot(const std::string& name);
     std::filesystem::path screenFolder();
-    void convertLater(const std::filesystem::path& dump, const std::string& name);
+    // A dump of the screen made into that PNG (the dump then goes).
+    void convert(const std::filesystem::path& dump, const std::string& name);
 
     std::string hostText(const std::string& winPath);
 
@@ -110,7 +111,6 @@ protected:
     testing_support::VirtualDisplay display;
     std::optional<testing_support::StoreDouble> store;
     pid_t app = -1;
-    std::vector<std::thread> conversions;
 };
 
 }  // namespace program_tests

@@ -123,7 +123,7 @@ protected:
         int attempts = 0;
         while (std::system(command.c_str()) != 0)
             if (++attempts == 5) return;
-        convertLater(dump, name);
+        convert(dump, name);
     }
 
     std::optional<ts::StoreDouble> download;

@@ -1,0 +1,121 @@
+// Page switches as the shell makes them: the chrome's pages (home, the
+// plug-ins catalogue, software, creators, the library, settings) each
+// built, laid out at the width of a 1690 × 1000 window and painted whole
+// over the window's backdrop, with the store double's sample catalogue, its
+// pictures, two grouped updates and a beta access; the first visit of each
+// page and the later ones, against a minimal JUCE page flip (a plain
+// component made, laid out and painted over a plain fill at that size) in
+// the same run. Times are medians.
+//   build/bench/page_switch_bench [--rounds N]
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/look/drawing.h"
+#include "app/look/theme_palettes.h"
+#include "app/look/tokens.h"
+#include "app/pages/account_screens.h"
+#include "app/pages/catalogue_screens.h"
+#include "app/pages/home_page.h"
+#include "bench_figures.h"
+#include "support/temp_machine.h"
+#include "tests/app/pages/catalogue_rig.h"
+
+namespace {
+
+using namespace torva::nexory;
+constexpr int windowWidth = 1690, windowHeight = 1000, topBar = 66;
+
+// What the minimal flip shows: a plain component with a line of text.
+class PlainPage : public juce::Component {
+public:
+    void paint(juce::Graphics& g) override {
+        g.setColour(juce::Colours::white);
+        g.setFont(18.0f);
+        g.drawText("Page", getLocalBounds().reduced(40), juce::Justification::topLeft);
+    }
+};
+
+// One switch: the window's backdrop, then the page made, laid out and painted.
+double switchTo(const std::function<std::unique_ptr<juce::Component>()>& make, juce::Image& window) {
+    return bench::microsOf([&] {
+        juce::Graphics g(window);
+        g.fillAll(appearance::colours().app);
+        ui::paintBackdrop(g, {0.0f, 0.0f, static_cast<float>(windowWidth), static_cast<float>(windowHeight)});
+        auto page = make();
+        g.setOrigin(0, topBar);
+        page->paintEntireComponent(g, false);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bench::Options options = bench::parseOptions(argc, argv, 8);
+    testing_support::TempMachine machine;
+    look_tests::startGui();
+    appearance::applyStudioTheme(true);
+    console::LookAndFeel::current()->applyColours();
+    appearance::currentLanguage = appearance::Language::english;
+    catalogue_testing::Rig rig;
+    rig.session.displayName = "Ana Lind";
+    for (auto& p : catalogue_testing::sampleProducts()) rig.add(p);
+    rig.installed("aurelia-verb", "0.9.0");
+    rig.installed("dune-delay", "0.9.0");
+    const auto images = catalogue_testing::loadPictures(rig.session);
+
+    const auto screen = [&](std::function<std::unique_ptr<ui::Screen>()> make) {
+        return [make] {
+            std::unique_ptr<ui::Screen> page = make();
+            page->setSize(windowWidth, windowHeight - topBar);
+            page->setSize(windowWidth, std::max(page->arrange(windowWidth), windowHeight - topBar));
+            return std::unique_ptr<juce::Component>(std::move(page));
+        };
+    };
+    const auto catalogue = [&](ui::Page page) {
+        return screen([&rig, page] { return ui::catalogueScreen(page, {}, rig.actions, rig.session, rig.searchHook()); });
+    };
+    struct PageSwitch {
+        std::string name;
+        std::function<std::unique_ptr<juce::Component>()> make;
+        double first = 0;
+        std::vector<double> later;
+    };
+    std::vector<PageSwitch> pages = {
+        {"home", screen([&] { return std::make_unique<ui::HomePage>(rig.actions, rig.session); }), 0, {}},
+        {"plug-ins catalogue", catalogue(ui::Page::plugins), 0, {}},
+        {"software", catalogue(ui::Page::software), 0, {}},
+        {"creators", catalogue(ui::Page::creators), 0, {}},
+        {"library", catalogue(ui::Page::library), 0, {}},
+        {"settings", screen([&] { return ui::accountScreen({}, rig.actions, rig.session, [](bool) {}); }), 0, {}},
+    };
+    PageSwitch flip{"minimal JUCE page flip", [] {
+                        auto page = std::make_unique<PlainPage>();
+                        page->setSize(windowWidth, windowHeight - topBar);
+                        return std::unique_ptr<juce::Component>(std::move(page));
+                    }, 0, {}};
+    juce::Image window(juce::Image::RGB, windowWidth, windowHeight, true, juce::SoftwareImageType());
+    const auto plainSwitch = [&] {
+        return bench::microsOf([&] {
+            juce::Graphics g(window);
+            g.fillAll(appearance::colours().app);
+            auto page = flip.make();
+            g.setOrigin(0, topBar);
+            page->paintEntireComponent(g, false);
+        });
+    };
+    flip.first = plainSwitch();
+    for (auto& page : pages) page.first = switchTo(page.make, window);
+    for (int round = 0; round < options.rounds; ++round) {
+        flip.later.push_back(plainSwitch());
+        for (auto& page : pages) page.later.push_back(switchTo(page.make, window));
+    }
+    const double floor = bench::median(flip.later);
+    std::printf("%-44s median %8.1f ms\n", flip.name.c_str(), floor / 1000);
+    for (const auto& page : pages)
+        std::printf("%-44s first %8.1f ms, later median %8.1f ms   ratio %.2f first, %.2f later against the flip\n",
+                    ("switch to " + page.name).c_str(), page.first / 1000, bench::median(page.later) / 1000,
+                    page.first / floor, bench::median(page.later) / floor);
+    return 0;
+}
