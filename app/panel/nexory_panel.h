@@ -192,6 +192,8 @@ private:
 
     std::int64_t now() const;
     void makeShell();
+    // A new reading is wanted now, or after the one under way.
+    void askReread();
     // The help card on the current shell's help state.
     void makeHelpCard();
     void readResults();
@@ -252,6 +254,7 @@ private:
     juce::Rectangle<int> cardBounds, headerBounds, warningBounds;
     bool wasShowing = false, lastForeground = false;
     bool refreshRequested = false, wokeLatch = false, accountRefreshAsked = false;
+    bool userRefresh = false;
     bool layoutCheckPending = false, pageNoted = false;
     ui::Page notedPage = ui::Page::home;
     std::int64_t lastRefreshStartNotice = 0;
