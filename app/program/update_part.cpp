@@ -55,7 +55,9 @@ updates::PassEnvironment passEnvironment() {
     return env;
 }
 
-SelfUpdateHost hostOf(NexoryApplication& app) {
+}  // namespace
+
+SelfUpdateHost selfUpdateHost(NexoryApplication& app) {
     SelfUpdateHost host;
     host.mainWindowExists = [&app] { return app.mainWindow() != nullptr; };
     host.mainWindowVisible = [&app] {
@@ -132,6 +134,8 @@ SelfUpdateHost hostOf(NexoryApplication& app) {
     return host;
 }
 
+namespace {
+
 // The bell's plug-in updates, as the reminders read them.
 std::vector<ReminderNotice> reminderNotices(const std::vector<ui::Notice>& notices) {
     std::vector<ReminderNotice> list;
@@ -149,7 +153,7 @@ void addSelfUpdate(NexoryApplication& app) {
     auto& parts = app.parts();
     const auto made = [&app, held]() -> SelfUpdate& {
         if (!*held) {
-            auto host = hostOf(app);
+            auto host = selfUpdateHost(app);
             host.showAtStart = app.startsVisible();
             *held = std::make_unique<SelfUpdate>(std::move(host), userDataFolder(), appsettings::storeOrigin,
                                                  updates::runningVersion(), passEnvironment());
