@@ -58,6 +58,9 @@ public:
     virtual bool working() const { return false; }
     virtual void notificationsRefused(bool /*refused*/) {}
     virtual void languageChanged() {}
+    // A full account and catalogue reading is wanted while an account is
+    // known (after the reading under way, when one runs).
+    virtual void readAgain() {}
     // What the self-update knows: the version offered (empty when up to
     // date), the feed's download page, and when the feed was last verified
     // (seconds since 1970; 0 never, -1 not read yet).

@@ -82,7 +82,8 @@ void languageFile(const std::string& folder, Language language, bool pending) {
             error = platform::winError(made).message();
     }
     if (error.empty()) {
-        const std::string text = std::string(pending ? "pending " : "") + (language == Language::english ? "en" : "fr");
+        const std::string text =
+            std::string(pending ? "pending " : "") + (language == Language::english ? "en" : "fr") + "\r\n";
         if (platform::writeFileReplacing(platform::joinPath(folder, "language"), text, ".writing") !=
             platform::winerr::success)
             error = folderWritable(folder) ? "write failed" : "folder not writable";
