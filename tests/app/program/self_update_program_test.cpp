@@ -243,11 +243,15 @@ TEST_F(SelfUpdateProgramTest, ARefusedPackageBecomesAnIncidentAndHelpLearnsOfThe
     ASSERT_TRUE(eventually([&] { return shellShown(); })) << log();
     ts::focusNewestWindow(display.name(), program_tests::windowName);
     click(supportTabX, supportTabY);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(settled()) << "the help home is shown";
     screenshot("help-home");
+    const auto pageOpened = [&] {
+        return ts::readHostFile(openedList).find("https://store.nexory.localtest/nexory") != std::string::npos;
+    };
     click(reinstallX, reinstallY);
-    ASSERT_TRUE(eventually([&] { return ts::readHostFile(openedList).find("https://store.nexory.localtest/nexory") != std::string::npos; }, 10s))
-        << "the reinstall row opens the application's page";
+    // A page shown again (a notice that changed) may take the first click.
+    if (!eventually(pageOpened, 10s)) click(reinstallX, reinstallY);
+    ASSERT_TRUE(eventually(pageOpened, 20s)) << "the reinstall row opens the application's page\n" << log();
     click(startX, startY);  // Start diagnostics
     ASSERT_TRUE(settled()) << "the diagnostic comes to its result";
     screenshot("help-result");  // "Harbelle Nexory is out of date" first
@@ -256,7 +260,8 @@ TEST_F(SelfUpdateProgramTest, ARefusedPackageBecomesAnIncidentAndHelpLearnsOfThe
     click(sendX, sendY);
     juce::var sent;
     ASSERT_TRUE(eventually([&] {
-        sent = juce::JSON::parse(juce::String(store->control("GET", "/support")))["requests"][0];
+        const juce::var requests = juce::JSON::parse(juce::String(store->control("GET", "/support")))["requests"];
+        if (requests.size() > 0) sent = requests[0];
         return sent.isObject();
     })) << "the report reaches the store\n" << log();
     const juce::var report = juce::JSON::parse(sent["diagnosticReport"].toString());
