@@ -39,6 +39,7 @@
 #include "app/support/inbox_engine.h"
 #include "app/update/self_update.h"
 #include "platform/files/files.h"
+#include "platform/registry/registry.h"
 #include "support/as_account.h"
 #include "support/running_daw.h"
 #include "support/temp_machine.h"
@@ -257,6 +258,27 @@ TEST_F(ProgramWiringTest, StartUpAndTheMainWindowFillEveryHook) {
     EXPECT_EQ(emptyOnes(filledActions(panel->shellView()->actions)), "") << "page actions left empty";
     // The read-only preview's refusal belongs to the public view alone.
     EXPECT_FALSE(panel->shellView()->actions.blocked);
+}
+
+// The options the help flow starts a diagnostic with, as the program fills
+// them: this build's bundle identifier, and the folders where plug-ins
+// already lie, as the places scan finds them.
+TEST_F(ProgramWiringTest, DiagnosticOptionsCarryTheBundleAndTheFoundPlaces) {
+    namespace reg = platform::reg;
+    const std::string folder = "C:\\Studio Plug-ins";
+    ASSERT_EQ(platform::createFolders(folder), 0u);
+    auto key = reg::createKey(reg::Root::localMachine, "SOFTWARE\\VST", reg::allAccess);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(reg::setString(key->key, "VSTPluginsPath", folder, reg::typeSz), 0u);
+
+    app->initialise("--login");
+    ASSERT_TRUE(help::services().diagnosticOptions);
+    const auto options = help::services().diagnosticOptions();
+    EXPECT_EQ(options.bundleId, "store.torva.nexory.localtest");
+    bool found = false;
+    for (const auto& place : options.foundPlaces)
+        found = found || (place.folder == folder && place.source == "vst-registry");
+    EXPECT_TRUE(found) << options.foundPlaces.size() << " places found";
 }
 
 TEST_F(ProgramWiringTest, TheDawCheckSeesADawOfTheMachine) {

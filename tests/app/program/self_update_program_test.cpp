@@ -264,8 +264,8 @@ TEST_F(SelfUpdateProgramTest, ARefusedPackageBecomesAnIncidentAndHelpLearnsOfThe
         if (requests.size() > 0) sent = requests[0];
         return sent.isObject();
     })) << "the report reaches the store\n" << log();
-    const juce::var report = juce::JSON::parse(sent["diagnosticReport"].toString());
-    ASSERT_TRUE(report.isObject()) << sent["diagnosticReport"].toString();
+    const juce::var report = juce::JSON::parse(sent["diagnosticReport"]["diagnosticJson"].toString());
+    ASSERT_TRUE(report.isObject()) << juce::JSON::toString(sent);
     const std::string text = juce::JSON::toString(report, true).toStdString();
     EXPECT_EQ(report["sections"]["nexory"]["latestNexory"].toString(), newer) << text.substr(0, 4000);
     EXPECT_NE(text.find("\"nexory-old\""), std::string::npos) << "the advice that Nexory is out of date";
