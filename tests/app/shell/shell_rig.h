@@ -132,7 +132,8 @@ struct ShellRig {
         }
         auto viewState = view;
         p.migrationView = [viewState](const ui::Session&, ui::MigrationColumn::Calls calls,
-                                      std::function<void()> finished, std::function<void()> cross) {
+                                      std::function<void()> finished, std::function<void()> cross,
+                                      std::shared_ptr<ui::CatalogueImages>) {
             viewState->calls = std::move(calls);
             viewState->finished = std::move(finished);
             viewState->cross = std::move(cross);
