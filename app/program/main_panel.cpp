@@ -9,6 +9,7 @@
 #include "app/install/inventory_share.h"
 #include "app/install/outcome_texts.h"
 #include "app/install/plugin_installer.h"
+#include "app/install/windows/daw_busy.h"
 #include "app/look/appearance_document.h"
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
@@ -81,6 +82,9 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     };
     parts.shell.settingsFolder = folder;
     parts.shell.migrationEngine = [](migration::Host host) { return migration::makeEngine(std::move(host)); };
+    // The engine waits while an audio host may hold a plug-in: a DAW seen by
+    // name, else the agent's count of hosts with one open.
+    parts.shell.services.dawBusy = [](const juce::String& seenByName) { return dawBusy(seenByName.toStdString()); };
     parts.shell.migrationView = [](const ui::Session& session, ui::MigrationColumn::Calls calls,
                                    std::function<void()> finished, std::function<void()> cross,
                                    std::shared_ptr<ui::CatalogueImages> pictures) -> std::unique_ptr<ui::MigrationView> {
