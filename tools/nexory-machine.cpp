@@ -47,7 +47,7 @@
 //                                          folder) in the computer's VST3 folder,
 //                                          as a former edition's setup left it
 //                                          (build/generated/former-editions holds
-//                                          one of Sonwick)
+//                                          Sonwick.vst3 and Sonwick_beta.vst3)
 //   nexory-machine shutdown                stop every service and the service manager
 // The machine is $NEXORY_MACHINE_ROOT.
 #include <grp.h>

@@ -41,30 +41,6 @@ protected:
         store.emplace();
         store->addAccount(account);
     }
-
-    // A digest of the whole screen.
-    std::string screenSum() {
-        FILE* pipe = ::popen(("xwd -root -silent -display " + display.name() + " | md5sum").c_str(), "r");
-        std::string text;
-        char buffer[128];
-        for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-        if (pipe != nullptr) ::pclose(pipe);
-        return text;
-    }
-    // The screen unchanged for a second: a step that moves its rows or
-    // prepares a picture has come to its end.
-    bool settled(std::chrono::milliseconds within = 20s) {
-        std::string last = screenSum();
-        return eventually(
-            [&] {
-                std::this_thread::sleep_for(1s);
-                const std::string now = screenSum();
-                const bool same = now == last;
-                last = now;
-                return same;
-            },
-            within);
-    }
 };
 
 // Points of the shell's window on the 1920 x 1080 screen (1690 x 950).
@@ -150,6 +126,36 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     EXPECT_EQ(messages[2]["from"].toString(), "you");
     EXPECT_EQ(messages[2]["body"].toString(), "Reinstalled, it starts again. Thank you.");
     screenshot("replied");
+}
+
+// The store takes a new request but its answer is lost: "Try again" sends
+// the same request under its key, and the store holds it once.
+TEST_F(HelpProgramTest, ARequestWhoseAnswerWasLostIsSentAgainOnce) {
+    ASSERT_NO_FATAL_FAILURE(signInAtFirstStart());
+    store->control("POST", "/support", R"({"faults":[{"on":"request","kind":"answer-lost"}]})");
+    click(supportTabX, supportTabY);
+    ASSERT_TRUE(settled()) << "the requests are read";
+    click(1052, 449);  // Write to Harbelle
+    ASSERT_TRUE(settled());
+    click(944, 246);  // Nexory or other
+    click(854, 370);  // the message box
+    type("Nexory does not start after the update.");
+    click(401, 482);  // Send
+    ASSERT_TRUE(eventually([&] { return supportState(*store)["requests"].size() == 1; })) << "the store took it";
+    ASSERT_TRUE(settled());
+    screenshot("answer-lost");
+    click(413, 510);  // Try again, under the failure's line
+    const auto posts = [&] {
+        int n = 0;
+        for (const auto& r : store->requests())
+            n += r.method == "POST" && r.path.rfind("/api/v2/nexory/support/threads", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(eventually([&] { return posts() == 2; })) << "sent again";
+    ASSERT_TRUE(settled());
+    screenshot("sent-again");
+    EXPECT_EQ(supportState(*store)["requests"].size(), 1) << "one request at the store";
+    EXPECT_TRUE(supportState(*store)["threads"][0].isObject()) << "and its thread";
 }
 
 }  // namespace
