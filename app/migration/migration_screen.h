@@ -38,7 +38,8 @@ public:
     bool crossShown() const override;
     bool questionShown() const override { return false; }
 
-    // What the column shows now, for tests and screen readers.
+    // What the column shows now: a seam only tests use (screen readers hear
+    // the column's own accessibility handler).
     juce::String title() const;
     juce::String lead() const;
     std::vector<MigrationRow> rows() const;

@@ -21,7 +21,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace ts = testing_support;
 using namespace std::chrono_literals;
 

@@ -56,9 +56,7 @@ TEST(MigrationOverlay, HelpSetsTheScreenAsideAndTheBackLinkReturnsToIt) {
 TEST(MigrationOverlay, NothingPendingOnceTheMigrationIsDone) {
     ShellRig rig;
     rig.take(threeProducts(0));
-    rig.engine->snapshot.state = 6;
-    rig.shell->migrationTickSoon();
-    pump(10);
+    rig.migrationState(6);
     EXPECT_FALSE(rig.shell->actions.migrationPending());
     EXPECT_FALSE(rig.shell->migrationSetAside());
 }
@@ -120,11 +118,9 @@ TEST(MigrationOverlay, UnknownCopiesAreAskedAboutAndAnswered) {
 TEST(MigrationOverlay, TheTipsStartTheMigrationWithTheLastBetasChoice) {
     ShellRig rig;
     rig.take(threeProducts(0));
-    rig.engine->snapshot.state = 2;
     rig.engine->snapshot.items.push_back({"sonwick-beta", "Sonwick"});
     rig.engine->snapshot.items.back().beta = true;
-    rig.shell->migrationTickSoon();
-    pump(10);
+    rig.migrationState(2);
     EXPECT_FALSE(rig.shell->migrationScreen()->isVisible());  // former betas alone: no screen by itself
 
     ASSERT_TRUE(rig.shell->actions.startMigration);
@@ -138,7 +134,7 @@ TEST(MigrationOverlay, TheTipsStartTheMigrationWithTheLastBetasChoice) {
     EXPECT_EQ(rig.engine->calls, juce::StringArray{"start betas"});
     rig.engine->snapshot.state = 5;
     ++rig.engine->snapshot.revision;
-    pump(10);  // the tick it asked for
+    pump(10);  // the tick the start asked for
     EXPECT_TRUE(rig.shell->migrationScreen()->isVisible());
     EXPECT_FALSE(rig.shell->migrationSetAside());
 }
@@ -148,9 +144,7 @@ TEST(MigrationOverlay, TheTipsStartTheMigrationWithTheLastBetasChoice) {
 TEST(MigrationOverlay, ShowingTheMigrationBringsBackAScreenSetAside) {
     ShellRig rig;
     rig.take(threeProducts(0));
-    rig.engine->snapshot.state = 7;
-    rig.shell->migrationTickSoon();
-    pump(10);
+    rig.migrationState(7);
     rig.view->calls.help();  // "I need help"
     EXPECT_FALSE(rig.shell->migrationScreen()->isVisible());
     EXPECT_TRUE(rig.shell->migrationSetAside());
@@ -159,12 +153,9 @@ TEST(MigrationOverlay, ShowingTheMigrationBringsBackAScreenSetAside) {
     EXPECT_TRUE(rig.shell->migrationScreen()->isVisible());
     EXPECT_FALSE(rig.shell->migrationSetAside());
 
-    rig.engine->snapshot.state = 2;
     rig.engine->snapshot.items = {{"sonwick-beta", "Sonwick"}};
     rig.engine->snapshot.items[0].beta = true;
-    ++rig.engine->snapshot.revision;
-    rig.shell->migrationTickSoon();
-    pump(10);
+    rig.migrationState(2);
     EXPECT_FALSE(rig.shell->migrationScreen()->isVisible());
     rig.shell->actions.resumeMigration();
     EXPECT_TRUE(rig.shell->migrationScreen()->isVisible());
@@ -176,21 +167,13 @@ TEST(MigrationOverlay, ADismissalEndsWithAWaitARunOrAFailureNotPutBack) {
     for (const int state : {3, 5, 8}) {
         ShellRig rig;
         rig.take(threeProducts(0));
-        rig.engine->snapshot.state = 2;
         rig.engine->snapshot.items = {{"sonwick", "Sonwick"}};
-        rig.shell->migrationTickSoon();
-        pump(10);
+        rig.migrationState(2);
         rig.view->cross();
         EXPECT_FALSE(rig.shell->migrationScreen()->isVisible());
-        rig.engine->snapshot.state = 7;
-        ++rig.engine->snapshot.revision;
-        rig.shell->migrationTickSoon();
-        pump(10);
+        rig.migrationState(7);
         EXPECT_FALSE(rig.shell->migrationScreen()->isVisible()) << "failed, after the cross";
-        rig.engine->snapshot.state = state;
-        ++rig.engine->snapshot.revision;
-        rig.shell->migrationTickSoon();
-        pump(10);
+        rig.migrationState(state);
         EXPECT_TRUE(rig.shell->migrationScreen()->isVisible()) << state;
         EXPECT_FALSE(rig.shell->currentSession().migrationPutOff) << state;
     }
@@ -201,9 +184,7 @@ TEST(MigrationOverlay, ADismissalEndsWithAWaitARunOrAFailureNotPutBack) {
 TEST(MigrationOverlay, TheHelpNoticeShowsOnHelpOpenedFromTheScreen) {
     ShellRig rig;
     rig.take(threeProducts(0));
-    rig.engine->snapshot.state = 7;
-    rig.shell->migrationTickSoon();
-    pump(10);
+    rig.migrationState(7);
     auto* strip = dynamic_cast<ui::HelpNotice*>(rig.shell->helpNoticeStrip());
     ASSERT_NE(strip, nullptr);
     rig.help->opens = false;

@@ -224,6 +224,14 @@ struct ShellRig {
 
     void advance(std::int64_t ms) { *clock += ms; }
 
+    // The engine's snapshot in a new state, as the shell's next tick takes it.
+    void migrationState(int state) {
+        engine->snapshot.state = state;
+        ++engine->snapshot.revision;
+        shell->migrationTickSoon();
+        pump(10);
+    }
+
     // The starts the installer saw, by product id.
     juce::StringArray started() {
         std::lock_guard<std::mutex> lock(installer->mutex);
