@@ -166,9 +166,7 @@ void NexoryPanel::makeShell() {
             self->startAgent();
             return true;
         };
-        help->latestVersion = offeredVersion;
-        help->installerPage = feedInstallerPage;
-        help->lastUpdateCheck = feedVerifiedAt;
+        help->installerPage = heldUrl;
     }
     if (helpCard != nullptr) makeHelpCard();
     if (windowCallbacks.close) setWindowCallbacks(windowCallbacks);

@@ -11,7 +11,6 @@
 #include "app/panel/nexory_panel.h"
 #include "app/program/main_window.h"
 #include "app/program/nexory_application.h"
-#include "app/reports/incident.h"
 #include "app/reports/usage_hooks.h"
 #include "app/update/relaunch.h"
 #include "app/update/self_update.h"
@@ -81,10 +80,9 @@ SelfUpdateHost hostOf(NexoryApplication& app) {
         else if (done)
             done(false);
     };
-    host.updateInformation = [&app](const std::string& version, const std::string& page, std::int64_t verifiedAt) {
+    host.updateInformation = [&app](const std::string& version, const std::string& page, std::int64_t) {
         if (auto* window = app.mainWindow())
-            window->panel().updateInformation(juce::String::fromUTF8(version.c_str()),
-                                              juce::String::fromUTF8(page.c_str()), verifiedAt);
+            window->panel().updateTexts(juce::String::fromUTF8(version.c_str()), juce::String::fromUTF8(page.c_str()));
     };
     host.urgentNotice = [&app](const juce::String& title, const juce::String& link) {
         if (auto* panel = panelOf(app)) panel->updateNoticeInto(title, title.isEmpty() ? juce::String() : link);
@@ -107,18 +105,6 @@ SelfUpdateHost hostOf(NexoryApplication& app) {
     host.quit = [] { juce::JUCEApplicationBase::quit(); };
     host.trailNote = [](std::string_view word) {
         if (auto& note = incidentHooks().event) note(word);
-    };
-    // A failed or refused self-update becomes a "nexoryUpdate" incident;
-    // the recorder completes, scrubs and queues it.
-    host.recordIncident = [](const UpdateIncident& update) {
-        auto& record = incidentHooks().incident;
-        if (!record) return;
-        incidents::Incident incident;
-        incident.kind = update.kind;
-        incident.cause = update.cause;
-        incident.detail = update.detail;
-        incident.productVersion = update.productVersion;
-        record(std::move(incident));
     };
     host.resolveIncidents = [](const std::vector<std::string>& kinds) {
         if (auto& outcome = incidentHooks().outcome) outcome(kinds, {}, {}, {});
