@@ -165,7 +165,10 @@ void NexoryApplication::fillFirstHooks() {
     appearance::languageChangedHook() = [this](appearance::Language language) {
         appearance::currentLanguage.exchange(language);
         appearance::languageFile(language, false);
-        if (window_) window_->panel().languageChanged();
+        if (!window_) return;
+        window_->panel().languageChanged();
+        // The catalogue's texts come in the interface's language.
+        window_->panel().readAgain();
     };
     pictureDecoder() = decodePicture;
 }

@@ -28,8 +28,8 @@ struct DawDecision {
 // ("reaper.exe", "fl64.exe", ...).
 bool isDawProcessName(std::string_view exeName);
 
-// A snapshot of the running processes holds a DAW's name; false when the
-// snapshot cannot be taken.
+// A snapshot of the running processes: true at the first whose program
+// bears a DAW's name; false when none does or no snapshot can be taken.
 bool dawProcessRunning();
 
 // dawProcessRunning, then dawBusy with "(known name)" when one was seen.

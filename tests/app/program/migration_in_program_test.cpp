@@ -10,7 +10,9 @@
 #include "app/shell/help_notice.h"
 #include "app/shell/shell.h"
 #include "platform/base/machine.h"
+#include "platform/files/files.h"
 #include "support/former_releases.h"
+#include "support/running_daw.h"
 #include "tests/app/program/program_in_process.h"
 
 namespace {
@@ -123,6 +125,21 @@ TEST_F(MigrationInTheProgram, FormerBetasAloneDoNotTakeTheWindow) {
     // Showing the migration (a help tip) brings it, with the betas' box.
     shell.actions.resumeMigration();
     EXPECT_TRUE(screen->isVisible());
+}
+
+// A DAW that may hold the plug-in holds the migration back until it closes.
+TEST_F(MigrationInTheProgram, AMigrationWaitsWhileADawRuns) {
+    placeFormer("sonwick", "Sonwick");
+    auto& shell = signedIn();
+    const std::string held = "C:\\Users\\Public\\song.rpp";
+    ASSERT_EQ(platform::writeFileReplacing(held, "song"), 0u);
+    ts::RunningDaw reaper("reaper.exe", held, platform::accessRead, platform::shareAll);
+    ASSERT_TRUE(reaper.held()) << reaper.status();
+    EXPECT_TRUE(shell.actions.startMigration());
+    EXPECT_TRUE(pumpUntil([&] { return shell.currentSession().migration.state == 3; }, 5000)) << "waiting for the DAW";
+    EXPECT_TRUE(shell.migrationScreen()->isVisible());
+    reaper.quit();
+    EXPECT_TRUE(pumpUntil([&] { return shell.currentSession().migration.state >= 5; }, 20000)) << "goes on once it closed";
 }
 
 }  // namespace
