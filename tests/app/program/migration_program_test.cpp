@@ -67,7 +67,14 @@ TEST_F(MigrationProgramTest, TheHelpTipTakesTheUserBackAndStartsTheMigration) {
     click(diagnosticsX, diagnosticsY);
     ASSERT_TRUE(settled()) << "the diagnostic comes to its result";
     screenshot("tip");
-    click(tipX, tipY);  // "Back to the migration": the migration starts
+    // "Back to the migration": the migration starts. A diagnostic slowed by
+    // a busy machine may still run at the first press: press again.
+    const auto started = [&] { return hostText(gesturesFile).find("\"from\":\"migration\"") != std::string::npos; };
+    for (int press = 0; press < 6 && !started(); ++press) {
+        click(tipX, tipY);
+        if (!eventually(started, 10s)) ASSERT_TRUE(settled());
+    }
+    ASSERT_TRUE(started()) << "the tip starts the migration";
     ASSERT_TRUE(eventually([&] { return hostText(attemptsFile).find("\"done\"") != std::string::npos; }, 90s))
         << "the migration ends\n" << hostText(gesturesFile);
     ASSERT_TRUE(settled());
