@@ -68,6 +68,7 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
 
     ASSERT_NO_FATAL_FAILURE(signInAtFirstStart());
     ASSERT_EQ(geometry()[2], 1690);
+    ASSERT_TRUE(settled()) << "the home page is built";
 
     // Help: the diagnostic, then its report sent with a message.
     click(supportTabX, supportTabY);
@@ -144,6 +145,7 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
 TEST_F(HelpProgramTest, ARequestWhoseAnswerWasLostIsSentAgainOnce) {
     ASSERT_NO_FATAL_FAILURE(signInAtFirstStart());
     store->control("POST", "/support", R"({"faults":[{"on":"request","kind":"answer-lost"}]})");
+    ASSERT_TRUE(settled()) << "the home page is built";
     click(supportTabX, supportTabY);
     ASSERT_TRUE(settled()) << "the requests are read";
     click(1052, 449);  // Write to Harbelle
