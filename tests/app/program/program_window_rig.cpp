@@ -163,29 +163,6 @@ void ProgramWindowTest::convertLater(const fs::path& dump, const std::string& na
     });
 }
 
-bool ProgramWindowTest::settled(std::chrono::milliseconds within) {
-    // A digest of the whole screen.
-    const auto screenSum = [this] {
-        FILE* pipe = ::popen(("xwd -root -silent -display " + display.name() + " | md5sum").c_str(), "r");
-        std::string text;
-        char buffer[128];
-        for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        if (pipe != nullptr) ::pclose(pipe);
-        return text;
-    };
-    std::string last = screenSum();
-    return eventually(
-        [&] {
-            std::this_thread::sleep_for(1s);
-            const std::string now = screenSum();
-            const bool same = now == last;
-            last = now;
-            return same;
-        },
-        within);
-}
-
 void ProgramWindowTest::screenshot(const std::string& name) {
     std::this_thread::sleep_for(400ms);  // the last paint on screen
     if (!look_tests::onPath("xwd")) return;
