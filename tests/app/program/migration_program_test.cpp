@@ -81,8 +81,10 @@ TEST_F(MigrationProgramTest, TheHelpTipTakesTheUserBackAndStartsTheMigration) {
     screenshot("finale");
     const juce::var attempts = juce::JSON::parse(juce::String(hostText(attemptsFile)))["attempts"];
     ASSERT_EQ(attempts.size(), 1);
-    EXPECT_EQ(attempts[0]["steps"][0]["identity"].toString(), "sonwick");
-    EXPECT_EQ(attempts[0]["steps"][0]["state"].toString(), "done");
+    const juce::var steps = attempts[0]["steps"];
+    ASSERT_GE(steps.size(), 1);
+    EXPECT_EQ(steps[0]["identity"].toString(), "sonwick");
+    EXPECT_EQ(steps[0]["state"].toString(), "done");
 }
 
 TEST_F(MigrationProgramTest, TheCrossPutsTheScreenOffUntilTheNextLaunch) {
