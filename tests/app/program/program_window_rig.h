@@ -88,6 +88,10 @@ protected:
     void type(const std::string& text);
     void key(const std::string& name);
 
+    // The screen unchanged for `quiet`: a step that moves its rows or
+    // prepares a picture has come to its end.
+    bool settled(std::chrono::milliseconds within = 20s, std::chrono::milliseconds quiet = 1s);
+
     // The screen as it is now, as a PNG of the test's screen folder.
     void screenshot(const std::string& name);
     std::filesystem::path screenFolder();
