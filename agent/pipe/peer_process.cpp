@@ -1,14 +1,16 @@
 #include "agent/pipe/peer_process.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "platform/security/accounts.h"
 #include "platform/processes/process_cache.h"
 #include "platform/processes/process.h"
 #include "platform/services/process_records.h"
 
-#include "agent/pipe/internal/maker_program_check.h"
+#include "common/signing/publisher_signature.h"
 
 namespace torva::nexory {
 namespace {
@@ -84,7 +86,10 @@ bool makerSignedImage(const PeerIdentity& peer) {
     static auto& judged = *new platform::LiveProcessCache<platform::FileId>();  // never destroyed: threads ask at exit
     const platform::ProcessKey key{peer.processId, peer.creationTime, peer.uid};
     if (const auto hit = judged.find(key); hit && *hit == peer.image.file) return true;
-    if (!isMakerSignedProgram(peer.image)) return false;
+    // The very file the client runs, tried again while another program
+    // holds it without read sharing (a scanner, an indexer).
+    const auto wait = [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); };
+    if (!peer.image.known() || !isMakerSignedFile(peer.image.path, peer.image.file, wait)) return false;
     // Kept only while the process is still the one keyed and runs that image.
     if (stillRuns(peer)) judged.remember(key, peer.image.file);
     return true;

@@ -123,6 +123,16 @@ TEST_F(PeerRoleTest, AProgramRenamedOverTheRunningOneLendsItNoRole) {
     EXPECT_TRUE(runAsAlice(folder + "TorvaNexory.exe").starts_with("hello=0 hostQuery=0 "));
 }
 
+// Another program holding the desktop program's file without read sharing
+// for a moment (a scanner, an indexer) does not cost it its role: the file
+// is tried again, 50 ms apart.
+TEST_F(PeerRoleTest, TheDesktopProgramHeldForAMomentIsStillRecognised) {
+    const std::string desktop = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+    installClient(desktop, "maker-signer");
+    const std::string line = runAsAlice(desktop, {"held", "80"});
+    EXPECT_TRUE(line.starts_with("hello=0 hostQuery=0 ")) << line;
+}
+
 // A connection belongs to the program that made it: once its process runs
 // another program, nothing more is answered on it.
 TEST_F(PeerRoleTest, AConnectionOutlivingItsProgramIsNotAnswered) {
