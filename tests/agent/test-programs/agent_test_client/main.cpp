@@ -11,6 +11,9 @@
 // "held MS": opens its own program file without read sharing, as a scanner
 // or an indexer may hold it, connects, and lets the file go MS ms later; it
 // asks as without arguments meanwhile.
+// "twice READY GO" (host paths): asks as without arguments, creates READY,
+// waits (at most 20 s) until GO exists, and asks again on a new connection;
+// two lines.
 // Two ways of passing for another program:
 //   "swap FILE": renames FILE over this program's own file first, then asks
 //   as without arguments;
@@ -91,6 +94,15 @@ std::string askWhileHeld(int ms) {
     return line;
 }
 
+void askTwice(const std::string& ready, const std::string& go) {
+    std::printf("%s\n", askAgent().c_str());
+    std::fflush(stdout);
+    std::fclose(std::fopen(ready.c_str(), "w"));
+    for (int i = 0; i < 2000 && ::access(go.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::printf("%s\n", askAgent().c_str());
+}
+
 // The connection made by this program, used by the child after this
 // process became another program.
 int handOver(const std::string& program) {
@@ -166,6 +178,10 @@ void work(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "handover") return handOver(args[1]);
+    if (args.size() == 3 && args[0] == "twice") {
+        askTwice(args[1], args[2]);
+        return 0;
+    }
     if (args.size() == 2 && args[0] == "held") {
         std::printf("%s\n", askWhileHeld(std::atoi(args[1].c_str())).c_str());
         return 0;
