@@ -1,4 +1,5 @@
 #include "app/install/placement_journal.h"
+#include "common/base/utf8_text.h"
 
 #include <chrono>
 
@@ -10,7 +11,7 @@
 namespace torva::nexory::migration {
 namespace {
 
-juce::String textOf(const std::string& text) { return juce::String::fromUTF8(text.data(), static_cast<int>(text.size())); }
+juce::String textOf(const std::string& text) { return lenientText(text); }
 
 juce::String member(const juce::var& object, const char* name) {
     const juce::var value = object.getProperty(name, juce::var());

@@ -1,4 +1,5 @@
 #include "app/update/feed_reader.h"
+#include "common/base/utf8_text.h"
 
 #include "app/core/program_log.h"
 #include "app/core/system_facts.h"
@@ -116,8 +117,9 @@ FeedItem readItem(const juce::XmlElement& item, const FeedVersion& system) {
 
 FeedChoice parseFeed(std::string_view document, const ChannelIdentity& identity, const FeedLog& log) {
     FeedChoice broken;
-    if (!juce::CharPointer_UTF8::isValidString(document.data(), static_cast<int>(document.size()))) return broken;
-    const juce::String text = juce::String::fromUTF8(document.data(), static_cast<int>(document.size()));
+    const auto checked = strictText(document);
+    if (!checked) return broken;
+    const juce::String& text = *checked;
     // A feed carries no document type; one would bring entity expansion into
     // a parser that has no bound on it.
     if (text.containsIgnoreCase("<!DOCTYPE")) return broken;
