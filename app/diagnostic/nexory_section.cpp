@@ -3,6 +3,7 @@
 // the application knew of the agent. Every file is read through its owner's
 // reader, with a cap.
 #include "app/core/gesture.h"
+#include "common/base/json_numbers.h"
 #include "app/diagnostic/file_reading.h"
 #include "app/diagnostic/log_scans.h"
 #include "app/diagnostic/report_values.h"
@@ -90,14 +91,13 @@ juce::var settingsObject(Env& env) {
 
 juce::var gestureItem(const juce::var& entry) {
     juce::var item = newObject();
-    const juce::var at = entry.getProperty("at", {});
-    setField(item, "at", juce::Time(static_cast<juce::int64>(at)).formatted("%Y-%m-%d %H:%M:%S"));
+    const auto at = json::wholeNumber(entry.getProperty("at", {}));
+    setField(item, "at", juce::Time(at.value_or(0)).formatted("%Y-%m-%d %H:%M:%S"));
     for (const char* key : gestureTexts) {
         const juce::var value = entry.getProperty(key, {});
         if (value.isString()) setField(item, key, textValue(value.toString().toStdString()));
     }
-    const juce::var code = entry.getProperty("code", {});
-    if (code.isInt() || code.isInt64() || code.isDouble()) setField(item, "code", static_cast<juce::int64>(code));
+    if (const auto code = json::wholeNumber(entry.getProperty("code", {}))) setField(item, "code", static_cast<juce::int64>(*code));
     return item;
 }
 

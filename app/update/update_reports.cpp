@@ -1,5 +1,7 @@
 #include "app/update/update_reports.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -86,21 +88,14 @@ std::int64_t leadingNumber(const std::string& text) {
     return negative ? -value : value;
 }
 
+// An optional "-" and 1 to 19 digits, inside the 64-bit range (a number
+// past it is refused, not wrapped).
 bool readNumber(std::string_view text, std::int64_t& value) {
-    if (text.empty() || text.size() > 19) return false;
-    std::size_t i = 0;
-    bool negative = false;
-    if (text[0] == '-') {
-        negative = true;
-        i = 1;
-        if (text.size() == 1) return false;
-    }
+    if (text.empty() || text.size() > 19 || text.front() == '+') return false;
     std::int64_t v = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        v = v * 10 + (text[i] - '0');
-    }
-    value = negative ? -v : v;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (problem != std::errc() || end != text.data() + text.size()) return false;
+    value = v;
     return true;
 }
 
