@@ -12,6 +12,7 @@
 #include "app/store/folder_settings.h"
 #include "app/store/plugin_formats_file.h"
 #include "common/base/json_reader.h"
+#include "common/base/utf8_text.h"
 #include "platform/base/utf8.h"
 #include "platform/files/files.h"
 
@@ -29,7 +30,7 @@ juce::var settingsObject(Env& env) {
     const TextRead language = readTextFile(env, env.appData.child("language"), 16, false);
     if (language.why.empty())
         setField(settings, "language",
-                 textValue(juce::String::fromUTF8(language.text.data(), static_cast<int>(language.text.size()))
+                 textValue(lenientText(language.text)
                                .trim()
                                .substring(0, 4)
                                .toStdString()));
