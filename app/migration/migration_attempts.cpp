@@ -1,4 +1,7 @@
 #include "app/migration/migration_attempts.h"
+
+#include <algorithm>
+#include "common/base/json_writer.h"
 #include "common/base/json_numbers.h"
 
 #include "app/store/settings_file.h"
@@ -102,7 +105,8 @@ bool recordAttempt(const std::string& settingsFolder, Attempt attempt, std::stri
     auto* root = new juce::DynamicObject();
     const juce::var rootValue(root);
     root->setProperty("attempts", list);
-    const std::string textValue = juce::JSON::toString(rootValue).replace("\r\n", "\n").toStdString();
+    std::string textValue = compactJson(rootValue, JsonLayout::indented);
+    textValue.erase(std::remove(textValue.begin(), textValue.end(), '\r'), textValue.end());
 
     if (platform::createFolders(settingsFolder) != platform::winerr::success) return fail("settings folder not made");
     if (platform::writeFileReplacing(attemptsFile(settingsFolder), textValue, ".writing") != platform::winerr::success)
