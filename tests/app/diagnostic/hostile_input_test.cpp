@@ -61,6 +61,16 @@ std::vector<std::string> hostileTexts() {
     return texts;
 }
 
+d::LogScanSettings scanSettings() {
+    d::LogScanSettings settings;
+    settings.names = {"sonwick", ""};
+    settings.maxLines = 120;
+    settings.maxBytes = 65536;
+    settings.maxDays = 30;
+    settings.today = "2024-03-31";
+    return settings;
+}
+
 void expectClean(const juce::var& value, const std::string& what) {
     const std::string json = d::toJson(value).toStdString();
     EXPECT_TRUE(platform::isStrictUtf8(json)) << what;
@@ -114,23 +124,12 @@ TEST(HostileInput, BytesThatAreNoUtf8EnterTheReportAsText) {
         if (crash) expectClean(*crash, what);
         const auto named = d::ownPluginsInText("C:\\VST3\\Sonwick" + bad + ".vst3\n", {"sonwick"});
         expectClean(d::linesValue(named.names), what);
-        d::LogScanSettings settings;
-        settings.names = {"sonwick", ""};
-        settings.maxLines = 120;
-        settings.maxBytes = 65536;
-        settings.maxDays = 30;
-        settings.today = "2024-03-31";
-        expectClean(d::dawLogScan("2024-03-30 10:00:00 error Sonwick" + bad + " crashed\n", settings), what);
+        expectClean(d::dawLogScan("2024-03-30 10:00:00 error Sonwick" + bad + " crashed\n", scanSettings()), what);
     }
 }
 
 TEST(HostileInput, LogReadersStayWithinTheirBounds) {
-    d::LogScanSettings settings;
-    settings.names = {"sonwick", ""};
-    settings.maxLines = 120;
-    settings.maxBytes = 65536;
-    settings.maxDays = 30;
-    settings.today = "2024-03-31";
+    const d::LogScanSettings settings = scanSettings();
     for (const auto& text : hostileTexts()) {
         const std::string what = "a text of " + std::to_string(text.size()) + " bytes";
         const juce::var lines = d::dawLogScan(text, settings);
