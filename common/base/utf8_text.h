@@ -3,15 +3,11 @@
 // other programs). The framework decodes UTF-8 without looking where the
 // bytes end and without checking them, so every such text is checked here
 // first.
-#include <optional>
 #include <string_view>
 
 #include <juce_core/juce_core.h>
 
 namespace torva::nexory {
-
-// The text of bytes that are strict UTF-8 without a NUL; nothing otherwise.
-std::optional<juce::String> strictText(std::string_view bytes);
 
 // The text of any bytes: each byte that starts no well-formed sequence reads
 // as U+FFFD (a NUL ends the text, as it ends every juce::String).
