@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <vector>
 
 #include "app/core/new_id.h"
@@ -88,13 +89,13 @@ std::int64_t leadingNumber(const std::string& text) {
     return negative ? -value : value;
 }
 
-// An optional "-" and 1 to 19 digits, inside the 64-bit range (a number
-// past it is refused, not wrapped).
+// A whole decimal text that fits 64 bits; a longer number is unreadable,
+// not wrapped.
 bool readNumber(std::string_view text, std::int64_t& value) {
-    if (text.empty() || text.size() > 19 || text.front() == '+') return false;
+    if (text.empty() || text.front() == '+') return false;
     std::int64_t v = 0;
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (problem != std::errc() || end != text.data() + text.size()) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error != std::errc() || end != text.data() + text.size()) return false;
     value = v;
     return true;
 }
