@@ -138,10 +138,14 @@ HeldPeers& heldPeers() {
 // every connection; tried again while another program holds the file
 // without read sharing (a scanner, an indexer). While the process runs its
 // image the host lets nobody write that file, so the bytes verified are the
-// bytes it runs.
+// bytes it runs. The desktop program is started again and again from one
+// file: the digest of its bytes is kept while the file stays unchanged, so
+// a new connection checks the signature and its chain without hashing the
+// whole program again.
 bool makerSignedImage(const PeerIdentity& peer) {
+    static auto& digests = *new SignedBytesMemory();  // never destroyed: connection threads may ask at exit
     const auto wait = [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); };
-    return peer.image.known() && isMakerSignedFile(peer.image.path, peer.image.file, wait);
+    return peer.image.known() && isMakerSignedFile(peer.image.path, peer.image.file, wait, digests);
 }
 
 }  // namespace

@@ -16,10 +16,12 @@ constexpr std::chrono::milliseconds openRetryDelay{50};
 }  // namespace
 
 int verifyPublisherSignature(std::string_view path, platform::File* heldFile, bool onlineRevocation,
-                             SignerTable table, const std::array<std::uint8_t, 32>* signedBytesDigest) {
+                             SignerTable table, const std::array<std::uint8_t, 32>* signedBytesDigest,
+                             std::optional<std::array<std::uint8_t, 32>>* signedBytesDigestMade) {
     if (path.empty()) return signatureNotVerified;
     platform::TrustState state;
-    const platform::WinCode status = state.verify({path, heldFile, onlineRevocation, signedBytesDigest});
+    const platform::WinCode status =
+        state.verify({path, heldFile, onlineRevocation, signedBytesDigest, signedBytesDigestMade});
     bool matched = false;
     if (status == platform::winerr::success && !state.signers().empty()) {
         const auto& chain = state.signers().front().chain;
@@ -35,7 +37,8 @@ namespace {
 
 void sleepFor(std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); }
 
-bool makerSignedAt(std::string_view path, const platform::FileId* expected, const RetryWait& wait) {
+bool makerSignedAt(std::string_view path, const platform::FileId* expected, const RetryWait& wait,
+                   SignedBytesMemory* memory = nullptr) {
     if (path.empty()) return false;
     for (int attempt = 1;; ++attempt) {
         auto opened = platform::openFile(path, platform::accessRead, platform::shareRead,
@@ -49,8 +52,13 @@ bool makerSignedAt(std::string_view path, const platform::FileId* expected, cons
         const auto info = file.info();
         if (!info || info->kind != platform::EntryKind::file) return false;
         if (expected != nullptr && !(info->id == *expected)) return false;
-        const int result = verifyPublisherSignature(path, &file, false, pinnedSigners);
+        const platform::FileTime hashedFrom = platform::fileTimeNow();
+        const auto known = memory != nullptr ? memory->find(*info) : std::nullopt;
+        std::optional<SignedBytesMemory::Digest> made;
+        const int result = verifyPublisherSignature(path, &file, false, pinnedSigners, known ? &*known : nullptr,
+                                                    memory != nullptr && !known ? &made : nullptr);
         file.close();
+        if (result == signedByMaker && made) memory->keep(*info, *made, hashedFrom);
         return result == signedByMaker;
     }
 }
@@ -63,6 +71,11 @@ bool isMakerSignedFile(std::string_view path, const RetryWait& wait) { return ma
 
 bool isMakerSignedFile(std::string_view path, const platform::FileId& expected, const RetryWait& wait) {
     return makerSignedAt(path, &expected, wait);
+}
+
+bool isMakerSignedFile(std::string_view path, const platform::FileId& expected, const RetryWait& wait,
+                       SignedBytesMemory& memory) {
+    return makerSignedAt(path, &expected, wait, &memory);
 }
 
 bool signerChainMatches(const platform::Certificate& signer, const platform::Certificate& top, SignerTable table,

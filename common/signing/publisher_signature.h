@@ -6,12 +6,14 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/signing/code_signing.h"
 #include "platform/files/files.h"
+#include "common/signing/signed_bytes_memory.h"
 #include "signing_settings.h"
 
 namespace torva::nexory {
@@ -42,8 +44,11 @@ inline constexpr int signerNotMaker = 2;        // valid signature, but the sign
 // it, so it cannot be exchanged between the check and its use. A caller that
 // wrote the file itself from bytes it hashed on the way gives their digest
 // (platform::TrustRequest::signedBytesDigest): they are not read again.
+// `signedBytesDigestMade` receives the digest of bytes hashed here
+// (platform::TrustRequest::signedBytesDigestMade).
 int verifyPublisherSignature(std::string_view path, platform::File* heldFile, bool onlineRevocation,
-                             SignerTable table, const std::array<std::uint8_t, 32>* signedBytesDigest = nullptr);
+                             SignerTable table, const std::array<std::uint8_t, 32>* signedBytesDigest = nullptr,
+                             std::optional<std::array<std::uint8_t, 32>>* signedBytesDigestMade = nullptr);
 
 // How isMakerSignedFile waits between attempts on a file held without read sharing.
 using RetryWait = std::function<void(std::chrono::milliseconds)>;
@@ -59,6 +64,11 @@ bool isMakerSignedFile(std::string_view path, const RetryWait& wait);
 // verified through the handle that was compared. The agent judges the
 // program a pipe client runs so.
 bool isMakerSignedFile(std::string_view path, const platform::FileId& expected, const RetryWait& wait);
+// The same with the digests of files found signed kept in `memory`: a file
+// judged again while unchanged has its signature, chain and signer checked
+// as the first time, against the digest of its bytes made then.
+bool isMakerSignedFile(std::string_view path, const platform::FileId& expected, const RetryWait& wait,
+                       SignedBytesMemory& memory);
 
 bool signerChainMatches(const platform::Certificate& signer, const platform::Certificate& top, SignerTable table,
                         std::string_view organisation, std::string_view country);

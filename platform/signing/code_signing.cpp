@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "platform/base/machine_standin.h"
+#include "platform/crypto/cng_hash.h"
 #include "platform/crypto/openssl_handles.h"
 #include "platform/signing/signature_trailer.h"
 
@@ -98,6 +99,21 @@ Result<std::vector<std::uint8_t>> readRange(File& file, std::uint64_t offset, st
         done += *read;
     }
     return bytes;
+}
+
+// The SHA-256 of a byte range of an open file, read in blocks of 1 MiB.
+Result<std::array<std::uint8_t, 32>> digestOfRange(File& file, std::uint64_t offset, std::uint64_t length) {
+    cng::Sha256Hash hash;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(length, signedBytesBlock)));
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - done));
+        auto read = file.readAt(offset + done, std::span(block).first(wanted));
+        if (!read) return Result<std::array<std::uint8_t, 32>>::failure(read.error());
+        if (*read == 0) return Result<std::array<std::uint8_t, 32>>::failure(winerr::handleEof);
+        hash.update(std::span(block).first(*read));
+        done += *read;
+    }
+    return hash.finish();
 }
 
 // ---- a signature checked against a digest the caller made ---------------------
@@ -346,6 +362,14 @@ WinCode TrustState::verify(const TrustRequest& request) {
         const int verified = verifyAgainstDigest(cms.get(), infos, *request.signedBytesDigest);
         ERR_clear_error();
         if (verified != 1) return trusterr::badDigest;
+    } else if (request.signedBytesDigestMade != nullptr && signedByDigest(infos)) {
+        // The bytes hashed here, so the caller may keep their digest.
+        const auto digest = digestOfRange(*file, 0, place->signedLength);
+        if (!digest) return trusterr::fileError;
+        const int verified = verifyAgainstDigest(cms.get(), infos, *digest);
+        ERR_clear_error();
+        if (verified != 1) return trusterr::badDigest;
+        *request.signedBytesDigestMade = *digest;
     } else {
         // The signature over the signed bytes, read through the file itself in
         // blocks of 1 MiB (the digest asks for 4 KiB at a time).

@@ -100,6 +100,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -174,6 +175,11 @@ struct TrustRequest {
     // trailer is read. A signature without signed attributes, or of another
     // digest than SHA-256, is still checked over the bytes themselves.
     const std::array<std::uint8_t, 32>* signedBytesDigest = nullptr;
+    // Where the SHA-256 of the signed bytes goes when they were read and
+    // hashed here and the signature holds for them (SHA-256 signatures with
+    // signed attributes; left empty otherwise): a caller that keeps it for a
+    // file that has not changed need not read the bytes again.
+    std::optional<std::array<std::uint8_t, 32>>* signedBytesDigestMade = nullptr;
 };
 
 // One verification, like WinVerifyTrust's state data: verify, read the

@@ -128,15 +128,22 @@ TEST_F(PeerRoleTest, AProgramRenamedOverTheRunningOneLendsItNoRole) {
     EXPECT_TRUE(runAsAlice(folder + "TorvaNexory.exe").starts_with("hello=0 hostQuery=0 "));
 }
 
-// The verdict on a program file is kept for that file only while it stays
-// as it was: the same file written over in place is judged again.
-TEST_F(PeerRoleTest, AProgramFileChangedInPlaceIsJudgedAgain) {
+// The digest of a program file's bytes is kept while the file stays as it
+// was, never the verdict: with the maker's roots gone the same unchanged
+// file is a host's, and the same file written over in place is hashed and
+// judged again.
+TEST_F(PeerRoleTest, AnUnchangedProgramFileIsStillJudgedOnEveryConnection) {
     const std::string winPath = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
     installClient(winPath, "maker-signer");
-    // Old enough for its verdict to be kept: a file changed within the last
-    // seconds is judged on every first request.
+    // Old enough for its digest to be kept: a file changed within the last
+    // seconds is hashed on every connection.
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     ASSERT_TRUE(runAsAlice(winPath).starts_with("hello=0 hostQuery=0 "));
+    ASSERT_TRUE(runAsAlice(winPath).starts_with("hello=0 hostQuery=0 "));
+
+    std::filesystem::remove_all(platform::trustedRootsFolder());
+    EXPECT_EQ(runAsAlice(winPath), "hello=0 hostQuery=14 NEXORY_NOT_RECOGNISED\n");
+    testing_support::trustTestRoots();
     ASSERT_TRUE(runAsAlice(winPath).starts_with("hello=0 hostQuery=0 "));
 
     const auto host = machine.host(winPath);
