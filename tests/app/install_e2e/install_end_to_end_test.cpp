@@ -82,6 +82,7 @@ protected:
     }
     void TearDown() override {
         grantAgent() = nullptr;
+        dawRuleSeams() = {};
         updaterSeams() = UpdaterSeams{};
         Gesture::useFolder("");
         InstallationTest::TearDown();
@@ -360,6 +361,58 @@ TEST_F(InstallerOperation, ANewBuildDuringTheDownloadStartsAgainAtMostTwice) {
     EXPECT_EQ(ended.text.toStdString(), "Une nouvelle version est sortie pendant le téléchargement. Réessayez.");
     EXPECT_EQ(readings, 3);
     EXPECT_TRUE(temporaryFolders().empty());
+}
+
+// What the folder check of the Installation page calls fine, an install
+// into that chosen folder places; what it refuses, nothing is placed in.
+TEST_F(InstallerOperation, TheFolderCheckAndThePlacementAgreeOnEveryFolderText) {
+    updaterSeams().programFolder = "C:\\Elsewhere";
+    dawRuleSeams().agentAnswer = [] { return AgentAnswer{0, 0}; };  // no DAW: nothing waits for the agent
+    platform::addDrive('D');
+    const struct {
+        const char* folder;  // as the user chose it
+        const char* made;    // the folder on disk
+    } rows[] = {
+        {"D:\\Audio\\.vst3", "D:\\Audio\\.vst3"},
+        {"D:\\Audio\\..plugins", "D:\\Audio\\..plugins"},
+        {"D:\\Audio\\.hidden\\VST3", "D:\\Audio\\.hidden\\VST3"},
+        {"D:\\Audio\\Plug-ins 2.0", "D:\\Audio\\Plug-ins 2.0"},
+        {"D:/Audio/Forward", "D:\\Audio\\Forward"},
+        {"D:\\Audio\\Trailing\\", "D:\\Audio\\Trailing"},
+        {"d:\\audio\\lower", "D:\\Audio\\lower"},
+        {"D:\\Audio\\\xC3\x89tude", "D:\\Audio\\\xC3\x89tude"},
+        {"D:\\Audio\\.\\Dot", "D:\\Audio\\Dot"},
+        {"D:\\Audio\\..\\Audio\\Up", "D:\\Audio\\Up"},
+        {"D:\\Audio\\Missing", nullptr},
+    };
+    const folders::Computer computer = thisComputer();
+    int fine = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder);
+        if (row.made != nullptr) {
+            ASSERT_EQ(platform::createFolders(row.made), 0u);
+        }
+        const bool usable = computer.verdict(juce::String::fromUTF8(row.folder), true) == 0;
+        fine += usable ? 1 : 0;
+        folders::Settings chosen;
+        chosen.enabled = true;
+        chosen.folders["vst3"] = juce::String::fromUTF8(row.folder);
+        PluginInstaller installer;
+        installer.setFolders(chosen);
+        store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+        ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+        const InstallProgress ended = finished(installer);
+        EXPECT_EQ(ended.succeeded, usable) << ended.text << " / " << ended.detail;
+        if (row.made == nullptr) continue;
+        const std::string bundle = platform::joinPath(row.made, "Sonwick.vst3");
+        EXPECT_EQ(platform::entryKind(bundle), usable ? platform::EntryKind::folder : platform::EntryKind::missing);
+        if (usable) {
+            EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host(bundle + "\\Contents\\x86_64-win\\Sonwick.vst3"))),
+                      sha256Hex(binary));
+        }
+        (void)platform::removeTree(bundle);
+    }
+    EXPECT_EQ(fine, 8) << "the table holds both kinds of folder text";
 }
 
 TEST_F(InstallerOperation, ACancelWhileWaitingForLinksEndsTheInstallAsCancelled) {
