@@ -59,17 +59,6 @@ bool olderStillOpen(bool dawAtStart, int state, const ui::Installed& installed, 
     return false;
 }
 
-// The detail a recognised refusal text gives.
-juce::String detailOfText(const std::string& text, bool& recognised) {
-    recognised = true;
-    const auto is = [&](Text id) { return text == utf8(ui::text(id)); };
-    if (is(Text::installerServiceMissing) || is(Text::installerServiceTooOld)) return "service";
-    if (is(Text::installerDiskFull) || is(Text::installerFailedDisk)) return "disk-full";
-    if (is(Text::installerNotHarbelle) || is(Text::installerWrongFile)) return "security";
-    recognised = false;
-    return {};
-}
-
 }  // namespace
 
 replace::Outcome lookOn(Ground& ground, const juce::var& delivery, const std::vector<std::string>& formats,
@@ -567,7 +556,7 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
             failInstall(ui::text(Text::installerFailedReinstall), "system-refused", "system", value);
         } catch (const std::runtime_error& e) {
             bool recognised = false;
-            const juce::String detail = detailOfText(e.what(), recognised);
+            const juce::String detail = refusalDetail(e.what(), recognised);
             failInstall(juce::String::fromUTF8(e.what()), detail, recognised ? juce::String() : "refused", 0);
         }
     } catch (...) {

@@ -7,6 +7,8 @@
 
 #include "app/core/program_log.h"
 #include "app/install/delivery_archive.h"
+#include "app/install/outcome_texts.h"
+#include "app/look/language.h"
 #include "common/base/sha256_hex.h"
 #include "platform/files/files.h"
 #include "support/pe_image_writer.h"
@@ -288,6 +290,41 @@ TEST_F(DeliveryDownload, TheSampleCataloguesArchivesPassEveryCheck) {
     // Every archive made for the catalogue was downloaded and checked.
     EXPECT_GT(checked, 0);
     EXPECT_EQ(checked, digests.getDynamicObject()->getProperties().size());
+}
+
+// The downloaded archive read back for its checks: its refusals are the
+// interface's own sentences, and the disk one is recognised as "disk-full"
+// in either language.
+TEST_F(DeliveryDownload, TheArchiveReadRefusesInTheInterfaceLanguage) {
+    testing_support::writeHostFile(machine.host("C:\\Downloads\\empty.zip"), "");
+    const struct {
+        appearance::Language language;
+        const char* disk;
+        const char* unreadable;
+    } rows[] = {
+        {appearance::Language::french, "Installation impossible. V\xC3\xA9rifiez l\xE2\x80\x99" "espace disque.",
+         "Archive illisible ou trop volumineuse."},
+        {appearance::Language::english, "Couldn\xE2\x80\x99t install. Check the disk space.",
+         "The archive can\xE2\x80\x99t be read or is too large."},
+    };
+    const auto refusal = [](const std::string& path) {
+        try {
+            (void)readArchiveFile(path);
+            return std::string();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+    };
+    for (const auto& row : rows) {
+        appearance::currentLanguage = row.language;
+        const std::string disk = refusal("C:\\Downloads\\gone.zip");
+        EXPECT_EQ(disk, row.disk);
+        EXPECT_EQ(refusal("C:\\Downloads\\empty.zip"), row.unreadable);
+        bool recognised = false;
+        EXPECT_EQ(refusalDetail(disk, recognised), "disk-full") << disk;
+        EXPECT_TRUE(recognised);
+    }
+    appearance::currentLanguage = appearance::Language::french;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "app/install/windows/daw_busy.h"
 #include "app/install/windows/ground.h"
 #include "app/install/windows/win_world.h"
+#include "app/look/language.h"
 #include "common/base/sha256_hex.h"
 #include "common/catalogue/installation_block.h"
 #include "common/plugin_engine/plugin_engine.h"
@@ -223,8 +224,13 @@ TEST_F(InstallEndToEnd, AnInstallIntoAChosenFolderWithoutTheService) {
     ts::writeHostFile(machine.host(accountCopy + "\\Contents\\x86_64-win\\Sonwick.vst3"), signedPlugin("1.0.0", "b1"));
 
     Ground ground = groundOfThisPc(settings, userDataFolder(), {});
+    // In English every step the user reads is in English.
+    appearance::currentLanguage = appearance::Language::english;
     const replace::Outcome outcome = install(ground);
+    appearance::currentLanguage = appearance::Language::french;
     ASSERT_EQ(outcome.code, 1) << outcome.step.cause << " " << outcome.step.step << " " << outcome.step.detail;
+    EXPECT_EQ(progress.front(), "Downloading VST3\xE2\x80\xA6 0");
+    EXPECT_EQ(progress.back(), "Installing\xE2\x80\xA6 95");
     EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host("D:\\Audio\\VST3\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3"))),
               sha256Hex(binary));
     EXPECT_EQ(platform::entryKind(accountCopy), platform::EntryKind::missing);
