@@ -49,7 +49,7 @@ public:
     bool remove(const juce::String& productId) override;
     // Removes some formats of an edition (the migration's restore); false
     // also for no format or one outside the formats table.
-    bool removeFormat(const juce::String& productId, const juce::StringArray& formats);
+    bool removeFormat(const juce::String& productId, const juce::StringArray& formats) override;
     // Removes the installed copies of unticked formats, product by product;
     // false while busy or for a list with a bad id or format.
     bool removeFormats(const formats::PerProduct& unwanted) override;
@@ -71,8 +71,8 @@ public:
     void setProgress(juce::String text, int percent);
     void setLinkSource(LinkSource source) override;
     void setFilesOrigin(const juce::String& origin) override;
-    void setDataFolder(const juce::String& folder);
-    void setPlaces(std::function<std::vector<FoundPlace>()> places);
+    void setDataFolder(const juce::String& folder) override;
+    void setPlaces(std::function<std::vector<FoundPlace>()> places) override;
     void setInstalledCopies(InstalledCopies copies);
     formats::Settings formatSettings();
     // Takes out the formats installs added to products' chosen formats.

@@ -9,6 +9,7 @@
 #include "app/install/inventory_share.h"
 #include "app/install/outcome_texts.h"
 #include "app/install/plugin_installer.h"
+#include "app/install/windows/places_scan.h"
 #include "app/look/appearance_document.h"
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
@@ -77,6 +78,7 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
         }
         queueOutcomeSummary(progress, redoneAfterDaw, facts);
     };
+    parts.shell.places = [] { return scanPlaces(); };
     parts.shell.settingsFolder = folder;
     parts.shell.migrationEngine = [](migration::Host host) { return migration::makeEngine(std::move(host)); };
     parts.shell.migrationView = [](const ui::Session& session, ui::MigrationColumn::Calls calls,

@@ -267,6 +267,12 @@ void Shell::migrationTickSoon() {
 }
 
 void Shell::startMigrationEngine() {
+    // The installer the engine drives works in the settings folder (the
+    // account's reserve lies there) and sees the places found here.
+    if (installer != nullptr) {
+        installer->setDataFolder(juce::String(parts.settingsFolder));
+        installer->setPlaces(parts.places);
+    }
     if (migrationEngine == nullptr && parts.migrationEngine) {
         juce::Component::SafePointer<Shell> self(this);
         auto shared = share;
