@@ -161,16 +161,6 @@ void PluginInstaller::setPlaces(std::function<std::vector<FoundPlace>()> places)
     places_ = std::move(places);
 }
 
-void PluginInstaller::setInstalledCopies(InstalledCopies copies) {
-    std::lock_guard lock(mutex_);
-    installedCopies_ = std::move(copies);
-}
-
-formats::Settings PluginInstaller::formatSettings() {
-    std::lock_guard lock(mutex_);
-    return formats_;
-}
-
 formats::PerProduct PluginInstaller::takeAddedFormats() {
     std::lock_guard lock(mutex_);
     return std::exchange(addedFormats_, {});
@@ -396,14 +386,12 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
             folders::Settings folders;
             juce::String dataFolder;
             std::function<std::vector<FoundPlace>()> places;
-            InstalledCopies installedCopies;
             formats::Settings formats;
             {
                 std::lock_guard lock(mutex_);
                 folders = folders_;
                 dataFolder = dataFolder_;
                 places = places_;
-                installedCopies = installedCopies_;
                 formats = formats_;
             }
             // Until the shell gives one, the account's own data folder: without
@@ -430,10 +418,7 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                 gesture.write();
             }
             ui::Installed installed;
-            if (installedCopies)
-                installed = installedCopies(folders, &cancelled_);
-            else
-                installed.copies = installedCopiesByFormat(&cancelled_, folders);
+            installed.copies = installedCopiesByFormat(&cancelled_, folders);
             installed.known = true;
             installed.revision = 1;
             installed.formats = runFormats;

@@ -32,9 +32,6 @@ class PluginInstaller : public Installer {
 public:
     using Options = Installer::Options;
     using LinkSource = Installer::LinkSource;
-    // The maker's copies installed here, read once per install; empty: the
-    // folders the installer knows are scanned.
-    using InstalledCopies = std::function<ui::Installed(const folders::Settings&, const std::atomic<bool>* cancelled)>;
 
     PluginInstaller() = default;
     // Cancels the operation under way and waits for its thread.
@@ -73,8 +70,6 @@ public:
     void setFilesOrigin(const juce::String& origin) override;
     void setDataFolder(const juce::String& folder) override;
     void setPlaces(std::function<std::vector<FoundPlace>()> places) override;
-    void setInstalledCopies(InstalledCopies copies);
-    formats::Settings formatSettings();
     // Takes out the formats installs added to products' chosen formats.
     formats::PerProduct takeAddedFormats() override;
 
@@ -110,7 +105,6 @@ private:
     folders::Settings folders_;
     LinkSource freshOffer_;
     juce::String filesOrigin_;
-    InstalledCopies installedCopies_;
     std::atomic<bool> cancelled_{false};
     std::mutex threadMutex_;  // guards thread_ between two starts and the destructor
     std::thread thread_;

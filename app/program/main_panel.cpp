@@ -6,6 +6,7 @@
 #include "app/core/settings_hooks.h"
 #include "app/core/window_placement.h"
 #include "app/diagnostic/client_advice.h"
+#include "app/install/folder_checks.h"
 #include "app/install/inventory_share.h"
 #include "app/install/outcome_texts.h"
 #include "app/install/plugin_installer.h"
@@ -60,6 +61,11 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     parts.shell.installer = [] { return std::make_unique<PluginInstaller>(); };
     parts.shell.inventory = [] { return std::make_unique<InventoryShare>(); };
     fillFolderParts(parts.shell.folders);
+    // A product stopped by failures of one cause is let go once that cause
+    // no longer stands on this computer.
+    parts.shell.failureCauseHolds = [](const juce::String& cause, const folders::Settings& settings) {
+        return heroTargetCheck(cause.toStdString(), settings);
+    };
     // The summary reads the shell's own facts of the product; the shell is
     // the panel's, made below.
     auto shown = std::make_shared<juce::Component::SafePointer<NexoryPanel>>();

@@ -330,7 +330,7 @@ void Shell::skipMigration() {
     {
         const juce::String line = "Harbelle Nexory: migration left without migrating (phase " +
                                   juce::String(migration::stateName(session.migration.state)) + ", failure " +
-                                  migration::stageName(session.migration.failureStage) + ", failures in a row " +
+                                  failureStageName(session.migration.failureStage) + ", failures in a row " +
                                   juce::String(session.migration.failuresInARow) + "); back at the next launch";
         if (const auto& migrationLog = migrationLogHook())
             migrationLog(line);

@@ -14,6 +14,7 @@
 #include "support/pe_image_writer.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
+#include "tests/app/install/sonwick_archive.h"
 
 namespace {
 
@@ -23,24 +24,7 @@ const std::string token = "sonwick-2-0-0-vst3-0123456789abcdef0123456789abcdef01
 const std::string downloadPath = "/api/nexory/download/" + token;
 const std::string target = "C:\\Downloads\\vst3.zip";
 
-std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
-
-std::string archiveOf(const std::string& binary) {
-    juce::ZipFile::Builder builder;
-    builder.addEntry(new juce::MemoryInputStream(binary.data(), binary.size(), true), 0,
-                     "Sonwick.vst3/Contents/x86_64-win/Sonwick.vst3", juce::Time());
-    juce::MemoryOutputStream out;
-    builder.writeToStream(out, nullptr);
-    return std::string(static_cast<const char*>(out.getData()), out.getDataSize());
-}
+using install_testing::hexOf;
 
 juce::var deliveryWith(const std::string& link, std::int64_t size, const std::string& sha256,
                        const char* build = "b2") {
@@ -62,7 +46,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(platform::createFolders("C:\\Downloads"), 0u);
         const auto image = testing_support::pluginImage("Sonwick", "2.0.0", "b2", "VST3");
-        archive = archiveOf(std::string(image.begin(), image.end()));
+        archive = install_testing::vst3ArchiveOf(std::string(image.begin(), image.end()));
         downloadSeams().receiveTimeout = std::chrono::milliseconds(1000);
         downloadSeams().stallLimit = std::chrono::milliseconds(500);
         downloadSeams().pause = [this](std::chrono::milliseconds) { ++pauses; };

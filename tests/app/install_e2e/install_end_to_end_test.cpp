@@ -38,6 +38,7 @@
 #include "support/store_double.h"
 #include "tests/agent/agent_test_support.h"
 #include "tests/updater/installation_fixture.h"
+#include "tests/app/install/sonwick_archive.h"
 #include "tests/app/install/temporary_folders.h"
 
 namespace {
@@ -45,17 +46,7 @@ namespace {
 using namespace torva::nexory;
 using namespace install_testing;
 
-const std::string downloadPath = "/api/nexory/download/sonwick-2-0-0-vst3-0123456789abcdef0123456789abcdef0123";
-
-std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
+const std::string& downloadPath = sonwickDownloadPath;
 
 class InstallEndToEnd : public InstallationTest {
 protected:
@@ -66,20 +57,11 @@ protected:
         Gesture::useFolder(userDataFolder());
 
         binary = signedPlugin("2.0.0", "b2");
-        juce::ZipFile::Builder builder;
-        builder.addEntry(new juce::MemoryInputStream(binary.data(), binary.size(), true), 0,
-                         "Sonwick.vst3/Contents/x86_64-win/Sonwick.vst3", juce::Time());
-        juce::MemoryOutputStream out;
-        builder.writeToStream(out, nullptr);
-        archive.assign(static_cast<const char*>(out.getData()), out.getDataSize());
-        const std::string block = R"({"schemaVersion": 1, "productId": "sonwick", "buildId": "b2", "version": "2.0.0",)"
-                                  R"( "artifacts": [{"format": "vst3", "sha256": ")" +
-                                  sha256Hex(archive) + R"(", "size": )" + std::to_string(archive.size()) +
-                                  R"(, "path": ")" + downloadPath + "\"}]}";
+        archive = vst3ArchiveOf(binary);
         juce::String issue;
-        delivery = parseInstallation(juce::JSON::parse(juce::String(block)), "sonwick", "https://x.example", issue);
+        delivery = sonwickDelivery(archive, "https://x.example", issue);
         ASSERT_TRUE(delivery.isObject()) << issue;
-        store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+        store.queue(downloadPath, answerWith(archive));
     }
     void TearDown() override {
         grantAgent() = nullptr;
@@ -206,7 +188,7 @@ TEST_F(InstallEndToEnd, ARefusedGrantEndsWithItsSentenceAndTouchesNothing) {
     // An archive whose identity names another build never gets that far.
     delivery = juce::JSON::parse(juce::JSON::toString(delivery));
     delivery.getDynamicObject()->setProperty("buildId", "b9");
-    store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    store.queue(downloadPath, answerWith(archive));
     EXPECT_THROW(install(ground), std::runtime_error);
 }
 
@@ -284,7 +266,7 @@ TEST_F(InstallerOperation, AnInstallPublishesItsEndAndOneStartAtATime) {
     EXPECT_EQ(cancelled.text.toStdString(), "Installation annulée. Aucun plugin remplacé.");
 
     // A new start clears the flag; the archive was not taken by the cancelled run.
-    store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    store.queue(downloadPath, answerWith(archive));
     ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
     const InstallProgress done = finished(installer);
     EXPECT_TRUE(done.succeeded) << done.text << " / " << done.detail << " / " << done.step;
@@ -405,7 +387,7 @@ TEST_F(InstallerOperation, TheFolderCheckAndThePlacementAgreeOnEveryFolderText) 
         chosen.folders["vst3"] = juce::String::fromUTF8(row.folder);
         PluginInstaller installer;
         installer.setFolders(chosen);
-        store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+        store.queue(downloadPath, answerWith(archive));
         ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
         const InstallProgress ended = finished(installer);
         EXPECT_EQ(ended.succeeded, usable) << ended.text << " / " << ended.detail;
@@ -691,7 +673,7 @@ TEST_F(MoveOperation, ACopyTheAccountCannotMoveIsInstalledAgainInTheChosenFolder
     ASSERT_EQ(ui::installState(installed, delivery).state, 2) << "the build is current";
 
     installer.setFolders(chosen);
-    store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    store.queue(downloadPath, answerWith(archive));
     PluginInstaller::Options options;
     options.from = "preferences-folder";
     ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, options));

@@ -19,7 +19,6 @@
 #include "app/program/main_window.h"
 #include "app/program/nexory_application.h"
 #include "common/base/sha256_hex.h"
-#include "common/catalogue/installation_block.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
@@ -29,6 +28,7 @@
 #include "support/store_double.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
+#include "tests/app/install/sonwick_archive.h"
 #include "tests/app/look/gui_environment.h"
 #include "tests/app/look/x_display.h"
 
@@ -38,19 +38,10 @@ namespace ts = testing_support;
 using namespace torva::nexory;
 using namespace std::chrono_literals;
 
-const std::string downloadPath = "/api/nexory/download/sonwick-2-0-0-vst3-0123456789abcdef0123456789abcdef0123";
+using install_testing::answerWith;
+const std::string& downloadPath = install_testing::sonwickDownloadPath;
 const std::string roaming = "C:\\Users\\alice\\AppData\\Roaming";
 const std::string chosenFolder = "D:\\Audio\\VST3";
-
-std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
 
 class InstallWorldProgramTest : public ::testing::Test {
 protected:
@@ -68,18 +59,9 @@ protected:
         ASSERT_EQ(platform::createFolders(chosenFolder), 0u);
 
         binary = signedPlugin("2.0.0", "b2");
-        juce::ZipFile::Builder builder;
-        builder.addEntry(new juce::MemoryInputStream(binary.data(), binary.size(), true), 0,
-                         "Sonwick.vst3/Contents/x86_64-win/Sonwick.vst3", juce::Time());
-        juce::MemoryOutputStream out;
-        builder.writeToStream(out, nullptr);
-        archive.assign(static_cast<const char*>(out.getData()), out.getDataSize());
-        const std::string block = R"({"schemaVersion": 1, "productId": "sonwick", "buildId": "b2", "version": "2.0.0",)"
-                                  R"( "artifacts": [{"format": "vst3", "sha256": ")" +
-                                  sha256Hex(archive) + R"(", "size": )" + std::to_string(archive.size()) +
-                                  R"(, "path": ")" + downloadPath + "\"}]}";
+        archive = install_testing::vst3ArchiveOf(binary);
         juce::String issue;
-        delivery = parseInstallation(juce::JSON::parse(juce::String(block)), "sonwick", juce::String(store.origin()), issue);
+        delivery = install_testing::sonwickDelivery(archive, store.origin(), issue);
         ASSERT_TRUE(delivery.isObject()) << issue;
     }
 
@@ -142,15 +124,17 @@ protected:
         return session;
     }
 
-    // Pumps the message loop until the installer's progress rests on the subject.
-    InstallProgress endOf(ui::Shell& shell, const juce::String& subject, std::chrono::seconds within = 60s) {
+    // Pumps the message loop until an operation other than `before` rests on the subject.
+    InstallProgress endOf(ui::Shell& shell, const juce::String& subject, const juce::String& before = {},
+                          std::chrono::seconds within = 60s) {
         const auto until = std::chrono::steady_clock::now() + within;
         InstallProgress now;
         while (std::chrono::steady_clock::now() < until) {
             look_tests::pump(2);
             now = shell.actions.progressNow();
-            if (!now.busy && now.subject == subject && now.text.isNotEmpty() &&
-                now.text != juce::String::fromUTF8("Pr\xC3\xA9paration\xE2\x80\xA6"))
+            // Ended, and the shell's tick has taken the end in: its queue is free.
+            if (!now.busy && now.subject == subject && now.operation != before && now.text.isNotEmpty() &&
+                shell.actions.queueNow().products.isEmpty())
                 return now;
             std::this_thread::sleep_for(20ms);
         }
@@ -177,7 +161,7 @@ TEST_F(InstallWorldProgramTest, AnInstallSeesTheCopiesInPlacesOtherHostsName) {
     placeCopy("D:\\Reaper VST", signedPlugin("1.0.0", "b1"));
     ts::writeHostFile(machine.host(roaming + "\\REAPER\\reaper.ini"), "[REAPER]\r\nvstpath64=D:\\Reaper VST\r\n");
     chooseVst3Folder();
-    store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    store.queue(downloadPath, answerWith(archive));
 
     ui::Shell& shell = startProgram();
     shell.applySession(signedIn());
@@ -244,7 +228,7 @@ TEST_F(InstallWorldProgramTest, ARestoreHeldByADawLeavesTheFormatsTheUserKept) {
     journal.records.push_back(record);
     ASSERT_TRUE(migration::writeJournal(settingsFolder(), journal));
     // The reinstall the restore falls back on finds the archive.
-    store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    store.queue(downloadPath, answerWith(archive));
 
     ui::Shell& shell = startProgram();
     shell.applySession(signedIn());
@@ -305,6 +289,38 @@ TEST_F(InstallWorldProgramTest, ARestoreHeldByADawLeavesTheFormatsTheUserKept) {
     }
     EXPECT_EQ(shell.actions.progressNow().operation, lastOperation) << "nothing started after the DAW closed";
     EXPECT_EQ(platform::entryKind(clapCopy), platform::EntryKind::file) << "the CLAP copy the user kept stays";
+}
+
+
+// Two installs in a row fail because the chosen folder is gone: the product
+// is stopped and its help is offered. Once the folder is back, the cause no
+// longer stands and the next install goes through.
+TEST_F(InstallWorldProgramTest, AProductStoppedByItsChosenFolderIsLetGoOnceTheFolderIsBack) {
+    const std::string gone = "D:\\Audio\\Gone";
+    ts::writeHostFile(machine.host(settingsFolder() + "\\install-folders.json"),
+                      R"({"version": 1, "enabled": true, "folders": {"vst3": "D:\\Audio\\Gone"}})");
+    ui::Shell& shell = startProgram();
+    shell.applySession(signedIn());
+    juce::String operation;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        shell.actions.installAll({"sonwick"});
+        const InstallProgress failed = endOf(shell, "sonwick", operation);
+        operation = failed.operation;
+        EXPECT_FALSE(failed.succeeded);
+        EXPECT_EQ(failed.detail, "chosen-folder vst3") << failed.text;
+    }
+    ASSERT_EQ(shell.failureCounts().at("sonwick").count, 2);
+    shell.actions.installAll({"sonwick"});
+    look_tests::pump(20);
+    EXPECT_EQ(shell.actions.progressNow().operation, operation) << "stopped while the folder is gone";
+
+    ASSERT_EQ(platform::createFolders(gone), 0u);
+    store.queue(downloadPath, answerWith(archive));
+    std::this_thread::sleep_for(500ms);  // another press, not a double click
+    shell.actions.installAll({"sonwick"});
+    const InstallProgress done = endOf(shell, "sonwick", operation);
+    EXPECT_TRUE(done.succeeded) << done.text << " / " << done.detail;
+    EXPECT_EQ(sha256Hex(copyIn(gone)), sha256Hex(binary));
 }
 
 }  // namespace
