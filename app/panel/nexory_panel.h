@@ -64,6 +64,7 @@ public:
     void style();
     void configureTheme(const std::string& folder, bool ask);
     void languageChanged() override;
+    void readAgain() override;
     void applyAppearance(const juce::var& answer, const juce::var& draft) override;
     void restyle(const juce::var& next);
     void showToast(const juce::String& text);
@@ -188,6 +189,8 @@ private:
 
     std::int64_t now() const;
     void makeShell();
+    // A new reading is wanted now, or after the one under way.
+    void askReread();
     // The help card on the current shell's help state.
     void makeHelpCard();
     void readResults();
@@ -246,6 +249,7 @@ private:
     juce::Rectangle<int> cardBounds, headerBounds, warningBounds;
     bool wasShowing = false, lastForeground = false;
     bool refreshRequested = false, wokeLatch = false, accountRefreshAsked = false;
+    bool userRefresh = false;
     bool layoutCheckPending = false, pageNoted = false;
     ui::Page notedPage = ui::Page::home;
     std::int64_t lastRefreshStartNotice = 0;
