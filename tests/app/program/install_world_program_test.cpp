@@ -1,186 +1,174 @@
-// The installer and its install world as the program composes them, in this
-// process: the application's start-up and main window, the shell with the
-// real plug-in installer, inventory and migration engine, archives from the
-// store double. An account's session is handed to the shell as a reading
-// hands it over; everything after that is the program's own.
+// The installer and its install world in the program as it is composed,
+// against the real agent and the store double: the shell with the real
+// plug-in installer, inventory and migration engine, signed in for real, a
+// catalogue that sells Sonwick, whose archive the store double serves.
+// Each test lays out the account's files inside the machine before the
+// program starts, as an earlier run of the program would have left them.
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
-#include "app/core/gesture.h"
+#include "app/actions/install_progress.h"
+#include "app/core/data_folders.h"
 #include "app/core/program_log.h"
 #include "app/install/placement_journal.h"
-#include "app/look/appearance_document.h"
-#include "app/panel/nexory_panel.h"
-#include "app/program/main_window.h"
-#include "app/program/nexory_application.h"
+#include "app/look/text_lookup.h"
+#include "app/shell/shell.h"
 #include "common/base/sha256_hex.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
-#include "support/as_account.h"
+#include "platform/security/accounts.h"
 #include "support/former_releases.h"
 #include "support/pe_image_writer.h"
-#include "support/store_double.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 #include "tests/app/install/sonwick_archive.h"
-#include "tests/app/look/gui_environment.h"
-#include "tests/app/look/x_display.h"
+#include "tests/app/program/in_program_rig.h"
 
 namespace {
 
 namespace ts = testing_support;
 using namespace torva::nexory;
 using namespace std::chrono_literals;
-
 using install_testing::answerWith;
-const std::string& downloadPath = install_testing::sonwickDownloadPath;
-const std::string roaming = "C:\\Users\\alice\\AppData\\Roaming";
-const std::string chosenFolder = "D:\\Audio\\VST3";
+using install_testing::sonwickDownloadPath;
 
-class InstallWorldProgramTest : public ::testing::Test {
+const std::string chosenFolder = "D:\\Audio\\VST3";
+const std::string fixture = "D:\\Audio\\Fixture";
+
+class InstallWorldProgramTest : public program_tests::InProgramTest {
 protected:
-    static void SetUpTestSuite() { display = new look_tests::XDisplay(); }
-    static void TearDownTestSuite() {
-        delete display;
-        display = nullptr;
+    // Outside: the machine's second fixed drive with a folder of alice's own,
+    // and in it the maker-signed plug-ins the tests place (signing needs the
+    // test keys, which only the outside may read).
+    void prepare() {
+        platform::addDrive('D');
+        ASSERT_EQ(platform::createFolders(fixture), 0u);
+        for (const auto& [version, build, format] :
+             {std::tuple{"2.0.0", "b2", "VST3"}, std::tuple{"1.0.0", "b1", "VST3"}, std::tuple{"2.0.0", "b2", "CLAP"}}) {
+            const auto image = ts::pluginImage("sonwick", version, build, format);
+            write(signedFile(version, format), std::string(image.begin(), image.end()));
+            ASSERT_TRUE(ts::signWithTestSigner(host(signedFile(version, format)), "maker-signer"));
+        }
+        const auto alice = platform::lookupAccountName("alice");
+        ASSERT_TRUE(alice && alice->uid);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(host("D:\\Audio")))
+            ASSERT_EQ(::chown(entry.path().c_str(), *alice->uid, *alice->uid), 0);
+        ASSERT_EQ(::chown(host("D:\\Audio").c_str(), *alice->uid, *alice->uid), 0);
+    }
+    static std::string signedFile(const std::string& version, const std::string& format) {
+        return fixture + "\\plugin-" + version + "-" + format + ".bin";
+    }
+    static std::string signedPlugin(const std::string& version, const char* format) {
+        return ts::readHostFile(host(signedFile(version, format)));
     }
 
-    void SetUp() override {
-        if (!display->ok()) GTEST_SKIP() << "no Xvfb";
-        look_tests::startGui();
-        ts::trustTestRoots();
-        platform::addDrive('D');
-        ASSERT_EQ(platform::createFolders(chosenFolder), 0u);
-
-        binary = signedPlugin("2.0.0", "b2");
+    // ---- inside, before the program starts ------------------------------
+    // The build-b2 Sonwick in the catalogue and its archive at the download
+    // server, once; the binary the archive holds.
+    void sellSonwick() {
+        binary = signedPlugin("2.0.0", "VST3");
         archive = install_testing::vst3ArchiveOf(binary);
         juce::String issue;
-        delivery = install_testing::sonwickDelivery(archive, store.origin(), issue);
+        const juce::var delivery = install_testing::sonwickDelivery(archive, "https://download.invalid", issue);
         ASSERT_TRUE(delivery.isObject()) << issue;
-    }
-
-    void TearDown() override {
-        if (!app) return;
-        app->shutdown();
-        app.reset();
-        look_tests::pump(50);
-    }
-
-    std::string signedPlugin(const std::string& version, const std::string& build) {
-        const auto file = machine.root() / ("plugin-" + version + ".bin");
-        const auto image = ts::pluginImage("sonwick", version, build, "VST3");
-        ts::writeHostFile(file, std::string(image.begin(), image.end()));
-        EXPECT_TRUE(ts::signWithTestSigner(file, "maker-signer"));
-        return ts::readHostFile(file);
-    }
-    void placeCopy(const std::string& folder, const std::string& bytes) {
-        ts::writeHostFile(machine.host(folder + "\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3"), bytes);
-    }
-    std::string copyIn(const std::string& folder) {
-        return ts::readHostFile(machine.host(folder + "\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3"));
-    }
-    // The account's own folder choice, as the Installation page saves it.
-    void chooseVst3Folder() {
-        ts::writeHostFile(machine.host(settingsFolder() + "\\install-folders.json"),
-                          R"({"version": 1, "enabled": true, "folders": {"vst3": "D:\\Audio\\VST3"}})");
-    }
-    static std::string textOf(const std::string& path) {
-        const auto text = platform::readTextFile(path, 8 << 20);
-        return text ? *text : std::string();
-    }
-    static std::string settingsFolder() { return roaming + "\\Harbelle Nexory"; }
-
-    // The program started at login, its main window made; the shell it built.
-    ui::Shell& startProgram() {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-        app = std::make_unique<NexoryApplication>();
-        app->initialise("--login");
-        app->ready(false);
-        auto* panel = dynamic_cast<NexoryPanel*>(&app->mainWindow()->panel());
-        EXPECT_NE(panel, nullptr);
-        EXPECT_NE(panel->shellView(), nullptr);
-        EXPECT_EQ(appearance::settingsFolder(), settingsFolder());
-        return *panel->shellView();
-    }
-
-    // A reading of the account's catalogue: one product, Sonwick, owned.
-    ui::Session signedIn() const {
-        ui::Session session;
-        session.account = "ada@example.test";
-        session.displayName = "Ada";
-        session.origin = juce::String(store.origin());
-        session.readAt = juce::Time::currentTimeMillis();
-        auto* record = new juce::DynamicObject();
+        const auto path = ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
+        juce::var document = juce::JSON::parse(juce::String(ts::readHostFile(path)));
+        auto* products = document["products"].getArray();
+        ASSERT_NE(products, nullptr);
+        const juce::var sonwick = juce::JSON::parse(juce::JSON::toString((*products)[0]));
+        auto* record = sonwick.getDynamicObject();
         record->setProperty("productId", "sonwick");
         record->setProperty("name", "Sonwick");
+        record->setProperty("pagePath", "/products/sonwick");
+        record->setProperty("latestVersion", "2.0.0");
+        record->setProperty("inLibrary", true);
+        record->removeProperty("betaRelease");
         record->setProperty("installation", delivery);
-        session.products.push_back({"Sonwick", "sonwick", juce::var(record), true});
-        return session;
+        products->add(sonwick);
+        storeControl("POST", "/catalogue", juce::JSON::toString(document, true).toStdString());
+        serveArchive();
+    }
+    void serveArchive() {
+        storeControl("POST", "/queue",
+                     "{\"path\":\"" + sonwickDownloadPath + "\",\"answers\":" + answerWith(archive) + "}");
+    }
+    static std::filesystem::path host(const std::string& winPath) { return *platform::toHostPath(winPath); }
+    static void write(const std::string& winPath, const std::string& bytes) { ts::writeHostFile(host(winPath), bytes); }
+    static std::string bundleBinary(const std::string& folder) {
+        return folder + "\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3";
+    }
+    // The account's choice of folders, as the Installation page saves it.
+    void chooseFolders(const std::string& foldersJson) const {
+        write(userFile("install-folders.json"), R"({"version": 1, "enabled": true, "folders": )" + foldersJson + "}");
+    }
+    static std::string textOf(const std::string& winPath) {
+        const auto text = platform::readTextFile(winPath, 8 << 20);
+        return text ? *text : std::string();
     }
 
-    // Pumps the message loop until an operation other than `before` rests on the subject.
-    InstallProgress endOf(ui::Shell& shell, const juce::String& subject, const juce::String& before = {},
-                          std::chrono::seconds within = 60s) {
-        const auto until = std::chrono::steady_clock::now() + within;
+    // ---- inside, once signed in ------------------------------------------
+    // Started, signed in, and the first pass over the installed copies done:
+    // before it the shell knows no product's state and installs nothing.
+    void startSignedIn() {
+        startProgram();
+        signIn();
+        ASSERT_TRUE(pumpUntil([this] { return shell().currentSession().installed.known; }, 20000));
+    }
+
+    // Runs the loop until an operation other than `before` has ended on the
+    // subject and the shell's tick has taken the end in (its queue is free).
+    InstallProgress endOf(const juce::String& subject, const juce::String& before = {}) {
         InstallProgress now;
-        while (std::chrono::steady_clock::now() < until) {
-            look_tests::pump(2);
-            now = shell.actions.progressNow();
-            // Ended, and the shell's tick has taken the end in: its queue is free.
-            if (!now.busy && now.subject == subject && now.operation != before && now.text.isNotEmpty() &&
-                shell.actions.queueNow().products.isEmpty())
-                return now;
-            std::this_thread::sleep_for(20ms);
-        }
-        ADD_FAILURE() << "no end of " << subject << ": " << now.text;
+        const bool ended = pumpUntil(
+            [&] {
+                now = shell().actions.progressNow();
+                return !now.busy && now.subject == subject && now.operation != before && now.text.isNotEmpty() &&
+                       shell().actions.queueNow().products.isEmpty();
+            },
+            60000);
+        EXPECT_TRUE(ended) << "no end of " << subject << ": " << now.text;
         return now;
     }
 
-    static look_tests::XDisplay* display;
-    ts::TempMachine machine;
-    ts::ScopedAccount alice{"alice"};
-    ts::StoreDouble store;
     std::string binary, archive;
-    juce::var delivery;
-    std::unique_ptr<NexoryApplication> app;
 };
-
-look_tests::XDisplay* InstallWorldProgramTest::display = nullptr;
 
 // A folder another host's settings name (REAPER's VST path here) holds an
 // older copy of ours: the install sees it, leaves it for that host and says
 // so in its notes, while the new build goes to the chosen folder.
 TEST_F(InstallWorldProgramTest, AnInstallSeesTheCopiesInPlacesOtherHostsName) {
-    ASSERT_EQ(platform::createFolders("D:\\Reaper VST"), 0u);
-    placeCopy("D:\\Reaper VST", signedPlugin("1.0.0", "b1"));
-    ts::writeHostFile(machine.host(roaming + "\\REAPER\\reaper.ini"), "[REAPER]\r\nvstpath64=D:\\Reaper VST\r\n");
-    chooseVst3Folder();
-    store.queue(downloadPath, answerWith(archive));
+    if (!inside()) prepare();
+    if (ranInside()) return;
+    ASSERT_EQ(platform::createFolders(chosenFolder), 0u);
+    write(bundleBinary("D:\\Audio\\Reaper VST"), signedPlugin("1.0.0", "VST3"));
+    const std::string roaming = platform::parentPath(userDataFolder());
+    write(roaming + "\\REAPER\\reaper.ini", "[REAPER]\r\nvstpath64=D:\\Audio\\Reaper VST\r\n");
+    chooseFolders(R"({"vst3": "D:\\Audio\\VST3"})");
+    sellSonwick();
+    startSignedIn();
 
-    ui::Shell& shell = startProgram();
-    shell.applySession(signedIn());
-    shell.actions.installAll({"sonwick"});
-    const InstallProgress ended = endOf(shell, "sonwick");
+    shell().actions.installAll({"sonwick"});
+    const InstallProgress ended = endOf("sonwick");
     ASSERT_TRUE(ended.succeeded) << ended.text << " / " << ended.detail << " / " << ended.step;
-    EXPECT_EQ(sha256Hex(copyIn(chosenFolder)), sha256Hex(binary));
-
+    EXPECT_EQ(sha256Hex(ts::readHostFile(host(bundleBinary(chosenFolder)))), sha256Hex(binary));
     bool leftForReaper = false;
     for (const auto& note : ended.notes)
         leftForReaper = leftForReaper || (note.cause == "copy-left-for-daw" && note.format == "vst3" &&
                                           note.place == "found" && note.detail == "reaper" &&
-                                          note.folder == "D:\\Reaper VST");
+                                          note.folder == "D:\\Audio\\Reaper VST");
     EXPECT_TRUE(leftForReaper) << ended.notes.size() << " notes";
-    EXPECT_EQ(ended.text.toStdString(), "Installé. Ouvrez votre DAW et actualisez ses plugins.")
-        << "a copy left for another host is not told in the outcome";
-    EXPECT_FALSE(copyIn("D:\\Reaper VST").empty()) << "the other host's copy stays";
+    EXPECT_EQ(ended.text, ui::text(ui::Text::installerDoneReopen)) << "a copy left for another host is not told";
+    EXPECT_EQ(platform::entryKind(bundleBinary("D:\\Audio\\Reaper VST")), platform::EntryKind::file)
+        << "the other host's copy stays";
 }
-
 
 // A restore of the former edition while a program (a DAW) holds the
 // current copy: the edition's own removal is held and the copy stays, as
@@ -188,32 +176,25 @@ TEST_F(InstallWorldProgramTest, AnInstallSeesTheCopiesInPlacesOtherHostsName) {
 // migration's operations up again: the CLAP copy the user chose to keep,
 // though its format is unticked, is still there.
 TEST_F(InstallWorldProgramTest, ARestoreHeldByADawLeavesTheFormatsTheUserKept) {
-    const std::string clapFolder = "D:\\Audio\\CLAP";
-    const std::string clapCopy = clapFolder + "\\Sonwick.clap";
-    ASSERT_EQ(platform::createFolders(clapFolder), 0u);
-    {
-        const auto image = ts::pluginImage("sonwick", "2.0.0", "b2", "CLAP");
-        const auto file = machine.root() / "plugin-clap.bin";
-        ts::writeHostFile(file, std::string(image.begin(), image.end()));
-        ASSERT_TRUE(ts::signWithTestSigner(file, "maker-signer"));
-        ts::writeHostFile(machine.host(clapCopy), ts::readHostFile(file));
-    }
-    ts::writeHostFile(machine.host(settingsFolder() + "\\install-folders.json"),
-                      R"({"version": 1, "enabled": true, "folders": {"vst3": "D:\\Audio\\VST3", "clap": "D:\\Audio\\CLAP"}})");
+    if (!inside()) prepare();
+    if (ranInside()) return;
+    const std::string clapCopy = "D:\\Audio\\CLAP\\Sonwick.clap";
+    write(clapCopy, signedPlugin("2.0.0", "CLAP"));
+    chooseFolders(R"({"vst3": "D:\\Audio\\VST3", "clap": "D:\\Audio\\CLAP"})");
     // VST3 alone is ticked; the user declined to uninstall the CLAP copy.
-    ts::writeHostFile(machine.host(settingsFolder() + "\\plugin-formats.json"),
-                      R"({"version": 1, "choosing": true, "ticked": ["vst3"], "kept": {}})");
+    write(userFile("plugin-formats.json"), R"({"version": 1, "choosing": true, "ticked": ["vst3"], "kept": {}})");
+    sellSonwick();  // the reinstall the restore falls back on finds the archive
 
     // The migration put the former VST3 edition into the account's reserve
-    // and the current build in its place.
-    placeCopy(chosenFolder, binary);
-    // Set aside four days ago, well within the time the reserve keeps it.
+    // four days ago, well within the time the reserve keeps it, and the
+    // current build in its place.
+    write(bundleBinary(chosenFolder), binary);
     const juce::Time aside(juce::Time::currentTimeMillis() - 4 * 86400000LL);
-    const std::string stamp = aside.toISO8601(true).substring(0, 19).removeCharacters("-:").replaceCharacter('T', '-')
-                                  .toStdString();
-    const std::string reserve = settingsFolder() + "\\Anciennes versions\\account\\" + stamp;
+    const std::string stamp =
+        aside.toISO8601(true).substring(0, 19).removeCharacters("-:").replaceCharacter('T', '-').toStdString();
+    const std::string reserve = userFile("Anciennes versions\\account\\" + stamp);
     const auto former = ts::formerReleaseImage("sonwick", "vst3", ts::formerReleaseVersion(0));
-    placeCopy(reserve, std::string(former.begin(), former.end()));
+    write(bundleBinary(reserve), std::string(former.begin(), former.end()));
     migration::Journal journal;
     migration::Record record;
     record.identity = "sonwick";
@@ -226,101 +207,82 @@ TEST_F(InstallWorldProgramTest, ARestoreHeldByADawLeavesTheFormatsTheUserKept) {
     record.token = juce::String(reserve + "\\Sonwick.vst3");
     record.operation = "0123456789abcdef0123456789abcdef";
     journal.records.push_back(record);
-    ASSERT_TRUE(migration::writeJournal(settingsFolder(), journal));
-    // The reinstall the restore falls back on finds the archive.
-    store.queue(downloadPath, answerWith(archive));
+    ASSERT_TRUE(migration::writeJournal(userDataFolder(), journal));
+    startSignedIn();
 
-    ui::Shell& shell = startProgram();
-    shell.applySession(signedIn());
-    const auto restorable = [&shell] {
-        for (const auto& entry : shell.currentSession().migration.restorables)
+    const auto restorable = [this] {
+        for (const auto& entry : shell().currentSession().migration.restorables)
             if (entry.productId == "sonwick" && entry.canRestore) return true;
         return false;
     };
-    for (int i = 0; i < 500 && !restorable(); ++i) {
-        look_tests::pump(2);
-        std::this_thread::sleep_for(10ms);
-    }
-    {
-        const auto& m = shell.currentSession().migration;
-        std::string seen = "state " + std::to_string(m.state) + " stamp " + stamp;
-        for (const auto& entry : m.restorables)
-            seen += " | " + entry.productId.toStdString() + (entry.canRestore ? " can" : " cannot") + " " +
-                    std::to_string(entry.asideSince);
-        ASSERT_TRUE(restorable()) << seen;
-    }
+    ASSERT_TRUE(pumpUntil(restorable, 10000)) << "the former edition may be put back";
 
-    // A DAW has the current build open.
-    auto held = platform::openFile(chosenFolder + "\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3",
-                                   platform::accessRead, platform::shareRead, platform::Disposition::openExisting);
+    // A program has the current build open.
+    auto held = platform::openFile(bundleBinary(chosenFolder), platform::accessRead, platform::shareRead,
+                                   platform::Disposition::openExisting);
     ASSERT_TRUE(held);
-    ASSERT_EQ(shell.actions.restore("sonwick", migration::RestoreReason::sound), migration::RestoreResult::started);
-    const auto finished = [&shell] {
-        const auto& m = shell.currentSession().migration;
-        return m.restoreProduct == "sonwick" && m.restoreFinished;
-    };
-    for (int i = 0; i < 6000 && !finished(); ++i) {
-        look_tests::pump(2);
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(finished());
-    look_tests::pump(20);  // the shell's ticks see how the last operation ended
-    std::this_thread::sleep_for(600ms);
-    look_tests::pump(20);
-    const auto& restored = shell.currentSession().migration.restoreFormats;
+    ASSERT_EQ(shell().actions.restore("sonwick", migration::RestoreReason::sound), migration::RestoreResult::started);
+    ASSERT_TRUE(pumpUntil(
+        [this] {
+            const auto& m = shell().currentSession().migration;
+            return m.restoreProduct == "sonwick" && m.restoreFinished && !shell().actions.progressNow().busy;
+        },
+        60000));
+    pump(1000);  // the shell's ticks see how the last operation ended
+    const auto& restored = shell().currentSession().migration.restoreFormats;
     ASSERT_EQ(restored.size(), 1u);
     EXPECT_NE(restored[0].result, 0) << "the former edition could not come back";
-    EXPECT_EQ(sha256Hex(copyIn(chosenFolder)), sha256Hex(binary));
+    EXPECT_EQ(sha256Hex(ts::readHostFile(host(bundleBinary(chosenFolder)))), sha256Hex(binary));
 
     // The edition's own removal, never the removal of unticked formats.
     const std::string log = textOf(programLogFile());
     EXPECT_EQ(log.find("formats removal:"), std::string::npos) << log;
-    const std::string gestures = textOf(settingsFolder() + "\\gestures.jsonl");
+    const std::string gestures = textOf(userFile("gestures.jsonl"));
     EXPECT_NE(gestures.find(R"("kind":"uninstall","from":"restore")"), std::string::npos) << gestures;
     EXPECT_NE(gestures.find(R"("result":"rejected busy")"), std::string::npos) << gestures;
-    EXPECT_FALSE(shell.dawRetrySchedule().armed) << "the shell takes up none of the migration's operations";
+    EXPECT_FALSE(shell().dawRetrySchedule().armed) << "the shell takes up none of the migration's operations";
 
     // The DAW closes.
     held->close();
-    const juce::String lastOperation = shell.actions.progressNow().operation;
-    for (int i = 0; i < 50; ++i) {
-        look_tests::pump(2);
-        std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_EQ(shell.actions.progressNow().operation, lastOperation) << "nothing started after the DAW closed";
+    const juce::String lastOperation = shell().actions.progressNow().operation;
+    pump(1000);
+    EXPECT_EQ(shell().actions.progressNow().operation, lastOperation) << "nothing started after the DAW closed";
     EXPECT_EQ(platform::entryKind(clapCopy), platform::EntryKind::file) << "the CLAP copy the user kept stays";
 }
-
 
 // Two installs in a row fail because the chosen folder is gone: the product
 // is stopped and its help is offered. Once the folder is back, the cause no
 // longer stands and the next install goes through.
 TEST_F(InstallWorldProgramTest, AProductStoppedByItsChosenFolderIsLetGoOnceTheFolderIsBack) {
+    if (!inside()) prepare();
+    if (ranInside()) return;
     const std::string gone = "D:\\Audio\\Gone";
-    ts::writeHostFile(machine.host(settingsFolder() + "\\install-folders.json"),
-                      R"({"version": 1, "enabled": true, "folders": {"vst3": "D:\\Audio\\Gone"}})");
-    ui::Shell& shell = startProgram();
-    shell.applySession(signedIn());
+    chooseFolders(R"({"vst3": "D:\\Audio\\Gone"})");
+    sellSonwick();
+    startSignedIn();
+
     juce::String operation;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        shell.actions.installAll({"sonwick"});
-        const InstallProgress failed = endOf(shell, "sonwick", operation);
+        pump(500);  // each press its own, not a double click
+        shell().actions.installAll({"sonwick"});
+        const InstallProgress failed = endOf("sonwick", operation);
         operation = failed.operation;
         EXPECT_FALSE(failed.succeeded);
         EXPECT_EQ(failed.detail, "chosen-folder vst3") << failed.text;
     }
-    ASSERT_EQ(shell.failureCounts().at("sonwick").count, 2);
-    shell.actions.installAll({"sonwick"});
-    look_tests::pump(20);
-    EXPECT_EQ(shell.actions.progressNow().operation, operation) << "stopped while the folder is gone";
+    ASSERT_EQ(shell().failureCounts().count("sonwick"), 1u);
+    EXPECT_EQ(shell().failureCounts().at("sonwick").count, 2);
+    pump(500);
+    shell().actions.installAll({"sonwick"});
+    pump(500);
+    EXPECT_EQ(shell().actions.progressNow().operation, operation) << "stopped while the folder is gone";
 
     ASSERT_EQ(platform::createFolders(gone), 0u);
-    store.queue(downloadPath, answerWith(archive));
-    std::this_thread::sleep_for(500ms);  // another press, not a double click
-    shell.actions.installAll({"sonwick"});
-    const InstallProgress done = endOf(shell, "sonwick", operation);
+    pump(500);
+    shell().actions.installAll({"sonwick"});
+    const InstallProgress done = endOf("sonwick", operation);
     EXPECT_TRUE(done.succeeded) << done.text << " / " << done.detail;
-    EXPECT_EQ(sha256Hex(copyIn(gone)), sha256Hex(binary));
+    EXPECT_EQ(sha256Hex(ts::readHostFile(host(bundleBinary(gone)))), sha256Hex(binary));
 }
 
 }  // namespace
