@@ -41,30 +41,6 @@ protected:
         store.emplace();
         store->addAccount(account);
     }
-
-    // A digest of the whole screen.
-    std::string screenSum() {
-        FILE* pipe = ::popen(("xwd -root -silent -display " + display.name() + " | md5sum").c_str(), "r");
-        std::string text;
-        char buffer[128];
-        for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-        if (pipe != nullptr) ::pclose(pipe);
-        return text;
-    }
-    // The screen unchanged for a second: a step that moves its rows or
-    // prepares a picture has come to its end.
-    bool settled(std::chrono::milliseconds within = 20s) {
-        std::string last = screenSum();
-        return eventually(
-            [&] {
-                std::this_thread::sleep_for(1s);
-                const std::string now = screenSum();
-                const bool same = now == last;
-                last = now;
-                return same;
-            },
-            within);
-    }
 };
 
 // Points of the shell's window on the 1920 x 1080 screen (1690 x 950).

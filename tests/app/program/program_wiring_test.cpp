@@ -33,9 +33,11 @@
 #include "app/program/main_window.h"
 #include "app/program/nexory_application.h"
 #include "app/program/support_parts.h"
+#include "app/program/update_part.h"
 #include "app/reports/usage_hooks.h"
 #include "app/support/help_services.h"
 #include "app/support/inbox_engine.h"
+#include "app/update/self_update.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "support/as_account.h"
@@ -139,6 +141,36 @@ std::vector<Check> panelChecks(NexoryPanel& panel) {
     };
 }
 
+// What the program gives its self-update. Left to their defaults: the
+// agent's version (the one told with the account), the clock (the wall
+// clock) and whether a display is present (the desktop's own answer).
+std::vector<Check> selfUpdateChecks(const SelfUpdateHost& host) {
+    return {
+        {"mainWindowExists", [&] { return set(host.mainWindowExists); }},
+        {"mainWindowVisible", [&] { return set(host.mainWindowVisible); }},
+        {"hideMainWindow", [&] { return set(host.hideMainWindow); }},
+        {"shellWorking", [&] { return set(host.shellWorking); }},
+        {"anyWindowVisible", [&] { return set(host.anyWindowVisible); }},
+        {"foreground", [&] { return set(host.foreground); }},
+        {"ready", [&] { return set(host.ready); }},
+        {"trayIcon", [&] { return set(host.trayIcon); }},
+        {"notify", [&] { return set(host.notify); }},
+        {"updateInformation", [&] { return set(host.updateInformation); }},
+        {"urgentNotice", [&] { return set(host.urgentNotice); }},
+        {"noticesChanged", [&] { return set(host.noticesChanged); }},
+        {"readAgain", [&] { return set(host.readAgain); }},
+        {"refreshAccountOnce", [&] { return set(host.refreshAccountOnce); }},
+        {"quit", [&] { return set(host.quit); }},
+        {"trailNote", [&] { return set(host.trailNote); }},
+        {"recordIncident", [&] { return set(host.recordIncident); }},
+        {"resolveIncidents", [&] { return set(host.resolveIncidents); }},
+        {"usageAction", [&] { return set(host.usageAction); }},
+        {"internetReachable", [&] { return set(host.internetReachable); }},
+        {"replacedFile", [&] { return set(host.replacedFile); }},
+        {"restartInto", [&] { return set(host.restartInto); }},
+    };
+}
+
 #define ACTION(member) Check{#member, [&actions] { return set(actions.member); }}
 
 // Every member of the shell's page actions the program fills. Not listed:
@@ -212,6 +244,7 @@ TEST_F(ProgramWiringTest, StartUpAndTheMainWindowFillEveryHook) {
     // Started at login: hidden, as most starts are.
     app->initialise("--login");
     EXPECT_EQ(emptyOnes(hookChecks()), "") << "left empty by the start-up";
+    EXPECT_EQ(emptyOnes(selfUpdateChecks(selfUpdateHost(*app))), "") << "left empty for the self-update";
 
     app->ready(false);
     ASSERT_NE(app->mainWindow(), nullptr);
