@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "platform/crypto/cng_hash.h"
 #include "platform/signing/signature_trailer.h"
@@ -122,6 +123,34 @@ TEST_F(CodeSigningTest, ADigestOfTheSignedBytesStandsForThem) {
     EXPECT_EQ(verify(), platform::trusterr::badDigest);  // ...which a check of the bytes sees
     writeSigned(content, "untrusted-signer");
     EXPECT_EQ(verifyWith(digest), platform::trusterr::untrustedRoot);
+}
+
+// Bytes hashed here hand their digest back once the signature holds for
+// them, and that digest then stands for them; a signature that fails leaves
+// nothing to keep.
+TEST_F(CodeSigningTest, TheDigestOfBytesHashedHereIsHandedBack) {
+    const std::string content(2 * 1048576 + 5, 'q');
+    writeSigned(content, "maker-signer");
+    platform::cng::Sha256Hash hash;
+    hash.update(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+    const auto expected = hash.finish();
+    const auto verifyMaking = [](std::optional<std::array<std::uint8_t, 32>>& made) {
+        platform::TrustState state;
+        platform::TrustRequest request{path, nullptr, false};
+        request.signedBytesDigestMade = &made;
+        return state.verify(request);
+    };
+    std::optional<std::array<std::uint8_t, 32>> made;
+    EXPECT_EQ(verifyMaking(made), platform::winerr::success);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(*made, expected);
+
+    std::string bytes = testing_support::readHostFile(host());
+    bytes[10] ^= 1;
+    testing_support::writeHostFile(host(), bytes);
+    made.reset();
+    EXPECT_EQ(verifyMaking(made), platform::trusterr::badDigest);
+    EXPECT_FALSE(made);
 }
 
 TEST_F(CodeSigningTest, StoreOthersCanWriteTrustsNothing) {
