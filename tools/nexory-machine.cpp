@@ -71,6 +71,7 @@
 #include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
 #include "platform/registry/registry.h"
+#include "platform/security/profile_folders.h"
 #include "platform/security/security_standin.h"
 #include "platform/services/process_records.h"
 #include "platform/services/service_manager.h"
@@ -268,20 +269,12 @@ int installTestClient(const fs::path& built, const std::string& user) {
     return account ? 0 : fail("adding the interactive user", account.error());
 }
 
-// The user's logon: the profile listed and made (the user's own), and the
-// user's hive loaded.
+// The user's logon: the profile listed and made (the user's own, private
+// to her), and the user's hive loaded.
 platform::WinCode logOn(const platform::Account& account) {
     if (const auto listed = platform::reg::registerUserProfile(account.sid, account.name); listed != winerr::success)
         return listed;
-    const std::string profile = platform::profileFolder(account.fullName());
-    for (const std::string& folder : {profile, profile + "\\AppData", platform::localAppDataFolder(account.fullName()),
-                                      platform::roamingAppDataFolder(account.fullName())}) {
-        if (const auto made = platform::createFolders(folder); made != winerr::success) return made;
-        const auto uid = platform::posixUidOf(account);
-        const auto host = platform::toHostPath(folder);
-        if (platform::accountsUseRealUids() && uid && host && ::chown(host->c_str(), *uid, *uid) != 0)
-            return winerr::accessDenied;
-    }
+    if (const auto made = platform::prepareProfile(account); made != winerr::success) return made;
     const auto loaded = platform::reg::loadUserHive(account.sid);
     return loaded == winerr::alreadyExists ? winerr::success : loaded;
 }

@@ -23,11 +23,11 @@
 
 #include "platform/base/host_state_file.h"
 #include "platform/security/accounts.h"
+#include "platform/security/profile_folders.h"
 #include "platform/base/machine_standin.h"
 #include "platform/processes/process_image.h"
 #include "platform/security/security_standin.h"
 #include "platform/services/broker/scm_elevation.h"
-#include "platform/services/broker/service_profiles.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/service_dispatcher.h"
 #include "platform/services/service_security.h"
@@ -418,7 +418,7 @@ WinCode Broker::spawn(Service& service, const Account& account) {
     }
     // A profile the account spoilt (a link in place of a folder) is left as it
     // is: the service then finds no usable folder there, and nothing else is touched.
-    (void)prepareServiceProfile(account.fullName(), switchUid ? std::optional<PosixUid>(*uid) : std::nullopt);
+    (void)prepareProfile(account);
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return lastWinCode();
