@@ -616,7 +616,8 @@ Message Broker::imageOf(const Caller& caller, std::uint32_t pid) {
 
 Message Broker::elevate(Client& client, const Message& request) {
     scmelevation::ElevatedChild child;
-    const WinCode code = scmelevation::startElevated(root_, request, client.passedFd, child);
+    if (!client.caller.account) return errorReply(winerr::accessDenied);
+    const WinCode code = scmelevation::startElevated(root_, request, client.passedFd, *client.caller.account, child);
     if (code != winerr::success) return errorReply(code);
     // The connection stays open as the process handle: its end is told there.
     Message reply = errorReply(winerr::success);
