@@ -20,6 +20,7 @@ public:
     // A quiet reading of an unchanged catalogue is merged in place.
     void takeSession(ui::Session s) override { shell.takeSession(std::move(s)); }
     void readFinished(const juce::String& text) override { shell.readFinished(text); }
+    void readFailed() override { shell.readFailed(); }
     void runAfterRead() override { shell.runAfterRead(true); }
     void shareInstallationDescriptors() override { shell.shareInstallationDescriptors(true); }
 
@@ -128,7 +129,10 @@ void NexoryPanel::makeShell() {
             if (self == nullptr) return;
             const auto* s = self->shell.get();
             if (self->isAccountKnown() && s != nullptr && catalogueIsReady(s->currentSession())) {
-                if (!self->reader.running()) self->refreshRequested = true;
+                // The user waits for this one: a failure is told, never a refresh.
+                self->results.askRefreshByUser();
+                self->userRefresh = true;
+                self->askReread();
             } else {
                 self->submit(MessageType::accountStatus, {});
             }
@@ -143,7 +147,7 @@ void NexoryPanel::makeShell() {
         },
         parts.shell);
     shell->requestRead = [self] {
-        if (self != nullptr && self->isAccountKnown() && !self->reader.running()) self->refreshRequested = true;
+        if (self != nullptr && self->isAccountKnown()) self->askReread();
     };
     shell->pageShown = [self] {
         if (self != nullptr) self->notePageView(self->isShowing());
@@ -210,8 +214,17 @@ void NexoryPanel::noteIncident(const char* word) {
     if (parts.incidentNote) parts.incidentNote(word);
 }
 
+void NexoryPanel::askReread() {
+    // Asked while a reading runs: read again once it has ended.
+    if (reader.running())
+        results.askRereadAfterReading();
+    else
+        refreshRequested = true;
+}
+
 void NexoryPanel::readingStarted() {
     results.session().reading = true;
+    if (shell) shell->readingBegan();
     refreshLayout();
     juce::Component::SafePointer<ui::Shell> s(shell.get());
     juce::MessageManager::callAsync([s] {

@@ -188,6 +188,8 @@ private:
 
     std::int64_t now() const;
     void makeShell();
+    // A new reading is wanted now, or after the one under way.
+    void askReread();
     // The help card on the current shell's help state.
     void makeHelpCard();
     void readResults();
@@ -246,6 +248,7 @@ private:
     juce::Rectangle<int> cardBounds, headerBounds, warningBounds;
     bool wasShowing = false, lastForeground = false;
     bool refreshRequested = false, wokeLatch = false, accountRefreshAsked = false;
+    bool userRefresh = false;
     bool layoutCheckPending = false, pageNoted = false;
     ui::Page notedPage = ui::Page::home;
     std::int64_t lastRefreshStartNotice = 0;

@@ -2,6 +2,8 @@
 // missing, the incident trail of each contact, the periodic work of the
 // timer (queued requests, the periodic refresh, the signed-out re-check),
 // the page-view note and a product asked for on the command line.
+#include <utility>
+
 #include <juce_events/juce_events.h>
 
 #include "app/core/reply_checks.h"
@@ -97,10 +99,11 @@ void NexoryPanel::periodicWork(bool showing, bool woke) {
     if (reader.drainQueue()) return;
     const bool w = std::exchange(wokeLatch, false);
     if (isAccountKnown()) {
-        const bool asked = refreshRequested;
+        const bool asked = std::exchange(refreshRequested, false) | results.takeRereadAsked();
         if (asked || retry.isDue(t, showing, w)) {
-            refreshRequested = false;
             if (!reader.startQuietRead()) return;
+            // The user's refresh: the shell shows the reading running.
+            if (std::exchange(userRefresh, false) && shell) shell->readingBegan();
             if (!asked && onRefreshStarted &&
                 (lastRefreshStartNotice == 0 || lastRefreshStartNotice > t || t - lastRefreshStartNotice > 300000)) {
                 lastRefreshStartNotice = t;

@@ -213,8 +213,24 @@ void Shell::readFinished(const juce::String& message) {
     session.readMessage = message;
     session.readProblem = true;
     session.reading = false;
+    spinReadFailed = true;
     shareInstallationDescriptors(true);
     runAfterRead(true);
+    refreshPage();
+}
+
+void Shell::readingBegan() {
+    if (session.reading)
+        return;
+    session.reading = true;
+    refreshPage();
+}
+
+void Shell::readFailed() {
+    spinReadFailed = true;
+    if (!session.reading)
+        return;
+    session.reading = false;
     refreshPage();
 }
 

@@ -161,6 +161,11 @@ public:
     void applySession(Session next);
     const Session& currentSession() const { return session; }
     void readFinished(const juce::String& message);
+    // A reading the user waits for runs: the refresh spinner lasts until it
+    // ends. readFailed: it ended without a catalogue (the shown one stays),
+    // so the spinner's end claims no refresh.
+    void readingBegan();
+    void readFailed();
 
     // Reading gate: the function runs now, or once a fresh reading ended.
     void afterFreshRead(bool force, std::function<void()> function, bool quiet);
@@ -394,6 +399,7 @@ private:
     Spin spin;
     bool spinning = false;
     bool readSeen = false;
+    bool spinReadFailed = false;
     std::uint32_t spinStartedAt = 0, spinStoppedAt = 0;
     std::vector<RecentInstall> recentInstalls;
     std::int64_t picturesRegisteredAt = 0;

@@ -428,6 +428,7 @@ bool Shell::changeFormats(const formats::Settings& settings) {
 
 void Shell::startSpinner() {
     readSeen = session.reading;
+    spinReadFailed = false;
     spinning = true;
     spinStoppedAt = 0;
     spinStartedAt = static_cast<std::uint32_t>(nowMs());
@@ -446,8 +447,13 @@ void Shell::spinStep() {
                           (elapsed >= 600 && ((readSeen && !session.reading) || (!readSeen && elapsed >= 1500)));
         if (done) {
             spinning = false;
-            spinStoppedAt = std::max<std::uint32_t>(nowCount, 1);
-            actions.say(text(Text::commonRefreshDone));
+            // A reading that failed said so itself: no check mark, no "Refreshed".
+            if (spinReadFailed) {
+                spinStoppedAt = 0;
+            } else {
+                spinStoppedAt = std::max<std::uint32_t>(nowCount, 1);
+                actions.say(text(Text::commonRefreshDone));
+            }
         }
     } else if (spinStoppedAt == 0 || nowCount - spinStoppedAt >= 1200) {
         spinStoppedAt = 0;

@@ -298,6 +298,7 @@ void ReadingResults::readCatalogueResult(AccountReading& reading, std::int64_t n
 
 void ReadingResults::readFailed(const AccountReading& reading, bool asked, const juce::String& cause, std::int64_t now) {
     retries_.plan(now, reading.limited);
+    if (shell_ != nullptr) shell_->readFailed();
     shareAndRunAfterRead();
     log("catalogue reading failed: " + cause);
     if (asked) panel_.notice(ui::text(Text::catalogueRetryLater));

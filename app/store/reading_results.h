@@ -32,6 +32,8 @@ public:
     virtual void applySession(ui::Session session) = 0;  // after a full reading
     virtual void takeSession(ui::Session session) = 0;   // after a quiet one
     virtual void readFinished(const juce::String& text) = 0;
+    // A quiet reading could not read the catalogue: the shown one stays.
+    virtual void readFailed() = 0;
     virtual void runAfterRead() = 0;
     virtual void shareInstallationDescriptors() = 0;
 };

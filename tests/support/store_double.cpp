@@ -71,11 +71,16 @@ std::string StoreDouble::origin() const {
 }
 
 std::string StoreDouble::control(const std::string& method, const std::string& path, const std::string& body) const {
+    return controlStoreDouble(controlPort_, method, path, body);
+}
+
+std::string controlStoreDouble(std::uint16_t controlPort, const std::string& method, const std::string& path,
+                               const std::string& body) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) throw std::runtime_error("no socket for the store double's control");
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(controlPort_);
+    address.sin_port = htons(controlPort);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
@@ -158,9 +163,11 @@ std::string StoreDouble::statement(const std::string& email, const std::string& 
 
 void StoreDouble::reset() { control("POST", "/reset", "{}"); }
 
-std::vector<RecordedRequest> StoreDouble::requests() const {
+std::vector<RecordedRequest> StoreDouble::requests() const { return parseRecordedRequests(control("GET", "/requests.txt")); }
+
+std::vector<RecordedRequest> parseRecordedRequests(const std::string& text) {
     std::vector<RecordedRequest> result;
-    std::istringstream in(control("GET", "/requests.txt"));
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         if (line.starts_with("REQUEST ")) {

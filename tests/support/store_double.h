@@ -80,6 +80,15 @@ private:
     std::uint16_t controlPort_ = 0;
 };
 
+// One call on the control port of a double another process started (a test
+// program run inside the machine reaches its parent's double so); throws
+// unless the double answers 200. Returns the body.
+std::string controlStoreDouble(std::uint16_t controlPort, const std::string& method, const std::string& path,
+                               const std::string& body = "");
+
+// The requests of the control's "GET /requests.txt" answer.
+std::vector<RecordedRequest> parseRecordedRequests(const std::string& text);
+
 // The browser stand-in (tests/servers/store/browser_standin.py).
 std::string browserStandin();
 

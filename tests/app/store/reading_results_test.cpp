@@ -76,10 +76,11 @@ public:
         ++taken;
     }
     void readFinished(const juce::String& text) override { finished.add(text); }
+    void readFailed() override { ++failed; }
     void runAfterRead() override { ++ranAfterRead; }
     void shareInstallationDescriptors() override { ++shared; }
     ui::Session current;
-    int applied = 0, taken = 0, ranAfterRead = 0, shared = 0;
+    int applied = 0, taken = 0, ranAfterRead = 0, shared = 0, failed = 0;
     juce::StringArray finished;
 };
 
@@ -405,8 +406,10 @@ TEST_F(Results, QuietReadings) {
         f.change(r);
         results.askRefreshByUser();
         const int runs = shell.ranAfterRead;
+        const int failedBefore = shell.failed;
         results.apply(std::move(r));
         EXPECT_EQ(shell.ranAfterRead, runs + 1);
+        EXPECT_EQ(shell.failed, failedBefore + 1) << "the shell learns the catalogue was not read";
         EXPECT_NE(log().find(f.line), std::string::npos);
         EXPECT_EQ(panel.notices.strings.getLast(), ui::text(Text::catalogueRetryLater));
     }

@@ -4,12 +4,15 @@ the control interface's POST /catalogue).
 
 The document: {"products": [...], "beta": [...], "pageSize": 25,
 "displayName", "isCreator", "canPreviewPreparation", "appearance",
-"appearanceDraft", "fault"}. "beta" is the list of the beta channel
+"appearanceDraft", "fault", "pageDelayMs"}. "beta" is the list of the beta channel
 ("channel=beta"). Faults: "duplicate-id" (every later page repeats the first
 product), "wrong-next-offset" (nextOffset one too far), "layout-change"
 (later pages without presentationVersion), "too-many-requests" (429),
-"session-ended" (401). The token is checked as kind "account".
+"session-ended" (401). "pageDelayMs" holds every page back that long (a
+slow store, so that a reading is still running when a test acts). The token
+is checked as kind "account".
 """
+import time
 from urllib.parse import parse_qs
 
 from .common import error, ok
@@ -32,6 +35,9 @@ def catalogue(request, state):
         return error(401, "SESSION_ENDED")
     if fault == "too-many-requests":
         return error(429, "TOO_MANY_REQUESTS")
+    delay = document.get("pageDelayMs", 0)
+    if isinstance(delay, int) and 0 < delay <= 30000:
+        time.sleep(delay / 1000)
     if form.get("format") != "presentation-v1" or form.get("platform") != "windows":
         return error(400, "FORMAT_UNSUPPORTED")
     try:

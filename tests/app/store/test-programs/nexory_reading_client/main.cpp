@@ -45,6 +45,7 @@ struct Shell : ShellHandOver {
         ++taken;
     }
     void readFinished(const juce::String& text) override { finished = text; }
+    void readFailed() override {}
     void runAfterRead() override {}
     void shareInstallationDescriptors() override {}
     ui::Session current;

@@ -1,0 +1,166 @@
+#include "tests/app/program/in_program_rig.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/core/data_folders.h"
+#include "app/core/user_files.h"
+#include "app/panel/nexory_panel.h"
+#include "app/program/main_window.h"
+#include "app/program/nexory_application.h"
+#include "common/names/names.h"
+#include "platform/base/machine_standin.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+#include "platform/processes/process.h"
+#include "support/test_pki.h"
+#include "tests/app/look/gui_environment.h"
+
+namespace program_tests {
+
+namespace fs = std::filesystem;
+namespace ts = testing_support;
+using namespace std::chrono_literals;
+using torva::nexory::NexoryApplication;
+using torva::nexory::NexoryPanel;
+
+namespace {
+
+constexpr const char* insideVariable = "NEXORY_TEST_INSIDE_PROGRAM";
+constexpr const char* controlVariable = "NEXORY_TEST_STORE_CONTROL";
+const std::string desktopProgram = std::string("C:\\Program Files\\TORVA\\Nexory\\") +
+                                   torva::nexory::names::applicationProgram;
+
+// nexory-machine as the machine's administrator; its outcome.
+platform::ChildOutcome machineTool(const std::string& display, const std::vector<std::string>& arguments,
+                                   std::chrono::milliseconds within,
+                                   std::vector<std::pair<std::string, std::string>> environment = {}) {
+    platform::ChildOptions options;
+    options.program = (ts::buildDir() / "tools" / "nexory-machine").string();
+    options.arguments = arguments;
+    options.environment = {{"NEXORY_ACCOUNT", "LocalSystem"}, {"DISPLAY", display}};
+    for (auto& pair : environment) options.environment.push_back(std::move(pair));
+    options.timeout = within;
+    options.outputLimit = 4u << 20;
+    return platform::runChild(options);
+}
+
+std::string currentTestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+}  // namespace
+
+bool InProgramTest::inside() {
+    const char* flag = std::getenv(insideVariable);
+    return flag != nullptr && std::string(flag) == "1";
+}
+
+void InProgramTest::startStore() {
+    store.emplace();
+    store->addAccount(account);
+}
+
+void InProgramTest::SetUp() {
+    if (inside()) {
+        if (const char* port = std::getenv(controlVariable)) controlPort_ = static_cast<std::uint16_t>(std::atoi(port));
+        return;
+    }
+    display.emplace(1600, 1000);
+    if (!display->ok()) GTEST_SKIP() << "no Xvfb";
+    machine.emplace();
+    // The machine's accounts must reach into the root.
+    ::chmod(machine->root().c_str(), 0755);
+    startStore();
+    if (HasFatalFailure()) return;
+    controlPort_ = store->controlPort();
+    const fs::path build = ts::buildDir();
+    const auto tool = [&](const std::vector<std::string>& arguments) {
+        const auto outcome = machineTool(display->name(), arguments, 60s);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        return outcome.exitCode;
+    };
+    ASSERT_EQ(tool({"trust-root", "maker-root", (build / "test-pki" / "maker-root.cert.pem").string()}), 0);
+    ASSERT_EQ(tool({"install-agent", (build / "TorvaNexoryAgent").string()}), 0);
+    // This test program, placed and signed as the desktop application.
+    ASSERT_EQ(tool({"install-desktop", fs::read_symlink("/proc/self/exe").string(), "alice"}), 0);
+    ASSERT_TRUE(ts::signWithTestSigner(machine->host(desktopProgram), "maker-signer"));
+}
+
+void InProgramTest::TearDown() {
+    if (inside()) {
+        if (app_) {
+            app_->shutdown();
+            app_.reset();
+            look_tests::pump(50);
+        }
+        return;
+    }
+    if (display && display->ok() && machine) machineTool(display->name(), {"shutdown"}, 60s);
+}
+
+bool InProgramTest::ranInside(std::chrono::seconds within) {
+    if (inside()) return false;
+    const auto outcome = machineTool(display->name(),
+                                     {"desktop", "alice", "--gtest_filter=" + currentTestName(), "--gtest_color=no"},
+                                     within, {{insideVariable, "1"}, {controlVariable, std::to_string(controlPort_)}});
+    EXPECT_FALSE(outcome.killed) << "the program did not end within " << within.count() << " s\n" << outcome.output;
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
+    return true;
+}
+
+void InProgramTest::startProgram(const std::string& commandLine, bool firstStart) {
+    look_tests::startGui();
+    if (!firstStart) {
+        const std::string folder = torva::nexory::userDataFolder();
+        ASSERT_EQ(platform::createFolders(folder), platform::winerr::success);
+        ASSERT_EQ(platform::writeFileReplacing(torva::nexory::userFile("language"), "en\r\n"), platform::winerr::success);
+        ASSERT_EQ(platform::writeFileReplacing(torva::nexory::userFile("studio-theme"), "dark"), platform::winerr::success);
+    }
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    app_ = std::make_unique<NexoryApplication>();
+    app_->initialise(commandLine);
+    app_->ready(std::nullopt);
+    ASSERT_NE(app_->mainWindow(), nullptr);
+}
+
+NexoryPanel& InProgramTest::panel() { return dynamic_cast<NexoryPanel&>(app_->mainWindow()->panel()); }
+
+torva::nexory::ui::Shell& InProgramTest::shell() { return *panel().shellView(); }
+
+void InProgramTest::signIn() {
+    auto& p = panel();
+    ASSERT_TRUE(pumpUntil([&] { return p.firstReadDone() && !p.busy() && !p.isAccountKnown(); }))
+        << "the console after the first account reading";
+    p.chooseSignIn("password");
+    p.emailEditor.setText(juce::String(account.email));
+    p.passwordEditor.setText(juce::String(account.password));
+    p.passwordSignIn();
+    ASSERT_TRUE(pumpUntil([&] {
+        return p.isAccountKnown() && p.shellShown() && !p.busy() && !shell().currentSession().products.empty();
+    })) << "signed in, the catalogue read";
+}
+
+bool InProgramTest::pumpUntil(const std::function<bool()>& condition, int ms) {
+    return look_tests::pumpUntil(condition, ms);
+}
+
+void InProgramTest::pump(int ms) { look_tests::pump(ms); }
+
+std::string InProgramTest::storeControl(const std::string& method, const std::string& path, const std::string& body) {
+    return ts::controlStoreDouble(controlPort_, method, path, body);
+}
+
+std::string InProgramTest::userFile(const std::string& name) const { return torva::nexory::userFile(name); }
+
+std::string InProgramTest::machineText(const std::string& winPath) const {
+    const auto host = platform::toHostPath(winPath);
+    if (!host || !fs::exists(*host)) return {};
+    return ts::readHostFile(*host);
+}
+
+}  // namespace program_tests

@@ -1,0 +1,219 @@
+// The program as app/program/ composes it, in this process: the application
+// object's start-up on a fresh stand-in machine, then its main window (not
+// shown) with the panel and the shell the program builds. Every hook holder
+// and every page action the program must fill is looked at by name, so a
+// hook left empty fails here rather than in front of a user.
+//
+// To add a hook: one line in `hookChecks` (process-wide holders, looked at
+// after start-up and once the main window exists) or in `panelChecks` (the
+// panel's and the shell's owner callbacks), or the member's name in
+// `filledActions` (the shell's `ui::Actions`).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/actions/open_link.h"
+#include "app/core/picture_decoder.h"
+#include "app/core/service_hooks.h"
+#include "app/core/settings_hooks.h"
+#include "app/look/language_change.h"
+#include "app/look/reduced_motion.h"
+#include "app/panel/nexory_panel.h"
+#include "app/pages/home_page.h"
+#include "app/program/main_window.h"
+#include "app/program/nexory_application.h"
+#include "app/program/support_parts.h"
+#include "app/reports/usage_hooks.h"
+#include "app/support/help_services.h"
+#include "app/support/inbox_engine.h"
+#include "support/as_account.h"
+#include "support/temp_machine.h"
+#include "tests/app/look/gui_environment.h"
+#include "tests/app/look/x_display.h"
+
+namespace {
+
+namespace ts = testing_support;
+using namespace torva::nexory;
+
+struct Check {
+    const char* name;
+    std::function<bool()> filled;
+};
+
+template <typename F>
+bool set(const F& f) {
+    return static_cast<bool>(f);
+}
+
+// The process-wide holders the start-up fills.
+std::vector<Check> hookChecks() {
+    return {
+        {"languageHook", [] { return set(appearance::languageHook()); }},
+        {"languageChangedHook", [] { return set(appearance::languageChangedHook()); }},
+        {"help::services.openLink", [] { return set(help::services().openLink); }},
+        {"help::services.copyText", [] { return set(help::services().copyText); }},
+        {"help::services.log", [] { return set(help::services().log); }},
+        {"help::services.diagnosticOptions", [] { return set(help::services().diagnosticOptions); }},
+        {"help::services.runDiagnostic", [] { return set(help::services().runDiagnostic); }},
+        {"help::services.sendRequest", [] { return set(help::services().sendRequest); }},
+        {"help::services.agentLog", [] { return set(help::services().agentLog); }},
+        {"pictureDecoder", [] { return pictureDecoder() == &decodePicture; }},
+        {"inbox::engineHolder", [] { return inbox::engineHolder() != nullptr; }},
+        {"folders::file", [] { return !folders::file().empty(); }},
+        {"visualsFolder", [] { return !visualsFolder().empty(); }},
+        {"notifyHook", [] { return set(notifyHook()); }},
+        {"notificationSettingsHook", [] { return set(notificationSettingsHook()); }},
+        {"reducedMotionHook", [] { return set(reducedMotionHook()); }},
+        {"busyRuleHooks.agentServiceRunning", [] { return set(busyRuleHooks().agentServiceRunning); }},
+        {"busyRuleHooks.readSilentSince", [] { return set(busyRuleHooks().readSilentSince); }},
+        {"busyRuleHooks.writeSilentSince", [] { return set(busyRuleHooks().writeSilentSince); }},
+        {"busyRuleHooks.log", [] { return set(busyRuleHooks().log); }},
+        {"migrationLogHook", [] { return set(migrationLogHook()); }},
+        {"notificationsSetting.get", [] { return set(notificationsSetting().get); }},
+        {"notificationsSetting.set", [] { return set(notificationsSetting().set); }},
+        {"loginItemSetting.get", [] { return set(loginItemSetting().get); }},
+        {"loginItemSetting.set", [] { return set(loginItemSetting().set); }},
+        {"updateReportsSetting.get", [] { return set(updateReportsSetting().get); }},
+        {"updateReportsSetting.set", [] { return set(updateReportsSetting().set); }},
+        {"checkUpdatesNowHook", [] { return set(checkUpdatesNowHook()); }},
+        {"linkInstallationHook", [] { return set(linkInstallationHook()); }},
+        {"usage::hooks.screen", [] { return set(usage::hooks().screen); }},
+        {"usage::hooks.action", [] { return set(usage::hooks().action); }},
+        {"usage::signInHook", [] { return set(usage::signInHook()); }},
+        {"usage::installHook", [] { return set(usage::installHook()); }},
+        {"usage::hookConsent", [] { return set(usage::hookConsent().get) && set(usage::hookConsent().set); }},
+        {"usage::hookImprovement",
+         [] { return set(usage::hookImprovement().get) && set(usage::hookImprovement().set); }},
+        {"usage::hookApplies", [] { return set(usage::hookApplies()); }},
+        {"usage::hookSaidNo", [] { return set(usage::hookSaidNo()); }},
+        {"usage::hookAskAgain", [] { return set(usage::hookAskAgain()); }},
+        {"usageHook", [] { return set(usageHook()); }},
+        {"incidentHooks.event", [] { return set(incidentHooks().event); }},
+        {"incidentHooks.incident", [] { return set(incidentHooks().incident); }},
+        {"incidentHooks.outcome", [] { return set(incidentHooks().outcome); }},
+    };
+}
+
+// Holders the main window's panel and shell fill when they are made.
+std::vector<Check> windowHookChecks() {
+    return {
+        {"ui::openLinkHook", [] { return set(ui::openLinkHook()); }},
+        {"ui::windowInFrontHook", [] { return set(ui::windowInFrontHook()); }},
+        {"supportTokenSource", [] { return set(supportTokenSource()); }},
+    };
+}
+
+// The owner callbacks of the panel and its shell.
+std::vector<Check> panelChecks(NexoryPanel& panel) {
+    ui::Shell& shell = *panel.shellView();
+    return {
+        {"panel.onLayout", [&] { return set(panel.onLayout); }},
+        {"panel.onClose", [&] { return set(panel.onClose); }},
+        {"panel.onRestyled", [&] { return set(panel.onRestyled); }},
+        {"panel.onForeground", [&] { return set(panel.onForeground); }},
+        {"panel.onRefreshStarted", [&] { return set(panel.onRefreshStarted); }},
+        {"panel.onChoiceMade", [&] { return set(panel.onChoiceMade); }},
+        {"panel.usageCounting", [&] { return set(panel.usageCounting); }},
+        {"panel.onAppearanceApplied", [&] { return set(panel.onAppearanceApplied); }},
+        {"panel.hostRequest", [&] { return set(panel.hostRequest); }},
+        {"panel.onNotices", [&] { return set(panel.onNotices); }},
+        {"shell.noticesChanged", [&] { return set(shell.noticesChanged); }},
+        {"shell.pageShown", [&] { return set(shell.pageShown); }},
+        {"shell.requestRead", [&] { return set(shell.requestRead); }},
+        {"shell.themeChanged", [&] { return set(shell.themeChanged); }},
+    };
+}
+
+#define ACTION(member) Check{#member, [&actions] { return set(actions.member); }}
+
+// Every member of the shell's page actions the program fills. Not listed:
+// `blocked` (the read-only preview's alone, checked empty below) and
+// `openHelp`, which only the preview sets, to refuse.
+std::vector<Check> filledActions(const ui::Actions& actions) {
+    return {
+        ACTION(support),        ACTION(refresh),          ACTION(help),
+        ACTION(openMenu),       ACTION(show),             ACTION(say),
+        ACTION(sync),           ACTION(signOut),          ACTION(openLink),
+        ACTION(watchPurchase),  ACTION(install),          ACTION(installBeta),
+        ACTION(backToPublic),   ACTION(progress),         ACTION(checking),
+        ACTION(anyChecking),    ACTION(isCurrent),        ACTION(installAll),
+        ACTION(queue),          ACTION(uninstall),        ACTION(loginItemOn),
+        ACTION(setLoginItem),   ACTION(notificationsOn),  ACTION(setNotifications),
+        ACTION(updateReportsOn), ACTION(setUpdateReports), ACTION(supportOn),
+        ACTION(setUsageConsent), ACTION(usageApplies),    ACTION(improvementOn),
+        ACTION(setImprovement), ACTION(usageActive),      ACTION(usageSaidNo),
+        ACTION(askUsageAgain),  ACTION(notify),           ACTION(checkForUpdates),
+        ACTION(folders),        ACTION(setCustomFolders), ACTION(chooseFolder),
+        ACTION(applyFolders),   ACTION(formats),          ACTION(setChoosingFormats),
+        ACTION(setFormat),      ACTION(removeUntickedFormats), ACTION(installWithFormats),
+        ACTION(setProductFormats), ACTION(restore),       ACTION(retryMigration),
+        ACTION(supportReinstall), ACTION(migrationPending), ACTION(resumeMigration),
+        ACTION(dismissMoved),   ACTION(language),         ACTION(setLanguage),
+        ACTION(removing),       ACTION(changeProductFormats), ACTION(runNotice),
+    };
+}
+
+#undef ACTION
+
+std::string emptyOnes(const std::vector<Check>& checks) {
+    std::string names;
+    for (const auto& check : checks)
+        if (!check.filled()) names += std::string(names.empty() ? "" : ", ") + check.name;
+    return names;
+}
+
+class ProgramWiringTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { display = new look_tests::XDisplay(); }
+    static void TearDownTestSuite() {
+        delete display;
+        display = nullptr;
+    }
+
+    void SetUp() override {
+        if (!display->ok()) GTEST_SKIP() << "no Xvfb";
+        // The framework's display is the private server from here on.
+        look_tests::startGui();
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+        app = std::make_unique<NexoryApplication>();
+    }
+
+    void TearDown() override {
+        if (!app) return;
+        app->shutdown();
+        app.reset();
+        look_tests::pump(50);
+    }
+
+    static look_tests::XDisplay* display;
+    ts::TempMachine machine;
+    ts::ScopedAccount alice{"alice"};
+    std::unique_ptr<NexoryApplication> app;
+};
+
+look_tests::XDisplay* ProgramWiringTest::display = nullptr;
+
+TEST_F(ProgramWiringTest, StartUpAndTheMainWindowFillEveryHook) {
+    // Started at login: hidden, as most starts are.
+    app->initialise("--login");
+    EXPECT_EQ(emptyOnes(hookChecks()), "") << "left empty by the start-up";
+
+    app->ready(false);
+    ASSERT_NE(app->mainWindow(), nullptr);
+    auto* panel = dynamic_cast<NexoryPanel*>(&app->mainWindow()->panel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->shellView(), nullptr);
+
+    EXPECT_EQ(emptyOnes(hookChecks()), "") << "left empty once the main window exists";
+    EXPECT_EQ(emptyOnes(windowHookChecks()), "") << "left empty by the main window";
+    EXPECT_EQ(emptyOnes(panelChecks(*panel)), "") << "left empty by the program";
+    EXPECT_EQ(emptyOnes(filledActions(panel->shellView()->actions)), "") << "page actions left empty";
+    // The read-only preview's refusal belongs to the public view alone.
+    EXPECT_FALSE(panel->shellView()->actions.blocked);
+}
+
+}  // namespace
