@@ -43,9 +43,8 @@ bool installRequest(PendingFolder& pending, const std::string& name, std::string
     updates::HeldRequestFile taken = pending.takeHeld(name, pluginBytesLimit);
     if (taken.state == TakenFile::State::absent) return false;
     label = "install";
-    const std::string rest = name.substr(installPrefix.size());
-    const auto dash = rest.find('-');
-    const PluginFormat* format = dash == std::string::npos ? nullptr : formatById(rest.substr(0, dash));
+    const auto parts = updates::pending::installRequestParts(name);
+    const PluginFormat* format = parts ? formatById(parts->formatId) : nullptr;
     if (format == nullptr) {
         lines.push_back("install rejected name");
         return true;
@@ -58,7 +57,7 @@ bool installRequest(PendingFolder& pending, const std::string& name, std::string
     PluginSource source(taken.file, taken.size, installFolder);
     // Only the grant written for these very bytes is used up: a file another
     // user dropped under the name first leaves the grant to the real one.
-    const std::string fileName = rest.substr(dash + 1);
+    const std::string fileName(parts->fileName);
     const auto identity = parseIdentityRecord(source.identityText());
     std::optional<grant::Grant> named;
     const grant::Fits fits = [&](const grant::Grant& candidate) {
