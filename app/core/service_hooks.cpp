@@ -30,6 +30,16 @@ std::function<void(const juce::String&, const std::string&)>& linkInstallationHo
     return hook;
 }
 
+bool askDawRunning(std::int64_t nowMs) {
+    auto& hook = dawRunningHook();
+    if (!hook.check) return false;
+    if (hook.lastCheckMs == 0 || nowMs < hook.lastCheckMs || nowMs - hook.lastCheckMs >= 2000) {
+        hook.lastResult = hook.check();
+        hook.lastCheckMs = nowMs;
+    }
+    return hook.lastResult;
+}
+
 IncidentHooks& incidentHooks() {
     static IncidentHooks hooks;
     return hooks;

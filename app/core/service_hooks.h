@@ -38,6 +38,11 @@ struct DawRunningHook {
     bool lastResult = false;
 };
 
+// The hook's answer, asked again only when 2000 ms have passed since the
+// last question (or the clock went back); false while the hook is empty.
+// Message thread only.
+bool askDawRunning(std::int64_t nowMs);
+
 struct IncidentHooks {
     std::function<void(std::string_view)> event;                                                      // slot 0
     std::function<void(incidents::Incident)> incident;                                                // slot 1

@@ -57,6 +57,9 @@ public:
     virtual bool working() const { return false; }
     virtual void notificationsRefused(bool /*refused*/) {}
     virtual void languageChanged() {}
+    // A full account and catalogue reading is wanted while an account is
+    // known (after the reading under way, when one runs).
+    virtual void readAgain() {}
     virtual void updateTexts(const juce::String& /*latestVersion*/, const juce::String& /*detail*/) {}
 
     // ---- callbacks the owner installs; empty ones are skipped --------------

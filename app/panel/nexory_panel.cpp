@@ -215,6 +215,10 @@ void NexoryPanel::noteIncident(const char* word) {
     if (parts.incidentNote) parts.incidentNote(word);
 }
 
+void NexoryPanel::readAgain() {
+    if (isAccountKnown()) askReread();
+}
+
 void NexoryPanel::askReread() {
     // Asked while a reading runs: read again once it has ended.
     if (reader.running())

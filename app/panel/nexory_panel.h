@@ -64,6 +64,7 @@ public:
     void style();
     void configureTheme(const std::string& folder, bool ask);
     void languageChanged() override;
+    void readAgain() override;
     void applyAppearance(const juce::var& answer, const juce::var& draft) override;
     void restyle(const juce::var& next);
     void showToast(const juce::String& text);

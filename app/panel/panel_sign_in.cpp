@@ -119,8 +119,12 @@ void NexoryPanel::emailCodePayload(std::vector<std::uint8_t> payload) {
 }
 
 void NexoryPanel::leaveForClose() {
-    // A usage question open while the window closes is answered no.
-    if (shell) shell->answerUsageQuestion(false);
+    // The creator's read-only preview does not stay open behind a hidden
+    // window; a usage question open while the window closes is answered no.
+    if (shell) {
+        shell->closePublicView(true);
+        shell->answerUsageQuestion(false);
+    }
     try {
         browser.stop();
     } catch (const std::system_error&) {

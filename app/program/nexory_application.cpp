@@ -7,6 +7,7 @@
 #include "app/core/service_hooks.h"
 #include "app/core/start_mode.h"
 #include "app/core/user_files.h"
+#include "app/install/windows/daw_busy.h"
 #include "app/look/appearance_apply.h"
 #include "app/look/appearance_document.h"
 #include "app/look/appearance_file.h"
@@ -164,7 +165,10 @@ void NexoryApplication::fillFirstHooks() {
     appearance::languageChangedHook() = [this](appearance::Language language) {
         appearance::currentLanguage.exchange(language);
         appearance::languageFile(language, false);
-        if (window_) window_->panel().languageChanged();
+        if (!window_) return;
+        window_->panel().languageChanged();
+        // The catalogue's texts come in the interface's language.
+        window_->panel().readAgain();
     };
     pictureDecoder() = decodePicture;
 }
@@ -184,6 +188,7 @@ void NexoryApplication::fillSecondHooks() {
     busy.writeSilentSince = [](const std::string& text) { writeAgentSilentSince(text); };
     busy.log = [](const std::string& line) { log(juce::String::fromUTF8(line.c_str())); };
     migrationLogHook() = [](const juce::String& line) { log(line); };
+    dawRunningHook().check = [] { return dawProcessRunning(); };
     dawRunningHook().lastCheckMs = 0;
     dawRunningHook().lastResult = false;
 }

@@ -1,5 +1,6 @@
 #include "app/program/support_parts.h"
 
+#include "app/diagnostic/run.h"
 #include "app/pages/help_page.h"
 #include "app/pages/requests_page.h"
 #include "app/pages/write_page.h"
@@ -38,6 +39,10 @@ void addSupportParts(ApplicationParts& parts) {
                                supportTokenSource() = nullptr;
                                inbox::engineHolder().reset();
                            }});
+    // The diagnostic's detached section threads would otherwise run on into
+    // the statics the program releases at exit.
+    parts.waits.push_back({[] { return diagnostic::sectionThreadsRunning(); },
+                           "help: a part of the diagnostic was still reading when Nexory closed", {}});
 }
 
 std::unique_ptr<ui::Screen> supportPage(const ui::PageRequest& request, ui::Actions& actions,

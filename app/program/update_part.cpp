@@ -31,18 +31,6 @@ bool anyTopLevelWindowVisible() {
     return false;
 }
 
-// The DAW check of the shell, its answer kept for 2000 ms.
-bool dawRunning() {
-    auto& hook = dawRunningHook();
-    if (!hook.check) return false;
-    const std::int64_t now = juce::Time::currentTimeMillis();
-    if (hook.lastCheckMs == 0 || now - hook.lastCheckMs >= 2000 || now < hook.lastCheckMs) {
-        hook.lastResult = hook.check();
-        hook.lastCheckMs = now;
-    }
-    return hook.lastResult;
-}
-
 // What the update pass reaches of the program beyond its own folder.
 updates::PassEnvironment passEnvironment() {
     updates::PassEnvironment env;
@@ -205,7 +193,7 @@ void addSelfUpdate(NexoryApplication& app) {
                     else if (done)
                         done(false);
                 },
-                dawRunning, juce::Time::currentTimeMillis() / 1000);
+                [] { return askDawRunning(juce::Time::currentTimeMillis()); }, juce::Time::currentTimeMillis() / 1000);
         };
     };
     auto earlierRelease = parts.release;

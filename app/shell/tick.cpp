@@ -26,7 +26,6 @@ constexpr int leftoverEvery = 240;  // one minute of ticks
 constexpr std::int64_t readWaitLimit = 90000;
 constexpr std::int64_t recentLimit = 44999;
 constexpr std::int64_t dawRestartEvery = 30000;
-constexpr std::int64_t dawAskEvery = 1999;
 constexpr std::int64_t longestDawWait = 300000;
 
 bool settingsSubject(const juce::String& subject) { return subject == "formats" || subject == "folders"; }
@@ -436,17 +435,7 @@ bool Shell::reviewRecentInstalls(std::set<juce::String>& announce) {
     return changed;
 }
 
-bool Shell::dawRunning() {
-    auto& hook = dawRunningHook();
-    if (!hook.check)
-        return false;
-    const std::int64_t wall = now();
-    if (hook.lastCheckMs == 0 || wall < hook.lastCheckMs || wall - hook.lastCheckMs > dawAskEvery) {
-        hook.lastCheckMs = wall;
-        hook.lastResult = hook.check();
-    }
-    return hook.lastResult;
-}
+bool Shell::dawRunning() { return askDawRunning(now()); }
 
 void Shell::openProductHelp(const juce::String& productId) {
     const auto* product = findProduct(session, productId);

@@ -54,16 +54,13 @@ bool isDawProcessName(std::string_view exeName) {
     return false;
 }
 
-bool isDawRunning() {
-    bool seen = false;
-    for (const auto& process : platform::processList()) {
-        if (isDawProcessName(process.exeName)) {
-            seen = true;
-            break;
-        }
-    }
-    return dawBusy(seen ? "(known name)" : "");
+bool dawProcessRunning() {
+    for (const auto& process : platform::processList())
+        if (isDawProcessName(process.exeName)) return true;
+    return false;
 }
+
+bool isDawRunning() { return dawBusy(dawProcessRunning() ? "(known name)" : ""); }
 
 AgentAnswer agentOpenPluginCount() {
     if (const auto& seam = dawRuleSeams().agentAnswer) return seam();

@@ -28,8 +28,11 @@ struct DawDecision {
 // ("reaper.exe", "fl64.exe", ...).
 bool isDawProcessName(std::string_view exeName);
 
-// A snapshot of the running processes, stopped at the first DAW name; then
-// dawBusy with "(known name)" when one was seen.
+// A snapshot of the running processes: true at the first whose program
+// bears a DAW's name; false when none does or no snapshot can be taken.
+bool dawProcessRunning();
+
+// dawProcessRunning, then dawBusy with "(known name)" when one was seen.
 bool isDawRunning();
 
 // The rule under its mutex; the reason of the decision is kept for dawBusyReason.

@@ -44,10 +44,10 @@ TEST_F(ChoiceFiles, LanguageFileFormsAreByteExact) {
         const char* bytes;
     };
     const Case cases[] = {
-        {Language::french, false, "fr"},
-        {Language::english, false, "en"},
-        {Language::french, true, "pending fr"},
-        {Language::english, true, "pending en"},
+        {Language::french, false, "fr\r\n"},
+        {Language::english, false, "en\r\n"},
+        {Language::french, true, "pending fr\r\n"},
+        {Language::english, true, "pending en\r\n"},
     };
     for (const auto& c : cases) {
         languageFile(c.language, c.pending);  // the folder is made the first time
@@ -98,7 +98,7 @@ TEST_F(ChoiceFiles, AFolderWithoutWriteAccessIsSaidSo) {
         return platform::winerr::success;
     }), platform::winerr::success);
     EXPECT_EQ(log(), logStamp + "language: choice not kept (folder not writable), this launch only\n");
-    EXPECT_EQ(readHostFile(host("language")), "fr");
+    EXPECT_EQ(readHostFile(host("language")), "fr\r\n");
 }
 
 TEST_F(ChoiceFiles, ReadingTheLanguage) {

@@ -107,6 +107,17 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     screenshot("report-sent");
     const auto report = supportState(*store)["requests"][0];
     EXPECT_EQ(report["message"].toString(), "Quorvel opens empty in REAPER since the last update.");
+    // The report as support reads it: the agent alice cannot look into is
+    // seen running, the store double's local address is this build's test
+    // host, and the application's four-number version is no address.
+    const juce::var sent = juce::JSON::parse(report["diagnosticReport"]["diagnosticJson"].toString());
+    const juce::var nexory = sent["sections"]["nexory"];
+    EXPECT_TRUE(static_cast<bool>(nexory["agent"]["running"]));
+    EXPECT_FALSE(static_cast<bool>(sent["sections"]["network"]["dns"]["localAddress"]));
+    EXPECT_EQ(nexory["app"]["version"].toString(), "1.0.64.0");
+    if (const auto* advice = sent["advice"].getArray(); advice != nullptr)
+        for (const auto& item : *advice)
+            for (const char* code : {"agent-stopped", "dns-local"}) EXPECT_NE(item["code"].toString(), code);
 
     // A new request with a picture picked in the open-file dialog.
     click(116, 548);   // Back to Support

@@ -8,7 +8,12 @@
 // after start-up and once the main window exists) or in `panelChecks` (the
 // panel's and the shell's owner callbacks), or the member's name in
 // `filledActions` (the shell's `ui::Actions`).
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +22,10 @@
 
 #include "app/actions/open_link.h"
 #include "app/core/picture_decoder.h"
+#include "app/core/program_log.h"
 #include "app/core/service_hooks.h"
 #include "app/core/settings_hooks.h"
+#include "app/diagnostic/run.h"
 #include "app/look/language_change.h"
 #include "app/look/reduced_motion.h"
 #include "app/panel/nexory_panel.h"
@@ -29,7 +36,10 @@
 #include "app/reports/usage_hooks.h"
 #include "app/support/help_services.h"
 #include "app/support/inbox_engine.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
 #include "support/as_account.h"
+#include "support/running_daw.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/gui_environment.h"
 #include "tests/app/look/x_display.h"
@@ -73,6 +83,7 @@ std::vector<Check> hookChecks() {
         {"busyRuleHooks.writeSilentSince", [] { return set(busyRuleHooks().writeSilentSince); }},
         {"busyRuleHooks.log", [] { return set(busyRuleHooks().log); }},
         {"migrationLogHook", [] { return set(migrationLogHook()); }},
+        {"dawRunningHook.check", [] { return set(dawRunningHook().check); }},
         {"notificationsSetting.get", [] { return set(notificationsSetting().get); }},
         {"notificationsSetting.set", [] { return set(notificationsSetting().set); }},
         {"loginItemSetting.get", [] { return set(loginItemSetting().get); }},
@@ -214,6 +225,111 @@ TEST_F(ProgramWiringTest, StartUpAndTheMainWindowFillEveryHook) {
     EXPECT_EQ(emptyOnes(filledActions(panel->shellView()->actions)), "") << "page actions left empty";
     // The read-only preview's refusal belongs to the public view alone.
     EXPECT_FALSE(panel->shellView()->actions.blocked);
+}
+
+// The options the help flow starts a diagnostic with, as the program fills
+// them: this build's bundle identifier, and the folders where plug-ins
+// already lie, as the places scan finds them.
+TEST_F(ProgramWiringTest, DiagnosticOptionsCarryTheBundleAndTheFoundPlaces) {
+    namespace reg = platform::reg;
+    const std::string folder = "C:\\Studio Plug-ins";
+    ASSERT_EQ(platform::createFolders(folder), 0u);
+    auto key = reg::createKey(reg::Root::localMachine, "SOFTWARE\\VST", reg::allAccess);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(reg::setString(key->key, "VSTPluginsPath", folder, reg::typeSz), 0u);
+
+    app->initialise("--login");
+    ASSERT_TRUE(help::services().diagnosticOptions);
+    const auto options = help::services().diagnosticOptions();
+    EXPECT_EQ(options.bundleId, "store.torva.nexory.localtest");
+    bool found = false;
+    for (const auto& place : options.foundPlaces)
+        found = found || (place.folder == folder && place.source == "vst-registry");
+    EXPECT_TRUE(found) << options.foundPlaces.size() << " places found";
+}
+
+TEST_F(ProgramWiringTest, TheDawCheckSeesADawOfTheMachine) {
+    app->initialise("--login");
+    app->ready(false);
+    const auto& check = dawRunningHook().check;
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check()) << "no DAW runs yet";
+
+    const std::string held = "C:\\Users\\Public\\song.rpp";
+    ASSERT_EQ(platform::writeFileReplacing(held, "song"), 0u);
+    ts::RunningDaw reaper("reaper.exe", held, platform::accessRead, platform::shareAll);
+    ASSERT_TRUE(reaper.held()) << reaper.status();
+    EXPECT_TRUE(check());
+    // The shell's question, kept for 2 s, hears it too.
+    EXPECT_TRUE(askDawRunning(juce::Time::currentTimeMillis()));
+
+    reaper.quit();
+    EXPECT_FALSE(check());
+}
+
+// A diagnostic whose one section reads on after its run has returned, until
+// the test lets it go.
+class LateSection {
+public:
+    LateSection() {
+        diagnostic::RunParts parts;
+        parts.computer = [this](diagnostic::Env&, diagnostic::Section&) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [this] { return released; });
+        };
+        diagnostic::Options options;
+        options.onlySections = {"computer"};
+        const std::atomic<bool> cancelled{true};
+        diagnostic::run(options, &cancelled, parts);
+    }
+    ~LateSection() { release(); }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+};
+
+TEST_F(ProgramWiringTest, ShutdownWaitsForTheDiagnosticsSectionsAndSaysWhenItGaveUp) {
+    using namespace std::chrono_literals;
+    const std::string cut = "help: a part of the diagnostic was still reading when Nexory closed";
+    app->initialise("--login");
+    {
+        LateSection late;
+        ASSERT_EQ(diagnostic::sectionThreadsRunning(), 1);
+        std::thread letGo([&] {
+            std::this_thread::sleep_for(400ms);
+            late.release();
+        });
+        const auto before = std::chrono::steady_clock::now();
+        app->shutdown();
+        app.reset();
+        letGo.join();
+        EXPECT_GE(std::chrono::steady_clock::now() - before, 350ms) << "the shutdown waited for the section";
+        EXPECT_EQ(diagnostic::sectionThreadsRunning(), 0);
+        EXPECT_EQ(ts::readHostFile(machine.host(programLogFile())).find(cut), std::string::npos);
+    }
+
+    // One that reads on past the 3 s is left with one line.
+    app = std::make_unique<NexoryApplication>();
+    app->initialise("--login");
+    LateSection late;
+    const auto before = std::chrono::steady_clock::now();
+    app->shutdown();
+    const auto waited = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(waited, 3s);
+    EXPECT_LT(waited, 6s);
+    EXPECT_NE(ts::readHostFile(machine.host(programLogFile())).find(cut), std::string::npos);
+    late.release();
+    app.reset();
+    EXPECT_TRUE(look_tests::pumpUntil([] { return diagnostic::sectionThreadsRunning() == 0; }, 2000));
 }
 
 }  // namespace

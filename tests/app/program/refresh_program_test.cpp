@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/look/language.h"
 #include "app/look/text_lookup.h"
 #include "app/panel/nexory_panel.h"
 #include "app/shell/shell.h"
@@ -74,6 +75,19 @@ TEST_F(RefreshProgramTest, AStoreThatCannotBeReadIsToldAndNeverCalledRefreshed) 
     EXPECT_EQ(std::find(seen.begin(), seen.end(), ui::text(ui::Text::commonRefreshDone)), seen.end())
         << "a refresh that failed is never announced as done";
     EXPECT_EQ(shell().currentSession().products.size(), before) << "the shown catalogue stays";
+}
+
+TEST_F(RefreshProgramTest, ALanguageSwitchReadsTheCatalogueAgain) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+
+    const int readings = catalogueReadings();
+    ASSERT_TRUE(shell().actions.setLanguage);
+    shell().actions.setLanguage(appearance::Language::french);
+    EXPECT_TRUE(pumpUntil([&] { return catalogueReadings() > readings; }, 10000))
+        << "the catalogue is read again in the new language";
+    EXPECT_EQ(machineText(userFile("language")), "fr\r\n");
 }
 
 // Every catalogue page of the store takes two seconds.
