@@ -18,7 +18,8 @@ namespace {
 
 // The grant is for an install of this file name in this format, whichever attempt it names.
 bool grantNameMatches(std::string_view grantName, const PluginFormat& format, std::string_view fileName) {
-    const auto parts = updates::pending::installRequestParts(grantName);
+    const std::string folded = platform::asciiLower(grantName);  // names compare ignoring case
+    const auto parts = updates::pending::installRequestParts(folded);
     return parts && platform::equalsIgnoreCase(parts->formatId, format.id) &&
            platform::equalsIgnoreCase(parts->fileName, fileName);
 }

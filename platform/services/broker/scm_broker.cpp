@@ -624,6 +624,13 @@ Message Broker::elevate(Client& client, const Message& request) {
     // The one verb that takes a descriptor takes exactly one: the program file.
     if (client.passed.size() != 1) return errorReply(winerr::invalidParameter);
     const WinCode code = scmelevation::startElevated(root_, request, client.passed.front(), *client.caller.account, child);
+    // A plain file closes at once, and the caller may remove it as soon as it
+    // has the answer, as it may once a handle on Windows is closed.
+    struct stat held {};
+    if (::fstat(client.passed.front(), &held) == 0 && S_ISREG(held.st_mode)) {
+        ::close(client.passed.front());
+        client.passed.clear();
+    }
     if (code != winerr::success) return errorReply(code);
     // The connection stays open as the process handle: its end is told there.
     Message reply = errorReply(winerr::success);
