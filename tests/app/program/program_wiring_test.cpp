@@ -33,16 +33,18 @@
 #include "app/program/main_window.h"
 #include "app/program/nexory_application.h"
 #include "app/program/support_parts.h"
+#include "app/program/update_part.h"
 #include "app/reports/usage_hooks.h"
 #include "app/support/help_services.h"
 #include "app/support/inbox_engine.h"
+#include "app/update/self_update.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "support/as_account.h"
 #include "support/running_daw.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/gui_environment.h"
-#include "tests/app/look/x_display.h"
+#include "tests/app/program/program_in_process.h"
 
 namespace {
 
@@ -139,6 +141,36 @@ std::vector<Check> panelChecks(NexoryPanel& panel) {
     };
 }
 
+// What the program gives its self-update. Left to their defaults: the
+// agent's version (the one told with the account), the clock (the wall
+// clock) and whether a display is present (the desktop's own answer).
+std::vector<Check> selfUpdateChecks(const SelfUpdateHost& host) {
+    return {
+        {"mainWindowExists", [&] { return set(host.mainWindowExists); }},
+        {"mainWindowVisible", [&] { return set(host.mainWindowVisible); }},
+        {"hideMainWindow", [&] { return set(host.hideMainWindow); }},
+        {"shellWorking", [&] { return set(host.shellWorking); }},
+        {"anyWindowVisible", [&] { return set(host.anyWindowVisible); }},
+        {"foreground", [&] { return set(host.foreground); }},
+        {"ready", [&] { return set(host.ready); }},
+        {"trayIcon", [&] { return set(host.trayIcon); }},
+        {"notify", [&] { return set(host.notify); }},
+        {"updateInformation", [&] { return set(host.updateInformation); }},
+        {"urgentNotice", [&] { return set(host.urgentNotice); }},
+        {"noticesChanged", [&] { return set(host.noticesChanged); }},
+        {"readAgain", [&] { return set(host.readAgain); }},
+        {"refreshAccountOnce", [&] { return set(host.refreshAccountOnce); }},
+        {"quit", [&] { return set(host.quit); }},
+        {"trailNote", [&] { return set(host.trailNote); }},
+        {"recordIncident", [&] { return set(host.recordIncident); }},
+        {"resolveIncidents", [&] { return set(host.resolveIncidents); }},
+        {"usageAction", [&] { return set(host.usageAction); }},
+        {"internetReachable", [&] { return set(host.internetReachable); }},
+        {"replacedFile", [&] { return set(host.replacedFile); }},
+        {"restartInto", [&] { return set(host.restartInto); }},
+    };
+}
+
 #define ACTION(member) Check{#member, [&actions] { return set(actions.member); }}
 
 // Every member of the shell's page actions the program fills. Not listed:
@@ -162,7 +194,7 @@ std::vector<Check> filledActions(const ui::Actions& actions) {
         ACTION(applyFolders),   ACTION(formats),          ACTION(setChoosingFormats),
         ACTION(setFormat),      ACTION(removeUntickedFormats), ACTION(installWithFormats),
         ACTION(setProductFormats), ACTION(restore),       ACTION(retryMigration),
-        ACTION(supportReinstall), ACTION(migrationPending), ACTION(resumeMigration),
+        ACTION(supportReinstall), ACTION(migrationPending), ACTION(startMigration), ACTION(resumeMigration),
         ACTION(dismissMoved),   ACTION(language),         ACTION(setLanguage),
         ACTION(removing),       ACTION(changeProductFormats), ACTION(runNotice),
     };
@@ -177,45 +209,17 @@ std::string emptyOnes(const std::vector<Check>& checks) {
     return names;
 }
 
-class ProgramWiringTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { display = new look_tests::XDisplay(); }
-    static void TearDownTestSuite() {
-        delete display;
-        display = nullptr;
-    }
-
-    void SetUp() override {
-        if (!display->ok()) GTEST_SKIP() << "no Xvfb";
-        // The framework's display is the private server from here on.
-        look_tests::startGui();
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-        app = std::make_unique<NexoryApplication>();
-    }
-
-    void TearDown() override {
-        if (!app) return;
-        app->shutdown();
-        app.reset();
-        look_tests::pump(50);
-    }
-
-    static look_tests::XDisplay* display;
-    ts::TempMachine machine;
-    ts::ScopedAccount alice{"alice"};
-    std::unique_ptr<NexoryApplication> app;
-};
-
-look_tests::XDisplay* ProgramWiringTest::display = nullptr;
+using ProgramWiringTest = program_tests::ProgramInProcessTest;
 
 TEST_F(ProgramWiringTest, StartUpAndTheMainWindowFillEveryHook) {
     // Started at login: hidden, as most starts are.
     app->initialise("--login");
     EXPECT_EQ(emptyOnes(hookChecks()), "") << "left empty by the start-up";
+    EXPECT_EQ(emptyOnes(selfUpdateChecks(selfUpdateHost(*app))), "") << "left empty for the self-update";
 
     app->ready(false);
     ASSERT_NE(app->mainWindow(), nullptr);
-    auto* panel = dynamic_cast<NexoryPanel*>(&app->mainWindow()->panel());
+    auto* panel = this->panel();
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->shellView(), nullptr);
 
