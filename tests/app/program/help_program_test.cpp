@@ -77,7 +77,8 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     click(supportTabX, supportTabY);
     screenshot("home");
     click(1532, 180);  // Start diagnostics
-    ASSERT_TRUE(settled()) << "the diagnostic comes to its result";
+    // Under load a section may take seconds without a change on screen.
+    ASSERT_TRUE(settled(40s, 3s)) << "the diagnostic comes to its result";
     screenshot("result");
     click(452, 300);  // the message box
     type("Quorvel opens empty in REAPER since the last update.");

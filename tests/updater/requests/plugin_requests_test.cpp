@@ -65,7 +65,9 @@ TEST_F(PluginRequestsTest, InstallRequests) {
     EXPECT_EQ(grants.left(), 0u);
 }
 
-TEST_F(PluginRequestsTest, GrantedRequestsPastTheLimitStayPendingAndUngrantedOnesNeverCount) {
+// Past a pass's limits requests are taken unread and answered by no line;
+// requests without a grant of their name are answered and count for nothing.
+TEST_F(PluginRequestsTest, GrantedRequestsPastTheLimitVanishUnansweredAndUngrantedOnesNeverCount) {
     for (int i = 0; i < 17; ++i) {
         const std::string name = "P" + std::string(i < 10 ? "0" : "") + std::to_string(i);
         request("install-vst2-" + name + ".dll", {1});
@@ -76,18 +78,22 @@ TEST_F(PluginRequestsTest, GrantedRequestsPastTheLimitStayPendingAndUngrantedOne
         request(name);
         removeGrant(name);
     }
+    for (int i = 0; i < 66; ++i) request("older-vst2-p" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "@1.0.req");
     // Names without a grant of theirs, listed first, are taken and answered, and count for nothing.
     for (int i = 0; i < 40; ++i) request("install-clap-x" + std::to_string(i) + ".clap", {1});
     for (int i = 0; i < 40; ++i) request("remove-a" + std::to_string(i) + ".req");
     const auto lines = pass();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "install-vst2 rejected record"), 16) << lines.size();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "install-clap rejected unauthorized"), 40);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with(" rejected absent"); }),
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.starts_with("remove-") && l.ends_with(" rejected absent"); }),
               64);
-    EXPECT_EQ(pending(), (std::vector<std::string>{"install-vst2-P16.dll", "remove-p64.req"}));
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with(" rejected unauthorized"); }),
               80);
-    EXPECT_EQ(pass(), (std::vector<std::string>{"install-vst2 rejected record", "remove-p64 rejected absent"}));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("older-"); }), 64);
+    EXPECT_EQ(lines.size(), 16u + 40u + 64u + 40u + 64u);
+    EXPECT_TRUE(pending().empty());
+    EXPECT_TRUE(pass().empty());
 }
 
 // Another user of the machine fills "pending" with request-shaped names of

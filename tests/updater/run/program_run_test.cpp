@@ -221,10 +221,10 @@ TEST_F(ProgramRunTest, ACopyHeldByADawIsBusy) {
     EXPECT_TRUE(platform::fileExists(held));
 }
 
-TEST_F(ProgramRunTest, EachPassTakesSixteenGrantedInstallRequestsAndTheRestWaits) {
-    // Three passes of sixteen granted requests; the forty-ninth stays for the
-    // next run. Requests without a grant of their name count for nothing.
-    for (int i = 0; i < 49; ++i) {
+TEST_F(ProgramRunTest, APassTakesSixteenGrantedInstallRequestsAndTheRestUnanswered) {
+    // The first pass answers sixteen granted requests and takes the others
+    // unread. Requests without a grant of their name count for nothing.
+    for (int i = 0; i < 20; ++i) {
         const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
         request("install-vst2-P" + n + ".dll", {1});
         writeGrant(installGrant("install-vst2-P" + n + ".dll", {1}, "P" + n, "1.0"));
@@ -233,9 +233,7 @@ TEST_F(ProgramRunTest, EachPassTakesSixteenGrantedInstallRequestsAndTheRestWaits
     const VerbRun run = apply();
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "install-vst2 rejected unauthorized"), 20);
-    EXPECT_EQ(run.lines.size(), 48u + 20u);
-    EXPECT_EQ(pending(), std::vector<std::string>{"install-vst2-P48.dll"});
-    EXPECT_EQ(apply().lines.size(), 1u);
+    EXPECT_EQ(run.lines.size(), 16u + 20u);
     EXPECT_TRUE(pending().empty());
 }
 
