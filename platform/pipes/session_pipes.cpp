@@ -1,6 +1,5 @@
 // Pipes of one account's logon session: sockets in its private session
 // folder, named there by the pipe's name.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/folder_entries.h"
 #include "platform/base/machine.h"
 #include "platform/pipes/internal/pipe_io.h"
 #include "platform/pipes/local_pipe.h"
@@ -138,21 +138,12 @@ std::vector<std::string> servedSessionPipes(std::string_view userSid, std::strin
     if (!account || account->kind == AccountKind::group) return names;
     auto folder = folderOf(*account, false);
     if (!folder) return names;
-    const int listing = ::openat(folder->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return names;
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        ::close(listing);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(prefix) || name.starts_with("~") || name == "." || name == "..") continue;
+    for (const auto& name : entryNamesOf(folder->fd())) {
+        if (!name.starts_with(prefix) || name.starts_with("~")) continue;
         struct stat st {};
-        if (::fstatat(folder->fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode))
-            names.emplace_back(name);
+        if (::fstatat(folder->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode))
+            names.push_back(name);
     }
-    ::closedir(dir);
     return names;
 }
 
