@@ -188,7 +188,7 @@ TEST_F(UsageTest, TheFlushThreadWritesAtMostOncePerMinuteWhileCountsChange) {
     counter->noteOffline(today);
     auto waitForFile = [&](const std::string& text) {
         for (int i = 0; i < 500; ++i) {
-            // The file being moved into place cannot be opened for that moment.
+            // The writer may still hold the file it has just moved into place.
             const auto read = platform::readTextFile(usageCountsPath(), 1 << 22);
             if (read && *read == text) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
