@@ -218,13 +218,16 @@ Result<Message> ask(const std::filesystem::path& root, Message message, int* pas
         ::close(fd);
         return Result<Message>::failure(winerr::rpcServerUnavailable);
     }
-    int handed = -1;
+    std::vector<int> handed;
     auto reply = receive(fd, replyTimeout, handed);
     ::close(fd);
-    if (passed != nullptr)
-        *passed = handed;
-    else if (handed >= 0)
-        ::close(handed);
+    // An answer hands over at most one descriptor: any other is let go.
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        if (i == 0 && handed.size() == 1 && passed != nullptr)
+            *passed = handed[0];
+        else
+            ::close(handed[i]);
+    }
     if (!reply) return Result<Message>::failure(winerr::rpcServerUnavailable);
     const WinCode code = number(*reply, "error", winerr::generalFailure);
     if (code != winerr::success) return Result<Message>::failure(code);
