@@ -20,7 +20,7 @@ void BetaChoices::setPath(const std::string& path) {
 void BetaChoices::load() {
     if (loaded_) return;
     loaded_ = true;
-    const juce::var file = settingsfile::read(path_, fileLimit);
+    const juce::var file = settingsfile::readKeeping(path_, fileLimit, "beta");
     if (const auto* ids = file.getProperty("beta", {}).getArray())
         for (const auto& id : *ids) {
             if (chosen_.size() >= idLimit) break;
