@@ -686,3 +686,82 @@ TEST_F(MoveOperation, AnOldCopyADawHoldsIsMovedAgainOnceTheDawCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// An install over a journal that cannot be read: the journal is kept aside
+// for a person, the install goes on and journals the copy it set aside anew.
+TEST_F(InstallEndToEnd, AnInstallOverACorruptJournalKeepsItAsideAndJournalsAnew) {
+    updaterSeams().programFolder = "C:\\Elsewhere";
+    platform::addDrive('D');
+    ASSERT_EQ(platform::createFolders("D:\\Audio\\VST3"), 0u);
+    folders::Settings settings;
+    settings.enabled = true;
+    settings.folders["vst3"] = "D:\\Audio\\VST3";
+    const std::string accountCopy = platform::knownFolderPath(platform::KnownFolderId::localAppData) +
+                                    "\\Programs\\Common\\VST3\\Sonwick.vst3";
+    ts::writeHostFile(machine.host(accountCopy + "\\Contents\\x86_64-win\\Sonwick.vst3"), signedPlugin("1.0.0", "b1"));
+    const std::string corrupt = "{\"v\": 1, \"records\": [{\"identity\": \"son";
+    ts::writeHostFile(machine.host(platform::joinPath(userDataFolder(), "migration.json")), corrupt);
+
+    Ground ground = groundOfThisPc(settings, userDataFolder(), {});
+    const replace::Outcome outcome = install(ground);
+    ASSERT_EQ(outcome.code, 1) << outcome.step.cause << " " << outcome.step.step << " " << outcome.step.detail;
+    EXPECT_EQ(platform::entryKind(accountCopy), platform::EntryKind::missing);
+    const auto listed = platform::listFolder(userDataFolder(), "migration.json.unreadable-*");
+    ASSERT_TRUE(listed && listed->size() == 1u);
+    EXPECT_EQ(fileText(platform::joinPath(userDataFolder(), (*listed)[0].name)), corrupt);
+    const migration::Journal journal = migration::readJournal(userDataFolder());
+    ASSERT_EQ(journal.records.size(), 1u) << "the copy set aside is journalled";
+    EXPECT_EQ(journal.records[0].path.toStdString(), accountCopy);
+    EXPECT_EQ(journal.records[0].state, "installed");
+    EXPECT_EQ(platform::entryKind(journal.records[0].token.toStdString()), platform::EntryKind::folder);
+}
+
+// The store fails the download (503, a body cut short, no answer at all):
+// the install ends with the fault's sentence, the copy in place stays whole,
+// and nothing is left behind (no request, no grant, no temporary folder).
+TEST_F(InstallerOperation, ADownloadTheStoreFailsLeavesTheCopyInPlaceAndNothingBehind) {
+    completeInstallation();
+    updaterSeams().programFolder = installFolder;
+    agentKnowsTheDelivery();
+    const std::string place = plugins::usualFolders("vst3") + "\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3";
+    const std::string older = signedPlugin("1.0.0", "b1");
+    ts::writeHostFile(machine.host(place), older);
+    struct SeamsBack {
+        DownloadSeams saved = downloadSeams();
+        ~SeamsBack() { downloadSeams() = saved; }
+    } back;
+    downloadSeams().receiveTimeout = std::chrono::milliseconds(800);
+    downloadSeams().stallLimit = std::chrono::milliseconds(800);
+    downloadSeams().pause = [](std::chrono::milliseconds) {};
+    const std::string cut = hexOf(archive.substr(0, archive.size() / 2));
+    const struct {
+        const char* name;
+        std::string answers;
+        const char* text;
+    } rows[] = {
+        {"503", "[{\"status\": 503}, {\"status\": 503}, {\"status\": 503}, {\"status\": 503}]",
+         "Ce plugin est momentanément indisponible sur le serveur Harbelle. Réessayez plus tard."},
+        {"cut body", "[{\"status\": 200, \"close_delimited\": true, \"body_hex\": \"" + cut + "\"}]",
+         "Téléchargement interrompu. Aucun plugin remplacé."},
+        {"no answer", "[{\"status\": 200, \"delay_ms\": 4000, \"body_hex\": \"" + hexOf(archive) + "\"}]",
+         "Téléchargement indisponible. Vérifiez votre connexion puis réessayez."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        store.reset();
+        store.queue(downloadPath, row.answers);
+        PluginInstaller installer;
+        ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+        const InstallProgress ended = finished(installer);
+        EXPECT_FALSE(ended.succeeded);
+        EXPECT_EQ(ended.text.toStdString(), row.text);
+        EXPECT_EQ(ts::readHostFile(machine.host(place)), older) << "the copy in place is untouched";
+        EXPECT_TRUE(platform::listFolder(testing_support::pendingFolder, "install-*")->empty());
+        EXPECT_TRUE(platform::listFolder(testing_support::authorizedFolder, "*.grant")->empty());
+        EXPECT_TRUE(temporaryFolders().empty());
+    }
+}
+
+}  // namespace
