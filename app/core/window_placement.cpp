@@ -1,4 +1,5 @@
 #include "app/core/window_placement.h"
+#include "common/base/utf8_text.h"
 
 #include <cmath>
 #include <sstream>
@@ -133,7 +134,7 @@ std::optional<std::string> savedPlacementText() {
             keepUnreadableAside(file, "window");
         return std::nullopt;
     }
-    std::string trimmed = juce::String(*text).trim().toStdString();
+    std::string trimmed = lenientText(*text).trim().toStdString();
     if (trimmed.rfind("fs ", 0) == 0) trimmed = juce::String(trimmed.substr(3)).trim().toStdString();
     juce::Rectangle<int> place;
     if (trimmed.empty() || !parsePlacement(trimmed, place)) {

@@ -103,8 +103,6 @@ std::vector<replace::Target> WinWorld::targets(const replace::Request&) {
     return result;
 }
 
-juce::String pathText(const std::string& path) { return juce::String::fromUTF8(path.data(), static_cast<int>(path.size())); }
-
 bool comparePaths(const std::string& a, const std::string& b) { return FolderPath::sameFolder(a, b, true); }
 
 bool isRequestName(std::string_view text) {
