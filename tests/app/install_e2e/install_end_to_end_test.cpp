@@ -34,6 +34,7 @@
 #include "platform/base/known_folders.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
+#include "support/full_folder.h"
 #include "support/pe_image_writer.h"
 #include "support/store_double.h"
 #include "tests/agent/agent_test_support.h"
@@ -803,6 +804,32 @@ TEST_F(InstallerOperation, ADownloadTheStoreFailsLeavesTheCopyInPlaceAndNothingB
         EXPECT_TRUE(platform::listFolder(testing_support::authorizedFolder, "*.grant")->empty());
         EXPECT_TRUE(temporaryFolders().empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The service's pending folder on a full disk while the service must set
+// the protected old copy aside: the disk is said to be full, and no grant
+// is left without its request.
+TEST_F(MoveOperation, AFullPendingFolderIsSaidAndLeavesNoGrantBehind) {
+    ts::writeHostFile(machine.host(usualBinary), signedPlugin("1.0.0", "b1"));
+    const std::string older = ts::readHostFile(machine.host(usualBinary));
+    ts::FullFolder full(machine.host(testing_support::pendingFolder));
+    if (!full.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+
+    PluginInstaller installer;
+    installer.setFolders(chosen);
+    ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+    const InstallProgress done = finished(installer);
+    EXPECT_FALSE(done.succeeded);
+    // As a full Temp folder says it.
+    EXPECT_EQ(done.text.toStdString(), "Il n’y a plus assez de place sur le disque.");
+    EXPECT_TRUE(platform::listFolder(testing_support::authorizedFolder, "*.grant")->empty()) << "no unused grant";
+    EXPECT_EQ(ts::readHostFile(machine.host(usualBinary)), older) << "the protected copy stays whole";
+    EXPECT_FALSE(platform::fileExists(chosenBinary)) << "nothing placed before the service was reached";
+    EXPECT_TRUE(temporaryFolders().empty());
 }
 
 }  // namespace
