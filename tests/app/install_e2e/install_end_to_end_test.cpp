@@ -128,6 +128,23 @@ protected:
         return replace::run(world, request);
     }
 
+    // No service in this installation (nothing of it is asked), a chosen
+    // VST3 folder on D:, and an older copy of ours in the account's own
+    // folder (`accountCopy`), which an install sets aside into the reserve.
+    folders::Settings chosenFolderWithoutTheService() {
+        updaterSeams().programFolder = "C:\\Elsewhere";
+        platform::addDrive('D');
+        EXPECT_EQ(platform::createFolders("D:\\Audio\\VST3"), 0u);
+        folders::Settings settings;
+        settings.enabled = true;
+        settings.folders["vst3"] = "D:\\Audio\\VST3";
+        accountCopy = platform::knownFolderPath(platform::KnownFolderId::localAppData) +
+                      "\\Programs\\Common\\VST3\\Sonwick.vst3";
+        ts::writeHostFile(machine.host(accountCopy + "\\Contents\\x86_64-win\\Sonwick.vst3"), signedPlugin("1.0.0", "b1"));
+        return settings;
+    }
+    std::string accountCopy;
+
     std::string fileText(const std::string& path) const {
         const auto text = platform::readTextFile(path, 8 << 20);
         return text ? *text : std::string();
@@ -194,17 +211,7 @@ TEST_F(InstallEndToEnd, ARefusedGrantEndsWithItsSentenceAndTouchesNothing) {
 }
 
 TEST_F(InstallEndToEnd, AnInstallIntoAChosenFolderWithoutTheService) {
-    // No service in this installation: nothing of it is asked.
-    updaterSeams().programFolder = "C:\\Elsewhere";
-    platform::addDrive('D');
-    ASSERT_EQ(platform::createFolders("D:\\Audio\\VST3"), 0u);
-    folders::Settings settings;
-    settings.enabled = true;
-    settings.folders["vst3"] = "D:\\Audio\\VST3";
-    // An older copy of ours in the account's own folder goes to the reserve.
-    const std::string accountCopy = platform::knownFolderPath(platform::KnownFolderId::localAppData) +
-                                    "\\Programs\\Common\\VST3\\Sonwick.vst3";
-    ts::writeHostFile(machine.host(accountCopy + "\\Contents\\x86_64-win\\Sonwick.vst3"), signedPlugin("1.0.0", "b1"));
+    const folders::Settings settings = chosenFolderWithoutTheService();
 
     Ground ground = groundOfThisPc(settings, userDataFolder(), {});
     // In English every step the user reads is in English.
@@ -734,15 +741,7 @@ namespace {
 // An install over a journal that cannot be read: the journal is kept aside
 // for a person, the install goes on and journals the copy it set aside anew.
 TEST_F(InstallEndToEnd, AnInstallOverACorruptJournalKeepsItAsideAndJournalsAnew) {
-    updaterSeams().programFolder = "C:\\Elsewhere";
-    platform::addDrive('D');
-    ASSERT_EQ(platform::createFolders("D:\\Audio\\VST3"), 0u);
-    folders::Settings settings;
-    settings.enabled = true;
-    settings.folders["vst3"] = "D:\\Audio\\VST3";
-    const std::string accountCopy = platform::knownFolderPath(platform::KnownFolderId::localAppData) +
-                                    "\\Programs\\Common\\VST3\\Sonwick.vst3";
-    ts::writeHostFile(machine.host(accountCopy + "\\Contents\\x86_64-win\\Sonwick.vst3"), signedPlugin("1.0.0", "b1"));
+    const folders::Settings settings = chosenFolderWithoutTheService();
     const std::string corrupt = "{\"v\": 1, \"records\": [{\"identity\": \"son";
     ts::writeHostFile(machine.host(platform::joinPath(userDataFolder(), "migration.json")), corrupt);
 
