@@ -6,6 +6,10 @@
 
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "agent/grants/grant_files.h"
 #include "agent/service/agent_service.h"
 #include "agent/service/request_dispatcher.h"
@@ -829,6 +833,61 @@ TEST_F(MoveOperation, AFullPendingFolderIsSaidAndLeavesNoGrantBehind) {
     EXPECT_EQ(ts::readHostFile(machine.host(usualBinary)), older) << "the protected copy stays whole";
     EXPECT_FALSE(platform::fileExists(chosenBinary)) << "nothing placed before the service was reached";
     EXPECT_TRUE(temporaryFolders().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The removal of unticked formats killed (SIGKILL) while it runs, once the
+// account's CLAP copy has left its folder: no copy is lost (each is in its
+// place or in a removed store), and the next removal ends the work.
+TEST_F(UninstallOperation, ARemovalOfUntickedFormatsKilledMidwayLosesNoCopy) {
+    placeCopies();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PluginInstaller installer;
+        installer.setFolders(chosen);
+        if (installer.removeFormats({{"sonwick", {"vst3", "clap"}}})) finished(installer);
+        ::_exit(0);
+    }
+    for (int i = 0; i < 2000 && platform::entryKind(clapCopy) != platform::EntryKind::missing; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "killed while the service's pass still ran";
+
+    const auto keptIn = [&](const std::string& store, const std::string& name) {
+        std::vector<std::string> found;
+        std::function<void(const std::string&, int)> walk = [&](const std::string& folder, int depth) {
+            if (depth > 6) return;
+            if (const auto entries = platform::listFolder(folder))
+                for (const auto& entry : *entries) {
+                    const std::string path = platform::joinPath(folder, entry.name);
+                    if (entry.name == name) found.push_back(path);
+                    if (entry.kind == platform::EntryKind::folder) walk(path, depth + 1);
+                }
+        };
+        walk(store, 0);
+        return found.size();
+    };
+    const std::string accountStore = accountRemovedFolder();
+    EXPECT_EQ(keptIn(accountStore, "Sonwick.clap"), 1u) << "the CLAP copy is in the account's removed store";
+    EXPECT_TRUE(platform::entryKind(vst3Bundle) == platform::EntryKind::folder ||
+                keptIn(install_testing::updatesFolder, "Sonwick.vst3") >= 1u)
+        << "the VST3 copy is in its place or in the computer's removed store";
+
+    PluginInstaller installer;
+    installer.setFolders(chosen);
+    ASSERT_TRUE(installer.removeFormats({{"sonwick", {"vst3", "clap"}}}));
+    const InstallProgress done = finished(installer);
+    EXPECT_TRUE(done.text.toStdString() == "Formats désinstallés." ||
+                done.text.toStdString() == "Aucune copie de ces formats installée par Harbelle Nexory n’a été trouvée.")
+        << done.text;
+    EXPECT_EQ(platform::entryKind(vst3Bundle), platform::EntryKind::missing);
+    EXPECT_EQ(keptIn(accountStore, "Sonwick.clap"), 1u);
 }
 
 }  // namespace
