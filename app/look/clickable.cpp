@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/look/colour_rules.h"
 #include "app/look/text_drawing.h"
 #include "app/look/tokens.h"
 
@@ -92,7 +93,7 @@ void Clickable::paintButton(juce::Graphics& g, bool highlighted, bool down) {
             }
         } else {
             const bool ink = static_cast<bool>(getProperties()["primaryAction"]) || (accentFill && accentFill());
-            g.setColour(ink ? c.accentInk : c.accent);
+            g.setColour(ink ? c.accentInk : appearance::readableAccent());
             g.drawRoundedRectangle(3.0f, 3.0f, std::max(w - 6.0f, 0.0f), std::max(h - 6.0f, 0.0f), 2.0f, 2.0f);
         }
     }

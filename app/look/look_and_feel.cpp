@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/look/colour_rules.h"
 #include "app/look/fonts.h"
 #include "app/look/shapes.h"
 #include "app/look/tokens.h"
@@ -47,7 +48,7 @@ void LookAndFeel::applyColours() {
     setColour(juce::PopupMenu::backgroundColourId, c.field);
     setColour(juce::PopupMenu::textColourId, c.text2);
     setColour(juce::PopupMenu::highlightedBackgroundColourId, c.chip);
-    setColour(juce::PopupMenu::highlightedTextColourId, c.accent);
+    setColour(juce::PopupMenu::highlightedTextColourId, appearance::readableAccent());
 }
 
 juce::Font LookAndFeel::font(int weight, float size) const {
@@ -102,7 +103,7 @@ void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, 
                                std::max(bounds.getHeight() - 1.0f, 0.0f), m.cornerControl, 1.0f);
     }
     if (button.hasKeyboardFocus(false)) {
-        g.setColour(primary ? c.accentInk : c.accent);
+        g.setColour(primary ? c.accentInk : appearance::readableAccent());
         g.drawRoundedRectangle(bounds.getX() + 3.0f, bounds.getY() + 3.0f, std::max(bounds.getWidth() - 6.0f, 0.0f),
                                std::max(bounds.getHeight() - 6.0f, 0.0f), 2.0f, 2.0f);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/look/colour_rules.h"
 #include "app/look/dates.h"
 #include "app/look/icons.h"
 #include "app/look/look_and_feel.h"
@@ -65,7 +66,7 @@ void paintActionButton(juce::Graphics& g, juce::Rectangle<float> b, int style, c
     juce::Colour fill = look == 0   ? (hover ? c.accentHover : c.accent)
                         : look == 1 ? (hover ? c.accentSoftHover : c.accentSoft)
                                     : juce::Colours::white.withAlpha(hover && !progressMode ? 0.15f : 0.09f);
-    juce::Colour label = look == 0 ? c.accentInk : look == 1 ? c.accent : c.text;
+    juce::Colour label = look == 0 ? c.accentInk : look == 1 ? appearance::readableAccent() : c.text;
     if (!progressMode && !enabled) {
         fill = fill.withMultipliedAlpha(0.5f);
         label = label.withMultipliedAlpha(0.5f);
@@ -101,7 +102,7 @@ void paintIconButton(juce::Graphics& g, juce::Rectangle<float> b, bool hover, bo
     g.setColour(juce::Colours::white.withAlpha(hover ? 0.16f : 0.07f));
     g.fillPath(cutCornerPath(r, 6.0f, 4.0f));
     drawIcon(g, icons::downloadArrow, juce::Rectangle<float>(14.0f, 14.0f).withCentre(r.getCentre()),
-             hover ? appearance::colours().accent : appearance::colours().text2, false, 2.0f);
+             hover ? appearance::readableAccent() : appearance::colours().text2, false, 2.0f);
 }
 
 float paintTag(juce::Graphics* g, const juce::String& tag, float right, float top, const TagStyle& style) {

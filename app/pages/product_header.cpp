@@ -9,6 +9,7 @@
 #include "app/actions/pressed_twice.h"
 #include "app/core/text_checks.h"
 #include "app/look/actions_menu.h"
+#include "app/look/colour_rules.h"
 #include "app/look/controls.h"
 #include "app/look/icons.h"
 #include "app/look/look_and_feel.h"
@@ -126,7 +127,7 @@ ProductHeaderBlock::ProductHeaderBlock(Actions& a, const Session& s, const Produ
 
     if (product->inLibrary) {
         libraryLink = add(link(text(Text::productOpenLibrary), [this] { actions.show(Page::library, {}); }, 13.5f,
-                               appearance::colours().accent));
+                               appearance::readableAccent()));
         libraryLink->setVisible(false);
     }
     if (offer.install.state != 3 || (betaButton != nullptr && betaNotes.isNotEmpty() && product->onBetaBuild()))
@@ -142,7 +143,7 @@ ProductHeaderBlock::ProductHeaderBlock(Actions& a, const Session& s, const Produ
                         actions.changeProductFormats(key);
                 });
             },
-            13.5f, appearance::colours().accent));
+            13.5f, appearance::readableAccent()));
         *anchor = uninstallLink;
         uninstallLink->setVisible(false);
         uninstallLink->setEnabled(actions.idle(session) && !actions.isRemoving(productId));
@@ -159,7 +160,7 @@ ProductHeaderBlock::ProductHeaderBlock(Actions& a, const Session& s, const Produ
                     g.fillPath(cutCornerPath(b, 7.0f, 5.0f));
                 }
                 const bool onGradient = formatChips.empty();
-                const juce::Colour dots = open ? c.accent : onGradient ? juce::Colour(0xfff2ede4) : c.text2;
+                const juce::Colour dots = open ? appearance::readableAccent() : onGradient ? juce::Colour(0xfff2ede4) : c.text2;
                 g.setColour(dots);
                 for (int i = -1; i <= 1; ++i)
                     g.fillEllipse(b.getCentreX() + 7.0f * static_cast<float>(i) - 2.0f, b.getCentreY() - 2.0f, 4.0f, 4.0f);

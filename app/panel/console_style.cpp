@@ -5,6 +5,7 @@
 #include "app/core/program_log.h"
 #include "app/core/text_checks.h"
 #include "app/core/app_settings.h"
+#include "app/look/colour_rules.h"
 #include "app/look/appearance_apply.h"
 #include "app/look/appearance_document.h"
 #include "app/look/text_drawing.h"
@@ -46,8 +47,8 @@ std::unique_ptr<ui::Clickable> NexoryPanel::makeLink(ui::Text label, std::functi
             const auto& c = appearance::colours();
             const bool wideFace = self->wide;
             const juce::Font f = wideFace ? ui::proseFont(1, 13.5f) : ui::proseFont(0, 9.642857f);
-            const juce::Colour ink = wideFace ? (highlighted && appearance::darkTheme() ? c.accent : c.text2)
-                                              : (highlighted ? c.accent : c.muted);
+            const juce::Colour ink = wideFace ? (highlighted && appearance::darkTheme() ? appearance::readableAccent() : c.text2)
+                                              : (highlighted ? appearance::readableAccent() : c.muted);
             g.setColour(ink);
             g.setFont(f);
             g.drawText(words, r, juce::Justification::centredLeft, false);
