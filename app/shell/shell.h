@@ -275,6 +275,8 @@ public:
     // system frame; -1 where there is none.
     juce::Rectangle<int> windowButtonBounds(int index) const;
     int chromeHitTest(juce::Point<int> point) const;
+    // The top bar's height: its bare background is the window's caption.
+    int titleBarHeight() const { return topBarHeight; }
     juce::Component* helpNoticeStrip() const { return helpNotice.get(); }
     const std::vector<juce::Component::SafePointer<juce::Component>>& keyboardHeld() const { return unfocusable; }
     // The search shortcut: the page's own search field, else the top bar's.
