@@ -25,7 +25,7 @@ void paintCardButton(juce::Graphics& g, juce::Rectangle<float> b, bool soft, con
                      const char* icon, bool hover, bool down, int percent) {
     const auto& c = appearance::colours();
     const bool dark = appearance::darkTheme();
-    const float s = std::clamp(b.getHeight() / (soft ? 2.24f : 2.45f), 10.0f, 15.3f);
+    const float s = cardButtonLabelSize(b.getHeight(), soft);
     juce::Colour fill, label;
     if (hover && percent < 0) {
         fill = juce::Colour(0xffffca29);
@@ -38,8 +38,14 @@ void paintCardButton(juce::Graphics& g, juce::Rectangle<float> b, bool soft, con
     g.setColour(fill);
     g.fillPath(cutCornerPath(r, s * 0.45f, 4.0f));
 
-    const juce::Font font = console::font(2, s);
-    const float labelWidth = textWidth(font, text);
+    // A label wider than the button (a narrow column, a long progress text)
+    // is set smaller rather than cut, down to 9.
+    juce::Font font = console::font(2, s);
+    float labelWidth = textWidth(font, text);
+    if (const float room = b.getWidth() - 1.06f * s; labelWidth > room && labelWidth > 0.0f) {
+        font = console::font(2, std::max(9.0f, s * room / labelWidth));
+        labelWidth = textWidth(font, text);
+    }
     const float e = s * 1.04f, gap = s * 0.45f;
     const bool withIcon = icon != nullptr && percent < 0 && gap + e + labelWidth + s * 1.12f <= b.getWidth();
     const juce::Rectangle<float> box(b.getX() + 0.53f * s, r.getY(),
@@ -55,6 +61,13 @@ void paintCardButton(juce::Graphics& g, juce::Rectangle<float> b, bool soft, con
         g.fillRect(b.getX(), b.getBottom() - 2.0f, b.getWidth() * static_cast<float>(std::min(percent, 100)) / 100.0f,
                    2.0f);
     }
+}
+
+float cardButtonLabelSize(float height, bool soft) { return std::clamp(height / (soft ? 2.24f : 2.45f), 10.0f, 15.3f); }
+
+int cardButtonTextWidth(const juce::String& text, float height, bool soft) {
+    const float s = cardButtonLabelSize(height, soft);
+    return static_cast<int>(std::ceil(textWidth(console::font(2, s), text) + 1.06f * s + 2.0f));
 }
 
 void paintActionButton(juce::Graphics& g, juce::Rectangle<float> b, int style, const juce::String& text,

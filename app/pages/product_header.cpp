@@ -31,14 +31,17 @@ namespace {
 
 using offer::Do;
 
-// The widest text an operation puts on an install button, with its margins.
+// The widest text an operation puts on an install button, with its margins,
+// at the size the button's painter sets it for the button's height.
 int progressTextsWidth(float labelSize) {
     const juce::Font font = console::font(2, labelSize);
     const float margins = 2.0f * std::round(labelSize * 1.13f);
+    const float height = static_cast<float>(appearance::metrics().buttonHeight);
     float widest = 0.0f;
     for (const juce::String& shown : {text(Text::installChecking), text(Text::installQueued),
                                       textWith(Text::installProgress, {{"percent", "100"}})})
-        widest = std::max(widest, textWidth(font, shown) + margins);
+        widest = std::max({widest, textWidth(font, shown) + margins,
+                           static_cast<float>(cardButtonTextWidth(shown, height, true))});
     return static_cast<int>(std::ceil(widest));
 }
 
