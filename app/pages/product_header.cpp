@@ -163,7 +163,9 @@ ProductHeaderBlock::ProductHeaderBlock(Actions& a, const Session& s, const Produ
                     g.fillPath(cutCornerPath(b, 7.0f, 5.0f));
                 }
                 const bool onGradient = formatChips.empty();
-                const juce::Colour dots = open ? appearance::readableAccent() : onGradient ? juce::Colour(0xfff2ede4) : c.text2;
+                const juce::Colour dots = open ? (onGradient ? c.accent : appearance::readableAccent())
+                                               : onGradient ? juce::Colour(0xfff2ede4)
+                                                            : c.text2;
                 g.setColour(dots);
                 for (int i = -1; i <= 1; ++i)
                     g.fillEllipse(b.getCentreX() + 7.0f * static_cast<float>(i) - 2.0f, b.getCentreY() - 2.0f, 4.0f, 4.0f);

@@ -145,7 +145,9 @@ void ProductHeaderBlock::paintPanel(juce::Graphics& g) {
     float fx = figureBox.getX();
     if (offer.kind == 7) {
         const float side = std::round(figureSize * 0.8f);
-        drawIcon(g, checkIcon, {fx, figureBox.getCentreY() - side / 2.0f, side, side}, appearance::readableAccent(), false, 3.0f);
+        // The dark panel keeps the accent itself: it reads there in both themes.
+        drawIcon(g, checkIcon, {fx, figureBox.getCentreY() - side / 2.0f, side, side},
+                 gradient ? c.accent : appearance::readableAccent(), false, 3.0f);
         fx += side + 12.0f;
     }
     const auto* look = console::LookAndFeel::current();
