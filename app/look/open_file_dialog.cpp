@@ -293,6 +293,8 @@ void OpenFileDialog::askNewFolder() {
                                  makeFolder(asked->getTextEditorContents("name"));
                          }),
                          true);
+    // The name is typed at once, without a click in the box first.
+    if (auto* name = ask->getTextEditor("name"); name != nullptr && name->isShowing()) name->grabKeyboardFocus();
 }
 
 void OpenFileDialog::makeFolder(const juce::String& typed) {

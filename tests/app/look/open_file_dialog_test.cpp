@@ -259,7 +259,9 @@ TEST_F(FolderDialogTest, ARefusalKeepsItOpenAndANewFolderCanBeMadeAndPicked) {
             if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::Desktop::getInstance().getComponent(i))) ask = a;
         return ask != nullptr;
     }));
-    // A name with a character Windows refuses in names loses it.
+    // The name box has the keyboard at once; a name with a character
+    // Windows refuses in names loses it.
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return ask->getTextEditor("name")->hasKeyboardFocus(false); }));
     ask->getTextEditor("name")->setText("Plug:ins");
     ask->exitModalState(1);
     ASSERT_TRUE(look_tests::pumpUntil([&] { return dialog->folder() == "C:\\Users\\alice\\Music\\VST3\\Plugins"; }));
