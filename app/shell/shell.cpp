@@ -87,6 +87,11 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
                 self->screen->repaint();
             else
                 self->repaint();
+            // The bell's and the usage question's pictures come from the same loader.
+            if (self->bell.isVisible())
+                self->bell.repaint();
+            if (self->usageQuestion != nullptr)
+                self->usageQuestion->repaint();
         };
         auto refused = [self] {
             // A picture the server no longer has: one new reading, at most

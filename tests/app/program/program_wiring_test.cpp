@@ -163,6 +163,7 @@ std::vector<Check> filledActions(const ui::Actions& actions) {
         ACTION(setProductFormats), ACTION(restore),       ACTION(retryMigration),
         ACTION(supportReinstall), ACTION(migrationPending), ACTION(resumeMigration),
         ACTION(dismissMoved),   ACTION(language),         ACTION(setLanguage),
+        ACTION(startMigration),
         ACTION(removing),       ACTION(changeProductFormats), ACTION(runNotice),
     };
 }
