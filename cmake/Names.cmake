@@ -10,5 +10,13 @@ foreach(name NEXORY_AGENT_SERVICE NEXORY_UPDATER_SERVICE NEXORY_AGENT_PIPE NEXOR
     message(FATAL_ERROR "${name} must be a non-empty text without quotes or backslashes")
   endif()
 endforeach()
+# The store's hosts that are test hosts in this build (the store double's,
+# served on this computer): their answers on this computer or its network are
+# expected, not a redirection. Empty in a release build.
+set(NEXORY_TEST_STORE_HOSTS "store.nexory.localtest" CACHE STRING
+    "Store hosts, separated by spaces, that resolve to this computer or its network on purpose")
+if(NEXORY_TEST_STORE_HOSTS MATCHES "[\"\\\\]")
+  message(FATAL_ERROR "NEXORY_TEST_STORE_HOSTS must be host names without quotes or backslashes")
+endif()
 configure_file("${PROJECT_SOURCE_DIR}/common/names/names.h.in"
                "${PROJECT_BINARY_DIR}/generated/common/names/names.h" @ONLY)

@@ -13,6 +13,7 @@
 #include "installer/self_test.h"
 #include "installer/welcome_window.h"
 #include "platform/base/ui_language.h"
+#include "platform/windowing/display_errors.h"
 
 namespace torva::nexory::installer {
 
@@ -37,6 +38,9 @@ InstallerLook* lookInUse = nullptr;
 
 void startGui() {
     if (guiHolder) return;
+    // The framework leaves the display's errors to Xlib's default handler,
+    // which ends the process, unless it owns main.
+    platform::handleDisplayErrors(startFailed);
     guiHolder.emplace();
     static InstallerLook look;
     lookInUse = &look;

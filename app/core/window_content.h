@@ -3,6 +3,7 @@
 // the main window shows (the main panel). Every question has the answer of a
 // window that shows no sign-in console and no Shell; a content overrides
 // what it has.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -60,7 +61,11 @@ public:
     // A full account and catalogue reading is wanted while an account is
     // known (after the reading under way, when one runs).
     virtual void readAgain() {}
-    virtual void updateTexts(const juce::String& /*latestVersion*/, const juce::String& /*detail*/) {}
+    // What the self-update knows: the version offered (empty when up to
+    // date), the feed's download page, and when the feed was last verified
+    // (seconds since 1970; 0 never, -1 not read yet).
+    virtual void updateInformation(const juce::String& /*offeredVersion*/, const juce::String& /*installerPage*/,
+                                   std::int64_t /*verifiedAt*/) {}
 
     // ---- callbacks the owner installs; empty ones are skipped --------------
     std::function<void()> onLayout;     // the face changed: the window lays itself out

@@ -66,7 +66,6 @@ bool addScreen(const ::platform::Monitor& monitor, juce::var& screens) {
 }
 
 void computer(Env& env, Section& section) {
-    if (!realMachine(env.options)) return;
     section.set("system", textValue(systemName()));
     section.set("systemBuild", textValue(hklm(currentVersion, u"CurrentBuildNumber") + "." + hklm(currentVersion, u"UBR")));
     const WideString bios = u"HARDWARE\\DESCRIPTION\\System\\BIOS";
@@ -100,6 +99,9 @@ void computer(Env& env, Section& section) {
     const juce::Time now = juce::Time::getCurrentTime();
     section.set("localTime", now.formatted("%Y-%m-%d %H:%M:%S ") + juce::String(offsetText(now.getUTCOffsetSeconds())));
     section.set("uptimeHours", static_cast<juce::int64>(::platform::tickCount64() / 3600000ull));
+    // The screens and adapters are the live desktop's, which a case sent by
+    // support does not have.
+    if (!realMachine(env.options)) return;
 
     std::set<std::string> adapters;
     const auto devices = ::platform::displayDevices();

@@ -84,7 +84,10 @@ std::vector<File> listFolder(const Env& env, const File& folder, int cap, std::s
     if (entries) {
         for (const auto& entry : *entries) {
             if (static_cast<int>(files.size()) >= cap) break;
-            files.push_back(folder.child(entry.name));
+            const File child = folder.child(entry.name);
+            // Hidden entries are left out, as the folder shows itself.
+            const auto info = ::platform::fileInfo(child.path());
+            if (!info || !info->hidden) files.push_back(child);
             if (env.expired()) break;
         }
     }

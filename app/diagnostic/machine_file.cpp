@@ -33,7 +33,6 @@ std::string File::name() const {
     return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
 }
 
-bool File::exists() const { return !path_.empty() && ::platform::entryKind(path_) != ::platform::EntryKind::missing; }
 
 bool File::isFile() const { return !path_.empty() && ::platform::fileExists(path_); }
 

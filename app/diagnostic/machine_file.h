@@ -22,8 +22,6 @@ public:
     File parent() const;
     std::string name() const;
 
-    // What lies at the path, links not followed.
-    bool exists() const;
     bool isFile() const;
     bool isFolder() const;
 

@@ -10,6 +10,7 @@
 #include "app/diagnostic/text_helpers.h"
 #include "app/diagnostic/windows_helpers.h"
 #include "common/base/json_reader.h"
+#include "common/names/names.h"
 #include "platform/http/http.h"
 #include "platform/http/name_resolution.h"
 #include "platform/http/proxy_settings.h"
@@ -64,6 +65,20 @@ bool isLocalIpv4(const std::string& address) {
     char tail = 0;
     if (std::sscanf(address.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4) return false;
     return a == 127 || a == 10 || a == 0 || (a == 192 && b == 168) || (a == 172 && b >= 16 && b <= 31);
+}
+
+// A test host of this build (the store double's) answers on this computer
+// by design; its local address is no redirection.
+bool localAnswerExpected(const std::string& host) {
+    const std::string wanted = lowerAscii(host);
+    std::string_view hosts = names::testStoreHosts;
+    while (!hosts.empty()) {
+        const std::size_t space = hosts.find(' ');
+        const std::string_view one = hosts.substr(0, space);
+        if (!one.empty() && lowerAscii(one) == wanted) return true;
+        hosts = space == std::string_view::npos ? std::string_view() : hosts.substr(space + 1);
+    }
+    return false;
 }
 
 // 100-nanosecond units since 1970.
@@ -186,7 +201,7 @@ void resolveServer(std::shared_ptr<Names> names, std::string host) {
     const auto started = std::chrono::steady_clock::now();
     const auto answer = ::platform::http::resolveHostName(host, 443);
     bool local = false;
-    if (answer)
+    if (answer && !localAnswerExpected(host))
         for (const auto& address : *answer) local = local || isLocalIpv4(address);
     const int ms = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());

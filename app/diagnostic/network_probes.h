@@ -31,7 +31,8 @@ void resolveServer(std::shared_ptr<Names> names, std::string host);
 // "timeout", "dns", "connect", "certificate" or "error-<code>".
 std::string requestErrorKind(::platform::WinCode code);
 
-// Lookup threads started and not yet finished.
+// Lookup threads started and not yet finished; a seam only the tests use,
+// so that a test machine outlives the lookups the probe never waits for.
 int lookupsRunning();
 
 }  // namespace torva::nexory::diagnostic::platform

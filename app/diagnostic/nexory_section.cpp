@@ -7,7 +7,9 @@
 #include "app/diagnostic/log_scans.h"
 #include "app/diagnostic/report_values.h"
 #include "app/diagnostic/sections.h"
+#include "app/diagnostic/windows_helpers.h"
 #include "app/install/placement_journal.h"
+#include "app/look/choice_files.h"
 #include "app/store/folder_settings.h"
 #include "app/store/plugin_formats_file.h"
 #include "platform/files/files.h"
@@ -30,13 +32,21 @@ juce::var parsedFile(const Env& env, const File& file, std::int64_t limit) {
 
 juce::var settingsObject(Env& env) {
     juce::var settings = newObject();
-    const TextRead language = readTextFile(env, env.appData.child("language"), 16, false);
-    if (language.why.empty())
-        setField(settings, "language",
-                 textValue(juce::String::fromUTF8(language.text.data(), static_cast<int>(language.text.size()))
-                               .trim()
-                               .substring(0, 4)
-                               .toStdString()));
+    // The language file as the application reads it ("pending en" is a
+    // proposal of English the user has not confirmed yet).
+    if (!platform::isLocalPath(env, env.appData)) {
+        setField(settings, "language", unreadableValue("protected"));
+    } else {
+        using appearance::LanguageFileState;
+        const auto language = appearance::readLanguageFile(env.appData.path());
+        if (language.state == LanguageFileState::choice) {
+            setField(settings, "language", language.choice.language == appearance::Language::english ? "en" : "fr");
+            if (language.choice.pending) setField(settings, "languagePending", true);
+        } else if (language.state != LanguageFileState::missing) {
+            setField(settings, "language",
+                     unreadableValue(language.state == LanguageFileState::tooLarge ? "too-large" : "no-choice"));
+        }
+    }
 
     const juce::var formatsJson = parsedFile(env, env.appData.child("plugin-formats.json"), formats::fileLimit);
     const formats::Settings formatSettings = formatsJson.isVoid() ? formats::Settings{} : formats::read(formatsJson, true);

@@ -1,9 +1,11 @@
 #include "app/diagnostic/report_preparation.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/diagnostic/report_text.h"
 #include "app/diagnostic/report_values.h"
+#include "app/diagnostic/text_helpers.h"
 
 namespace torva::nexory::diagnostic {
 namespace {
@@ -57,10 +59,130 @@ constexpr CutPass cutPasses[] = {
     {"lines", 20, true},   {"listAll", 100, false},  {"listed", 4, false},
 };
 
-bool fits(const juce::var& report, std::size_t limit) {
+// The larger of the French text's and the JSON's bytes.
+std::size_t measured(const juce::var& report) {
     const std::size_t text = reportText(report, 0).getNumBytesAsUTF8();
     const std::size_t json = toJson(report).getNumBytesAsUTF8();
-    return limit >= std::max(text, json);
+    return std::max(text, json);
+}
+
+bool fits(const juce::var& report, std::size_t limit) { return limit >= measured(report); }
+
+// The last pass, for a report that the nine passes could not bring under
+// the limit (the reserves' copies, the gestures and the logs at their caps
+// are never cut by them): whatever list or text is still the largest loses
+// what the report is over by (and a quarter more), at most half of itself,
+// measure after measure, so that support always gets a report. Logs and
+// journals keep their newest entries, other lists their first ones.
+constexpr const char* newestLastKeys[] = {"lines",     "agentLog",   "updateLog", "serviceLog",
+                                          "lastResult", "gestures",  "lastReplies"};
+constexpr std::size_t shortestCutText = 128;
+constexpr int lastPassMeasures = 64;
+
+// Where a list or text stands: in an object under a name, or as an
+// element of a list.
+struct Spot {
+    juce::DynamicObject* holder = nullptr;
+    juce::Identifier name;
+    juce::Array<juce::var>* list = nullptr;
+    int index = -1;
+};
+
+// The list or text that holds the most bytes of its own (not counting the
+// lists and texts inside it, which are weighed themselves): a list of five
+// reserves is not halved for the copies each of them lists.
+struct Largest {
+    std::size_t ownBytes = 0;
+    Spot spot;
+    juce::String key;  // the key it stands under
+};
+
+struct Weight {
+    std::size_t bytes = 0;         // about the bytes of the value's JSON
+    std::size_t inCandidates = 0;  // of which in the lists and texts inside it
+};
+
+Weight weigh(const juce::var& value, const juce::String& key, const Spot& spot, Largest& largest) {
+    Weight weight;
+    if (value.isString()) {
+        weight.bytes = static_cast<std::size_t>(value.toString().getNumBytesAsUTF8()) + 2;
+    } else if (auto* items = value.getArray()) {
+        weight.bytes = 2;
+        for (int i = 0; i < items->size(); ++i) {
+            const Weight item = weigh(items->getReference(i), key, Spot{nullptr, {}, items, i}, largest);
+            weight.bytes += item.bytes + 2;
+            weight.inCandidates += item.inCandidates;
+        }
+    } else if (auto* object = value.getDynamicObject()) {
+        weight.bytes = 2;
+        for (const auto& property : object->getProperties()) {
+            const Weight child = weigh(property.value, property.name.toString(),
+                                       Spot{object, property.name, nullptr, -1}, largest);
+            weight.bytes += static_cast<std::size_t>(property.name.toString().getNumBytesAsUTF8()) + 4 + child.bytes;
+            weight.inCandidates += child.inCandidates;
+        }
+    } else {
+        weight.bytes = static_cast<std::size_t>(value.toString().length());
+    }
+    // Texts inside a list go with their list; a text under a key is weighed alone.
+    const auto* items = value.getArray();
+    const bool candidate = (items != nullptr && !items->isEmpty()) ||
+                           (value.isString() && spot.holder != nullptr && weight.bytes > shortestCutText);
+    if (candidate) {
+        const std::size_t own = weight.bytes - weight.inCandidates;
+        if (own > largest.ownBytes) largest = {own, spot, key};
+        weight.inCandidates = weight.bytes;
+    }
+    return weight;
+}
+
+// The share of `total` to drop to win back `over` bytes from `ownBytes`: a
+// quarter more than the estimate asks, at least one, at most half.
+std::size_t toDrop(std::size_t total, std::size_t over, std::size_t ownBytes) {
+    const double share = std::min(0.5, 1.25 * static_cast<double>(over) / static_cast<double>(ownBytes));
+    const auto drop = static_cast<std::size_t>(std::ceil(share * static_cast<double>(total)));
+    return std::clamp<std::size_t>(drop, 1, std::max<std::size_t>(1, total / 2));
+}
+
+// Shortens the largest; false when nothing is left to shorten.
+bool shortenLargest(juce::var& report, std::size_t over) {
+    Largest largest;
+    weigh(report, {}, Spot{}, largest);
+    const Spot& spot = largest.spot;
+    if (largest.ownBytes == 0 || (spot.holder == nullptr && spot.list == nullptr)) return false;
+    const juce::var value = spot.holder != nullptr ? spot.holder->getProperty(spot.name) : spot.list->getReference(spot.index);
+    juce::var shorter;
+    if (const auto* items = value.getArray()) {
+        const auto size = static_cast<std::size_t>(items->size());
+        const int keep = static_cast<int>(size - std::min(size, toDrop(size, over, largest.ownBytes)));
+        const int from = oneOf(largest.key, newestLastKeys) ? items->size() - keep : 0;
+        juce::Array<juce::var> kept;
+        kept.ensureStorageAllocated(keep);
+        for (int k = 0; k < keep; ++k) kept.add(items->getReference(from + k));
+        shorter = kept;
+    } else {
+        const std::string text = utf8Of(value.toString());
+        shorter = textValue(shortened(text, text.size() - toDrop(text.size(), over, largest.ownBytes)));
+    }
+    if (spot.holder != nullptr) {
+        spot.holder->setProperty(spot.name, shorter);
+        spot.holder->setProperty("cut", true);
+    } else {
+        spot.list->set(spot.index, shorter);
+    }
+    return true;
+}
+
+void cutWhateverIsLargest(juce::var& report, std::size_t limit) {
+    auto* top = report.getDynamicObject();
+    if (top == nullptr) return;
+    int cuts = 0;
+    for (int measure = 0; measure < lastPassMeasures; ++measure) {
+        const std::size_t size = measured(report);
+        if (size <= limit || !shortenLargest(report, size - limit)) break;
+        top->setProperty("cut", true);
+        top->setProperty("cutToFit", ++cuts);
+    }
 }
 
 }  // namespace
@@ -126,6 +248,7 @@ void cutToSize(juce::var& report, std::size_t limitBytes) {
         trimLists(report, pass.key, pass.keep, pass.fromEnd, changed);
         if (changed && report.getDynamicObject() != nullptr) setField(report, "cut", true);
     }
+    cutWhateverIsLargest(report, limitBytes);
 }
 
 juce::var withInDaw(juce::var& report, const std::string& inDaw) {
@@ -133,7 +256,15 @@ juce::var withInDaw(juce::var& report, const std::string& inDaw) {
     juce::var about = sections.getProperty("about", {});
     if (about.getDynamicObject() == nullptr) {
         about = newObject();
-        if (sections.getDynamicObject() != nullptr) setField(sections, "about", about);
+        // "about" comes first among the sections, as when the run writes it.
+        if (auto* object = sections.getDynamicObject()) {
+            auto& properties = object->getProperties();
+            juce::NamedValueSet others = properties;
+            others.remove("about");
+            properties.clear();
+            properties.set("about", about);
+            for (const auto& property : others) properties.set(property.name, property.value);
+        }
     }
     setField(about, "inDaw", textValue(inDaw));
     cutToSize(report, reportLimitBytes);

@@ -19,8 +19,10 @@ juce::var prepareReport(const MaskedNames& masked, const juce::var& report, bool
 // A scrubbed copy: versions by scrubVersion, paths by scrubPath, every other
 // text and every key by scrubValue.
 juce::var redactReport(const juce::var& report, Scrubber& scrubber);
-// Shortens lists in place, pass by pass, until the report fits or the nine
-// passes are used.
+// Shortens lists in place, pass by pass, until the report fits; when the
+// nine passes are used and it still does not, the largest list or text left
+// is shortened, measure after measure, and the report gets "cutToFit" (the
+// number of those cuts) beside "cut".
 void cutToSize(juce::var& report, std::size_t limitBytes);
 // One pass: every list under `key` longer than `keep` keeps its first or
 // (fromEnd) its last `keep` items; the object holding it gets "cut": true.

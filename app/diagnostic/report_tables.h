@@ -9,7 +9,7 @@ namespace torva::nexory::diagnostic {
 juce::String labelOf(const juce::String& key, int language);
 juce::String wordText(const juce::String& word, int language);
 
-// The number of rows, for the tests that hold each table to its keys.
+// The number of rows: a seam only the tests use, to hold each table to its keys.
 int labelRowCount();
 int wordRowCount();
 

@@ -226,6 +226,10 @@ juce::String reportText(const juce::var& report, int language) {
                     "remplacés par « Projet 1 », « Projet 2 »...\n",
                     "No name, e-mail, password, token, licence, key or network address. The names of projects are "
                     "replaced with \"Project 1\", \"Project 2\"...\n"));
+    if (const juce::var cuts = report.getProperty("cutToFit", {}); cuts.isInt() || cuts.isInt64())
+        write(out, pick(language, "Rapport trop long : ", "Report too long: ") + cuts.toString() +
+                       pick(language, " listes ou textes raccourcis en plus pour tenir dans 1000000 octets.\n",
+                            " more lists or texts shortened to fit in 1000000 bytes.\n"));
     write(out, "\n=== " + pick(language, "Conseils", "Advice") + " ===\n");
     write(out, adviceText(report, language));
 

@@ -283,6 +283,29 @@ std::optional<std::size_t> ipv4At(std::string_view text, std::size_t pos) {
     return i;
 }
 
+// Four dotted numbers read as an IPv4 address, but the programs' own
+// versions have four numbers too ("1.0.64.0"): right after a word that ends
+// in "nexory" ("Harbelle Nexory 1.0.64.0", "TorvaNexory 1.0.64.0 started")
+// or in "version" or "build", with at most a few blanks, ":", "=" or "("
+// between ("version (1.0.70.0)", "nexoryVersion=1.0.64.0"), they are a
+// version and stay.
+bool versionFollowsLabel(std::string_view text, std::size_t pos) {
+    std::size_t i = pos;
+    for (int skipped = 0; i > 0 && skipped < 4; ++skipped) {
+        const unsigned char c = at(text, i - 1);
+        if (c != ' ' && c != ':' && c != '=' && c != '(') break;
+        --i;
+    }
+    if (i == pos) return false;
+    std::size_t start = i;
+    while (start > 0 && isLetter(at(text, start - 1))) --start;
+    const std::string word = lowerAscii(text.substr(start, i - start));
+    auto endsWith = [&word](std::string_view tail) {
+        return word.size() >= tail.size() && word.compare(word.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith("nexory") || endsWith("version") || endsWith("build");
+}
+
 enum class CharClass { digit, upper, lower };
 
 CharClass classOf(unsigned char c, CharClass previous) {
@@ -367,7 +390,15 @@ std::string identifiers(Scrubber& scrubber, std::string_view text) {
         } else if ((end = macAt(text, pos))) {
             label = "[mac]";
             key = "ip";
-        } else if ((end = ipv6At(text, pos)) || (end = ipv4At(text, pos))) {
+        } else if ((end = ipv6At(text, pos))) {
+            label = "[ip]";
+            key = "ip";
+        } else if ((end = ipv4At(text, pos))) {
+            if (versionFollowsLabel(text, pos)) {
+                out.append(text.substr(pos, *end - pos));
+                pos = *end;
+                continue;
+            }
             label = "[ip]";
             key = "ip";
         } else if ((end = tokenAt(text, pos))) {

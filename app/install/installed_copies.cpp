@@ -1,10 +1,13 @@
 #include "app/install/installed_copies.h"
 
+#include <mutex>
+
 #include "app/install/plugin_placement.h"
 #include "app/store/folder_path.h"
 #include "common/plugin_engine/plugin_engine.h"
 #include "common/plugin_engine/plugin_files.h"
 #include "common/plugin_engine/plugin_places.h"
+#include "common/signing/publisher_signature.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
 
@@ -12,8 +15,35 @@ namespace torva::nexory {
 namespace {
 
 constexpr std::size_t entriesPerFolder = 4000;
+constexpr std::size_t checksKept = 512;
 
 bool choosable(const plugins::PluginFormat& format) { return format.id != "aax"; }
+
+// Whether the binary's signature fails (none, broken or untrusted; another
+// publisher's valid signature is no damage). Each pass sees the same files:
+// a verdict is kept while the file keeps its size and last write.
+bool signatureBroken(const std::string& binary) {
+    struct Kept {
+        std::uint64_t size = 0;
+        platform::FileTime written = 0;
+        bool broken = false;
+    };
+    static std::mutex lock;
+    static std::map<std::string, Kept> kept;
+    const auto info = platform::fileInfo(binary);
+    if (!info) return false;
+    {
+        const std::lock_guard guard(lock);
+        if (const auto found = kept.find(binary);
+            found != kept.end() && found->second.size == info->size && found->second.written == info->lastWriteTime)
+            return found->second.broken;
+    }
+    const bool broken = verifyPublisherSignature(binary, nullptr, false, pinnedSigners) == signatureNotVerified;
+    const std::lock_guard guard(lock);
+    if (kept.size() >= checksKept) kept.clear();
+    kept[binary] = {info->size, info->lastWriteTime, broken};
+    return broken;
+}
 
 }  // namespace
 
@@ -73,6 +103,7 @@ std::vector<ui::InstalledCopy> installedCopiesByFormat(const std::atomic<bool>* 
                 // updater for this system; those of the account by the account.
                 copy.placed = true;
                 copy.detail = servicePlace ? "computer" : "account";
+                copy.damaged = signatureBroken(*binary);
                 copies.push_back(std::move(copy));
             }
         }

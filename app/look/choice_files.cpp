@@ -48,18 +48,26 @@ bool folderWritable(const std::string& folder) {
 
 }  // namespace
 
-LanguageChoice readLanguage(const std::string& folder, const juce::String& systemLanguage) {
+LanguageFile readLanguageFile(const std::string& folder) {
     const std::string file = folder.empty() ? std::string() : platform::joinPath(folder, "language");
     bool tooLarge = false;
-    if (const auto text = file.empty() ? std::nullopt : smallFile(file, maxLanguageBytes, tooLarge)) {
-        const std::string content = trimmed(*text);
-        if (const auto language = languageCode(content)) return {*language, false, false};
-        if (content.rfind("pending ", 0) == 0)
-            if (const auto language = languageCode(trimmed(content.substr(8)))) return {*language, true, false};
+    const auto text = file.empty() ? std::nullopt : smallFile(file, maxLanguageBytes, tooLarge);
+    if (!text) return {tooLarge ? LanguageFileState::tooLarge : LanguageFileState::missing, {}};
+    const std::string content = trimmed(*text);
+    if (const auto language = languageCode(content)) return {LanguageFileState::choice, {*language, false, false}};
+    if (content.rfind("pending ", 0) == 0)
+        if (const auto language = languageCode(trimmed(content.substr(8))))
+            return {LanguageFileState::choice, {*language, true, false}};
+    return {LanguageFileState::noChoice, {}};
+}
+
+LanguageChoice readLanguage(const std::string& folder, const juce::String& systemLanguage) {
+    const LanguageFile read = readLanguageFile(folder);
+    if (read.state == LanguageFileState::choice) return read.choice;
+    if (read.state == LanguageFileState::noChoice)
         logLine("language: the language file holds no usable choice, ignored");
-    } else if (tooLarge) {
+    else if (read.state == LanguageFileState::tooLarge)
         logLine("language: the language file is larger than 63 bytes, ignored");
-    }
 
     if (!folder.empty()) {
         if (const auto entries = platform::listFolder(folder)) {

@@ -16,6 +16,16 @@ struct LanguageChoice {
     bool guessed = false;  // no usable choice: taken from the system, to be written back as a proposal
 };
 
+// What the folder's "language" file says, read as the application reads it
+// (nothing is logged): missing (or not a plain file), larger than 63 bytes,
+// a text that is no choice, or a choice, confirmed or pending.
+enum class LanguageFileState { missing, tooLarge, noChoice, choice };
+struct LanguageFile {
+    LanguageFileState state = LanguageFileState::missing;
+    LanguageChoice choice;  // when state is choice
+};
+LanguageFile readLanguageFile(const std::string& folder);
+
 // The language to start in, from the folder's "language" file; without a
 // usable one, French for an installation that already holds other files,
 // else the system's language (e.g. "fr-FR") as a proposal.

@@ -169,7 +169,9 @@ void NexoryPanel::makeShell() {
             self->startAgent();
             return true;
         };
-        help->installerPage = heldUrl;
+        help->latestVersion = offeredVersion;
+        help->installerPage = feedInstallerPage;
+        help->lastUpdateCheck = feedVerifiedAt;
     }
     if (helpCard != nullptr) makeHelpCard();
     if (windowCallbacks.close) setWindowCallbacks(windowCallbacks);

@@ -81,6 +81,10 @@ public:
     void openRequestedProduct() override;
     // The application update side's message and download address.
     void updateNoticeInto(const juce::String& message, const juce::String& url);
+    // Kept for the help state of every shell: its latest version, download
+    // page and last update check.
+    void updateInformation(const juce::String& offeredVersion, const juce::String& installerPage,
+                           std::int64_t verifiedAt) override;
     // The window is closing to the tray: no browser sign-in or code step stays.
     void leaveForClose() override;
     void submit(MessageType type, std::vector<std::uint8_t> payload);
@@ -250,6 +254,8 @@ private:
     bool statusNotice = false;
     bool draftPreview = false;
     juce::String heldMessage, heldUrl;
+    juce::String offeredVersion, feedInstallerPage;
+    std::int64_t feedVerifiedAt = -1;
     juce::String agentStartText;
     juce::String pendingProductId;
     juce::var appearanceValue, draftAppearance;

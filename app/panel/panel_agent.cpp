@@ -190,10 +190,20 @@ void NexoryPanel::updateNoticeInto(const juce::String& message, const juce::Stri
     const juce::String previous = heldMessage;
     heldMessage = message;
     heldUrl = url;
-    if (help) help->installerPage = url;
     if (!isAccountKnown() && (statusLabel.getText().isEmpty() || statusLabel.getText() == previous))
         showStatus(message, ReadingResults::Tone::notice);
     refreshLayout();
+}
+
+void NexoryPanel::updateInformation(const juce::String& version, const juce::String& installerPage,
+                                    std::int64_t verifiedAt) {
+    offeredVersion = version;
+    feedInstallerPage = installerPage;
+    feedVerifiedAt = verifiedAt;
+    if (!help) return;
+    help->latestVersion = version;
+    help->installerPage = installerPage;
+    help->lastUpdateCheck = verifiedAt;
 }
 
 }  // namespace torva::nexory

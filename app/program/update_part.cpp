@@ -11,6 +11,7 @@
 #include "app/panel/nexory_panel.h"
 #include "app/program/main_window.h"
 #include "app/program/nexory_application.h"
+#include "app/reports/incident.h"
 #include "app/reports/usage_hooks.h"
 #include "app/update/relaunch.h"
 #include "app/update/self_update.h"
@@ -42,7 +43,9 @@ updates::PassEnvironment passEnvironment() {
     return env;
 }
 
-SelfUpdateHost hostOf(NexoryApplication& app) {
+}  // namespace
+
+SelfUpdateHost selfUpdateHost(NexoryApplication& app) {
     SelfUpdateHost host;
     host.mainWindowExists = [&app] { return app.mainWindow() != nullptr; };
     host.mainWindowVisible = [&app] {
@@ -68,9 +71,10 @@ SelfUpdateHost hostOf(NexoryApplication& app) {
         else if (done)
             done(false);
     };
-    host.updateInformation = [&app](const std::string& version, const std::string& page, std::int64_t) {
+    host.updateInformation = [&app](const std::string& version, const std::string& page, std::int64_t verifiedAt) {
         if (auto* window = app.mainWindow())
-            window->panel().updateTexts(juce::String::fromUTF8(version.c_str()), juce::String::fromUTF8(page.c_str()));
+            window->panel().updateInformation(juce::String::fromUTF8(version.c_str()),
+                                              juce::String::fromUTF8(page.c_str()), verifiedAt);
     };
     host.urgentNotice = [&app](const juce::String& title, const juce::String& link) {
         if (auto* panel = panelOf(app)) panel->updateNoticeInto(title, title.isEmpty() ? juce::String() : link);
@@ -94,6 +98,18 @@ SelfUpdateHost hostOf(NexoryApplication& app) {
     host.trailNote = [](std::string_view word) {
         if (auto& note = incidentHooks().event) note(word);
     };
+    // A failed or refused self-update becomes a "nexoryUpdate" incident;
+    // the recorder completes, scrubs and queues it.
+    host.recordIncident = [](const UpdateIncident& update) {
+        auto& record = incidentHooks().incident;
+        if (!record) return;
+        incidents::Incident incident;
+        incident.kind = update.kind;
+        incident.cause = update.cause;
+        incident.detail = update.detail;
+        incident.productVersion = update.productVersion;
+        record(std::move(incident));
+    };
     host.resolveIncidents = [](const std::vector<std::string>& kinds) {
         if (auto& outcome = incidentHooks().outcome) outcome(kinds, {}, {}, {});
     };
@@ -105,6 +121,8 @@ SelfUpdateHost hostOf(NexoryApplication& app) {
     host.restartInto = [](const std::string& program) { return updates::restartInstalledProgram(program); };
     return host;
 }
+
+namespace {
 
 // The bell's plug-in updates, as the reminders read them.
 std::vector<ReminderNotice> reminderNotices(const std::vector<ui::Notice>& notices) {
@@ -123,7 +141,7 @@ void addSelfUpdate(NexoryApplication& app) {
     auto& parts = app.parts();
     const auto made = [&app, held]() -> SelfUpdate& {
         if (!*held) {
-            auto host = hostOf(app);
+            auto host = selfUpdateHost(app);
             host.showAtStart = app.startsVisible();
             *held = std::make_unique<SelfUpdate>(std::move(host), userDataFolder(), appsettings::storeOrigin,
                                                  updates::runningVersion(), passEnvironment());

@@ -7,7 +7,12 @@
 namespace torva::nexory {
 
 class NexoryApplication;
+struct SelfUpdateHost;
 
 void addSelfUpdate(NexoryApplication& app);
+
+// What the self-update is given of the application. Declared beside
+// addSelfUpdate, which makes it, for the program's wiring test.
+SelfUpdateHost selfUpdateHost(NexoryApplication& app);
 
 }  // namespace torva::nexory

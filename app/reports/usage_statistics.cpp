@@ -111,7 +111,7 @@ Tick Statistics::makeTick() const {
     tick.accountId = accountId_;
     tick.agentOk = agentCanCount(agentVersion_);
     tick.agentVersion = agentVersion_;
-    tick.profile = host_.serverBase == appsettings::storeOrigin ? "production" : "staging";
+    tick.profile = appsettings::profileOf(host_.serverBase);
     tick.osVersion = nonEmpty(host_.osVersion);
     tick.arch = archName(nonEmpty(host_.systemArch));
     const std::string display = nonEmpty(host_.displayLanguage);

@@ -66,6 +66,14 @@ diagnostic::AgentFacts agentFactsOf(const ui::Session& session, bool agentReache
             }
         }
 
+        // Installed, and a copy of it no longer passes its signature check.
+        if (state.state >= 2) {
+            const juce::var productId = product.installation().getProperty("productId", {});
+            for (const auto& copy : session.installed.copies)
+                if (copy.damaged && !copy.excluded && productId.isString() && copy.productId == productId.toString())
+                    entry.damaged = true;
+        }
+
         if (migrationMayPend(migration.state))
             for (const auto& item : migration.items)
                 if (item.waiting() && itemNames(item, product)) entry.migrationPending = true;

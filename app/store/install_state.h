@@ -18,6 +18,7 @@ struct InstalledCopy {
     juce::String detail;
     bool placed = false;    // placed by this system's installer in a folder it manages
     bool excluded = false;  // listed, but never an installation of the product
+    bool damaged = false;   // its identity reads, but its signature no longer checks
 };
 
 struct Installed {

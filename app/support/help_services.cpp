@@ -7,10 +7,12 @@
 #include "app/core/marker_settings.h"
 #include "app/core/program_log.h"
 #include "app/diagnostic/run.h"
+#include "app/install/windows/places_scan.h"
 #include "app/support/request_send.h"
 #include "app/support/support_calls.h"
 #include "common/names/names.h"
 #include "platform/shell/shell_open.h"
+#include "update_feed_settings.h"
 
 namespace torva::nexory::help {
 namespace {
@@ -71,10 +73,13 @@ Services applicationServices() {
     s.log = [](const juce::String& line) { torva::nexory::log(line); };
     s.diagnosticOptions = [] {
         diagnostic::Options options;
+        options.bundleId = feed_settings::bundleIdentifier;
         options.agentPipe = names::agentPipe;
         options.productName = "Harbelle Nexory";
         options.nexoryVersion = names::version;
         options.storeOrigin = appsettings::storeOrigin;
+        // The folders where plug-ins already lie, as the installer finds them.
+        options.foundPlaces = scanPlaces();
         return options;
     };
     s.runDiagnostic = [](const diagnostic::Options& options, const std::atomic<bool>* cancel) {

@@ -1,5 +1,6 @@
 #include "app/update/self_update.h"
 
+#include "app/core/app_settings.h"
 #include "app/core/new_id.h"
 #include "app/core/program_log.h"
 #include "app/core/service_hooks.h"
@@ -14,7 +15,6 @@
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
 #include "platform/processes/process.h"
-#include "update_feed_settings.h"
 
 namespace torva::nexory {
 
@@ -144,6 +144,11 @@ bool SelfUpdate::mainWindowShowingInFront() const {
     return host_.mainWindowVisible && host_.mainWindowVisible() && host_.foreground && host_.foreground();
 }
 
+bool SelfUpdate::displayPresent() const {
+    if (host_.displayPresent) return host_.displayPresent();
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
 bool SelfUpdate::busy() const { return controller_ && controller_->state().busy; }
 bool SelfUpdate::checking() const { return controller_ && controller_->state().phase == AppUpdatePhase::checking; }
 
@@ -261,23 +266,30 @@ void SelfUpdate::updateChanged(const AppUpdateStatus& status) {
             flagRelaunchHidden(mainWindowExists() && host_.mainWindowVisible && host_.mainWindowVisible());
             return;
         }
-        if (!updateWindow_) {
+        if (!updateWindow_ && !windowRefused_) {
             wasShown_ = mainWindowExists() ? (host_.mainWindowVisible && host_.mainWindowVisible()) : host_.showAtStart;
             if (!wasShown_) (void)writeSmall("relaunch-hidden", "1");
-            std::weak_ptr<bool> alive = alive_;
-            updateWindow_ = std::make_unique<UpdateWindow>(
-                [this, alive] {
-                    if (const auto a = alive.lock(); a && *a) checkNow();
-                },
-                [this, alive] {
-                    if (const auto a = alive.lock(); a && *a && host_.quit) host_.quit();
-                });
-        } else if (wasShown_) {
+            if (displayPresent()) {
+                std::weak_ptr<bool> alive = alive_;
+                updateWindow_ = std::make_unique<UpdateWindow>(
+                    [this, alive] {
+                        if (const auto a = alive.lock(); a && *a) checkNow();
+                    },
+                    [this, alive] {
+                        if (const auto a = alive.lock(); a && *a && host_.quit) host_.quit();
+                    });
+            } else {
+                // A window needs a screen to be placed on: the update goes on without one.
+                windowRefused_ = true;
+                writeLogLine("update: no display, the update window is not shown");
+            }
+        } else if (updateWindow_ && wasShown_) {
             flagRelaunchHidden(true);
         }
-        if (mainWindowExists() && host_.hideMainWindow) host_.hideMainWindow();
+        // The main window gives way to the update window, never to nothing.
+        if (updateWindow_ && mainWindowExists() && host_.hideMainWindow) host_.hideMainWindow();
         if (auto* view = updateView()) view->showStatus(status);
-        if (wasShown_ && !updateWindow_->isVisible()) {
+        if (updateWindow_ && wasShown_ && !updateWindow_->isVisible()) {
             updateWindow_->setVisible(true);
             updateWindow_->toFront(true);
         }
@@ -285,6 +297,7 @@ void SelfUpdate::updateChanged(const AppUpdateStatus& status) {
     }
 
     removeFile("relaunch-hidden");
+    windowRefused_ = false;
     const bool hadWindow = updateWindow_ != nullptr;
     if (hadWindow) {
         // The status may come from the window's own button: it goes once the click is over.
@@ -384,7 +397,7 @@ void SelfUpdate::partsStarted() {
 
 updatereport::Event SelfUpdate::newUpdateReport() const {
     updatereport::Event e;
-    e.profile = std::string(feed_settings::profile) == "production" ? "production" : "staging";
+    e.profile = appsettings::profileOf(serverBase_);
     e.platform = "windows";
     e.arch = systemArch();
     e.system = systemVersion();

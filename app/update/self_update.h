@@ -90,6 +90,9 @@ struct SelfUpdateHost {
     std::function<std::string()> replacedFile;                   // runningFromReplacedFile
     std::function<bool(const std::string& program)> restartInto;  // restartInstalledProgram
     std::function<std::int64_t()> clockMs;                        // wall clock
+    // Whether windows can be shown at all; empty: the desktop has a display.
+    // A seam for tests of a process without one.
+    std::function<bool()> displayPresent;
 };
 
 class SelfUpdate {
@@ -175,6 +178,7 @@ private:
     void noteInstallationProgram(bool attemptPending);
     bool mainWindowExists() const;
     bool mainWindowShowingInFront() const;
+    bool displayPresent() const;
     void setNoticeTexts(const juce::String& title, const juce::String& link);
 
     SelfUpdateHost host_;
@@ -192,6 +196,7 @@ private:
     bool backgroundCheck_ = false;
     std::int64_t lastCheckRequest_ = 0;
     bool wasShown_ = false;
+    bool windowRefused_ = false;  // no display for the update window in this busy run
     bool checkEnded_ = false;
     std::int64_t verifiedAt_ = -1;
     std::int64_t watchedSince_ = -1;

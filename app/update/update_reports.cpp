@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <vector>
 
 #include "app/core/new_id.h"
@@ -86,21 +87,14 @@ std::int64_t leadingNumber(const std::string& text) {
     return negative ? -value : value;
 }
 
+// A whole decimal text that fits 64 bits; a longer number is unreadable,
+// not wrapped.
 bool readNumber(std::string_view text, std::int64_t& value) {
-    if (text.empty() || text.size() > 19) return false;
-    std::size_t i = 0;
-    bool negative = false;
-    if (text[0] == '-') {
-        negative = true;
-        i = 1;
-        if (text.size() == 1) return false;
-    }
+    if (text.empty() || text.front() == '+') return false;
     std::int64_t v = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        v = v * 10 + (text[i] - '0');
-    }
-    value = negative ? -v : v;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error != std::errc() || end != text.data() + text.size()) return false;
+    value = v;
     return true;
 }
 

@@ -33,7 +33,10 @@
 //   second by which two readers' boot times may differ), and is kept per
 //   process (id, creation time) while the kernel's name of the process stays
 //   the same (exec renames a process but keeps its id and start time).
-//   `processList` never asks: a snapshot leaves such images empty.
+//   `processList` never asks: a snapshot leaves such images empty but,
+//   as a Toolhelp snapshot names every process, still names them: by the
+//   program name they were started under (argv[0]'s file name) when the
+//   kernel's 15-character name begins it, else by the kernel's name.
 // - **The file a process runs** (`runningImageOf`): its path and the
 //   identity (volume and index) of the image the process maps, which stays
 //   that of the file it was started from (or last exec'd) whatever has been

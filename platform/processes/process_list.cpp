@@ -133,6 +133,24 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The image name of a process whose image link the host hides from us. On
+// Windows every process's image name is in a snapshot, whatever account runs
+// it, though not its path; the kernel's short name is cut at 15 bytes
+// ("TorvaNexoryAgen"). The program name the process was started under
+// (argv[0], readable by everyone) gives the whole name when the kernel's
+// name begins it as the kernel would have cut it; otherwise the kernel's
+// name stands.
+std::string hiddenImageName(const std::string& folder, const std::string& comm) {
+    constexpr std::size_t kernelNameBytes = 15;
+    const std::string commandLine = readProcFile(folder + "/cmdline");
+    const std::string started = fileNameOf(commandLine.substr(0, commandLine.find('\0')));
+    if (started.empty()) return comm;
+    if (started == comm) return started;
+    if (comm.size() == kernelNameBytes && started.size() > kernelNameBytes && started.compare(0, comm.size(), comm) == 0)
+        return started;
+    return comm;
+}
+
 // One process from its /proc folder; empty when it is gone, a zombie, or
 // (with checkThreadGroup) a thread other than its process's main thread.
 // With askManager, an image link the host denies us is asked of the service
@@ -153,8 +171,8 @@ std::optional<ProcessEntry> readProcess(ProcessId pid, bool checkThreadGroup, bo
     if (image.empty() && askManager && deniedByHost(linkError))
         entry.imagePath = imageFromServiceManager(pid, entry.creationTime, stat.comm);
     // Kernel threads and processes nobody lets us look into have no image:
-    // they keep the kernel's short name.
-    entry.exeName = entry.imagePath.empty() ? stat.comm : fileNameOf(entry.imagePath);
+    // they show their name alone.
+    entry.exeName = entry.imagePath.empty() ? hiddenImageName(folder, stat.comm) : fileNameOf(entry.imagePath);
     return entry;
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "common/names/names.h"
@@ -96,6 +97,35 @@ TEST_F(InstallerSelfTest, VerifyChecksTheCarriedPackage) {
     const auto outcome = runInstaller({"--verify"}, {}, asUser);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
     EXPECT_TRUE(installer_testing::extractionFolders(user).empty());
+}
+
+// The display `scripts/run` starts has no window manager and none of the
+// atoms one makes: the installer opens on it as the README starts it, and
+// passes its self-test there.
+TEST_F(InstallerSelfTest, OpensOnADisplayWithoutAWindowManager) {
+    testing_support::VirtualDisplay display(1600, 1000, 96, testing_support::VirtualDisplay::Kind::bare);
+    ASSERT_TRUE(display.ok());
+    const std::string user = installer_testing::preparedUser("alice");
+    const std::vector<std::pair<std::string, std::string>> asUser{{platform::accountVariable, user}};
+    const auto selfTest = runInstaller({"--self-test", "--capture"}, captureFolder("bare"), asUser);
+    EXPECT_EQ(selfTest.exitCode, 0) << selfTest.output;
+
+    auto shown = std::async(std::launch::async, [&] { return runInstaller({"--en"}, {}, asUser); });
+    bool found = false;
+    for (int i = 0; i < 100 && !found; ++i) {
+        found = testing_support::focusNewestWindow(display.name(), "Harbelle Nexory Installer");
+        if (!found) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(found) << "the welcome window did not appear";
+    // Escape closes the idle window.
+    for (int i = 0; i < 50 && shown.wait_for(0ms) != std::future_status::ready; ++i) {
+        testing_support::focusNewestWindow(display.name(), "Harbelle Nexory Installer");
+        testing_support::xdotool(display.name(), "key Escape");
+        shown.wait_for(200ms);
+    }
+    const auto outcome = shown.get();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ(outcome.signalNumber, 0);
 }
 
 // The interactive user starts the downloaded installer on a machine where

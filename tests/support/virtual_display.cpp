@@ -25,7 +25,8 @@ constexpr const char* windowManagerAtoms[] = {
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(int width, int height, int dpi) {
+VirtualDisplay::VirtualDisplay(int width, int height, int dpi, Kind kind) {
+    const bool bare = kind == Kind::bare;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string dpiText = std::to_string(dpi);
     std::string number;
@@ -47,6 +48,9 @@ VirtualDisplay::VirtualDisplay(int width, int height, int dpi) {
             ::dup2(devNull, 1);
             ::dup2(devNull, 2);
             ::setpgid(0, 0);
+            if (bare)
+                ::execlp("Xvfb", "Xvfb", displayText.c_str(), "-displayfd", fdText.c_str(), "-screen", "0",
+                         screen.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
             // -noreset: the atoms made below outlive their client.
             ::execlp("Xvfb", "Xvfb", displayText.c_str(), "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(),
                      "-dpi", dpiText.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
@@ -67,11 +71,13 @@ VirtualDisplay::VirtualDisplay(int width, int height, int dpi) {
     }
     if (number.empty()) return;
     const std::string name = ":" + number;
-    Display* display = XOpenDisplay(name.c_str());
-    if (display == nullptr) return;
-    for (const char* atom : windowManagerAtoms) XInternAtom(display, atom, False);
-    XSync(display, False);
-    XCloseDisplay(display);
+    if (!bare) {
+        Display* display = XOpenDisplay(name.c_str());
+        if (display == nullptr) return;
+        for (const char* atom : windowManagerAtoms) XInternAtom(display, atom, False);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
     if (const char* before = std::getenv("DISPLAY")) {
         previous_ = before;
         hadPrevious_ = true;

@@ -2,7 +2,9 @@
 // A virtual X display (Xvfb) for one test: the first free display number
 // from 100 up, DISPLAY pointing at it while the object lives. The atoms that
 // a window manager would have made are made at start, since programs ask
-// for them only if they exist.
+// for them only if they exist; a bare display is started as `scripts/run`
+// starts its own (no such atoms, the default dpi, a server that resets),
+// for the programs that must stand a display without a window manager.
 #include <sys/types.h>
 
 #include <string>
@@ -11,7 +13,8 @@ namespace testing_support {
 
 class VirtualDisplay {
 public:
-    explicit VirtualDisplay(int width = 1920, int height = 1080, int dpi = 96);
+    enum class Kind { withWindowManagerAtoms, bare };
+    explicit VirtualDisplay(int width = 1920, int height = 1080, int dpi = 96, Kind kind = Kind::withWindowManagerAtoms);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

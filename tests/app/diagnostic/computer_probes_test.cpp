@@ -183,13 +183,24 @@ TEST_F(ComputerProbes, AudioDevicesAndAsioDrivers) {
     EXPECT_EQ(jsonOf(failed), "{\"output\": {\"unreadable\": \"failed\"}}");
 }
 
-TEST_F(ComputerProbes, ASubstituteRootDescribesNoLiveMachine) {
+TEST_F(ComputerProbes, ASubstituteRootDescribesNoLiveDesktopOrAudio) {
     windowsIs("Windows 10 Pro", "22631", "23H2");
     platform::setMachineFact("audio.render", "48000 Speakers");
+    platform::setMachineFactList("displayDevice", {"1 NVIDIA GeForce RTX 3060"});
+    platform::setMachineFactList("monitor", {"1920x1080 1920x1080"});
     env.options.substituteRoot = d::File("C:\\Cases\\One");
-    d::platform::computer(env, section);
-    d::platform::audio(env, section);
-    EXPECT_EQ(jsonOf(section), "{}");
+    // Every key of the computer but its adapters and screens.
+    const juce::var data = computerSection();
+    std::vector<std::string> keys;
+    for (const auto& property : data.getDynamicObject()->getProperties())
+        keys.push_back(property.name.toString().toStdString());
+    EXPECT_EQ(keys, (std::vector<std::string>{"system", "systemBuild", "model", "cpu", "family", "emulated", "avx",
+                                              "avx2", "cores", "memoryGb", "diskFreeGb", "diskTotalGb", "language",
+                                              "localTime", "uptimeHours"}));
+    EXPECT_EQ(d::textOf(data["system"]), "Windows 11 Pro 23H2");
+    d::Section audio;
+    d::platform::audio(env, audio);
+    EXPECT_EQ(jsonOf(audio), "{}");
 }
 
 }  // namespace

@@ -103,6 +103,13 @@ TEST_F(DiagnosticFiles, ListFolderSortsAndHonoursCapsAndVerdicts) {
     write("C:\\Reports\\b.txt", "b");
     write("C:\\Reports\\A.txt", "a");
     write("C:\\Reports\\c\\inner.txt", "c");
+    {
+        // A hidden file, left out of the listing.
+        auto hidden = platform::openFile("C:\\Reports\\hidden.txt", platform::accessWrite, platform::shareAll,
+                                         platform::Disposition::createNew, platform::flagHidden);
+        ASSERT_TRUE(hidden);
+        ASSERT_TRUE(platform::fileInfo("C:\\Reports\\hidden.txt")->hidden);
+    }
     std::string verdict = "untouched";
     const auto all = d::listFolder(env, d::File("C:\\Reports"), 10, &verdict);
     ASSERT_EQ(all.size(), 3u);

@@ -49,7 +49,8 @@ TEST_F(NetworkProbe, TheHealthRequestOverHttpsWithClockAndIssuer) {
     EXPECT_FALSE(data["https"].getDynamicObject()->hasProperty("error"));
     // The lookup runs beside the request; its record is written when it is done.
     const std::string dns = jsonOf(data["dns"]);
-    EXPECT_TRUE(dns.starts_with("{\"resolved\": true, \"localAddress\": true, \"ms\": ") ||
+    // The store double's host is a test host of this build: its local answer is expected.
+    EXPECT_TRUE(dns.starts_with("{\"resolved\": true, \"localAddress\": false, \"ms\": ") ||
                 dns == "{\"unreadable\": \"timeout\"}")
         << dns;
     const auto keys = data.getDynamicObject()->getProperties();
@@ -115,9 +116,14 @@ TEST_F(NetworkProbe, ACertificateThisComputerDoesNotTrust) {
 
 TEST_F(NetworkProbe, LookupsOfTheStoresHost) {
     platform::http::addHostEntry("store.nexory.localtest", 443, 1);
+    platform::http::addHostEntry("store.harbelle.example", 443, 1);
     auto names = std::make_shared<d::platform::Names>();
-    d::platform::resolveServer(names, "store.nexory.localtest");
+    // A store host redirected to this computer; the build's test host answers here by design.
+    d::platform::resolveServer(names, "store.harbelle.example");
     EXPECT_TRUE(names->done && names->resolved && names->localAddress);
+    d::platform::resolveServer(names, "Store.Nexory.Localtest");
+    EXPECT_TRUE(names->resolved);
+    EXPECT_FALSE(names->localAddress);
     d::platform::resolveServer(names, "192.168.1.20");
     EXPECT_TRUE(names->resolved && names->localAddress);
     d::platform::resolveServer(names, "172.32.0.1");

@@ -61,13 +61,34 @@ TEST_F(NexorySection, SettingsFromTheirOwnReaders) {
               "{\"format\": \"aax\", \"path\": \"C:\\\\AAX\", \"place\": \"system-folder\"}]}");
 }
 
+// The language file as the application reads it: a choice, a proposal not
+// confirmed yet, or a text that is none.
+TEST_F(NexorySection, TheLanguageFileAsTheApplicationReadsIt) {
+    const struct {
+        std::string content;
+        const char* language;  // the JSON of "language"
+        bool pending;
+    } cases[] = {
+        {" en\n", "\"en\"", false},
+        {"pending en", "\"en\"", true},
+        {"pending fr\n", "\"fr\"", true},
+        {"Deutschland", "{\"unreadable\": \"no-choice\"}", false},
+        {std::string(64, 'x'), "{\"unreadable\": \"too-large\"}", false},
+    };
+    for (const auto& c : cases) {
+        write(appData + "language", c.content);
+        const juce::var settings = run()["settings"];
+        EXPECT_EQ(json(settings["language"]), c.language) << c.content;
+        EXPECT_EQ(settings.getDynamicObject()->hasProperty("languagePending"), c.pending) << c.content;
+    }
+}
+
 TEST_F(NexorySection, OversizedOrMissingSettingsGiveTheDefaults) {
     write(appData + "language", "Deutschland");
     std::string big = juce::JSON::toString(nx::writeFolderSettings({true, {{"vst3", "D:\\Mine"}}}), true).toStdString();
     big.insert(big.size() - 1, std::string(16385 - big.size(), ' '));
     write(appData + "install-folders.json", big);
     const juce::var settings = run()["settings"];
-    EXPECT_EQ(d::textOf(settings["language"]), "Deut");
     EXPECT_EQ(json(settings["foldersChosenOn"]), "false");
     EXPECT_EQ(json(settings["customFolders"]), "[]");
     EXPECT_EQ(d::textOf(settings["destinations"][0]["place"]), "system-folder");

@@ -130,7 +130,7 @@ TEST(ReportCut, FirstPassIsEnoughWhenItFits) {
     EXPECT_LE(d::reportText(report, 0).getNumBytesAsUTF8(), 25000u);
 }
 
-TEST(ReportCut, AllNinePassesDownToTheLimitAndNoFurther) {
+TEST(ReportCut, AllNinePassesThenWhateverIsStillLargest) {
     juce::var report = d::newObject();
     juce::var sections = d::newObject();
     juce::var nexory = d::newObject();
@@ -143,7 +143,7 @@ TEST(ReportCut, AllNinePassesDownToTheLimitAndNoFurther) {
     d::setField(plugins, "others", others);
     juce::var crashes = d::newObject();
     d::setField(crashes, "listed", items(10, "crash"));
-    // Nothing cuts this one: the report stays larger than the limit.
+    // No pass of the table cuts this one.
     d::setField(crashes, "notes", texts(2000, 100, "note"));
     d::setField(sections, "nexory", nexory);
     d::setField(sections, "plugins", plugins);
@@ -160,9 +160,75 @@ TEST(ReportCut, AllNinePassesDownToTheLimitAndNoFurther) {
     EXPECT_EQ(sizeOf(report["sections"]["plugins"]["others"]["listAll"]), 100);
     EXPECT_EQ(report["sections"]["plugins"]["others"]["listAll"][99]["name"].toString(), "other 99");
     EXPECT_EQ(sizeOf(report["sections"]["crashes"]["listed"]), 4);
-    EXPECT_EQ(sizeOf(report["sections"]["crashes"]["notes"]), 2000);
+    // Then the largest list left keeps its first items, as much as fits.
+    const int notes = sizeOf(report["sections"]["crashes"]["notes"]);
+    EXPECT_GT(notes, 500);
+    EXPECT_LT(notes, 1000);
+    EXPECT_TRUE(report["sections"]["crashes"]["notes"][0].toString().startsWith("note 0 "));
+    EXPECT_TRUE(static_cast<bool>(report["sections"]["crashes"]["cut"]));
     EXPECT_TRUE(static_cast<bool>(report["cut"]));
-    EXPECT_GT(d::toJson(report).getNumBytesAsUTF8(), 100000u);
+    EXPECT_GE(static_cast<int>(report["cutToFit"]), 1);
+    EXPECT_LE(d::toJson(report).getNumBytesAsUTF8(), 100000u);
+    EXPECT_LE(d::reportText(report, 0).getNumBytesAsUTF8(), 100000u);
+}
+
+// What the nine passes never cut: logs at their caps, the gestures journal
+// at its budget and five reserves of 500 set-aside copies. The report still
+// reaches support, with its newest log lines, and says it was shortened.
+TEST(ReportCut, ReportsOfWhatThePassesNeverCutStillFit) {
+    juce::var nexory = d::newObject();
+    juce::var logs = d::newObject();
+    d::setField(logs, "agentLog", texts(600, 204, "agent"));
+    d::setField(logs, "updateLog", texts(600, 163, "update"));
+    d::setField(logs, "serviceLog", texts(600, 163, "service"));
+    d::setField(logs, "lastResult", texts(200, 490, "result"));
+    d::setField(nexory, "logs", logs);
+    juce::Array<juce::var> gestures;
+    for (int i = 0; i < 3000; ++i) {
+        juce::var gesture = d::newObject();
+        d::setField(gesture, "at", "2025-01-02 10:00:00");
+        d::setField(gesture, "kind", "install");
+        d::setField(gesture, "product", "sonwick " + juce::String(i));
+        d::setField(gesture, "path", "C:\\Program Files\\Common Files\\VST3\\Sonwick.vst3");
+        gestures.add(gesture);
+    }
+    d::setField(nexory, "gestures", gestures);
+    juce::Array<juce::var> leftovers;
+    for (int reserve = 0; reserve < 5; ++reserve) {
+        juce::var item = d::newObject();
+        d::setField(item, "holds", "reserve-account");
+        juce::Array<juce::var> copies;
+        for (int i = 0; i < 500; ++i) {
+            juce::var copy = d::newObject();
+            d::setField(copy, "name", "Sonwick " + juce::String(i));
+            d::setField(copy, "file", "20250102-100000-replaced/vst3/Sonwick " + juce::String(i) + ".vst3");
+            d::setField(copy, "date", "2025-01-02 10:00");
+            d::setField(copy, "kind", "set-aside-by-replacement");
+            d::setField(copy, "comesBack", "kept-30-days");
+            copies.add(copy);
+        }
+        d::setField(item, "copies", copies);
+        leftovers.add(item);
+    }
+    juce::var plugins = d::newObject();
+    d::setField(plugins, "leftovers", leftovers);
+    juce::var sections = d::newObject();
+    d::setField(sections, "nexory", nexory);
+    d::setField(sections, "plugins", plugins);
+    juce::var report = d::newObject();
+    d::setField(report, "sections", sections);
+    ASSERT_GT(d::toJson(report).getNumBytesAsUTF8(), 1000000u);
+
+    const juce::var out = d::prepareReport({}, report, false);
+    EXPECT_LE(d::toJson(out).getNumBytesAsUTF8(), 1000000u);
+    EXPECT_LE(d::reportText(out, 0).getNumBytesAsUTF8(), 1000000u);
+    EXPECT_GE(static_cast<int>(out["cutToFit"]), 1);
+    // Every reserve is still listed; logs keep their last lines.
+    EXPECT_EQ(sizeOf(out["sections"]["plugins"]["leftovers"]), 5);
+    const juce::var agentLog = out["sections"]["nexory"]["logs"]["agentLog"];
+    EXPECT_TRUE(agentLog[sizeOf(agentLog) - 1].toString().startsWith("agent 599 "));
+    EXPECT_TRUE(d::reportText(out, 0).contains("Rapport trop long : "));
+    EXPECT_TRUE(d::reportText(out, 1).contains("Report too long: "));
 }
 
 TEST(ReportCut, ListAllSurvivesItsFirstPassesWhenShortEnough) {
@@ -188,7 +254,10 @@ TEST(ReportCut, ClientDawIsAddedThenCut) {
 
     juce::var noAbout = tree(R"({"sections": {"network": {}}})");
     d::withInDaw(noAbout, "");
-    EXPECT_EQ(utf8(d::toJson(noAbout)), R"({"sections": {"network": {}, "about": {"inDaw": ""}}})");
+    EXPECT_EQ(utf8(d::toJson(noAbout)), R"({"sections": {"about": {"inDaw": ""}, "network": {}}})");
+    juce::var notAnObject = tree(R"({"sections": {"network": {}, "about": 7, "nexory": {}}})");
+    d::withInDaw(notAnObject, "REAPER");
+    EXPECT_EQ(utf8(d::toJson(notAnObject)), R"({"sections": {"about": {"inDaw": "REAPER"}, "network": {}, "nexory": {}}})");
 
     juce::var noSections = d::newObject();
     juce::var logs = d::newObject();

@@ -231,14 +231,22 @@ TEST(ReportText, OtherBrandsTable) {
               "Plugins d'autres marques\nmarque | nom | format | version | endroit\n"
               "Acme | Verb [nom] | vst3 | 1.2 | bureau\nZeta | Comp |  |  | \n");
     EXPECT_EQ(utf8(d::otherBrandsTable(tree("{}"), 1)), "Plug-ins of other brands\nbrand | name | format | version | place\n");
+    // An empty list stays in its section, in words.
+    const juce::var none = tree(R"({"sections": {"plugins": {"others": {"listAll": []}}}})");
+    EXPECT_TRUE(d::reportText(none, 0).contains("liste complète : aucun"));
+    EXPECT_TRUE(d::reportText(none, 1).contains("full list: none"));
+    EXPECT_FALSE(d::reportText(none, 0).contains("listAll"));
 }
 
 TEST(ReportText, TablesTranslateKeysAndWords) {
-    EXPECT_EQ(d::labelRowCount(), 199);
-    EXPECT_EQ(d::wordRowCount(), 159);
+    EXPECT_EQ(d::labelRowCount(), 201);
+    EXPECT_EQ(d::wordRowCount(), 160);
     EXPECT_EQ(utf8(d::labelOf("foldersChosenOn", 0)), "« Choisir où s'installent les plugins » allumé");
     EXPECT_EQ(utf8(d::labelOf("foldersChosenOn", 1)), "\"Choose where plug-ins go\" on");
     EXPECT_EQ(utf8(d::labelOf("noSuchKey", 1)), "noSuchKey");
+    // The folders above the places, whoever owns them (each holder says its owner).
+    EXPECT_EQ(utf8(d::labelOf("rootHolders", 0)), "dossiers qui contiennent les emplacements");
+    EXPECT_EQ(utf8(d::labelOf("rootHolders", 1)), "folders that hold the places");
     EXPECT_EQ(utf8(d::wordText("migration-failed-unrestored", 0)), "ÉCHEC, tout n'a pas été remis en place");
     EXPECT_EQ(utf8(d::wordText("x86", 1)), "32-bit");
     EXPECT_EQ(utf8(d::wordText("noSuchWord", 0)), "noSuchWord");

@@ -276,7 +276,7 @@ TEST_F(DiagnosticRun, TwoVariantsAndTheirRender) {
 
     ASSERT_TRUE(result.render);
     const auto [text, json] = result.render(true, "Bitwig Studio");
-    EXPECT_TRUE(json.contains("\"about\": {\"inDaw\": \"Bitwig Studio\"}"));
+    EXPECT_TRUE(json.contains("\"sections\": {\"about\": {\"inDaw\": \"Bitwig Studio\"}, \"nexory\": "));
     EXPECT_TRUE(json.contains("Summer Mix"));
     EXPECT_TRUE(text.contains("dans quel DAW : Bitwig Studio"));
     const auto main = result.render(false, "");

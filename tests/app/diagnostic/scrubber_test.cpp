@@ -101,6 +101,28 @@ TEST(Scrubber, IdentifiersAndNetworkAddresses) {
     runCases(cases);
 }
 
+// The programs' versions have four numbers, as IPv4 addresses do: after the
+// product's name or a version label they stay, anywhere else they are masked.
+TEST(Scrubber, FourNumberVersionsAreNoAddresses) {
+    const Case cases[] = {
+        {"Harbelle Nexory 1.0.64.0 is not the latest version (1.0.70.0): update it.",
+         "Harbelle Nexory 1.0.64.0 is not the latest version (1.0.70.0): update it.", nullptr},
+        {"Harbelle Nexory 1.0.64.0 n'est pas la dernière version (1.0.70.0) : à mettre à jour.",
+         "Harbelle Nexory 1.0.64.0 n'est pas la dernière version (1.0.70.0) : à mettre à jour.", nullptr},
+        {"2025-01-02T10:00:00Z TorvaNexory 1.0.64.0 started", "2025-01-02T10:00:00Z TorvaNexory 1.0.64.0 started",
+         nullptr},
+        {"nexoryVersion=1.0.64.0 build: 2.3.4.5", "nexoryVersion=1.0.64.0 build: 2.3.4.5", nullptr},
+        {"Version : 1.0.64.0", "Version : 1.0.64.0", nullptr},
+        // Real addresses, also beside the product's name.
+        {"TorvaNexory connected to 192.168.1.20:443", "TorvaNexory connected to [ip]:443", "ip"},
+        {"Nexory, 10.0.0.1", "Nexory, [ip]", "ip"},
+        {"version of 10.0.0.1", "version of [ip]", "ip"},
+        {"host 1.0.64.0 nexory", "host [ip] nexory", "ip"},
+        {"Nexory 1.0.64.0 at 10.1.2.3", "Nexory 1.0.64.0 at [ip]", "ip"},
+    };
+    runCases(cases);
+}
+
 TEST(Scrubber, Tokens) {
     const Case cases[] = {
         {"jwt eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig", "jwt [token]", "token"},

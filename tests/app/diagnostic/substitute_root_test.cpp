@@ -1,5 +1,6 @@
 // A whole run of this build's diagnostic on a substitute root: the report
-// holds what the root's tree says and nothing of the live machine around it.
+// holds what the root's tree says and, of the live machine around it, only
+// the computer's own facts (its system, processor, memory, disk, clock).
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -59,7 +60,10 @@ TEST_F(SubstituteRoot, TheReportHoldsOnlyTheTreesFacts) {
     const d::Result result = d::run(options_, nullptr);
     ASSERT_FALSE(result.cancelled);
     const juce::var sections = result.report["sections"];
-    EXPECT_EQ(jsonOf(sections["computer"]), "{}");
+    // The computer's own facts, but none of the live desktop's screens.
+    EXPECT_EQ(d::textOf(sections["computer"]["system"]), "Windows 10 Pro");
+    EXPECT_FALSE(sections["computer"].getDynamicObject()->hasProperty("gpu"));
+    EXPECT_FALSE(sections["computer"].getDynamicObject()->hasProperty("screens"));
     EXPECT_EQ(jsonOf(sections["audio"]), "{}");
     EXPECT_EQ(jsonOf(sections["network"]), "{\"https\": {\"unreadable\": \"not-asked\"}}");
     // The application's facts first, then its own files, none of which the case holds.
@@ -74,7 +78,7 @@ TEST_F(SubstituteRoot, TheReportHoldsOnlyTheTreesFacts) {
               "{\"installed\": [], \"customFolders\": [{\"daw\": \"REAPER\", \"path\": \"C:\\\\Program Files\\\\Common Files\\\\VST3\"}]}");
     EXPECT_EQ(jsonOf(sections["systemLog"]), "{\"lines\": {\"unreadable\": \"not-supported\"}}");
     const std::string json = result.json.toStdString();
-    for (const char* live : {"Live", "Windows 10", "live.exe", "9.9.9", "48000"})
+    for (const char* live : {"Live", "live.exe", "9.9.9", "48000"})
         EXPECT_EQ(json.find(live), std::string::npos) << live << " in " << json;
 }
 

@@ -11,6 +11,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace look_tests {
 
@@ -123,6 +126,36 @@ private:
 
     pid_t pid = -1;
     std::string display;
+};
+
+// One private X server for the whole test process, started at its first use.
+inline XDisplay& processDisplay() {
+    static XDisplay display;
+    return display;
+}
+
+// The toolkit opens its display connection once, at its first use, and keeps
+// what it found: a suite whose windows need a server must find it running
+// even when other suites of the same process came first. Registered at
+// static initialisation; the server starts before the first test, and only
+// when one of the named suites is to run.
+class DisplayForSuites : public ::testing::Environment {
+public:
+    explicit DisplayForSuites(std::vector<std::string> suites) : suites_(std::move(suites)) {}
+    void SetUp() override {
+        const auto* unit = ::testing::UnitTest::GetInstance();
+        for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+            const auto* suite = unit->GetTestSuite(i);
+            for (const auto& name : suites_)
+                if (suite->should_run() && name == suite->name()) {
+                    (void)processDisplay();
+                    return;
+                }
+        }
+    }
+
+private:
+    std::vector<std::string> suites_;
 };
 
 }  // namespace look_tests

@@ -41,30 +41,6 @@ protected:
         store.emplace();
         store->addAccount(account);
     }
-
-    // A digest of the whole screen.
-    std::string screenSum() {
-        FILE* pipe = ::popen(("xwd -root -silent -display " + display.name() + " | md5sum").c_str(), "r");
-        std::string text;
-        char buffer[128];
-        for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-        if (pipe != nullptr) ::pclose(pipe);
-        return text;
-    }
-    // The screen unchanged for a second: a step that moves its rows or
-    // prepares a picture has come to its end.
-    bool settled(std::chrono::milliseconds within = 20s) {
-        std::string last = screenSum();
-        return eventually(
-            [&] {
-                std::this_thread::sleep_for(1s);
-                const std::string now = screenSum();
-                const bool same = now == last;
-                last = now;
-                return same;
-            },
-            within);
-    }
 };
 
 // Points of the shell's window on the 1920 x 1080 screen (1690 x 950).
@@ -107,6 +83,17 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     screenshot("report-sent");
     const auto report = supportState(*store)["requests"][0];
     EXPECT_EQ(report["message"].toString(), "Quorvel opens empty in REAPER since the last update.");
+    // The report as support reads it: the agent alice cannot look into is
+    // seen running, the store double's local address is this build's test
+    // host, and the application's four-number version is no address.
+    const juce::var sent = juce::JSON::parse(report["diagnosticReport"]["diagnosticJson"].toString());
+    const juce::var nexory = sent["sections"]["nexory"];
+    EXPECT_TRUE(static_cast<bool>(nexory["agent"]["running"]));
+    EXPECT_FALSE(static_cast<bool>(sent["sections"]["network"]["dns"]["localAddress"]));
+    EXPECT_EQ(nexory["app"]["version"].toString(), "1.0.64.0");
+    if (const auto* advice = sent["advice"].getArray(); advice != nullptr)
+        for (const auto& item : *advice)
+            for (const char* code : {"agent-stopped", "dns-local"}) EXPECT_NE(item["code"].toString(), code);
 
     // A new request with a picture picked in the open-file dialog.
     click(116, 548);   // Back to Support

@@ -176,6 +176,33 @@ void ProgramWindowTest::screenshot(const std::string& name) {
     convertLater(dump, name);
 }
 
+namespace {
+
+// A digest of the whole screen.
+std::string screenSum(const std::string& display) {
+    FILE* pipe = ::popen(("xwd -root -silent -display " + display + " | md5sum").c_str(), "r");
+    std::string text;
+    char buffer[128];
+    for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    if (pipe != nullptr) ::pclose(pipe);
+    return text;
+}
+
+}  // namespace
+
+bool ProgramWindowTest::settled(std::chrono::milliseconds within) {
+    std::string last = screenSum(display.name());
+    return eventually(
+        [&] {
+            std::this_thread::sleep_for(1s);
+            const std::string now = screenSum(display.name());
+            const bool same = now == last;
+            last = now;
+            return same;
+        },
+        within);
+}
+
 std::string ProgramWindowTest::hostText(const std::string& winPath) {
     const auto host = machine.host(winPath);
     return fs::exists(host) ? ts::readHostFile(host) : std::string();

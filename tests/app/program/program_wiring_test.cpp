@@ -33,10 +33,13 @@
 #include "app/program/main_window.h"
 #include "app/program/nexory_application.h"
 #include "app/program/support_parts.h"
+#include "app/program/update_part.h"
 #include "app/reports/usage_hooks.h"
 #include "app/support/help_services.h"
 #include "app/support/inbox_engine.h"
+#include "app/update/self_update.h"
 #include "platform/files/files.h"
+#include "platform/registry/registry.h"
 #include "support/as_account.h"
 #include "support/running_daw.h"
 #include "support/temp_machine.h"
@@ -138,6 +141,36 @@ std::vector<Check> panelChecks(NexoryPanel& panel) {
     };
 }
 
+// What the program gives its self-update. Left to their defaults: the
+// agent's version (the one told with the account), the clock (the wall
+// clock) and whether a display is present (the desktop's own answer).
+std::vector<Check> selfUpdateChecks(const SelfUpdateHost& host) {
+    return {
+        {"mainWindowExists", [&] { return set(host.mainWindowExists); }},
+        {"mainWindowVisible", [&] { return set(host.mainWindowVisible); }},
+        {"hideMainWindow", [&] { return set(host.hideMainWindow); }},
+        {"shellWorking", [&] { return set(host.shellWorking); }},
+        {"anyWindowVisible", [&] { return set(host.anyWindowVisible); }},
+        {"foreground", [&] { return set(host.foreground); }},
+        {"ready", [&] { return set(host.ready); }},
+        {"trayIcon", [&] { return set(host.trayIcon); }},
+        {"notify", [&] { return set(host.notify); }},
+        {"updateInformation", [&] { return set(host.updateInformation); }},
+        {"urgentNotice", [&] { return set(host.urgentNotice); }},
+        {"noticesChanged", [&] { return set(host.noticesChanged); }},
+        {"readAgain", [&] { return set(host.readAgain); }},
+        {"refreshAccountOnce", [&] { return set(host.refreshAccountOnce); }},
+        {"quit", [&] { return set(host.quit); }},
+        {"trailNote", [&] { return set(host.trailNote); }},
+        {"recordIncident", [&] { return set(host.recordIncident); }},
+        {"resolveIncidents", [&] { return set(host.resolveIncidents); }},
+        {"usageAction", [&] { return set(host.usageAction); }},
+        {"internetReachable", [&] { return set(host.internetReachable); }},
+        {"replacedFile", [&] { return set(host.replacedFile); }},
+        {"restartInto", [&] { return set(host.restartInto); }},
+    };
+}
+
 #define ACTION(member) Check{#member, [&actions] { return set(actions.member); }}
 
 // Every member of the shell's page actions the program fills. Not listed:
@@ -212,6 +245,7 @@ TEST_F(ProgramWiringTest, StartUpAndTheMainWindowFillEveryHook) {
     // Started at login: hidden, as most starts are.
     app->initialise("--login");
     EXPECT_EQ(emptyOnes(hookChecks()), "") << "left empty by the start-up";
+    EXPECT_EQ(emptyOnes(selfUpdateChecks(selfUpdateHost(*app))), "") << "left empty for the self-update";
 
     app->ready(false);
     ASSERT_NE(app->mainWindow(), nullptr);
@@ -225,6 +259,27 @@ TEST_F(ProgramWiringTest, StartUpAndTheMainWindowFillEveryHook) {
     EXPECT_EQ(emptyOnes(filledActions(panel->shellView()->actions)), "") << "page actions left empty";
     // The read-only preview's refusal belongs to the public view alone.
     EXPECT_FALSE(panel->shellView()->actions.blocked);
+}
+
+// The options the help flow starts a diagnostic with, as the program fills
+// them: this build's bundle identifier, and the folders where plug-ins
+// already lie, as the places scan finds them.
+TEST_F(ProgramWiringTest, DiagnosticOptionsCarryTheBundleAndTheFoundPlaces) {
+    namespace reg = platform::reg;
+    const std::string folder = "C:\\Studio Plug-ins";
+    ASSERT_EQ(platform::createFolders(folder), 0u);
+    auto key = reg::createKey(reg::Root::localMachine, "SOFTWARE\\VST", reg::allAccess);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(reg::setString(key->key, "VSTPluginsPath", folder, reg::typeSz), 0u);
+
+    app->initialise("--login");
+    ASSERT_TRUE(help::services().diagnosticOptions);
+    const auto options = help::services().diagnosticOptions();
+    EXPECT_EQ(options.bundleId, "store.torva.nexory.localtest");
+    bool found = false;
+    for (const auto& place : options.foundPlaces)
+        found = found || (place.folder == folder && place.source == "vst-registry");
+    EXPECT_TRUE(found) << options.foundPlaces.size() << " places found";
 }
 
 TEST_F(ProgramWiringTest, TheDawCheckSeesADawOfTheMachine) {

@@ -20,8 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_core/juce_core.h>
+
 #include "common/packages/program_version.h"
 #include "platform/base/win_path.h"
+#include "platform/registry/registry.h"
+#include "platform/security/accounts.h"
 #include "platform/files/files.h"
 #include "platform/processes/process.h"
 #include "support/store_double.h"
@@ -43,6 +47,7 @@ const std::string agent = installFolder + "\\TorvaNexoryAgent.exe";
 const std::string pending = installFolder + "\\Updates\\pending";
 constexpr const char* programLog = "C:\\Users\\alice\\AppData\\Local\\TORVA\\Nexory\\Logs\\update.log";
 constexpr const char* newer = "1.0.65";
+constexpr const char* installerPage = "https://store.nexory.localtest/nexory/get";
 
 std::string installedVersion(const std::string& path) {
     const auto v = torva::nexory::updates::readFileVersion(path);
@@ -57,6 +62,12 @@ std::string commandLineOf(std::uint32_t pid) {
     return text;
 }
 
+// Points of the shell's window on the 1920 x 1080 screen (1690 x 950).
+constexpr int supportTabX = 894, supportTabY = 25;
+constexpr int reinstallX = 300, reinstallY = 490;  // the home's second quick-help row
+constexpr int startX = 1532, startY = 180;
+constexpr int messageX = 1399, messageY = 205, sendX = 1234, sendY = 361;  // beside the result's first tip
+
 class SelfUpdateProgramTest : public program_tests::ProgramWindowTest {
 protected:
     SelfUpdateProgramTest() : ProgramWindowTest({.step = 100ms, .screenPrefix = "self-update-"}) {}
@@ -64,6 +75,7 @@ protected:
     void startStore() override {
         ts::trustTestRoots();
         store.emplace();
+        store->addAccount(account);
         download.emplace(ts::downloadHost);
     }
     void installServices() override {
@@ -72,12 +84,11 @@ protected:
                   0);
     }
 
-    void SetUp() override {
-        ProgramWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+    // The newer build of the application and of the agent on the download server.
+    void publish() {
         const fs::path build = ts::buildDir();
         release = ts::publishRelease(*download, newer, {{"app", build / "TorvaNexory"}, {"agent", build / "TorvaNexoryAgent"}},
-                                     "https://store.nexory.localtest/nexory/get");
+                                     installerPage);
         ASSERT_EQ(release.packages.size(), 2u);
     }
 
@@ -131,6 +142,7 @@ protected:
 };
 
 TEST_F(SelfUpdateProgramTest, ANewerVersionReplacesTheProgramAndTheAgentAndIsReportedAfterTheRelaunch) {
+    ASSERT_NO_FATAL_FAILURE(publish());
     startApplication();
     ASSERT_TRUE(eventually([&] { return logged(std::string("check: running 1.0.64, announced ") + newer); }, 30s)) << log();
     std::this_thread::sleep_for(300ms);
@@ -155,9 +167,13 @@ TEST_F(SelfUpdateProgramTest, ANewerVersionReplacesTheProgramAndTheAgentAndIsRep
                 return true;
         return false;
     }, 40s)) << log();
-    for (const auto& body : reports())
-        if (body.find("\"stage\":\"relaunched\"") != std::string::npos)
+    for (const auto& body : reports()) {
+        // This build's store is not the production store.
+        EXPECT_NE(body.find("\"profile\":\"staging\""), std::string::npos) << body;
+        if (body.find("\"stage\":\"relaunched\"") != std::string::npos) {
             EXPECT_NE(body.find(std::string("\"components\":{\"app\":\"") + newer + "\""), std::string::npos) << body;
+        }
+    }
     ASSERT_TRUE(eventually([&] { return installedVersion(agent) == newer; }, 60s)) << log();
     EXPECT_TRUE(logged(std::string("check: running ") + newer + ", announced " + newer)) << log();
     std::this_thread::sleep_for(1s);
@@ -166,6 +182,7 @@ TEST_F(SelfUpdateProgramTest, ANewerVersionReplacesTheProgramAndTheAgentAndIsRep
 }
 
 TEST_F(SelfUpdateProgramTest, ATamperedPackageIsRefusedAndNothingIsReplaced) {
+    ASSERT_NO_FATAL_FAILURE(publish());
     ts::setUpdateFault(*download, "app", "tamper");
     startApplication();
     ASSERT_TRUE(eventually([&] { return logged("update: archive refused, "); }, 60s)) << log();
@@ -177,6 +194,82 @@ TEST_F(SelfUpdateProgramTest, ATamperedPackageIsRefusedAndNothingIsReplaced) {
         EXPECT_FALSE(platform::fileExists(platform::joinPath(pending, name))) << name;
     EXPECT_FALSE(logged("relaunch: started")) << log();
     EXPECT_FALSE(firstProcessEnded()) << "the program goes on";
+}
+
+// A refused package, as a signed-in user meets it: the check the tray's open
+// asks for finds the newer build, refuses its tampered package, records a
+// "nexoryUpdate" incident that reaches the store, and Help learns of the
+// newer version: its home offers to reinstall, and the diagnostic sent from
+// it names the latest version.
+TEST_F(SelfUpdateProgramTest, ARefusedPackageBecomesAnIncidentAndHelpLearnsOfTheNewerVersion) {
+    ASSERT_NO_FATAL_FAILURE(signInAtFirstStart());
+    // alice's browser (her hive is loaded now) writes down the addresses it is given.
+    ts::TempFolder opened;
+    fs::permissions(opened.path(), fs::perms::all);
+    const fs::path openedList = opened.path() / "opened.txt";
+    const auto alice = platform::lookupAccountName("alice");
+    ASSERT_TRUE(alice);
+    auto command = platform::reg::createKey(platform::reg::Root::users,
+                                            alice->sid + "\\Software\\Classes\\https\\shell\\open\\command",
+                                            platform::reg::allAccess);
+    ASSERT_TRUE(command);
+    ASSERT_EQ(platform::reg::setString(command->key, "",
+                                       "/usr/bin/python3 -c \"import sys; open('" + openedList.string() +
+                                           "', 'a').write(sys.argv[1] + chr(10))\" \"%1\""),
+              0u);
+
+    ASSERT_NO_FATAL_FAILURE(publish());
+    ts::setUpdateFault(*download, "app", "tamper");
+    // Opening the window from the tray checks for updates, as a user's check does.
+    ASSERT_EQ(tool({"tray", "alice", "open"}), 0);
+    ASSERT_TRUE(eventually([&] { return logged("update: archive refused, "); }, 60s)) << log();
+
+    juce::var incident;
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& r : store->requests())
+            if (r.path == "/api/v2/nexory/incidents") {
+                const juce::var list = juce::JSON::parse(juce::String::fromUTF8(r.body.c_str()))["incidents"];
+                for (int i = 0; i < list.size(); ++i)
+                    if (list[i]["kind"].toString() == "nexoryUpdate") incident = list[i];
+            }
+        return incident.isObject();
+    }, 20s)) << log();
+    EXPECT_EQ(incident["cause"].toString(), "archive-signature");
+    EXPECT_TRUE(incident["detail"].toString().startsWith("stage offered; failed")) << incident["detail"].toString();
+    EXPECT_EQ(incident["productVersion"].toString(), newer);
+    EXPECT_TRUE(logged("incident: nexoryUpdate archive-signature")) << log();
+
+    // Help, once the main window is back in place of the update window.
+    ASSERT_TRUE(eventually([&] { return shellShown(); })) << log();
+    ts::focusNewestWindow(display.name(), program_tests::windowName);
+    click(supportTabX, supportTabY);
+    ASSERT_TRUE(settled()) << "the help home is shown";
+    screenshot("help-home");
+    const auto pageOpened = [&] {
+        return ts::readHostFile(openedList).find("https://store.nexory.localtest/nexory") != std::string::npos;
+    };
+    click(reinstallX, reinstallY);
+    // A page shown again (a notice that changed) may take the first click.
+    if (!eventually(pageOpened, 10s)) click(reinstallX, reinstallY);
+    ASSERT_TRUE(eventually(pageOpened, 20s)) << "the reinstall row opens the application's page\n" << log();
+    click(startX, startY);  // Start diagnostics
+    ASSERT_TRUE(settled()) << "the diagnostic comes to its result";
+    screenshot("help-result");  // "Harbelle Nexory is out of date" first
+    click(messageX, messageY);
+    type("Nexory says an update was not installed.");
+    click(sendX, sendY);
+    juce::var sent;
+    ASSERT_TRUE(eventually([&] {
+        const juce::var requests = juce::JSON::parse(juce::String(store->control("GET", "/support")))["requests"];
+        if (requests.size() > 0) sent = requests[0];
+        return sent.isObject();
+    })) << "the report reaches the store\n" << log();
+    const juce::var report = juce::JSON::parse(sent["diagnosticReport"]["diagnosticJson"].toString());
+    ASSERT_TRUE(report.isObject()) << juce::JSON::toString(sent);
+    const std::string text = juce::JSON::toString(report, true).toStdString();
+    EXPECT_EQ(report["sections"]["nexory"]["latestNexory"].toString(), newer) << text.substr(0, 4000);
+    EXPECT_NE(text.find("\"nexory-old\""), std::string::npos) << "the advice that Nexory is out of date";
+    screenshot("help-sent");
 }
 
 }  // namespace

@@ -31,6 +31,26 @@ std::string catalogueInService() {
     return juce::JSON::toString(document, true).toStdString();
 }
 
+// The ten English texts of the question, in the order their words version
+// takes them: the version an answer is tied to.
+std::string englishWordsVersion() {
+    return torva::nexory::usage::wordsVersion({
+        juce::String::fromUTF8("{product} is ready."),
+        juce::String::fromUTF8("Your plug-ins are ready."),
+        juce::String::fromUTF8("Turn on fast support?"),
+        juce::String::fromUTF8("A plug-in won’t open? Your usage data can help our team understand why."),
+        juce::String::fromUTF8("If you agree, Harbelle receives daily statistics **linked to your account** about how you use "
+                               "Nexory and your plug-ins, their versions, your operating system and your DAWs. We also use "
+                               "this data to improve our plug-ins. **We never receive your audio or projects.**"),
+        juce::String::fromUTF8("“No thanks” turns off fast support. Usage stats separate from your account are on by default. "
+                               "To stop sharing them, turn off “Help improve our plug-ins”."),
+        juce::String::fromUTF8("No thanks"),
+        juce::String::fromUTF8("Yes, that’s fine"),
+        juce::String::fromUTF8("Harbelle saves your answer. Change your choices in My account → Privacy."),
+        juce::String::fromUTF8("Fast support"),
+    });
+}
+
 class UsageQuestionProgramTest : public program_tests::ProgramWindowTest {
 protected:
     UsageQuestionProgramTest() : ProgramWindowTest({.screenPrefix = "usage-"}) {}
@@ -57,6 +77,7 @@ TEST_F(UsageQuestionProgramTest, AskedOnceSignedInAndEscapeKeepsANo) {
     EXPECT_EQ(records.begin()->first, torva::nexory::usage::accountId(account.email));
     EXPECT_FALSE(records.begin()->second.yes);
     EXPECT_EQ(records.begin()->second.lang, "en");
+    EXPECT_EQ(records.begin()->second.text, englishWordsVersion());
     EXPECT_NE(hostText(programLog).find("usage: the client said no"), std::string::npos);
     screenshot("answered-no");
 }

@@ -111,6 +111,8 @@ TEST_F(UsageEndToEnd, YesterdaysUseGoesInOneBatchAndTheStoresVerdictsHaveTheirEf
     EXPECT_EQ(static_cast<int>(batch["days"][0]["nexory"]["launches"]), 1);
     EXPECT_EQ(batch["machine"]["language"].toString(), "en");
     EXPECT_EQ(batch["nexory"]["agentVersion"].toString(), juce::String(names::version));
+    // This build's store is not the production store: its batches say so, as its update reports do.
+    EXPECT_EQ(batch["nexory"]["profile"].toString(), "staging");
     // (The pseudonym went with the anonymous circuit's data when the yes moved the counts to the account.)
     EXPECT_FALSE(fileExists("usage-id-anonymous"));
     ASSERT_EQ(held["consents"].size(), 1) << log();

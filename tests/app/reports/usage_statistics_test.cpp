@@ -199,7 +199,7 @@ TEST_F(UsageStatistics, TheTickCarriesTheMachineFactsAndShowsASuspensionOnce) {
     const Tick tick = statistics->makeTick();
     EXPECT_EQ(tick.accountId, ada());
     EXPECT_TRUE(tick.agentOk);
-    EXPECT_EQ(tick.profile, "production");
+    EXPECT_EQ(tick.profile, "staging");  // this build's store is not the production one
     EXPECT_EQ(tick.arch, "x86_64");
     EXPECT_EQ(tick.language, "fr");
     EXPECT_EQ(tick.appVersion, "1.0.64");

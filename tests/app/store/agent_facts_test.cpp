@@ -175,6 +175,30 @@ TEST(AgentFacts, Products) {
     EXPECT_FALSE(factsOf(agentFactsOf(s, true, true, {}, true, nullptr), "migrating").migrationPending);
 }
 
+// A product is damaged where the installation says it is installed and a
+// copy of it no longer passes its signature check.
+TEST(AgentFacts, DamagedCopiesOfInstalledProducts) {
+    auto s = signedIn();
+    s.products = {product("broken", R"(["vst3", "clap"])"), product("sound", R"(["vst3"])"),
+                  product("excluded", R"(["vst3"])"), product("byId", R"(["vst3"])", "store-id-9")};
+    auto damagedCopy = [](const juce::String& id, const char* format) {
+        auto c = copy(id, format, "2.0");
+        c.damaged = true;
+        return c;
+    };
+    s.installed.copies = {copy("broken", "vst3", "2.0"), damagedCopy("broken", "clap"), copy("sound", "vst3", "2.0"),
+                          damagedCopy("excluded", "vst3"), damagedCopy("store-id-9", "vst3")};
+    s.installed.copies[3].excluded = true;
+    const auto facts = agentFactsOf(s, true, true, {}, true, nullptr);
+    EXPECT_TRUE(factsOf(facts, "broken").damaged);
+    EXPECT_FALSE(factsOf(facts, "sound").damaged);
+    EXPECT_FALSE(factsOf(facts, "excluded").damaged);  // never an installation of the product
+    EXPECT_TRUE(factsOf(facts, "byId").damaged);       // by the installation's product id
+    // Before the inventory has looked nothing is installed, so nothing is damaged.
+    s.installed.known = false;
+    EXPECT_FALSE(factsOf(agentFactsOf(s, true, true, {}, true, nullptr), "broken").damaged);
+}
+
 TEST(AgentFacts, TheFirstLookupWithACauseWins) {
     auto s = signedIn();
     s.products = {product("key", R"(["vst3"])", "id")};

@@ -5,6 +5,7 @@
 // the restart from a replaced file, and the installation's identity and link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/core/data_folders.h"
@@ -40,13 +41,11 @@ AppUpdateStatus status(Phase phase, const std::string& message = {}, const std::
     return s;
 }
 
+const auto* const display = ::testing::AddGlobalTestEnvironment(new look_tests::DisplayForSuites({"SelfUpdateTest"}));
+
 class SelfUpdateTest : public ts::MachineTest {
 protected:
-    static void SetUpTestSuite() { x = new look_tests::XDisplay(); }
-    static void TearDownTestSuite() {
-        delete x;
-        x = nullptr;
-    }
+    static void SetUpTestSuite() { x = &look_tests::processDisplay(); }
 
     void SetUp() override {
         look_tests::startGui();
@@ -100,6 +99,7 @@ protected:
             return restartWorks;
         };
         h.clockMs = [this] { return clock * 1000; };
+        if (!displayPresent) h.displayPresent = [] { return false; };
         return h;
     }
 
@@ -144,6 +144,7 @@ protected:
     }
 
     static look_tests::XDisplay* x;
+    bool displayPresent = true;
     ts::ScopedAccount alice{"alice"};
     const std::string installFolder = "C:\\Program Files\\TORVA\\Nexory";
     const std::string program = installFolder + "\\TorvaNexory.exe";
@@ -200,6 +201,21 @@ TEST_F(SelfUpdateTest, AUserStartedUpdateFromTheTrayShowsNoWindowAndStartsAgainH
     ASSERT_NE(su.updateWindow(), nullptr) << "made, but not shown";
     EXPECT_FALSE(su.updateWindow()->isVisible());
     EXPECT_EQ(read("relaunch-hidden"), "1");
+}
+
+TEST_F(SelfUpdateTest, WithoutADisplayTheUpdateGoesOnWithoutItsWindow) {
+    displayPresent = false;
+    windowExists = windowVisible = true;
+    auto& su = make();
+    su.updateChanged(status(Phase::downloading, texts::updating, "1.0.65"));
+    su.updateChanged(status(Phase::verifying, texts::verifying));
+    EXPECT_EQ(su.updateWindow(), nullptr);
+    EXPECT_TRUE(windowVisible) << "the main window stays as it was";
+    const auto lines = logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "update: no display, the update window is not shown"), 1);
+    su.updateChanged(status(Phase::failed, texts::notInstalled, "", "archiveSignature"));
+    EXPECT_TRUE(readies.empty());
+    EXPECT_EQ(incidents.size(), 1u) << "the failure is noted all the same";
 }
 
 TEST_F(SelfUpdateTest, ABackgroundUpdateKeepsTheRelaunchMarkerInStepWithTheMainWindow) {

@@ -131,8 +131,14 @@ TEST(UpdateReportQueue, ParsingAndPruning) {
         "2 " + std::to_string(now - 1209601) + " {}\n"
         "5 " + std::to_string(now + 3601) + " {}\n"
         "1 " + std::to_string(now + 3600) + " {}\n"
-        "6 " + std::to_string(now - 1209600) + " {}");
-    ASSERT_EQ(entries.size(), 5u);
+        "6 " + std::to_string(now - 1209600) + " {}\n"
+        // Numbers past 64 bits are unreadable, not wrapped.
+        "9999999999999999999 " + std::to_string(now) + " {}\n"
+        "7 99999999999999999999 {}\n"
+        "9223372036854775807 " + std::to_string(now) + " {\"largest\":1}");
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries.back().sequence, 9223372036854775807);
+    entries.pop_back();
     ur::pruneQueue(entries, now);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].sequence, 1);
@@ -229,6 +235,17 @@ TEST_F(UpdateReportSender, TheQueueKeepsTheFiftyHighestOfTheLastFortnight) {
     EXPECT_NE(entries.back().json.find("\"sequence\":61"), std::string::npos);
     EXPECT_NE(entries.back().json.find("\"installationId\":\"" + installation + "\""), std::string::npos);
     EXPECT_EQ(read("update-reports").find("junk"), std::string::npos);
+}
+
+TEST_F(UpdateReportSender, ALineWithANumberPast64BitsIsDroppedAtTheNextWrite) {
+    write("update-reports", "9999999999999999999 " + std::to_string(now - 100) + " {\"past64bits\":1}\n" +
+                                "5 " + std::to_string(now - 100) + " {\"kept\":1}\n");
+    write("update-report-sequence", "5");
+    ur::nextReport(*sender, goodEvent(), now);
+    const std::string queue = read("update-reports");
+    EXPECT_EQ(queue.find("past64bits"), std::string::npos) << queue;
+    EXPECT_NE(queue.find("kept"), std::string::npos) << queue;
+    EXPECT_EQ(ur::parseQueue(queue).size(), 2u);
 }
 
 TEST_F(UpdateReportSender, TheStoresAnswersDecideWhatStays) {

@@ -34,7 +34,9 @@ TEST_F(ServiceManagerTest, TheManagerTellsServicesAndAdministratorsAProcessImage
     EXPECT_EQ(processImageOf(0x7ffffff0u).error(), winerr::invalidParameter);
 
     // An interactive user is refused; where the host hides the process from
-    // her (real uids), she sees no image of it at all.
+    // her (real uids), she sees no image of it at all. Her snapshot names it
+    // whole all the same, as Toolhelp names every process (the kernel's own
+    // name would be cut to "ScmTestService.").
     ASSERT_TRUE(addInteractiveUser("alice"));
     const bool hostHides = accountsUseRealUids();
     const WinCode asked = asAccount("alice", [pid, hostHides] {
@@ -42,7 +44,13 @@ TEST_F(ServiceManagerTest, TheManagerTellsServicesAndAdministratorsAProcessImage
         const auto entry = processById(pid);
         if (!entry || entry->creationTime == 0) return WinCode{1002};
         if (entry->imagePath.empty() != hostHides) return WinCode{1003};
-        return winerr::success;
+        for (const auto& listed : processList()) {
+            if (listed.pid != pid) continue;
+            if (listed.exeName != "ScmTestService.exe") return WinCode{1004};
+            if (listed.imagePath.empty() != hostHides) return WinCode{1005};
+            return winerr::success;
+        }
+        return WinCode{1006};
     });
     EXPECT_EQ(asked, winerr::success);
     EXPECT_TRUE(controlService(service, svc::controlStop));

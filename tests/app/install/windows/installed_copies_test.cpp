@@ -3,6 +3,9 @@
 
 #include "app/install/installed_copies.h"
 
+#include <algorithm>
+#include <map>
+
 namespace world_testing {
 namespace {
 
@@ -44,6 +47,31 @@ TEST_F(InstalledCopies, OnlyCompletePluginsOfTheirOwnFormatAreListed) {
 
     const std::atomic<bool> stop{true};
     EXPECT_TRUE(installedCopiesByFormat(&stop, settings).empty());
+}
+
+// A copy whose identity reads but whose signature no longer checks (its
+// bytes changed after signing, or never signed) is damaged; another
+// publisher's valid signature is not.
+TEST_F(InstalledCopies, CopiesWhoseSignatureFailsAreDamaged) {
+    placePlugin(usual("vst3"), "Sonwick.vst3", "vst3", current("vst3"));
+    // One byte of its code changed after signing; its identity still reads.
+    Bytes tampered = current("clap");
+    const auto code = std::search_n(tampered.begin(), tampered.end(), 32, std::uint8_t{0xC3});
+    ASSERT_NE(code, tampered.end());
+    *(code + 8) = 0x90;
+    placePlugin(usual("clap"), "Sonwick.clap", "clap", tampered);
+    placePlugin(usual("vst2"), "Sonwick.dll", "vst2",
+                testing_support::pluginImage("Sonwick", "2.0.0", "b2", std::string(plugins::formatById("vst2")->displayName)));
+    placePlugin(usual("aax"), "Sonwick.aaxplugin", "aax", current("aax", "2.0.0", "b2", "Sonwick", "foreign-signer"));
+
+    std::map<std::string, bool> damaged;
+    for (const auto& copy : installedCopiesByFormat(nullptr, {})) damaged[copy.format.toStdString()] = copy.damaged;
+    EXPECT_EQ(damaged, (std::map<std::string, bool>{{"aax", false}, {"clap", true}, {"vst2", true}, {"vst3", false}}));
+
+    // The same file passes again, checked once; a file rewritten is checked anew.
+    placePlugin(usual("clap"), "Sonwick.clap", "clap", current("clap"));
+    for (const auto& copy : installedCopiesByFormat(nullptr, {}))
+        if (copy.format == "clap") EXPECT_FALSE(copy.damaged);
 }
 
 }  // namespace

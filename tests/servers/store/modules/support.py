@@ -18,7 +18,9 @@ Control (on the control port, JSON bodies):
       the next n matching requests meet the fault
   GET /support  the inbox as the double holds it, with the pictures
       received ("pictures": [{"name", "type", "size", "sha256"}]) and the new
-      requests ("requests": [...])
+      requests ("requests": [...]; a request sent with a diagnostic also has
+      "diagnosticReport": {"diagnosticText": text, "diagnosticJson": text},
+      as the support team reads them)
 
 Fault kinds: "token-refused" (401 SUPPORT_TOKEN_INVALID; the token is
 refused from then on, a new one is accepted), "unauthenticated" (401
@@ -340,8 +342,11 @@ def new_request(request, state, inbox, into_threads):
         if known is not None:
             return {"status": 201, "json": known}
         inbox.next_number += 1
+        diagnostic = diagnostic_parts(request)
         record = dict(value, number=inbox.next_number, path=THREADS if into_threads else REQUESTS,
-                      pictures=received(pictures), diagnosticFiles=received(diagnostic_parts(request)))
+                      pictures=received(pictures), diagnosticFiles=received(diagnostic))
+        if diagnostic:
+            record["diagnosticReport"] = {name: data.decode("utf-8", "replace") for name, _, _, data in diagnostic}
         inbox.requests.append(record)
         answer = {"number": inbox.next_number, "requestId": uuid.uuid4().hex[:12]}
         if into_threads:
