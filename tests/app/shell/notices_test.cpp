@@ -260,30 +260,6 @@ TEST(ShellNotices, UnreadRepliesOfTheInboxBecomeNotices) {
     EXPECT_EQ(rig.pages->built.size(), built + 2);  // home is rebuilt
 }
 
-}  // namespace
-}  // namespace shell_testing
-
-namespace shell_testing {
-namespace {
-
-// Two products each with an older copy here: two update notices.
-ui::Installed olderCopiesOf(std::initializer_list<const char*> ids) {
-    ui::Installed installed;
-    installed.known = true;
-    for (const char* id : ids) {
-        ui::InstalledCopy copy;
-        copy.productId = id;
-        copy.buildId = "b-1";
-        copy.version = "1.4";
-        copy.format = "vst3";
-        copy.path = juce::String("C:\\Program Files\\Common Files\\VST3\\") + id + ".vst3";
-        copy.placed = true;
-        installed.copies.push_back(copy);
-    }
-    return installed;
-}
-
-}  // namespace
 
 TEST(BellRows, SeveralUpdatesGetSmallButtonsNamedByTheirProductAndOneForAll) {
     ShellRig rig;
@@ -343,4 +319,5 @@ TEST(BellRows, OneUpdateGetsTheUpdateButtonThatFollowsItsInstall) {
               ui::textWith(ui::Text::installProgress, {{"percent", "40"}}));
 }
 
+}  // namespace
 }  // namespace shell_testing

@@ -41,22 +41,6 @@ ui::Session creatorWithNotices() {
     return session;
 }
 
-ui::Installed olderCopies() {
-    ui::Installed installed;
-    installed.known = true;
-    for (const char* id : {"a", "b"}) {
-        ui::InstalledCopy copy;
-        copy.productId = id;
-        copy.buildId = "b-1";
-        copy.version = "1.4";
-        copy.format = "vst3";
-        copy.path = juce::String("C:\\Program Files\\Common Files\\VST3\\") + id + ".vst3";
-        copy.placed = true;
-        installed.copies.push_back(copy);
-    }
-    return installed;
-}
-
 class ShellRenders : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
@@ -85,7 +69,7 @@ protected:
 
 TEST_P(ShellRenders, ChromeWithTheBellOpen) {
     ShellRig rig;
-    rig.inventory->installed = olderCopies();
+    rig.inventory->installed = olderCopiesOf({"a", "b"});
     // The application's update message and plug-ins moved a minute ago.
     updateNoticeTexts() = ui::text(ui::Text::nexoryUpdateWaiting);
     rig.shell->movedNoticeSetting({*rig.clock / 1000 - 60, true, false});
@@ -148,7 +132,7 @@ std::string coverPng() {
 TEST_P(ShellRenders, BellWithPicturesAndUpdateAll) {
     ShellRig rig;
     rig.picturesSeen->body = coverPng();
-    rig.inventory->installed = olderCopies();
+    rig.inventory->installed = olderCopiesOf({"a", "b"});
     rig.shell->movedNoticeSetting({*rig.clock / 1000 - 60, true, false});
     auto session = creatorWithNotices();
     for (auto& product : session.products)

@@ -51,6 +51,24 @@ inline ui::Session threeProducts(std::int64_t readAt) {
     return session;
 }
 
+// Copies of the products' build b-1, version 1.4, in the shared VST3 folder:
+// each of them has an update waiting in threeProducts.
+inline ui::Installed olderCopiesOf(std::initializer_list<const char*> ids) {
+    ui::Installed installed;
+    installed.known = true;
+    for (const char* id : ids) {
+        ui::InstalledCopy copy;
+        copy.productId = id;
+        copy.buildId = "b-1";
+        copy.version = "1.4";
+        copy.format = "vst3";
+        copy.path = juce::String("C:\\Program Files\\Common Files\\VST3\\") + id + ".vst3";
+        copy.placed = true;
+        installed.copies.push_back(copy);
+    }
+    return installed;
+}
+
 // Each rig's counter clock starts far from the last one's, so that the
 // process-wide double-press guard never links presses of two tests.
 inline double nextCounterStart() {
