@@ -74,8 +74,6 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
     if (inventory != nullptr)
         inventory->processLeftovers();
     startTimer(250);
-    buildMigration();
-    copyApplicationHooks();
 
     {
         auto ready = [self] {
@@ -87,11 +85,14 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
                 self->screen->repaint();
             else
                 self->repaint();
-            // The bell's and the usage question's pictures come from the same loader.
+            // The overlays' pictures come from the same loader: the bell's,
+            // the usage question's and the migration screen's.
             if (self->bell.isVisible())
                 self->bell.repaint();
             if (self->usageQuestion != nullptr)
                 self->usageQuestion->repaint();
+            if (self->migrationView != nullptr && self->migrationView->isVisible())
+                self->migrationView->repaint();
         };
         auto refused = [self] {
             // A picture the server no longer has: one new reading, at most
@@ -108,6 +109,9 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
                                   : std::make_shared<CatalogueImages>(std::move(ready), std::move(refused), pictureBudget);
     }
     session.images = pictures;
+    // The migration screen draws its covers through the loader made above.
+    buildMigration();
+    copyApplicationHooks();
     buildSurface();
 }
 

@@ -34,9 +34,13 @@ bool removeNumber(std::vector<Picture>& pictures, int number) {
 }  // namespace
 
 void Inbox::setDraft(const juce::String& key, const juce::String& text) {
-    drafts[key].text = text;
-    // Typing again after a refusal clears it; a wait stays shown.
-    if (key == newRequestKey && writeState.state == 2 && writeState.failure != wait) {
+    DraftState& d = drafts[key];
+    const bool changed = d.text != text;
+    d.text = text;
+    // Typing again after a refusal clears it; a wait stays shown. The same
+    // text handed again (a send of an unchanged request) keeps the failure,
+    // and with it the request key the store may already hold.
+    if (changed && key == newRequestKey && writeState.state == 2 && writeState.failure != wait) {
         writeState = {};
         tell(writeChanged);
     }
