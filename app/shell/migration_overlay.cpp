@@ -118,15 +118,6 @@ void Shell::buildMigration() {
     actions.restore = [this](const juce::String& productId, migration::RestoreReason reason) {
         return restore(productId, reason);
     };
-    // A help tip's "move the former editions": what the migration screen's
-    // own start does, with the betas as last asked.
-    actions.startMigration = [this] {
-        const bool started = migrationEngine != nullptr && migrationEngine->start(migrationBetas);
-        writeGesture("migration", "help", {}, "", started ? "started" : "not-started", {});
-        if (started)
-            migrationTick();
-        return started;
-    };
     actions.migrationPending = [this] {
         if (!(migrationShown && migrationAside && migrationHasSomethingToShow()))
             return false;

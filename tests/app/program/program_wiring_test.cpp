@@ -196,7 +196,6 @@ std::vector<Check> filledActions(const ui::Actions& actions) {
         ACTION(setProductFormats), ACTION(restore),       ACTION(retryMigration),
         ACTION(supportReinstall), ACTION(migrationPending), ACTION(startMigration), ACTION(resumeMigration),
         ACTION(dismissMoved),   ACTION(language),         ACTION(setLanguage),
-        ACTION(startMigration),
         ACTION(removing),       ACTION(changeProductFormats), ACTION(runNotice),
     };
 }
