@@ -1,4 +1,5 @@
 #include "app/core/announcements.h"
+#include "common/base/utf8_text.h"
 
 #include <charconv>
 #include <map>
@@ -114,7 +115,7 @@ void Announcer::loadFor(const std::string& key) {
     const auto text = readOwnFile(announcedFile(), announcedFileLimit, "notice");
     if (!text) return;
     juce::StringArray lines;
-    lines.addLines(juce::String::fromUTF8(text->c_str(), static_cast<int>(text->size())));
+    lines.addLines(lenientText(*text));
     if (lines.isEmpty() || lines[0].trimCharactersAtEnd("\r") != juce::String(key)) return;
     for (int i = 1; i < lines.size(); ++i) {
         const juce::String line = lines[i].trimCharactersAtEnd("\r");

@@ -22,7 +22,6 @@ bool write(const std::string& path, const Settings& settings) {
     return settingsfile::write(path, writeFolderSettings(settings));
 }
 
-
 }  // namespace folders
 
 folders::Settings readFolderSettings(const juce::var& json, bool windowsRules) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/core/new_id.h"
+#include "common/base/utf8_text.h"
 #include "app/support/inbox.h"
 #include "app/support/text_cleaning.h"
 
@@ -58,7 +59,7 @@ void Inbox::addPicture(const juce::String& key, const std::string& file) {
     }
     Picture picture;
     picture.number = ++pictureCounter;
-    const juce::String path = juce::String::fromUTF8(file.c_str(), static_cast<int>(file.size()));
+    const juce::String path = lenientText(file);
     picture.name = excerptOf(path.fromLastOccurrenceOf("\\", false, false).fromLastOccurrenceOf("/", false, false), 120);
     d.pictures.push_back(picture);
     startPicture(key, picture.number, file);

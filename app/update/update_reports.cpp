@@ -1,5 +1,7 @@
 #include "app/update/update_reports.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
