@@ -54,10 +54,12 @@ constexpr int supportX = 207, supportY = 25;           // the one link beside th
 constexpr int diagnosticsX = 1270, diagnosticsY = 196;  // "Start diagnostics"
 constexpr int tipX = 123, tipY = 322;                   // the result's tip button
 constexpr int crossX = 1371, crossY = 77;               // the migration screen's cross
+constexpr int moveX = 325, moveY = 468;                  // the left end of "Move to the Harbelle"
 constexpr int pluginsX = 474, pluginsY = 25;            // the pages' "Plugins" link
 
 TEST_F(MigrationProgramTest, TheHelpTipTakesTheUserBackAndStartsTheMigration) {
     ASSERT_NO_FATAL_FAILURE(signInAtFirstStart());
+    ASSERT_TRUE(accentShows(moveX, moveY, 60s)) << "the migration screen";
     ASSERT_TRUE(settled()) << "the engine's look and the covers";
     screenshot("found");
 
@@ -89,6 +91,9 @@ TEST_F(MigrationProgramTest, TheHelpTipTakesTheUserBackAndStartsTheMigration) {
 
 TEST_F(MigrationProgramTest, TheCrossPutsTheScreenOffUntilTheNextLaunch) {
     ASSERT_NO_FATAL_FAILURE(signInAtFirstStart());
+    // Under load the screen may rest a second before the engine's look
+    // brings the migration screen: its button tells that it is there.
+    ASSERT_TRUE(accentShows(moveX, moveY, 60s)) << "the migration screen";
     ASSERT_TRUE(settled());
     click(crossX, crossY);
     ASSERT_TRUE(eventually([&] {
