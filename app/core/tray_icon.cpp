@@ -2,6 +2,7 @@
 #include "common/base/utf8_text.h"
 
 #include "app/core/balloon_notice.h"
+#include "app/core/tray_menu_holder.h"
 #include "platform/shell/message_window.h"
 #include "platform/shell/notification_area.h"
 
@@ -77,6 +78,7 @@ TrayIcon::TrayIcon(TrayCallbacks callbacks)
 
 TrayIcon::~TrayIcon() {
     self_.reset();
+    menuHolder_.reset();
     notice_.reset();
     if (added_) {
         platform::NotifyIconData data;
@@ -176,9 +178,19 @@ void TrayIcon::showMenu() {
         }
     }
     const auto at = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+    // The menu closes itself while no window of the program holds the
+    // focus, which is the usual case with the main window hidden: the tray's
+    // own window comes to the front first, as Windows wants of a tray menu.
+    menuHolder_ = std::make_unique<TrayMenuHolder>(at);
     std::weak_ptr<TrayIcon*> weak = self_;
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({at.x, at.y, 1, 1}), [weak](int chosen) {
-        if (const auto alive = weak.lock()) (*alive)->choose(chosen);
+    menuHolder_->whenInFront([weak, menu, at]() mutable {
+        if (!weak.lock()) return;
+        menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({at.x, at.y, 1, 1}), [weak](int chosen) {
+            const auto alive = weak.lock();
+            if (!alive) return;
+            (*alive)->menuHolder_.reset();
+            (*alive)->choose(chosen);
+        });
     });
 }
 

@@ -19,6 +19,7 @@ class MessageWindow;
 namespace torva::nexory {
 
 class BalloonNotice;
+class TrayMenuHolder;
 
 struct TrayCallbacks {
     std::function<std::string()> statusText;                   // 0: the menu's status line
@@ -83,6 +84,7 @@ private:
     std::string pendingAction_;
     juce::Image largeIcon_;
     std::unique_ptr<BalloonNotice> notice_;
+    std::unique_ptr<TrayMenuHolder> menuHolder_;
     std::shared_ptr<TrayIcon*> self_;
 };
 

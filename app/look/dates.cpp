@@ -92,12 +92,5 @@ juce::String textUpper(const juce::String& text) {
     return upper;
 }
 
-juce::AttributedString nonBreaking(const juce::String& text, const juce::Font& font, juce::Colour colour) {
-    juce::AttributedString styled;
-    styled.append(text.replaceCharacter('-', static_cast<juce::juce_wchar>(0x2011)), font, colour);
-    styled.setJustification(juce::Justification::left);
-    styled.setWordWrap(juce::AttributedString::byWord);
-    return styled;
-}
 
 }  // namespace torva::nexory::ui

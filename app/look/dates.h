@@ -23,9 +23,5 @@ juce::String dayMonthText(const juce::Time& localTime);
 // Capitals, with the accented letters of French taken care of.
 juce::String textUpper(const juce::String& text);
 
-// The text in that font and colour, left-justified and wrapped by word,
-// with every "-" made a non-breaking hyphen so that dates and names keep
-// together.
-juce::AttributedString nonBreaking(const juce::String& text, const juce::Font& font, juce::Colour colour);
 
 }  // namespace torva::nexory::ui

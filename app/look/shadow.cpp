@@ -76,26 +76,5 @@ std::vector<float> shadowMask(const std::vector<float>& mask, int width, int hei
     return out;
 }
 
-void addDropShadow(juce::Image& image, float scale) {
-    if (!image.isValid() || image.getFormat() != juce::Image::ARGB)
-        return;
-    const int w = image.getWidth();
-    const int h = image.getHeight();
-    juce::Image::BitmapData bits(image, juce::Image::BitmapData::readWrite);
-    std::vector<float> alpha(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            alpha[static_cast<std::size_t>(y) * w + x] = bits.getPixelPointer(x, y)[juce::PixelARGB::indexA] / 255.0f;
-    const std::vector<float> shadow = shadowMask(alpha, w, h, scale);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const float s = shadow[static_cast<std::size_t>(y) * w + x];
-            if (s <= 0.0f)
-                continue;
-            const float a = alpha[static_cast<std::size_t>(y) * w + x];
-            const long value = std::lround((a + (1.0f - a) * s) * 255.0f);
-            bits.getPixelPointer(x, y)[juce::PixelARGB::indexA] = static_cast<juce::uint8>(std::clamp(value, 0L, 255L));
-        }
-}
 
 }  // namespace torva::nexory::ui

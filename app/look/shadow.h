@@ -22,8 +22,4 @@ int shadowStep(float r);
 // mask itself is not part of the result); all zeros for an empty mask.
 std::vector<float> shadowMask(const std::vector<float>& mask, int width, int height, float scale);
 
-// Adds the shadow of an ARGB image's own alpha to it: each pixel with shadow
-// s gets alpha a + (1 − a) × s, its colour channels unchanged.
-void addDropShadow(juce::Image& image, float scale);
-
 }  // namespace torva::nexory::ui

@@ -17,6 +17,7 @@
 #include "app/look/tokens.h"
 #include "app/look/widths.h"
 #include "platform/base/known_folders.h"
+#include "app/pages/account_row.h"
 #include "app/store/session.h"
 #include "app/support/support_text.h"
 #include "app/support/support_widgets.h"
@@ -810,18 +811,7 @@ float RequestsPage::Messages::walk(juce::Graphics* g, bool placing) {
         bubble(text(Text::requestsYou), {}, reply->text, true, c.muted);
         if (reply->active) {
             y += 10.0f;
-            if (g != nullptr) {
-                const float bx = W - 200.0f;
-                g->setColour(c.text2);
-                g->setFont(support::designFont(0, 13.0f));
-                g->drawText(text(Text::requestsSending), juce::Rectangle<float>(bx, y, 200.0f, 18.0f),
-                            juce::Justification::centredLeft, false);
-                g->setColour(c.button);
-                g->fillRoundedRectangle(bx, y + 24.0f, 200.0f, 4.0f, 2.0f);
-                g->setColour(c.accent);
-                g->fillRoundedRectangle(bx, y + 24.0f, 200.0f * juce::jlimit(0.0f, 1.0f, reply->progress), 4.0f, 2.0f);
-            }
-            y += 35.0f;
+            y += progressLine(g, text(Text::requestsSending), W - 200.0f, y, 200.0f, reply->progress);
         } else {
             const juce::String failure = support::failureText(reply->failure, reply->minutes);
             const float fw = std::min(W, m);

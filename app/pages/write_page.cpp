@@ -12,6 +12,7 @@
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
 #include "app/look/widths.h"
+#include "app/pages/account_row.h"
 #include "app/store/session.h"
 #include "app/support/support_text.h"
 #include "app/support/support_widgets.h"
@@ -331,14 +332,8 @@ float WritePage::walk(juce::Graphics* g) {
         }
         h += layout.compact() ? 10.0f : 14.0f;
         if (box->writeState.state == 1) {
-            h += words(g, text(Text::requestsSending), x, ry + h, editorW, 0, 14.0f, 1.45f, c.text2);
-            if (g != nullptr) {
-                g->setColour(c.button);
-                g->fillRect(x, ry + h + 4.0f, std::min(editorW, 240.0f), 2.0f);
-                g->setColour(c.accent);
-                g->fillRect(x, ry + h + 4.0f, std::min(editorW, 240.0f) * 0.4f, 2.0f);
-            }
-            h += 10.0f;
+            // A new request reports no progress of its own: the bar shows it is under way.
+            h += progressLine(g, text(Text::requestsSending), x, ry + h, editorW, 0.4f);
         } else if (box->listFailure == 1) {
             h += words(g, text(Text::requestsOfflineKept), x, ry + h, editorW, 0, 14.0f, 1.45f, c.text2);
         } else if (sendButton != nullptr) {

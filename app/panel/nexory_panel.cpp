@@ -155,9 +155,8 @@ void NexoryPanel::makeShell() {
     };
     shell->noticesChanged = [self](const std::vector<ui::Notice>& notices) {
         if (self == nullptr || (self->isShowing() && self->themeChoice != nullptr)) return;
-        if (self->shell->openPublicView() == nullptr && self->isAccountKnown() && self->accountEmail().isNotEmpty() &&
-            self->onNotices)
-            self->onNotices(notices);
+        if (self->shell->openPublicView() == nullptr && self->isAccountKnown() && self->accountEmail().isNotEmpty())
+            self->announce(notices);
     };
     if (!themeFolder.empty()) shell->themeChanged = [self](bool dark) {
         if (self != nullptr) self->saveStudioTheme(dark);

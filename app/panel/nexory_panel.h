@@ -19,6 +19,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/core/announcements.h"
 #include "app/core/retry_schedule.h"
 #include "app/core/window_content.h"
 #include "app/look/clickable.h"
@@ -44,6 +45,9 @@
 
 namespace torva::nexory {
 
+// The balloon texts of the announcements, in the language in force.
+AnnouncementTexts announcementTexts();
+
 class NexoryPanel : public ui::WindowContent,
                     public juce::Timer,
                     public ui::HelpState::Listener,
@@ -57,7 +61,8 @@ public:
     // The owner callbacks are the window content's (onLayout, onClose,
     // onRestyled, onAppearanceApplied, usageCounting, onChoiceMade,
     // onRefreshStarted, hostRequest, onForeground); and:
-    // the shell took a reading with notices to announce.
+    // the shell's notices changed: the update reminders, told before the
+    // panel's own announcements.
     std::function<void(const std::vector<ui::Notice>&)> onNotices;
 
     // ---- what the window and the application call --------------------------
@@ -66,6 +71,9 @@ public:
     void configureTheme(const std::string& folder, bool ask);
     void languageChanged() override;
     void readAgain() override;
+    // What is new in the shell's notices goes out as balloons, once per account.
+    void announce(const std::vector<ui::Notice>& notices);
+    const Announcer& announcements() const { return announcer; }
     void applyAppearance(const juce::var& answer, const juce::var& draft) override;
     void restyle(const juce::var& next);
     void showToast(const juce::String& text);
@@ -231,6 +239,7 @@ private:
     std::shared_ptr<ui::HelpState> help;
     ui::Actions helpActions;
     nexoryweb::BrowserSignIn browser;
+    Announcer announcer{announcementTexts()};
 
     std::unique_ptr<juce::Drawable> logo, wideLogo;
     WideCardArt wideArt;

@@ -21,6 +21,7 @@
 #include "app/store/settings_file.h"
 #include "platform/base/win_path.h"
 #include "app/pages/account_screens.h"
+#include "app/pages/catalogue_images.h"
 #include "app/pages/catalogue_screens.h"
 #include "app/pages/cover_painter.h"
 #include "app/pages/home_page.h"
@@ -151,11 +152,14 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
             advice.push_back({diagnostic::clientAdviceName(item.code), item.productId, item.format, item.cause});
         incidents::helpLoopCheck(*loop, advice, findings.incomplete, incidents::utcNow());
     };
-    // The covers come from the catalogue's picture loader once the program has one.
-    parts.shell.usageQuestion = [](std::vector<ui::UsageQuestionPlugin> plugins, std::shared_ptr<ui::CatalogueImages>,
-                                   std::function<void(bool)> answer,
+    // The covers come from the shell's catalogue picture loader.
+    parts.shell.usageQuestion = [](bool large, std::vector<ui::UsageQuestionPlugin> plugins,
+                                   std::shared_ptr<ui::CatalogueImages> pictures, std::function<void(bool)> answer,
                                    std::function<void()> privacyLink) -> std::unique_ptr<juce::Component> {
-        return std::make_unique<ui::UsageQuestionScreen>(std::move(plugins), nullptr, std::move(answer),
+        ui::UsageQuestionScreen::Covers covers;
+        if (pictures != nullptr)
+            covers = [pictures](const juce::String& coverPath) { return pictures->request(coverPath); };
+        return std::make_unique<ui::UsageQuestionScreen>(large, std::move(plugins), std::move(covers), std::move(answer),
                                                          std::move(privacyLink));
     };
 

@@ -19,7 +19,6 @@
 #include "app/look/reduced_motion.h"
 #include "app/look/text_lookup.h"
 #include "app/look/theme_palettes.h"
-#include "app/program/empty_state.h"
 #include "app/program/incidents_part.h"
 #include "app/program/main_panel.h"
 #include "app/program/main_window.h"

@@ -52,7 +52,8 @@ public:
     }
     void askUsage(std::vector<ui::UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
                   std::function<void()> privacyLink) override {
-        if (shell() != nullptr) shell()->askUsage(std::move(plugins), std::move(answer), std::move(privacyLink));
+        // The usage statistics ask for the list of plug-ins, never the large picture.
+        if (shell() != nullptr) shell()->askUsage(false, std::move(plugins), std::move(answer), std::move(privacyLink));
     }
     void dropUsageQuestion() override {
         if (shell() != nullptr) shell()->dropUsageQuestion();

@@ -1,6 +1,7 @@
 #include "app/reports/usage_inventory.h"
 
 #include "app/store/beta_choices.h"
+#include "app/store/format_settings.h"
 #include "app/store/install_state.h"
 #include "app/store/product_record.h"
 
@@ -27,13 +28,7 @@ bool inFolder(const juce::String& path, const juce::String& folder) {
 
 }  // namespace
 
-std::string usageFormatName(const juce::String& format) {
-    const std::string name = format.toLowerCase().removeCharacters(" ").toStdString();
-    if (name == "audiounit" || name == "component") return "au";
-    if (name == "vst") return "vst2";
-    if (name == "au" || name == "vst3" || name == "vst2" || name == "clap" || name == "aax") return name;
-    return {};
-}
+std::string usageFormatName(const juce::String& format) { return formats::normalise(format).toStdString(); }
 
 std::vector<InventoryEntry> inventory(const ui::Session& session, const juce::String& profileFolder) {
     std::vector<InventoryEntry> entries;

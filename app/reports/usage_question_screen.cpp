@@ -104,9 +104,9 @@ std::vector<EmphasisRun> emphasisRuns(const juce::String& text) {
     return runs;
 }
 
-UsageQuestionScreen::UsageQuestionScreen(std::vector<Plugin> plugins, Covers covers, std::function<void(bool)> answerFn,
-                                         std::function<void()> privacyLink)
-    : plugins_(std::move(plugins)), covers_(std::move(covers)), answer_(std::move(answerFn)),
+UsageQuestionScreen::UsageQuestionScreen(bool large, std::vector<Plugin> plugins, Covers covers,
+                                         std::function<void(bool)> answerFn, std::function<void()> privacyLink)
+    : large_(large), plugins_(std::move(plugins)), covers_(std::move(covers)), answer_(std::move(answerFn)),
       privacyLink_(std::move(privacyLink)) {
     if (plugins_.size() > mostRows) plugins_.resize(mostRows);
     setFocusContainerType(juce::Component::FocusContainerType::focusContainer);
@@ -239,9 +239,16 @@ void UsageQuestionScreen::resized() {
         const float cx = std::round(W * 880.0f / 1440.0f);
         const float width = std::min(W - cx - 40.0f, 500.0f);
         const float centre = std::clamp((y0 + l.buttons.getY() + 48.0f) / 2.0f, 215.0f, std::max(H - 215.0f, 215.0f));
-        const float count = static_cast<float>(n);
-        const float firstTop = centre - (92.0f * count + 18.0f * (count - 1.0f)) / 2.0f;
-        for (std::size_t i = 0; i < n; ++i) l.rows.push_back({cx, firstTop + 110.0f * static_cast<float>(i), width, 92.0f});
+        if (large_) {
+            // The rows' covers' proportions, the column's width.
+            const float height = width * 92.0f / 168.0f;
+            l.largePicture = {cx, centre - height / 2.0f, width, height};
+        } else {
+            const float count = static_cast<float>(n);
+            const float firstTop = centre - (92.0f * count + 18.0f * (count - 1.0f)) / 2.0f;
+            for (std::size_t i = 0; i < n; ++i)
+                l.rows.push_back({cx, firstTop + 110.0f * static_cast<float>(i), width, 92.0f});
+        }
     }
     layout_ = std::move(l);
 }
@@ -264,12 +271,14 @@ void UsageQuestionScreen::paint(juce::Graphics& g) {
     blockLayout(b.changeMind, l.changeMind.getWidth()).draw(g, l.changeMind);
 
     if (!l.productColumn) return;
+    const auto coverOf = [this](const Plugin& plugin) {
+        return plugin.coverPath.isNotEmpty() && covers_ ? covers_(plugin.coverPath) : juce::Image();
+    };
+    if (!l.largePicture.isEmpty()) paintFramedImage(g, coverOf(plugins_.front()), l.largePicture, 6.0f);
     for (std::size_t i = 0; i < l.rows.size(); ++i) {
         const auto& row = l.rows[i];
         const auto& plugin = plugins_[i];
-        juce::Image cover;
-        if (plugin.coverPath.isNotEmpty() && covers_) cover = covers_(plugin.coverPath);
-        paintFramedImage(g, cover, {row.getX(), row.getY(), 168.0f, 92.0f}, 6.0f);
+        paintFramedImage(g, coverOf(plugin), {row.getX(), row.getY(), 168.0f, 92.0f}, 6.0f);
         const float textLeft = row.getX() + 192.0f;
         const float textWidthHere = std::max(0.0f, row.getRight() - textLeft);
         drawText(g, plugin.name, {textLeft, row.getY() + 24.0f, textWidthHere, 24.0f}, slotFont(bold, 18.0f), c.text,

@@ -24,6 +24,8 @@ struct UsageQuestionLayout {
     float contentWidth = 0.0f;
     juce::Rectangle<float> ready, title, lead, detail, without, buttons, changeMind, privacy;
     std::vector<juce::Rectangle<float>> rows;
+    // The large picture of the first plug-in, in place of the rows.
+    juce::Rectangle<float> largePicture;
 };
 
 class UsageQuestionScreen : public juce::Component {
@@ -33,7 +35,9 @@ public:
     // an invalid image while it is not loaded.
     using Covers = std::function<juce::Image(const juce::String& coverPath)>;
 
-    UsageQuestionScreen(std::vector<Plugin> plugins, Covers covers, std::function<void(bool yes)> answer,
+    // `large`: the first plug-in's picture as one large picture in place of
+    // the list of plug-ins.
+    UsageQuestionScreen(bool large, std::vector<Plugin> plugins, Covers covers, std::function<void(bool yes)> answer,
                         std::function<void()> privacyLink);
     ~UsageQuestionScreen() override;
 
@@ -58,6 +62,7 @@ public:
 private:
     std::unique_ptr<Clickable> reply(int textEntry, bool value);
 
+    bool large_ = false;
     std::vector<Plugin> plugins_;
     Covers covers_;
     std::function<void(bool)> answer_;

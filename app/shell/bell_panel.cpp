@@ -7,12 +7,16 @@
 #include "app/look/colour_rules.h"
 #include "app/look/controls.h"
 #include "app/look/fonts.h"
+#include "app/look/generated_visual.h"
 #include "app/look/icons.h"
 #include "app/look/shapes.h"
 #include "app/look/text_drawing.h"
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
 #include "app/look/widths.h"
+#include "app/pages/button_painters.h"
+#include "app/pages/catalogue_images.h"
+#include "app/pages/update_buttons.h"
 #include "app/store/session.h"
 
 namespace torva::nexory::ui {
@@ -148,21 +152,36 @@ void BellPanel::set(std::vector<Notice> list) {
             break;
         }
 
+    // Several updates: one button for them all under the rows, and each
+    // row's own small download button.
+    if (updateAll != nullptr)
+        removeChildComponent(updateAll.get());
+    updateAll = updateAllButton(notices, actions);
+    if (updateAll != nullptr)
+        addAndMakeVisible(*updateAll);
+
     for (const auto& n : notices) {
         if (static_cast<int>(rowButtons.size()) >= maxRows)
             break;
-        const bool secondary =
-            secondaryKind(n.kind) || (lead != nullptr && lead->kind == Notice::reply && &n != lead);
         const Notice copy = n;
-        auto button = action(n.action, secondary ? Style::secondary : Style::primary,
-                             [this, copy] { runAction(copy, actions, false); }, nullptr, 13.0f);
-        if (n.kind == Notice::dawOpen || (n.kind == Notice::reply && n.picture.isNotEmpty())) {
-            button->setTitle(n.action + " " + n.title);
-            button->invalidateAccessibilityHandler();
+        std::unique_ptr<Clickable> button;
+        if (n.kind == Notice::update && updateAll != nullptr) {
+            button = std::make_unique<Clickable>(n.action + " " + n.title, paintIconButton,
+                                                 [this, copy] { runAction(copy, actions, false); });
+            button->setEnabled(!actions.queued(n.key) && !actions.isChecking(n.key));
+        } else if (n.kind == Notice::update) {
+            button = updateButton(n, actions, 13.0f, false);
+        } else {
+            const bool secondary =
+                secondaryKind(n.kind) || (lead != nullptr && lead->kind == Notice::reply && &n != lead);
+            button = action(n.action, secondary ? Style::secondary : Style::primary,
+                            [this, copy] { runAction(copy, actions, false); }, nullptr, 13.0f);
+            if (n.kind == Notice::dawOpen || (n.kind == Notice::reply && n.picture.isNotEmpty())) {
+                button->setTitle(n.action + " " + n.title);
+                button->invalidateAccessibilityHandler();
+            }
+            button->setEnabled(n.action.isNotEmpty());
         }
-        button->setEnabled(n.action.isNotEmpty());
-        if (n.kind == Notice::update)
-            button->setEnabled(!actions.queued(n.key) && !(actions.checking && actions.checking(n.key)));
         addChildComponent(*button);
         button->setVisible(n.action.isNotEmpty());
 
@@ -181,6 +200,20 @@ void BellPanel::set(std::vector<Notice> list) {
         setSize(560, preferredHeight() + 88);
     resized();
     repaint();
+}
+
+int BellPanel::buttonWidth(std::size_t row) const {
+    const auto& button = *rowButtons[row];
+    if (notices[row].kind != Notice::update)
+        return button.getName().isNotEmpty() ? chipWidth(button.getName(), false, 13.0f) : 0;
+    if (updateAll != nullptr)
+        return 34;
+    // Wide enough for what the button says while its install runs.
+    const juce::Font font = proseFont(2, 9.285714f);
+    const float widest = std::max({textWidth(font, button.getName()),
+                                   textWidth(font, textWith(Text::installProgress, {{"percent", "100"}})),
+                                   textWidth(font, textWith(Text::updatesAllProgress, {{"done", "9"}, {"total", "9"}}))});
+    return static_cast<int>(std::ceil(widest + 30.0f)) + 16;
 }
 
 int BellPanel::rowHeightOf(std::size_t row) const {
@@ -210,7 +243,7 @@ void BellPanel::resized() {
     for (std::size_t i = 0; i < rowButtons.size(); ++i) {
         const int h = rowHeightOf(i);
         auto& button = *rowButtons[i];
-        const int m = button.getName().isNotEmpty() ? chipWidth(button.getName(), false, 13.0f) : 0;
+        const int m = buttonWidth(i);
         button.setBounds(x0 + cw - m - 22, y + (h - 34) / 2, m, 34);
         rowLabels[i]->setBounds(x0 + 22, y, std::max(1, button.getX() - x0 - 34), h);
         y += h;
@@ -255,8 +288,10 @@ void BellPanel::paint(juce::Graphics& g) {
             g.strokePath(path, juce::PathStrokeType(1.6666667f, juce::PathStrokeType::curved,
                                                     juce::PathStrokeType::rounded));
         } else {
-            g.setColour(col.placeholder);
-            g.fillRoundedRectangle(visual, 4.0f);
+            const juce::Image picture = session.images != nullptr && n.picture.isNotEmpty()
+                                            ? session.images->request(n.picture)
+                                            : juce::Image();
+            paintFramedVisual(g, framedVisual(picture, true), visual, 4.0f);
         }
         g.setColour(juce::Colours::white.withAlpha(0.08f));
         g.drawRoundedRectangle({x0 + 22.5f, centre + 0.5f, 51.0f, 27.0f}, 4.0f, 1.0f);

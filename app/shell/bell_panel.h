@@ -53,9 +53,11 @@ public:
     Spoken& moreText() { return *moreLabel; }
     const std::vector<std::unique_ptr<Clickable>>& rows() const { return rowButtons; }
     const std::vector<std::unique_ptr<Spoken>>& rowTexts() const { return rowLabels; }
+    Clickable* updateAllControl() const { return updateAll.get(); }
 
 private:
     int rowHeightOf(std::size_t row) const;
+    int buttonWidth(std::size_t row) const;
     juce::String moreLine() const;
 
     std::unique_ptr<Clickable> closeButton;

@@ -85,6 +85,12 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
                 self->screen->repaint();
             else
                 self->repaint();
+            // The overlays' pictures come from the same loader: the bell's,
+            // the usage question's and the migration screen's.
+            if (self->bell.isVisible())
+                self->bell.repaint();
+            if (self->usageQuestion != nullptr)
+                self->usageQuestion->repaint();
             if (self->migrationView != nullptr && self->migrationView->isVisible())
                 self->migrationView->repaint();
         };

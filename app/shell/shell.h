@@ -223,7 +223,9 @@ public:
     void inboxChanged(int event, const juce::String& key = {}) override;
 
     // Usage question and privacy.
-    void askUsage(std::vector<UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
+    // `large`: the screen shows the first plug-in's picture as one large
+    // picture instead of the list.
+    void askUsage(bool large, std::vector<UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
                   std::function<void()> privacyLink);
     juce::Component* usageQuestionScreen() const { return usageQuestion.get(); }
     // The main window closes while the question is shown: it answers no.

@@ -3,6 +3,7 @@
 #include "app/actions/notices.h"
 
 #include "app/core/gesture.h"
+#include "app/core/target_system.h"
 #include "app/look/actions_menu.h"
 #include "app/look/text_lookup.h"
 #include "app/look/ui_clock.h"
@@ -10,6 +11,7 @@
 #include "app/actions/pressed_twice.h"
 #include "app/store/beta_choices.h"
 #include "app/store/beta_release.h"
+#include "app/store/builds.h"
 #include "app/store/format_view.h"
 #include "app/store/install_state.h"
 #include "app/store/plugin_formats_file.h"
@@ -355,12 +357,12 @@ void Shell::fillFormatActions() {
         auto changed = formats;
         changed.choosing = on;
         if (!on || changed.ticked.isEmpty())
-            changed.ticked = juce::StringArray{"vst3", "aax", "clap", "vst2"};
+            changed.ticked = allFormats(target::windows);
         changeFormats(changed);
         reportFormatsChange();
     };
     actions.setFormat = [this](const juce::String& format, bool on) {
-        changeFormats(formats::withTicked(formats, format, on, true));
+        changeFormats(formats::switchFormat(formats, format, on, target::windows));
         reportFormatsChange();
     };
     actions.removeUntickedFormats = [this] {

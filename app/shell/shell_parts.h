@@ -86,7 +86,9 @@ struct ShellParts {
     std::function<std::shared_ptr<CatalogueImages>(std::function<void()> arrived, std::function<void()> refused,
                                                    std::size_t budgetBytes)>
         pictures;
-    std::function<std::unique_ptr<juce::Component>(std::vector<UsageQuestionPlugin> plugins,
+    // The usage question screen: the large-picture flag, the plug-ins, the
+    // shell's picture loader for their covers, the answer and the privacy link.
+    std::function<std::unique_ptr<juce::Component>(bool large, std::vector<UsageQuestionPlugin> plugins,
                                                    std::shared_ptr<CatalogueImages> pictures,
                                                    std::function<void(bool)> answer,
                                                    std::function<void()> privacyLink)>

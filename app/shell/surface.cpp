@@ -12,6 +12,7 @@
 #include "app/shell/help_notice.h"
 #include "app/store/agent_facts.h"
 #include "app/store/product_record.h"
+#include "app/store/public_view.h"
 #include "app/support/help_tips.h"
 #include "app/support/support_screens.h"
 
@@ -287,17 +288,11 @@ void Shell::refreshPublicView() {
     if (publicView == nullptr)
         return;
     auto& preview = *publicView;
-    const juce::String kept = preview.session.search;
-    preview.session = publicSession(session);
-    preview.session.search = kept;
+    preview.session = catalogue::publicViewSession(session, preview.session.search);
     preview.session.images = pictures;
-    if (preview.page == Page::product && findProduct(preview.session, preview.pageArgument) == nullptr) {
-        preview.page = Page::plugins;
-        preview.pageArgument = {};
-    } else if (preview.page == Page::creator && !creatorListed(preview.session, preview.pageArgument)) {
-        preview.page = Page::creators;
-        preview.pageArgument = {};
-    }
+    const auto shown = catalogue::publicViewPage(preview.session, static_cast<int>(preview.page), preview.pageArgument);
+    preview.page = static_cast<Page>(shown.page);
+    preview.pageArgument = shown.argument;
     preview.refreshPage();
     preview.refreshNotices();
 }

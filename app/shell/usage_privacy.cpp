@@ -13,7 +13,7 @@ constexpr float privacyToastSize = 14.0f;
 
 }  // namespace
 
-void Shell::askUsage(std::vector<UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
+void Shell::askUsage(bool large, std::vector<UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
                      std::function<void()> privacyLink) {
     if (usageQuestion != nullptr || !parts.usageQuestion)
         return;
@@ -35,7 +35,7 @@ void Shell::askUsage(std::vector<UsageQuestionPlugin> plugins, std::function<voi
                 self->usageAnswered(asked, yes);
         });
     };
-    usageQuestion = parts.usageQuestion(std::move(plugins), pictures, std::move(wrapped),
+    usageQuestion = parts.usageQuestion(large, std::move(plugins), pictures, std::move(wrapped),
                                         std::move(privacyLink));
     if (usageQuestion == nullptr)
         return;

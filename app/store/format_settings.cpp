@@ -1,6 +1,7 @@
 #include "app/store/format_settings.h"
 
 #include "app/core/text_checks.h"
+#include "app/store/builds.h"
 
 namespace torva::nexory::formats {
 
@@ -44,17 +45,18 @@ juce::StringArray inTableOrder(const juce::StringArray& names, bool refuseAu) {
     return ordered;
 }
 
-Settings withTicked(const Settings& settings, const juce::String& name, bool on, bool refuseAu) {
-    if (!settings.choosing || !isKnown(name) || (refuseAu && name == "au")) return settings;
+Settings switchFormat(const Settings& settings, const juce::String& name, bool on, bool windows) {
+    const auto usable = [windows](const juce::String& format) { return ui::isAllowedFormat(format, windows); };
+    if (!settings.choosing || !usable(name)) return settings;
     Settings changed = settings;
     if (on) {
         juce::StringArray wanted = settings.ticked;
         wanted.add(name);
-        changed.ticked = inTableOrder(wanted, false);
+        changed.ticked = inTableOrder(wanted, windows);
         return changed;
     }
     bool anotherTicked = false;
-    for (const auto& ticked : settings.ticked) anotherTicked = anotherTicked || (ticked != name && isKnown(ticked));
+    for (const auto& ticked : settings.ticked) anotherTicked = anotherTicked || (ticked != name && usable(ticked));
     if (!anotherTicked) return settings;
     changed.ticked.removeString(name);
     return changed;

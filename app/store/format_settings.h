@@ -46,9 +46,11 @@ bool isProductKey(const juce::String& id);
 // left out when refused).
 juce::StringArray inTableOrder(const juce::StringArray& names, bool refuseAu);
 
-// Ticks or unticks one format while choosing; the last ticked format is never
-// unticked. Other settings come back unchanged.
-Settings withTicked(const Settings& settings, const juce::String& name, bool on, bool refuseAu);
+// The settings page's switch of one format while choosing: switched on, the
+// ticked formats in table order ("au" left out on Windows); switched off,
+// removed unless no other usable format stays ticked (on Windows "au" is
+// not one). Other settings come back unchanged.
+Settings switchFormat(const Settings& settings, const juce::String& name, bool on, bool windows);
 
 // The formats the product keeps become the chosen ones it also offers (and
 // that are allowed); an empty list drops the product. An invalid id changes

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "app/core/text_checks.h"
+#include "app/look/product_status.h"
 #include "app/look/text_lookup.h"
 #include "app/store/beta_choices.h"
 #include "app/store/beta_release.h"
@@ -20,36 +21,30 @@ bool needsInstallable(Do action) {
     return action == Do::install || action == Do::run || action == Do::betaUpdate || action == Do::beta;
 }
 
+// The product's status sentence under its offer.
 juce::String detailRule(const Session& session, const ProductState& product, const offer::Offer& o, bool updateDue) {
     const InstallState& install = o.install;
-    if (install.noWantedFormat && !install.keptUnticked.isEmpty())
-        return textWith(install.keptUnticked.size() > 1 ? Text::productUntickedMany : Text::productUnticked,
-                        {{"formats", formatList(install.keptUnticked)}});
-    if (install.state == 4 && !install.missing.isEmpty() && !session.inMigration(product))
-        return textWith(install.missing.size() > 1 ? Text::productIncompleteMany : Text::productIncompleteOne,
-                        {{"formats", formatList(install.missing)}});
-    if (install.state == 2 && session.installed.formats.choosing) {
-        const formats::Settings& settings = session.installed.formats;
-        const juce::StringArray kept = formats::chosenFor(settings, product.key());
-        bool anyTicked = false;
-        juce::StringArray keptBuild;
-        for (const auto& format : install.buildFormats) {
-            anyTicked = anyTicked || settings.ticked.contains(format);
-            if (kept.contains(format)) keptBuild.add(format);
-        }
-        if (!anyTicked && !keptBuild.isEmpty()) return textWith(Text::productKept, {{"formats", formatList(keptBuild)}});
-    }
-    const juce::String version = product.installation().getProperty("version", {}).toString();
-    if (updateDue) {
-        const juce::String from = install.oldestOlderVersion.isNotEmpty() ? install.oldestOlderVersion : install.installedVersion;
-        return textWith(Text::productNewVersionHere, {{"from", from}, {"to", version}});
-    }
-    if (install.state == 2 || install.state == 3 || install.state == 5) {
-        if (install.installedVersion.isEmpty()) return {};
-        return textWith(install.state == 2 ? Text::productUpToDate : Text::productVersionHere,
-                        {{"version", install.installedVersion}});
-    }
-    return text(Text::productNotInstalled);
+    const formats::Settings& settings = session.installed.formats;
+    ProductStatusFacts facts;
+    facts.catalogueVersion = product.installation().getProperty("version", {}).toString();
+    facts.kind = install.state;
+    // Of several older copies, the oldest is the one still to update.
+    facts.installedVersion = install.oldestOlderVersion.isNotEmpty() ? install.oldestOlderVersion : install.installedVersion;
+    facts.unticked = install.noWantedFormat;
+    facts.untickedFormats = install.keptUnticked;
+    facts.missingFormats = install.missing;
+    facts.productFormats = install.buildFormats;
+    facts.betaChosen = betaChoices().isChosen(product.key());
+    facts.formatsRestricted = settings.choosing;
+    facts.chosenFormats = settings.ticked;
+    facts.formatsForProduct = formats::chosenFor(settings, product.key());
+    facts.updateAvailable = updateDue;
+    facts.versionText = install.installedVersion;
+    // A partial install counts: missing formats aside, a version is here.
+    facts.installed = install.state >= 2 && install.state <= 5;
+    return productStatusText(facts, [](const juce::StringArray& names, bool articles) {
+        return formats::displayName(names, articles);
+    });
 }
 
 // Keeps an action only when what it needs is there.

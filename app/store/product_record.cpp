@@ -77,11 +77,6 @@ bool isPreparation(const ProductState& product) {
     return static_cast<bool>(product.product.getProperty("isPreparation", false));
 }
 
-std::optional<LibraryFacts> libraryFacts(const ProductState& product) {
-    if (!product.product.isObject()) return std::nullopt;
-    return LibraryFacts{static_cast<bool>(product.product.getProperty("inLibrary", false)), product.hasInstallation(),
-                        product.field("downloadsPath").isNotEmpty()};
-}
 
 std::vector<const ProductState*> homeShelf(const Session& session, const juce::StringArray& promotedKeys) {
     const bool preparationsShown = session.mayPreviewPreparations && session.showPreparations;

@@ -20,15 +20,6 @@ bool isPreparation(const ProductState& product);
 // plug-ins have no kind label.
 juce::String kindText(const ProductState& product);
 
-struct LibraryFacts {
-    bool inLibrary = false;
-    bool hasInstallation = false;
-    bool hasDownloads = false;  // "downloadsPath" is not empty
-};
-
-// Present only when the record is an object.
-std::optional<LibraryFacts> libraryFacts(const ProductState& product);
-
 // The shelf of the home page: shown plug-ins and digital content (betas only
 // from the library), the promoted ones first, then, after the first product,
 // those the account does not own before those it owns.

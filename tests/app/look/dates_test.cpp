@@ -129,15 +129,5 @@ TEST(TextHelpers, UpperCase) {
     EXPECT_EQ(ui::textUpper(""), "");
 }
 
-TEST(TextHelpers, HyphensNeverBreak) {
-    const juce::Font font(14.0f);
-    const juce::AttributedString styled = ui::nonBreaking("Mis le 2025-03-01", font, juce::Colours::red);
-    EXPECT_EQ(styled.getText(), juce::String(L"Mis le 2025\u201103\u201101"));
-    EXPECT_EQ(styled.getWordWrap(), juce::AttributedString::byWord);
-    EXPECT_EQ(styled.getJustification().getFlags(), juce::Justification::left);
-    ASSERT_EQ(styled.getNumAttributes(), 1);
-    EXPECT_EQ(styled.getAttribute(0).colour, juce::Colours::red);
-    EXPECT_EQ(styled.getAttribute(0).font, font);
-}
 
 }  // namespace

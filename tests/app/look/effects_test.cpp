@@ -84,20 +84,6 @@ TEST(Shadow, NeverPassesItsCap) {
     EXPECT_FLOAT_EQ(*std::max_element(shadow.begin(), shadow.end()), 0.92f);
 }
 
-TEST(Shadow, DropShadowDarkensTransparentPixelsOnly) {
-    look_tests::startGui();
-    juce::Image image(juce::Image::ARGB, 80, 80, true);
-    {
-        juce::Graphics g(image);
-        g.setColour(juce::Colours::white);
-        g.fillRect(30, 20, 20, 20);
-    }
-    ui::addDropShadow(image, 1.0f);
-    EXPECT_EQ(image.getPixelAt(40, 30), juce::Colours::white);  // the shape itself
-    const juce::Colour below = image.getPixelAt(40, 44);
-    EXPECT_GT(below.getAlpha(), 0);
-    EXPECT_EQ(below.getRed(), 0);  // the colour stays: a dark shadow
-}
 
 juce::Image filled(std::initializer_list<std::pair<juce::Rectangle<int>, juce::Colour>> parts) {
     juce::Image image(juce::Image::ARGB, 100, 100, true);

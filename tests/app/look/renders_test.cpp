@@ -209,39 +209,6 @@ TEST_P(RendersTest, LongNoticesFitTheNarrowestWindow) {
     }
 }
 
-TEST_P(RendersTest, CutCornerCardWithItsShadow) {
-    const auto& c = appearance::colours();
-    const int w = 1000, h = 760;
-    const juce::Rectangle<float> card(120.0f, 200.0f, 300.0f, 160.0f);
-    juce::Image shape(juce::Image::ARGB, w, h, true);
-    {
-        juce::Graphics g(shape);
-        g.setColour(c.block.withAlpha(1.0f));
-        g.fillPath(ui::cutCornerPath(card, 8.0f, 16.0f));
-    }
-    ui::addDropShadow(shape, 1.0f);
-    juce::Image image(juce::Image::ARGB, w, h, true);
-    {
-        juce::Graphics g(image);
-        g.fillAll(c.app);
-        g.drawImageAt(shape, 0, 0);
-        g.setColour(c.blockLine);
-        g.strokePath(ui::cutCornerPath(card.reduced(0.5f), 8.0f, 16.0f), juce::PathStrokeType(1.0f));
-        ui::drawText(g, ui::text(ui::Text::cardInstalled), card.reduced(20.0f), ui::proseFont(2, 14.0f), c.text,
-                     juce::Justification::topLeft);
-    }
-    sheet = image;
-    EXPECT_TRUE(near(image.getPixelAt(270, 280), c.block.withAlpha(1.0f)));
-    // Below the card the shadow darkens the page; the cut corner shows it too.
-    const juce::Colour under = image.getPixelAt(270, 370);
-    EXPECT_LT(under.getBrightness(), c.app.getBrightness());
-    EXPECT_LT(image.getPixelAt(418, 358).getBrightness(), c.block.getBrightness());
-    // Darkest just below the card, fading away with the distance.
-    EXPECT_LT(image.getPixelAt(270, 364).getBrightness(), image.getPixelAt(270, 420).getBrightness());
-    EXPECT_TRUE(near(image.getPixelAt(5, 5), c.app, 2));  // far from the card: untouched
-    EXPECT_TRUE(near(image.getPixelAt(270, 600), c.app, 2));
-}
-
 INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, RendersTest,
                          ::testing::Values(Case{true, appearance::Language::french}, Case{true, appearance::Language::english},
                                            Case{false, appearance::Language::french},

@@ -41,9 +41,14 @@ int machineTool(const std::string& display, const std::vector<std::string>& argu
     return outcome.exitCode;
 }
 
-pid_t startDesktop(const std::string& display) {
+pid_t startDesktop(const std::string& display, const std::vector<std::string>& arguments) {
     // Made before the fork: the child only execs.
     const std::string program = (ts::buildDir() / "tools" / "nexory-machine").string();
+    std::vector<std::string> words{program, "desktop", "alice"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         const int null = ::open("/dev/null", O_RDWR);
@@ -52,7 +57,7 @@ pid_t startDesktop(const std::string& display) {
         ::dup2(null, 2);
         ::setenv("NEXORY_ACCOUNT", "LocalSystem", 1);
         ::setenv("DISPLAY", display.c_str(), 1);
-        ::execl(program.c_str(), program.c_str(), "desktop", "alice", static_cast<char*>(nullptr));
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     return child;

@@ -31,8 +31,9 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 
 // nexory-machine as the machine's administrator on the display; its exit code.
 int machineTool(const std::string& display, const std::vector<std::string>& arguments);
-// Starts the desktop application as alice on the display and leaves it running.
-pid_t startDesktop(const std::string& display);
+// Starts the desktop application as alice on the display, with the
+// arguments, and leaves it running.
+pid_t startDesktop(const std::string& display, const std::vector<std::string>& arguments = {});
 
 // One xdotool command against the display: its standard output, and whether
 // it succeeded.
@@ -78,7 +79,7 @@ protected:
     }
 
     int tool(const std::vector<std::string>& arguments) { return machineTool(display.name(), arguments); }
-    void startApplication() { app = startDesktop(display.name()); }
+    void startApplication(const std::vector<std::string>& arguments = {}) { app = startDesktop(display.name(), arguments); }
 
     std::string out(const std::string& arguments) { return xdotoolOutput(display.name(), arguments).text; }
     // The newest visible main window; empty when none shows.

@@ -26,8 +26,8 @@ std::vector<ui::UsageQuestionPlugin> rows(int n) {
 }
 
 struct Screen {
-    explicit Screen(int n, int w, int h, UsageQuestionScreen::Covers covers = {})
-        : screen(rows(n), std::move(covers), [this](bool yes) { answers.push_back(yes); }, [this] { ++privacy; }) {
+    explicit Screen(int n, int w, int h, UsageQuestionScreen::Covers covers = {}, bool large = false)
+        : screen(large, rows(n), std::move(covers), [this](bool yes) { answers.push_back(yes); }, [this] { ++privacy; }) {
         screen.setSize(w, h);
     }
     std::vector<bool> answers;
@@ -217,6 +217,18 @@ TEST_P(UsageQuestionRenders, AtTheSizesThatChangeTheLayout) {
     {
         Screen low(4, 880, 549, covers);
         render(low.screen, "880x549");
+    }
+    {
+        // The first plug-in's picture alone, large, in the column.
+        Screen large(3, 1440, 900, covers, true);
+        const auto image = render(large.screen, "large-1440x900");
+        const auto& l = large.screen.layout();
+        EXPECT_TRUE(l.rows.empty());
+        ASSERT_FALSE(l.largePicture.isEmpty());
+        EXPECT_GT(l.largePicture.getWidth(), 168.0f * 2);
+        const auto middle = l.largePicture.getCentre().toInt();
+        EXPECT_NE(image.getPixelAt(middle.x, middle.y), c.placeholder);
+        EXPECT_NE(image.getPixelAt(middle.x, middle.y), c.app);
     }
 }
 

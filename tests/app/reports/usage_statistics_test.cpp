@@ -30,7 +30,7 @@ public:
     void askUsage(std::vector<ui::UsageQuestionPlugin> plugins, std::function<void(bool)> answer,
                   std::function<void()> privacyLink) override {
         ++asked;
-        screen = std::make_unique<ui::UsageQuestionScreen>(std::move(plugins), nullptr, std::move(answer), std::move(privacyLink));
+        screen = std::make_unique<ui::UsageQuestionScreen>(false, std::move(plugins), nullptr, std::move(answer), std::move(privacyLink));
         screen->setSize(1440, 900);
     }
     void dropUsageQuestion() override { screen.reset(); }

@@ -200,7 +200,7 @@ TEST(ShellUsage, AtMostFourInstalledPluginsOnceTheInventoryIsComplete) {
 TEST(ShellUsage, AQuestionTheReadingMakesMootIsDropped) {
     ShellRig rig;
     rig.take(threeProducts(0));
-    rig.shell->askUsage({}, [](bool) {}, [] {});
+    rig.shell->askUsage(false, {}, [](bool) {}, [] {});
     ASSERT_NE(rig.shell->usageQuestionScreen(), nullptr);
     rig.shell->dropUsageQuestion();
     EXPECT_EQ(rig.shell->usageQuestionScreen(), nullptr);

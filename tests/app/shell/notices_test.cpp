@@ -6,6 +6,9 @@
 #include "app/look/text_lookup.h"
 #include "app/actions/notices.h"
 #include "app/actions/open_link.h"
+#include "app/look/fonts.h"
+#include "app/look/text_drawing.h"
+#include "app/pages/update_buttons.h"
 #include "tests/app/support/support_test_support.h"
 
 namespace shell_testing {
@@ -255,6 +258,65 @@ TEST(ShellNotices, UnreadRepliesOfTheInboxBecomeNotices) {
     EXPECT_TRUE(rig.shell->currentSession().replies.empty());
     pump(10);
     EXPECT_EQ(rig.pages->built.size(), built + 2);  // home is rebuilt
+}
+
+
+TEST(BellRows, SeveralUpdatesGetSmallButtonsNamedByTheirProductAndOneForAll) {
+    ShellRig rig;
+    rig.inventory->installed = olderCopiesOf({"a", "b"});
+    rig.take(threeProducts(0));
+    auto& bell = rig.shell->bellPanel();
+    bell.setBounds(0, 0, 560, bell.preferredHeight() + 88);
+    ASSERT_EQ(bell.rowCount(), 2);
+    ASSERT_NE(bell.updateAllControl(), nullptr) << "the update-all row";
+    EXPECT_TRUE(bell.updateAllControl()->isVisible());
+    const int x0 = 40, y0 = 16, cw = 480;
+    for (int i = 0; i < 2; ++i) {
+        const auto& notice = bell.shown()[static_cast<std::size_t>(i)];
+        const auto& button = *bell.rows()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(button.getName(), notice.action + " " + notice.title) << "a screen reader hears which product";
+        EXPECT_EQ(button.getBounds(), juce::Rectangle<int>(x0 + cw - 34 - 22, y0 + 60 + 68 * i + (68 - 34) / 2, 34, 34));
+    }
+    EXPECT_EQ(bell.updateAllControl()->getBounds(), juce::Rectangle<int>(x0 + 22, y0 + 60 + 2 * 68 + 16, cw - 44, 38));
+    EXPECT_EQ(bell.preferredHeight(), 2 * 68 + 124);
+
+    // The small button opens the product and starts its install.
+    bell.rows()[0]->triggerClick();
+    pump(20);
+    EXPECT_EQ(rig.shell->currentPage(), ui::Page::product);
+    EXPECT_EQ(rig.shell->currentArgument(), bell.shown()[0].key);
+}
+
+TEST(BellRows, OneUpdateGetsTheUpdateButtonThatFollowsItsInstall) {
+    ShellRig rig;
+    rig.inventory->installed = olderCopiesOf({"a"});
+    rig.take(threeProducts(0));
+    auto& bell = rig.shell->bellPanel();
+    bell.setBounds(0, 0, 560, bell.preferredHeight() + 88);
+    ASSERT_EQ(bell.rowCount(), 1);
+    EXPECT_EQ(bell.updateAllControl(), nullptr);
+    EXPECT_EQ(bell.preferredHeight(), 68 + 124 - 54);
+    const auto& notice = bell.shown()[0];
+    auto& button = *bell.rows()[0];
+    const juce::Font font = ui::proseFont(2, 9.285714f);
+    const float widest =
+        std::max({ui::textWidth(font, notice.action),
+                  ui::textWidth(font, ui::textWith(ui::Text::installProgress, {{"percent", "100"}})),
+                  ui::textWidth(font, ui::textWith(ui::Text::updatesAllProgress, {{"done", "9"}, {"total", "9"}}))});
+    const int m = static_cast<int>(std::ceil(widest + 30.0f)) + 16;
+    EXPECT_EQ(button.getBounds(), juce::Rectangle<int>(40 + 480 - m - 22, 16 + 60 + (68 - 34) / 2, m, 34));
+    auto handler = button.createAccessibilityHandler();
+    EXPECT_TRUE(handler->getTitle().contains(notice.title)) << handler->getTitle();
+
+    // Once its install runs, the button says so.
+    {
+        std::lock_guard<std::mutex> lock(rig.installer->mutex);
+        rig.installer->progress.subject = notice.key;
+        rig.installer->progress.busy = true;
+        rig.installer->progress.percent = 40;
+    }
+    EXPECT_EQ(ui::updateText(rig.shell->actions, notice.key, notice.action),
+              ui::textWith(ui::Text::installProgress, {{"percent", "40"}}));
 }
 
 }  // namespace

@@ -41,22 +41,6 @@ ui::Session creatorWithNotices() {
     return session;
 }
 
-ui::Installed olderCopies() {
-    ui::Installed installed;
-    installed.known = true;
-    for (const char* id : {"a", "b"}) {
-        ui::InstalledCopy copy;
-        copy.productId = id;
-        copy.buildId = "b-1";
-        copy.version = "1.4";
-        copy.format = "vst3";
-        copy.path = juce::String("C:\\Program Files\\Common Files\\VST3\\") + id + ".vst3";
-        copy.placed = true;
-        installed.copies.push_back(copy);
-    }
-    return installed;
-}
-
 class ShellRenders : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
@@ -85,7 +69,7 @@ protected:
 
 TEST_P(ShellRenders, ChromeWithTheBellOpen) {
     ShellRig rig;
-    rig.inventory->installed = olderCopies();
+    rig.inventory->installed = olderCopiesOf({"a", "b"});
     // The application's update message and plug-ins moved a minute ago.
     updateNoticeTexts() = ui::text(ui::Text::nexoryUpdateWaiting);
     rig.shell->movedNoticeSetting({*rig.clock / 1000 - 60, true, false});
@@ -130,6 +114,53 @@ TEST_P(ShellRenders, ChromeWithTheBellOpen) {
     unreleased->onClick();
     const auto after = render(shell);
     EXPECT_TRUE(near(after.getPixelAt(track.x, track.y), c.accent, 10));
+}
+
+// A wide picture every product's cover address answers.
+std::string coverPng() {
+    juce::Image image(juce::Image::RGB, 320, 180, true);
+    {
+        juce::Graphics g(image);
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff3b6cf0), 0, 0, juce::Colour(0xfff0a13b), 320, 180, false));
+        g.fillAll();
+    }
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream(image, out);
+    return std::string(static_cast<const char*>(out.getData()), out.getDataSize());
+}
+
+TEST_P(ShellRenders, BellWithPicturesAndUpdateAll) {
+    ShellRig rig;
+    rig.picturesSeen->body = coverPng();
+    rig.inventory->installed = olderCopiesOf({"a", "b"});
+    rig.shell->movedNoticeSetting({*rig.clock / 1000 - 60, true, false});
+    auto session = creatorWithNotices();
+    for (auto& product : session.products)
+        product.product.getDynamicObject()->setProperty(
+            "coverPath", "/api/nexory/catalog-media/" + product.key() + "-cover-" + juce::String::repeatedString("0a", 20));
+    rig.take(session);
+    auto& shell = *rig.shell;
+    dynamic_cast<juce::Button*>(shell.bellButtonComponent())->onClick();
+    auto& bell = shell.bellPanel();
+    ASSERT_TRUE(bell.isVisible());
+    ASSERT_NE(bell.updateAllControl(), nullptr);
+    // The rows' pictures come from the shell's loader.
+    const auto visualAt = [&](const juce::Image& image, int row) {
+        const float y = 16.0f + 60.0f + 68.0f * static_cast<float>(row) + (68.0f - 28.0f) / 2.0f;
+        return image.getPixelAt(40 + 22 + 26, static_cast<int>(y) + 14);
+    };
+    juce::Image image;
+    int updateRow = -1;
+    for (int i = 0; i < bell.rowCount(); ++i)
+        if (bell.shown()[static_cast<std::size_t>(i)].kind == ui::Notice::update && updateRow < 0) updateRow = i;
+    ASSERT_GE(updateRow, 0);
+    look_tests::pumpUntil([&] {
+        image = render(bell);
+        return !near(visualAt(image, updateRow), appearance::colours().placeholder, 2);
+    }, 5000);
+    save(image, "bell");
+    EXPECT_FALSE(near(visualAt(image, updateRow), appearance::colours().placeholder, 2)) << "the product's picture";
+    EXPECT_FALSE(near(visualAt(image, updateRow), appearance::colours().field, 2));
 }
 
 TEST_P(ShellRenders, NarrowChrome) {

@@ -362,12 +362,15 @@ struct ServicesRecord {
 struct PicturesRecord {
     std::mutex mutex;
     std::vector<std::string> fetched;  // addresses the loader's worker asked for
+    std::string body;                  // what every address answers; empty: nothing
     std::weak_ptr<ui::CatalogueImages> loader;
 };
 
 struct UsageRecord {
     std::function<void(bool)> answer;
     int made = 0;
+    bool large = false;
+    std::shared_ptr<ui::CatalogueImages> pictures;  // the loader the screen was given
     std::vector<ui::UsageQuestionPlugin> plugins;
 };
 

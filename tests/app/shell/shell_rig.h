@@ -51,6 +51,24 @@ inline ui::Session threeProducts(std::int64_t readAt) {
     return session;
 }
 
+// Copies of the products' build b-1, version 1.4, in the shared VST3 folder:
+// each of them has an update waiting in threeProducts.
+inline ui::Installed olderCopiesOf(std::initializer_list<const char*> ids) {
+    ui::Installed installed;
+    installed.known = true;
+    for (const char* id : ids) {
+        ui::InstalledCopy copy;
+        copy.productId = id;
+        copy.buildId = "b-1";
+        copy.version = "1.4";
+        copy.format = "vst3";
+        copy.path = juce::String("C:\\Program Files\\Common Files\\VST3\\") + id + ".vst3";
+        copy.placed = true;
+        installed.copies.push_back(copy);
+    }
+    return installed;
+}
+
 // Each rig's counter clock starts far from the last one's, so that the
 // process-wide double-press guard never links presses of two tests.
 inline double nextCounterStart() {
@@ -141,10 +159,12 @@ struct ShellRig {
             return std::make_unique<FakeMigrationView>(viewState);
         };
         auto usageRecord = usage;
-        p.usageQuestion = [usageRecord](std::vector<ui::UsageQuestionPlugin> plugins,
-                                        std::shared_ptr<ui::CatalogueImages>, std::function<void(bool)> answer,
+        p.usageQuestion = [usageRecord](bool large, std::vector<ui::UsageQuestionPlugin> plugins,
+                                        std::shared_ptr<ui::CatalogueImages> pictures, std::function<void(bool)> answer,
                                         std::function<void()>) {
             ++usageRecord->made;
+            usageRecord->large = large;
+            usageRecord->pictures = std::move(pictures);
             usageRecord->plugins = std::move(plugins);
             usageRecord->answer = std::move(answer);
             auto screen = std::make_unique<juce::Component>();
@@ -177,13 +197,14 @@ struct ShellRig {
             migrationLogHook() = [record](const juce::String& line) { record->migrationLog.add(line); };
         }
         // The real loader over an exchange that records the addresses asked
-        // and answers nothing.
+        // and answers `pictureBody` (nothing when it is empty).
         auto seen = picturesSeen;
         p.pictures = [seen](std::function<void()> ready, std::function<void()> refused, std::size_t budget) {
             auto fetch = [seen](const std::string& url, const std::atomic<bool>&) {
                 std::lock_guard<std::mutex> lock(seen->mutex);
                 seen->fetched.push_back(url);
-                return ui::CatalogueImages::Fetched{};
+                if (seen->body.empty()) return ui::CatalogueImages::Fetched{};
+                return ui::CatalogueImages::Fetched{200, true, seen->body};
             };
             auto loader = std::make_shared<ui::CatalogueImages>(std::move(ready), std::move(refused), budget, fetch,
                                                                 ui::PictureStore::Clock{});

@@ -80,10 +80,14 @@ TEST(ShellUsageQuestion, OneQuestionAtATimeAndANoIsExplained) {
     rig.take(threeProducts(0));
     std::vector<bool> answers;
     int secondCalls = 0;
-    rig.shell->askUsage({{"A", "a", "/cover"}}, [&](bool yes) { answers.push_back(yes); }, {});
+    rig.shell->askUsage(true, {{"A", "a", "/cover"}}, [&](bool yes) { answers.push_back(yes); }, {});
     ASSERT_NE(rig.shell->usageQuestionScreen(), nullptr);
+    // The flag and the shell's own picture loader reach the screen.
+    EXPECT_TRUE(rig.usage->large);
+    EXPECT_NE(rig.usage->pictures, nullptr);
+    EXPECT_EQ(rig.usage->pictures, rig.shell->currentSession().images);
     EXPECT_EQ(rig.shell->usageQuestionScreen()->getBounds(), juce::Rectangle<int>(0, 44, 1280, 800 - 44));
-    rig.shell->askUsage({}, [&](bool) { ++secondCalls; }, {});
+    rig.shell->askUsage(false, {}, [&](bool) { ++secondCalls; }, {});
     EXPECT_EQ(rig.usage->made, 1);
 
     rig.usage->answer(false);
@@ -94,7 +98,7 @@ TEST(ShellUsageQuestion, OneQuestionAtATimeAndANoIsExplained) {
     EXPECT_EQ(secondCalls, 0);
 
     rig.shell->toastBox().setVisible(false);
-    rig.shell->askUsage({}, [&](bool yes) { answers.push_back(yes); }, {});
+    rig.shell->askUsage(false, {}, [&](bool yes) { answers.push_back(yes); }, {});
     rig.usage->answer(true);
     pump(10);
     EXPECT_EQ(rig.shell->usageQuestionScreen(), nullptr);
@@ -108,7 +112,7 @@ TEST(ShellUsageQuestion, TheMigrationScreenStepsBackWhileItIsOpen) {
     pump(10);  // the engine started with the account; its tick shows the screen
     ASSERT_NE(rig.shell->migrationScreen(), nullptr);
     EXPECT_TRUE(rig.shell->migrationScreen()->isVisible());
-    rig.shell->askUsage({}, [](bool) {}, {});
+    rig.shell->askUsage(false, {}, [](bool) {}, {});
     EXPECT_FALSE(rig.shell->migrationScreen()->isVisible());
     rig.usage->answer(true);
     pump(10);

@@ -58,15 +58,37 @@ TEST(FormatSettings, WantedRuleAndEdits) {
     EXPECT_EQ(formats::chosenFor(settings, "p"), juce::StringArray({"clap"}));
     EXPECT_TRUE(formats::chosenFor(settings, "q").isEmpty());
 
-    EXPECT_EQ(formats::withTicked(settings, "vst2", true, true).ticked, juce::StringArray({"vst3", "vst2"}));
-    EXPECT_EQ(formats::withTicked(settings, "aax", true, true).ticked, juce::StringArray({"vst3", "aax"}));
-    EXPECT_EQ(formats::withTicked(settings, "au", true, true), settings);   // refused on Windows
-    EXPECT_EQ(formats::withTicked(settings, "lv2", true, false), settings);
-    EXPECT_EQ(formats::withTicked(settings, "vst3", false, true), settings);  // the last ticked format stays
-    const formats::Settings two = formats::withTicked(settings, "clap", true, true);
-    EXPECT_EQ(formats::withTicked(two, "vst3", false, true).ticked, juce::StringArray({"clap"}));
+    // The settings page's switch of one format.
+    const auto choosing = [](juce::StringArray ticked) {
+        formats::Settings made;
+        made.choosing = true;
+        made.ticked = std::move(ticked);
+        return made;
+    };
+    const struct {
+        const char* name;
+        formats::Settings before;
+        const char* format;
+        bool on, windows;
+        juce::StringArray ticked;  // after
+    } switches[] = {
+        {"on, in table order", choosing({"vst2"}), "vst3", true, true, {"vst3", "vst2"}},
+        {"clap on beside vst3", choosing({"vst3"}), "clap", true, true, {"vst3", "clap"}},
+        {"au refused on Windows", choosing({"vst3"}), "au", true, true, {"vst3"}},
+        {"au allowed elsewhere", choosing({"vst3"}), "au", true, false, {"au", "vst3"}},
+        {"an unknown name", choosing({"vst3"}), "lv2", true, false, {"vst3"}},
+        {"off", choosing({"vst3", "clap"}), "vst3", false, true, {"clap"}},
+        {"the last one stays", choosing({"vst3"}), "vst3", false, true, {"vst3"}},
+        {"au is no other format on Windows", choosing({"au", "vst3"}), "vst3", false, true, {"au", "vst3"}},
+        {"au is one elsewhere", choosing({"au", "vst3"}), "vst3", false, false, {"au"}},
+        {"on while au lingers on Windows", choosing({"au", "vst3"}), "clap", true, true, {"vst3", "clap"}},
+    };
+    for (const auto& c : switches) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(formats::switchFormat(c.before, c.format, c.on, c.windows).ticked, c.ticked);
+    }
     formats::Settings notChoosing;
-    EXPECT_EQ(formats::withTicked(notChoosing, "vst3", true, true), notChoosing);
+    EXPECT_EQ(formats::switchFormat(notChoosing, "vst3", true, true), notChoosing);
 
     const formats::Settings kept = formats::withKept(settings, "q", {"clap", "au", "vst3", "clap", "aax"}, {"vst3", "clap", "au"}, true);
     EXPECT_EQ(formats::chosenFor(kept, "q"), juce::StringArray({"vst3", "clap"}));

@@ -16,7 +16,8 @@ using namespace store_testing;
 using ui::Text;
 
 // A text of the fixture: a literal, or {"number", "with": {name: value}}
-// where "{and}" in a value is the language's "and".
+// where "{and}" in a value is the language's "and" and "{le }" the French
+// article of a format name.
 juce::String expectedText(const juce::var& wanted) {
     if (wanted.isString()) return wanted.toString();
     if (static_cast<bool>(wanted.getProperty("unavailable", false))) {
@@ -27,7 +28,9 @@ juce::String expectedText(const juce::var& wanted) {
     if (auto* values = wanted["with"].getDynamicObject())
         for (const auto& pair : values->getProperties())
             text = text.replace("{" + pair.name.toString() + "}",
-                                pair.value.toString().replace("{and}", ui::text(Text::prefFormatsAnd)));
+                                pair.value.toString()
+                                    .replace("{and}", ui::text(Text::prefFormatsAnd))
+                                    .replace("{le }", appearance::currentLanguage == appearance::Language::french ? "le " : ""));
     return text;
 }
 
@@ -56,6 +59,8 @@ TEST_P(Offers, EveryCaseOfTheFixture) {
     for (const auto& c : *cases.getArray()) {
         SCOPED_TRACE(c["name"].toString().toStdString());
         const ui::Session session = sessionOf(c);
+        betaChoices().setPath("");
+        betaChoices().saveChoice("p", flagOf(c, "betaChosen", false));
         const ui::offer::Offer got =
             ui::offerState(session, session.products[0], flagOf(c, "online", true), flagOf(c, "considerBeta", false));
         const juce::var expect = c["expect"];

@@ -136,10 +136,6 @@ TEST(ProductRecord, FieldsAndFacts) {
     EXPECT_EQ(ui::creatorField(product, "creatorId"), "7");
     EXPECT_TRUE(product.isFree());
     EXPECT_TRUE(product.hasInstallation());
-    const auto facts = ui::libraryFacts(product);
-    ASSERT_TRUE(facts);
-    EXPECT_TRUE(facts->inLibrary && facts->hasInstallation && facts->hasDownloads);
-    EXPECT_FALSE(ui::libraryFacts(productOf("void", juce::var())));
     EXPECT_FALSE(productOf("q", json(R"({"free": "true", "installation": "x"})")).isFree());
     EXPECT_TRUE(productOf("q", json(R"({"installation": "x"})")).installation().isVoid());
 
