@@ -22,6 +22,7 @@ std::vector<CatalogueEntry> refreshCatalogue(CatalogueState& state, const Catalo
                                              const std::string& language) {
     state.available = false;
     state.limited = false;
+    state.retryAfter = -1;
     state.canPreviewPreparation = false;
     state.isCreator = false;
     state.displayName.clear();
@@ -40,7 +41,10 @@ std::vector<CatalogueEntry> refreshCatalogue(CatalogueState& state, const Catalo
         return {};
     }
     state.limited = fetched.status == CatalogueFetchStatus::tooManyRequests;
-    if (fetched.status != CatalogueFetchStatus::ok) return {};
+    if (fetched.status != CatalogueFetchStatus::ok) {
+        state.retryAfter = fetched.retryAfter;
+        return {};
+    }
 
     state.available = true;
     state.canPreviewPreparation = fetched.canPreviewPreparation;
@@ -113,6 +117,7 @@ Reply answerCatalogQuery(CatalogueState& state, const CatalogueSource& catalogue
     facts->setProperty("presentationVersion", 1);
     facts->setProperty("available", beta ? state.betaAvailable : state.available);
     if (!beta && state.limited) facts->setProperty("limited", true);
+    if (!beta && !state.available && state.retryAfter >= 0) facts->setProperty("retryAfter", state.retryAfter);
     facts->setProperty("canPreviewPreparation", state.canPreviewPreparation);
     if (firstNormal && state.isCreator) facts->setProperty("isCreator", true);
     if (!state.displayName.empty()) facts->setProperty("displayName", juce::String(state.displayName));
