@@ -14,7 +14,9 @@ namespace torva::nexory {
 
 // Blocks the calling thread for at most about timeoutMs (connecting
 // included); a set cancel flag ends it within 40 ms (50 ms while connecting)
-// with agentMissing.
+// with agentMissing. While the pipe is missing it waits for it only as long
+// as the agent's service may still bring it: a service the service manager
+// reports stopped or absent ends the call at once with agentMissing.
 Reply agentRequest(MessageType type, std::vector<std::uint8_t> payload, int timeoutMs,
                    const std::atomic<bool>* cancel = nullptr);
 

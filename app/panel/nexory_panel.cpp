@@ -20,7 +20,7 @@ public:
     // A quiet reading of an unchanged catalogue is merged in place.
     void takeSession(ui::Session s) override { shell.takeSession(std::move(s)); }
     void readFinished(const juce::String& text) override { shell.readFinished(text); }
-    void readFailed() override { shell.readFailed(); }
+    void readFailed(const juce::String& text) override { shell.readFailed(text); }
     void runAfterRead() override { shell.runAfterRead(true); }
     void shareInstallationDescriptors() override { shell.shareInstallationDescriptors(true); }
 
