@@ -43,6 +43,11 @@
 //   nexory-machine event CHANNEL FILE      write the event XML of FILE into the
 //                                          machine's event log (what Windows Error
 //                                          Reporting does when a program crashes)
+//   nexory-machine former-edition BUNDLE   place the VST3 bundle BUNDLE (a host
+//                                          folder) in the computer's VST3 folder,
+//                                          as a former edition's setup left it
+//                                          (build/generated/former-editions holds
+//                                          Sonwick.vst3 and Sonwick_beta.vst3)
 //   nexory-machine shutdown                stop every service and the service manager
 // The machine is $NEXORY_MACHINE_ROOT.
 #include <grp.h>
@@ -68,6 +73,7 @@
 #include "platform/security/accounts.h"
 #include "platform/files/files.h"
 #include "platform/http/http.h"
+#include "platform/base/machine.h"
 #include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
 #include "platform/registry/registry.h"
@@ -345,6 +351,30 @@ int event(const std::string& channel, const std::string& file) {
     return 0;
 }
 
+// A former edition's VST3 bundle, placed file by file as its setup did, in
+// the computer's VST3 folder, which only administrators may change.
+int formerEdition(const fs::path& bundle) {
+    std::error_code ec;
+    if (!fs::is_directory(bundle, ec)) return fail("reading the former edition's bundle", winerr::fileNotFound);
+    const std::string target = platform::commonFilesFolder() + "\\VST3\\" + bundle.filename().string();
+    int placed = 0;
+    for (auto it = fs::recursive_directory_iterator(bundle, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::string inside = fs::relative(it->path(), bundle, ec).string();
+        for (auto& c : inside)
+            if (c == '/') c = '\\';
+        bool ok = false;
+        const auto bytes = hostBytes(it->path(), ok);
+        if (!ok) return fail("reading the former edition's bundle", winerr::fileNotFound);
+        if (const auto step = setup::placeFile(target + "\\" + inside, bytes, false); !step.ok()) return stepFailed(step);
+        ++placed;
+    }
+    if (ec || placed == 0) return fail("reading the former edition's bundle", winerr::fileNotFound);
+    std::printf("%s\n", target.c_str());
+    return 0;
+}
+
 // The machine's services run under accounts of their own, each a host uid:
 // they reach their programs only when every folder from "/" down to the
 // machine root lets any account cross it. Said plainly here, since the
@@ -399,6 +429,7 @@ int main(int argc, char** argv) {
         return set == winerr::success ? 0 : fail("recording the consent answer", set);
     }
     if (verb == "event" && argc == 4) return event(argv[2], argv[3]);
+    if (verb == "former-edition" && argc == 3) return formerEdition(argv[2]);
     if (verb == "shutdown" && argc == 2) {
         const auto code = platform::shutdownServiceManager();
         return code == winerr::success ? 0 : fail("stopping the service manager", code);
@@ -407,6 +438,6 @@ int main(int argc, char** argv) {
                  "       use-store CERT PORT HOST... | trust-root NAME CERT | install-desktop PROGRAM USER |\n"
                  "       desktop USER ARGS... | install-test-client PROGRAM USER | test-client USER ARGS... |\n"
                  "       tray USER open|menu|balloon|restart|show | consent approve ACCOUNT | consent decline |\n"
-                 "       event CHANNEL FILE | shutdown\n");
+                 "       event CHANNEL FILE | former-edition BUNDLE | shutdown\n");
     return 2;
 }

@@ -1,5 +1,7 @@
 #include "agent/catalogue/catalogue_query.h"
 
+#include <optional>
+
 #include "agent/base/wipe_text.h"
 #include "agent/catalogue/internal/catalogue_answer.h"
 #include "common/catalogue/installation_block.h"
@@ -17,9 +19,7 @@ std::string originOf(std::string url) {
     return url;
 }
 
-std::vector<CatalogueEntry> refreshCatalogue(CatalogueState& state, const CatalogueSource& catalogueSource,
-                                             const AccountView& account, const std::function<void()>& sessionEnded,
-                                             const std::string& language) {
+void resetFacts(CatalogueState& state) {
     state.available = false;
     state.limited = false;
     state.retryAfter = -1;
@@ -29,67 +29,90 @@ std::vector<CatalogueEntry> refreshCatalogue(CatalogueState& state, const Catalo
     state.appearance = juce::var();
     state.appearanceDraft = juce::var();
     state.catalogueIssue.clear();
-    if (!account.present() || !account.signedIn()) return {};
+}
 
-    state.displayName = account.displayName ? account.displayName() : std::string();
+// The store's pages for the account, read with the request mutex released;
+// nothing when the account changed meanwhile (a sign-out, another sign-in):
+// those pages belong to a session that is gone.
+std::optional<CataloguePage> fetchReleased(CatalogueState& state, const CatalogueSource& catalogueSource,
+                                           const AccountView& account, const ReleasedStep& released,
+                                           const std::string& language, bool beta) {
     std::string token = account.accessToken ? account.accessToken() : std::string();
-    CataloguePage fetched = fetchCatalogPage(catalogueSource, token, language, false);
+    const std::uint64_t epoch = state.accountEpoch;
+    CataloguePage fetched;
+    runReleased(released, [&] { fetched = fetchCatalogPage(catalogueSource, token, language, beta); });
     wipeText(token);
-    if (fetched.status == CatalogueFetchStatus::sessionEnded) {
-        sessionEnded();
-        state.latestVersions.clear();
+    if (state.accountEpoch != epoch) return std::nullopt;
+    return fetched;
+}
+
+std::vector<CatalogueEntry> refreshCatalogue(CatalogueState& state, const CatalogueSource& catalogueSource,
+                                             const AccountView& account, const std::function<void()>& sessionEnded,
+                                             const ReleasedStep& released, const std::string& language) {
+    if (!account.present() || !account.signedIn()) {
+        resetFacts(state);
         return {};
     }
-    state.limited = fetched.status == CatalogueFetchStatus::tooManyRequests;
-    if (fetched.status != CatalogueFetchStatus::ok) {
-        state.retryAfter = fetched.retryAfter;
+    const std::string displayName = account.displayName ? account.displayName() : std::string();
+    std::optional<CataloguePage> fetched = fetchReleased(state, catalogueSource, account, released, language, false);
+    // The facts change only now, together with the list they describe.
+    resetFacts(state);
+    if (!fetched) return {};
+    state.displayName = displayName;
+    if (fetched->status == CatalogueFetchStatus::sessionEnded) {
+        sessionEnded();
+        forgetAccountLists(state);
+        return {};
+    }
+    state.limited = fetched->status == CatalogueFetchStatus::tooManyRequests;
+    if (fetched->status != CatalogueFetchStatus::ok) {
+        state.retryAfter = fetched->retryAfter;
         return {};
     }
 
     state.available = true;
-    state.canPreviewPreparation = fetched.canPreviewPreparation;
-    state.isCreator = fetched.isCreator;
-    if (!fetched.displayName.empty()) state.displayName = fetched.displayName;
-    state.appearance = fetched.appearance;
-    state.appearanceDraft = fetched.appearanceDraft;
-    state.catalogueIssue = fetched.issue;
-    for (const auto& entry : fetched.entries) {
+    state.canPreviewPreparation = fetched->canPreviewPreparation;
+    state.isCreator = fetched->isCreator;
+    if (!fetched->displayName.empty()) state.displayName = fetched->displayName;
+    state.appearance = fetched->appearance;
+    state.appearanceDraft = fetched->appearanceDraft;
+    state.catalogueIssue = fetched->issue;
+    for (const auto& entry : fetched->entries) {
         const juce::String latest = latestVersionOf(entry.product);
         if (latest.isNotEmpty())
             state.latestVersions[entry.productId] = latest.toStdString();
         else
             state.latestVersions.erase(entry.productId);
     }
-    return std::move(fetched.entries);
+    return std::move(fetched->entries);
 }
 
 void refreshBetaCatalogue(CatalogueState& state, const CatalogueSource& catalogueSource, const AccountView& account,
-                          const std::function<void()>& sessionEnded, const std::string& language) {
+                          const std::function<void()>& sessionEnded, const ReleasedStep& released,
+                          const std::string& language) {
+    std::optional<CataloguePage> fetched;
+    if (account.present() && account.signedIn())
+        fetched = fetchReleased(state, catalogueSource, account, released, language, true);
     clearCatalogueList(state.betaList);
     state.betaAvailable = false;
     state.betaLanguage = language;
-    if (!account.present() || !account.signedIn()) return;
-    std::string token = account.accessToken ? account.accessToken() : std::string();
-    CataloguePage fetched = fetchCatalogPage(catalogueSource, token, language, true);
-    wipeText(token);
-    if (fetched.status == CatalogueFetchStatus::sessionEnded) {
+    if (!fetched) return;
+    if (fetched->status == CatalogueFetchStatus::sessionEnded) {
         sessionEnded();
-        state.latestVersions.clear();
-        clearCatalogueList(state.normalList);
-    } else if (fetched.status == CatalogueFetchStatus::ok) {
+        forgetAccountLists(state);
+    } else if (fetched->status == CatalogueFetchStatus::ok) {
         state.betaAvailable = true;
-        state.betaList = std::move(fetched.entries);
+        state.betaList = std::move(fetched->entries);
     }
 }
 
 }  // namespace
 
 Reply answerCatalogQuery(CatalogueState& state, const CatalogueSource& catalogueSource, const AccountView& account,
-                         const std::function<void()>& sessionEnded, std::span<const std::uint8_t> payload) {
+                         const std::function<void()>& sessionEnded, std::span<const std::uint8_t> payload,
+                         const ReleasedStep& released) {
     if (account.present() && !account.signedIn()) {
-        clearCatalogueList(state.normalList);
-        clearCatalogueList(state.betaList);
-        state.latestVersions.clear();
+        forgetAccountLists(state);
         return errorReply(ReplyStatus::needsLogin, "");
     }
     std::uint32_t offset = 0;
@@ -99,9 +122,9 @@ Reply answerCatalogQuery(CatalogueState& state, const CatalogueSource& catalogue
 
     if (beta) {
         if (offset == 0 || language != state.betaLanguage)
-            refreshBetaCatalogue(state, catalogueSource, account, sessionEnded, language);
+            refreshBetaCatalogue(state, catalogueSource, account, sessionEnded, released, language);
     } else if (offset == 0 || language != state.normalLanguage) {
-        state.normalList = refreshCatalogue(state, catalogueSource, account, sessionEnded, language);
+        state.normalList = refreshCatalogue(state, catalogueSource, account, sessionEnded, released, language);
         state.normalLanguage = language;
     }
     if (account.present() && !account.signedIn()) {

@@ -4,6 +4,7 @@
 // languages, the account's facts of the first page, and the latest
 // installable version of each product. Only the thread that holds the
 // request mutex touches it.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ struct CatalogueState {
     std::string catalogueIssue;
     juce::var appearance;
     juce::var appearanceDraft;
+    // Counts the ends and starts of account sessions: the store is read with
+    // the request mutex released, and a reading that saw another count than
+    // the one it started with belongs to a session that is gone.
+    std::uint64_t accountEpoch = 0;
 };
+
+// Drops the lists and latest versions read for a session that just ended or
+// was replaced, and counts the change.
+void forgetAccountLists(CatalogueState& state);
 
 }  // namespace torva::nexory

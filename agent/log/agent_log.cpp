@@ -11,8 +11,9 @@ namespace {
 // "agent.log" kept open between lines, with the folder it was found in: a
 // line then costs a look at the handle and one write, not a walk of the
 // whole folder path. The handle shares delete, so readers and cleaners may
-// still move or remove the file; a file that lost its last name (removed
-// with its folder, or replaced) is found again the long way.
+// still move or remove the file; a file that is no longer the one named
+// "agent.log" (moved away, removed with its folder, or replaced) is found
+// again the long way.
 class KeptLog {
 public:
     void append(std::string_view line) {
@@ -30,12 +31,14 @@ public:
     }
 
 private:
-    // The kept handle still names "agent.log"; its size is read afresh,
-    // since others may have cut or grown the file.
+    // The kept handle is still the file named "agent.log" (the same file
+    // identity under the name); its size is read afresh, since others may
+    // have cut or grown the file.
     bool stillNamed() {
         if (!file_.isOpen()) return false;
         const auto info = file_.info();
-        if (!info || info->hardLinks == 0) {
+        const auto named = platform::fileInfo(current_);
+        if (!info || info->hardLinks == 0 || !named || !(named->id == info->id)) {
             file_.close();
             return false;
         }

@@ -1,14 +1,16 @@
 #include "agent/pipe/peer_process.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "platform/security/accounts.h"
 #include "platform/processes/process_cache.h"
 #include "platform/processes/process.h"
 #include "platform/services/process_records.h"
 
-#include "agent/pipe/internal/maker_program_check.h"
+#include "common/signing/publisher_signature.h"
 
 namespace torva::nexory {
 namespace {
@@ -76,18 +78,14 @@ std::optional<PeerFacts> peerFacts(std::uint32_t pid, std::uint64_t creationTime
     return facts;
 }
 
-// The maker's signature on the image a client process runs, judged once per
-// process and image: the desktop application connects anew for every
-// request, and its image cannot change while the process runs it. Only a
-// positive verdict is kept; a refused image is judged again next time.
+// The maker's signature on the very file the client runs, judged afresh for
+// every connection; tried again while another program holds the file
+// without read sharing (a scanner, an indexer). While the process runs its
+// image the host lets nobody write that file, so the bytes verified are the
+// bytes it runs.
 bool makerSignedImage(const PeerIdentity& peer) {
-    static auto& judged = *new platform::LiveProcessCache<platform::FileId>();  // never destroyed: threads ask at exit
-    const platform::ProcessKey key{peer.processId, peer.creationTime, peer.uid};
-    if (const auto hit = judged.find(key); hit && *hit == peer.image.file) return true;
-    if (!isMakerSignedProgram(peer.image)) return false;
-    // Kept only while the process is still the one keyed and runs that image.
-    if (stillRuns(peer)) judged.remember(key, peer.image.file);
-    return true;
+    const auto wait = [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); };
+    return peer.image.known() && isMakerSignedFile(peer.image.path, peer.image.file, wait);
 }
 
 }  // namespace

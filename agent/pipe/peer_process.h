@@ -29,8 +29,8 @@ struct PeerImage {
 
 // The client of a connection, recorded once when the connection is made;
 // every later request counts only while that process still runs that image.
-// `makerSigned` is the verdict on that image once it was judged: it belongs
-// to the image file, not to the request, so it may be kept with it.
+// `makerSigned` is the verdict on that image once the connection's first
+// message had it judged; each connection judges its image anew.
 struct PeerIdentity {
     std::uint32_t processId = 0;
     std::uint64_t creationTime = 0;  // FILETIME, 0 when no live process
@@ -68,7 +68,7 @@ PeerProcess peerProcess(const PeerIdentity& peer);
 // or a service manager that does not answer; nexory when the recorded image
 // is "TorvaNexory.exe" (any letter case), the file at its path is that very
 // image, and it is signed by the maker; host for everyone else. Judges the
-// image once (makerSigned).
+// image once per connection (makerSigned).
 PeerRole identifyPeer(PeerIdentity& peer);
 
 // The agent's own user SID (its service SID under its virtual account),

@@ -50,30 +50,51 @@ Reply answerOf(const tvrc::Frame& request, const RequestEntry& entry, PeerRole r
     }
 }
 
-// The connections being served, per account and in all, and whether some
-// ended since the heap was last compacted.
+// The connections being served, per account and in all. A connection counts
+// as unidentified from its accept until its first message tells its role,
+// then as the desktop program's or as a host's, so that a host's plug-ins
+// holding connections never use up what the desktop program may open.
 class LiveConnections {
 public:
-    LiveConnections(std::size_t perAccount, std::size_t inAll) : perAccount_(perAccount), inAll_(inAll) {}
+    explicit LiveConnections(const ServeOptions& options)
+        : perRole_(options.connectionsPerAccount), inAll_(options.connectionsInAll) {}
 
-    // False (and nothing counted) when the account or the agent is at its bound.
+    // False (and nothing counted) when the account or the agent is at its
+    // bound: an account holds at most both roles' bounds before it is known
+    // which role each connection has.
     bool opened(std::uint32_t uid) {
         std::lock_guard lock(mutex_);
-        std::size_t& held = ofAccount_[uid];
-        if (held >= perAccount_ || open_.load() >= static_cast<int>(inAll_)) {
-            if (held == 0) ofAccount_.erase(uid);
+        Held& held = ofAccount_[uid];
+        if (held.total() >= 2 * perRole_ || open_.load() >= static_cast<int>(inAll_)) {
+            if (held.total() == 0) ofAccount_.erase(uid);
             return false;
         }
-        ++held;
+        ++held.unidentified;
         ++open_;
         return true;
     }
+    // The connection's role is known: false (it stays unidentified) when the
+    // account already holds its role's bound.
+    bool identified(std::uint32_t uid, PeerRole role) {
+        std::lock_guard lock(mutex_);
+        Held& held = ofAccount_[uid];
+        std::size_t& ofRole = role == PeerRole::nexory ? held.desktop : held.hosts;
+        if (ofRole >= perRole_) return false;
+        --held.unidentified;
+        ++ofRole;
+        return true;
+    }
     // Marked before the count drops, so a wait that sees no open connection
-    // also sees that one ended.
-    void closed(std::uint32_t uid) {
+    // also sees that one ended. `role` as identified() last took it
+    // (rejected: still unidentified).
+    void closed(std::uint32_t uid, PeerRole role) {
         endedSinceCompact_ = true;
         std::lock_guard lock(mutex_);
-        if (auto it = ofAccount_.find(uid); it != ofAccount_.end() && --it->second == 0) ofAccount_.erase(it);
+        if (auto it = ofAccount_.find(uid); it != ofAccount_.end()) {
+            Held& held = it->second;
+            --(role == PeerRole::nexory ? held.desktop : role == PeerRole::host ? held.hosts : held.unidentified);
+            if (held.total() == 0) ofAccount_.erase(it);
+        }
         --open_;
     }
     // While connections are open, or some ended since, the accept loop
@@ -86,10 +107,16 @@ public:
     }
 
 private:
-    const std::size_t perAccount_;
+    struct Held {
+        std::size_t unidentified = 0;
+        std::size_t desktop = 0;
+        std::size_t hosts = 0;
+        std::size_t total() const { return unidentified + desktop + hosts; }
+    };
+    const std::size_t perRole_;
     const std::size_t inAll_;
     std::mutex mutex_;
-    std::map<std::uint32_t, std::size_t> ofAccount_;
+    std::map<std::uint32_t, Held> ofAccount_;
     std::atomic<int> open_{0};
     std::atomic<bool> endedSinceCompact_{false};
 };
@@ -103,7 +130,7 @@ void sleepUnlessStopped(std::chrono::milliseconds period, const std::atomic<bool
 }  // namespace
 
 void serveConnection(platform::PipeConnection connection, RequestEntry entry,
-                     std::chrono::milliseconds firstMessageTimeout) {
+                     std::chrono::milliseconds firstMessageTimeout, const RoleAdmission& admitted) {
     // The client as it is now: later messages count only while its process
     // runs this same program (one that exec'd another since is refused).
     PeerIdentity peer = recordPeer(connection);
@@ -122,6 +149,7 @@ void serveConnection(platform::PipeConnection connection, RequestEntry entry,
         if (!identified) {
             role = identifyPeer(peer);
             identified = true;
+            if (role != PeerRole::rejected && admitted && !admitted(role)) role = PeerRole::rejected;
         }
         tvrc::Frame request;
         const bool decoded = role != PeerRole::rejected && tvrc::decodeFrame(*message, request);
@@ -141,7 +169,7 @@ void serveConnection(platform::PipeConnection connection, RequestEntry entry,
 void servePipe(std::string_view pipeName, const RequestEntry& entry, const std::atomic<bool>& stopServing,
                const ServeOptions& options) {
     platform::PipeListener listener;
-    const auto live = std::make_shared<LiveConnections>(options.connectionsPerAccount, options.connectionsInAll);
+    const auto live = std::make_shared<LiveConnections>(options);
     while (!stopServing.load()) {
         if (!listener.isListening()) {
             // The name may be held by another process: never share it, try later.
@@ -166,8 +194,13 @@ void servePipe(std::string_view pipeName, const RequestEntry& entry, const std::
         if (!live->opened(uid)) continue;  // closed unanswered
         std::thread([connection = std::move(client.value()), entry, live, uid,
                      timeout = options.firstMessageTimeout]() mutable {
-            serveConnection(std::move(connection), std::move(entry), timeout);
-            live->closed(uid);
+            PeerRole counted = PeerRole::rejected;
+            serveConnection(std::move(connection), std::move(entry), timeout, [&](PeerRole role) {
+                if (!live->identified(uid, role)) return false;
+                counted = role;
+                return true;
+            });
+            live->closed(uid, counted);
         }).detach();
     }
 }

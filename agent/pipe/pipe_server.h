@@ -26,9 +26,13 @@ struct ServeOptions {
     std::function<void()> compactHeap = platform::compactProcessHeap;
     // A client sends its first message within this time, or its connection is closed.
     std::chrono::milliseconds firstMessageTimeout{10000};
-    // Connections one account (host uid) may hold open at once, and all
-    // accounts together: a connection beyond either is closed at once, so
-    // one account's flood never takes the agent from the others.
+    // Connections one account (host uid) may hold open at once as the
+    // desktop program, and as hosts, each apart, and all accounts together:
+    // a connection beyond the agent's bound, or beyond both of its account's
+    // before its role is known, is closed at once; one beyond its role's
+    // bound is closed unanswered once its first message tells the role. So
+    // one account's flood never takes the agent from the others, and a
+    // host's plug-ins never take it from the desktop program.
     std::size_t connectionsPerAccount = 128;
     std::size_t connectionsInAll = 512;
 };
@@ -44,11 +48,17 @@ void servePipe(std::string_view pipeName, const RequestEntry& entry, const std::
 // sees the stop flag. Failures are ignored.
 void wakePipeServer(std::string_view pipeName);
 
+// Whether a connection whose role has just been told may go on; false
+// closes it without an answer.
+using RoleAdmission = std::function<bool(PeerRole)>;
+
 // One connection, on its own thread: records its client, then reads messages
 // until the client closes, a read or write fails, a message is refused, the
-// first message is later than firstMessageTimeout, or the client's process
-// no longer runs the program it ran when it connected.
+// first message is later than firstMessageTimeout, the client's role is not
+// admitted, or the client's process no longer runs the program it ran when
+// it connected.
 void serveConnection(platform::PipeConnection connection, RequestEntry entry,
-                     std::chrono::milliseconds firstMessageTimeout = ServeOptions{}.firstMessageTimeout);
+                     std::chrono::milliseconds firstMessageTimeout = ServeOptions{}.firstMessageTimeout,
+                     const RoleAdmission& admitted = {});
 
 }  // namespace torva::nexory

@@ -56,22 +56,29 @@ void AgentService::Impl::reapTokenSlots() {
     usageTokens.reap();
 }
 
-Reply AgentService::Impl::catalogQuery(std::span<const std::uint8_t> payload) {
-    return answerCatalogQuery(catalogue, catalogueSource, account,
-                              [this] {
-                                  if (account.logout) account.logout();
-                                  reapTokenSlots();
-                              },
-                              payload);
+Reply AgentService::Impl::catalogQuery(std::span<const std::uint8_t> payload, const ReleasedStep& released) {
+    return answerCatalogQuery(
+        catalogue, catalogueSource, account,
+        [this] {
+            if (account.logout) account.logout();
+            reapTokenSlots();
+        },
+        payload, [this, &released](const std::function<void()>& step) {
+            runReleased(released, [this, &step] {
+                std::lock_guard reading(catalogueReading);
+                step();
+            });
+        });
 }
 
 AgentService::AgentService(AgentServiceSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
 
 AgentService::~AgentService() = default;
 
-Reply AgentService::handle(MessageType type, std::span<const std::uint8_t> payload, PeerRole role) {
+Reply AgentService::handle(MessageType type, std::span<const std::uint8_t> payload, PeerRole role,
+                           const ReleasedStep& released) {
     const auto start = std::chrono::steady_clock::now();
-    Reply reply = impl_->handle(type, payload, role);
+    Reply reply = impl_->handle(type, payload, role, released);
     if (reply.logProduct.empty()) reply.logProduct = productOfPayload(static_cast<std::uint16_t>(type), payload);
     if (type == MessageType::updateQuery) {
         tvrc::ProductQuery query;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "agent/account/account_view.h"
+#include "agent/base/released_step.h"
 #include "agent/catalogue/catalogue_state.h"
 #include "agent/pipe/peer_process.h"
 #include "common/tvrc/tvrc_types.h"
@@ -45,7 +46,10 @@ public:
     AgentService& operator=(const AgentService&) = delete;
 
     // The role gate and the request switch, with the log fields filled in.
-    Reply handle(MessageType type, std::span<const std::uint8_t> payload, PeerRole role);
+    // A request that reads the store (the catalogue) does so through
+    // `released`, which lets the caller's request mutex go meanwhile.
+    Reply handle(MessageType type, std::span<const std::uint8_t> payload, PeerRole role,
+                 const ReleasedStep& released = {});
     // The deliveryGrant request, which the dispatcher serves apart from the role gate.
     Reply deliveryGrant(std::span<const std::uint8_t> payload, PeerRole role);
 

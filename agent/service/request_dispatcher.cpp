@@ -44,7 +44,7 @@ Reply dispatchRequest(DispatchContext& context, MessageType type, std::span<cons
         return reply;
     }
 
-    std::lock_guard lock(context.requestMutex);
+    std::unique_lock lock(context.requestMutex);
     Reply reply;
     if (type == MessageType::hostQuery) {
         if (role != PeerRole::nexory) {
@@ -64,7 +64,17 @@ Reply dispatchRequest(DispatchContext& context, MessageType type, std::span<cons
         logRequest(typeNumber, role, reply, peer);
         return reply;
     }
-    reply = context.service->handle(type, payload, role);
+    // A store exchange (the catalogue) runs with the mutex released, so that
+    // a slow or large answer does not hold the user's other requests.
+    const ReleasedStep released = [&lock](const std::function<void()>& step) {
+        lock.unlock();
+        struct Relock {
+            std::unique_lock<std::mutex>& lock;
+            ~Relock() { lock.lock(); }
+        } relock{lock};
+        step();
+    };
+    reply = context.service->handle(type, payload, role, released);
     if (role == PeerRole::host) reply.elapsedMs = millisecondsSince(start);
     logRequest(typeNumber, role, reply, peer);
     return reply;

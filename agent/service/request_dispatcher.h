@@ -1,7 +1,9 @@
 #pragma once
 // The request dispatcher: every request but the version hello comes here with
 // the client's role and process record. One request mutex serialises request
-// handling, except the usage count request and the reading part of agentLog.
+// handling, except the usage count request, the reading part of agentLog and
+// the catalogue's exchange with the store (read with the mutex released, its
+// pages then kept under it).
 #include <atomic>
 #include <cstdint>
 #include <memory>

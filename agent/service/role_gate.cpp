@@ -7,7 +7,8 @@
 
 namespace torva::nexory {
 
-Reply AgentService::Impl::handle(MessageType type, std::span<const std::uint8_t> payload, PeerRole role) {
+Reply AgentService::Impl::handle(MessageType type, std::span<const std::uint8_t> payload, PeerRole role,
+                                 const ReleasedStep& released) {
     if (role != PeerRole::host && role != PeerRole::nexory) return errorReply(ReplyStatus::integrityFailure, "");
     if (payload.size() > tvrc::maxPayload) return errorReply(ReplyStatus::protocolError, "");
     // A plug-in in a host program may ask only for update information.
@@ -15,7 +16,7 @@ Reply AgentService::Impl::handle(MessageType type, std::span<const std::uint8_t>
         return type == MessageType::updateQuery ? answerUpdateQuery(catalogue, payload) : errorReply(ReplyStatus::denied, "");
 
     switch (type) {
-    case MessageType::catalogQuery: return catalogQuery(payload);
+    case MessageType::catalogQuery: return catalogQuery(payload, released);
     case MessageType::accountStatus:
     case MessageType::accountLogin:
     case MessageType::accountLogout: return accountRequest(type, payload);

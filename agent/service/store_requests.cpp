@@ -51,18 +51,14 @@ Reply AgentService::Impl::accountRequest(MessageType type, std::span<const std::
             // session that ended on its own left that account's lists behind,
             // and grants are checked against them.
             reapTokenSlots();
-            clearCatalogueList(catalogue.normalList);
-            clearCatalogueList(catalogue.betaList);
+            forgetAccountLists(catalogue);
             catalogue.betaAvailable = false;
-            catalogue.latestVersions.clear();
         }
         return finishAccountReply(std::move(reply), true);
     }
     reapTokenSlots();
-    clearCatalogueList(catalogue.normalList);
-    clearCatalogueList(catalogue.betaList);
+    forgetAccountLists(catalogue);
     catalogue.betaAvailable = false;
-    catalogue.latestVersions.clear();
     catalogue.available = false;
     catalogue.canPreviewPreparation = false;
     catalogue.isCreator = false;

@@ -1,6 +1,9 @@
 #include "app/core/announcements.h"
+#include "common/base/utf8_text.h"
 
+#include <charconv>
 #include <map>
+#include <system_error>
 
 #include "app/core/gesture.h"
 #include "app/core/service_hooks.h"
@@ -35,17 +38,29 @@ std::string movedNoticeLine(const MovedNotice& notice) {
 MovedNotice readMovedNotice(const std::string& file) {
     const auto text = readOwnFile(file, movedFileLimit, "notice");
     if (!text) return {};
-    juce::StringArray parts;
-    parts.addTokens(juce::String(*text).trim(), " ", "");
-    parts.removeEmptyStrings();
-    if (parts.isEmpty()) return {};
-    const juce::String time = parts[0];
-    if (!time.containsOnly("-0123456789") || time.length() > 19) return {};
+    // Exactly three whitespace-separated integers; anything else is no notice.
+    std::int64_t values[3] = {};
+    std::size_t count = 0, at = 0;
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (true) {
+        while (at < text->size() && space((*text)[at])) ++at;
+        if (at == text->size()) break;
+        const std::size_t start = at;
+        while (at < text->size() && !space((*text)[at])) ++at;
+        if (count == 3) return {};
+        std::int64_t value = 0;
+        const char* first = text->data() + start;
+        const char* last = text->data() + at;
+        if (first != last && *first == '+' && ++first != last && *first == '-') return {};
+        const auto read = std::from_chars(first, last, value);
+        if (read.ec != std::errc() || read.ptr != last) return {};
+        values[count++] = value;
+    }
+    if (count != 3 || values[0] <= 0) return {};
     MovedNotice notice;
-    notice.movedAt = time.getLargeIntValue();
-    if (notice.movedAt <= 0) return {};
-    notice.said = parts.size() > 1 && parts[1] == "1";
-    notice.dismissed = parts.size() > 2 && parts[2] == "1";
+    notice.movedAt = values[0];
+    notice.said = values[1] == 1;
+    notice.dismissed = values[2] == 1;
     return notice;
 }
 
@@ -100,7 +115,7 @@ void Announcer::loadFor(const std::string& key) {
     const auto text = readOwnFile(announcedFile(), announcedFileLimit, "notice");
     if (!text) return;
     juce::StringArray lines;
-    lines.addLines(juce::String::fromUTF8(text->c_str(), static_cast<int>(text->size())));
+    lines.addLines(lenientText(*text));
     if (lines.isEmpty() || lines[0].trimCharactersAtEnd("\r") != juce::String(key)) return;
     for (int i = 1; i < lines.size(); ++i) {
         const juce::String line = lines[i].trimCharactersAtEnd("\r");

@@ -44,7 +44,8 @@ struct MovedNotice {
 
 // "plugins-moved.txt": "<time> <said> <dismissed>\n".
 std::string movedNoticeLine(const MovedNotice& notice);
-// Read only below 256 bytes; anything unusable gives time 0, both flags false.
+// Read only below 256 bytes, as exactly three whitespace-separated integers;
+// anything else, or a time of 0 or less, gives time 0 and both flags false.
 MovedNotice readMovedNotice(const std::string& file);
 // Replaced through a temporary file beside it; false on failure.
 bool writeMovedNotice(const std::string& file, const MovedNotice& notice);

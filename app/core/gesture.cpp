@@ -1,4 +1,5 @@
 #include "app/core/gesture.h"
+#include "common/base/json_numbers.h"
 
 #include <mutex>
 
@@ -183,14 +184,8 @@ std::vector<std::string> keepRecentLines(const std::vector<std::string>& lines, 
         std::int64_t at = 0;
         const auto parsed = json::parseStrict(line);
         if (parsed.ok) {
-            const juce::var member = parsed.value.getProperty("at", {});
-            if (member.isInt() || member.isInt64()) {
-                at = static_cast<juce::int64>(member);
-            } else if (member.isDouble()) {
-                // A time beyond what 64 bits hold is no time at all.
-                const double d = member;
-                if (d > -9.2e18 && d < 9.2e18) at = static_cast<std::int64_t>(d);
-            }
+            // A time beyond what 64 bits hold is no time at all.
+            at = json::wholeNumber(parsed.value.getProperty("at", {})).value_or(0);
         }
         if (at < nowMs - gestureAgeLimitMs) {
             ++removed;

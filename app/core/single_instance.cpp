@@ -1,4 +1,5 @@
 #include "app/core/single_instance.h"
+#include "common/base/utf8_text.h"
 
 #include <array>
 #include <chrono>
@@ -103,9 +104,9 @@ void SingleInstance::serve() {
             connection->readMessage(framing, platform::PipeWait{std::chrono::steady_clock::now() + exchangeWait, &stop_},
                                     maxCommandBytes);
         if (!message || !std::equal(magic.begin(), magic.end(), message->begin())) continue;
-        const juce::String commandLine = juce::String::fromUTF8(
-            reinterpret_cast<const char*>(message->data() + framing.headerBytes),
-            static_cast<int>(message->size() - framing.headerBytes));
+        const juce::String commandLine =
+            lenientText(std::string_view(reinterpret_cast<const char*>(message->data() + framing.headerBytes),
+                                         message->size() - framing.headerBytes));
         connection->close();
         if (receiver_) receiver_(commandLine);
     }

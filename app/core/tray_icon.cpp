@@ -1,4 +1,5 @@
 #include "app/core/tray_icon.h"
+#include "common/base/utf8_text.h"
 
 #include "app/core/balloon_notice.h"
 #include "platform/shell/message_window.h"
@@ -26,7 +27,7 @@ bool displayed() {
 }  // namespace
 
 std::string cutToUtf16(const std::string& text, int units) {
-    const juce::String whole = juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size()));
+    const juce::String whole = lenientText(text);
     juce::String cut;
     int used = 0;
     for (auto p = whole.getCharPointer(); !p.isEmpty(); ++p) {

@@ -1,4 +1,5 @@
 #include "app/core/window_placement.h"
+#include "common/base/utf8_text.h"
 
 #include <cmath>
 #include <sstream>
@@ -124,7 +125,7 @@ std::string placementOf(const std::string& windowState) {
 std::optional<std::string> savedPlacementText() {
     const auto text = readOwnFile(windowStateFile(), placementFileLimit, "window");
     if (!text) return std::nullopt;
-    std::string trimmed = juce::String(*text).trim().toStdString();
+    std::string trimmed = lenientText(*text).trim().toStdString();
     if (trimmed.rfind("fs ", 0) == 0) trimmed = juce::String(trimmed.substr(3)).trim().toStdString();
     if (trimmed.empty()) return std::nullopt;
     return trimmed;

@@ -10,9 +10,9 @@
 
 namespace torva::nexory::diagnostic::platform {
 
-// The settings file read with the folder settings' own limit and rules
-// (folders::readFolderSettings), in the settings' order of formats; empty
-// when the file is missing, larger or unreadable.
+// The settings file read by the folder settings' own reader (folders::load),
+// in the settings' order of formats; empty when the file is missing, larger
+// or unreadable.
 std::vector<std::pair<std::string, std::string>> chosenFolders(const File& settingsFile);
 
 }  // namespace torva::nexory::diagnostic::platform

@@ -3,6 +3,7 @@
 // the application knew of the agent. Every file is read through its owner's
 // reader, with a cap.
 #include "app/core/gesture.h"
+#include "common/base/json_numbers.h"
 #include "app/diagnostic/file_reading.h"
 #include "app/diagnostic/log_scans.h"
 #include "app/diagnostic/report_values.h"
@@ -12,6 +13,8 @@
 #include "app/look/choice_files.h"
 #include "app/store/folder_settings.h"
 #include "app/store/plugin_formats_file.h"
+#include "common/base/json_reader.h"
+#include "platform/base/utf8.h"
 #include "platform/files/files.h"
 
 namespace torva::nexory::diagnostic {
@@ -22,13 +25,6 @@ constexpr const char* gestureTexts[] = {"kind", "from", "product", "version", "f
                                         "path", "result", "cause", "step", "detail"};
 
 std::int64_t nowMs() { return juce::Time::currentTimeMillis(); }
-
-juce::var parsedFile(const Env& env, const File& file, std::int64_t limit) {
-    if (!file.isFile()) return {};
-    const TextRead read = readTextFile(env, file, limit + 1, false);
-    if (!read.why.empty() || read.size > limit) return {};
-    return juce::JSON::parse(juce::String::fromUTF8(read.text.data(), static_cast<int>(read.text.size())));
-}
 
 juce::var settingsObject(Env& env) {
     juce::var settings = newObject();
@@ -48,8 +44,8 @@ juce::var settingsObject(Env& env) {
         }
     }
 
-    const juce::var formatsJson = parsedFile(env, env.appData.child("plugin-formats.json"), formats::fileLimit);
-    const formats::Settings formatSettings = formatsJson.isVoid() ? formats::Settings{} : formats::read(formatsJson, true);
+    // The settings files read as the application reads them, by their owners' readers.
+    const formats::Settings formatSettings = formats::load(env.appData.child("plugin-formats.json").path());
     setField(settings, "choosing", formatSettings.choosing);
     if (formatSettings.choosing) {
         juce::var ticked = emptyList();
@@ -57,8 +53,7 @@ juce::var settingsObject(Env& env) {
         setField(settings, "ticked", ticked);
     }
 
-    const juce::var foldersJson = parsedFile(env, env.appData.child("install-folders.json"), folders::fileLimit);
-    const folders::Settings folderSettings = foldersJson.isVoid() ? folders::Settings{} : readFolderSettings(foldersJson, true);
+    const folders::Settings folderSettings = folders::load(env.appData.child("install-folders.json").path());
     std::map<std::string, std::string> chosen;  // byte order of the format words
     for (const auto& [format, folder] : folderSettings.folders)
         if (folder.isNotEmpty()) chosen[format.toStdString()] = folder.toStdString();
@@ -100,14 +95,13 @@ juce::var settingsObject(Env& env) {
 
 juce::var gestureItem(const juce::var& entry) {
     juce::var item = newObject();
-    const juce::var at = entry.getProperty("at", {});
-    setField(item, "at", juce::Time(static_cast<juce::int64>(at)).formatted("%Y-%m-%d %H:%M:%S"));
+    const auto at = json::wholeNumber(entry.getProperty("at", {}));
+    setField(item, "at", juce::Time(at.value_or(0)).formatted("%Y-%m-%d %H:%M:%S"));
     for (const char* key : gestureTexts) {
         const juce::var value = entry.getProperty(key, {});
         if (value.isString()) setField(item, key, textValue(value.toString().toStdString()));
     }
-    const juce::var code = entry.getProperty("code", {});
-    if (code.isInt() || code.isInt64() || code.isDouble()) setField(item, "code", static_cast<juce::int64>(code));
+    if (const auto code = json::wholeNumber(entry.getProperty("code", {}))) setField(item, "code", static_cast<juce::int64>(*code));
     return item;
 }
 
@@ -247,13 +241,22 @@ std::vector<juce::var> readGestures(const File& appData, std::int64_t budgetByte
     }
     const auto text = ::platform::readTextFile(journal.path(), static_cast<std::uint64_t>(gesturesFileLimit));
     if (!text) return entries;
+    // Lines as the journal's own reader takes them: strict JSON, each byte
+    // that is no UTF-8 read as a replacement first.
     std::vector<std::string> lines;
-    for (const auto line : juce::StringArray::fromLines(juce::String::fromUTF8(text->data(), static_cast<int>(text->size()))))
-        lines.push_back(line.toStdString());
+    const std::string valid = ::platform::lenientUtf8(*text);
+    for (std::size_t start = 0; start < valid.size();) {
+        std::size_t end = valid.find('\n', start);
+        if (end == std::string::npos) end = valid.size();
+        std::string line = valid.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
     std::size_t removed = 0;
     for (const auto& line : keepRecentLines(lines, now, static_cast<std::size_t>(budgetBytes), removed)) {
-        const juce::var parsed = juce::JSON::parse(juce::String::fromUTF8(line.c_str()));
-        if (parsed.getDynamicObject() != nullptr) entries.push_back(parsed);
+        const auto parsed = json::parseStrict(line);
+        if (parsed.ok && parsed.value.getDynamicObject() != nullptr) entries.push_back(parsed.value);
     }
     if (cut != nullptr) *cut = static_cast<int>(removed);
     return entries;

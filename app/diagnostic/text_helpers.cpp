@@ -1,5 +1,7 @@
 #include "app/diagnostic/text_helpers.h"
 
+#include "platform/base/utf8.h"
+
 namespace torva::nexory::diagnostic {
 namespace {
 
@@ -9,26 +11,7 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 }  // namespace
 
-bool isValidUtf8(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const unsigned char lead = byteAt(text, at);
-        std::size_t length = 0;
-        if (lead < 0x80)
-            length = 1;
-        else if ((lead & 0xE0) == 0xC0)
-            length = lead >= 0xC2 ? 2 : 0;
-        else if ((lead & 0xF0) == 0xE0)
-            length = 3;
-        else if ((lead & 0xF8) == 0xF0)
-            length = 4;
-        if (length == 0 || at + length > text.size()) return false;
-        for (std::size_t i = 1; i < length; ++i)
-            if ((byteAt(text, at + i) & 0xC0) != 0x80) return false;
-        at += length;
-    }
-    return true;
-}
+bool isValidUtf8(std::string_view text) { return ::platform::isStrictUtf8(text); }
 
 std::string cleanText(std::string_view text) {
     const bool valid = isValidUtf8(text);

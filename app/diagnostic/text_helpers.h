@@ -13,8 +13,8 @@ namespace torva::nexory::diagnostic {
 // read as Latin-1 otherwise.
 std::string cleanText(std::string_view text);
 
-// Lead bytes of 1 to 4 byte sequences followed by enough continuation bytes;
-// two-byte sequences start at 0xC2.
+// Strict UTF-8: no overlong form, no surrogate, nothing past U+10FFFF (what
+// the report's readers and its JSON accept).
 bool isValidUtf8(std::string_view text);
 
 // At most `maxBytes` bytes, cut before a character that would be split, then

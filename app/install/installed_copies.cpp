@@ -1,4 +1,5 @@
 #include "app/install/installed_copies.h"
+#include "common/base/utf8_text.h"
 
 #include <mutex>
 
@@ -98,7 +99,7 @@ std::vector<ui::InstalledCopy> installedCopiesByFormat(const std::atomic<bool>* 
                 copy.buildId = juce::String(identity->buildId);
                 copy.version = juce::String(identity->version);
                 copy.format = juce::String(std::string(format.id));
-                copy.path = juce::String::fromUTF8(path.c_str());
+                copy.path = lenientText(path);
                 // Copies of the service's folders are placed there by the
                 // updater for this system; those of the account by the account.
                 copy.placed = true;

@@ -1,4 +1,6 @@
 #include "app/install/placement_journal.h"
+#include "common/base/json_numbers.h"
+#include "common/base/utf8_text.h"
 
 #include <chrono>
 
@@ -10,7 +12,7 @@
 namespace torva::nexory::migration {
 namespace {
 
-juce::String textOf(const std::string& text) { return juce::String::fromUTF8(text.data(), static_cast<int>(text.size())); }
+juce::String textOf(const std::string& text) { return lenientText(text); }
 
 juce::String member(const juce::var& object, const char* name) {
     const juce::var value = object.getProperty(name, juce::var());
@@ -18,8 +20,7 @@ juce::String member(const juce::var& object, const char* name) {
 }
 
 std::int64_t number(const juce::var& object, const char* name) {
-    const juce::var value = object.getProperty(name, juce::var());
-    return value.isVoid() ? 0 : static_cast<std::int64_t>(static_cast<juce::int64>(value));
+    return json::wholeNumber(object.getProperty(name, juce::var())).value_or(0);
 }
 
 std::int64_t nowMs() {

@@ -1,4 +1,5 @@
 #include "app/look/open_file_dialog.h"
+#include "common/base/utf8_text.h"
 
 #include <filesystem>
 #include <vector>
@@ -10,7 +11,7 @@
 namespace torva::nexory::ui {
 namespace {
 
-juce::String hostText(const std::string& text) { return juce::String::fromUTF8(text.c_str()); }
+juce::String hostText(const std::string& text) { return lenientText(text); }
 
 std::optional<std::string> windowsPathOf(const juce::File& file) {
     return platform::dialogAnswer(file.getFullPathName().toStdString());

@@ -1,5 +1,9 @@
 #include "app/migration/migration_attempts.h"
 
+#include <algorithm>
+#include "common/base/json_writer.h"
+#include "common/base/json_numbers.h"
+
 #include "app/store/settings_file.h"
 #include "common/legacy/legacy_tables.h"
 #include "platform/base/win_path.h"
@@ -60,7 +64,7 @@ std::vector<Attempt> loadAttempts(const std::string& settingsFolder) {
         if (!item.isObject()) continue;
         Attempt attempt;
         const juce::var at = item.getProperty("at", {});
-        attempt.at = at.isInt() || at.isInt64() || at.isDouble() ? static_cast<std::int64_t>(static_cast<juce::int64>(at)) : 0;
+        attempt.at = json::wholeNumber(at).value_or(0);
         attempt.outcome = textOf(item, "outcome", 32);
         attempt.failure = textOf(item, "failure", 32);
         const juce::var betas = item.getProperty("betas", {});
@@ -101,7 +105,8 @@ bool recordAttempt(const std::string& settingsFolder, Attempt attempt, std::stri
     auto* root = new juce::DynamicObject();
     const juce::var rootValue(root);
     root->setProperty("attempts", list);
-    const std::string textValue = juce::JSON::toString(rootValue).replace("\r\n", "\n").toStdString();
+    std::string textValue = compactJson(rootValue, JsonLayout::indented);
+    textValue.erase(std::remove(textValue.begin(), textValue.end(), '\r'), textValue.end());
 
     if (platform::createFolders(settingsFolder) != platform::winerr::success) return fail("settings folder not made");
     if (platform::writeFileReplacing(attemptsFile(settingsFolder), textValue, ".writing") != platform::winerr::success)
@@ -116,7 +121,7 @@ int pendingAside(const std::string& settingsFolder) {
     if (!info || info->kind == platform::EntryKind::missing) return 0;
     if (info->kind != platform::EntryKind::file || info->size > journalFileLimit) return 2;
     const juce::var root = settingsfile::read(file, journalFileLimit);
-    if (!root.isObject() || static_cast<int>(root.getProperty("v", 0)) != 1) return 2;
+    if (!root.isObject() || json::wholeNumber(root.getProperty("v", 0)) != 1) return 2;
     const juce::var records = root.getProperty("records", {});
     if (!records.isVoid() && !records.isArray()) return 2;
     for (const auto& record : readJournal(settingsFolder).records)

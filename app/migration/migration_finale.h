@@ -32,7 +32,8 @@ public:
     void setProducts(const migration::Snapshot& snapshot);
     // From t = 0, with the system's reduced-motion answer.
     void begin(bool reducedMotion);
-    // A fixed elapsed time for tests and renders; negative: the clock.
+    // A fixed elapsed time for tests and renders (a seam only tests use);
+    // negative: the clock.
     void setElapsed(double seconds);
     double elapsed() const;
     void place();

@@ -9,6 +9,7 @@
 #include "app/look/tokens.h"
 #include "app/look/translation.h"
 #include "app/look/widths.h"
+#include "app/migration/product_cover.h"
 #include "app/store/folder_verdicts.h"
 
 namespace torva::nexory::ui {
@@ -101,7 +102,7 @@ std::unique_ptr<Clickable> mig::button(const juce::String& label, bool primary, 
 // The column of page and card modes: title, lead, rows, notes, actions.
 class MigrationScreen::Column : public juce::Component {
 public:
-    Column(const Session& s, MigrationColumn::Calls& c) : session(s), calls(c) {
+    Column(const Session& s, MigrationColumn::Calls& c, CoverPictures p) : session(s), calls(c), pictures(std::move(p)) {
         setFocusContainerType(juce::Component::FocusContainerType::focusContainer);
     }
 
@@ -398,11 +399,7 @@ public:
         const auto& palette = appearance::colours();
         g.setColour(palette.divider);
         g.fillRect(r.getX(), r.getY(), r.getWidth(), 1.0f);
-        const juce::Rectangle<float> coverBox(r.getX(), r.getY() + 15.0f, 84.0f, 46.0f);
-        g.setColour(palette.accentSoft);
-        g.fillRoundedRectangle(coverBox, 4.0f);
-        g.setColour(juce::Colours::white.withAlpha(0.08f));
-        g.drawRoundedRectangle(coverBox.reduced(0.5f), 4.0f, 1.0f);
+        productCover(g, session, pictures, row.name, {r.getX(), r.getY() + 15.0f, 84.0f, 46.0f});
         const float textX = r.getX() + 102.0f;
         g.setColour(palette.text);
         g.setFont(weighted(3, 16.6f).withExtraKerningFactor(-0.01f));
@@ -469,6 +466,7 @@ public:
 
     const Session& session;
     MigrationColumn::Calls& calls;
+    CoverPictures pictures;
     migration::Snapshot snapshot;
     bool card = false, retried = false, showSkip = false, betasTicked = false;
     float x = 0.0f, width = 760.0f, spinner = 0.0f;
@@ -481,9 +479,9 @@ public:
 };
 
 MigrationScreen::MigrationScreen(const Session& session, MigrationColumn::Calls c, std::function<void()> onFinaleDone,
-                                 std::function<void()> onClose)
+                                 std::function<void()> onClose, CoverPictures pictures)
     : calls(std::move(c)) {
-    column = std::make_unique<Column>(session, calls);
+    column = std::make_unique<Column>(session, calls, std::move(pictures));
     viewport.setScrollBarsShown(true, false);
     viewport.setScrollBarThickness(10);
     viewport.setViewedComponent(&holder, false);

@@ -9,6 +9,7 @@
 #include "app/look/clickable.h"
 #include "app/migration/migration_finale.h"
 #include "app/migration/migration_view.h"
+#include "app/migration/product_cover.h"
 #include "app/store/session.h"
 
 namespace torva::nexory::ui {
@@ -26,8 +27,9 @@ struct MigrationRow {
 
 class MigrationScreen : public MigrationView, private juce::Timer {
 public:
+    // The rows' covers come from `pictures`; without it they show the placeholder.
     MigrationScreen(const Session& session, MigrationColumn::Calls calls, std::function<void()> onFinaleDone,
-                    std::function<void()> onClose);
+                    std::function<void()> onClose, CoverPictures pictures = {});
     ~MigrationScreen() override;
 
     void show(const migration::Snapshot& snapshot, int mode, bool retried, bool showSkip) override;
@@ -36,7 +38,8 @@ public:
     bool crossShown() const override;
     bool questionShown() const override { return false; }
 
-    // What the column shows now, for tests and screen readers.
+    // What the column shows now: a seam only tests use (screen readers hear
+    // the column's own accessibility handler).
     juce::String title() const;
     juce::String lead() const;
     std::vector<MigrationRow> rows() const;

@@ -50,20 +50,14 @@ float paragraph(juce::Graphics* g, const juce::String& text, const juce::Font& f
                                             std::max(0.0f, pitch - font.getHeight()));
 }
 
-void cover(juce::Graphics& g, juce::Rectangle<float> box) {
-    g.setColour(appearance::colours().accentSoft);
-    g.fillRoundedRectangle(box, 4.0f);
-    g.setColour(appearance::colours().accent);
-    g.drawRoundedRectangle(box.reduced(0.5f), 4.0f, 1.0f);
-}
-
 juce::String firstLower(const juce::String& text) {
     return text.isEmpty() ? text : text.substring(0, 1).toLowerCase() + text.substring(1);
 }
 
 }  // namespace
 
-RestorePage::RestorePage(Actions& a, const Session& s, const juce::String& argument) : Screen(a, s) {
+RestorePage::RestorePage(Actions& a, const Session& s, const juce::String& argument, CoverPictures covers)
+    : Screen(a, s), pictures(std::move(covers)) {
     juce::StringArray parts;
     parts.addTokens(argument, ":", "");
     stepWord = parts.size() > 0 && parts[0].isNotEmpty() ? parts[0] : juce::String("pick");
@@ -93,14 +87,15 @@ RestorePage::RestorePage(Actions& a, const Session& s, const juce::String& argum
             const juce::String target = "reason:" + restorable.productId;
             cards.push_back(add(std::make_unique<Clickable>(
                 label,
-                [label, line](juce::Graphics& g, juce::Rectangle<float> r, bool highlighted, bool) {
+                [this, label, line, cover = restorable.name](juce::Graphics& g, juce::Rectangle<float> r, bool highlighted,
+                                                             bool) {
                     const auto& palette = appearance::colours();
                     const auto shape = cutCornerPath(r.reduced(0.5f), 12.0f, 8.0f);
                     g.setColour(highlighted ? palette.chipHover : palette.block);
                     g.fillPath(shape);
                     g.setColour(palette.blockLine);
                     g.strokePath(shape, juce::PathStrokeType(1.0f));
-                    cover(g, {r.getX() + 18.0f, r.getCentreY() - 23.0f, 84.0f, 46.0f});
+                    productCover(g, session, pictures, cover, {r.getX() + 18.0f, r.getCentreY() - 23.0f, 84.0f, 46.0f});
                     const float textX = r.getX() + 120.0f, textWidth = r.getWidth() - 190.0f;
                     g.setColour(palette.text);
                     g.setFont(weighted(3, 16.6f).withExtraKerningFactor(-0.01f));
@@ -298,7 +293,7 @@ float RestorePage::layOut(juce::Graphics* g) {
             g->setColour(palette.divider);
             g->fillRect(x, top, width, 1.0f);
             g->fillRect(x, top + 76.0f, width, 1.0f);
-            cover(*g, {x, top + 15.0f, 84.0f, 46.0f});
+            productCover(*g, session, pictures, name, {x, top + 15.0f, 84.0f, 46.0f});
             g->setColour(palette.text);
             g->setFont(weighted(3, 16.6f).withExtraKerningFactor(-0.01f));
             g->drawText(name, juce::Rectangle<float>(x + 102.0f, top + 16.5f, width - 102.0f, 22.0f),

@@ -12,6 +12,7 @@
 #include "app/actions/actions.h"
 #include "app/look/screen.h"
 #include "app/migration/engine.h"
+#include "app/migration/product_cover.h"
 #include "app/store/session.h"
 #include "app/text_ids.h"
 
@@ -25,7 +26,8 @@ extern const std::array<RestoreReasonRow, 5> restoreReasons;
 
 class RestorePage : public Screen {
 public:
-    RestorePage(Actions& actions, const Session& session, const juce::String& argument);
+    // The cards' and the product row's covers come from `pictures`.
+    RestorePage(Actions& actions, const Session& session, const juce::String& argument, CoverPictures pictures = {});
 
     int arrange(int width) override;
     void paint(juce::Graphics& g) override;
@@ -59,6 +61,7 @@ private:
     Clickable* primary = nullptr;
     Clickable* secondary = nullptr;
     std::vector<Clickable*> cards, options;
+    CoverPictures pictures;
 };
 
 }  // namespace torva::nexory::ui

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/look/generated_visual.h"
 #include "app/look/shapes.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
@@ -58,6 +59,17 @@ void paintCover(juce::Graphics& g, const Session& session, const ProductState& p
     g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
     g.setOpacity(1.0f);
     g.drawImage(picture, shown, juce::RectanglePlacement::stretchToFit);
+}
+
+CoverPictures framedCovers(std::weak_ptr<CatalogueImages> images) {
+    return [images = std::move(images)](const juce::String& path) {
+        const auto loader = images.lock();
+        if (loader == nullptr || path.isEmpty()) return juce::Image();
+        const juce::Image picture = loader->request(path);
+        if (!picture.isValid() || suitsWideSlot(picture)) return picture;
+        return loader->derived(path, picture, visualWidth, visualHeight, true,
+                               [picture] { return renderVisual(picture, visualWidth, visualHeight, true); });
+    };
 }
 
 }  // namespace torva::nexory::ui

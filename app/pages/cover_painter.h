@@ -4,8 +4,11 @@
 // no tint of its own, else floating inside it with a soft shadow. It never
 // waits: a picture not loaded yet leaves the placeholder colour and is asked
 // of the picture loader.
+#include <memory>
+
 #include <juce_graphics/juce_graphics.h>
 
+#include "app/migration/product_cover.h"
 #include "app/store/session.h"
 
 namespace torva::nexory::ui {
@@ -18,5 +21,10 @@ void paintCover(juce::Graphics& g, const Session& session, const ProductState& p
 
 // The corner cut of a cover box of that width.
 float coverCut(float width, bool compact, bool tall);
+
+// The migration screens' covers from the catalogue's picture loader: the
+// picture of a path, or its generated visual (memoised by the loader) when
+// its shape does not suit a wide slot; nothing once the loader is gone.
+CoverPictures framedCovers(std::weak_ptr<CatalogueImages> images);
 
 }  // namespace torva::nexory::ui

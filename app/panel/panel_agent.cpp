@@ -2,6 +2,8 @@
 // missing, the incident trail of each contact, the periodic work of the
 // timer (queued requests, the periodic refresh, the signed-out re-check),
 // the page-view note and a product asked for on the command line.
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <juce_events/juce_events.h>
@@ -10,25 +12,22 @@
 #include "app/look/text_lookup.h"
 #include "app/look/translation.h"
 #include "app/panel/nexory_panel.h"
+#include "app/reports/incident_checks.h"
 #include "app/store/status_texts.h"
 
 namespace torva::nexory {
 
 namespace {
 
-// Why an answer says the agent could not be reached or could not answer.
-const char* contactCause(const Reply& reply) {
-    if (reply.affirmative) return nullptr;
-    if (wasInterrupted(reply)) return "interrupted";
-    switch (reply.status) {
-        case ReplyStatus::protocolError: return "protocol";
-        case ReplyStatus::timeout: return "timeout";
-        case ReplyStatus::agentMissing: return "missing";
-        case ReplyStatus::internalError: return "internal";
-        case ReplyStatus::storageError: return "storage";  // the stored sign-in could not be read or saved
-        case ReplyStatus::integrityFailure: return "integrity";
-        default: return nullptr;
-    }
+// Why an answer says the agent could not be reached or could not answer:
+// the incidents' reasons, and the stored sign-in's own two failures, which
+// could not be read or saved.
+std::optional<std::string> contactCause(const Reply& reply) {
+    if (auto cause = incidents::agentContactCause(reply)) return cause;
+    if (reply.affirmative) return std::nullopt;
+    if (reply.status == ReplyStatus::storageError) return "storage";
+    if (reply.status == ReplyStatus::integrityFailure) return "integrity";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -38,8 +37,8 @@ AgentContactNote agentContactNote(MessageType type, const Reply& reply, const ch
     AgentContactNote note;
     note.lost = contactLost;
     if (type != MessageType::accountStatus && type != MessageType::accountLogin) return note;
-    const char* why = cause != nullptr ? cause : contactCause(reply);
-    if (why == nullptr) {
+    const std::optional<std::string> why = cause != nullptr ? std::optional<std::string>(cause) : contactCause(reply);
+    if (!why) {
         if (contactLost && (reply.affirmative || reply.status == ReplyStatus::needsLogin)) {
             note.trail = "agent-ok";
             note.outcome = true;
@@ -51,7 +50,7 @@ AgentContactNote agentContactNote(MessageType type, const Reply& reply, const ch
     }
     note.trail = "agent-lost";
     note.lost = true;
-    note.cause = why;
+    note.cause = *why;
     note.phase = signInSent ? "signin" : accountKnown ? "session" : "startup";
     return note;
 }

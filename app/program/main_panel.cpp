@@ -9,6 +9,7 @@
 #include "app/install/inventory_share.h"
 #include "app/install/outcome_texts.h"
 #include "app/install/plugin_installer.h"
+#include "app/install/windows/daw_busy.h"
 #include "app/look/appearance_document.h"
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
@@ -19,6 +20,7 @@
 #include "platform/base/win_path.h"
 #include "app/pages/account_screens.h"
 #include "app/pages/catalogue_screens.h"
+#include "app/pages/cover_painter.h"
 #include "app/pages/home_page.h"
 #include "app/pages/layout_blocks.h"
 #include "app/panel/nexory_panel.h"
@@ -47,7 +49,8 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
                            const ui::Session& session) -> std::unique_ptr<ui::Screen> {
         if (request.page == ui::Page::home) return std::make_unique<ui::HomePage>(actions, session);
         if (request.page == ui::Page::restore)
-            return std::make_unique<ui::RestorePage>(actions, session, request.argument);
+            return std::make_unique<ui::RestorePage>(actions, session, request.argument,
+                                                     ui::framedCovers(session.images));
         if (request.page == ui::Page::account)
             return ui::accountScreen(request.accountPage ? "migration" : request.argument, actions, session,
                                      request.hooks.theme);
@@ -79,10 +82,14 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     };
     parts.shell.settingsFolder = folder;
     parts.shell.migrationEngine = [](migration::Host host) { return migration::makeEngine(std::move(host)); };
+    // The engine waits while an audio host may hold a plug-in: a DAW seen by
+    // name, else the agent's count of hosts with one open.
+    parts.shell.services.dawBusy = [](const juce::String& seenByName) { return dawBusy(seenByName.toStdString()); };
     parts.shell.migrationView = [](const ui::Session& session, ui::MigrationColumn::Calls calls,
-                                   std::function<void()> finished,
-                                   std::function<void()> cross) -> std::unique_ptr<ui::MigrationView> {
-        return std::make_unique<ui::MigrationScreen>(session, std::move(calls), std::move(finished), std::move(cross));
+                                   std::function<void()> finished, std::function<void()> cross,
+                                   std::shared_ptr<ui::CatalogueImages> pictures) -> std::unique_ptr<ui::MigrationView> {
+        return std::make_unique<ui::MigrationScreen>(session, std::move(calls), std::move(finished), std::move(cross),
+                                                     ui::framedCovers(pictures));
     };
     parts.shell.services.migrationJournal = [](const std::string& settings) {
         return settingsfile::read(platform::joinPath(settings, "migration.json"), migration::journalFileLimit);

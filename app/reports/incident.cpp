@@ -1,4 +1,5 @@
 #include "app/reports/incident.h"
+#include "common/base/json_numbers.h"
 #include "app/reports/installation_identity.h"
 
 #include <algorithm>
@@ -57,15 +58,7 @@ bool causeToken(std::string_view text) {
 
 bool lowerUuid4(std::string_view text) { return reports::isUuidV4(text); }
 
-std::int64_t integerOf(const juce::var& value) {
-    if (value.isInt() || value.isInt64()) return static_cast<std::int64_t>(static_cast<juce::int64>(value));
-    if (value.isDouble()) {
-        const double d = static_cast<double>(value);
-        if (d != d || d > 9.2e18 || d < -9.2e18) return 0;
-        return static_cast<std::int64_t>(d);
-    }
-    return 0;
-}
+std::int64_t integerOf(const juce::var& value) { return json::wholeNumber(value).value_or(0); }
 
 juce::var writeIncident(const QueueEntry& entry) {
     const Incident& i = entry.incident;
@@ -128,8 +121,9 @@ std::optional<Incident> incidentJson(const juce::var& value, std::int64_t at, bo
 }
 
 void trimEntries(Queue& queue, std::int64_t now) {
+    // Compared without subtracting: a stored time may be anything.
     std::erase_if(queue.entries, [now](const QueueEntry& e) {
-        return !e.pending && (now - e.sentAt >= day || e.sentAt > now + 3600);
+        return !e.pending && (e.sentAt <= now - day || e.sentAt > now + 3600);
     });
     if (queue.entries.size() <= maxEntries) return;
     std::stable_sort(queue.entries.begin(), queue.entries.end(),

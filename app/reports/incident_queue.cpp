@@ -30,7 +30,7 @@ void Queue::mergeIncident(Incident incident, std::int64_t now, const IdSource& n
         std::int64_t due = 0;
         if (old.pending)
             due = old.due;
-        else if (old.sentAt <= now && now - old.sentAt < day)
+        else if (old.sentAt <= now && old.sentAt > now - day)
             due = old.sentAt + day;
         if (incident.resolved) {
             incident.attempts = 0;

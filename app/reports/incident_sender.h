@@ -81,7 +81,7 @@ public:
     // Up to four requests; `thread` (may be null) is asked whether to exit.
     void postIncidents(std::int64_t now, const juce::Thread* thread);
     bool workerRunning() const;
-    // Waits at most ms for a running worker; true when none runs.
+    // Waits at most ms for a running worker; true when none runs (tests).
     bool waitForWorker(int ms);
 
     // State tests and the crash watch read.
@@ -89,6 +89,7 @@ public:
     bool heldUntilNextLaunch() const { return held_.load(); }
     std::int64_t retryAt() const { return retryAt_.load(); }
     int failures() const { return failures_.load(); }
+    // The trail of this launch and of the one before: tests only.
     std::int64_t launchAt();
     Trail previousTrail();
     Trail currentTrail();

@@ -44,6 +44,7 @@ struct TokenAnswer {
     TokenAnswer() = default;
     TokenAnswer(const TokenAnswer&) = delete;
     TokenAnswer& operator=(const TokenAnswer&) = delete;
+    // Moved only, never copied; the program's answers arrive in place, tests move them.
     TokenAnswer(TokenAnswer&& other) noexcept;
     TokenAnswer& operator=(TokenAnswer&& other) noexcept;
     ~TokenAnswer();

@@ -1,4 +1,5 @@
 #include "app/reports/usage_consent.h"
+#include "common/base/json_numbers.h"
 
 #include <sodium.h>
 
@@ -99,7 +100,7 @@ ConsentRecords parseConsent(std::string_view text) {
         record.text = entry["text"].isString() ? entry["text"].toString().substring(0, 64).toStdString() : std::string();
         record.lang = lang.toString().toStdString();
         const juce::var& at = entry["at"];
-        record.at = at.isInt() || at.isInt64() || at.isDouble() ? static_cast<juce::int64>(at) : 0;
+        record.at = json::wholeNumber(at).value_or(0);
         const std::string usageId = entry["usageId"].isString() ? entry["usageId"].toString().toStdString() : std::string();
         record.usageId = isUsageId(usageId) ? usageId : std::string();
         record.sent = entry["sent"].isBool() && static_cast<bool>(entry["sent"]) && !record.usageId.empty();

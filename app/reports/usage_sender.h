@@ -101,12 +101,12 @@ public:
     bool paused() const { return pausedUntil_.load() != 0; }
     DayTable& days() { return days_; }
     void minuteTick(const Tick& tick, std::int64_t now, bool visible);
-    // True once no worker runs (waits at most ms).
+    // True once no worker runs (waits at most ms); tests.
     bool waitForWorker(int ms);
 
     // ---- account, circuit, pseudonym ----------------------------------------
     void setAccount(bool known, const std::string& accountId, bool agentOk);
-    std::string accountId();
+    std::string accountId();  // tests
     int circuit(const std::string& circuitText, bool accountCircuit);  // caller holds the state mutex
     std::string pseudonym(std::int64_t now);                           // caller holds the state mutex
     bool isAccountUsageId(const std::string& id) const;                // caller holds the state mutex
@@ -135,7 +135,7 @@ public:
     std::int64_t backoff(std::int64_t serverDelay);
     std::int64_t randomUpTo(std::int64_t n);
 
-    // State read by tests and by the application.
+    // State read by tests and by the application (records: tests).
     std::mutex& stateMutex() { return state_; }
     ConsentRecords records();
     int generation() const { return generation_.load(); }

@@ -1,4 +1,5 @@
 #include "app/reports/usage_store_files.h"
+#include "common/base/json_numbers.h"
 
 #include <algorithm>
 
@@ -23,7 +24,6 @@ std::optional<juce::var> versionOne(std::string_view text) {
     return parsed.value;
 }
 
-bool isNumber(const juce::var& v) { return v.isInt() || v.isInt64() || v.isDouble(); }
 
 }  // namespace
 
@@ -100,14 +100,14 @@ SendQueue parseQueue(std::string_view text) {
     const juce::var& batch = (*root)["batch"];
     if (batch.isObject() && batch["id"].isString() && isUsageId(batch["id"].toString().toStdString())) {
         queue.batchId = batch["id"].toString().toStdString();
-        queue.batchAt = isNumber(batch["at"]) ? static_cast<juce::int64>(batch["at"]) : 0;
+        queue.batchAt = json::wholeNumber(batch["at"]).value_or(0);
         if (const auto* keys = batch["days"].getArray())
             for (const auto& key : *keys)
                 if (key.isString() && ::usage::parseDayKey(key.toString().toStdString()))
                     queue.batchDays.push_back(key.toString().toStdString());
     }
     const juce::var& paused = (*root)["pausedUntil"];
-    queue.pausedUntil = isNumber(paused) ? std::max<std::int64_t>(0, static_cast<juce::int64>(paused)) : 0;
+    queue.pausedUntil = std::max<std::int64_t>(0, json::wholeNumber(paused).value_or(0));
     return queue;
 }
 
@@ -120,9 +120,11 @@ AgentPosition positionOf(const juce::var& value) {
     const juce::var& second = value["second"];
     const juce::var& count = value["count"];
     if (!(v.isInt() || v.isInt64()) || static_cast<juce::int64>(v) != 1) return position;
-    if (!isNumber(second) || !isNumber(count)) return position;
-    position.second = static_cast<juce::int64>(second);
-    position.count = static_cast<juce::int64>(count);
+    const auto secondNumber = json::wholeNumber(second);
+    const auto countNumber = json::wholeNumber(count);
+    if (!secondNumber || !countNumber) return position;
+    position.second = *secondNumber;
+    position.count = *countNumber;
     if (position.second < 0 || position.count < 0) return position;
     const juce::var& ack = value["agentAck"];
     if (ack.isString() && ::usage::parseDayKey(ack.toString().toStdString())) position.agentAck = ack.toString().toStdString();

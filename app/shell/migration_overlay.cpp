@@ -39,17 +39,7 @@ int pendingItems(const migration::Snapshot& snapshot) {
 
 }  // namespace
 
-bool Shell::migrationHasSomethingToShow() const {
-    const auto& snapshot = session.migration;
-    if (snapshot.state == 2) {
-        for (const auto& item : snapshot.items)
-            if (!item.failed && !item.done && item.step == 0)
-                return true;
-        return false;
-    }
-    return snapshot.state == 3 || snapshot.state == 4 || snapshot.state == 5 || snapshot.state == 7 ||
-           snapshot.state == 8;
-}
+bool Shell::migrationHasSomethingToShow() const { return migrationScreenHasWork(session.migration); }
 
 void Shell::buildMigration() {
     juce::Component::SafePointer<Shell> self(this);
@@ -111,7 +101,8 @@ void Shell::buildMigration() {
             [self] {
                 if (self != nullptr)
                     self->closeMigrationCard();
-            });
+            },
+            pictures);
         if (migrationView != nullptr)
             addChildComponent(*migrationView);
     }
@@ -148,8 +139,18 @@ void Shell::buildMigration() {
         refreshNotices();
         refreshPage();
     };
+    // The help tips' "start the migration": the user's last betas choice,
+    // and a tick that brings the screen of a started migration.
+    actions.startMigration = [this] {
+        const bool started = migrationEngine != nullptr && migrationEngine->start(migrationBetas);
+        migrationTickSoon();
+        return started;
+    };
+    // Brings the screen back when it has something to show, whether its cross
+    // closed it for this run, the user went from it to another page, or it
+    // waits with former betas only.
     actions.resumeMigration = [this] {
-        if (!migrationClosed || migrationView == nullptr)
+        if (migrationView == nullptr)
             return;
         migrationClosed = false;
         session.migrationPutOff = false;
@@ -194,8 +195,9 @@ void Shell::movedNoticeSetting(const MovedNotice& record) {
     movedRecord = record;
     if (parts.settingsFolder.empty())
         return;
-    if (!writeMovedNotice(platform::joinPath(parts.settingsFolder, "plugins-moved.txt"), record))
-        writeGesture("note", "nexory", {}, "moved-notice", "not-saved", "plugins-moved.txt");
+    const std::string file = platform::joinPath(parts.settingsFolder, "plugins-moved.txt");
+    if (!writeMovedNotice(file, record))
+        writeGesture("note", "nexory", {}, "moved-notice", "not-saved", juce::String(file));
 }
 
 void Shell::updateMigrationView() {
@@ -248,8 +250,12 @@ void Shell::migrationTick() {
         migrationOutcome(session.migration, parts.services.usageOutcome);
         migrationTrace(session.migration, migrationBetas, parts.settingsFolder, now());
     }
-    if (migrationHasSomethingToShow() && !migrationClosed)
-        migrationShown = true;
+    const auto marks = migrationMarksAfter(session.migration, {migrationShown, migrationAside, migrationClosed});
+    migrationShown = marks.shown;
+    migrationAside = marks.aside;
+    migrationClosed = marks.dismissed;
+    if (!migrationClosed)
+        session.migrationPutOff = false;
     updateMigrationView();
     refreshNotices();
     if (!session.migration.unknown.empty() && question == nullptr && !migrationBusy())

@@ -1,5 +1,7 @@
 #include "app/shell/migration_trace.h"
 
+#include <algorithm>
+
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
 #include "app/core/service_hooks.h"
@@ -95,6 +97,34 @@ void migrationTrace(const migration::Snapshot& snapshot, bool betasAsked, const 
     std::string error;
     if (!migration::recordAttempt(settingsFolder, std::move(attempt), &error))
         migrationLog("Harbelle Nexory: the trace of this migration could not be kept (" + juce::String(error) + ")");
+}
+
+bool migrationScreenHasWork(const migration::Snapshot& snapshot) {
+    if (snapshot.state == 2)
+        return std::any_of(snapshot.items.begin(), snapshot.items.end(),
+                           [](const migration::Snapshot::Item& item) { return item.status == 0; });
+    return snapshot.state == 3 || snapshot.state == 5 || snapshot.state == 7 || snapshot.state == 8;
+}
+
+MigrationMarks migrationMarksAfter(const migration::Snapshot& snapshot, MigrationMarks marks) {
+    const int state = snapshot.state;
+    bool wanted = state == 3 || state == 5 || state == 7 || state == 8;
+    if (state == 2)
+        wanted = std::any_of(snapshot.items.begin(), snapshot.items.end(),
+                             [](const migration::Snapshot::Item& item) { return !item.beta && item.status == 0; });
+    if (marks.dismissed) {
+        if (state == 3 || state == 5 || state == 8)
+            marks.dismissed = false;
+        else if (state == 2 || state == 7)
+            wanted = false;
+    }
+    if (wanted)
+        marks.shown = true;
+    else if (state != 6)
+        marks.shown = false;
+    if (state == 3 || state == 5 || state == 6)
+        marks.aside = false;
+    return marks;
 }
 
 }  // namespace torva::nexory::ui

@@ -74,8 +74,6 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
     if (inventory != nullptr)
         inventory->processLeftovers();
     startTimer(250);
-    buildMigration();
-    copyApplicationHooks();
 
     {
         auto ready = [self] {
@@ -87,6 +85,8 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
                 self->screen->repaint();
             else
                 self->repaint();
+            if (self->migrationView != nullptr && self->migrationView->isVisible())
+                self->migrationView->repaint();
         };
         auto refused = [self] {
             // A picture the server no longer has: one new reading, at most
@@ -103,6 +103,9 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
                                   : std::make_shared<CatalogueImages>(std::move(ready), std::move(refused), pictureBudget);
     }
     session.images = pictures;
+    // The migration screen draws its covers through the loader made above.
+    buildMigration();
+    copyApplicationHooks();
     buildSurface();
 }
 

@@ -73,8 +73,10 @@ struct ShellParts {
     std::function<std::unique_ptr<Installer>()> installer;
     std::function<std::unique_ptr<Inventory>()> inventory;
     std::function<std::unique_ptr<migration::Engine>(migration::Host host)> migrationEngine;
+    // The migration screen; its covers come from the shell's picture loader.
     std::function<std::unique_ptr<MigrationView>(const Session& session, MigrationColumn::Calls calls,
-                                                 std::function<void()> finished, std::function<void()> cross)>
+                                                 std::function<void()> finished, std::function<void()> cross,
+                                                 std::shared_ptr<CatalogueImages> pictures)>
         migrationView;
     // The help state's millisecond counter; the system's when empty.
     std::function<std::uint32_t()> helpClock;

@@ -33,7 +33,9 @@ diagnostic::AgentFacts agentFactsOf(const ui::Session& session, bool agentReache
     if (migration.state != 0 && migration.state != 3 && migration.state != 5 && migration.state != 6) {
         for (const auto& item : migration.items)
             if (item.waiting()) facts.migrationWaiting.push_back(item.product.toStdString());
-        if (!facts.migrationWaiting.empty()) facts.migrationCount = migration.count;
+        // The help tip of a migration not done reads it as the failures so
+        // far: none offers the way back to the migration.
+        if (!facts.migrationWaiting.empty()) facts.migrationCount = migration.failuresInARow;
     }
 
     if (!facts.connected || !session.catalogueAvailable) return facts;

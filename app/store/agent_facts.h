@@ -39,7 +39,7 @@ struct AgentFacts {
     std::vector<ProductFacts> products;
     bool migrationServiceMissing = false;
     std::vector<std::string> migrationWaiting;
-    int migrationCount = 0;
+    int migrationCount = 0;  // the migration's failures in a row, while products wait
 };
 
 }  // namespace diagnostic

@@ -22,11 +22,6 @@ bool write(const std::string& path, const Settings& settings) {
     return settingsfile::write(path, writeFolderSettings(settings));
 }
 
-Settings settingsForDiagnostic(const juce::File& file, bool windowsRules) {
-    if (!file.existsAsFile() || file.getSize() > static_cast<juce::int64>(fileLimit)) return {};
-    return readFolderSettings(juce::JSON::parse(file.loadFileAsString()), windowsRules);
-}
-
 }  // namespace folders
 
 folders::Settings readFolderSettings(const juce::var& json, bool windowsRules) {

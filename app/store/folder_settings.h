@@ -43,9 +43,6 @@ Settings load(const std::string& path);
 // place); false when any step failed or there is no path.
 bool write(const std::string& path, const Settings& settings);
 
-// The diagnostic's reading of the file, with the same limit and rules.
-Settings settingsForDiagnostic(const juce::File& file, bool windowsRules);
-
 }  // namespace folders
 
 // The settings a parsed file holds: a folder text that is no valid folder

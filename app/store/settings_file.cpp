@@ -1,4 +1,5 @@
 #include "app/store/settings_file.h"
+#include "common/base/json_writer.h"
 
 #include "app/core/data_folders.h"
 #include "common/base/json_reader.h"
@@ -19,12 +20,12 @@ juce::var read(const std::string& path, std::size_t maxBytes) {
 
 bool write(const std::string& path, const juce::var& value, const char* tempSuffix) {
     if (path.empty()) return false;
-    // The library ends lines with "\r\n" or "\n" depending on its version;
-    // the files always carry CR LF.
-    const juce::String text = juce::JSON::toString(value, false).replace("\r\n", "\n").replace("\n", "\r\n") + "\r\n";
+    // The framework's multi-line layout, written by the project's own writer
+    // (which the strict reader always reads back), CR LF throughout.
+    const std::string text = compactJson(value, JsonLayout::indented) + "\r\n";
     const std::string folder = platform::parentPath(path);
     if (!folder.empty() && platform::createFolders(folder) != platform::winerr::success) return false;
-    return platform::writeFileReplacing(path, text.toStdString(), tempSuffix) == platform::winerr::success;
+    return platform::writeFileReplacing(path, text, tempSuffix) == platform::winerr::success;
 }
 
 std::string beside(const char* name) {

@@ -13,7 +13,8 @@ namespace torva::nexory::settingsfile {
 // editors add, is skipped.
 juce::var read(const std::string& path, std::size_t maxBytes);
 
-// The value in the JSON library's multi-line layout with CR LF line ends,
+// The value in the JSON library's multi-line layout with CR LF line ends
+// (JsonLayout::indented),
 // written under a temporary name (the file's name and `tempSuffix`) and
 // moved over the file; its folder is made when missing. False when any step
 // failed (the old file then stays whole).

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/core/new_id.h"
+#include "common/base/utf8_text.h"
 #include "app/support/inbox.h"
 #include "app/support/text_cleaning.h"
 
@@ -34,9 +35,13 @@ bool removeNumber(std::vector<Picture>& pictures, int number) {
 }  // namespace
 
 void Inbox::setDraft(const juce::String& key, const juce::String& text) {
-    drafts[key].text = text;
-    // Typing again after a refusal clears it; a wait stays shown.
-    if (key == newRequestKey && writeState.state == 2 && writeState.failure != wait) {
+    DraftState& d = drafts[key];
+    const bool changed = d.text != text;
+    d.text = text;
+    // Typing again after a refusal clears it; a wait stays shown. The same
+    // text handed again (a send of an unchanged request) keeps the failure,
+    // and with it the request key the store may already hold.
+    if (changed && key == newRequestKey && writeState.state == 2 && writeState.failure != wait) {
         writeState = {};
         tell(writeChanged);
     }
@@ -54,7 +59,7 @@ void Inbox::addPicture(const juce::String& key, const std::string& file) {
     }
     Picture picture;
     picture.number = ++pictureCounter;
-    const juce::String path = juce::String::fromUTF8(file.c_str(), static_cast<int>(file.size()));
+    const juce::String path = lenientText(file);
     picture.name = excerptOf(path.fromLastOccurrenceOf("\\", false, false).fromLastOccurrenceOf("/", false, false), 120);
     d.pictures.push_back(picture);
     startPicture(key, picture.number, file);

@@ -1,4 +1,5 @@
 #include "app/support/inbox_engine.h"
+#include "common/base/utf8_text.h"
 
 #include <chrono>
 #include <system_error>
@@ -309,7 +310,8 @@ ReadMarks Engine::readMarks(const juce::String& owner) {
     }
     const auto text = platform::readTextFile(path, static_cast<std::uint64_t>(largestMarksFile));
     if (!text) return {};
-    return readMarksText(juce::String::fromUTF8(text->data(), static_cast<int>(text->size())), owner);
+    // A byte that is no UTF-8 spoils only its own line, which is skipped.
+    return readMarksText(lenientText(*text), owner);
 }
 
 bool Engine::writeMarks(const juce::String& text) {

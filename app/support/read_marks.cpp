@@ -2,6 +2,8 @@
 
 #include "app/support/support_records.h"
 
+#include <algorithm>
+
 using juce::juce_wchar;
 
 namespace torva::nexory::inbox {
@@ -42,8 +44,9 @@ ReadMarks readMarksText(const juce::String& text, const juce::String& owner) {
         const int colon = line.indexOfChar(':');
         const juce::String id = colon < 0 ? line : line.substring(0, colon);
         const juce::String number = colon < 0 ? juce::String() : line.substring(colon + 1);
-        if (!isThreadId(id) || number.isEmpty() || number.length() > 16 || !number.containsOnly("0123456789") ||
-            read.numberOf(id) != 0)
+        // A thread's first line counts, even when its number is 0.
+        const bool seen = std::any_of(read.marks.begin(), read.marks.end(), [&](const auto& mark) { return mark.id == id; });
+        if (!isThreadId(id) || number.isEmpty() || number.length() > 16 || !number.containsOnly("0123456789") || seen)
             continue;
         read.marks.push_back({id, number.getLargeIntValue()});
     }

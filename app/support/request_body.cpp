@@ -1,4 +1,5 @@
 #include "app/support/request_body.h"
+#include "common/base/utf8_text.h"
 
 #include <algorithm>
 
@@ -15,14 +16,12 @@ constexpr const char* lineEnd = "\r\n";
 
 // One value of the environment: cleaned, on one line, cut, trimmed.
 juce::String environmentValue(const std::string& value, int limit) {
-    juce::String text = cleanMessage(juce::String::fromUTF8(value.c_str(), static_cast<int>(value.size())));
+    juce::String text = cleanMessage(lenientText(value));
     text = text.replaceCharacter('\n', ' ').replaceCharacter('\t', ' ');
     return text.substring(0, limit).trim();
 }
 
-juce::String utf8(const std::string& text) {
-    return juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size()));
-}
+juce::String utf8(const std::string& text) { return lenientText(text); }
 
 void startPart(std::string& out, const std::string& boundary, const std::string& disposition,
                const std::string& contentType) {

@@ -65,8 +65,9 @@ juce::String cleanMessage(const juce::String& text) {
             if (*p == '\n') continue;  // the line feed that follows ends the line
             c = '\n';
         }
+        // No surrogate halves nor values past U+10FFFF: they have no UTF-8 form.
         const bool keep = c == '\t' || c == '\n' || (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x2029) ||
-                          (c >= 0x202F && !(c >= 0x2066 && c <= 0x2069));
+                          (c >= 0x202F && !(c >= 0x2066 && c <= 0x2069) && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF);
         if (keep) kept.push_back(static_cast<char32_t>(c));
     }
     juce::String cleaned = fromCodePoints(kept).trim();

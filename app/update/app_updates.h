@@ -69,7 +69,7 @@ public:
     void start();
     // The live status. Message thread.
     const AppUpdateStatus& state() const;
-    // A pass's thread runs.
+    // A pass's thread runs (tests wait on it).
     bool running() const;
 
     struct Parts;

@@ -2,6 +2,7 @@
 
 #include "app/core/program_log.h"
 #include "app/core/system_facts.h"
+#include "app/update/bounded_xml.h"
 #include "app/update/feed_addresses.h"
 #include "app/update/update_status.h"
 #include "update_feed_settings.h"
@@ -116,12 +117,8 @@ FeedItem readItem(const juce::XmlElement& item, const FeedVersion& system) {
 
 FeedChoice parseFeed(std::string_view document, const ChannelIdentity& identity, const FeedLog& log) {
     FeedChoice broken;
-    if (!juce::CharPointer_UTF8::isValidString(document.data(), static_cast<int>(document.size()))) return broken;
-    const juce::String text = juce::String::fromUTF8(document.data(), static_cast<int>(document.size()));
-    // A feed carries no document type; one would bring entity expansion into
-    // a parser that has no bound on it.
-    if (text.containsIgnoreCase("<!DOCTYPE")) return broken;
-    const auto root = juce::parseXML(text);
+    // Read within bounds; a feed carries no document type (nor entities of its own).
+    const auto root = parseBoundedXml(document);
     if (root == nullptr || !named(*root, "rss")) return broken;
     if (attribute(*root, "xmlns:sparkle") != std::string(sparkleNamespace) ||
         attribute(*root, "xmlns:harbelle") != std::string(feed_settings::namespaceUri))

@@ -1,5 +1,7 @@
 #include "app/update/update_reports.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -271,8 +273,6 @@ Sender::~Sender() {
     worker_.reset();
 }
 
-const std::string& Sender::folder() const { return core_->folder; }
-
 std::string Sender::installationId() {
     std::lock_guard lock(core_->mutex);
     return identifierLocked(*core_);
@@ -281,8 +281,6 @@ std::string Sender::installationId() {
 bool Sender::sending() const { return worker_ && worker_->isThreadRunning(); }
 
 bool enabled(const Sender& sender) { return allowed(*sender.core()); }
-
-std::string updateReportLastFile(const Sender& sender) { return sender.core()->file("update-report-last"); }
 
 void nextReport(Sender& sender, Event event, std::int64_t now) {
     SenderCore& core = *sender.core();

@@ -80,10 +80,9 @@ public:
     Sender(const Sender&) = delete;
     Sender& operator=(const Sender&) = delete;
 
-    const std::string& folder() const;
     // The installation's identifier, read or drawn once per run.
     std::string installationId();
-    // A sending pass runs.
+    // A sending pass runs (tests wait on it).
     bool sending() const;
 
     std::shared_ptr<SenderCore> core() const { return core_; }
@@ -107,8 +106,6 @@ void startSending(Sender& sender, std::int64_t now);
 // One pass, as the worker runs it; `stop` is its exit request.
 void sendReport(SenderCore& core, std::int64_t now, const std::function<bool()>& stop);
 
-// The path of "update-report-last".
-std::string updateReportLastFile(const Sender& sender);
 
 }  // namespace torva::nexory::updatereport
 

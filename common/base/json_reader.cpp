@@ -1,9 +1,12 @@
 #include "common/base/json_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,8 +27,30 @@ std::string plainText(std::string_view message) {
     return out;
 }
 
+// A DynamicObject's properties hold nothing but their array, so the members
+// of an object, whose names the builder has already made unique, can be
+// appended without set()'s linear search for each name (n names would cost
+// n²/2 comparisons). A standard-layout class and its first member share an
+// address, which makes the cast sound; the asserts keep it so.
+using NamedValue = juce::NamedValueSet::NamedValue;
+static_assert(std::is_standard_layout_v<juce::NamedValueSet>);
+static_assert(sizeof(juce::NamedValueSet) == sizeof(juce::Array<NamedValue>));
+
+juce::Array<NamedValue>& membersOf(juce::DynamicObject& object) {
+    return *reinterpret_cast<juce::Array<NamedValue>*>(&object.getProperties());
+}
+
 // Builds the juce::var as the library's iterative parser reports events, on
 // an explicit stack of open containers. Returning false stops the parse.
+//
+// Member names are only collected while the text is read (their bytes side
+// by side) and each object keeps its members in order; once the text has
+// ended the names are sorted, each distinct name becomes one
+// juce::Identifier, repeated names within an object are merged, and the
+// members are handed to their objects. The framework keeps every Identifier
+// in one sorted, process-wide pool whose insertion moves the names after it:
+// names pooled in the text's own order could cost n²/2 moves, in sorted order
+// each lands after the ones pooled before it.
 class VarBuilder {
 public:
     using number_integer_t = std::int64_t;
@@ -67,7 +92,10 @@ public:
     bool key(std::string& name) {
         if (name.empty()) return fail("empty member name");
         if (name.find('\0') != std::string::npos) return fail("NUL character in a member name");
-        open_.back().key = juce::Identifier(juce::String::fromUTF8(name.data(), static_cast<int>(name.size())));
+        if (nameBytes_.size() + name.size() > std::numeric_limits<std::uint32_t>::max()) return fail("text too large");
+        open_.back().key = static_cast<std::uint32_t>(names_.size());
+        names_.push_back({static_cast<std::uint32_t>(nameBytes_.size()), static_cast<std::uint32_t>(name.size())});
+        nameBytes_ += name;
         return true;
     }
 
@@ -80,18 +108,111 @@ public:
     }
 
     const std::string& error() const { return error_; }
-    juce::var takeRoot() { return std::move(root_); }
+
+    // Once the whole text was read: the objects take their members.
+    juce::var takeRoot() {
+        const std::vector<juce::Identifier> identifiers = pooledNames();
+        std::vector<std::uint32_t> placeOf(identifiers.size(), unplaced);
+        for (auto& done : filled_) fill(*done.object.getDynamicObject(), done.members, identifiers, placeOf);
+        filled_.clear();
+        return std::move(root_);
+    }
 
 private:
+    struct Name {
+        std::uint32_t at;
+        std::uint32_t length;
+    };
+    struct Member {
+        std::uint32_t name;  // its place in names_ until pooledNames, then its Identifier's
+        juce::var value;
+    };
     struct Open {
         juce::var container;
-        juce::Identifier key;
+        std::uint32_t key = 0;
+        std::vector<Member> members;  // objects only
     };
+    struct Filled {
+        juce::var object;
+        std::vector<Member> members;
+    };
+    static constexpr std::uint32_t unplaced = std::numeric_limits<std::uint32_t>::max();
 
     static juce::var integer(std::int64_t value) {
         if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
             return juce::var(static_cast<int>(value));
         return juce::var(static_cast<juce::int64>(value));
+    }
+
+    std::string_view nameText(std::uint32_t n) const { return {nameBytes_.data() + names_[n].at, names_[n].length}; }
+
+    // One Identifier per distinct name, pooled in sorted order; every
+    // member's name then numbers its Identifier.
+    std::vector<juce::Identifier> pooledNames() {
+        // Names hold no NUL, so their first 8 bytes, zero-padded and read
+        // big-endian, order them as their bytes do; most comparisons end there.
+        struct Key {
+            std::uint64_t prefix;
+            std::uint32_t name;
+        };
+        std::vector<Key> order(names_.size());
+        for (std::uint32_t n = 0; n < order.size(); ++n) {
+            const std::string_view text = nameText(n);
+            std::uint64_t prefix = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+            order[n] = {prefix, n};
+        }
+        std::sort(order.begin(), order.end(), [this](const Key& a, const Key& b) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            return nameText(a.name) < nameText(b.name);
+        });
+        // The distinct names copied side by side in sorted order: the pool's
+        // search reads each name many times, and reads it faster in order.
+        std::vector<std::uint32_t> distinct(names_.size());
+        std::string sortedBytes;
+        std::vector<Name> sortedNames;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const std::string_view text = nameText(order[i].name);
+            if (i == 0 || order[i].prefix != order[i - 1].prefix || text != nameText(order[i - 1].name)) {
+                sortedNames.push_back({static_cast<std::uint32_t>(sortedBytes.size()), names_[order[i].name].length});
+                sortedBytes += text;
+            }
+            distinct[order[i].name] = static_cast<std::uint32_t>(sortedNames.size() - 1);
+        }
+        std::vector<juce::Identifier> identifiers;
+        identifiers.reserve(sortedNames.size());
+        for (const Name& name : sortedNames) {
+            const char* const start = sortedBytes.data() + name.at;
+            identifiers.emplace_back(juce::CharPointer_UTF8(start), juce::CharPointer_UTF8(start + name.length));
+        }
+        for (auto& done : filled_)
+            for (auto& member : done.members) member.name = distinct[member.name];
+        return identifiers;
+    }
+
+    // A repeated name keeps its last value, in the place of its first.
+    // `placeOf` (one slot per Identifier, all `unplaced`) is left as it came.
+    static void fill(juce::DynamicObject& object, std::vector<Member>& members,
+                     const std::vector<juce::Identifier>& identifiers, std::vector<std::uint32_t>& placeOf) {
+        std::size_t kept = 0;
+        for (std::uint32_t m = 0; m < members.size(); ++m) {
+            std::uint32_t& first = placeOf[members[m].name];
+            if (first == unplaced) {
+                first = m;
+                ++kept;
+            } else {
+                members[first].value = std::move(members[m].value);
+                members[m].name = unplaced;  // merged into its first
+            }
+        }
+        auto& properties = membersOf(object);
+        properties.ensureStorageAllocated(static_cast<int>(kept));
+        for (auto& member : members) {
+            if (member.name == unplaced) continue;
+            placeOf[member.name] = unplaced;
+            properties.add(NamedValue(identifiers[member.name], std::move(member.value)));
+        }
     }
 
     bool fail(const std::string& what) {
@@ -108,24 +229,28 @@ private:
         if (auto* array = top.container.getArray())
             array->add(std::move(value));
         else
-            top.container.getDynamicObject()->setProperty(top.key, std::move(value));
+            top.members.push_back({top.key, std::move(value)});
         return true;
     }
 
     bool open(juce::var container) {
         if (static_cast<int>(open_.size()) >= maxDepth_) return fail("nesting too deep");
-        open_.push_back({std::move(container), {}});
+        open_.push_back({std::move(container), 0, {}});
         return true;
     }
 
     bool close() {
-        juce::var done = std::move(open_.back().container);
+        Open done = std::move(open_.back());
         open_.pop_back();
-        return add(std::move(done));
+        if (!done.members.empty()) filled_.push_back({done.container, std::move(done.members)});
+        return add(std::move(done.container));
     }
 
     int maxDepth_;
     std::vector<Open> open_;
+    std::string nameBytes_;
+    std::vector<Name> names_;
+    std::vector<Filled> filled_;
     juce::var root_;
     std::string error_;
 };

@@ -31,11 +31,11 @@ int verifyPublisherSignature(std::string_view path, platform::File* heldFile, bo
     return status == platform::winerr::success ? signerNotMaker : signatureNotVerified;
 }
 
-bool isMakerSignedFile(std::string_view path) {
-    return isMakerSignedFile(path, [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); });
-}
+namespace {
 
-bool isMakerSignedFile(std::string_view path, const RetryWait& wait) {
+void sleepFor(std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); }
+
+bool makerSignedAt(std::string_view path, const platform::FileId* expected, const RetryWait& wait) {
     if (path.empty()) return false;
     for (int attempt = 1;; ++attempt) {
         auto opened = platform::openFile(path, platform::accessRead, platform::shareRead,
@@ -48,10 +48,21 @@ bool isMakerSignedFile(std::string_view path, const RetryWait& wait) {
         platform::File file = std::move(*opened);
         const auto info = file.info();
         if (!info || info->kind != platform::EntryKind::file) return false;
+        if (expected != nullptr && !(info->id == *expected)) return false;
         const int result = verifyPublisherSignature(path, &file, false, pinnedSigners);
         file.close();
         return result == signedByMaker;
     }
+}
+
+}  // namespace
+
+bool isMakerSignedFile(std::string_view path) { return makerSignedAt(path, nullptr, sleepFor); }
+
+bool isMakerSignedFile(std::string_view path, const RetryWait& wait) { return makerSignedAt(path, nullptr, wait); }
+
+bool isMakerSignedFile(std::string_view path, const platform::FileId& expected, const RetryWait& wait) {
+    return makerSignedAt(path, &expected, wait);
 }
 
 bool signerChainMatches(const platform::Certificate& signer, const platform::Certificate& top, SignerTable table,

@@ -48,9 +48,15 @@ using RetryWait = std::function<void(std::chrono::milliseconds)>;
 
 // True only when the path opens as a disk file whose signature is the maker's
 // (pinnedSigners, revocation offline). A file held without read sharing is
-// tried 4 times, 50 ms apart.
+// tried 4 times, 50 ms apart. (The programs judge known files with the form
+// below; tests use these two.)
 bool isMakerSignedFile(std::string_view path);
 bool isMakerSignedFile(std::string_view path, const RetryWait& wait);
+// The same check of one known file: the path must open that very file (a
+// file renamed over the path since is not judged), and its signature is
+// verified through the handle that was compared. The agent judges the
+// program a pipe client runs so.
+bool isMakerSignedFile(std::string_view path, const platform::FileId& expected, const RetryWait& wait);
 
 bool signerChainMatches(const platform::Certificate& signer, const platform::Certificate& top, SignerTable table,
                         std::string_view organisation, std::string_view country);

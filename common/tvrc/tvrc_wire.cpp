@@ -1,5 +1,7 @@
 #include "common/tvrc/tvrc_wire.h"
 
+#include "platform/base/utf8.h"
+
 #include <cstring>
 #include <stdexcept>
 
@@ -75,7 +77,11 @@ std::string Reader::text(std::size_t limit)
     const std::uint8_t* p = take(count);
     if (std::memchr(p, 0, count) != nullptr)
         throw std::invalid_argument("TVRC embedded NUL");
-    return std::string(reinterpret_cast<const char*>(p), count);
+    // A text field is UTF-8: whatever builds a text of it may trust that.
+    const std::string_view text(reinterpret_cast<const char*>(p), count);
+    if (!platform::isStrictUtf8(text))
+        throw std::invalid_argument("TVRC invalid UTF-8");
+    return std::string(text);
 }
 
 void Reader::raw(std::uint8_t* target, std::size_t length)

@@ -81,4 +81,20 @@ void appendUtf8(std::string& out, char32_t code) {
     }
 }
 
+std::string lenientUtf8(std::string_view bytes) {
+    if (isStrictUtf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t length = 0;
+        const char32_t code = nextCodePoint(bytes, at, length);
+        if (code == replacementCharacter && length == 1)
+            appendUtf8(out, code);
+        else
+            out.append(bytes.substr(at, length));
+        at += length;
+    }
+    return out;
+}
+
 }  // namespace platform

@@ -26,4 +26,8 @@ char32_t nextCodePoint(std::string_view bytes, std::size_t at, std::size_t& leng
 // Appends the code point's UTF-8 form; surrogates and values above U+10FFFF become U+FFFD.
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// The bytes as well-formed UTF-8, read leniently: each byte that starts no
+// well-formed sequence becomes U+FFFD; valid bytes come back unchanged.
+std::string lenientUtf8(std::string_view bytes);
+
 }  // namespace platform

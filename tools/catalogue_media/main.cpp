@@ -1,7 +1,8 @@
 // Draws the store double's catalogue pictures at build time: one picture
-// per catalogue media path of the sample catalogue, PNG or JPEG, plus the
+// per catalogue media path of the catalogue documents (the sample catalogue
+// and the products a manual run may add to it), PNG or JPEG, plus the
 // pictures of the loader's limits:
-//   nexory-catalogue-media SAMPLE_CATALOGUE OUT_FOLDER
+//   nexory-catalogue-media CATALOGUE... OUT_FOLDER
 // Each picture is a gradient in a hue taken from its name with a few soft
 // discs, so that covers differ and have a dominant hue.
 #include <juce_graphics/juce_graphics.h>
@@ -79,22 +80,28 @@ void collect(const juce::var& object, juce::StringArray& ids) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: nexory-catalogue-media SAMPLE_CATALOGUE OUT_FOLDER\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: nexory-catalogue-media CATALOGUE... OUT_FOLDER\n");
         return 2;
     }
-    const juce::var catalogue = juce::JSON::parse(juce::File(juce::String::fromUTF8(argv[1])));
-    const juce::File folder(juce::String::fromUTF8(argv[2]));
-    if (!catalogue.isObject() || !folder.createDirectory()) {
-        std::fprintf(stderr, "nexory-catalogue-media: cannot read the catalogue or make the folder\n");
+    const juce::File folder(juce::String::fromUTF8(argv[argc - 1]));
+    if (!folder.createDirectory()) {
+        std::fprintf(stderr, "nexory-catalogue-media: cannot make the folder\n");
         return 1;
     }
     juce::StringArray ids;
-    if (const auto* products = catalogue["products"].getArray())
-        for (const auto& product : *products) {
-            collect(product, ids);
-            collect(product["creator"], ids);
+    for (int file = 1; file < argc - 1; ++file) {
+        const juce::var catalogue = juce::JSON::parse(juce::File(juce::String::fromUTF8(argv[file])));
+        if (!catalogue.isObject()) {
+            std::fprintf(stderr, "nexory-catalogue-media: cannot read the catalogue %s\n", argv[file]);
+            return 1;
         }
+        if (const auto* products = catalogue["products"].getArray())
+            for (const auto& product : *products) {
+                collect(product, ids);
+                collect(product["creator"], ids);
+            }
+    }
     for (const auto& shape : shapes)
         if (juce::String(shape.prefix).startsWith("limit-")) ids.add(juce::String(shape.prefix) + juce::String::repeatedString("0", 40));
 

@@ -149,10 +149,10 @@ std::vector<std::string> runRequests(updates::PendingFolder& pending, const Plac
         try {
             const auto narrow = parseEntryName(listed);
             if (!narrow || !narrow->starts_with(requestPrefix)) continue;
-            // Requests past the pass's limit stay in "pending" for the next pass.
-            if (counted >= legacyRequestsPerPass) continue;
-            const auto taken = pending.take(listed, legacyRequestBytes);
-            if (taken.state == updates::TakenFile::State::absent) continue;
+            // Requests past the pass's limit are taken unread and get no line.
+            const bool overLimit = counted >= legacyRequestsPerPass;
+            const auto taken = pending.take(listed, overLimit ? 0 : legacyRequestBytes);
+            if (taken.state == updates::TakenFile::State::absent || overLimit) continue;
             ++counted;
             if (!taken.consumed()) {
                 lines.emplace_back("legacy rejected file");

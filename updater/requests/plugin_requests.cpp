@@ -143,8 +143,11 @@ std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string
     std::size_t installs = 0;
     for (const auto& name : names) {
         if (!name.starts_with(installPrefix) || name.size() <= installPrefix.size()) continue;
-        // Past the limit the request is left untouched for the next pass or run.
-        if (installs == installRequestsPerPass) break;
+        // Past the limit a request is taken unread and gets no line.
+        if (installs == installRequestsPerPass) {
+            (void)pending.take(name, 0);
+            continue;
+        }
         if (guarded("install", lines, [&](std::string& label) {
                 return installRequest(pending, name, installFolder, grantLookup, seams, label, lines);
             }))
@@ -154,7 +157,10 @@ std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string
     std::size_t olders = 0;
     for (const auto& name : names) {
         if (!isReqName(name, olderPrefix)) continue;
-        if (olders == olderRequestsPerPass) break;
+        if (olders == olderRequestsPerPass) {
+            (void)pending.take(name, 0);
+            continue;
+        }
         if (guarded("older", lines,
                     [&](std::string& label) { return olderRequest(pending, name, removedFolder, seams, label, lines); }))
             ++olders;
@@ -164,7 +170,10 @@ std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string
     std::string removalFolder;
     for (const auto& name : names) {
         if (!isReqName(name, removePrefix)) continue;
-        if (removes == removeRequestsPerPass) break;
+        if (removes == removeRequestsPerPass) {
+            (void)pending.take(name, 0);
+            continue;
+        }
         if (removalFolder.empty()) removalFolder = platform::joinPath(removedFolder, stampText());
         if (guarded("remove", lines, [&](std::string& label) {
                 return removeRequest(pending, name, removedFolder, removalFolder, grantLookup, seams, label, lines);

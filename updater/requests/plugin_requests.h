@@ -26,7 +26,7 @@ inline constexpr std::size_t olderRequestsPerPass = 64;
 inline constexpr std::size_t removeRequestsPerPass = 64;
 
 // Install answers first, then older, then remove answers. Requests beyond a
-// kind's limit are not touched: they stay pending for the next pass or run.
+// kind's limit are taken unread (deleted) and answered by no line.
 // The requests are those of PendingFolder::requestNames: other names are
 // removed and count toward no limit (see pending_folder.h, also for the
 // temporary names left to their writers). An install request uses up only

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 
 #include "agent/account/account_view.h"
+#include "agent/base/released_step.h"
 #include "agent/base/task_slots.h"
 #include "agent/catalogue/catalogue_fetch.h"
 #include "agent/catalogue/catalogue_state.h"
@@ -20,10 +22,11 @@ struct AgentService::Impl {
     explicit Impl(AgentServiceSettings settings);
     ~Impl();
 
-    Reply handle(MessageType type, std::span<const std::uint8_t> payload, PeerRole role);
+    Reply handle(MessageType type, std::span<const std::uint8_t> payload, PeerRole role,
+                 const ReleasedStep& released);
     Reply accountRequest(MessageType type, std::span<const std::uint8_t> payload);
     Reply finishAccountReply(Reply reply, bool subjectWanted);
-    Reply catalogQuery(std::span<const std::uint8_t> payload);
+    Reply catalogQuery(std::span<const std::uint8_t> payload, const ReleasedStep& released);
     // Requests answered with the store's account.
     Reply shortToken(TaskSlots& slots, std::span<const std::uint8_t> payload, PeerRole role);
     Reply usageToken(std::span<const std::uint8_t> payload, PeerRole role);
@@ -35,6 +38,9 @@ struct AgentService::Impl {
     TaskSlots supportTokens;
     TaskSlots usageTokens;
     CatalogueState catalogue;
+    // Held while the store's catalogue is read, with the request mutex
+    // released: one reading at a time.
+    std::mutex catalogueReading;
     CatalogueSource catalogueSource;
     AccountView account;
     std::function<std::string()> grantsFolder;

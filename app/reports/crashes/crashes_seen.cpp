@@ -1,4 +1,6 @@
 #include "app/reports/crashes/crashes_seen.h"
+#include "common/base/json_writer.h"
+#include "common/base/utf8_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +49,7 @@ std::string writeCrashesSeen(const CrashesSeen& seen) {
     if (seen.since > 0) text += ",\r\n  \"since\": " + std::to_string(seen.since);
     text += ",\r\n  \"keys\": [";
     for (std::size_t i = 0; i < seen.keys.size(); ++i)
-        text += (i == 0 ? "\r\n    " : ",\r\n    ") + juce::JSON::toString(juce::String::fromUTF8(seen.keys[i].c_str())).toStdString();
+        text += (i == 0 ? "\r\n    " : ",\r\n    ") + compactJson(lenientText(seen.keys[i]), JsonLayout::indented);
     text += seen.keys.empty() ? "]\r\n}\r\n" : "\r\n  ]\r\n}\r\n";
     return text;
 }

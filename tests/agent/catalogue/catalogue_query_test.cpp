@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agent/service/request_dispatcher.h"
@@ -31,7 +35,7 @@ class CatalogueQueryTest : public testing_support::MachineTest {
 protected:
     CatalogueQueryTest() {
         AccountView account;
-        account.signedIn = [this] { return signedIn; };
+        account.signedIn = [this] { return signedIn.load(); };
         account.accessToken = [] { return std::string("account-token-1"); };
         account.displayName = [] { return std::string("Account Name"); };
         account.logout = [this] { signedIn = false; ++logouts; };
@@ -61,7 +65,7 @@ protected:
 
     testing_support::StoreDouble store;
     DispatchContext context;
-    bool signedIn = true;
+    std::atomic<bool> signedIn = true;
     int logouts = 0;
 };
 
@@ -194,6 +198,30 @@ TEST_F(CatalogueQueryTest, BetaListAndFirstPageFacts) {
     }();
     reply = dispatchRequest(context, MessageType::catalogQuery, betaWithoutLanguage, PeerRole::nexory, peerOf("C:\\x.exe"));
     EXPECT_EQ(reply.status, ReplyStatus::protocolError);
+}
+
+// The store is read with the request mutex released; a sign-out (and a new
+// sign-in) meanwhile leaves the pages of the ended session unused.
+TEST_F(CatalogueQueryTest, PagesReadForASessionThatEndedMeanwhileAreDropped) {
+    store.queue("/api/nexory/catalog",
+                R"([{"status": 200, "delay_ms": 1500, "headers": {"Content-Type": "application/json"}, "body": )" +
+                    testing_support::jsonString(catalogueJson(3)) + "}]");
+    auto first = std::async(std::launch::async, [this] { return query(0); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (catalogueRequests().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(catalogueRequests().size(), 1u);
+
+    signedIn = false;
+    EXPECT_EQ(query(0).status, ReplyStatus::needsLogin);  // answered while the store is read
+    signedIn = true;
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    const Reply dropped = first.get();
+    ASSERT_EQ(dropped.status, ReplyStatus::ok);
+    EXPECT_FALSE(static_cast<bool>(payloadOf(dropped)["available"]));
+    EXPECT_EQ(codeOf(dropped)["products"].size(), 0);
+    EXPECT_TRUE(context.service->catalogueState().latestVersions.empty());
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST(CatalogueAppearance, AcceptedWholeOrNotAtAll) {
         "layout": {"pages": {"home": [{"type": "banner", "height": 120}]}}})"));
     EXPECT_EQ(compact(full),
               R"({"appearanceVersion":1,"revision":4,"colors":{"accent":"#c8553d","shade":"#11223344"},)"
-              R"("metrics":{"radius":10,"scale":1.25},"options":{"showSymbol":true,"mode":"compact"},)"
+              R"("metrics":{"radius":10.0,"scale":1.25},"options":{"showSymbol":true,"mode":"compact"},)"
               R"("texts":{"title":"Ligne\nsuivante"},"textsEn":{},"layout":{"pages":{"home":[{"type":"banner","height":120}]}}})");
     EXPECT_EQ(compact(parseAppearance(json(R"({"appearanceVersion": 1})"))),
               R"({"appearanceVersion":1,"revision":0,"colors":{},"metrics":{},"options":{},"texts":{},"textsEn":{},"layout":{}})");

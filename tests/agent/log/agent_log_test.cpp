@@ -138,6 +138,14 @@ TEST_F(AgentLogFileTest, LinesFindTheFileAgainAfterItOrItsFolderWentAway) {
     appendAgentLog("fourth");
     EXPECT_EQ(*platform::readTextFile(current, 1000), "fourth\n");
 
+    // Renamed (by a user keeping it, or a tool): the renamed file keeps what
+    // it held and the next line starts "agent.log" again.
+    const std::string kept = logPath("agent-kept.log");
+    ASSERT_EQ(platform::moveReplacing(current, kept), platform::winerr::success);
+    appendAgentLog("renamed");
+    EXPECT_EQ(*platform::readTextFile(kept, 1000), "fourth\n");
+    EXPECT_EQ(*platform::readTextFile(current, 1000), "renamed\n");
+
     // Cut short by someone else: the size is the file's, not the one counted.
     ASSERT_EQ(platform::writeFileReplacing(current, std::string(agentLogRotateSize + 1, 'z')), platform::winerr::success);
     appendAgentLog("fifth");

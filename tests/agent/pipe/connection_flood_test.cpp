@@ -13,7 +13,10 @@
 #include "platform/pipes/local_pipe.h"
 #include "platform/security/accounts.h"
 #include "platform/security/security_standin.h"
+#include "common/tvrc/tvrc.h"
+#include "common/tvrc/tvrc_pipe.h"
 #include "support/account_worker.h"
+#include "support/test_pki.h"
 #include "tests/agent/service/agent_service_fixture.h"
 
 namespace {
@@ -77,6 +80,37 @@ TEST_F(AgentFloodTest, OneUsersIdleConnectionsLeaveTheAgentToTheOthers) {
     const std::string line =
         testing_support::runProgramAs("alice", machine.host(client).string(), {}, std::chrono::seconds(20));
     EXPECT_EQ(line, "hello=0 hostQuery=14 NEXORY_NOT_RECOGNISED\n");
+}
+
+// A host's plug-ins holding every connection their account may give hosts
+// (each answered, then kept): the next host connection is closed unanswered,
+// and the desktop program of the same account is still answered.
+TEST_F(AgentFloodTest, HostsAtTheirBoundLeaveTheDesktopProgramItsConnections) {
+    AccountWorker host("alice", [] {
+        int answered = 0;
+        int closed = 0;
+        for (int i = 0; i < 130; ++i) {
+            auto pipe = platform::connectPipe(agent_testing::agentPipe);
+            if (!pipe) return pipe.error();
+            tvrc::Frame hello;
+            hello.op = static_cast<std::uint16_t>(torva::nexory::MessageType::hello);
+            hello.requestId = static_cast<std::uint32_t>(i + 1);
+            const platform::PipeWait wait{std::chrono::steady_clock::now() + std::chrono::seconds(10), nullptr};
+            const bool sent = pipe->writeAll(tvrc::encodeFrame(hello), wait) == winerr::success;
+            const bool answer = sent && pipe->readMessage(tvrc::pipeFraming, wait).ok();
+            (answer ? answered : closed) += 1;
+            new platform::PipeConnection(std::move(*pipe));  // held until the worker ends
+        }
+        return answered == 128 && closed == 2 ? winerr::success : winerr::generalFailure;
+    });
+    ASSERT_EQ(host.setupResult(), winerr::success);
+    testing_support::trustTestRoots();
+    const std::string desktop = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+    install(testing_support::buildDir() / "test-programs" / "agent_test_client", desktop);
+    ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(desktop), "maker-signer"));
+    const std::string line =
+        testing_support::runProgramAs("alice", machine.host(desktop).string(), {}, std::chrono::seconds(20));
+    EXPECT_TRUE(line.starts_with("hello=0 hostQuery=0 ")) << line;
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // refused without an answer.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +18,7 @@
 #include "platform/security/accounts.h"
 #include "platform/security/security_standin.h"
 #include "platform/services/service_manager.h"
+#include "platform/signing/code_signing.h"
 
 #include "tests/agent/service/agent_service_fixture.h"
 #include "support/as_account.h"
@@ -121,6 +125,37 @@ TEST_F(PeerRoleTest, AProgramRenamedOverTheRunningOneLendsItNoRole) {
               "hello=0 hostQuery=14 NEXORY_NOT_RECOGNISED\n");
     // The signed program now under that name, started afresh, is the desktop application.
     EXPECT_TRUE(runAsAlice(folder + "TorvaNexory.exe").starts_with("hello=0 hostQuery=0 "));
+}
+
+// Another program holding the desktop program's file without read sharing
+// for a moment (a scanner, an indexer) does not cost it its role: the file
+// is tried again, 50 ms apart.
+TEST_F(PeerRoleTest, TheDesktopProgramHeldForAMomentIsStillRecognised) {
+    const std::string desktop = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+    installClient(desktop, "maker-signer");
+    const std::string line = runAsAlice(desktop, {"held", "80"});
+    EXPECT_TRUE(line.starts_with("hello=0 hostQuery=0 ")) << line;
+}
+
+// Each connection has its program judged anew: once the maker's root is no
+// longer trusted, the same running desktop program is a host.
+TEST_F(PeerRoleTest, EveryConnectionJudgesTheProgramAgain) {
+    const std::string desktop = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+    installClient(desktop, "maker-signer");
+    const std::filesystem::path signals = machine.root() / "signals";
+    std::filesystem::create_directories(signals);
+    std::filesystem::permissions(signals, std::filesystem::perms::all);
+    auto lines = std::async(std::launch::async, [&] {
+        return runAsAlice(desktop, {"twice", (signals / "ready").string(), (signals / "go").string()});
+    });
+    for (int i = 0; i < 2000 && !std::filesystem::exists(signals / "ready"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(signals / "ready"));
+    std::filesystem::remove_all(platform::trustedRootsFolder());
+    std::ofstream(signals / "go").put('\n');
+    const std::string both = lines.get();
+    EXPECT_TRUE(both.starts_with("hello=0 hostQuery=0 ")) << both;
+    EXPECT_TRUE(both.ends_with("\nhello=0 hostQuery=14 NEXORY_NOT_RECOGNISED\n")) << both;
 }
 
 // A connection belongs to the program that made it: once its process runs

@@ -2,7 +2,8 @@
 // gone and the server has been quiet, never while a connection is open) and
 // its bounds on connections (a client that never sends is closed after the
 // first-message time-out; an account at its bound has its next connection
-// closed at once while the ones it holds stay).
+// closed at once while the ones it holds stay). How the roles are counted
+// apart is shown with the real agent (connection_flood_test.cpp).
 #include "agent/pipe/pipe_server.h"
 
 #include <atomic>
@@ -109,11 +110,11 @@ TEST_F(PipeServerTest, AnAccountAtItsBoundHasItsNextConnectionClosed) {
     options.firstMessageTimeout = 5s;
     options.connectionsPerAccount = 2;
     const BoundedServer server(options);
+    // Before any role is known an account may hold both roles' bounds.
     std::vector<platform::PipeConnection> held;
-    held.push_back(connected());
-    held.push_back(connected());
-    auto third = connected();
-    EXPECT_EQ(fateWithin(third, 2s), platform::winerr::brokenPipe);
+    for (int i = 0; i < 4; ++i) held.push_back(connected());
+    auto fifth = connected();
+    EXPECT_EQ(fateWithin(fifth, 2s), platform::winerr::brokenPipe);
     for (auto& connection : held) EXPECT_EQ(fateWithin(connection, 100ms), platform::winerr::waitTimeout);
     // A connection given back makes room for the next one.
     held.front().close();

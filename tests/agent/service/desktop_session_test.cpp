@@ -3,9 +3,11 @@
 // run by an interactive user that sends its requests through agentRequest.
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 #include <string>
@@ -268,6 +270,30 @@ TEST_F(DesktopSessionTest, ADeepCatalogueAnswerFailsThePageAndTheAgentAnswersOn)
     EXPECT_TRUE(static_cast<bool>(answers[1]["affirmative"]));
     EXPECT_EQ(json(answers[2], "code")["products"].size(), 20);
     EXPECT_EQ(catalogueRequests(), 3u);  // the deep page, then the two pages of the catalogue
+}
+
+// The store takes its time over the catalogue: the account's other requests
+// are answered meanwhile, and the catalogue answer comes when the store's does.
+TEST_F(DesktopSessionTest, ASlowCatalogueAnswerDoesNotHoldTheOtherRequests) {
+    ASSERT_TRUE(static_cast<bool>(desktop1({"login", account.email}, account.password + "\n")["affirmative"]));
+    store.queue(cataloguePath, R"([{"status": 200, "delay_ms": 4000, "headers": {"Content-Type": "application/json"},)"
+                               R"( "body": "{\"products\": [{\"productId\": \"late-product\"}]}"}])");
+    auto catalogue = std::async(std::launch::async, [this] { return desktop1({"catalog", "0"}); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (catalogueRequests() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(catalogueRequests(), 1u);
+
+    const auto start = std::chrono::steady_clock::now();
+    const juce::var status = desktop1({"status"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(static_cast<bool>(status["affirmative"]));
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    EXPECT_EQ(catalogue.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    const juce::var page = catalogue.get();
+    ASSERT_EQ(static_cast<int>(page["status"]), 0) << page["code"].toString();
+    EXPECT_EQ(json(page, "code")["products"][0].toString(), "late-product");
 }
 
 }  // namespace

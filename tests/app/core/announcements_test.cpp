@@ -217,7 +217,26 @@ TEST_F(AnnouncementsTest, TheMovedNoticeFile) {
     EXPECT_EQ(read.movedAt, 1700000000);
     EXPECT_TRUE(read.said);
     EXPECT_FALSE(read.dismissed);
-    for (const std::string& bad : {std::string("-5 1 1\n"), std::string("abc 1 1\n"), std::string(300, '1')}) {
+    // Any whitespace separates the three numbers; only a 1 sets a flag.
+    const struct {
+        std::string text;
+        MovedNotice read;
+    } good[] = {{"1700000000\t0\t1", {1700000000, false, true}},
+                {"  1700000000 1\r\n1\n", {1700000000, true, true}},
+                {"+1700000000 2 -1\n", {1700000000, false, false}}};
+    for (const auto& c : good) {
+        ts::writeHostFile(machine.host(file), c.text);
+        const auto read = readMovedNotice(file);
+        EXPECT_EQ(read.movedAt, c.read.movedAt) << c.text;
+        EXPECT_EQ(read.said, c.read.said) << c.text;
+        EXPECT_EQ(read.dismissed, c.read.dismissed) << c.text;
+    }
+    // Not exactly three numbers, a time of 0 or less, or 256 bytes: no notice.
+    for (const std::string& bad : {std::string("-5 1 1\n"), std::string("0 1 1\n"), std::string("abc 1 1\n"),
+                                   std::string("1700000000 1 yes\n"), std::string("1700000000 1\n"),
+                                   std::string("1700000000\n"), std::string("1700000000 1 1 1\n"),
+                                   std::string("1700000000 1.0 1\n"), std::string("1700000000 +-1 1\n"),
+                                   std::string(""), std::string("1700000000 1 1") + std::string(242, ' ')}) {
         ts::writeHostFile(machine.host(file), bad);
         const auto none = readMovedNotice(file);
         EXPECT_EQ(none.movedAt, 0) << bad;

@@ -77,7 +77,7 @@ TEST_F(ComputerProbes, TheComputerAsWindowsDescribesIt) {
     EXPECT_TRUE(localTime.substr(20) == "Z" || localTime.substr(20).size() == 6) << localTime;
     EXPECT_EQ(jsonOf(data["gpu"]), "[\"Intel(R) UHD Graphics 770\", \"NVIDIA GeForce RTX 3060\"]");
     EXPECT_EQ(jsonOf(data["screens"]),
-              "[{\"width\": 3840, \"height\": 2160, \"scale\": 1.5}, {\"width\": 1920, \"height\": 1080, \"scale\": 1}]");
+              "[{\"width\": 3840, \"height\": 2160, \"scale\": 1.5}, {\"width\": 1920, \"height\": 1080, \"scale\": 1.0}]");
     EXPECT_TRUE(data["screens"][1]["scale"].isDouble());
 
     const auto keys = data.getDynamicObject()->getProperties();

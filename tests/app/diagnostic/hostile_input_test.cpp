@@ -14,6 +14,7 @@
 #include "app/diagnostic/recognisers.h"
 #include "app/diagnostic/report_values.h"
 #include "app/diagnostic/text_helpers.h"
+#include "platform/base/utf8.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -60,9 +61,19 @@ std::vector<std::string> hostileTexts() {
     return texts;
 }
 
+d::LogScanSettings scanSettings() {
+    d::LogScanSettings settings;
+    settings.names = {"sonwick", ""};
+    settings.maxLines = 120;
+    settings.maxBytes = 65536;
+    settings.maxDays = 30;
+    settings.today = "2024-03-31";
+    return settings;
+}
+
 void expectClean(const juce::var& value, const std::string& what) {
     const std::string json = d::toJson(value).toStdString();
-    EXPECT_TRUE(d::isValidUtf8(json)) << what;
+    EXPECT_TRUE(platform::isStrictUtf8(json)) << what;
 }
 
 TEST(HostileInput, ReportReadersTakeAnyText) {
@@ -89,13 +100,36 @@ TEST(HostileInput, ReportReadersTakeAnyText) {
     }
 }
 
+// A name with bytes that are no UTF-8 (a surrogate, an overlong form, a cut
+// sequence) in an event, a crash report and a DAW's files: the report holds
+// replacement text, never the bytes, and its JSON is strict UTF-8.
+TEST(HostileInput, BytesThatAreNoUtf8EnterTheReportAsText) {
+    const auto isOurs = [](const std::string& name, const std::string&) { return d::productKeys(name, {}); };
+    const auto with = [](std::string text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    for (const std::string bad : {"\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "\xE2\x82"}) {
+        const std::string what = testing::PrintToString(bad);
+        const auto event = d::eventItem(with(fixture("application-error.xml"), "Ableton Live 12 Suite.exe<", "Live" + bad + ".exe<"), false);
+        ASSERT_TRUE(event) << what;
+        expectClean(*event, what);
+        EXPECT_EQ(d::toJson(*event).toStdString().find(bad), std::string::npos) << what;
+        const auto wer = d::werItem(with(fixture("bex64-report.wer"), "AppName=Cubase 13", "AppName=Cubase" + bad));
+        ASSERT_TRUE(wer) << what;
+        expectClean(*wer, what);
+        const auto crash = d::macCrashReport(with(fixture("Studio One-2024_03_08-093041.crash"), "Studio One [", "Studio" + bad + " ["), isOurs);
+        if (crash) expectClean(*crash, what);
+        const auto named = d::ownPluginsInText("C:\\VST3\\Sonwick" + bad + ".vst3\n", {"sonwick"});
+        expectClean(d::linesValue(named.names), what);
+        expectClean(d::dawLogScan("2024-03-30 10:00:00 error Sonwick" + bad + " crashed\n", scanSettings()), what);
+    }
+}
+
 TEST(HostileInput, LogReadersStayWithinTheirBounds) {
-    d::LogScanSettings settings;
-    settings.names = {"sonwick", ""};
-    settings.maxLines = 120;
-    settings.maxBytes = 65536;
-    settings.maxDays = 30;
-    settings.today = "2024-03-31";
+    const d::LogScanSettings settings = scanSettings();
     for (const auto& text : hostileTexts()) {
         const std::string what = "a text of " + std::to_string(text.size()) + " bytes";
         const juce::var lines = d::dawLogScan(text, settings);
@@ -103,7 +137,7 @@ TEST(HostileInput, LogReadersStayWithinTheirBounds) {
         expectClean(lines, what);
         std::size_t total = 0;
         for (const auto& line : d::lastLines(text, 600, 98304, true)) {
-            EXPECT_TRUE(d::isValidUtf8(line)) << what;
+            EXPECT_TRUE(platform::isStrictUtf8(line)) << what;
             EXPECT_LE(line.size(), 300u + 3 + 16) << what;
             total += line.size() + 1;
         }

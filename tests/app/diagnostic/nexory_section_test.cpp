@@ -95,6 +95,40 @@ TEST_F(NexorySection, OversizedOrMissingSettingsGiveTheDefaults) {
     EXPECT_FALSE(settings.getDynamicObject()->hasProperty("ticked"));
 }
 
+// The settings files as the application reads them, whatever they hold: a
+// byte order mark is read past, a version past 64 bits or nesting past the
+// owners' bound is no settings at all (the framework's parser wrapped the
+// one and recursed into the other).
+TEST_F(NexorySection, SettingsFilesReadAsTheApplicationReadsThem) {
+    const std::string chosen = R"({"version": 1, "enabled": true, "folders": {"vst3": "D:\\Mine"}})";
+    const std::string choosing = R"({"version": 1, "choosing": true, "ticked": ["vst3"]})";
+    const struct {
+        std::string folders;
+        std::string formats;
+        bool read;
+        const char* what;
+    } cases[] = {
+        {chosen, choosing, true, "as written"},
+        {"\xEF\xBB\xBF" + chosen, "\xEF\xBB\xBF" + choosing, true, "after a byte order mark"},
+        {R"({"version": 18446744073709551617, "enabled": true, "folders": {"vst3": "D:\\Mine"}})",
+         R"({"version": 18446744073709551617, "choosing": true, "ticked": ["vst3"]})", false, "a version past 64 bits"},
+        {R"({"version": 1, "enabled": true, "folders": {"vst3": "D:\\Mine"}, "deep": )" + std::string(6000, '[') +
+             std::string(6000, ']') + "}",
+         R"({"version": 1, "choosing": true, "ticked": ["vst3"], "deep": )" + std::string(6000, '[') +
+             std::string(6000, ']') + "}",
+         false, "6000 nested arrays"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(appData + "install-folders.json", c.folders);
+        write(appData + "plugin-formats.json", c.formats);
+        const juce::var settings = run()["settings"];
+        EXPECT_EQ(json(settings["foldersChosenOn"]), c.read ? "true" : "false");
+        EXPECT_EQ(json(settings["choosing"]), c.read ? "true" : "false");
+        EXPECT_EQ(nx::folders::load(appData + "install-folders.json").enabled, c.read);
+    }
+}
+
 TEST_F(NexorySection, GesturesOfTheLastThirtyDays) {
     const std::int64_t now = juce::Time::currentTimeMillis();
     nx::Gesture install;

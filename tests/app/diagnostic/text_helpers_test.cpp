@@ -19,6 +19,7 @@ TEST(DiagnosticText, CleanTextRepairsWhatTheReportCannotHold) {
         {"bell\x07 del\x7F", "bell  del "},
         {"d\xC3\xA9j\xC3\xA0", "d\xC3\xA9j\xC3\xA0"},     // valid UTF-8 stays
         {"ok \xE9 \xC3\xA9", "ok \xC3\xA9 \xC3\x83\xC2\xA9"},  // one bad byte: every high byte is Latin-1
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},          // a surrogate is no UTF-8 either
     };
     for (const auto& c : cases) EXPECT_EQ(d::cleanText(c.in), c.out) << c.in;
 }
@@ -35,6 +36,10 @@ TEST(DiagnosticText, Utf8Validity) {
         {"\xE2\x80", false},  // cut short
         {"\x80", false},      // a continuation alone
         {"\xF8\x80\x80\x80\x80", false},
+        {"\xE0\x80\xAF", false},      // an overlong "/"
+        {"\xED\xA0\x80", false},      // a surrogate
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},
     };
     for (const auto& c : cases) EXPECT_EQ(d::isValidUtf8(c.text), c.valid) << c.text;
 }

@@ -252,11 +252,14 @@ TEST_F(DeliveryDownload, TheSampleCataloguesArchivesPassEveryCheck) {
     const auto folder = testing_support::catalogueArchivesFolder();
     const juce::var digests =
         juce::JSON::parse(juce::File((folder / "archives.json").string()).loadFileAsString());
-    const juce::var sample = juce::JSON::parse(
-        juce::File((testing_support::sourceDir() / "tests/servers/store/catalogue/sample-catalogue.json").string()));
     int checked = 0;
+    // The sample catalogue and the products a manual run adds to it.
+    for (const char* file : {"sample-catalogue.json", "former-edition-products.json"})
     for (const char* list : {"products", "beta"}) {
-        for (const auto& product : *sample[list].getArray()) {
+        const juce::var catalogue = juce::JSON::parse(
+            juce::File((testing_support::sourceDir() / "tests/servers/store/catalogue" / file).string()));
+        if (!catalogue[list].isArray()) continue;
+        for (const auto& product : *catalogue[list].getArray()) {
             const juce::var delivery = product["installation"];
             const auto* artifacts = delivery["artifacts"].getArray();
             if (artifacts == nullptr) continue;  // a product the store does not deliver

@@ -12,6 +12,7 @@
 #include "app/migration/migration_screen.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/gui_environment.h"
+#include "tests/app/migration/cover_pictures.h"
 
 namespace {
 
@@ -179,7 +180,52 @@ TEST_F(MigrationScreenTest, OnlyTheListedChangesRebuildTheButtonsAndTheModesPlac
     EXPECT_FALSE(screen->crossShown());
 }
 
+// A row's cover is the picture of the catalogue product it names, framed
+// into its box; a product the catalogue lacks keeps the placeholder.
+TEST_F(MigrationScreenTest, RowsDrawTheCoverOfTheProductTheyName) {
+    const auto painted = [this](const ui::Session& catalogue) {
+        juce::StringArray asked;
+        ui::MigrationScreen view(catalogue, calls, [] {}, [] {}, migration_testing::solidCovers(asked));
+        view.setBounds(0, 0, 1280, 800);
+        auto snapshot = found();
+        snapshot.items.resize(1);  // Sonwick alone
+        view.show(snapshot, 0, false, false);
+        juce::Image image(juce::Image::ARGB, 1280, 800, true);
+        {
+            juce::Graphics g(image);
+            view.paintEntireComponent(g, false);
+        }
+        return std::make_pair(migration_testing::coverPixels(image), asked);
+    };
+    const auto [withCover, asked] = painted(migration_testing::catalogueWithSonwick());
+    EXPECT_EQ(asked, juce::StringArray{migration_testing::sonwickCover});
+    // 84 × 46 less the rounded corners and the outline drawn over the edge.
+    EXPECT_GT(withCover, 3300);
+    EXPECT_LE(withCover, 84 * 46);
+    const auto [without, none] = painted(ui::Session{});
+    EXPECT_EQ(without, 0);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(ProductCover, ThePathOfTheProductANameFinds) {
+    ui::Session session = migration_testing::catalogueWithSonwick();
+    auto* record = new juce::DynamicObject();
+    record->setProperty("productId", "calvenor");
+    record->setProperty("coverPath", "/api/nexory/catalog-media/calvenor-cover");
+    session.products.push_back({"Calvenor Suite", "calvenor-suite", juce::var(record), true});
+    const struct {
+        const char* name;
+        const char* path;
+    } cases[] = {{"sonwick", migration_testing::sonwickCover},  // by id
+                 {"Sonwick", migration_testing::sonwickCover},  // ignoring case
+                 {"CALVENOR", "/api/nexory/catalog-media/calvenor-cover"},  // by its alternative id
+                 {"Quorvel", ""},
+                 {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(ui::coverPathFor(session, c.name), juce::String(c.path)) << c.name;
+}
+
 TEST_F(MigrationScreenTest, RendersOfEachMode) {
+    const ui::Session covered = migration_testing::catalogueWithSonwick();
     const auto folder = testing_support::buildDir() / "renders";
     std::filesystem::create_directories(folder);
     auto running = found();
@@ -207,7 +253,7 @@ TEST_F(MigrationScreenTest, RendersOfEachMode) {
             console::LookAndFeel::current()->applyColours();
             appearance::currentLanguage = language;
             for (const auto& c : cases) {
-                ui::MigrationScreen view(session, calls, [] {}, [] {});
+                ui::MigrationScreen view(covered, calls, [] {}, [] {}, migration_testing::mediaCovers());
                 view.setBounds(0, 0, 1280, 800);
                 view.show(c.snapshot, c.mode, false, c.skip);
                 juce::Image image(juce::Image::ARGB, 1280, 800, true);

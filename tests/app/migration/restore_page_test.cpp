@@ -14,6 +14,7 @@
 #include "app/store/session.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/gui_environment.h"
+#include "tests/app/migration/cover_pictures.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ protected:
         item.version = "2.0.0";
         item.copies = {{"vst3", "", "C:\\x", true}, {"aax", "1.4.0", "C:\\y", true}};
         s.items = {item};
+        session.products = migration_testing::catalogueWithSonwick().products;
     }
     void TearDown() override {
         appearance::currentLanguage = appearance::Language::french;
@@ -45,8 +47,8 @@ protected:
         console::LookAndFeel::current()->applyColours();
     }
 
-    std::unique_ptr<ui::RestorePage> page(const juce::String& argument) {
-        auto made = std::make_unique<ui::RestorePage>(actions, session, argument);
+    std::unique_ptr<ui::RestorePage> page(const juce::String& argument, ui::CoverPictures covers = migration_testing::mediaCovers()) {
+        auto made = std::make_unique<ui::RestorePage>(actions, session, argument, std::move(covers));
         made->setBounds(0, 0, 1100, std::max(600, made->arrange(1100)));
         return made;
     }
@@ -201,6 +203,24 @@ TEST_F(RestorePageTest, TheOutcomeTitleInEachStateOfTheRestore) {
         s.items[0].copies[1].version = row.formerKnown ? "1.4.0" : "";
         const auto p = page("done:sonwick");
         EXPECT_EQ(p->title(), juce::String::fromUTF8(row.title)) << row.state;
+    }
+}
+
+// The product cards and the product row draw the product's cover.
+TEST_F(RestorePageTest, CardsAndTheRowDrawTheProductsCover) {
+    for (const char* argument : {"", "confirm:sonwick:1"}) {
+        juce::StringArray asked;
+        const auto p = page(argument, migration_testing::solidCovers(asked));
+        juce::Image image(juce::Image::ARGB, p->getWidth(), p->getHeight(), true);
+        {
+            juce::Graphics g(image);
+            p->paintEntireComponent(g, false);
+        }
+        EXPECT_EQ(asked, juce::StringArray{migration_testing::sonwickCover}) << argument;
+        // Two Sonwick cards (its beta too) on the first step, one row on the confirmation.
+        const int covers = juce::String(argument).isEmpty() ? 2 : 1;
+        EXPECT_GT(migration_testing::coverPixels(image), covers * 3300) << argument;
+        EXPECT_LE(migration_testing::coverPixels(image), covers * 84 * 46) << argument;
     }
 }
 

@@ -46,6 +46,9 @@ protected:
 // Points of the shell's window on the 1920 x 1080 screen (1690 x 950).
 constexpr int supportTabX = 894, supportTabY = 25;
 
+// The list's item, or void past its end (the index of juce::var checks nothing).
+juce::var nth(const juce::var& list, int i) { return i >= 0 && i < list.size() ? list[i] : juce::var(); }
+
 juce::var supportState(const ts::StoreDouble& store) {
     return juce::JSON::parse(juce::String(store.control("GET", "/support")));
 }
@@ -68,12 +71,14 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
 
     ASSERT_NO_FATAL_FAILURE(signInAtFirstStart());
     ASSERT_EQ(geometry()[2], 1690);
+    ASSERT_TRUE(settled()) << "the home page is built";
 
     // Help: the diagnostic, then its report sent with a message.
     click(supportTabX, supportTabY);
     screenshot("home");
     click(1532, 180);  // Start diagnostics
-    ASSERT_TRUE(settled()) << "the diagnostic comes to its result";
+    // Under load a section may take seconds without a change on screen.
+    ASSERT_TRUE(settled(40s, 3s)) << "the diagnostic comes to its result";
     screenshot("result");
     click(452, 300);  // the message box
     type("Quorvel opens empty in REAPER since the last update.");
@@ -81,7 +86,7 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     ASSERT_TRUE(eventually([&] { return supportState(*store)["requests"].size() == 1; }))
         << "the report reaches the store\n" << hostText(programLog);
     screenshot("report-sent");
-    const auto report = supportState(*store)["requests"][0];
+    const auto report = nth(supportState(*store)["requests"], 0);
     EXPECT_EQ(report["message"].toString(), "Quorvel opens empty in REAPER since the last update.");
     // The report as support reads it: the agent alice cannot look into is
     // seen running, the store double's local address is this build's test
@@ -109,11 +114,11 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     click(401, 532);  // Send, now below the picture
     juce::var thread;
     ASSERT_TRUE(eventually([&] {
-        thread = supportState(*store)["threads"][0];
+        thread = nth(supportState(*store)["threads"], 0);
         return thread.isObject();
     })) << "the request reaches the store";
     screenshot("request-sent");
-    const auto request = supportState(*store)["requests"][1];
+    const auto request = nth(supportState(*store)["requests"], 1);
     EXPECT_EQ(request["kind"].toString(), "other");
     EXPECT_EQ(request["message"].toString(), "Nexory does not start after the update.");
     ASSERT_EQ(request["pictures"].size(), 1);
@@ -130,13 +135,44 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     click(834, 416);  // the reply box under the two messages
     type("Reinstalled, it starts again. Thank you.");
     key("ctrl+Return");
-    ASSERT_TRUE(eventually([&] { return supportState(*store)["threads"][0]["messages"].size() == 3; }))
+    ASSERT_TRUE(eventually([&] { return nth(supportState(*store)["threads"], 0)["messages"].size() == 3; }))
         << "the reply reaches the store";
-    const auto messages = supportState(*store)["threads"][0]["messages"];
+    const auto messages = nth(supportState(*store)["threads"], 0)["messages"];
     EXPECT_EQ(messages[1]["from"].toString(), "harbelle");
     EXPECT_EQ(messages[2]["from"].toString(), "you");
     EXPECT_EQ(messages[2]["body"].toString(), "Reinstalled, it starts again. Thank you.");
     screenshot("replied");
+}
+
+// The store takes a new request but its answer is lost: "Try again" sends
+// the same request under its key, and the store holds it once.
+TEST_F(HelpProgramTest, ARequestWhoseAnswerWasLostIsSentAgainOnce) {
+    ASSERT_NO_FATAL_FAILURE(signInAtFirstStart());
+    store->control("POST", "/support", R"({"faults":[{"on":"request","kind":"answer-lost"}]})");
+    ASSERT_TRUE(settled()) << "the home page is built";
+    click(supportTabX, supportTabY);
+    ASSERT_TRUE(settled()) << "the requests are read";
+    click(1052, 449);  // Write to Harbelle
+    ASSERT_TRUE(settled());
+    click(944, 246);  // Nexory or other
+    click(854, 370);  // the message box
+    type("Nexory does not start after the update.");
+    click(401, 482);  // Send
+    ASSERT_TRUE(eventually([&] { return supportState(*store)["requests"].size() == 1; })) << "the store took it";
+    ASSERT_TRUE(settled());
+    screenshot("answer-lost");
+    click(413, 510);  // Try again, under the failure's line
+    const auto posts = [&] {
+        int n = 0;
+        for (const auto& r : store->requests())
+            n += r.method == "POST" && r.path.rfind("/api/v2/nexory/support/threads", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(eventually([&] { return posts() == 2; })) << "sent again";
+    ASSERT_TRUE(settled());
+    screenshot("sent-again");
+    EXPECT_EQ(supportState(*store)["requests"].size(), 1) << "one request at the store";
+    EXPECT_TRUE(nth(supportState(*store)["threads"], 0).isObject()) << "and its thread";
 }
 
 }  // namespace

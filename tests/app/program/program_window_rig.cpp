@@ -185,11 +185,11 @@ std::string screenSum(const std::string& display) {
 
 }  // namespace
 
-bool ProgramWindowTest::settled(std::chrono::milliseconds within) {
+bool ProgramWindowTest::settled(std::chrono::milliseconds within, std::chrono::milliseconds quiet) {
     std::string last = screenSum(display.name());
     return eventually(
         [&] {
-            std::this_thread::sleep_for(1s);
+            std::this_thread::sleep_for(quiet);
             const std::string now = screenSum(display.name());
             const bool same = now == last;
             last = now;

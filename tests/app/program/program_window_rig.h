@@ -88,9 +88,9 @@ protected:
     void type(const std::string& text);
     void key(const std::string& name);
 
-    // The screen unchanged for a second: a step that moves its rows or
+    // The screen unchanged for `quiet`: a step that moves its rows or
     // prepares a picture has come to its end.
-    bool settled(std::chrono::milliseconds within = 20s);
+    bool settled(std::chrono::milliseconds within = 20s, std::chrono::milliseconds quiet = 1s);
 
     // The screen as it is now; made into PNG beside the test's own steps.
     void screenshot(const std::string& name);

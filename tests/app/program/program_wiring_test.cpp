@@ -44,7 +44,7 @@
 #include "support/running_daw.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/gui_environment.h"
-#include "tests/app/look/x_display.h"
+#include "tests/app/program/program_in_process.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ std::vector<Check> filledActions(const ui::Actions& actions) {
         ACTION(applyFolders),   ACTION(formats),          ACTION(setChoosingFormats),
         ACTION(setFormat),      ACTION(removeUntickedFormats), ACTION(installWithFormats),
         ACTION(setProductFormats), ACTION(restore),       ACTION(retryMigration),
-        ACTION(supportReinstall), ACTION(migrationPending), ACTION(resumeMigration),
+        ACTION(supportReinstall), ACTION(migrationPending), ACTION(startMigration), ACTION(resumeMigration),
         ACTION(dismissMoved),   ACTION(language),         ACTION(setLanguage),
         ACTION(removing),       ACTION(changeProductFormats), ACTION(runNotice),
     };
@@ -209,36 +209,7 @@ std::string emptyOnes(const std::vector<Check>& checks) {
     return names;
 }
 
-class ProgramWiringTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { display = new look_tests::XDisplay(); }
-    static void TearDownTestSuite() {
-        delete display;
-        display = nullptr;
-    }
-
-    void SetUp() override {
-        if (!display->ok()) GTEST_SKIP() << "no Xvfb";
-        // The framework's display is the private server from here on.
-        look_tests::startGui();
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-        app = std::make_unique<NexoryApplication>();
-    }
-
-    void TearDown() override {
-        if (!app) return;
-        app->shutdown();
-        app.reset();
-        look_tests::pump(50);
-    }
-
-    static look_tests::XDisplay* display;
-    ts::TempMachine machine;
-    ts::ScopedAccount alice{"alice"};
-    std::unique_ptr<NexoryApplication> app;
-};
-
-look_tests::XDisplay* ProgramWiringTest::display = nullptr;
+using ProgramWiringTest = program_tests::ProgramInProcessTest;
 
 TEST_F(ProgramWiringTest, StartUpAndTheMainWindowFillEveryHook) {
     // Started at login: hidden, as most starts are.
@@ -248,7 +219,7 @@ TEST_F(ProgramWiringTest, StartUpAndTheMainWindowFillEveryHook) {
 
     app->ready(false);
     ASSERT_NE(app->mainWindow(), nullptr);
-    auto* panel = dynamic_cast<NexoryPanel*>(&app->mainWindow()->panel());
+    auto* panel = this->panel();
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->shellView(), nullptr);
 

@@ -253,7 +253,8 @@ TEST_F(SelfUpdateProgramTest, ARefusedPackageBecomesAnIncidentAndHelpLearnsOfThe
     if (!eventually(pageOpened, 10s)) click(reinstallX, reinstallY);
     ASSERT_TRUE(eventually(pageOpened, 20s)) << "the reinstall row opens the application's page\n" << log();
     click(startX, startY);  // Start diagnostics
-    ASSERT_TRUE(settled()) << "the diagnostic comes to its result";
+    // Under load a section may take seconds without a change on screen.
+    ASSERT_TRUE(settled(40s, 3s)) << "the diagnostic comes to its result";
     screenshot("help-result");  // "Harbelle Nexory is out of date" first
     click(messageX, messageY);
     type("Nexory says an update was not installed.");
@@ -263,7 +264,7 @@ TEST_F(SelfUpdateProgramTest, ARefusedPackageBecomesAnIncidentAndHelpLearnsOfThe
         const juce::var requests = juce::JSON::parse(juce::String(store->control("GET", "/support")))["requests"];
         if (requests.size() > 0) sent = requests[0];
         return sent.isObject();
-    })) << "the report reaches the store\n" << log();
+    }, 40s)) << "the report reaches the store\n" << log();
     const juce::var report = juce::JSON::parse(sent["diagnosticReport"]["diagnosticJson"].toString());
     ASSERT_TRUE(report.isObject()) << juce::JSON::toString(sent);
     const std::string text = juce::JSON::toString(report, true).toStdString();

@@ -123,6 +123,21 @@ TEST(IncidentQueueFile, TrimmingDropsDeliveredEntriesAfterADay) {
     EXPECT_EQ(queue.entries[1].sentAt, now + 3600);
 }
 
+// Stored times at the ends of 64 bits are compared, never subtracted.
+TEST(IncidentQueueFile, TrimmingTakesAnyStoredTime) {
+    const std::int64_t now = march20noon;
+    Queue queue;
+    for (const std::int64_t sentAt : {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), now}) {
+        Incident i;
+        i.kind = "install";
+        i.at = now;
+        queue.entries.push_back({i, false, 0, sentAt});
+    }
+    trimEntries(queue, now);
+    ASSERT_EQ(queue.entries.size(), 1u);
+    EXPECT_EQ(queue.entries[0].sentAt, now);
+}
+
 TEST_F(IncidentMachine, InstallationIdentifier) {
     auto sender = makeSender();
     const std::string valid = "0f8fad5b-d9cb-469f-a165-70867728950e";

@@ -100,6 +100,12 @@ TEST(UsageConsentFile, ReadsOnlyWhatItsRulesAccept) {
     EXPECT_TRUE(parseConsent(R"({"v":2,"accounts":{)" + member(account(1), good) + "}}").empty());
     EXPECT_TRUE(parseConsent(R"({"v":1,"accounts":[]})").empty());
     EXPECT_TRUE(parseConsent("not json").empty());
+
+    // A time past 64 bits is no time.
+    for (const char* at : {"1e300", "-9.3e18"}) {
+        const std::string far = std::string(R"("choice":"no","lang":"fr","at":)") + at;
+        EXPECT_EQ(parseConsent(R"({"v":1,"accounts":{)" + member(account(1), far) + "}}").at(account(1)).at, 0) << at;
+    }
 }
 
 TEST(UsageConsentFile, WritingTheSameRecordsGivesTheSameBytesAndReadsBack) {

@@ -164,6 +164,23 @@ TEST_F(UsageStore, AQueuedBatchNeedsAUsageIdOfTheOneRule) {
     EXPECT_EQ(parseQueue(q.text()).text(), q.text());
 }
 
+// Times past 64 bits in the stored queue and position read as no time.
+TEST_F(UsageStore, NumbersPastSixtyFourBitsAreNoTimes) {
+    const std::string days = R"("days":{"2026-03-18":{"launches":1}})";
+    for (const char* at : {"1e300", "-1e300", "9.3e18"}) {
+        const SendQueue q = parseQueue(R"({"v":1,)" + days +
+                                       R"(,"batch":{"id":"0b7e8a2c-5d1f-4a3b-9c2d-1e2f3a4b5c6d","at":)" + at +
+                                       R"(,"days":["2026-03-18"]},"pausedUntil":)" + at + "}");
+        EXPECT_EQ(q.batchAt, 0) << at;
+        EXPECT_EQ(q.pausedUntil, 0) << at;
+        EXPECT_FALSE(parsePosition(std::string(R"({"v":1,"second":)") + at + R"(,"count":2})").valid) << at;
+    }
+    EXPECT_EQ(parseQueue(R"({"v":1,)" + days +
+                         R"(,"batch":{"id":"0b7e8a2c-5d1f-4a3b-9c2d-1e2f3a4b5c6d","at":5.5,"days":[]}})")
+                  .batchAt,
+              5);
+}
+
 TEST_F(UsageStore, PruningKeepsTheQueueWithinItsLimits) {
     SendQueue queue;
     for (int i = 0; i <= 32; ++i) queue.days[::usage::formatDay(march20noon - i * day)].launches = 1;

@@ -225,7 +225,7 @@ TEST(ShellIntake, TheMovedNoticeRecordLivesInItsFile) {
     rig.shell->movedNoticeSetting({1700000200, false, false});
     ASSERT_FALSE(gestures.written.empty());
     EXPECT_EQ(gestures.written.back().result, "not-saved");
-    EXPECT_EQ(gestures.written.back().detail, "plugins-moved.txt");
+    EXPECT_EQ(gestures.written.back().detail, rig.settingsFolder + "\\plugins-moved.txt");
 }
 
 TEST(ShellIntake, AReadingThatEndsWithAMessage) {

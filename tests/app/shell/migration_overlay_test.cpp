@@ -3,6 +3,7 @@
 #include "tests/app/shell/shell_rig.h"
 
 #include "app/look/text_lookup.h"
+#include "app/shell/help_notice.h"
 
 namespace shell_testing {
 namespace {
@@ -55,9 +56,7 @@ TEST(MigrationOverlay, HelpSetsTheScreenAsideAndTheBackLinkReturnsToIt) {
 TEST(MigrationOverlay, NothingPendingOnceTheMigrationIsDone) {
     ShellRig rig;
     rig.take(threeProducts(0));
-    rig.engine->snapshot.state = 6;
-    rig.shell->migrationTickSoon();
-    pump(10);
+    rig.migrationState(6);
     EXPECT_FALSE(rig.shell->actions.migrationPending());
     EXPECT_FALSE(rig.shell->migrationSetAside());
 }
@@ -112,6 +111,95 @@ TEST(MigrationOverlay, UnknownCopiesAreAskedAboutAndAnswered) {
     card->choose(true);
     pump(10);
     EXPECT_TRUE(rig.engine->calls.contains("retry yes"));
+}
+
+// The help tips start the migration with the user's last betas choice; a
+// started migration brings its screen over the help page.
+TEST(MigrationOverlay, TheTipsStartTheMigrationWithTheLastBetasChoice) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    rig.engine->snapshot.items.push_back({"sonwick-beta", "Sonwick"});
+    rig.engine->snapshot.items.back().beta = true;
+    rig.migrationState(2);
+    EXPECT_FALSE(rig.shell->migrationScreen()->isVisible());  // former betas alone: no screen by itself
+
+    ASSERT_TRUE(rig.shell->actions.startMigration);
+    EXPECT_FALSE(rig.shell->actions.startMigration());  // the engine refuses
+    EXPECT_TRUE(rig.engine->calls.contains("start"));
+    rig.view->calls.start(true);  // the box ticked, pressed on the screen
+    rig.engine->calls.clear();
+    rig.engine->startAnswer = true;
+    rig.shell->show(ui::Page::help, {});
+    EXPECT_TRUE(rig.shell->actions.startMigration());
+    EXPECT_EQ(rig.engine->calls, juce::StringArray{"start betas"});
+    rig.engine->snapshot.state = 5;
+    ++rig.engine->snapshot.revision;
+    pump(10);  // the tick the start asked for
+    EXPECT_TRUE(rig.shell->migrationScreen()->isVisible());
+    EXPECT_FALSE(rig.shell->migrationSetAside());
+}
+
+// "Back to the migration" brings back a screen the user went from to Help,
+// one its cross closed, and one of former betas alone.
+TEST(MigrationOverlay, ShowingTheMigrationBringsBackAScreenSetAside) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    rig.migrationState(7);
+    rig.view->calls.help();  // "I need help"
+    EXPECT_FALSE(rig.shell->migrationScreen()->isVisible());
+    EXPECT_TRUE(rig.shell->migrationSetAside());
+    EXPECT_EQ(rig.shell->currentPage(), ui::Page::help);
+    rig.shell->actions.resumeMigration();
+    EXPECT_TRUE(rig.shell->migrationScreen()->isVisible());
+    EXPECT_FALSE(rig.shell->migrationSetAside());
+
+    rig.engine->snapshot.items = {{"sonwick-beta", "Sonwick"}};
+    rig.engine->snapshot.items[0].beta = true;
+    rig.migrationState(2);
+    EXPECT_FALSE(rig.shell->migrationScreen()->isVisible());
+    rig.shell->actions.resumeMigration();
+    EXPECT_TRUE(rig.shell->migrationScreen()->isVisible());
+}
+
+// A dismissed screen stays away while found or failed, and comes back once
+// the migration waits for a DAW, runs, or failed without putting back.
+TEST(MigrationOverlay, ADismissalEndsWithAWaitARunOrAFailureNotPutBack) {
+    for (const int state : {3, 5, 8}) {
+        ShellRig rig;
+        rig.take(threeProducts(0));
+        rig.engine->snapshot.items = {{"sonwick", "Sonwick"}};
+        rig.migrationState(2);
+        rig.view->cross();
+        EXPECT_FALSE(rig.shell->migrationScreen()->isVisible());
+        rig.migrationState(7);
+        EXPECT_FALSE(rig.shell->migrationScreen()->isVisible()) << "failed, after the cross";
+        rig.migrationState(state);
+        EXPECT_TRUE(rig.shell->migrationScreen()->isVisible()) << state;
+        EXPECT_FALSE(rig.shell->currentSession().migrationPutOff) << state;
+    }
+}
+
+// Help opened from the migration screen: nothing covers the page, so a link
+// that did not open is told there, with its address to copy.
+TEST(MigrationOverlay, TheHelpNoticeShowsOnHelpOpenedFromTheScreen) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    rig.migrationState(7);
+    auto* strip = dynamic_cast<ui::HelpNotice*>(rig.shell->helpNoticeStrip());
+    ASSERT_NE(strip, nullptr);
+    rig.help->opens = false;
+    EXPECT_FALSE(rig.helpState().open("https://store.example.test/nexory", "nexory"));
+    rig.shell->resized();
+    EXPECT_FALSE(strip->isVisible());  // the screen covers the page
+
+    rig.view->calls.help();  // "I need help": Help, the screen set aside
+    ASSERT_EQ(rig.shell->currentPage(), ui::Page::help);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_TRUE(strip->copyButton().isVisible());
+    EXPECT_EQ(strip->message(), ui::text(ui::Text::helpLinkFailed));
+
+    rig.shell->actions.resumeMigration();
+    EXPECT_FALSE(strip->isVisible());
 }
 
 }  // namespace

@@ -95,4 +95,84 @@ TEST_F(MigrationTraceTest, AFailureNotPutBackLogsItsLineAndAnIncident) {
     EXPECT_EQ(migration::loadAttempts(folder).size(), 1u);
 }
 
+// Whether the screen shows after a change, by state and by what the user did
+// before: nothing, went to another page from it, or dismissed it.
+TEST(MigrationMarks, TheScreenIsWantedByStateAndADismissalHoldsWhileFoundOrFailed) {
+    const auto snapshotOf = [](int state, bool betaOnly) {
+        migration::Snapshot s;
+        s.state = state;
+        migration::Snapshot::Item item;
+        item.identity = betaOnly ? "sonwick-beta" : "sonwick";
+        item.product = "Sonwick";
+        item.beta = betaOnly;
+        s.items.push_back(item);
+        return s;
+    };
+    using Marks = ui::MigrationMarks;
+    const Marks none{}, aside{true, true, false}, dismissed{false, false, true}, finale{true, false, false};
+    const struct {
+        int state;
+        bool betaOnly;
+        Marks before, after;
+    } cases[] = {
+        // Found: a product ready that is not a beta; former betas alone never bring it.
+        {2, false, none, {true, false, false}},
+        {2, true, none, {false, false, false}},
+        {2, true, finale, {false, false, false}},
+        {2, false, aside, {true, true, false}},
+        {2, false, dismissed, dismissed},
+        // Waiting for a DAW and running: wanted, a dismissal ends, the user is brought back.
+        {3, false, dismissed, {true, false, false}},
+        {3, false, aside, {true, false, false}},
+        {5, true, dismissed, {true, false, false}},
+        {5, false, aside, {true, false, false}},
+        // Failed: wanted unless dismissed; the user stays on the page he went to.
+        {7, false, none, {true, false, false}},
+        {7, false, aside, {true, true, false}},
+        {7, false, dismissed, dismissed},
+        // Failed, not everything put back: wanted even after a dismissal.
+        {8, false, dismissed, {true, false, false}},
+        {8, false, aside, {true, true, false}},
+        // Done: a shown screen stays for its finale, the user is brought to it.
+        {6, false, finale, finale},
+        {6, false, aside, finale},
+        {6, false, none, none},
+        // Checking, nothing, and the service missing: not wanted.
+        {0, false, finale, {false, false, false}},
+        {1, false, aside, {false, true, false}},
+        {4, false, finale, {false, false, false}},
+        {1, false, dismissed, dismissed},
+    };
+    for (const auto& c : cases) {
+        const auto after = ui::migrationMarksAfter(snapshotOf(c.state, c.betaOnly), c.before);
+        const std::string label = "state " + std::to_string(c.state) + (c.betaOnly ? " betas only" : "") +
+                                  " from " + std::to_string(c.before.shown) + std::to_string(c.before.aside) +
+                                  std::to_string(c.before.dismissed);
+        EXPECT_EQ(after.shown, c.after.shown) << label;
+        EXPECT_EQ(after.aside, c.after.aside) << label;
+        EXPECT_EQ(after.dismissed, c.after.dismissed) << label;
+    }
+}
+
+TEST(MigrationMarks, TheScreenHasWorkWithAnyProductReadyEvenABeta) {
+    migration::Snapshot s;
+    s.state = 2;
+    EXPECT_FALSE(ui::migrationScreenHasWork(s));
+    migration::Snapshot::Item beta;
+    beta.beta = true;
+    beta.status = 2;  // came back, its card not acted on
+    s.items.push_back(beta);
+    EXPECT_FALSE(ui::migrationScreenHasWork(s));
+    s.items[0].status = 0;
+    EXPECT_TRUE(ui::migrationScreenHasWork(s));
+    for (const int state : {3, 5, 7, 8}) {
+        s.state = state;
+        EXPECT_TRUE(ui::migrationScreenHasWork(s)) << state;
+    }
+    for (const int state : {0, 1, 4, 6}) {
+        s.state = state;
+        EXPECT_FALSE(ui::migrationScreenHasWork(s)) << state;
+    }
+}
+
 }  // namespace

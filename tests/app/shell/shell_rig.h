@@ -132,7 +132,8 @@ struct ShellRig {
         }
         auto viewState = view;
         p.migrationView = [viewState](const ui::Session&, ui::MigrationColumn::Calls calls,
-                                      std::function<void()> finished, std::function<void()> cross) {
+                                      std::function<void()> finished, std::function<void()> cross,
+                                      std::shared_ptr<ui::CatalogueImages>) {
             viewState->calls = std::move(calls);
             viewState->finished = std::move(finished);
             viewState->cross = std::move(cross);
@@ -222,6 +223,14 @@ struct ShellRig {
     }
 
     void advance(std::int64_t ms) { *clock += ms; }
+
+    // The engine's snapshot in a new state, as the shell's next tick takes it.
+    void migrationState(int state) {
+        engine->snapshot.state = state;
+        ++engine->snapshot.revision;
+        shell->migrationTickSoon();
+        pump(10);
+    }
 
     // The starts the installer saw, by product id.
     juce::StringArray started() {

@@ -103,7 +103,7 @@ TEST(ShellUsageQuestion, OneQuestionAtATimeAndANoIsExplained) {
 
 TEST(ShellUsageQuestion, TheMigrationScreenStepsBackWhileItIsOpen) {
     ShellRig rig;
-    rig.engine->snapshot.state = 4;
+    rig.engine->snapshot.state = 7;
     rig.take(threeProducts(0));
     pump(10);  // the engine started with the account; its tick shows the screen
     ASSERT_NE(rig.shell->migrationScreen(), nullptr);

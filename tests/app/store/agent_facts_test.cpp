@@ -35,11 +35,12 @@ ui::Session signedIn() {
     return s;
 }
 
-migration::Snapshot migrationOf(int state, std::vector<migration::Snapshot::Item> items, int count = 0) {
+migration::Snapshot migrationOf(int state, std::vector<migration::Snapshot::Item> items, int failures = 0) {
     migration::Snapshot m;
     m.state = state;
     m.items = std::move(items);
-    m.count = count;
+    m.failuresInARow = failures;
+    m.count = 7;  // the products ready: not what the facts count
     return m;
 }
 

@@ -244,10 +244,8 @@ TEST_F(FoldersFile, LimitsAndBrokenFiles) {
     EXPECT_EQ(folders::load(path), folders::Settings{});  // missing
     put(path, choice + std::string(folders::fileLimit - choice.size(), ' '));
     EXPECT_TRUE(folders::load(path).enabled);  // exactly at the limit
-    EXPECT_TRUE(folders::settingsForDiagnostic(juce::File(machine.host(path).string()), true).enabled);
     put(path, choice + std::string(folders::fileLimit - choice.size() + 1, ' '));
     EXPECT_EQ(folders::load(path), folders::Settings{});
-    EXPECT_EQ(folders::settingsForDiagnostic(juce::File(machine.host(path).string()), true), folders::Settings{});
     put(path, choice.substr(0, choice.size() - 1));  // cut short
     EXPECT_EQ(folders::load(path), folders::Settings{});
     put(path, "{\"version\": 1, \"enabled\": true, \"folders\": {\"vst3\": \"D:\\\\V\xFF\"}}");  // not UTF-8

@@ -432,6 +432,10 @@ TEST_F(InboxModel, NewRequests) {
     box.writeOutcome(lost);
     EXPECT_EQ(box.writeState.state, 2);
     EXPECT_EQ(box.writeState.failure, network);
+    // The page hands its text over again before each send: unchanged, the
+    // failure and with it the key stay.
+    box.setDraft(newRequestKey, "12345");
+    EXPECT_EQ(box.writeState.state, 2);
     EXPECT_EQ(box.write(technical, "", ""), accepted);
     EXPECT_EQ(box.writes[1].requestKey, firstKey);
     lost.text = "http 502 -";

@@ -12,6 +12,7 @@
 #include "common/base/sha256_hex.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
+#include "tests/app/support/inbox_over_https.h"
 #include "tests/app/support/support_test_support.h"
 
 namespace {
@@ -20,69 +21,10 @@ using namespace torva::nexory;
 using namespace torva::nexory::inbox;
 using namespace std::chrono_literals;
 using testing_support::jsonString;
+using support_testing::InboxOverHttps;
 
 juce::var json(const std::string& text) { return juce::JSON::parse(juce::String::fromUTF8(text.c_str())); }
 
-class InboxOverHttps : public testing_support::MachineTest {
-protected:
-    void SetUp() override {
-        Engine::Host host = applicationHost([this] { return holder; });
-        host.agent = [this](MessageType type, const std::atomic<bool>*) {
-            Reply r;
-            r.status = ReplyStatus::ok;
-            r.affirmative = true;
-            if (type == MessageType::supportToken) {
-                const std::string token = "support-token-" + std::to_string(++tokens);
-                r.payload.assign(token.begin(), token.end());
-            }
-            return r;
-        };
-        host.log = [this](const juce::String& line) {
-            std::lock_guard lock(linesMutex);
-            lines.add(line);
-        };
-        host.pauseMs = 1;
-        engine = std::make_unique<Engine>(std::move(host));
-        engine->accountRead("ada@example.test", "1.0.64");
-    }
-
-    void TearDown() override {
-        engine.reset();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (Engine::runningJobs.load() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
-    }
-
-    // Collects until no job is left.
-    void settle(std::chrono::milliseconds within = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + within;
-        while (engine->busy() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(2ms);
-            engine->collect();
-        }
-        ASSERT_FALSE(engine->busy());
-    }
-
-    void support(const std::string& command) { store.control("POST", "/support", command); }
-    void fault(const std::string& on, const std::string& kind, const std::string& extra = "") {
-        support(R"({"faults":[{"on":")" + on + R"(","kind":")" + kind + "\"" + (extra.empty() ? "" : "," + extra) + "}]}");
-    }
-    juce::var inboxOfStore() { return json(store.control("GET", "/support")); }
-
-    std::string pictureFile(const std::string& name, const juce::Image& image, bool png) {
-        const std::string path = "C:\\Users\\Public\\Pictures\\" + name;
-        testing_support::writeHostFile(machine.host(path), ui::encodePicture(image, png, 0.9f));
-        return path;
-    }
-
-    juce::String firstId() { return engine->summaries.at(0).id; }
-
-    testing_support::StoreDouble store;
-    std::shared_ptr<supportsend::Token> holder = std::make_shared<supportsend::Token>();
-    std::atomic<int> tokens{0};
-    std::mutex linesMutex;
-    juce::StringArray lines;
-    std::unique_ptr<Engine> engine;
-};
 
 TEST_F(InboxOverHttps, ListThreadReplyAndNewRequest) {
     support(R"({"generate":31})");

@@ -57,14 +57,14 @@ TEST(ReadMarks, MalformedLinesAreSkippedOneByOne) {
                               id(3) + ":-4\n" + id(4) + ":+4\n" + id(5) + ":4:5\n" + id(6) + "\n" + id(7) + ":\n" +
                               "garbage\n" + id(8) + ":" + juce::String::repeatedString("9", 16) + "\n" +
                               id(9) + ":5\n" + id(9) + ":9\n" +   // the first one stands
-                              id(10) + ":0\n" + id(10) + ":9\n";  // 0 then 9: both kept, the first answers
+                              id(10) + ":0\n" + id(10) + ":9\n";  // even when it is 0
     const ReadMarks marks = readMarksText(text, owner);
     EXPECT_FALSE(marks.seed);
-    ASSERT_EQ(marks.marks.size(), 4u);
+    ASSERT_EQ(marks.marks.size(), 3u);
     EXPECT_EQ(marks.numberOf(id(8)), 9999999999999999);
     EXPECT_EQ(marks.numberOf(id(9)), 5);
-    EXPECT_EQ(marks.numberOf(id(10)), 0);
-    EXPECT_EQ(marks.marks[3].number, 9);
+    EXPECT_EQ(marks.marks[2].id, id(10));
+    EXPECT_EQ(marks.marks[2].number, 0);
 }
 
 TEST(ReadMarks, AtMostAHundred) {
@@ -139,6 +139,24 @@ TEST_F(MarksFile, LongFilesAreNotRead) {
     testing_support::writeHostFile(machine.host(file()), head + std::string(16385 - head.size(), '\n'));
     EXPECT_TRUE(engine.readMarks("abc").seed);
     EXPECT_EQ(lines, juce::StringArray("inbox: the read marks were too long, not read"));
+}
+
+// Bytes that are no UTF-8 spoil only their own lines: the lines after them
+// still count (the framework read such a byte as the end of the text).
+TEST_F(MarksFile, BytesThatAreNoUtf8SpoilOnlyTheirLines) {
+    Engine engine(host());
+    const std::string mark1 = id(1).toStdString() + ":7\r\n";
+    const std::string mark2 = id(2).toStdString() + ":8\r\n";
+    const std::string bad[] = {"\xC0\r\n", "\xE0\r\n", "\xF0\r\n", "\xFF\xFF\r\n", id(3).toStdString() + ":9\xC0\r\n"};
+    for (const std::string& line : bad) {
+        SCOPED_TRACE(testing::PrintToString(line));
+        testing_support::writeHostFile(machine.host(file()), "abc\r\n" + mark1 + line + mark2 + "\xF0");
+        const ReadMarks read = engine.readMarks("abc");
+        EXPECT_FALSE(read.seed);
+        ASSERT_EQ(read.marks.size(), 2u);
+        EXPECT_EQ(read.numberOf(id(2)), 8);
+    }
+    EXPECT_TRUE(lines.isEmpty());
 }
 
 TEST_F(MarksFile, AFailedWriteIsLoggedOnceUntilOneSucceeds) {

@@ -5,6 +5,8 @@
 #include <deque>
 
 #include "app/support/text_cleaning.h"
+#include "common/base/json_reader.h"
+#include "platform/base/utf8.h"
 #include "tests/app/support/support_test_support.h"
 
 namespace {
@@ -108,6 +110,37 @@ TEST(ComposeRequest, TheBodyReadsBack) {
     EXPECT_EQ(request["locale"].toString(), "en");
     EXPECT_EQ(request["diagnostic"]["key"].toString(), "9a4e28ba-2fa1-41d2-883f-0016d3cca427");
     EXPECT_EQ(request["diagnostic"]["noticeVersion"].toString(), "diagnostic-consentement-v3");
+}
+
+// Whatever the composed texts carry, the request part is JSON in strict
+// UTF-8: surrogate halves (a text box can hold them) have no UTF-8 form and
+// go with the cleaning; bytes that are no UTF-8 become replacements.
+TEST(ComposeRequest, TheRequestPartIsStrictUtf8) {
+    const juce::juce_wchar loneHalves[] = {'a', 0xD83C, 'b', 0xDFB9, 0x110000, 'c', 0};
+    const juce::String typed(juce::CharPointer_UTF32(reinterpret_cast<const juce::CharPointer_UTF32::CharType*>(loneHalves)));
+    EXPECT_EQ(cleanMessage(typed).toStdString(), "abc");
+
+    const struct {
+        std::string message;
+        std::string osName;
+        const char* readBack;
+    } cases[] = {
+        {cleanMessage(typed).toStdString(), "Windows 11 Pro", "abc"},
+        {"stops \xED\xA0\x80 here", "Windows \xC0 Pro", "stops \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD here"},
+        {"cut \xF0", "\xFF", "cut \xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.message));
+        Draft d = draft();
+        d.message = c.message;
+        d.osName = c.osName;
+        const auto parts = readParts(compose(d).bytes, boundaryOf(key));
+        ASSERT_TRUE(parts && !parts->empty());
+        const auto parsed = json::parseStrict(parts->front().content);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.value["message"].toString().toStdString(), c.readBack);
+        EXPECT_TRUE(platform::isStrictUtf8(parsed.value["environment"]["osName"].toString().toStdString()));
+    }
 }
 
 TEST(ComposeRequest, KindsEnvironmentAndPath) {

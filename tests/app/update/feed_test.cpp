@@ -216,9 +216,26 @@ TEST_F(FeedReading, TheStructureAndTheIdentity) {
     // Element names in any letter case.
     std::string upper = fx::channel({fx::Item{}});
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"<item>", "<ITEM>"}, {"</item>", "</ITEM>"}, {"<enclosure", "<Enclosure"}, {"<channel>", "<Channel>"}})
+             {"<item>", "<ITEM>"}, {"</item>", "</ITEM>"}, {"<enclosure", "<Enclosure"}, {"<channel>", "<Channel>"},
+             {"</channel>", "</Channel>"}})
         upper.replace(upper.find(from), from.size(), to);
     EXPECT_EQ(parse(upper).status, 0);
+}
+
+// What the framework's parser looped on, read past or recursed into: a
+// feed (already signed) that holds it is refused, promptly.
+TEST_F(FeedReading, AFeedIsReadWithinBounds) {
+    std::string deep = fx::channel({fx::Item{}});
+    std::string levels;
+    for (int i = 0; i < 4000; ++i) levels += "<a>";
+    for (int i = 0; i < 4000; ++i) levels += "</a>";
+    deep.insert(deep.find("</channel>"), levels);
+    const std::string inputs[] = {"<a><?p?>y</a>", fx::channel({fx::Item{}}) + "&#x", deep};
+    for (const auto& input : inputs) EXPECT_EQ(parse(input).status, 1) << input.substr(0, 40);
+    // The instruction inside a feed is no harm: the feed is read as ever.
+    std::string withInstruction = fx::channel({fx::Item{}});
+    withInstruction.insert(withInstruction.find("<item>") + 6, "<?p?>");
+    EXPECT_EQ(parse(withInstruction).status, 0);
 }
 
 TEST_F(FeedReading, EachItemRuleLeavesTheItemOutWithItsReason) {

@@ -122,6 +122,26 @@ TEST(UpdateReportContract, EveryRuleOfTheContract) {
     }
 }
 
+// Sequences and times past 64 bits are refused, not wrapped.
+TEST(UpdateReportQueue, NumbersPastSixtyFourBitsAreRefused) {
+    const std::string t = std::to_string(now);
+    const struct {
+        std::string line;
+        bool kept;
+    } cases[] = {
+        {"9223372036854775807 " + t + " {}", true},
+        {"-999999999999999999 " + t + " {}", true},
+        {"-9223372036854775808 " + t + " {}", true},
+        {"9223372036854775808 " + t + " {}", false},
+        {"9999999999999999999 " + t + " {}", false},
+        {"-9999999999999999999 " + t + " {}", false},
+        {"1 9999999999999999999 {}", false},
+        {"+1 " + t + " {}", false},
+        {"- " + t + " {}", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ur::parseQueue(c.line).size(), c.kept ? 1u : 0u) << c.line;
+}
+
 TEST(UpdateReportQueue, ParsingAndPruning) {
     auto entries = ur::parseQueue(
         "3 " + std::to_string(now) + " {\"a\":1}\n"

@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <chrono>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,73 @@ TEST(JsonReader, KeepsTheLastOfARepeatedMemberAndReadsBareValues) {
     const auto bare = parseStrict(" 42 ");
     ASSERT_TRUE(bare.ok);
     EXPECT_EQ(static_cast<int>(bare.value), 42);
+}
+
+// The names of an object in their order.
+std::vector<std::string> namesOf(const juce::var& object) {
+    std::vector<std::string> names;
+    for (const auto& property : object.getDynamicObject()->getProperties())
+        names.push_back(property.name.toString().toStdString());
+    return names;
+}
+
+TEST(JsonReader, KeepsMembersInTheirOrderAndMergesRepeatsPerObject) {
+    using Names = std::vector<std::string>;
+    const auto parsed = parseStrict(
+        R"({"zeta": 1, "alpha": {"zeta": 2, "alpha": [{"zeta": 5}], "zeta": 6}, "mid": 3, "zeta": 4})");
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    const juce::var& v = parsed.value;
+    EXPECT_EQ(namesOf(v), (Names{"zeta", "alpha", "mid"}));
+    EXPECT_EQ(static_cast<int>(v["zeta"]), 4);
+    EXPECT_EQ(namesOf(v["alpha"]), (Names{"zeta", "alpha"}));
+    EXPECT_EQ(static_cast<int>(v["alpha"]["zeta"]), 6);
+    EXPECT_EQ(static_cast<int>(v["alpha"]["alpha"][0]["zeta"]), 5);
+
+    // A large object merges its repeats the same way; the names are found
+    // through identifiers made anywhere in the program.
+    std::string text = "{";
+    for (int i = 0; i < 300; ++i) text += "\"n" + std::to_string(i % 100) + "\": " + std::to_string(i) + ",";
+    text += "\"n7\": \"last\"}";
+    const auto large = parseStrict(text);
+    ASSERT_TRUE(large.ok) << large.error;
+    ASSERT_EQ(large.value.getDynamicObject()->getProperties().size(), 100);
+    EXPECT_EQ(namesOf(large.value).front(), "n0");
+    EXPECT_EQ(namesOf(large.value).back(), "n99");
+    EXPECT_EQ(large.value["n7"].toString(), "last");
+    EXPECT_EQ(static_cast<int>(large.value[juce::Identifier("n42")]), 242);
+}
+
+// Best of three runs of reading the text, in seconds.
+double readingTime(const std::string& text) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(parseStrict(text).ok);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+TEST(JsonReader, ReadsAnObjectOfManyNamesInTimeLinearInItsSize) {
+    // 60000 distinct names, shuffled, against an array of the same texts:
+    // a name lookup per member made this hundreds of times slower.
+    std::vector<std::string> names;
+    for (int i = 0; i < 60000; ++i) names.push_back("q" + std::to_string(i));
+    std::mt19937 order(7);
+    std::shuffle(names.begin(), names.end(), order);
+    std::string object = "{";
+    std::string array = "[";
+    for (const auto& name : names) {
+        object += (object.size() > 1 ? ",\"" : "\"") + name + "\":0";
+        array += (array.size() > 1 ? ",\"" : "\"") + name + "\",0";
+    }
+    object += "}";
+    array += "]";
+    const auto parsed = parseStrict(object);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.value.getDynamicObject()->getProperties().size(), 60000);
+    EXPECT_EQ(namesOf(parsed.value).front(), names.front());
+    EXPECT_LT(readingTime(object), 15 * readingTime(array) + 0.05);
 }
 
 TEST(JsonReader, BoundsTheNesting) {

@@ -192,4 +192,28 @@ TEST_F(PublisherSignatureTest, FileHeldWithoutReadSharingIsRetried) {
     EXPECT_TRUE(waits.empty());
 }
 
+// Judging one known file: the path must still open that file; the retries
+// while another program holds it are the same.
+TEST_F(PublisherSignatureTest, AKnownFileIsJudgedOnlyAsThatFile) {
+    const std::string path = program("known.exe", "maker-signer");
+    const auto known = platform::fileInfo(path);
+    ASSERT_TRUE(known);
+    const auto noWait = [](std::chrono::milliseconds) {};
+    EXPECT_TRUE(isMakerSignedFile(path, known->id, noWait));
+
+    auto holder = platform::openFile(path, platform::accessRead, platform::shareNone, platform::Disposition::openExisting);
+    ASSERT_TRUE(holder);
+    int waits = 0;
+    EXPECT_TRUE(isMakerSignedFile(path, known->id, [&](std::chrono::milliseconds) {
+        if (++waits == 3) holder->close();
+    }));
+    EXPECT_EQ(waits, 3);
+
+    // Another signed file moved over the path is not the one asked about.
+    const std::string other = program("other.exe", "maker-signer");
+    ASSERT_EQ(platform::moveReplacing(other, path), platform::winerr::success);
+    EXPECT_TRUE(isMakerSignedFile(path, noWait));
+    EXPECT_FALSE(isMakerSignedFile(path, known->id, noWait));
+}
+
 }  // namespace

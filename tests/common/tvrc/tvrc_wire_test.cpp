@@ -40,6 +40,21 @@ TEST(TvrcWire, ReaderErrorsCarryTheirTexts)
     expectThrowText<std::invalid_argument>([&] { tvrc::Reader(one).expectEnd(); }, "TVRC trailing data");
 }
 
+// A text field is UTF-8: a text that is not is refused like a NUL, so that
+// no decoded text hands the framework bytes it would misread.
+TEST(TvrcWire, TextsThatAreNoUtf8AreRefused)
+{
+    for (const std::string bad : {"\xC0\n", "caf\xE9", "\xF0", "\xED\xA0\x80", "\xFF\xFF"}) {
+        SCOPED_TRACE(testing::PrintToString(bad));
+        expectThrowText<std::invalid_argument>([&] { tvrc::Reader(rawText(bad)).text(16); }, "TVRC invalid UTF-8");
+        std::string first = "kept";
+        std::string second = "kept";
+        EXPECT_FALSE(tvrc::decodeLogin(concat({rawText(bad), rawText("password")}), first, second));
+        EXPECT_EQ(first, "kept");
+    }
+    EXPECT_EQ(tvrc::Reader(rawText("caf\xC3\xA9")).text(16), "caf\xC3\xA9");
+}
+
 TEST(TvrcWire, PutTextLimits)
 {
     Bytes out;

@@ -29,6 +29,25 @@ TEST(TextCodecs, Utf8ToUtf16ReadsIllFormedBytesAsReplacements) {
     for (const Case& c : cases) EXPECT_EQ(platform::utf16Of(c.utf8), c.utf16) << testing::PrintToString(c.utf8);
 }
 
+TEST(TextCodecs, LenientUtf8KeepsWellFormedBytesAndReplacesTheOthers) {
+    const struct {
+        std::string bytes;
+        std::string utf8;
+    } cases[] = {
+        {"", ""},
+        {"caf\xC3\xA9 \xF0\x9F\x8E\xB5", "caf\xC3\xA9 \xF0\x9F\x8E\xB5"},
+        {"\xC0\n", "\xEF\xBF\xBD\n"},
+        {"a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},                   // cut at the end
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},     // an encoded surrogate
+        {"\xFF\xFEx", "\xEF\xBF\xBD\xEF\xBF\xBDx"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::lenientUtf8(c.bytes), c.utf8) << testing::PrintToString(c.bytes);
+        EXPECT_TRUE(platform::isStrictUtf8(platform::lenientUtf8(c.bytes)));
+    }
+}
+
 TEST(TextCodecs, Utf16ToUtf8ReplacesLoneSurrogates) {
     EXPECT_EQ(platform::utf8Of(u"a\u00E9\U0001F3B5"), "a\xC3\xA9\xF0\x9F\x8E\xB5");
     EXPECT_EQ(platform::utf8Of(std::u16string{u'x', char16_t(0xD800)}), "x\xEF\xBF\xBD");

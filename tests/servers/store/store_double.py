@@ -18,6 +18,10 @@ Control interface (JSON bodies):
                   (a kind without a list accepts any well-formed token)
   POST /catalogue {document}  the catalogue the catalogue module serves (see
                   modules/catalogue.py); the sample catalogue until then
+  POST /catalogue/products {"products": [...]}  products served after the
+                  sample catalogue's own, their artifacts carrying the digests
+                  of the archives served (catalogue/former-edition-products.json
+                  is such a list, whose archives the build makes)
   POST /accounts  {"email", "password", "token", "name", "sub", "lifetime",
                   "revoked"}  an account the account endpoint knows
   POST /codes     {"code", "verifier", "email"}  a one-time sign-in code
@@ -172,6 +176,8 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
             state.set_tokens(command)
         elif self.path == "/catalogue":
             state.set_catalogue(command)
+        elif self.path == "/catalogue/products":
+            state.add_products(command.get("products", []))
         elif self.path == "/accounts":
             state.add_account(command)
         elif self.path == "/codes":

@@ -1,5 +1,5 @@
 """What the store double remembers: canned answers, requests, clock skew,
-accepted tokens, and the sample catalogue."""
+accepted tokens, and the sample catalogue with the products added to it."""
 import json
 import threading
 import time
@@ -23,6 +23,7 @@ class State:
             self.clock_offset = 0.0
             self.tokens = {}
             self.catalogue_document = None
+            self.added_products = []
             self.accounts = []
             self.codes = {}
             self.email_codes = {}
@@ -139,6 +140,11 @@ class State:
         with self.lock:
             self.catalogue_document = document
 
+    def add_products(self, products):
+        """Products the sample catalogue serves after its own."""
+        with self.lock:
+            self.added_products.extend(json.loads(json.dumps(products)))
+
     def catalogue(self):
         """The document set through the control interface, else the sample."""
         with self.lock:
@@ -146,6 +152,8 @@ class State:
                 return self.catalogue_document
         with open(self.catalogue_path, encoding="utf-8") as f:
             document = json.load(f)
+        with self.lock:
+            document.setdefault("products", []).extend(json.loads(json.dumps(self.added_products)))
         # The sample's artifacts carry the digests of the archives served.
         from modules import downloads
         digests = downloads.sample_digests(self)

@@ -117,12 +117,10 @@ TEST_F(LegacyPass, AtMost64RequestsAndTheClosingPurge) {
     put(in(storeFolder, old + "\\vst2\\Sonwick.dll"), known("sonwick", "vst2"));
     const auto lines = pass();
     EXPECT_EQ(lines, std::vector<std::string>(64, "legacy rejected name"));
-    // The six past the limit wait untouched for the next pass.
-    EXPECT_EQ(platform::listFolder(pendingFolder, "legacy-*")->size(), 6u);
+    // The six past the limit are taken unread, without a line.
+    EXPECT_TRUE(platform::listFolder(pendingFolder, "legacy-*")->empty());
     EXPECT_TRUE(storeEntries(storeFolder).empty());
     EXPECT_EQ(read(in(storeFolder, "purged.txt")), old + " sonwick vst2\n");
-
-    EXPECT_EQ(pass(), std::vector<std::string>(6, "legacy rejected name"));
     EXPECT_TRUE(pass().empty());
 }
 

@@ -59,15 +59,17 @@ TEST_F(PluginRequestsTest, InstallRequests) {
     EXPECT_EQ(grants.left(), 0u);
 }
 
-TEST_F(PluginRequestsTest, RequestsPastTheLimitStayPending) {
-    for (int i = 0; i < 17; ++i) request("install-vst2-P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".dll", {1});
+// Past a pass's limits requests are taken unread and answered by no line.
+TEST_F(PluginRequestsTest, RequestsPastTheLimitVanishUnanswered) {
+    for (int i = 0; i < 20; ++i) request("install-vst2-P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".dll", {1});
+    for (int i = 0; i < 66; ++i) request("older-vst2-p" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "@1.0.req");
     for (int i = 0; i < 65; ++i) request("remove-p" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".req");
     const auto lines = pass();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "install-vst2 rejected unauthorized"), 16);
-    EXPECT_EQ(lines.size(), 16u + 64u);
+    EXPECT_EQ(lines.size(), 16u + 64u + 64u);
     EXPECT_EQ(lines.back(), "remove-p63 rejected unauthorized");
-    EXPECT_EQ(pending(), (std::vector<std::string>{"install-vst2-P16.dll", "remove-p64.req"}));
-    EXPECT_EQ(pass(), (std::vector<std::string>{"install-vst2 rejected unauthorized", "remove-p64 rejected unauthorized"}));
+    EXPECT_TRUE(pending().empty());
+    EXPECT_TRUE(pass().empty());
 }
 
 TEST_F(PluginRequestsTest, RemoveRequestsMoveTheMakersCopiesIntoOneStampedFolder) {

@@ -221,17 +221,15 @@ TEST_F(ProgramRunTest, ACopyHeldByADawIsBusy) {
     EXPECT_TRUE(platform::fileExists(held));
 }
 
-TEST_F(ProgramRunTest, EachPassTakesSixteenInstallRequestsAndTheRestWaits) {
-    // Three passes of sixteen; the forty-ninth stays for the next run.
-    for (int i = 0; i < 49; ++i) {
+TEST_F(ProgramRunTest, APassTakesSixteenInstallRequestsAndTheRestUnanswered) {
+    // The first pass answers sixteen and takes the others unread.
+    for (int i = 0; i < 20; ++i) {
         const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
         request("install-vst2-P" + n + ".dll", {1});
     }
     const VerbRun run = apply();
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines, std::vector<std::string>(48, "install-vst2 rejected unauthorized"));
-    EXPECT_EQ(pending(), std::vector<std::string>{"install-vst2-P48.dll"});
-    EXPECT_EQ(apply().lines, std::vector<std::string>{"install-vst2 rejected unauthorized"});
+    EXPECT_EQ(run.lines, std::vector<std::string>(16, "install-vst2 rejected unauthorized"));
     EXPECT_TRUE(pending().empty());
 }
 

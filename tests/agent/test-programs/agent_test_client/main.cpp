@@ -8,6 +8,12 @@
 // printed per request: "TYPE <status> <affirmative> <nonce hex> <code>", or
 // "TYPE closed". A last "hold MS" keeps the program alive that long after its
 // requests, as a host program that goes on running.
+// "held MS": opens its own program file without read sharing, as a scanner
+// or an indexer may hold it, connects, and lets the file go MS ms later; it
+// asks as without arguments meanwhile.
+// "twice READY GO" (host paths): asks as without arguments, creates READY,
+// waits (at most 20 s) until GO exists, and asks again on a new connection;
+// two lines.
 // Two ways of passing for another program:
 //   "swap FILE": renames FILE over this program's own file first, then asks
 //   as without arguments;
@@ -28,6 +34,8 @@
 
 #include "common/names/names.h"
 #include "common/tvrc/tvrc.h"
+#include "platform/base/machine_standin.h"
+#include "platform/files/files.h"
 #include "platform/pipes/local_pipe.h"
 #include "platform/services/service_dispatcher.h"
 
@@ -63,6 +71,36 @@ std::string askAgent() {
     auto pipe = platform::connectPipe(agentPipe);
     if (!pipe.ok()) return "no-pipe " + std::to_string(pipe.error());
     return askOn(*pipe);
+}
+
+// Asks as without arguments while its own program file is held, for `ms`
+// milliseconds after it connected.
+std::string askWhileHeld(int ms) {
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "no-self";
+    const auto path = platform::fromHostPath(self);
+    if (!path) return "no-path";
+    auto held = platform::openFile(*path, platform::accessRead, platform::shareNone, platform::Disposition::openExisting);
+    if (!held.ok()) return "not-held " + std::to_string(held.error());
+    auto pipe = platform::connectPipe(agentPipe);
+    if (!pipe.ok()) return "no-pipe " + std::to_string(pipe.error());
+    std::thread letGo([&held, ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        held->close();
+    });
+    std::string line = askOn(*pipe);
+    letGo.join();
+    return line;
+}
+
+void askTwice(const std::string& ready, const std::string& go) {
+    std::printf("%s\n", askAgent().c_str());
+    std::fflush(stdout);
+    std::fclose(std::fopen(ready.c_str(), "w"));
+    for (int i = 0; i < 2000 && ::access(go.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::printf("%s\n", askAgent().c_str());
 }
 
 // The connection made by this program, used by the child after this
@@ -140,6 +178,14 @@ void work(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "handover") return handOver(args[1]);
+    if (args.size() == 3 && args[0] == "twice") {
+        askTwice(args[1], args[2]);
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "held") {
+        std::printf("%s\n", askWhileHeld(std::atoi(args[1].c_str())).c_str());
+        return 0;
+    }
     if (args.size() == 2 && args[0] == "swap") {
         char self[4096] = {};
         const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);

@@ -30,8 +30,9 @@ UNAUTHENTICATED), "not-found" (404), "gone" (410), "message-invalid",
 by default), "closed" (503), "slow" (the answer after "seconds", 2 by
 default), "oversized" (the answer padded past 524288 bytes), "invalid-utf8"
 (a byte that is no UTF-8 inside a text of the answer), "duplicate-ids" (the
-list carries its first thread twice). The last four still do what the
-request asks (a reply is taken)."""
+list carries its first thread twice), "answer-lost" (the request is taken,
+then a gateway answers 502 in place of the store's answer). The last five
+still do what the request asks (a reply is taken)."""
 import datetime
 import hashlib
 import json
@@ -198,6 +199,8 @@ def spoiled(answer, fault):
         answer["body_hex"] = text.replace(b'"id":"', b'"id":"\xff', 1).hex()
     elif kind == "duplicate-ids" and "json" in answer and answer["json"].get("threads"):
         answer["json"]["threads"].append(answer["json"]["threads"][0])
+    elif kind == "answer-lost":
+        return error(502, "BAD_GATEWAY")
     return answer
 
 

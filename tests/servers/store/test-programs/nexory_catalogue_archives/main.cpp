@@ -1,8 +1,9 @@
 // The store double's plug-in archives, made at build time: for every
-// artifact of the sample catalogue, a ZIP of the maker-signed PE32+ plug-in
-// with its identity section, exactly the size the catalogue announces, and
+// artifact of the catalogue documents (the sample catalogue, and the products
+// a manual run may add to it), a ZIP of the maker-signed PE32+ plug-in with
+// its identity section, exactly the size the catalogue announces, and
 // "archives.json" giving each download token its SHA-256.
-//   nexory_catalogue_archives <sample-catalogue.json> <output folder>
+//   nexory_catalogue_archives <catalogue.json>... <output folder>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -56,19 +57,9 @@ std::string archiveOfSize(const fs::path& work, const std::string& productId, co
     return {};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: nexory_catalogue_archives <sample-catalogue.json> <output folder>\n");
-        return 2;
-    }
-    const juce::var catalogue = juce::JSON::parse(juce::File(argv[1]));
-    const fs::path out = argv[2];
-    fs::create_directories(out);
-    const fs::path work = out / "signing.bin";
-    auto* digests = new juce::DynamicObject();
-    const juce::var digestsValue(digests);
+// The archives of one catalogue document's artifacts into `out`, their
+// digests into `digests`; false when one cannot be made.
+bool makeArchives(const juce::var& catalogue, const fs::path& out, const fs::path& work, juce::DynamicObject& digests) {
     for (const char* list : {"products", "beta"}) {
         const auto* products = catalogue.getProperty(list, juce::var()).getArray();
         if (products == nullptr) continue;
@@ -91,13 +82,30 @@ int main(int argc, char** argv) {
                 if (archive.empty()) {
                     std::fprintf(stderr, "nexory_catalogue_archives: no archive of %zu bytes for %s\n", size,
                                  token.c_str());
-                    return 1;
+                    return false;
                 }
                 testing_support::writeHostFile(out / (token + ".zip"), archive);
-                digests->setProperty(juce::String(token), juce::String(sha256Hex(archive)));
+                digests.setProperty(juce::String(token), juce::String(sha256Hex(archive)));
             }
         }
     }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: nexory_catalogue_archives <catalogue.json>... <output folder>\n");
+        return 2;
+    }
+    const fs::path out = argv[argc - 1];
+    fs::create_directories(out);
+    const fs::path work = out / "signing.bin";
+    auto* digests = new juce::DynamicObject();
+    const juce::var digestsValue(digests);
+    for (int file = 1; file < argc - 1; ++file)
+        if (!makeArchives(juce::JSON::parse(juce::File(argv[file])), out, work, *digests)) return 1;
     fs::remove(work);
     testing_support::writeHostFile(out / "archives.json", juce::JSON::toString(digestsValue).toStdString());
     return 0;
