@@ -11,6 +11,9 @@
 //                                          make the "Updates" tree with one "--repair"
 //   nexory-machine status                  the services' states, the agent's hello
 //                                          and the "Updates" tree
+//   nexory-machine stop-agent              stop the agent's service, as an
+//                                          administrator would (not a failure:
+//                                          nothing restarts it)
 //   nexory-machine use-store CERT PORT HOST...
 //                                          trust the store's certificate CERT and
 //                                          send HOST (port 443) to 127.0.0.1:PORT
@@ -182,6 +185,15 @@ const char* kindWord(platform::EntryKind kind) {
         case platform::EntryKind::folder: return "folder";
         default: return "link";
     }
+}
+
+int stopAgent() {
+    auto manager = platform::openServiceManager(svc::managerConnect);
+    if (!manager) return fail("opening the service manager", manager.error());
+    auto service = platform::openService(*manager, agentService, svc::stop | svc::queryStatus);
+    if (!service) return fail("opening the agent service", service.error());
+    const auto stopped = platform::controlService(*service, svc::controlStop);
+    return stopped ? 0 : fail("stopping the agent service", stopped.error());
 }
 
 int status() {
@@ -411,6 +423,7 @@ int main(int argc, char** argv) {
     if (verb == "install-agent" && argc == 3) return installAgent(argv[2]);
     if (verb == "install-updater" && argc == 4) return installUpdater(argv[2], argv[3]);
     if (verb == "status" && argc == 2) return status();
+    if (verb == "stop-agent" && argc == 2) return stopAgent();
     if (verb == "use-store" && argc >= 5) return useStore(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (verb == "trust-root" && argc == 4) return trustRoot(argv[2], argv[3]);
     if (verb == "install-desktop" && argc == 4) return installDesktop(argv[2], argv[3]);

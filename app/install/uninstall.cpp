@@ -69,11 +69,8 @@ void servicePass(Passes& passes) {
         grant::Grant request;
         request.kind = grant::Kind::remove;
         request.name = name + std::string(updates::pending::requestSuffix);
-        GrantAnswer answer = askGrant(request);
-        if (answer == GrantAnswer::notReady) {
-            (void)startUpdaterService();
-            answer = askGrant(request);
-        }
+        const GrantAnswer answer = askGrantStarting(request);
+        if (answer == GrantAnswer::agentMissing) throw AgentStopped();
         if (answer == GrantAnswer::refused || answer == GrantAnswer::denied)
             throw std::runtime_error(textOf(Text::installerNotAllowed));
         const std::string pending = pendingFolderPath();
@@ -145,8 +142,15 @@ UninstallEnd uninstallPasses(const std::string& productId, const juce::StringArr
                                    !formats.isEmpty(), {}));
     }
 
+    // Why the service part failed, said before the partial outcome when it
+    // was the agent's absence.
+    juce::String cause;
     try {
         servicePass(passes);
+    } catch (const AgentStopped& e) {
+        if (!passes.run.removed) throw;
+        passes.run.partialFailure = true;
+        cause = juce::String::fromUTF8(e.what()) + " ";
     } catch (const std::runtime_error&) {
         if (!passes.run.removed) throw;
         passes.run.partialFailure = true;
@@ -158,7 +162,7 @@ UninstallEnd uninstallPasses(const std::string& productId, const juce::StringArr
                            : UninstallEnd{ui::text(Text::installerRemoveFailedWin), false, false};
     if (run.held) return {ui::text(Text::installerCloseDaw), false, true};
     if (run.removed)
-        return {ui::text(run.partialFailure ? Text::installerRemovedPartly : Text::installerRemoved), true, false};
+        return {cause + ui::text(run.partialFailure ? Text::installerRemovedPartly : Text::installerRemoved), true, false};
     throw std::runtime_error(textOf(Text::installerNoCopyComputer));
 }
 

@@ -133,6 +133,8 @@ void NexoryPanel::makeShell() {
                 self->results.askRefreshByUser();
                 self->userRefresh = true;
                 self->askReread();
+                // Refresh looks for support replies too, not only on the inbox's schedule.
+                if (self->parts.inbox != nullptr) self->parts.inbox->refresh();
             } else {
                 self->submit(MessageType::accountStatus, {});
             }
@@ -165,9 +167,13 @@ void NexoryPanel::makeShell() {
     help = shell->actions.help;
     if (help) {
         help->addListener(this);
+        // "Start again" starts the agent's service even while a reading
+        // waits for it, and says where the user pressed whether it started.
         help->restartAgent = [self] {
-            if (self == nullptr || self->busy()) return false;
+            if (self == nullptr || self->startingAgent) return false;
             self->startAgent();
+            self->notice(self->agentStartText.isNotEmpty() ? self->agentStartText
+                                                           : ui::text(ui::Text::agentWindowsStarted));
             return true;
         };
         help->latestVersion = offeredVersion;

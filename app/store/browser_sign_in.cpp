@@ -54,6 +54,7 @@ std::string connectAddress(const std::string& origin, int port, const std::strin
 bool BrowserSignIn::start(const std::string& origin, const std::string& method, ResultCallback onResult,
                           AddressOpener opener, bool english) {
     stop();
+    browserFailed_ = false;
     if (!onResult || (method != "site" && method != "link") || origin != appsettings::storeOrigin) return false;
 
     auto socket = std::make_unique<juce::StreamingSocket>();
@@ -81,7 +82,10 @@ bool BrowserSignIn::start(const std::string& origin, const std::string& method, 
         return giveUp();
     }
     const bool opened = opener ? opener(address) : platform::shellOpen(address);
-    if (!opened) return giveUp();
+    if (!opened) {
+        browserFailed_ = true;
+        return giveUp();
+    }
     tvrc::wipeBytes(state);
     return true;
 }

@@ -164,7 +164,7 @@ TEST_F(AgentDoubleTest, ACancelDuringTheReadEndsTheCallWithinOnePollPeriod) {
 TEST_F(AgentClientTest, WithoutAnAgentTheCallEndsAtItsDeadlineAndCheapFailuresComeAtOnce) {
     // A service that runs but serves no pipe yet may still bring it: the call
     // waits for it until its deadline.
-    install(agentDouble(), installedAgent);
+    install(agent_testing::agentDouble(), agent_testing::installedAgent);
     const platform::ServiceHandle service = registerAgent();
     ASSERT_EQ(platform::startService(service, {"no-pipe"}), winerr::success);
     waitForState(service, svc::running);

@@ -61,7 +61,6 @@ protected:
         ASSERT_EQ(platform::createFolders("C:\\Downloads"), 0u);
         const auto image = testing_support::pluginImage("Sonwick", "2.0.0", "b2", "VST3");
         archive = archiveOf(std::string(image.begin(), image.end()));
-        downloadSeams().receiveTimeout = std::chrono::milliseconds(1000);
         downloadSeams().stallLimit = std::chrono::milliseconds(500);
         downloadSeams().pause = [this](std::chrono::milliseconds) { ++pauses; };
     }

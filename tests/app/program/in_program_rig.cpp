@@ -10,6 +10,7 @@
 #include "app/panel/nexory_panel.h"
 #include "app/program/main_window.h"
 #include "app/program/nexory_application.h"
+#include "app/shell/shell.h"
 #include "common/names/names.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
@@ -88,6 +89,14 @@ void InProgramTest::SetUp() {
     // This test program, placed and signed as the desktop application.
     ASSERT_EQ(tool({"install-desktop", fs::read_symlink("/proc/self/exe").string(), "alice"}), 0);
     ASSERT_TRUE(ts::signWithTestSigner(machine->host(desktopProgram), "maker-signer"));
+    installServices();
+}
+
+int InProgramTest::administrator(const std::vector<std::string>& arguments) {
+    const char* shown = std::getenv("DISPLAY");
+    const auto outcome = machineTool(display ? display->name() : std::string(shown != nullptr ? shown : ""), arguments, 60s);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    return outcome.exitCode;
 }
 
 void InProgramTest::TearDown() {
@@ -150,6 +159,22 @@ bool InProgramTest::pumpUntil(const std::function<bool()>& condition, int ms) {
 }
 
 void InProgramTest::pump(int ms) { look_tests::pump(ms); }
+
+std::vector<juce::String> InProgramTest::toastsUntil(const std::function<bool()>& condition, int ms) {
+    std::vector<juce::String> seen;
+    int generation = shell().toastBox().generation();
+    pumpUntil(
+        [&] {
+            auto& toast = shell().toastBox();
+            if (toast.generation() != generation) {
+                generation = toast.generation();
+                seen.push_back(toast.message());
+            }
+            return condition();
+        },
+        ms);
+    return seen;
+}
 
 std::string InProgramTest::storeControl(const std::string& method, const std::string& path, const std::string& body) {
     return ts::controlStoreDouble(controlPort_, method, path, body);
