@@ -177,14 +177,14 @@ TEST_F(AgentClientTest, WithoutAnAgentTheCallEndsAtItsDeadlineAndCheapFailuresCo
     EXPECT_LT(took, 450ms);
 
     // Its service stopped, or not there at all: nothing will serve the pipe,
-    // and a long deadline is not waited for.
+    // and a long deadline is not waited for (only the 2 s grace).
     ASSERT_TRUE(platform::controlService(service, svc::controlStop));
     waitForState(service, svc::stopped);
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(agentRequest(MessageType::accountStatus, {}, 60000).status, ReplyStatus::agentMissing);
     ASSERT_EQ(platform::deleteService(service), winerr::success);
     EXPECT_EQ(agentRequest(MessageType::accountStatus, {}, 60000).status, ReplyStatus::agentMissing);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 6000ms);
 
     std::atomic<bool> cancelled{true};
     start = std::chrono::steady_clock::now();

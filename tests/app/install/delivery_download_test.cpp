@@ -114,7 +114,7 @@ TEST_F(DeliveryDownload, EveryAnswerOfTheServer) {
         {"[{\"status\": 200, \"close_delimited\": true, \"body_hex\": \"" + hexOf(archive.substr(0, 100)) + "\"}]",
          "Téléchargement interrompu. Aucun plugin remplacé."},
         // A body that stops flowing.
-        {"[" + answer(", \"drip_ms\": 3000") + "]",
+        {"[" + answer(", \"drip_ms\": 6000") + "]",
          "Le téléchargement ne progresse plus. Vérifiez votre connexion puis réessayez."},
     };
     for (const auto& row : rows) {

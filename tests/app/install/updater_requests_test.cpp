@@ -245,7 +245,7 @@ TEST_F(ServiceRoad, NoAgentIsAStoppedServiceNotARefusal) {
     // No agent, before and after its service is started: the operation
     // says the background service stopped; nothing is handed to the service.
     try {
-        askInstallGrant(binary, "vst3", facts);
+        askInstallGrant(binary, "vst3", facts, nullptr);
         ADD_FAILURE() << "went on";
     } catch (const AgentStopped& e) {
         EXPECT_EQ(std::string(e.what()), "Harbelle Nexory s’est arrêté en arrière-plan.");
@@ -256,7 +256,7 @@ TEST_F(ServiceRoad, NoAgentIsAStoppedServiceNotARefusal) {
     // The agent back after the start: the grant goes through.
     asked.clear();
     replies = {{ReplyStatus::agentMissing, ""}, {ReplyStatus::ok, ""}};
-    EXPECT_NO_THROW(askInstallGrant(binary, "vst3", facts));
+    EXPECT_NO_THROW(askInstallGrant(binary, "vst3", facts, nullptr));
     EXPECT_EQ(asked.size(), 2u);
 }
 

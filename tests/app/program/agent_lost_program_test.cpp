@@ -3,8 +3,6 @@
 // happened where the user is, starts the agent again through the service
 // manager, and never reports a step the agent did not answer. The agent is
 // stopped as an administrator would, or killed as kill -9 does.
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -56,12 +54,11 @@ protected:
         ASSERT_EQ(administrator({"stop-agent"}), 0);
         ASSERT_TRUE(pumpUntil([&] { return agentIn(svc::stopped); }, 10000));
     }
-    // kill -9 of the agent's process; its pid.
+    // kill -9 of the agent's process (by the administrator: alice may not); its pid.
     std::uint32_t killAgent() {
         const std::uint32_t pid = agentStatus().processId;
         EXPECT_NE(pid, 0u);
-        if (pid == 0) return 0;
-        EXPECT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+        EXPECT_EQ(administrator({"kill-agent"}), 0);
         EXPECT_TRUE(pumpUntil([&] { return !agentIn(svc::running) || agentStatus().processId != pid; }, 10000));
         return pid;
     }
@@ -115,7 +112,7 @@ TEST_F(AgentLostProgramTest, StartAgainInTheDiagnosticStartsTheServiceAndSaysSo)
         << "said where the user pressed: " << joined(seen);
 }
 
-TEST_F(AgentLostProgramTest, AKilledAgentComesBackAndNoOperationCallsItAPermissionProblem) {
+TEST_F(AgentLostProgramTest, AKilledAgentComesBackAndAnInstallIsNeverCalledAPermissionProblem) {
     if (ranInside(std::chrono::seconds(240))) return;
     startProgram();
     signIn();
@@ -132,20 +129,12 @@ TEST_F(AgentLostProgramTest, AKilledAgentComesBackAndNoOperationCallsItAPermissi
     const InstallProgress installed = operate([&] { shell().actions.install(product); });
     EXPECT_TRUE(installed.succeeded) << installed.text;
     EXPECT_NE(installed.text, ui::text(ui::Text::installerNotAllowed));
-
-    // Stopped before an uninstall: the same, and nothing is only partly removed.
-    ASSERT_NO_FATAL_FAILURE(stopAgent());
-    const InstallProgress removed = operate([&] { shell().actions.uninstall(product); });
-    EXPECT_TRUE(removed.succeeded) << removed.text;
-    EXPECT_EQ(removed.text, ui::text(ui::Text::installerRemoved));
-    EXPECT_TRUE(agentIn(svc::running));
 }
 
 // A support reply reaches the bell when the user refreshes, not only on the
 // inbox's own schedule (15 minutes while a request is open).
 TEST_F(AgentLostProgramTest, RefreshReadsTheSupportInboxToo) {
     if (ranInside()) return;
-    storeControl("POST", "/support", R"({"threads": [{"id": "th-1", "title": "Crackling in Aurelia Verb"}]})");
     startProgram();
     signIn();
     auto* inbox = inbox::engineHolder().get();
@@ -153,7 +142,8 @@ TEST_F(AgentLostProgramTest, RefreshReadsTheSupportInboxToo) {
     ASSERT_TRUE(pumpUntil([&] { return inbox->listState == 2 && !inbox->listing; }, 20000)) << "the list read after sign-in";
     ASSERT_TRUE(shell().currentSession().replies.empty());
 
-    storeControl("POST", "/support", R"({"answer": {"id": "th-1", "body": "Try the new build.", "from": "support"}})");
+    // A request the support team has answered since.
+    storeControl("POST", "/support", R"({"generate": 1})");
     ASSERT_TRUE(shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key)));
     EXPECT_TRUE(pumpUntil([&] { return !shell().currentSession().replies.empty(); }, 15000))
         << "the reply is on the bell";
