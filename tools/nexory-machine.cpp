@@ -11,6 +11,12 @@
 //                                          make the "Updates" tree with one "--repair"
 //   nexory-machine status                  the services' states, the agent's hello
 //                                          and the "Updates" tree
+//   nexory-machine stop-agent              stop the agent's service, as an
+//                                          administrator would (not a failure:
+//                                          nothing restarts it)
+//   nexory-machine kill-agent              end the agent's process as kill -9
+//                                          does (a crash: its failure actions
+//                                          restart it)
 //   nexory-machine use-store CERT PORT HOST...
 //                                          trust the store's certificate CERT and
 //                                          send HOST (port 443) to 127.0.0.1:PORT
@@ -53,6 +59,7 @@
 //   nexory-machine shutdown                stop every service and the service manager
 // The machine is $NEXORY_MACHINE_ROOT.
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +192,27 @@ const char* kindWord(platform::EntryKind kind) {
         case platform::EntryKind::folder: return "folder";
         default: return "link";
     }
+}
+
+int stopAgent() {
+    auto manager = platform::openServiceManager(svc::managerConnect);
+    if (!manager) return fail("opening the service manager", manager.error());
+    auto service = platform::openService(*manager, agentService, svc::stop | svc::queryStatus);
+    if (!service) return fail("opening the agent service", service.error());
+    const auto stopped = platform::controlService(*service, svc::controlStop);
+    return stopped ? 0 : fail("stopping the agent service", stopped.error());
+}
+
+int killAgent() {
+    auto manager = platform::openServiceManager(svc::managerConnect);
+    if (!manager) return fail("opening the service manager", manager.error());
+    auto service = platform::openService(*manager, agentService, svc::queryStatus);
+    if (!service) return fail("opening the agent service", service.error());
+    const auto status = platform::queryServiceStatusEx(*service);
+    if (!status || status->processId == 0) return fail("finding the agent's process", status ? 0 : status.error());
+    if (::kill(static_cast<pid_t>(status->processId), SIGKILL) != 0) return fail("killing the agent", 5);
+    std::printf("killed %u\n", status->processId);
+    return 0;
 }
 
 int status() {
@@ -406,6 +434,8 @@ int main(int argc, char** argv) {
     if (verb == "install-agent" && argc == 3) return installAgent(argv[2]);
     if (verb == "install-updater" && argc == 4) return installUpdater(argv[2], argv[3]);
     if (verb == "status" && argc == 2) return status();
+    if (verb == "stop-agent" && argc == 2) return stopAgent();
+    if (verb == "kill-agent" && argc == 2) return killAgent();
     if (verb == "use-store" && argc >= 5) return useStore(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (verb == "trust-root" && argc == 4) return trustRoot(argv[2], argv[3]);
     if (verb == "install-desktop" && argc == 4) return installDesktop(argv[2], argv[3]);

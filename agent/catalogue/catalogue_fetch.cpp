@@ -27,9 +27,10 @@ void escapeInto(std::string& out, const std::string& text) {
     }
 }
 
-CataloguePage ended(CatalogueFetchStatus status) {
+CataloguePage ended(CatalogueFetchStatus status, int retryAfter = -1) {
     CataloguePage page;
     page.status = status;
+    page.retryAfter = retryAfter;
     return page;
 }
 
@@ -73,8 +74,11 @@ CataloguePage fetchCatalogPage(const CatalogueSource& source, const std::string&
         const tvlic::HttpResponse answer = source.post(source.url, form, formContentTypeHeader, catalogueAnswerLimit);
         sodium_memzero(form.data(), form.size());
         if (answer.status == 401) return ended(CatalogueFetchStatus::sessionEnded);
+        // A busy or unavailable store may say when to come back; its answer
+        // carries no body to read.
+        if (answer.status == 429) return ended(CatalogueFetchStatus::tooManyRequests, answer.retryAfter);
+        if (answer.status == 503) return ended(CatalogueFetchStatus::failed, answer.retryAfter);
         if (answer.timedOut || answer.noAnswer) return ended(CatalogueFetchStatus::failed);
-        if (answer.status == 429) return ended(CatalogueFetchStatus::tooManyRequests);
         if (answer.status != 200) return ended(CatalogueFetchStatus::failed);
 
         CataloguePage page = parseCatalogPage(answer.body, juce::String(source.downloadOrigin));

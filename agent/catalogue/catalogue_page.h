@@ -27,6 +27,7 @@ struct CataloguePage {
     juce::var appearanceDraft;
     std::string issue;  // the first issue word of an installation block
     bool isCreator = false;
+    int retryAfter = -1;  // seconds the store asked to wait before the next fetch (a 429 or 503), -1 when none
 };
 
 inline constexpr std::size_t maxPageProducts = 25;

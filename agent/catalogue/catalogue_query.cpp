@@ -22,6 +22,7 @@ std::string originOf(std::string url) {
 void resetFacts(CatalogueState& state) {
     state.available = false;
     state.limited = false;
+    state.retryAfter = -1;
     state.canPreviewPreparation = false;
     state.isCreator = false;
     state.displayName.clear();
@@ -64,7 +65,10 @@ std::vector<CatalogueEntry> refreshCatalogue(CatalogueState& state, const Catalo
         return {};
     }
     state.limited = fetched->status == CatalogueFetchStatus::tooManyRequests;
-    if (fetched->status != CatalogueFetchStatus::ok) return {};
+    if (fetched->status != CatalogueFetchStatus::ok) {
+        state.retryAfter = fetched->retryAfter;
+        return {};
+    }
 
     state.available = true;
     state.canPreviewPreparation = fetched->canPreviewPreparation;
@@ -136,6 +140,7 @@ Reply answerCatalogQuery(CatalogueState& state, const CatalogueSource& catalogue
     facts->setProperty("presentationVersion", 1);
     facts->setProperty("available", beta ? state.betaAvailable : state.available);
     if (!beta && state.limited) facts->setProperty("limited", true);
+    if (!beta && !state.available && state.retryAfter >= 0) facts->setProperty("retryAfter", state.retryAfter);
     facts->setProperty("canPreviewPreparation", state.canPreviewPreparation);
     if (firstNormal && state.isCreator) facts->setProperty("isCreator", true);
     if (!state.displayName.empty()) facts->setProperty("displayName", juce::String(state.displayName));

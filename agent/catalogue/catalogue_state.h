@@ -24,6 +24,7 @@ struct CatalogueState {
     std::map<std::string, std::string> latestVersions;
     bool available = false;
     bool limited = false;
+    int retryAfter = -1;  // the store's Retry-After of the last normal refresh, -1 when none
     bool canPreviewPreparation = false;
     bool isCreator = false;
     std::string displayName;

@@ -111,6 +111,7 @@ tvlic::HttpResponse httpsPost(const std::string& url, const std::string& body, c
     lastWinHttpError = raw.winHttpError;
     response.status = raw.status;
     response.timedOut = raw.timedOut;
+    response.retryAfter = raw.retryAfter;
     if (!raw.failed) {
         if (raw.body.empty()) {
             response.noAnswer = false;

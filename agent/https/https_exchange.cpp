@@ -7,6 +7,7 @@
 
 #include "agent/base/wipe_text.h"
 #include "agent/https/internal/https_exchange.h"
+#include "common/base/retry_after.h"
 #include "agent/https/server_clock.h"
 #include "platform/base/utf16.h"
 #include "platform/http/http.h"
@@ -54,6 +55,7 @@ RawResult& RawResult::operator=(RawResult&& other) noexcept {
         serverTime = other.serverTime;
         localTimeAtServerTime = other.localTimeAtServerTime;
         winHttpError = other.winHttpError;
+        retryAfter = other.retryAfter;
     }
     return *this;
 }
@@ -94,6 +96,7 @@ RawResult winHttpsExchange(const std::u16string& host, std::uint16_t port, const
     wipeText(request.path);
 
     result.status = response.status;
+    if (const auto retry = response.header("Retry-After")) result.retryAfter = parseRetryAfter(*retry);
     if (response.date) {
         result.serverTime = *response.date;
         result.localTimeAtServerTime = localUnixTime();

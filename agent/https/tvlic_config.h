@@ -15,6 +15,7 @@ struct HttpResponse {
     juce::String body;       // UTF-8
     bool timedOut = false;   // ran out of time or was abandoned
     bool noAnswer = true;    // no connection, no status, or a body that is not UTF-8
+    int retryAfter = -1;     // the Retry-After header in seconds, -1 when none
 };
 
 struct ProductConfig {

@@ -1,11 +1,13 @@
 #include "app/core/agent_request.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "common/tvrc/agent_pipe_trust.h"
 #include "common/tvrc/tvrc_pipe.h"
 
+#include "app/core/login_item.h"
 #include "common/names/names.h"
 
 namespace torva::nexory {
@@ -15,6 +17,11 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t payloadLimit = 8388608;
 constexpr std::chrono::milliseconds connectRetry{50};
+// While the pipe is missing, how often the service manager is asked whether
+// the agent's service could still bring it, from how long into the wait (a
+// service being started again, or restarted after a crash, has its moment).
+constexpr std::chrono::milliseconds serviceLook{500};
+constexpr std::chrono::milliseconds serviceGrace{2000};
 
 std::atomic<std::uint32_t> nextRequestId{1};
 
@@ -87,6 +94,8 @@ Reply agentRequest(MessageType type, Bytes payload, int timeoutMs, const std::at
     const std::string pipePath = std::string("\\\\.\\pipe\\") + names::agentPipe;
 
     platform::PipeConnection pipe;
+    const Clock::time_point connectStart = Clock::now();
+    std::optional<Clock::time_point> serviceLookedAt;
     for (;;) {
         if (cancelled(cancel)) return agentFailure(ReplyStatus::agentMissing);
         auto opened = platform::connectPipe(pipePath);
@@ -98,6 +107,14 @@ Reply agentRequest(MessageType type, Bytes payload, int timeoutMs, const std::at
         if (now >= deadline) return agentFailure(ReplyStatus::agentMissing);
         if (opened.error() != platform::winerr::fileNotFound && opened.error() != platform::winerr::pipeBusy)
             return agentFailure(ReplyStatus::agentMissing);
+        // No pipe and the agent's service stopped (or not there): nothing will
+        // serve it before the deadline, so the caller hears it now rather
+        // than a minute later.
+        if (opened.error() == platform::winerr::fileNotFound && now - connectStart >= serviceGrace &&
+            (!serviceLookedAt || now - *serviceLookedAt >= serviceLook)) {
+            serviceLookedAt = now;
+            if (!agentServiceState()) return agentFailure(ReplyStatus::agentMissing);
+        }
         std::this_thread::sleep_for(std::min<Clock::duration>(connectRetry, deadline - now));
     }
     if (!agentPipeTrusted(pipe)) return agentFailure(ReplyStatus::integrityFailure);

@@ -14,7 +14,10 @@ namespace torva::nexory {
 
 // Blocks the calling thread for at most about timeoutMs (connecting
 // included); a set cancel flag ends it within 40 ms (50 ms while connecting)
-// with agentMissing.
+// with agentMissing. While the pipe is missing it waits for it only as long
+// as the agent's service may still bring it: a service the service manager
+// reports stopped or absent (after a 2 s grace for one being started again)
+// ends the call with agentMissing.
 Reply agentRequest(MessageType type, std::vector<std::uint8_t> payload, int timeoutMs,
                    const std::atomic<bool>* cancel = nullptr);
 

@@ -15,10 +15,11 @@ std::int64_t draw(const RetrySchedule& s, std::int64_t bound) {
 
 constexpr std::int64_t quickDelays[] = {5000, 15000, 60000, 300000};
 constexpr std::int64_t backOffDelays[] = {30000, 60000, 120000, 300000};
+constexpr std::int64_t longestDelay = 300000;
 
 }  // namespace
 
-void RetrySchedule::plan(std::int64_t now, bool backOff) {
+void RetrySchedule::plan(std::int64_t now, bool backOff, std::int64_t storeWaitMs) {
     std::int64_t delay;
     if (backOff) {
         quickCount = 0;
@@ -29,7 +30,9 @@ void RetrySchedule::plan(std::int64_t now, bool backOff) {
         delay = quickDelays[std::min(quickCount, 3)];
         ++quickCount;
     }
-    next = now + delay;
+    const std::int64_t asked = std::clamp<std::int64_t>(storeWaitMs, 0, longestDelay);
+    storeWait = asked > delay;
+    next = now + std::max(delay, asked);
     lastBackOff = backOff;
     plannedAt = now;
 }
@@ -37,6 +40,7 @@ void RetrySchedule::plan(std::int64_t now, bool backOff) {
 void RetrySchedule::restart(std::int64_t now) {
     base = now;
     next = 0;
+    storeWait = false;
     quickCount = backOffCount = 0;
     jitter = draw(*this, 60000);
 }
@@ -45,7 +49,7 @@ bool RetrySchedule::isDue(std::int64_t now, bool showing, bool woke) const {
     if (next != 0) {
         const std::int64_t d = now - plannedAt;
         if (d < 0) return true;  // the clock went back
-        if (showing) return now >= next || (woke && !lastBackOff && d > 30000);
+        if (showing) return now >= next || (woke && !lastBackOff && !storeWait && d > 30000);
         return now >= next && d >= 900000;
     }
     const std::int64_t elapsed = base != 0 && now >= base ? now - base : 31536000000LL;
@@ -56,7 +60,7 @@ bool RetrySchedule::isDue(std::int64_t now, bool showing, bool woke) const {
 void RetrySchedule::reset() {
     quickCount = backOffCount = 0;
     base = next = plannedAt = jitter = 0;
-    lastBackOff = false;
+    lastBackOff = storeWait = false;
 }
 
 std::function<std::int64_t(std::int64_t)> systemRandom() {

@@ -4,7 +4,10 @@
 // it was asked too often (30 s, 60 s, 120 s, then 5 min, each plus up to
 // 10 s at random), and after a complete reading a periodic one 15 min (4 h
 // while hidden) plus a random jitter below 1 min later, or at once on a
-// wake more than 30 s after it. Times are system-clock milliseconds.
+// wake more than 30 s after it. When the store said how long to wait
+// (Retry-After), the planned attempt comes no sooner than that, within the
+// schedule's longest delay (5 min), and a wake does not bring it forward.
+// Times are system-clock milliseconds.
 #include <cstdint>
 #include <functional>
 
@@ -20,8 +23,10 @@ struct RetrySchedule {
     std::int64_t plannedAt = 0;
     std::int64_t jitter = 0;
     bool lastBackOff = false;
+    bool storeWait = false;  // the planned attempt waits as the store asked
 
-    void plan(std::int64_t now, bool backOff);
+    // `storeWaitMs`: the wait the store asked for, 0 when none.
+    void plan(std::int64_t now, bool backOff, std::int64_t storeWaitMs = 0);
     void restart(std::int64_t now);
     bool isDue(std::int64_t now, bool showing, bool woke) const;
     // Back to the start; the random source stays.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/app_settings.h"
+#include "common/base/retry_after.h"
 #include "platform/http/http.h"
 
 namespace torva::nexory::supporthttp {
@@ -185,11 +186,6 @@ bool isAllowedUrl(std::string_view url) {
     return url.find('/', httpsPrefix.size()) != std::string_view::npos;
 }
 
-int parseRetryAfter(std::string_view value) {
-    if (value.size() > 6 || !isAllDigits(value)) return -1;
-    return std::stoi(std::string(value));
-}
-
 supportsend::Answer perform(const Request& request, const Progress& progress, const std::atomic<bool>* cancel) {
     return perform(request, progress, cancel, Timing{});
 }
@@ -248,7 +244,7 @@ supportsend::Answer perform(const Request& request, const Progress& progress, co
 
     answer.status = response.status;
     if (response.status != 0)
-        if (const auto retry = response.header("Retry-After")) answer.retryAfter = parseRetryAfter(*retry);
+        if (const auto retry = response.header("Retry-After")) answer.retryAfter = torva::nexory::parseRetryAfter(*retry);
     // An answer that arrived means the one-piece send completed.
     if (request.asynchronous && response.status != 0 && x.bodySize > 0) x.report(1.0);
 

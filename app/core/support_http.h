@@ -50,9 +50,6 @@ struct Timing {
 // escapes, user part or backslash, at most 512 bytes.
 bool isAllowedUrl(std::string_view url);
 
-// Retry-After as 1 to 6 decimal digits; -1 for anything else.
-int parseRetryAfter(std::string_view value);
-
 supportsend::Answer perform(const Request& request, const Progress& progress, const std::atomic<bool>* cancel);
 supportsend::Answer perform(const Request& request, const Progress& progress, const std::atomic<bool>* cancel,
                             const Timing& timing);

@@ -134,7 +134,7 @@ std::string downloadDelivery(const juce::String& address, const std::string& tar
     request.headers = {"Accept: application/zip", "Cache-Control: no-store"};
     request.resolveTimeout = seams.connectTimeout;
     request.connectTimeout = seams.connectTimeout;
-    request.receiveTimeout = seams.receiveTimeout;
+    request.receiveTimeout = seams.stallLimit + stallMargin;
     request.answerLimit = static_cast<std::uint64_t>(deliveryArchiveLimit) + 1;
 
     auto file = platform::openFile(target, platform::accessWrite, platform::shareRead | platform::shareWrite,

@@ -40,14 +40,16 @@ struct NewBuild : std::runtime_error {
 }  // namespace links
 
 // What tests shorten: a read that waits this long means the download no
-// longer progresses, and the exchange gives up after the receive time-out.
+// longer progresses. The exchange gives up a moment past it (the receive
+// time-out is the limit plus `stallMargin`), so a download that receives
+// nothing is said within seconds of the limit.
 struct DownloadSeams {
     std::chrono::milliseconds stallLimit{50000};
-    std::chrono::milliseconds receiveTimeout{60000};
     std::chrono::milliseconds connectTimeout{60000};
     // The waits of a busy server, in steps of 100 ms; empty: sleeps.
     std::function<void(std::chrono::milliseconds)> pause;
 };
+inline constexpr std::chrono::milliseconds stallMargin{2000};
 DownloadSeams& downloadSeams();
 
 inline constexpr std::int64_t deliveryArchiveLimit = 268435456;

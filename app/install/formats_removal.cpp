@@ -74,10 +74,10 @@ struct Run {
                 summary.reason = "service missing";
                 throw;
             }
-            GrantAnswer answer = askGrant(request);
-            if (answer == GrantAnswer::notReady) {
-                (void)startUpdaterService();
-                answer = askGrant(request);
+            const GrantAnswer answer = askGrantStarting(request);
+            if (answer == GrantAnswer::agentMissing) {
+                (void)platform::deleteFile(staged);
+                throw AgentStopped();
             }
             if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) {
                 (void)platform::deleteFile(staged);
@@ -144,9 +144,15 @@ FormatsRemovalEnd runRemoval(const formats::PerProduct& unwanted, const folders:
     }
     step(0, 0, 50);
 
+    juce::String cause;  // the agent's absence, said before a partial outcome
     if (!noted.empty()) {
         try {
             run.servicePass(noted);
+        } catch (const AgentStopped& e) {
+            if (run.summary.removedItems.isEmpty()) throw;
+            run.partialFailure = true;
+            run.summary.reason = "agent stopped";
+            cause = juce::String::fromUTF8(e.what()) + " ";
         } catch (const std::runtime_error&) {
             if (run.summary.removedItems.isEmpty()) throw;
             run.partialFailure = true;
@@ -166,7 +172,8 @@ FormatsRemovalEnd runRemoval(const formats::PerProduct& unwanted, const folders:
     }
     summary.outcome = run.partialFailure ? 1 : 0;
     if (run.partialFailure && summary.reason.isEmpty()) summary.reason = "partial";
-    return {ui::text(run.partialFailure ? Text::installerRemovedPartly : Text::installerFormatsRemoved), true, false};
+    return {cause + ui::text(run.partialFailure ? Text::installerRemovedPartly : Text::installerFormatsRemoved), true,
+            false};
 }
 
 }  // namespace

@@ -74,10 +74,10 @@ void servicePass(Passes& passes) {
             (void)platform::deleteFile(staged);
             throw std::runtime_error(missingPartText());
         }
-        GrantAnswer answer = askGrant(request);
-        if (answer == GrantAnswer::notReady) {
-            (void)startUpdaterService();
-            answer = askGrant(request);
+        const GrantAnswer answer = askGrantStarting(request);
+        if (answer == GrantAnswer::agentMissing) {
+            (void)platform::deleteFile(staged);
+            throw AgentStopped();
         }
         if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) {
             (void)platform::deleteFile(staged);
@@ -147,8 +147,15 @@ UninstallEnd uninstallPasses(const std::string& productId, const juce::StringArr
                                    !formats.isEmpty(), {}));
     }
 
+    // Why the service part failed, said before the partial outcome when it
+    // was the agent's absence.
+    juce::String cause;
     try {
         servicePass(passes);
+    } catch (const AgentStopped& e) {
+        if (!passes.run.removed) throw;
+        passes.run.partialFailure = true;
+        cause = juce::String::fromUTF8(e.what()) + " ";
     } catch (const std::runtime_error&) {
         if (!passes.run.removed) throw;
         passes.run.partialFailure = true;
@@ -160,7 +167,7 @@ UninstallEnd uninstallPasses(const std::string& productId, const juce::StringArr
                            : UninstallEnd{ui::text(Text::installerRemoveFailedWin), false, false};
     if (run.held) return {ui::text(Text::installerCloseDaw), false, true};
     if (run.removed)
-        return {ui::text(run.partialFailure ? Text::installerRemovedPartly : Text::installerRemoved), true, false};
+        return {cause + ui::text(run.partialFailure ? Text::installerRemovedPartly : Text::installerRemoved), true, false};
     throw std::runtime_error(textOf(Text::installerNoCopyComputer));
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/core/agent_request.h"
+#include "app/core/login_item.h"
 #include "app/core/program_log.h"
 #include "app/install/updater_service.h"
 #include "app/look/text_lookup.h"
@@ -35,17 +36,6 @@ std::string failureText(platform::WinCode code) {
                : diskText();
 }
 
-// Asks, and once more after starting the service when the grants folder was
-// not ready (the service's run makes it).
-GrantAnswer askStartingOnce(const grant::Grant& request, const std::atomic<bool>* cancelled = nullptr) {
-    GrantAnswer answer = askGrant(request, cancelled);
-    if (answer == GrantAnswer::notReady) {
-        (void)startUpdaterService();
-        answer = askGrant(request, cancelled);
-    }
-    return answer;
-}
-
 bool isSet(const std::atomic<bool>* flag) { return flag != nullptr && flag->load(); }
 
 std::string temporaryRequestName() { return updates::pending::unguessableTemporaryName(); }
@@ -56,6 +46,8 @@ std::function<Reply(std::vector<std::uint8_t> payload)>& grantAgent() {
     static std::function<Reply(std::vector<std::uint8_t>)> agent;
     return agent;
 }
+
+AgentStopped::AgentStopped() : std::runtime_error(ui::text(ui::Text::loginAgentStopped).toStdString()) {}
 
 GrantRefused::GrantRefused() : std::runtime_error(ui::text(ui::Text::installerNotAllowed).toStdString()) {}
 
@@ -78,8 +70,26 @@ GrantAnswer askGrant(const grant::Grant& request, const std::atomic<bool>* cance
     std::vector<std::uint8_t> payload(text.begin(), text.end());
     Reply reply = grantAgent() ? grantAgent()(std::move(payload))
                                : agentRequest(MessageType::deliveryGrant, std::move(payload), grantTimeoutMs, cancelled);
-    const GrantAnswer answer = grantAnswerOf(static_cast<int>(reply.status), reply.code);
+    const GrantAnswer answer = reply.status == ReplyStatus::agentMissing
+                                   ? GrantAnswer::agentMissing
+                                   : grantAnswerOf(static_cast<int>(reply.status), reply.code);
     tvrc::wipeBytes(reply.payload);
+    return answer;
+}
+
+GrantAnswer askGrantStarting(const grant::Grant& request, const std::atomic<bool>* cancelled) {
+    GrantAnswer answer = askGrant(request, cancelled);
+    if (answer == GrantAnswer::notReady) {
+        // The service's run makes the grants folder.
+        (void)startUpdaterService();
+        answer = askGrant(request, cancelled);
+    } else if (answer == GrantAnswer::agentMissing) {
+        // A crashed or stopped agent: its service is started, as the panel
+        // does when a reading finds it missing.
+        const std::string started = startAgentService();
+        writeLogLine("installer: no agent for a grant, its service started: " + started);
+        answer = askGrant(request, cancelled);
+    }
     return answer;
 }
 
@@ -106,7 +116,7 @@ std::string askInstallGrant(const updates::PluginBinary& binary, const std::stri
     const std::string attempt = updates::pending::drawAttempt();
     if (attempt.empty()) throw std::runtime_error(diskText());
     const grant::Grant request = installGrantOf(binary, format, facts, attempt);
-    GrantAnswer answer = askStartingOnce(request, cancelled);
+    GrantAnswer answer = askGrantStarting(request, cancelled);
     if (answer == GrantAnswer::refused && refresh != nullptr && !refresh->tried && refresh->refresh) {
         refresh->tried = true;
         answer = refresh->refresh(facts.productId) && askGrant(request, cancelled) == GrantAnswer::granted
@@ -118,6 +128,7 @@ std::string askInstallGrant(const updates::PluginBinary& binary, const std::stri
     // Without a grant for another reason the request still goes; the
     // service answers it.
     if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) throw GrantRefused();
+    if (answer == GrantAnswer::agentMissing) throw AgentStopped();
     return request.name;
 }
 
@@ -201,7 +212,7 @@ std::vector<std::string> askUpdater(const std::string& name, const std::vector<s
     request.kind = grant::Kind::legacy;
     request.name = name + std::string(updates::pending::requestSuffix);
     const std::string staged = stageRequest();
-    const GrantAnswer answer = askStartingOnce(request);
+    const GrantAnswer answer = askGrantStarting(request);
     if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) {
         (void)platform::deleteFile(staged);
         std::vector<std::string> answers(ids.size());

@@ -18,7 +18,8 @@
 
 namespace torva::nexory {
 
-enum class GrantAnswer { granted = 0, refused = 1, denied = 2, notReady = 3, failed = 4 };
+// agentMissing: no agent answered (its pipe is not there); otherwise as failed.
+enum class GrantAnswer { granted = 0, refused = 1, denied = 2, notReady = 3, failed = 4, agentMissing = 5 };
 
 // What an install grant is built from.
 struct GrantFacts {
@@ -44,6 +45,14 @@ public:
     GrantRefused();
 };
 
+// Thrown when no agent answers a grant, even after its service was started:
+// the user hears that the background service stopped, not that the action
+// is not allowed.
+class AgentStopped : public std::runtime_error {
+public:
+    AgentStopped();
+};
+
 // Who answers a grant request: empty, the agent over its pipe; tests put a
 // stand-in here.
 std::function<Reply(std::vector<std::uint8_t> payload)>& grantAgent();
@@ -53,6 +62,9 @@ std::string grantText(const updates::grant::Grant& grant);
 // Asks the agent for the grant (issued 1: the agent stamps its own time).
 // A set cancel flag ends the wait for the agent at once (failed).
 GrantAnswer askGrant(const updates::grant::Grant& grant, const std::atomic<bool>* cancelled = nullptr);
+// askGrant, asked once more after starting the updater service when the
+// grants folder was not ready, or the agent's service when no agent answered.
+GrantAnswer askGrantStarting(const updates::grant::Grant& grant, const std::atomic<bool>* cancelled = nullptr);
 // The agent's reply mapped to an answer.
 GrantAnswer grantAnswerOf(int status, const std::string& code);
 
@@ -62,7 +74,8 @@ updates::grant::Grant installGrantOf(const updates::PluginBinary& binary, const 
                                      const GrantFacts& facts, const std::string& attempt);
 // Draws the attempt's unguessable name and asks the grant for it; the
 // request's name. Throws GrantRefused when the install grant is refused or
-// denied, the cancel text when the operation was cancelled meanwhile.
+// denied, AgentStopped when no agent answered, the cancel text when the
+// operation was cancelled meanwhile.
 std::string askInstallGrant(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts,
                             updates::OfferRefresh* refresh, const std::atomic<bool>* cancelled = nullptr);
 

@@ -21,7 +21,7 @@ public:
     // A quiet reading of an unchanged catalogue is merged in place.
     void takeSession(ui::Session s) override { shell.takeSession(std::move(s)); }
     void readFinished(const juce::String& text) override { shell.readFinished(text); }
-    void readFailed() override { shell.readFailed(); }
+    void readFailed(const juce::String& text) override { shell.readFailed(text); }
     void runAfterRead() override { shell.runAfterRead(true); }
     void shareInstallationDescriptors() override { shell.shareInstallationDescriptors(true); }
 
@@ -134,6 +134,8 @@ void NexoryPanel::makeShell() {
                 self->results.askRefreshByUser();
                 self->userRefresh = true;
                 self->askReread();
+                // Refresh looks for support replies too, not only on the inbox's schedule.
+                if (self->parts.inbox != nullptr) self->parts.inbox->refresh();
             } else {
                 self->submit(MessageType::accountStatus, {});
             }
@@ -165,9 +167,13 @@ void NexoryPanel::makeShell() {
     help = shell->actions.help;
     if (help) {
         help->addListener(this);
+        // "Start again" starts the agent's service even while a reading
+        // waits for it, and says where the user pressed whether it started.
         help->restartAgent = [self] {
-            if (self == nullptr || self->busy()) return false;
+            if (self == nullptr || self->startingAgent) return false;
             self->startAgent();
+            self->notice(self->agentStartText.isNotEmpty() ? self->agentStartText
+                                                           : ui::text(ui::Text::agentWindowsStarted));
             return true;
         };
         help->latestVersion = offeredVersion;

@@ -198,7 +198,9 @@ private:
     bool holdsAppearanceDraft() override { return draftAppearance.isObject(); }
     bool draftShown() override { return draftPreview; }
     // RetryPlanner
-    void plan(std::int64_t now, bool limited) override { retry.plan(now, limited); }
+    void plan(std::int64_t now, bool limited, std::int64_t storeWaitMs) override {
+        retry.plan(now, limited, storeWaitMs);
+    }
     void restart(std::int64_t now) override { retry.restart(now); }
 
     class ShellBridge;

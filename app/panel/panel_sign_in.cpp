@@ -55,7 +55,11 @@ void NexoryPanel::chooseSignIn(const std::string& method) {
     if (!started) {
         siteWait = false;
         refreshLayout();
-        siteSignInFailed();
+        // A browser that did not open is said as such, not as a broken sign-in.
+        if (browser.browserFailed())
+            showToast(ui::text(ui::Text::loginBrowserFailed));
+        else
+            siteSignInFailed();
     }
 }
 

@@ -22,6 +22,7 @@
 #include "app/look/tokens.h"
 #include "app/look/ui_clock.h"
 #include "app/pages/plugins_catalogue.h"
+#include "app/shell/help_notice.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -401,6 +402,13 @@ void Shell::appearanceChanged() {
     const bool bellWasOpen = bell.isVisible();
     buildChrome();
     refreshNotices();
+    // The failed-link strip in the new language (its button is labelled once).
+    if (helpNotice != nullptr && actions.help != nullptr) {
+        removeChildComponent(helpNotice.get());
+        helpNotice = std::make_unique<HelpNotice>(*actions.help);
+        addChildComponent(*helpNotice);
+        placeHelpNotice();
+    }
     if (migrationView != nullptr) {
         migrationView->restyle();
         const bool linkShown = migrationLink != nullptr && migrationLink->isVisible();

@@ -226,12 +226,15 @@ void Shell::readingBegan() {
     refreshPage();
 }
 
-void Shell::readFailed() {
+void Shell::readFailed(const juce::String& message) {
     spinReadFailed = true;
-    if (!session.reading)
-        return;
+    const bool changed = session.reading || message != session.readMessage || !session.readProblem;
     session.reading = false;
-    refreshPage();
+    if (message.isNotEmpty()) {
+        session.readMessage = message;
+        session.readProblem = true;
+    }
+    if (changed) refreshPage();
 }
 
 }  // namespace torva::nexory::ui

@@ -163,10 +163,10 @@ public:
     const Session& currentSession() const { return session; }
     void readFinished(const juce::String& message);
     // A reading the user waits for runs: the refresh spinner lasts until it
-    // ends. readFailed: it ended without a catalogue (the shown one stays),
-    // so the spinner's end claims no refresh.
+    // ends. readFailed: it ended without a catalogue (the shown one stays,
+    // under a strip that says why), so the spinner's end claims no refresh.
     void readingBegan();
-    void readFailed();
+    void readFailed(const juce::String& message);
 
     // Reading gate: the function runs now, or once a fresh reading ended.
     void afterFreshRead(bool force, std::function<void()> function, bool quiet);

@@ -354,12 +354,12 @@ void Shell::placeHelpNotice() {
     auto* notice = dynamic_cast<HelpNotice*>(helpNotice.get());
     if (notice == nullptr)
         return;
-    // Only an overlay over the page hides it: a migration screen set aside
-    // leaves the page, and its failed link, in view.
+    // Shown over every page, so a link that did not open is said where the
+    // user pressed it; only an overlay over the page hides it (a migration
+    // screen set aside leaves the page, and its failed link, in view).
     const bool covered = (migrationView != nullptr && migrationView->isVisible()) || usageQuestion != nullptr;
-    const bool pageTakesIt = page == Page::account || page == Page::help || page == Page::requests || page == Page::write;
     const int height = adminBarShown() ? getHeight() - 38 : getHeight();
-    notice->place(pageTakesIt && !covered, getWidth(), height);
+    notice->place(!covered, getWidth(), height);
 }
 
 void Shell::closeMenu() {

@@ -24,6 +24,7 @@ struct AccountReading {
     MessageType request = MessageType::accountStatus;
     bool quiet = false;
     bool limited = false;                 // the agent refused to refresh this often
+    int retryAfter = -1;                  // seconds the store asked to wait before the next reading, -1 when none
     bool complete = false;                // the pages were read to their end
     bool isCreator = false;
     // Why the closing status check did not reach the agent: "interrupted",

@@ -63,6 +63,7 @@ std::string connectAddress(const std::string& origin, int port, const std::strin
 bool BrowserSignIn::start(const std::string& origin, const std::string& method, ResultCallback onResult,
                           AddressOpener opener, bool english) {
     stop();
+    browserFailed_ = false;
     if (!onResult || (method != "site" && method != "link") || origin != appsettings::storeOrigin) return false;
 
     auto socket = std::make_unique<juce::StreamingSocket>();
@@ -96,7 +97,10 @@ bool BrowserSignIn::start(const std::string& origin, const std::string& method, 
     tvrc::wipeBytes(address);
     const std::string start = startAddress(port);
     const bool opened = opener ? opener(start) : platform::shellOpen(start);
-    if (!opened) return giveUp();
+    if (!opened) {
+        browserFailed_ = true;
+        return giveUp();
+    }
     tvrc::wipeBytes(state);
     return true;
 }

@@ -62,12 +62,15 @@ public:
     void stop();
 
     bool waiting() const { return pending != nullptr; }
+    // The last start failed because the browser did not open the page.
+    bool browserFailed() const { return browserFailed_; }
 
     ListenerTiming timing;
     std::shared_ptr<Pending> pending;
     std::thread listener;
 
 private:
+    bool browserFailed_ = false;
     static void receive(std::unique_ptr<juce::StreamingSocket> socket, std::weak_ptr<Pending> attempt, int port,
                         std::string state, std::string address, bool english, ListenerTiming timing);
 };

@@ -47,6 +47,12 @@ void readFacts(AccountReading& reading, const juce::var& facts, bool firstPage) 
     reading.available = static_cast<bool>(facts.getProperty("available", false));
     const juce::var limited = facts.getProperty("limited", {});
     reading.limited = limited.isBool() && static_cast<bool>(limited);
+    // The store's Retry-After, when it refused the agent's reading.
+    const juce::var retryAfter = facts.getProperty("retryAfter", {});
+    reading.retryAfter = isInteger(retryAfter) && static_cast<juce::int64>(retryAfter) >= 0 &&
+                                 static_cast<juce::int64>(retryAfter) <= 999999
+                             ? static_cast<int>(retryAfter)
+                             : -1;
     const juce::var preview = facts.getProperty("canPreviewPreparation", {});
     reading.canPreviewPreparation = preview.isBool() && static_cast<bool>(preview);
     reading.displayName = displayNameOf(facts.getProperty("displayName", {}));

@@ -39,6 +39,11 @@ bool hasContactCause(const Reply& reply) {
 
 const char* catalogueFailure(bool limited) { return limited ? "asked too often" : "whole reading"; }
 
+// The wait the store asked for before the next reading, in milliseconds.
+std::int64_t storeWaitOf(const AccountReading& reading) {
+    return reading.retryAfter > 0 ? std::int64_t{reading.retryAfter} * 1000 : 0;
+}
+
 }  // namespace
 
 bool catalogueIsReady(const ui::Session& session) {
@@ -76,6 +81,8 @@ void ReadingResults::apply(AccountReading reading) {
     Reply& reply = reading.reply;
     panel_.tellHelp(reply.status != ReplyStatus::agentMissing);
     if (reading.request == MessageType::accountLogin) signInAttempted_ = true;
+    // The agent answered: when it goes missing again, its service is started again.
+    if (reply.status != ReplyStatus::agentMissing) agentStartTried_ = false;
     const std::int64_t now = clock_();
 
     const bool ended = reading.sessionEnded || reply.code == "ACCOUNT_SESSION_ENDED";
@@ -116,11 +123,7 @@ void ReadingResults::apply(AccountReading reading) {
         if (reply.status == ReplyStatus::agentMissing) {
             agentMissing_ = true;
             consoleProblem_ = !signedIn_;
-            if (!agentStartTried_) {
-                agentStartTried_ = true;
-                panel_.startAgent();
-                return;
-            }
+            if (startAgentOnce()) return;
         } else {
             agentMissing_ = false;
             consoleProblem_ = !signedIn_;
@@ -146,8 +149,7 @@ void ReadingResults::apply(AccountReading reading) {
     if (signedIn_ && reading.request == MessageType::accountStatus && !reply.affirmative && (contact || isTransient(reply))) {
         retries_.plan(now, false);
         log("account reading failed: " + utf8(statusName(reply)));
-        if (shell_ != nullptr)
-            shell_->readFinished(contact ? ui::text(Text::loginRechecking) : agentStatusTextNumber(effectiveStatus(reply)));
+        if (shell_ != nullptr) shell_->readFinished(failureText(reply, contact));
         panel_.refreshLayout();
         return;
     }
@@ -169,7 +171,7 @@ void ReadingResults::apply(AccountReading reading) {
     // the shell shows a good one: keep what is shown.
     if (signedIn_ && reply.affirmative && utf8(reply.account) == currentAccount_ && !ended &&
         !(reading.complete && reading.available) && shell_ != nullptr && catalogueIsReady(shell_->session())) {
-        retries_.plan(now, reading.limited);
+        retries_.plan(now, reading.limited, storeWaitOf(reading));
         log(juce::String("catalogue reading failed: ") + catalogueFailure(reading.limited));
         shell_->readFinished(reading.message);
         panel_.refreshLayout();
@@ -196,7 +198,7 @@ void ReadingResults::apply(AccountReading reading) {
             retries_.restart(now);
         } else {
             lastGoodCatalogueAt_ = 0;
-            retries_.plan(now, reading.limited);
+            retries_.plan(now, reading.limited, storeWaitOf(reading));
             log(juce::String("catalogue reading failed: ") + catalogueFailure(reading.limited));
         }
         panel_.applyAppearance(reading.appearance, reading.appearanceDraft);
@@ -261,7 +263,8 @@ void ReadingResults::readCatalogueResult(AccountReading& reading, std::int64_t n
         }
         if (!reading.complete || !reading.available) {
             readFailed(reading, asked,
-                       reading.limited ? "asked too often" : reading.available ? "incomplete" : "not available", now);
+                       reading.limited ? "asked too often" : reading.available ? "incomplete" : "not available",
+                       reading.message.isNotEmpty() ? reading.message : ui::text(Text::catalogueRetryLater), now);
             return;
         }
         retries_.restart(now);
@@ -284,11 +287,14 @@ void ReadingResults::readCatalogueResult(AccountReading& reading, std::int64_t n
         return;
     }
     if (isTransient(reply)) {
-        readFailed(reading, asked, "account " + utf8(statusName(reply)), now);
+        readFailed(reading, asked, "account " + utf8(statusName(reply)), failureText(reply, hasContactCause(reply)), now);
         return;
     }
     if (reply.status == ReplyStatus::agentMissing && ++agentMissingCount_ <= 2) {
-        readFailed(reading, asked, "agent missing", now);
+        readFailed(reading, asked, "agent missing", failureText(reply, true), now);
+        // Its service is started now rather than after the readings it is
+        // allowed to miss; the reading that follows the start says the rest.
+        startAgentOnce();
         return;
     }
     agentMissingCount_ = 0;
@@ -296,12 +302,29 @@ void ReadingResults::readCatalogueResult(AccountReading& reading, std::int64_t n
     panel_.submitAccountStatus();
 }
 
-void ReadingResults::readFailed(const AccountReading& reading, bool asked, const juce::String& cause, std::int64_t now) {
-    retries_.plan(now, reading.limited);
-    if (shell_ != nullptr) shell_->readFailed();
+void ReadingResults::readFailed(const AccountReading& reading, bool asked, const juce::String& cause,
+                                const juce::String& text, std::int64_t now) {
+    retries_.plan(now, reading.limited, storeWaitOf(reading));
+    if (shell_ != nullptr) shell_->readFailed(text);
     shareAndRunAfterRead();
     log("catalogue reading failed: " + cause);
-    if (asked) panel_.notice(ui::text(Text::catalogueRetryLater));
+    if (asked) panel_.notice(text);
+}
+
+bool ReadingResults::startAgentOnce() {
+    if (agentStartTried_) return false;
+    agentStartTried_ = true;
+    panel_.startAgent();
+    return true;
+}
+
+juce::String ReadingResults::failureText(const Reply& reply, bool contact) {
+    // The agent is not there: its service has stopped, or could not be
+    // started (the start's own sentence says why).
+    if (reply.status == ReplyStatus::agentMissing)
+        return panel_.agentStartMessage().isNotEmpty() ? appearance::translate(panel_.agentStartMessage())
+                                                       : ui::text(Text::loginAgentStopped);
+    return contact ? ui::text(Text::loginRechecking) : agentStatusTextNumber(effectiveStatus(reply));
 }
 
 void ReadingResults::applyAccount(AccountReading& reading, const juce::String& message, bool show, bool quiet) {

@@ -20,7 +20,9 @@ namespace torva::nexory {
 class RetryPlanner {
 public:
     virtual ~RetryPlanner() = default;
-    virtual void plan(std::int64_t now, bool limited) = 0;  // after a reading that must be repeated
+    // After a reading that must be repeated; storeWaitMs: the wait the store
+    // asked for (Retry-After), 0 when none.
+    virtual void plan(std::int64_t now, bool limited, std::int64_t storeWaitMs = 0) = 0;
     virtual void restart(std::int64_t now) = 0;              // after a complete catalogue
 };
 
@@ -32,8 +34,9 @@ public:
     virtual void applySession(ui::Session session) = 0;  // after a full reading
     virtual void takeSession(ui::Session session) = 0;   // after a quiet one
     virtual void readFinished(const juce::String& text) = 0;
-    // A quiet reading could not read the catalogue: the shown one stays.
-    virtual void readFailed() = 0;
+    // A quiet reading could not read the catalogue: the shown one stays,
+    // and the shell says why.
+    virtual void readFailed(const juce::String& text) = 0;
     virtual void runAfterRead() = 0;
     virtual void shareInstallationDescriptors() = 0;
 };
@@ -102,7 +105,12 @@ public:
 
 private:
     void readCatalogueResult(AccountReading& reading, std::int64_t now);
-    void readFailed(const AccountReading& reading, bool asked, const juce::String& cause, std::int64_t now);
+    void readFailed(const AccountReading& reading, bool asked, const juce::String& cause, const juce::String& text,
+                    std::int64_t now);
+    // The agent is not there: its service is started, once until it answers again.
+    bool startAgentOnce();
+    // What the shell says of a reading the agent did not answer as it should.
+    juce::String failureText(const Reply& reply, bool contact);
     void applyAccount(AccountReading& reading, const juce::String& message, bool show, bool quiet);
     void signedOutStatus(const AccountReading& reading, bool ended);
     void shareAndRunAfterRead();

@@ -152,6 +152,9 @@ public:
     // The application's tick: whether the account is signed in and online;
     // starts a background list read when one is due.
     void tick(bool isActive);
+    // The user's Refresh: the list is read now, even a fresh one, unless a
+    // read runs, reads are blocked or the store asked to wait.
+    void refresh();
 
     // Actions.
     void openList();

@@ -131,6 +131,11 @@ void Inbox::tick(bool isActive) {
     if (listAskedAt == 0 || listAskedAt > t || t - listAskedAt >= period) beginList(t);
 }
 
+void Inbox::refresh() {
+    if (accountKey.isEmpty() || readBlocked() || listing || minutesUntil(retryAt) > 0) return;
+    beginList(now());
+}
+
 void Inbox::openList() {
     if (accountKey.isEmpty() || readBlocked()) {
         tell(gatesChanged);

@@ -78,9 +78,17 @@
 //   `registerServiceControlHandler`, `setServiceStatus`; controls reach the
 //   handler on the dispatcher's thread; a handler answer of 120 makes the
 //   control fail with 1052.
-// - Not played: failure actions are stored and returned but never run;
-//   automatic start types start nothing at broker start; no service
-//   dependencies, groups or shared processes.
+// - Failure actions: a process that ends without reporting STOPPED (a
+//   crash, a kill) is a failure; failure n plays the n-th action of the
+//   service's list (the last one past its end), and the count starts again
+//   when a failure comes more than the reset period after the one before
+//   (never with INFINITE). A restart starts the program again, without
+//   arguments, after its delay, unless it was started, disabled or deleted
+//   meanwhile; each failure and restart is a line of `scm.log`. Reboots and
+//   commands are not played. `BrokerOptions::failureTimeDivisor` shortens
+//   the delays and the reset period (tests).
+// - Not played: automatic start types start nothing at broker start; no
+//   service dependencies, groups or shared processes.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -160,6 +168,9 @@ struct BrokerOptions {
     std::chrono::milliseconds controlTimeout{30000};  // a control handler must answer
     // A connection sends its request within this time, or is closed.
     std::chrono::milliseconds firstRequestTimeout{5000};
+    // The failure actions' delays and reset period are divided by this, so
+    // tests see a crashed service come back without waiting for minutes.
+    std::uint32_t failureTimeDivisor = 1;
 };
 WinCode startServiceManager(const BrokerOptions& options);
 // Asks the broker to stop every service it runs and exit (LocalSystem or

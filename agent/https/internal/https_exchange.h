@@ -22,6 +22,7 @@ struct RawResult {
     std::int64_t serverTime = 0;      // the Date header, 0 when none
     std::int64_t localTimeAtServerTime = 0;
     std::uint32_t winHttpError = 0;
+    int retryAfter = -1;              // the Retry-After header in seconds, -1 when none
 
     RawResult() = default;
     RawResult(RawResult&&) noexcept = default;

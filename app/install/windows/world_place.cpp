@@ -63,6 +63,9 @@ replace::StepResult WinWorld::place(const replace::Request& request, const std::
         } catch (const GrantRefused& e) {
             target.content = std::move(binary.bytes);
             return failed("not-authorised", e.what());
+        } catch (const AgentStopped& e) {
+            target.content = std::move(binary.bytes);
+            return failed("agent-stopped", e.what());
         } catch (const std::exception& e) {
             target.content = std::move(binary.bytes);
             return failed("service", e.what());

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "platform/processes/program_hold.h"
 #include "platform/security/security_standin.h"
 #include "platform/services/broker/deferred_closes.h"
+#include "platform/services/broker/failure_actions.h"
 #include "platform/services/broker/scm_elevation.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/service_dispatcher.h"
@@ -89,6 +91,11 @@ struct Service {
     std::uint64_t controlClient = 0;
     std::uint32_t control = 0;
     Clock::time_point controlDeadline{};
+    // Failure actions: the failures counted, the restart they asked for, and
+    // a restarted program that must still reach its dispatcher.
+    FailureCount failures;
+    std::optional<Clock::time_point> restartAt;
+    bool restartStarting = false;
 };
 
 Message errorReply(WinCode code) { return Message{{"error", std::to_string(code)}}; }
@@ -188,6 +195,7 @@ private:
     void dropClient(std::uint64_t clientId);
     void dropLateClients();
     void processEnded(Service& service);
+    void restartDue(Service& service);
     void removeService(const Service& service);
     WinCode spawn(Service& service, const Account& account);
     void sendToService(Service& service, const Message& message);
@@ -406,6 +414,7 @@ Message Broker::startService(Client& client, Service& service, const Message& re
     const std::uint32_t count = std::min<std::uint32_t>(scmwire::number(request, "argc"), 256);
     for (std::uint32_t i = 0; i < count; ++i) service.arguments.push_back(scmwire::field(request, "arg" + std::to_string(i)));
     if (const WinCode code = spawn(service, *account); code != winerr::success) return errorReply(code);
+    service.restartAt.reset();
     client.parked = true;
     service.startClient = client.id;
     service.startDeadline = Clock::now() + options_.startTimeout;
@@ -815,6 +824,7 @@ void Broker::serveChannel(Service& service) {
         const std::string op = scmwire::field(*message, "op");
         if (op == "hello" && !service.connected) {
             service.connected = true;
+            service.restartStarting = false;
             Message start{{"op", "start"}, {"argc", std::to_string(service.arguments.size() + 1)},
                           {"arg0", service.record.config.name}};
             for (std::size_t i = 0; i < service.arguments.size(); ++i)
@@ -851,10 +861,22 @@ void Broker::processEnded(Service& service) {
         if (service.channel >= 0) ::close(service.channel);
         service.channel = -1;
     }
-    if (service.status.currentState != svc::stopped) {
+    const bool crashed = service.status.currentState != svc::stopped;
+    if (crashed) {
         // Ended without reporting SERVICE_STOPPED.
         service.status = ServiceStatus{};
         service.status.win32ExitCode = winerr::processAborted;
+    }
+    service.restartStarting = false;
+    if (crashed && !stopping_ && !service.record.markedForDelete) {
+        const auto delay = service.failures.failed(service.record.config.failureActions, Clock::now(),
+                                                   options_.failureTimeDivisor);
+        if (delay) {
+            service.restartAt = Clock::now() + *delay;
+            std::fprintf(stderr, "nexory-scm: %s ended without reporting it stopped (failure %d): restart in %lld ms\n",
+                         service.record.config.name.c_str(), service.failures.count(),
+                         static_cast<long long>(delay->count()));
+        }
     }
     service.status.controlsAccepted = 0;
     service.status.checkPoint = 0;
@@ -872,6 +894,28 @@ void Broker::processEnded(Service& service) {
     service.pid = 0;
     service.connected = false;
     if (service.record.markedForDelete) removeService(service);
+}
+
+void Broker::restartDue(Service& service) {
+    service.restartAt.reset();
+    if (service.pid != 0 || service.status.currentState != svc::stopped || service.record.markedForDelete ||
+        service.record.config.startType == svc::disabled)
+        return;
+    const std::string& accountText = service.record.config.account;
+    auto account = lookupAccountName(accountText);
+    if (!account && startsWithIgnoreCase(accountText, "NT SERVICE\\"))
+        account = ensureServiceAccount(accountText.substr(11));
+    WinCode code = winerr::invalidServiceAccount;
+    if (account && account->kind != AccountKind::group) {
+        service.arguments.clear();
+        code = spawn(service, *account);
+    }
+    if (code != winerr::success) {
+        std::fprintf(stderr, "nexory-scm: %s not restarted (%u)\n", service.record.config.name.c_str(), code);
+        return;
+    }
+    service.restartStarting = true;
+    service.startDeadline = Clock::now() + options_.startTimeout;
 }
 
 void Broker::reapChildren() {
@@ -894,6 +938,12 @@ void Broker::reapChildren() {
 void Broker::checkDeadlines() {
     const auto now = Clock::now();
     for (auto& s : services_) {
+        if (s->restartAt && now >= *s->restartAt) restartDue(*s);
+        if (s->restartStarting && now >= s->startDeadline) {
+            // A restarted program that never reaches its dispatcher is ended too.
+            s->restartStarting = false;
+            if (s->pid > 0) ::kill(-s->pid, SIGKILL);
+        }
         if (s->startClient != 0 && now >= s->startDeadline) {
             // A program that never reaches its dispatcher is ended.
             answer(s->startClient, errorReply(winerr::serviceRequestTimeout));

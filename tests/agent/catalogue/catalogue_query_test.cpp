@@ -154,6 +154,34 @@ TEST_F(CatalogueQueryTest, SessionEndedAndTooManyRequests) {
     EXPECT_EQ(catalogueRequests().size(), 2u);  // signed out: the store is not asked again
 }
 
+TEST_F(CatalogueQueryTest, TheStoresRetryAfterIsPassedOnWithAnUnavailableCatalogue) {
+    // A 503 or a 429 naming its wait: the facts carry it; without one, or
+    // once the catalogue is read again, they do not.
+    store.setCatalogue(catalogueJson(3));
+    const struct {
+        const char* answer;
+        int retryAfter;  // -1: no "retryAfter" in the facts
+    } cases[] = {
+        {R"({"status": 503, "headers": {"Retry-After": "120"}})", 120},
+        {R"({"status": 429, "headers": {"Retry-After": "30"}})", 30},
+        {R"({"status": 503, "headers": {"Retry-After": "Wed, 21 Oct 2037 07:28:00 GMT"}})", -1},
+        {R"({"status": 503})", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        store.queue("/api/nexory/catalog", std::string("[") + c.answer + "]");
+        const juce::var facts = payloadOf(query(0));
+        EXPECT_FALSE(static_cast<bool>(facts["available"]));
+        if (c.retryAfter < 0)
+            EXPECT_FALSE(facts.hasProperty("retryAfter"));
+        else
+            EXPECT_EQ(static_cast<int>(facts["retryAfter"]), c.retryAfter);
+    }
+    const juce::var read = payloadOf(query(0));
+    EXPECT_TRUE(static_cast<bool>(read["available"]));
+    EXPECT_FALSE(read.hasProperty("retryAfter"));
+}
+
 TEST_F(CatalogueQueryTest, PageFaultsEmptyTheList) {
     for (const char* fault : {"duplicate-id", "wrong-next-offset", "layout-change"}) {
         SCOPED_TRACE(fault);

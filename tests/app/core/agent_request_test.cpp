@@ -162,13 +162,29 @@ TEST_F(AgentDoubleTest, ACancelDuringTheReadEndsTheCallWithinOnePollPeriod) {
 }
 
 TEST_F(AgentClientTest, WithoutAnAgentTheCallEndsAtItsDeadlineAndCheapFailuresComeAtOnce) {
+    // A service that runs but serves no pipe yet may still bring it: the call
+    // waits for it until its deadline.
+    install(agent_testing::agentDouble(), agent_testing::installedAgent);
+    const platform::ServiceHandle service = registerAgent();
+    ASSERT_EQ(platform::startService(service, {"no-pipe"}), winerr::success);
+    waitForState(service, svc::running);
     auto start = std::chrono::steady_clock::now();
     const Reply missing = agentRequest(MessageType::hostQuery, {}, 300);
-    const auto took = std::chrono::steady_clock::now() - start;
+    auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(missing.status, ReplyStatus::agentMissing);
     EXPECT_EQ(missing.code, "Ouvrez Harbelle Nexory pour démarrer son agent");
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 450ms);
+
+    // Its service stopped, or not there at all: nothing will serve the pipe,
+    // and a long deadline is not waited for (only the 2 s grace).
+    ASSERT_TRUE(platform::controlService(service, svc::controlStop));
+    waitForState(service, svc::stopped);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(agentRequest(MessageType::accountStatus, {}, 60000).status, ReplyStatus::agentMissing);
+    ASSERT_EQ(platform::deleteService(service), winerr::success);
+    EXPECT_EQ(agentRequest(MessageType::accountStatus, {}, 60000).status, ReplyStatus::agentMissing);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 6000ms);
 
     std::atomic<bool> cancelled{true};
     start = std::chrono::steady_clock::now();

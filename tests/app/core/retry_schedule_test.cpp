@@ -101,3 +101,36 @@ TEST(RetrySchedule, SystemRandomStaysBelowItsBound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RetrySchedule, TheStoresWaitIsHonouredWithinTheLongestDelay) {
+    // A 503 asking for 120 s: the quick plan of 5 s waits 120 s instead, and a
+    // wake does not bring it forward; a wait above 5 min is cut to 5 min; a
+    // wait shorter than the plan leaves the plan as it is.
+    struct Case {
+        const char* what;
+        bool backOff;
+        std::int64_t asked;
+        std::int64_t expected;
+    };
+    for (const Case c : {Case{"120 s asked", false, 120000, 120000}, {"an hour asked", false, 3600000, 300000},
+                         {"2 s asked", false, 2000, 5000}, {"none asked", false, 0, 5000},
+                         {"120 s on a back-off", true, 120000, 120000}}) {
+        RetrySchedule s;
+        s.plan(t0, c.backOff, c.asked);
+        EXPECT_EQ(s.next - t0, c.expected) << c.what;
+        if (c.asked > 5000) {
+            EXPECT_FALSE(s.isDue(t0 + 60000, true, true)) << c.what;
+            EXPECT_TRUE(s.isDue(s.next, true, false)) << c.what;
+        }
+    }
+    // The next plan without a wait is the quick schedule's again.
+    RetrySchedule s;
+    s.plan(t0, false, 120000);
+    s.plan(t0, false);
+    EXPECT_EQ(s.next - t0, 15000);
+    EXPECT_TRUE(s.isDue(t0 + 30001, true, true));
+}
+
+}  // namespace

@@ -114,17 +114,6 @@ TEST(SupportHttpRules, MethodBodyTokenTable) {
     }
 }
 
-TEST(SupportHttpRules, RetryAfterTable) {
-    EXPECT_EQ(supporthttp::parseRetryAfter("120"), 120);
-    EXPECT_EQ(supporthttp::parseRetryAfter("0"), 0);
-    EXPECT_EQ(supporthttp::parseRetryAfter("999999"), 999999);
-    EXPECT_EQ(supporthttp::parseRetryAfter("1200000"), -1);
-    EXPECT_EQ(supporthttp::parseRetryAfter(""), -1);
-    EXPECT_EQ(supporthttp::parseRetryAfter("-5"), -1);
-    EXPECT_EQ(supporthttp::parseRetryAfter("12s"), -1);
-    EXPECT_EQ(supporthttp::parseRetryAfter("Wed, 21 Oct 2037 07:28:00 GMT"), -1);
-}
-
 // ---- exchanges with the store double ----------------------------------------
 
 class SupportHttp : public testing_support::MachineTest {

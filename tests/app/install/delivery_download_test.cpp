@@ -47,7 +47,6 @@ protected:
         ASSERT_EQ(platform::createFolders("C:\\Downloads"), 0u);
         const auto image = testing_support::pluginImage("Sonwick", "2.0.0", "b2", "VST3");
         archive = install_testing::vst3ArchiveOf(std::string(image.begin(), image.end()));
-        downloadSeams().receiveTimeout = std::chrono::milliseconds(1000);
         downloadSeams().stallLimit = std::chrono::milliseconds(500);
         downloadSeams().pause = [this](std::chrono::milliseconds) { ++pauses; };
     }
@@ -115,7 +114,7 @@ TEST_F(DeliveryDownload, EveryAnswerOfTheServer) {
         {"[{\"status\": 200, \"close_delimited\": true, \"body_hex\": \"" + hexOf(archive.substr(0, 100)) + "\"}]",
          "Téléchargement interrompu. Aucun plugin remplacé."},
         // A body that stops flowing.
-        {"[" + answer(", \"drip_ms\": 3000") + "]",
+        {"[" + answer(", \"drip_ms\": 6000") + "]",
          "Le téléchargement ne progresse plus. Vérifiez votre connexion puis réessayez."},
     };
     for (const auto& row : rows) {

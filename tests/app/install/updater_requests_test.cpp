@@ -243,8 +243,10 @@ TEST_F(ServiceRoad, TheServicePlacesAGrantedPluginAndAnswers) {
     EXPECT_TRUE(platform::listFolder(pendingFolder)->size() <= 1u) << "only the marker stays";
     grantsWritten = false;
 
-    // Without its grant the service refuses the same request, and a legacy
-    // request without grant is answered by the service too.
+    // A grant that failed for another reason than a missing agent still
+    // lets the request go: without its grant the service refuses it, and a
+    // legacy request without grant is answered by the service too.
+    replies = {{ReplyStatus::internalError, ""}};
     const auto again = plugin("Foo", "1.1");
     EXPECT_EQ(placeBinary(context, *plugins::formatById("vst3"), plugins::usualFolders("vst3"), true, false,
                           {"Foo.vst3", again}, false),
@@ -297,6 +299,27 @@ TEST_F(ServiceRoad, RefusedGrantsAndAGrantsFolderNotReady) {
     const std::uint64_t stamp = lastResultStamp();
     EXPECT_EQ(askUpdater("legacy-purge", {"legacy-level"}), (std::vector<std::string>{"denied", ""}));
     EXPECT_EQ(lastResultStamp(), stamp);
+}
+
+TEST_F(ServiceRoad, NoAgentIsAStoppedServiceNotARefusal) {
+    completeInstallation();
+    const updates::PluginBinary binary{"Foo.vst3", plugin("Foo", "1.0")};
+    GrantFacts facts{"Foo", "b1", "1.0", {}, false};
+    // No agent, before and after its service is started: the operation
+    // says the background service stopped; nothing is handed to the service.
+    try {
+        askInstallGrant(binary, "vst3", facts, nullptr);
+        ADD_FAILURE() << "went on";
+    } catch (const AgentStopped& e) {
+        EXPECT_EQ(std::string(e.what()), "Harbelle Nexory s’est arrêté en arrière-plan.");
+    }
+    EXPECT_EQ(asked.size(), 2u) << "asked again once its service was started";
+
+    // The agent back after the start: the grant goes through.
+    asked.clear();
+    replies = {{ReplyStatus::agentMissing, ""}, {ReplyStatus::ok, ""}};
+    EXPECT_NO_THROW(askInstallGrant(binary, "vst3", facts, nullptr));
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST_F(ServiceRoad, ACancelledOperationDoesNotWaitForTheAgent) {

@@ -58,8 +58,8 @@ std::vector<std::string> splitOnComma(std::string_view text) {
 }
 
 TEST(TextTable, EveryNumberHoldsItsKey) {
-    ASSERT_EQ(ui::textCount, 1040);
-    ASSERT_EQ(textTable().size(), 1040u);
+    ASSERT_EQ(ui::textCount, 1041);
+    ASSERT_EQ(textTable().size(), 1041u);
     // Code and appearance files name the same rows, by number and by key.
     const struct { Text text; int number; const char* key; } anchors[] = {
         {Text::brandName, 0, "brand.name"},
@@ -71,6 +71,7 @@ TEST(TextTable, EveryNumberHoldsItsKey) {
         {Text::troubleChosen, 973, "trouble.chosen"},
         {Text::homeGreetings, 1035, "home.greetings"},
         {Text::migrationRestoringTitleAny, 1037, "migration.restoringTitleAny"},
+        {Text::loginBrowserFailed, 1040, "login.browserFailed"},
     };
     for (const auto& a : anchors) {
         EXPECT_EQ(static_cast<int>(a.text), a.number) << a.key;

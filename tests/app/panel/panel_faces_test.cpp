@@ -277,7 +277,8 @@ TEST(PanelFaces, ABrowserResultWithoutACodeReturnsToTheMethods) {
     rig.settle();
     EXPECT_TRUE(callsOf(rig.agent, MessageType::accountLogin).empty());
 
-    // The browser could not be opened: the methods again, and the toast.
+    // The browser could not be opened: the methods again, and a toast that
+    // says so rather than a sign-in interrupted.
     rig.panel.reset();
     PanelParts parts = rig.parts();
     parts.browserOpener = [](const std::string&) { return false; };
@@ -287,6 +288,7 @@ TEST(PanelFaces, ABrowserResultWithoutACodeReturnsToTheMethods) {
     rig.panel->chooseSignIn("site");
     EXPECT_FALSE(rig.panel->siteWaiting());
     EXPECT_TRUE(rig.panel->toast.isVisible());
+    EXPECT_EQ(rig.panel->toast.message(), ui::text(Text::loginBrowserFailed));
 }
 
 TEST(PanelFaces, TheEmailCodeStepOpensInTheConsoleAndItsPayloadWaitsForNothingBusy) {

@@ -1,15 +1,20 @@
 #include "tests/app/program/in_program_rig.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 
 #include "app/core/data_folders.h"
 #include "app/core/user_files.h"
 #include "app/panel/nexory_panel.h"
 #include "app/program/main_window.h"
 #include "app/program/nexory_application.h"
+#include "app/shell/shell.h"
 #include "common/names/names.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
@@ -30,6 +35,9 @@ namespace {
 
 constexpr const char* insideVariable = "NEXORY_TEST_INSIDE_PROGRAM";
 constexpr const char* controlVariable = "NEXORY_TEST_STORE_CONTROL";
+// A folder where the inside asks the outside for the administrator's work
+// (the inside runs as alice, who may not stop or kill services).
+constexpr const char* asksVariable = "NEXORY_TEST_ADMINISTRATOR_ASKS";
 const std::string desktopProgram = std::string("C:\\Program Files\\TORVA\\Nexory\\") +
                                    torva::nexory::names::applicationProgram;
 
@@ -88,6 +96,35 @@ void InProgramTest::SetUp() {
     // This test program, placed and signed as the desktop application.
     ASSERT_EQ(tool({"install-desktop", fs::read_symlink("/proc/self/exe").string(), "alice"}), 0);
     ASSERT_TRUE(ts::signWithTestSigner(machine->host(desktopProgram), "maker-signer"));
+    installServices();
+}
+
+int InProgramTest::administrator(const std::vector<std::string>& arguments) {
+    if (!inside()) {
+        const auto outcome = machineTool(display->name(), arguments, 60s);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        return outcome.exitCode;
+    }
+    static int asked = 0;
+    const char* folder = std::getenv(asksVariable);
+    if (folder == nullptr) {
+        ADD_FAILURE() << "no folder for the administrator's work";
+        return -1;
+    }
+    const fs::path ask = fs::path(folder) / (std::to_string(::getpid()) + "-" + std::to_string(++asked) + ".ask");
+    std::string text;
+    for (const auto& argument : arguments) text += argument + "\n";
+    ts::writeHostFile(fs::path(ask).replace_extension(".writing"), text);
+    fs::rename(fs::path(ask).replace_extension(".writing"), ask);
+    const fs::path done = fs::path(ask).replace_extension(".done");
+    if (!pumpUntil([&] { return fs::exists(done); }, 60000)) {
+        ADD_FAILURE() << "the administrator did not answer";
+        return -1;
+    }
+    const std::string answer = ts::readHostFile(done);
+    const int code = std::atoi(answer.c_str());
+    EXPECT_EQ(code, 0) << answer;
+    return code;
 }
 
 void InProgramTest::TearDown() {
@@ -104,9 +141,38 @@ void InProgramTest::TearDown() {
 
 bool InProgramTest::ranInside(std::chrono::seconds within) {
     if (inside()) return false;
+    // Each "<n>.ask" (nexory-machine's arguments, one a line) is run as the
+    // administrator and answered by "<n>.done" (the exit code, then the output).
+    const fs::path asks = machine->root() / "administrator-asks";
+    fs::create_directories(asks);
+    ::chmod(asks.c_str(), 0777);
+    std::atomic<bool> ended{false};
+    std::thread answering([&] {
+        while (!ended) {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(asks, ec)) {
+                if (entry.path().extension() != ".ask") continue;
+                std::vector<std::string> arguments;
+                std::istringstream lines(ts::readHostFile(entry.path()));
+                for (std::string line; std::getline(lines, line);) arguments.push_back(line);
+                const auto outcome = machineTool(display->name(), arguments, 60s);
+                const fs::path done = fs::path(entry.path()).replace_extension(".done");
+                ts::writeHostFile(fs::path(done).replace_extension(".writing"),
+                                  std::to_string(outcome.exitCode) + "\n" + outcome.output);
+                fs::rename(fs::path(done).replace_extension(".writing"), done, ec);
+                fs::remove(entry.path(), ec);
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    });
     const auto outcome = machineTool(display->name(),
                                      {"desktop", "alice", "--gtest_filter=" + currentTestName(), "--gtest_color=no"},
-                                     within, {{insideVariable, "1"}, {controlVariable, std::to_string(controlPort_)}});
+                                     within,
+                                     {{insideVariable, "1"},
+                                      {controlVariable, std::to_string(controlPort_)},
+                                      {asksVariable, asks.string()}});
+    ended = true;
+    answering.join();
     EXPECT_FALSE(outcome.killed) << "the program did not end within " << within.count() << " s\n" << outcome.output;
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
@@ -150,6 +216,22 @@ bool InProgramTest::pumpUntil(const std::function<bool()>& condition, int ms) {
 }
 
 void InProgramTest::pump(int ms) { look_tests::pump(ms); }
+
+std::vector<juce::String> InProgramTest::toastsUntil(const std::function<bool()>& condition, int ms) {
+    std::vector<juce::String> seen;
+    int generation = shell().toastBox().generation();
+    pumpUntil(
+        [&] {
+            auto& toast = shell().toastBox();
+            if (toast.generation() != generation) {
+                generation = toast.generation();
+                seen.push_back(toast.message());
+            }
+            return condition();
+        },
+        ms);
+    return seen;
+}
 
 std::string InProgramTest::storeControl(const std::string& method, const std::string& path, const std::string& body) {
     return ts::controlStoreDouble(controlPort_, method, path, body);

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,11 @@ protected:
 
     // Outside: the store double before the agent is installed (an account by default).
     virtual void startStore();
+    // Outside: more of the machine once the agent is installed (the updater service...).
+    virtual void installServices() {}
+    // Either side: nexory-machine run as the machine's administrator; its exit
+    // code (its output goes to the test's failure message).
+    int administrator(const std::vector<std::string>& arguments);
 
     // Outside: runs this test in the copy placed as the desktop program and
     // expects it to pass; true. Inside: false, nothing done.
@@ -65,6 +71,9 @@ protected:
     // Runs the message loop until the condition holds; false after `ms`.
     bool pumpUntil(const std::function<bool()>& condition, int ms = 20000);
     void pump(int ms);
+    // Every toast the shell shows while the loop runs, until the condition
+    // holds or `ms` passed.
+    std::vector<juce::String> toastsUntil(const std::function<bool()>& condition, int ms);
     // The store double's control port, from either side.
     std::string storeControl(const std::string& method, const std::string& path, const std::string& body = "");
     // A Windows-form file of alice's per-user data folder.

@@ -30,23 +30,6 @@ std::string catalogueAnswers(const std::string& answer, int count) {
 
 class RefreshProgramTest : public program_tests::InProgramTest {
 protected:
-    // Every toast the shell shows, sampled while the loop runs.
-    std::vector<juce::String> toastsWhile(const std::function<bool()>& until, int ms) {
-        std::vector<juce::String> seen;
-        int generation = shell().toastBox().generation();
-        pumpUntil(
-            [&] {
-                auto& toast = shell().toastBox();
-                if (toast.generation() != generation) {
-                    generation = toast.generation();
-                    seen.push_back(toast.message());
-                }
-                return until();
-            },
-            ms);
-        return seen;
-    }
-
     // Readings of the catalogue the store saw: the first pages of the public catalogue.
     int catalogueReadings() {
         int count = 0;
@@ -68,7 +51,7 @@ TEST_F(RefreshProgramTest, AStoreThatCannotBeReadIsToldAndNeverCalledRefreshed) 
     storeControl("POST", "/queue", catalogueAnswers(R"({"status": 503, "json": {"error": "UNAVAILABLE"}})", 40));
     ASSERT_TRUE(shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key)));
     const juce::String unavailable = ui::text(ui::Text::catalogueRetryLater);
-    const auto seen = toastsWhile([&] { return false; }, 8000);
+    const auto seen = toastsUntil([&] { return false; }, 8000);
 
     EXPECT_NE(std::find(seen.begin(), seen.end(), unavailable), seen.end())
         << "\"" << unavailable << "\" is shown; toasts: " << juce::StringArray(seen.data(), (int)seen.size()).joinIntoString(" | ");

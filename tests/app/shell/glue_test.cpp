@@ -122,7 +122,7 @@ TEST(ShellHelp, ANewPhaseRebuildsTheHelpPageAndSaysWhatItShows) {
     EXPECT_EQ(rig.pages->built.size(), elsewhere);
 }
 
-TEST(ShellHelp, TheNoticeStripOnTheSupportPages) {
+TEST(ShellHelp, TheNoticeStripOnEveryPage) {
     HelpRig rig;
     rig.take(threeProducts(0));
     auto* strip = dynamic_cast<ui::HelpNotice*>(rig.shell->helpNoticeStrip());
@@ -134,8 +134,8 @@ TEST(ShellHelp, TheNoticeStripOnTheSupportPages) {
     const struct {
         ui::Page page;
         bool shown;
-    } cases[] = {{ui::Page::account, true},  {ui::Page::help, true},  {ui::Page::requests, true},
-                 {ui::Page::write, true},    {ui::Page::home, false}, {ui::Page::library, false}};
+    } cases[] = {{ui::Page::account, true}, {ui::Page::help, true}, {ui::Page::requests, true},
+                 {ui::Page::write, true},   {ui::Page::home, true}, {ui::Page::library, true}};
     for (const auto& c : cases) {
         rig.shell->show(c.page, {});
         EXPECT_EQ(strip->isVisible(), c.shown) << static_cast<int>(c.page);
@@ -151,6 +151,21 @@ TEST(ShellHelp, TheNoticeStripOnTheSupportPages) {
     EXPECT_GE(strip->getHeight(), 58);
     EXPECT_EQ(strip->closeButton().getBounds(),
               juce::Rectangle<int>(strip->getWidth() - 42, strip->getHeight() / 2 - 16, 32, 32));
+
+    // A language switch says it again in the new language.
+    const auto before = appearance::currentLanguage.load();
+    const auto other = before == appearance::Language::french ? appearance::Language::english : appearance::Language::french;
+    appearance::currentLanguage = other;
+    rig.shell->appearanceChanged();
+    strip = dynamic_cast<ui::HelpNotice*>(rig.shell->helpNoticeStrip());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->message(), ui::text(ui::Text::helpLinkFailed));
+    EXPECT_EQ(strip->copyButton().getName(), ui::text(ui::Text::helpLinkCopy));
+    appearance::currentLanguage = before;
+    rig.shell->appearanceChanged();
+    strip = dynamic_cast<ui::HelpNotice*>(rig.shell->helpNoticeStrip());
+    ASSERT_NE(strip, nullptr);
 
     strip->copyButton().onClick();
     EXPECT_EQ(rig.help->copied, juce::StringArray{"https://store.example.test/nexory"});

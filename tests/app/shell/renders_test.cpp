@@ -223,8 +223,9 @@ TEST_P(ShellRenders, NoticeStripsAndWindowButtons) {
     rig.take(threeProducts(0));
     rig.shell->setWindowCallback({[] {}, [] {}, [] {}, [] { return true; }});
     rig.shell->setSnapHover(true);  // the maximise button shows hot
+    // A link that did not open is said over any page (here the home page's).
     rig.helpState().failedLink = "https://store.example.test/nexory";
-    rig.shell->show(ui::Page::help, {});
+    rig.shell->show(ui::Page::home, {});
     rig.shell->readFinished(ui::text(ui::Text::loginRechecking));
     const auto image = render(*rig.shell);
     save(image, "notices");

@@ -58,9 +58,13 @@ public:
 
 class RecordingRetries : public RetryPlanner {
 public:
-    void plan(std::int64_t now, bool limited) override { plans.push_back({now, limited}); }
+    void plan(std::int64_t now, bool limited, std::int64_t storeWaitMs) override {
+        plans.push_back({now, limited});
+        storeWaits.push_back(storeWaitMs);
+    }
     void restart(std::int64_t now) override { restarts.push_back(now); }
     std::vector<std::pair<std::int64_t, bool>> plans;
+    std::vector<std::int64_t> storeWaits;
     std::vector<std::int64_t> restarts;
 };
 
@@ -76,12 +80,15 @@ public:
         ++taken;
     }
     void readFinished(const juce::String& text) override { finished.add(text); }
-    void readFailed() override { ++failed; }
+    void readFailed(const juce::String& text) override {
+        ++failed;
+        failedTexts.add(text);
+    }
     void runAfterRead() override { ++ranAfterRead; }
     void shareInstallationDescriptors() override { ++shared; }
     ui::Session current;
     int applied = 0, taken = 0, ranAfterRead = 0, shared = 0, failed = 0;
-    juce::StringArray finished;
+    juce::StringArray finished, failedTexts;
 };
 
 Reply reply(ReplyStatus status, const std::string& code = "", bool signedIn = false, const char* account = "") {
@@ -357,6 +364,58 @@ TEST_F(Results, AMissingAgentIsStartedOnceThenReported) {
     EXPECT_EQ(panel.status, ui::text(Text::loginRechecking));
     EXPECT_FALSE(results.agentMissing());
     EXPECT_TRUE(panel.startMessage.isEmpty());
+
+    // The agent answered since: lost again, its service is started again.
+    results.apply(reading(MessageType::accountStatus, reply(ReplyStatus::agentMissing)));
+    EXPECT_EQ(panel.agentStarts, 2);
+}
+
+TEST_F(Results, WhileSignedInAMissingAgentIsStartedAndSaidOnTheShell) {
+    signIn();
+    // A quiet reading without the agent: the shell keeps its catalogue under
+    // the sentence that the background service stopped, and the service is
+    // started at once, not after the readings it may miss.
+    AccountReading missing = reading(MessageType::accountStatus, reply(ReplyStatus::agentMissing));
+    missing.quiet = true;
+    results.askRefreshByUser();
+    results.apply(std::move(missing));
+    EXPECT_EQ(panel.agentStarts, 1);
+    EXPECT_EQ(shell.failedTexts.strings.getLast(), ui::text(Text::loginAgentStopped));
+    EXPECT_EQ(panel.notices.strings.getLast(), ui::text(Text::loginAgentStopped));
+    EXPECT_EQ(shell.applied + shell.taken, 0);
+
+    // The full reading after the start still finds no agent: the start's own
+    // sentence (why it could not start) is what the shell says.
+    panel.startMessage = juce::String::fromUTF8("Autorisez Harbelle Nexory à démarrer (droits administrateur), puis réessayez.");
+    results.apply(reading(MessageType::accountStatus, reply(ReplyStatus::agentMissing)));
+    EXPECT_EQ(panel.agentStarts, 1);
+    EXPECT_EQ(shell.finished.strings.getLast(), appearance::translate(panel.startMessage));
+    EXPECT_TRUE(results.signedIn());
+    EXPECT_EQ(results.currentAccount(), "ada@example.test");
+}
+
+TEST_F(Results, TheStoresRetryAfterReachesTheSchedule) {
+    signIn();
+    AccountReading quiet = signedInReading(0);
+    quiet.quiet = true;
+    quiet.available = false;
+    quiet.retryAfter = 120;
+    results.apply(std::move(quiet));
+    EXPECT_EQ(retries.storeWaits.back(), 120000);
+    EXPECT_EQ(shell.failedTexts.strings.getLast(), ui::text(Text::catalogueRetryLater));
+
+    AccountReading full = signedInReading(0);
+    full.available = false;
+    full.retryAfter = 30;
+    full.message = ui::text(Text::catalogueRetryLater);
+    results.apply(std::move(full));
+    EXPECT_EQ(retries.storeWaits.back(), 30000);
+
+    AccountReading none = signedInReading(0);
+    none.quiet = true;
+    none.complete = false;
+    results.apply(std::move(none));
+    EXPECT_EQ(retries.storeWaits.back(), 0);
 }
 
 TEST_F(Results, AlreadySignedInElsewhereAsksTheStatus) {
@@ -389,15 +448,20 @@ TEST_F(Results, QuietReadings) {
     EXPECT_EQ(panel.statusLines, 1);  // the console is left alone
     EXPECT_EQ(retries.restarts.size(), 2u);
 
+    const juce::String unavailable = ui::text(Text::catalogueRetryLater);
     const struct {
         const char* name;
         std::function<void(AccountReading&)> change;
         const char* line;
+        juce::String said;
     } failures[] = {
-        {"incomplete", [](AccountReading& r) { r.complete = false; }, "catalogue reading failed: incomplete"},
-        {"not available", [](AccountReading& r) { r.available = false; }, "catalogue reading failed: not available"},
-        {"limited", [](AccountReading& r) { r.available = false; r.limited = true; }, "catalogue reading failed: asked too often"},
-        {"transient", [](AccountReading& r) { r.reply = reply(ReplyStatus::timeout); }, "catalogue reading failed: account timeout -"},
+        {"incomplete", [](AccountReading& r) { r.complete = false; }, "catalogue reading failed: incomplete", unavailable},
+        {"not available", [](AccountReading& r) { r.available = false; }, "catalogue reading failed: not available",
+         unavailable},
+        {"limited", [](AccountReading& r) { r.available = false; r.limited = true; },
+         "catalogue reading failed: asked too often", unavailable},
+        {"transient", [](AccountReading& r) { r.reply = reply(ReplyStatus::timeout); },
+         "catalogue reading failed: account timeout -", ui::text(Text::loginRechecking)},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.name);
@@ -410,8 +474,9 @@ TEST_F(Results, QuietReadings) {
         results.apply(std::move(r));
         EXPECT_EQ(shell.ranAfterRead, runs + 1);
         EXPECT_EQ(shell.failed, failedBefore + 1) << "the shell learns the catalogue was not read";
+        EXPECT_EQ(shell.failedTexts.strings.getLast(), f.said) << "and says why";
         EXPECT_NE(log().find(f.line), std::string::npos);
-        EXPECT_EQ(panel.notices.strings.getLast(), ui::text(Text::catalogueRetryLater));
+        EXPECT_EQ(panel.notices.strings.getLast(), f.said);
     }
     EXPECT_EQ(shell.taken, 1);
     EXPECT_EQ(panel.notices.size(), 4);
@@ -427,6 +492,7 @@ TEST_F(Results, QuietReadings) {
         missing.quiet = true;
         results.apply(std::move(missing));
         EXPECT_EQ(panel.submitted, i == 2 ? 1 : 0);
+        EXPECT_EQ(panel.agentStarts, 1);
     }
     EXPECT_NE(log().find("catalogue reading failed: agent missing"), std::string::npos);
 

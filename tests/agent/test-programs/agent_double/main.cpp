@@ -7,6 +7,7 @@
 //   close     closes the connection without answering
 //   silent    never answers
 //   garbage   an answer frame whose reply does not decode
+//   no-pipe   runs without ever serving the pipe
 #include <atomic>
 #include <string>
 #include <thread>
@@ -84,6 +85,11 @@ void serviceMain(const std::vector<std::string>& arguments) {
     if (!handle.ok()) return;
     statusHandle = *handle;
     report(platform::svc::running);
+    if (mode == "no-pipe") {
+        while (!stopping) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        report(platform::svc::stopped);
+        return;
+    }
     platform::PipeListener listener;
     while (!stopping && !listener.isListening()) {
         if (auto created = platform::PipeListener::create(pipeName); created.ok())

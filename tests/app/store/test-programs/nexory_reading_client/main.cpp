@@ -45,7 +45,7 @@ struct Shell : ShellHandOver {
         ++taken;
     }
     void readFinished(const juce::String& text) override { finished = text; }
-    void readFailed() override {}
+    void readFailed(const juce::String&) override {}
     void runAfterRead() override {}
     void shareInstallationDescriptors() override {}
     ui::Session current;
@@ -79,7 +79,7 @@ struct Panel : AccountReader::Host, ReadingResults::Panel, RetryPlanner {
     bool holdsAppearanceDraft() override { return false; }
     bool draftShown() override { return false; }
     void openRequestedProduct() override {}
-    void plan(std::int64_t, bool) override { ++plans; }
+    void plan(std::int64_t, bool, std::int64_t) override { ++plans; }
     void restart(std::int64_t) override { ++restarts; }
 
     std::unique_ptr<AccountReader> reader;
