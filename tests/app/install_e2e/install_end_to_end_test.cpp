@@ -777,7 +777,6 @@ TEST_F(InstallerOperation, ADownloadTheStoreFailsLeavesTheCopyInPlaceAndNothingB
         DownloadSeams saved = downloadSeams();
         ~SeamsBack() { downloadSeams() = saved; }
     } back;
-    downloadSeams().receiveTimeout = std::chrono::milliseconds(800);
     downloadSeams().stallLimit = std::chrono::milliseconds(800);
     downloadSeams().pause = [](std::chrono::milliseconds) {};
     const std::string cut = hexOf(archive.substr(0, archive.size() / 2));
