@@ -21,6 +21,7 @@ SweepSeams& sweepSeams();
 
 // Forgets the statuses logged and the last service start, as a new launch
 // of the program would have them.
+// A seam only tests use.
 void forgetSweepMemory();
 
 // One sweep over every format's places; one sweep at a time in the process.
