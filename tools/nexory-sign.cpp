@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     const auto written =
         files::writeReplacing(output, {files::asText(body), files::asText(*trailer)}, ".signing", input);
     if (written.failure == files::Written::Failure::writing) {
-        std::cerr << "nexory-sign: cannot write " << written.temp << "\n";
+        std::cerr << "nexory-sign: cannot write " << written.temp << ": " << written.error.message() << "\n";
         return 1;
     }
     if (!written) {

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
 
     const auto written = files::writeReplacing(out, {files::asText(bytes)}, ".patching", fs::path(in));
     if (written.failure == files::Written::Failure::writing) {
-        std::cerr << "nexory-version-patch: cannot write " << written.temp << "\n";
+        std::cerr << "nexory-version-patch: cannot write " << written.temp << ": " << written.error.message() << "\n";
         return 1;
     }
     if (!written) {

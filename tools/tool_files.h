@@ -2,6 +2,7 @@
 // What the build tools share: reading their "--name value" arguments, reading
 // a host file whole, and writing one under a temporary name that is then moved
 // into place, so a reader never sees half a file.
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -54,7 +55,7 @@ struct Written {
     enum class Failure { none, writing, moving };
     Failure failure = Failure::none;
     std::filesystem::path temp;
-    std::error_code error;  // of the move
+    std::error_code error;  // of the write or of the move
     explicit operator bool() const { return failure == Failure::none; }
 };
 
@@ -72,6 +73,8 @@ inline Written writeReplacing(const std::filesystem::path& path, std::initialize
         for (const std::string_view part : parts) out.write(part.data(), static_cast<std::streamsize>(part.size()));
         out.flush();
         if (!out) {
+            // What the stream met, for the tool's message (a full disk, a folder it cannot write).
+            written.error = std::error_code(errno, std::generic_category());
             std::error_code ec;
             fs::remove(written.temp, ec);
             written.failure = Written::Failure::writing;

@@ -123,12 +123,12 @@ DeliveryArchive checkArchive(const plugins::PluginFormat& format, const std::vec
 }
 
 std::vector<std::uint8_t> readArchiveFile(const std::string& path) {
+    const auto fail = [](ui::Text text) { throw std::runtime_error(ui::text(text).toStdString()); };
     const auto info = platform::fileInfo(path);
-    if (!info) throw std::runtime_error("Installation impossible. V\xC3\xA9rifiez l\xE2\x80\x99" "espace disque.");
-    if (info->size < 1 || info->size > archiveLimit)
-        throw std::runtime_error("Archive illisible ou trop volumineuse.");
+    if (!info) fail(ui::Text::installerFailedDisk);
+    if (info->size < 1 || info->size > archiveLimit) fail(ui::Text::installerUnpackedTooLarge);
     auto bytes = platform::readFile(path, archiveLimit);
-    if (!bytes) throw std::runtime_error("Installation impossible. V\xC3\xA9rifiez l\xE2\x80\x99" "espace disque.");
+    if (!bytes) fail(ui::Text::installerFailedDisk);
     return std::move(*bytes);
 }
 

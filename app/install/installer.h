@@ -4,10 +4,12 @@
 // for any thread to copy.
 #include <atomic>
 #include <functional>
+#include <vector>
 
 #include <juce_core/juce_core.h>
 
 #include "app/actions/install_progress.h"
+#include "app/install/found_place.h"
 #include "app/install/replace/replace_model.h"
 #include "app/store/folder_settings.h"
 #include "app/store/format_settings.h"
@@ -38,6 +40,9 @@ public:
     virtual bool start(const juce::String& origin, const juce::var& delivery, const Options& options) = 0;
     virtual bool relocate(const juce::String& format) = 0;
     virtual bool remove(const juce::String& productId) = 0;
+    // Removes some formats of an edition (the migration's restore); it
+    // never asks for a retry after a DAW: its caller decides.
+    virtual bool removeFormat(const juce::String& productId, const juce::StringArray& formats) = 0;
     virtual bool removeFormats(const formats::PerProduct& unwanted) = 0;
     virtual InstallProgress progress() = 0;
     // What an install would do, changing nothing, and the outcome of the
@@ -55,6 +60,11 @@ public:
     // (product id -> formats), leaving none.
     virtual formats::PerProduct takeAddedFormats() = 0;
     virtual void setFilesOrigin(const juce::String& origin) = 0;
+    // The per-user folder of the settings files (the account's reserve
+    // lies in it), and where the places scan finds plug-ins on this
+    // computer; both given when the migration engine starts.
+    virtual void setDataFolder(const juce::String& folder) = 0;
+    virtual void setPlaces(std::function<std::vector<FoundPlace>()> places) = 0;
 };
 
 inline replace::Outcome Installer::look(const juce::var&, const Options&) {

@@ -36,7 +36,7 @@ public:
     void processLeftovers() override;
     ui::Installed snapshot() override;
     // Format id -> the folder it goes to now, as the last pass found it.
-    // A seam only tests use.
+    // A seam of the tests alone: nothing in the program reads it.
     std::map<juce::String, std::string> byFolder();
     bool running() const { return running_.load(); }
 

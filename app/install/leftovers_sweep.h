@@ -20,8 +20,7 @@ struct SweepSeams {
 SweepSeams& sweepSeams();
 
 // Forgets the statuses logged and the last service start, as a new launch
-// of the program would have them.
-// A seam only tests use.
+// of the program would have them. A seam of the tests alone.
 void forgetSweepMemory();
 
 // One sweep over every format's places; one sweep at a time in the process.

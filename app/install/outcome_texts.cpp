@@ -172,4 +172,14 @@ void queueOutcomeSummary(const InstallProgress& progress, bool redoneAfterDaw, c
     if (incident) hooks.incident(std::move(*incident));
 }
 
+juce::String refusalDetail(const std::string& text, bool& recognised) {
+    recognised = true;
+    const auto is = [&](ui::Text id) { return text == ui::text(id).toStdString(); };
+    if (is(ui::Text::installerServiceMissing) || is(ui::Text::installerServiceTooOld)) return "service";
+    if (is(ui::Text::installerDiskFull) || is(ui::Text::installerFailedDisk)) return "disk-full";
+    if (is(ui::Text::installerNotHarbelle) || is(ui::Text::installerWrongFile)) return "security";
+    recognised = false;
+    return {};
+}
+
 }  // namespace torva::nexory

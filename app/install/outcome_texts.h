@@ -22,6 +22,11 @@ juce::String installFailureText(folders::BlockCause reason, const juce::String& 
 juce::String installOutcomeText(const replace::Step& step);
 juce::String noteText(const replace::Note& note);
 
+// The detail of a refusal sentence an install recognises ("service",
+// "disk-full", "security"), in the language in force; empty, and
+// `recognised` false, for any other sentence.
+juce::String refusalDetail(const std::string& text, bool& recognised);
+
 // The cause named by the text's first word (the whole text without a space).
 folders::BlockCause verdictOfFirstWord(const juce::String& text);
 // The incident cause of a failure sentence: "download-failed", "disk-full",

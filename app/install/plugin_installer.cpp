@@ -59,17 +59,6 @@ bool olderStillOpen(bool dawAtStart, int state, const ui::Installed& installed, 
     return false;
 }
 
-// The detail a recognised refusal text gives.
-juce::String detailOfText(const std::string& text, bool& recognised) {
-    recognised = true;
-    const auto is = [&](Text id) { return text == utf8(ui::text(id)); };
-    if (is(Text::installerServiceMissing) || is(Text::installerServiceTooOld)) return "service";
-    if (is(Text::installerDiskFull) || is(Text::installerFailedDisk)) return "disk-full";
-    if (is(Text::installerNotHarbelle) || is(Text::installerWrongFile)) return "security";
-    recognised = false;
-    return {};
-}
-
 }  // namespace
 
 replace::Outcome lookOn(Ground& ground, const juce::var& delivery, const std::vector<std::string>& formats,
@@ -170,16 +159,6 @@ void PluginInstaller::setDataFolder(const juce::String& folder) {
 void PluginInstaller::setPlaces(std::function<std::vector<FoundPlace>()> places) {
     std::lock_guard lock(mutex_);
     places_ = std::move(places);
-}
-
-void PluginInstaller::setInstalledCopies(InstalledCopies copies) {
-    std::lock_guard lock(mutex_);
-    installedCopies_ = std::move(copies);
-}
-
-formats::Settings PluginInstaller::formatSettings() {
-    std::lock_guard lock(mutex_);
-    return formats_;
 }
 
 formats::PerProduct PluginInstaller::takeAddedFormats() {
@@ -407,14 +386,12 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
             folders::Settings folders;
             juce::String dataFolder;
             std::function<std::vector<FoundPlace>()> places;
-            InstalledCopies installedCopies;
             formats::Settings formats;
             {
                 std::lock_guard lock(mutex_);
                 folders = folders_;
                 dataFolder = dataFolder_;
                 places = places_;
-                installedCopies = installedCopies_;
                 formats = formats_;
             }
             // Until the shell gives one, the account's own data folder: without
@@ -441,10 +418,7 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                 gesture.write();
             }
             ui::Installed installed;
-            if (installedCopies)
-                installed = installedCopies(folders, &cancelled_);
-            else
-                installed.copies = installedCopiesByFormat(&cancelled_, folders);
+            installed.copies = installedCopiesByFormat(&cancelled_, folders);
             installed.known = true;
             installed.revision = 1;
             installed.formats = runFormats;
@@ -567,7 +541,7 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
             failInstall(ui::text(Text::installerFailedReinstall), "system-refused", "system", value);
         } catch (const std::runtime_error& e) {
             bool recognised = false;
-            const juce::String detail = detailOfText(e.what(), recognised);
+            const juce::String detail = refusalDetail(e.what(), recognised);
             failInstall(juce::String::fromUTF8(e.what()), detail, recognised ? juce::String() : "refused", 0);
         }
     } catch (...) {

@@ -32,9 +32,6 @@ class PluginInstaller : public Installer {
 public:
     using Options = Installer::Options;
     using LinkSource = Installer::LinkSource;
-    // The maker's copies installed here, read once per install; empty: the
-    // folders the installer knows are scanned.
-    using InstalledCopies = std::function<ui::Installed(const folders::Settings&, const std::atomic<bool>* cancelled)>;
 
     PluginInstaller() = default;
     // Cancels the operation under way and waits for its thread.
@@ -49,7 +46,7 @@ public:
     bool remove(const juce::String& productId) override;
     // Removes some formats of an edition (the migration's restore); false
     // also for no format or one outside the formats table.
-    bool removeFormat(const juce::String& productId, const juce::StringArray& formats);
+    bool removeFormat(const juce::String& productId, const juce::StringArray& formats) override;
     // Removes the installed copies of unticked formats, product by product;
     // false while busy or for a list with a bad id or format.
     bool removeFormats(const formats::PerProduct& unwanted) override;
@@ -71,10 +68,8 @@ public:
     void setProgress(juce::String text, int percent);
     void setLinkSource(LinkSource source) override;
     void setFilesOrigin(const juce::String& origin) override;
-    void setDataFolder(const juce::String& folder);
-    void setPlaces(std::function<std::vector<FoundPlace>()> places);
-    void setInstalledCopies(InstalledCopies copies);
-    formats::Settings formatSettings();
+    void setDataFolder(const juce::String& folder) override;
+    void setPlaces(std::function<std::vector<FoundPlace>()> places) override;
     // Takes out the formats installs added to products' chosen formats.
     formats::PerProduct takeAddedFormats() override;
 
@@ -110,7 +105,6 @@ private:
     folders::Settings folders_;
     LinkSource freshOffer_;
     juce::String filesOrigin_;
-    InstalledCopies installedCopies_;
     std::atomic<bool> cancelled_{false};
     std::mutex threadMutex_;  // guards thread_ between two starts and the destructor
     std::thread thread_;

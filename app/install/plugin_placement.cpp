@@ -1,5 +1,8 @@
 #include "app/install/plugin_placement.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "app/install/installer_log.h"
 #include "app/install/updater_service.h"
 #include "common/grants/pending_names.h"
@@ -11,6 +14,15 @@
 namespace torva::nexory {
 
 bool isRealFolderChain(const std::string& folder) {
+    // A step that is exactly "." or ".." is refused; a name that merely
+    // begins with a full stop (".vst3") is a folder like any other.
+    std::size_t start = 0;
+    while (start <= folder.size()) {
+        const std::size_t end = std::min(folder.find_first_of("\\/", start), folder.size());
+        const std::string_view step(folder.data() + start, end - start);
+        if (step == "." || step == "..") return false;
+        start = end + 1;
+    }
     const auto parsed = platform::parseWinPath(folder);
     if (!parsed.path) return false;
     platform::WinPath level{parsed.path->drive, {}};
@@ -24,9 +36,7 @@ bool isRealFolderChain(const std::string& folder) {
 std::string placeInChosenFolder(const plugins::PluginFormat& format, const std::string& folder,
                                 const std::string& fileName, const std::vector<std::uint8_t>& bytes,
                                 const std::string& stagingFolder, bool older) {
-    // "." and ".." steps are refused by the path's reading itself.
-    if (folder.empty() || folder.find("\\.") != std::string::npos || !isRealFolderChain(folder))
-        return "rejected folder";
+    if (folder.empty() || !isRealFolderChain(folder)) return "rejected folder";
     if (plugins::isProtectedPlace(folder)) return "rejected protected";
     plugins::InstallOptions options;
     options.mode = plugins::PlaceMode::user;

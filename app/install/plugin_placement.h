@@ -23,7 +23,8 @@ std::string placeBinary(const PlacementContext& context, const plugins::PluginFo
                         const std::string& folder, bool viaService, bool intoFolder,
                         const updates::PluginBinary& binary, bool older);
 
-// An absolute drive path whose every level exists as a real folder (no link).
+// An absolute drive path whose every level exists as a real folder (no link,
+// no "." or ".." step).
 bool isRealFolderChain(const std::string& folder);
 
 // Into a folder of the account's own: "rejected folder" unless it is an

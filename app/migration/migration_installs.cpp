@@ -121,9 +121,9 @@ bool InstallDriver::removeFormat(const Plan& plan, const juce::String& name, con
     // The installer removes by the store's product id, which the store may
     // spell otherwise than the product's name ("sonwick").
     const juce::String id = plan.deliveryOf(name).getProperty("productId", juce::var()).toString();
-    formats::PerProduct unwanted;
-    unwanted[id.isNotEmpty() ? id : name].add(format);
-    return waitFor([&] { return installer->removeFormats(unwanted); }, {}, nullptr);
+    // The edition's own removal: the formats the user unticked stay, and no
+    // retry after a DAW is asked of the shell.
+    return waitFor([&] { return installer->removeFormat(id.isNotEmpty() ? id : name, {format}); }, {}, nullptr);
 }
 
 }  // namespace torva::nexory::migration

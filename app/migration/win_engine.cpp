@@ -6,6 +6,7 @@
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
 #include "app/install/updater_service.h"
+#include "app/install/windows/win_world.h"
 #include "app/migration/legacy_steps.h"
 #include "common/legacy/legacy_tables.h"
 #include "common/legacy/legacy_uninstall_keys.h"
@@ -49,7 +50,6 @@ int stageOf(const std::string& word) {
     return 2;
 }
 
-bool keptByAnswer(const replace::Outcome& outcome) { return outcome.code == 3 && outcome.step.cause == "kept-by-answer"; }
 
 // The fields the shell and the bell read, kept in step with the engine's own.
 void deriveShellFields(Snapshot& s) {
@@ -439,7 +439,7 @@ void WinEngine::migrate(const Plan& plan, replace::Answer taken) {
         const auto outcome = driver.runInstaller(plan, name, delivery, request.answer, false, failure, [&](int p) {
             edit([&](Snapshot& s) { s.progress = (done * 100 + p) / total; });
         });
-        const juce::String word = outcome.code == 1 ? "done" : outcome.code == 2 ? "asked" : keptByAnswer(outcome) ? "kept" : "failed";
+        const juce::String word = outcome.code == 1 ? "done" : outcome.code == 2 ? "asked" : isEmptyOutcome(outcome) ? "kept" : "failed";
         Gesture gesture;
         gesture.kind = "install";
         gesture.from = "migration";
@@ -459,7 +459,7 @@ void WinEngine::migrate(const Plan& plan, replace::Answer taken) {
         }
         const StepState to = outcome.code == 1   ? StepState::done
                               : outcome.code == 2 ? StepState::waiting
-                              : keptByAnswer(outcome) ? StepState::keptByAnswer
+                              : isEmptyOutcome(outcome) ? StepState::keptByAnswer
                                                       : StepState::failed;
         steps(name, to, juce::String(outcome.step.format), juce::String(outcome.step.cause));
         ++done;
@@ -485,7 +485,7 @@ void WinEngine::migrate(const Plan& plan, replace::Answer taken) {
     int stage = 0;
     for (const auto& [request, outcome] : run.results) {
         anyDone = anyDone || outcome.code == 1;
-        if (outcome.code == 1 || outcome.code == 2 || keptByAnswer(outcome)) continue;
+        if (outcome.code == 1 || outcome.code == 2 || isEmptyOutcome(outcome)) continue;
         if (!failed) stage = stageOf(outcome.step.cause);
         failed = true;
         allPutBack = allPutBack && outcome.everythingPutBack;

@@ -6,10 +6,12 @@
 #include "app/core/settings_hooks.h"
 #include "app/core/window_placement.h"
 #include "app/diagnostic/client_advice.h"
+#include "app/install/folder_checks.h"
 #include "app/install/inventory_share.h"
 #include "app/install/outcome_texts.h"
 #include "app/install/plugin_installer.h"
 #include "app/install/windows/daw_busy.h"
+#include "app/install/windows/places_scan.h"
 #include "app/look/appearance_document.h"
 #include "app/look/choice_files.h"
 #include "app/look/language_change.h"
@@ -62,6 +64,11 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     parts.shell.installer = [] { return std::make_unique<PluginInstaller>(); };
     parts.shell.inventory = [] { return std::make_unique<InventoryShare>(); };
     fillFolderParts(parts.shell.folders);
+    // A product stopped by failures of one cause is let go once that cause
+    // no longer stands on this computer.
+    parts.shell.failureCauseHolds = [](const juce::String& cause, const folders::Settings& settings) {
+        return heroTargetCheck(cause.toStdString(), settings);
+    };
     // The summary reads the shell's own facts of the product; the shell is
     // the panel's, made below.
     auto shown = std::make_shared<juce::Component::SafePointer<NexoryPanel>>();
@@ -80,6 +87,7 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
         }
         queueOutcomeSummary(progress, redoneAfterDaw, facts);
     };
+    parts.shell.places = [] { return scanPlaces(); };
     parts.shell.settingsFolder = folder;
     parts.shell.migrationEngine = [](migration::Host host) { return migration::makeEngine(std::move(host)); };
     // The engine waits while an audio host may hold a plug-in: a DAW seen by

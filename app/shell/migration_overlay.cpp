@@ -273,6 +273,12 @@ void Shell::migrationTickSoon() {
 }
 
 void Shell::startMigrationEngine() {
+    // The installer the engine drives works in the settings folder (the
+    // account's reserve lies there) and sees the places found here.
+    if (installer != nullptr) {
+        installer->setDataFolder(juce::String(parts.settingsFolder));
+        installer->setPlaces(parts.places);
+    }
     if (migrationEngine == nullptr && parts.migrationEngine) {
         juce::Component::SafePointer<Shell> self(this);
         auto shared = share;
@@ -330,7 +336,7 @@ void Shell::skipMigration() {
     {
         const juce::String line = "Harbelle Nexory: migration left without migrating (phase " +
                                   juce::String(migration::stateName(session.migration.state)) + ", failure " +
-                                  migration::stageName(session.migration.failureStage) + ", failures in a row " +
+                                  failureStageName(session.migration.failureStage) + ", failures in a row " +
                                   juce::String(session.migration.failuresInARow) + "); back at the next launch";
         if (const auto& migrationLog = migrationLogHook())
             migrationLog(line);

@@ -5,6 +5,7 @@
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
 #include "app/core/service_hooks.h"
+#include "app/install/outcome_texts.h"
 #include "app/migration/migration_attempts.h"
 #include "common/names/names.h"
 
@@ -23,6 +24,8 @@ std::string outcomeWord(int state) {
 }
 
 }  // namespace
+
+std::string failureStageName(int stage) { return stage == 0 ? std::string("none") : installStageName(stage); }
 
 MigrationSummary migrationSummary(const std::string& outcome, const std::string& stage,
                                   const std::vector<std::string>& failedSteps, int failuresInARow,
@@ -53,7 +56,7 @@ void migrationOutcome(const migration::Snapshot& snapshot,
     for (const auto& step : snapshot.steps)
         if (step.state == migration::StepState::failed)
             failed.push_back(step.name.toStdString() + (step.format.isNotEmpty() ? " " + step.format.toStdString() : ""));
-    auto summary = migrationSummary(word, migration::stageName(snapshot.failureStage), failed, snapshot.failuresInARow,
+    auto summary = migrationSummary(word, failureStageName(snapshot.failureStage), failed, snapshot.failuresInARow,
                                     snapshot.detail.toStdString());
     if (!summary.tags.empty() && hooks.outcome) callOutcomeHook(std::move(summary.tags), {}, {}, {});
     if (summary.incident && hooks.incident) hooks.incident(std::move(*summary.incident));
@@ -63,7 +66,7 @@ void migrationTrace(const migration::Snapshot& snapshot, bool betasAsked, const 
                     std::int64_t nowMs) {
     const std::string word = outcomeWord(snapshot.state);
     if (word.empty()) return;
-    const std::string stage = migration::stageName(snapshot.failureStage);
+    const std::string stage = failureStageName(snapshot.failureStage);
     Gesture gesture;
     gesture.kind = "migration";
     gesture.from = "migration";

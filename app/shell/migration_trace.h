@@ -17,6 +17,10 @@ struct MigrationSummary {
     std::optional<incidents::Incident> incident;
 };
 
+// The failure stage as the trace and the log lines name it: "none" for 0,
+// else the installer's stage word.
+std::string failureStageName(int stage);
+
 // Outcome "done", "failed" or "failedUnrestored"; any other word: nothing.
 MigrationSummary migrationSummary(const std::string& outcome, const std::string& stage,
                                   const std::vector<std::string>& failedSteps, int failuresInARow,

@@ -233,7 +233,7 @@ void Shell::applyFolders(const juce::String& format) {
             }
     }
     if (moveNeeded) {
-        if (!installer->relocate(format)) {
+        if (!startedHere(installer->relocate(format))) {
             actions.say(text(Text::installRetry));
             return;
         }

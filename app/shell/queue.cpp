@@ -80,7 +80,8 @@ bool Shell::queueDecision(const juce::String& productId) {
     if (installer == nullptr)
         return false;
     const auto* product = findProduct(session, productId);
-    return installer->start(session.origin, product != nullptr ? product->installation() : juce::var(), options);
+    return startedHere(
+        installer->start(session.origin, product != nullptr ? product->installation() : juce::var(), options));
 }
 
 void Shell::afterFreshRead(bool force, std::function<void()> function, bool quiet) {
@@ -228,6 +229,18 @@ void Shell::armDawRetry(const InstallProgress& progress) {
     dawRetry.due = now() + dawRetry.delay;
 }
 
+bool Shell::startedHere(bool started) {
+    if (started && installer != nullptr) {
+        const auto now = installer->progress();
+        ownStart = now.operation + ":" + now.subject;
+    }
+    return started;
+}
+
+bool Shell::ownOperation(const InstallProgress& progress) const {
+    return ownStart.isNotEmpty() && ownStart == progress.operation + ":" + progress.subject;
+}
+
 void Shell::resetDawRetry() {
     const int kind = dawRetry.kind;
     dawRetry = DawRetry{};
@@ -271,13 +284,13 @@ void Shell::retryAfterDaw() {
     if (installer != nullptr) {
         if (kind == 1) {
             if (session.installed.hasCopy(target))
-                started = installer->remove(target);
+                started = startedHere(installer->remove(target));
         } else if (kind == 2) {
-            started = installer->relocate(target);
+            started = startedHere(installer->relocate(target));
         } else if (kind == 3) {
             const auto unwanted = formats::unwantedInstalled(session.installed);
             if (!unwanted.empty())
-                started = installer->removeFormats(unwanted);
+                started = startedHere(installer->removeFormats(unwanted));
         }
     }
     if (!started)

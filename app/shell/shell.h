@@ -352,6 +352,10 @@ private:
     juce::String migrationItemOf(const juce::String& productId) const;
     Installer::Options optionsFor(const juce::String& productId, const juce::String& from);
     bool startInstall(const juce::String& productId, const Installer::Options& options);
+    // Passes a start's result on, noting an accepted one as the shell's own
+    // operation: only those are done again after a DAW closes.
+    bool startedHere(bool started);
+    bool ownOperation(const InstallProgress& progress) const;
     void resetDawRetry();
     std::int64_t now() const;
 
@@ -430,6 +434,7 @@ private:
     std::map<juce::String, Failure> failures;
     juce::String stoppedProduct;
     DawRetry dawRetry;
+    juce::String ownStart;  // the operation token and subject of the last operation the shell started
     juce::String lastMove;
     std::unique_ptr<ReplaceConfirmation> question;
     juce::String questionKey;

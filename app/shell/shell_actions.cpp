@@ -138,7 +138,7 @@ bool Shell::startInstall(const juce::String& productId, const Installer::Options
     const auto* product = findProduct(session, productId);
     if (installer == nullptr || product == nullptr)
         return false;
-    return installer->start(session.origin, product->installation(), options);
+    return startedHere(installer->start(session.origin, product->installation(), options));
 }
 
 void Shell::install(const juce::String& productId) {
@@ -335,7 +335,7 @@ void Shell::uninstall(const juce::String& productId) {
         actions.say(text(Text::installQueueBusy));
         return;
     }
-    if (installer == nullptr || !installer->remove(productId)) {
+    if (installer == nullptr || !startedHere(installer->remove(productId))) {
         actions.say(text(Text::installRetry));
         return;
     }
@@ -373,7 +373,7 @@ void Shell::fillFormatActions() {
             return;
         }
         const auto unwanted = formats::unwantedInstalled(session.installed);
-        if (session.reading || unwanted.empty() || installer == nullptr || !installer->removeFormats(unwanted))
+        if (session.reading || unwanted.empty() || installer == nullptr || !startedHere(installer->removeFormats(unwanted)))
             actions.say(text(Text::installRetry));
     };
     actions.setProductFormats = [this](const juce::String& productId, const juce::StringArray& chosen) {

@@ -15,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/actions/actions.h"
+#include "app/install/found_place.h"
 #include "app/install/installer.h"
 #include "app/install/inventory.h"
 #include "app/migration/engine.h"
@@ -126,6 +127,9 @@ struct ShellParts {
 
     // A failure cause ("<verdict name> <detail>") still stands in the way.
     std::function<bool(const juce::String& cause, const folders::Settings& settings)> failureCauseHolds;
+    // Where plug-ins lie on this computer (the places scan), asked afresh on
+    // the installer's thread at each install and look; empty: nowhere known.
+    std::function<std::vector<FoundPlace>()> places;
     // The folder that holds the per-user settings files; empty when unknown.
     std::string settingsFolder;
     // The https origin of the store's download server.

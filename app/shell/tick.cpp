@@ -265,10 +265,13 @@ void Shell::progressChanged(const InstallProgress& p) {
         }
     }
 
-    // 7. The DAW retry follows this operation.
+    // 7. The DAW retry follows this operation. What the migration started
+    // (an edition's removal, its installs) is its own to decide: redone by
+    // the shell it would undo a restore or remove formats the user kept.
     const bool wasRetry = dawRetry.retrying;
     dawRetry.retrying = false;
-    armDawRetry(p);
+    if (!p.dawRetry || ownOperation(p))
+        armDawRetry(p);
     // The next confirmation of a formats removal says to close the DAW first.
     if (id == "formats")
         formats::current().dawHeld = p.dawRetry;

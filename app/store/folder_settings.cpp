@@ -27,7 +27,9 @@ bool write(const std::string& path, const Settings& settings) {
 folders::Settings readFolderSettings(const juce::var& json, bool windowsRules) {
     folders::Settings settings;
     auto* root = json.getDynamicObject();
-    if (root == nullptr || !root->hasProperty("version") || !(root->getProperty("version") == juce::var(1)))
+    // The number 1 only: juce::var would also take "1" or true as equal to it.
+    const juce::var version = root != nullptr ? root->getProperty("version") : juce::var();
+    if (!(version.isInt() || version.isInt64() || version.isDouble()) || static_cast<double>(version) != 1.0)
         return settings;
     const juce::var enabled = root->getProperty("enabled");
     settings.enabled = enabled.isBool() && static_cast<bool>(enabled);

@@ -19,15 +19,4 @@ const char* stepWord(StepState state) {
     return "waiting";
 }
 
-const char* stageName(int stage) {
-    switch (stage) {
-    case 2: return "install";
-    case 3: return "aside";
-    case 4: return "service";
-    case 5: return "programs";
-    case 7: return "internal";
-    default: return "none";
-    }
-}
-
 }  // namespace torva::nexory::migration

@@ -101,7 +101,5 @@ struct Snapshot {
 const char* stateName(int state);
 // "waiting", "running", "done", "failed", "kept-by-answer".
 const char* stepWord(StepState state);
-// 0 "none", 2 "install", 3 "aside", 4 "service", 5 "programs", 7 "internal".
-const char* stageName(int stage);
 
 }  // namespace torva::nexory::migration

@@ -36,8 +36,10 @@ juce::var keptJson(const PerProduct& kept) {
     const juce::var value(object);
     for (const auto& [id, list] : kept) {
         if (!isProductKey(id)) continue;
+        // The list's own order, as "ticked" is written.
         juce::Array<juce::var> names;
-        for (const auto& name : inTableOrder(list, false)) names.add(name);
+        for (const auto& name : list)
+            if (isKnown(name)) names.add(name);
         if (!names.isEmpty()) object->setProperty(id, names);
     }
     return value;

@@ -1,5 +1,4 @@
 #include "app/install/windows/win_world.h"
-#include "common/base/utf8_text.h"
 
 #include "app/store/folder_path.h"
 #include "common/legacy/legacy_probes.h"
@@ -103,8 +102,6 @@ std::vector<replace::Target> WinWorld::targets(const replace::Request&) {
     }
     return result;
 }
-
-juce::String pathText(const std::string& path) { return lenientText(path); }
 
 bool comparePaths(const std::string& a, const std::string& b) { return FolderPath::sameFolder(a, b, true); }
 

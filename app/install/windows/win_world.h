@@ -104,9 +104,6 @@ public:
     bool looking = false;
 };
 
-// A path's text as the logs, notes and copies carry it.
-juce::String pathText(const std::string& path);
-
 // Both paths parse as Windows folder paths and name the same folder.
 bool comparePaths(const std::string& a, const std::string& b);
 

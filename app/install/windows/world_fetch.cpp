@@ -5,12 +5,13 @@
 
 #include "app/install/delivery_archive.h"
 #include "app/install/windows/win_world.h"
+#include "app/look/text_lookup.h"
 #include "platform/base/win_path.h"
 
 namespace torva::nexory {
 namespace {
 
-constexpr const char* cancelledText = "Installation annul\xC3\xA9" "e. Aucun plugin remplac\xC3\xA9.";
+[[noreturn]] void cancelledRun() { throw std::runtime_error(ui::text(ui::Text::installerCancelled).toStdString()); }
 
 std::string artifactDigest(const juce::var& delivery, const std::string& format) {
     if (const auto* artifacts = delivery.getProperty("artifacts", juce::var()).getArray())
@@ -25,7 +26,7 @@ std::string artifactDigest(const juce::var& delivery, const std::string& format)
 replace::Step WinWorld::fetch(const replace::Request&, const std::vector<std::string>& wanted) {
     const int count = static_cast<int>(wanted.size());
     for (int index = 0; index < count; ++index) {
-        if (cancelled != nullptr && cancelled->load()) throw std::runtime_error(cancelledText);
+        if (cancelled != nullptr && cancelled->load()) cancelledRun();
         const std::string& format = wanted[static_cast<std::size_t>(index)];
         TargetFolder& target = targetFolders.at(format);
         const std::string path = download(format, index, count);
@@ -46,8 +47,8 @@ replace::Step WinWorld::fetch(const replace::Request&, const std::vector<std::st
         target.content = std::move(archive.bytes);
         target.place = platform::joinPath(target.folder, archive.name);
     }
-    if (cancelled != nullptr && cancelled->load()) throw std::runtime_error(cancelledText);
-    if (progress) progress(juce::String::fromUTF8("Installation\xE2\x80\xA6"), 95);
+    if (cancelled != nullptr && cancelled->load()) cancelledRun();
+    if (progress) progress(ui::text(ui::Text::installBusy), 95);
     return {};
 }
 

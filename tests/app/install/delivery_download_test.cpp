@@ -7,11 +7,14 @@
 
 #include "app/core/program_log.h"
 #include "app/install/delivery_archive.h"
+#include "app/install/outcome_texts.h"
+#include "app/look/language.h"
 #include "common/base/sha256_hex.h"
 #include "platform/files/files.h"
 #include "support/pe_image_writer.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
+#include "tests/app/install/sonwick_archive.h"
 
 namespace {
 
@@ -21,24 +24,7 @@ const std::string token = "sonwick-2-0-0-vst3-0123456789abcdef0123456789abcdef01
 const std::string downloadPath = "/api/nexory/download/" + token;
 const std::string target = "C:\\Downloads\\vst3.zip";
 
-std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
-
-std::string archiveOf(const std::string& binary) {
-    juce::ZipFile::Builder builder;
-    builder.addEntry(new juce::MemoryInputStream(binary.data(), binary.size(), true), 0,
-                     "Sonwick.vst3/Contents/x86_64-win/Sonwick.vst3", juce::Time());
-    juce::MemoryOutputStream out;
-    builder.writeToStream(out, nullptr);
-    return std::string(static_cast<const char*>(out.getData()), out.getDataSize());
-}
+using install_testing::hexOf;
 
 juce::var deliveryWith(const std::string& link, std::int64_t size, const std::string& sha256,
                        const char* build = "b2") {
@@ -60,7 +46,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(platform::createFolders("C:\\Downloads"), 0u);
         const auto image = testing_support::pluginImage("Sonwick", "2.0.0", "b2", "VST3");
-        archive = archiveOf(std::string(image.begin(), image.end()));
+        archive = install_testing::vst3ArchiveOf(std::string(image.begin(), image.end()));
         downloadSeams().receiveTimeout = std::chrono::milliseconds(1000);
         downloadSeams().stallLimit = std::chrono::milliseconds(500);
         downloadSeams().pause = [this](std::chrono::milliseconds) { ++pauses; };
@@ -291,6 +277,41 @@ TEST_F(DeliveryDownload, TheSampleCataloguesArchivesPassEveryCheck) {
     // Every archive made for the catalogue was downloaded and checked.
     EXPECT_GT(checked, 0);
     EXPECT_EQ(checked, digests.getDynamicObject()->getProperties().size());
+}
+
+// The downloaded archive read back for its checks: its refusals are the
+// interface's own sentences, and the disk one is recognised as "disk-full"
+// in either language.
+TEST_F(DeliveryDownload, TheArchiveReadRefusesInTheInterfaceLanguage) {
+    testing_support::writeHostFile(machine.host("C:\\Downloads\\empty.zip"), "");
+    const struct {
+        appearance::Language language;
+        const char* disk;
+        const char* unreadable;
+    } rows[] = {
+        {appearance::Language::french, "Installation impossible. V\xC3\xA9rifiez l\xE2\x80\x99" "espace disque.",
+         "Archive illisible ou trop volumineuse."},
+        {appearance::Language::english, "Couldn\xE2\x80\x99t install. Check the disk space.",
+         "The archive can\xE2\x80\x99t be read or is too large."},
+    };
+    const auto refusal = [](const std::string& path) {
+        try {
+            (void)readArchiveFile(path);
+            return std::string();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+    };
+    for (const auto& row : rows) {
+        appearance::currentLanguage = row.language;
+        const std::string disk = refusal("C:\\Downloads\\gone.zip");
+        EXPECT_EQ(disk, row.disk);
+        EXPECT_EQ(refusal("C:\\Downloads\\empty.zip"), row.unreadable);
+        bool recognised = false;
+        EXPECT_EQ(refusalDetail(disk, recognised), "disk-full") << disk;
+        EXPECT_TRUE(recognised);
+    }
+    appearance::currentLanguage = appearance::Language::french;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "app/install/windows/daw_busy.h"
 #include "app/install/windows/ground.h"
 #include "app/install/windows/win_world.h"
+#include "app/look/language.h"
 #include "common/base/sha256_hex.h"
 #include "common/catalogue/installation_block.h"
 #include "common/plugin_engine/plugin_engine.h"
@@ -37,6 +38,7 @@
 #include "support/store_double.h"
 #include "tests/agent/agent_test_support.h"
 #include "tests/updater/installation_fixture.h"
+#include "tests/app/install/sonwick_archive.h"
 #include "tests/app/install/temporary_folders.h"
 
 namespace {
@@ -44,17 +46,7 @@ namespace {
 using namespace torva::nexory;
 using namespace install_testing;
 
-const std::string downloadPath = "/api/nexory/download/sonwick-2-0-0-vst3-0123456789abcdef0123456789abcdef0123";
-
-std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
+const std::string& downloadPath = sonwickDownloadPath;
 
 class InstallEndToEnd : public InstallationTest {
 protected:
@@ -65,23 +57,15 @@ protected:
         Gesture::useFolder(userDataFolder());
 
         binary = signedPlugin("2.0.0", "b2");
-        juce::ZipFile::Builder builder;
-        builder.addEntry(new juce::MemoryInputStream(binary.data(), binary.size(), true), 0,
-                         "Sonwick.vst3/Contents/x86_64-win/Sonwick.vst3", juce::Time());
-        juce::MemoryOutputStream out;
-        builder.writeToStream(out, nullptr);
-        archive.assign(static_cast<const char*>(out.getData()), out.getDataSize());
-        const std::string block = R"({"schemaVersion": 1, "productId": "sonwick", "buildId": "b2", "version": "2.0.0",)"
-                                  R"( "artifacts": [{"format": "vst3", "sha256": ")" +
-                                  sha256Hex(archive) + R"(", "size": )" + std::to_string(archive.size()) +
-                                  R"(, "path": ")" + downloadPath + "\"}]}";
+        archive = vst3ArchiveOf(binary);
         juce::String issue;
-        delivery = parseInstallation(juce::JSON::parse(juce::String(block)), "sonwick", "https://x.example", issue);
+        delivery = sonwickDelivery(archive, "https://x.example", issue);
         ASSERT_TRUE(delivery.isObject()) << issue;
-        store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+        store.queue(downloadPath, answerWith(archive));
     }
     void TearDown() override {
         grantAgent() = nullptr;
+        dawRuleSeams() = {};
         updaterSeams() = UpdaterSeams{};
         Gesture::useFolder("");
         InstallationTest::TearDown();
@@ -204,7 +188,7 @@ TEST_F(InstallEndToEnd, ARefusedGrantEndsWithItsSentenceAndTouchesNothing) {
     // An archive whose identity names another build never gets that far.
     delivery = juce::JSON::parse(juce::JSON::toString(delivery));
     delivery.getDynamicObject()->setProperty("buildId", "b9");
-    store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    store.queue(downloadPath, answerWith(archive));
     EXPECT_THROW(install(ground), std::runtime_error);
 }
 
@@ -222,8 +206,13 @@ TEST_F(InstallEndToEnd, AnInstallIntoAChosenFolderWithoutTheService) {
     ts::writeHostFile(machine.host(accountCopy + "\\Contents\\x86_64-win\\Sonwick.vst3"), signedPlugin("1.0.0", "b1"));
 
     Ground ground = groundOfThisPc(settings, userDataFolder(), {});
+    // In English every step the user reads is in English.
+    appearance::currentLanguage = appearance::Language::english;
     const replace::Outcome outcome = install(ground);
+    appearance::currentLanguage = appearance::Language::french;
     ASSERT_EQ(outcome.code, 1) << outcome.step.cause << " " << outcome.step.step << " " << outcome.step.detail;
+    EXPECT_EQ(progress.front(), "Downloading VST3\xE2\x80\xA6 0");
+    EXPECT_EQ(progress.back(), "Installing\xE2\x80\xA6 95");
     EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host("D:\\Audio\\VST3\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3"))),
               sha256Hex(binary));
     EXPECT_EQ(platform::entryKind(accountCopy), platform::EntryKind::missing);
@@ -277,7 +266,7 @@ TEST_F(InstallerOperation, AnInstallPublishesItsEndAndOneStartAtATime) {
     EXPECT_EQ(cancelled.text.toStdString(), "Installation annulée. Aucun plugin remplacé.");
 
     // A new start clears the flag; the archive was not taken by the cancelled run.
-    store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    store.queue(downloadPath, answerWith(archive));
     ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
     const InstallProgress done = finished(installer);
     EXPECT_TRUE(done.succeeded) << done.text << " / " << done.detail << " / " << done.step;
@@ -360,6 +349,58 @@ TEST_F(InstallerOperation, ANewBuildDuringTheDownloadStartsAgainAtMostTwice) {
     EXPECT_EQ(ended.text.toStdString(), "Une nouvelle version est sortie pendant le téléchargement. Réessayez.");
     EXPECT_EQ(readings, 3);
     EXPECT_TRUE(temporaryFolders().empty());
+}
+
+// What the folder check of the Installation page calls fine, an install
+// into that chosen folder places; what it refuses, nothing is placed in.
+TEST_F(InstallerOperation, TheFolderCheckAndThePlacementAgreeOnEveryFolderText) {
+    updaterSeams().programFolder = "C:\\Elsewhere";
+    dawRuleSeams().agentAnswer = [] { return AgentAnswer{0, 0}; };  // no DAW: nothing waits for the agent
+    platform::addDrive('D');
+    const struct {
+        const char* folder;  // as the user chose it
+        const char* made;    // the folder on disk
+    } rows[] = {
+        {"D:\\Audio\\.vst3", "D:\\Audio\\.vst3"},
+        {"D:\\Audio\\..plugins", "D:\\Audio\\..plugins"},
+        {"D:\\Audio\\.hidden\\VST3", "D:\\Audio\\.hidden\\VST3"},
+        {"D:\\Audio\\Plug-ins 2.0", "D:\\Audio\\Plug-ins 2.0"},
+        {"D:/Audio/Forward", "D:\\Audio\\Forward"},
+        {"D:\\Audio\\Trailing\\", "D:\\Audio\\Trailing"},
+        {"d:\\audio\\lower", "D:\\Audio\\lower"},
+        {"D:\\Audio\\\xC3\x89tude", "D:\\Audio\\\xC3\x89tude"},
+        {"D:\\Audio\\.\\Dot", "D:\\Audio\\Dot"},
+        {"D:\\Audio\\..\\Audio\\Up", "D:\\Audio\\Up"},
+        {"D:\\Audio\\Missing", nullptr},
+    };
+    const folders::Computer computer = thisComputer();
+    int fine = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder);
+        if (row.made != nullptr) {
+            ASSERT_EQ(platform::createFolders(row.made), 0u);
+        }
+        const bool usable = computer.verdict(juce::String::fromUTF8(row.folder), true) == 0;
+        fine += usable ? 1 : 0;
+        folders::Settings chosen;
+        chosen.enabled = true;
+        chosen.folders["vst3"] = juce::String::fromUTF8(row.folder);
+        PluginInstaller installer;
+        installer.setFolders(chosen);
+        store.queue(downloadPath, answerWith(archive));
+        ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+        const InstallProgress ended = finished(installer);
+        EXPECT_EQ(ended.succeeded, usable) << ended.text << " / " << ended.detail;
+        if (row.made == nullptr) continue;
+        const std::string bundle = platform::joinPath(row.made, "Sonwick.vst3");
+        EXPECT_EQ(platform::entryKind(bundle), usable ? platform::EntryKind::folder : platform::EntryKind::missing);
+        if (usable) {
+            EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host(bundle + "\\Contents\\x86_64-win\\Sonwick.vst3"))),
+                      sha256Hex(binary));
+        }
+        (void)platform::removeTree(bundle);
+    }
+    EXPECT_EQ(fine, 8) << "the table holds both kinds of folder text";
 }
 
 TEST_F(InstallerOperation, ACancelWhileWaitingForLinksEndsTheInstallAsCancelled) {
@@ -632,7 +673,7 @@ TEST_F(MoveOperation, ACopyTheAccountCannotMoveIsInstalledAgainInTheChosenFolder
     ASSERT_EQ(ui::installState(installed, delivery).state, 2) << "the build is current";
 
     installer.setFolders(chosen);
-    store.queue(downloadPath, "[{\"status\": 200, \"body_hex\": \"" + hexOf(archive) + "\"}]");
+    store.queue(downloadPath, answerWith(archive));
     PluginInstaller::Options options;
     options.from = "preferences-folder";
     ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, options));

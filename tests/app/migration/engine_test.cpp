@@ -321,7 +321,9 @@ TEST_F(EngineTest, RestoreRefusalsAndAPutBackFromTheAccountsReserve) {
     EXPECT_TRUE(s.restoreFinished);
     ASSERT_EQ(s.restoreFormats.size(), 1u);
     EXPECT_EQ(s.restoreFormats[0].result, 0);
-    EXPECT_EQ(installer.removed, juce::StringArray({"sonwick vst3"}));  // removed by the store's id
+    // The edition's own removal, by the store's id; no unticked format goes with it.
+    EXPECT_EQ(installer.removed, juce::StringArray({"sonwick vst3"}));
+    EXPECT_TRUE(installer.untickedRemoved.isEmpty());
     EXPECT_TRUE(exists(path));
     EXPECT_FALSE(exists(token));
     const auto after = mig::readJournal(settingsFolder);

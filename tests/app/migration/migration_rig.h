@@ -53,9 +53,16 @@ public:
     }
     bool relocate(const juce::String&) override { return false; }
     bool remove(const juce::String&) override { return false; }
+    // The restore removes an edition's formats, never the unticked ones.
+    bool removeFormat(const juce::String& productId, const juce::StringArray& formats) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        removed.add(productId + " " + formats.joinIntoString(","));
+        last = outcomeOf(1);
+        return true;
+    }
     bool removeFormats(const formats::PerProduct& unwanted) override {
         std::lock_guard<std::mutex> lock(mutex);
-        for (const auto& [product, list] : unwanted) removed.add(product + " " + list.joinIntoString(","));
+        for (const auto& [product, list] : unwanted) untickedRemoved.add(product + " " + list.joinIntoString(","));
         last = outcomeOf(1);
         return true;
     }
@@ -92,12 +99,14 @@ public:
     void setLinkSource(LinkSource) override {}
     formats::PerProduct takeAddedFormats() override { return {}; }
     void setFilesOrigin(const juce::String&) override {}
+    void setDataFolder(const juce::String&) override {}
+    void setPlaces(std::function<std::vector<FoundPlace>()>) override {}
 
     std::mutex mutex;
     std::function<void(const juce::String& product)> onStart;  // what the install does on disk
     std::map<juce::String, replace::Outcome> outcomes, looks;
     replace::Outcome last;
-    juce::StringArray started, removed, looked;
+    juce::StringArray started, removed, untickedRemoved, looked;
     bool acceptStarts = true, holdBusy = false, running = false, cancelled = false, throwOnStart = false;
 };
 

@@ -60,11 +60,12 @@ public:
     }
     bool relocate(const juce::String&) override { return false; }
     bool remove(const juce::String&) override { return false; }
-    bool removeFormats(const formats::PerProduct& unwanted) override {
+    bool removeFormat(const juce::String& productId, const juce::StringArray& formats) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& [product, list] : unwanted) removals.add(product + " " + list.joinIntoString(","));
+        removals.add(productId + " " + formats.joinIntoString(","));
         return true;
     }
+    bool removeFormats(const formats::PerProduct&) override { return false; }
     InstallProgress progress() override {
         InstallProgress p;
         p.succeeded = true;
@@ -83,6 +84,8 @@ public:
     void setLinkSource(LinkSource) override {}
     formats::PerProduct takeAddedFormats() override { return {}; }
     void setFilesOrigin(const juce::String&) override {}
+    void setDataFolder(const juce::String&) override {}
+    void setPlaces(std::function<std::vector<FoundPlace>()>) override {}
 
     std::mutex mutex_;
     std::string settings_;

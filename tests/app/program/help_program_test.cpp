@@ -77,8 +77,10 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     click(supportTabX, supportTabY);
     screenshot("home");
     click(1532, 180);  // Start diagnostics
-    // Under load a section may take seconds without a change on screen.
-    ASSERT_TRUE(settled(40s, 3s)) << "the diagnostic comes to its result";
+    // Under load a section may take seconds without a change on screen: the
+    // result is there once its Send report button shows.
+    ASSERT_TRUE(accentShows(52, 440, 90s)) << "the diagnostic comes to its result";
+    ASSERT_TRUE(settled());
     screenshot("result");
     click(452, 300);  // the message box
     type("Quorvel opens empty in REAPER since the last update.");
@@ -101,8 +103,12 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
             for (const char* code : {"agent-stopped", "dns-local"}) EXPECT_NE(item["code"].toString(), code);
 
     // A new request with a picture picked in the open-file dialog.
-    click(116, 548);   // Back to Support
+    // Each page is built before the next click: under load a click that
+    // comes first lands on the page before.
+    click(116, 548);  // Back to Support
+    ASSERT_TRUE(settled());
     click(1052, 449);  // Write to Harbelle
+    ASSERT_TRUE(settled());
     click(944, 246);   // Nexory or other
     click(854, 370);   // the message box
     type("Nexory does not start after the update.");
@@ -128,8 +134,9 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     const std::string id = thread["id"].toString().toStdString();
     store->control("POST", "/support",
                    "{\"answer\": {\"id\": \"" + id + "\", \"body\": \"Please reinstall Nexory from the website.\"}}");
-    click(116, 245);    // Back to Support
-    click(1606, 323);   // View all
+    click(116, 245);  // Back to Support
+    ASSERT_TRUE(settled());
+    click(1606, 323);  // View all
     ASSERT_TRUE(settled()) << "the thread is read";
     screenshot("requests");
     click(834, 416);  // the reply box under the two messages

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -183,7 +184,59 @@ std::string screenSum(const std::string& display) {
     return text;
 }
 
+// The whole screen as an X window dump.
+std::string screenDump(const std::string& display) {
+    FILE* pipe = ::popen(("xwd -root -silent -display " + display).c_str(), "r");
+    std::string dump;
+    char buffer[65536];
+    for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) dump.append(buffer, n);
+    if (pipe != nullptr) ::pclose(pipe);
+    return dump;
+}
+
+// One pixel of a 24 or 32-bit ZPixmap dump (what xwd makes of Xvfb's screen).
+std::optional<Pixel> pixelOfDump(const std::string& dump, int x, int y) {
+    if (dump.size() < 100) return std::nullopt;
+    const auto word = [&](std::size_t i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(dump.data()) + 4 * i;
+        return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    };
+    const std::uint32_t headerSize = word(0), format = word(2), width = word(4), height = word(5);
+    const std::uint32_t byteOrder = word(7), bitsPerPixel = word(11), bytesPerLine = word(12), colours = word(19);
+    const std::uint32_t masks[3] = {word(14), word(15), word(16)};
+    if (format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || x < 0 || y < 0 ||
+        static_cast<std::uint32_t>(x) >= width || static_cast<std::uint32_t>(y) >= height)
+        return std::nullopt;
+    const std::size_t step = bitsPerPixel / 8;
+    const std::size_t at = std::size_t{headerSize} + std::size_t{colours} * 12 +
+                           std::size_t{bytesPerLine} * static_cast<std::size_t>(y) + step * static_cast<std::size_t>(x);
+    if (at + step > dump.size()) return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < step; ++i)
+        value |= std::uint32_t{static_cast<unsigned char>(dump[at + (byteOrder == 0 ? i : step - 1 - i)])} << (8 * i);
+    const auto channel = [&](std::uint32_t mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1u) == 0) mask >>= 1, ++shift;
+        return static_cast<std::uint8_t>((value >> shift) & 0xff);
+    };
+    return Pixel{channel(masks[0]), channel(masks[1]), channel(masks[2])};
+}
+
 }  // namespace
+
+std::optional<Pixel> ProgramWindowTest::pixel(int x, int y) {
+    const auto g = geometry();
+    return pixelOfDump(screenDump(display.name()), g[0] + x, g[1] + y);
+}
+
+bool ProgramWindowTest::accentShows(int x, int y, std::chrono::milliseconds within) {
+    return program_tests::eventually(
+        [&] {
+            const auto p = pixel(x, y);
+            return p && p->red > 200 && p->green > 150 && p->blue < 120;
+        },
+        within, 250ms);
+}
 
 bool ProgramWindowTest::settled(std::chrono::milliseconds within, std::chrono::milliseconds quiet) {
     std::string last = screenSum(display.name());

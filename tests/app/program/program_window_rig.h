@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -42,6 +43,11 @@ struct XdotoolOutput {
 XdotoolOutput xdotoolOutput(const std::string& display, const std::string& arguments);
 // x, y, width, height from `getwindowgeometry --shell`; zeros where missing.
 std::vector<int> parseGeometry(const std::string& shellText);
+
+// A pixel of the screen as X shows it.
+struct Pixel {
+    std::uint8_t red = 0, green = 0, blue = 0;
+};
 
 struct RigOptions {
     int width = 1920;
@@ -91,6 +97,13 @@ protected:
     // The screen unchanged for `quiet`: a step that moves its rows or
     // prepares a picture has come to its end.
     bool settled(std::chrono::milliseconds within = 20s, std::chrono::milliseconds quiet = 1s);
+
+    // The pixel at a point of the main window; none when it can't be read.
+    std::optional<Pixel> pixel(int x, int y);
+    // True once the point shows the accent's yellow (a primary button of the
+    // dark theme): a screen that rests may still wait for a slow step, its
+    // button does not show before the step ends.
+    bool accentShows(int x, int y, std::chrono::milliseconds within);
 
     // The screen as it is now; made into PNG beside the test's own steps.
     void screenshot(const std::string& name);

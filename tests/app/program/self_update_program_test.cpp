@@ -253,8 +253,10 @@ TEST_F(SelfUpdateProgramTest, ARefusedPackageBecomesAnIncidentAndHelpLearnsOfThe
     if (!eventually(pageOpened, 10s)) click(reinstallX, reinstallY);
     ASSERT_TRUE(eventually(pageOpened, 20s)) << "the reinstall row opens the application's page\n" << log();
     click(startX, startY);  // Start diagnostics
-    // Under load a section may take seconds without a change on screen.
-    ASSERT_TRUE(settled(40s, 3s)) << "the diagnostic comes to its result";
+    // Under load a section may take seconds without a change on screen: the
+    // result is there once its Update button shows.
+    ASSERT_TRUE(accentShows(50, 280, 90s)) << "the diagnostic comes to its result";
+    ASSERT_TRUE(settled());
     screenshot("help-result");  // "Harbelle Nexory is out of date" first
     click(messageX, messageY);
     type("Nexory says an update was not installed.");

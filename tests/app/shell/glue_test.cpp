@@ -293,6 +293,27 @@ TEST(MigrationCard, NothingHappensBeforeTheSnapshotIsReadyOrWithoutItsCross) {
     EXPECT_TRUE(gestures.written.empty());
 }
 
+// The installer the engine drives, as the engine starts: the settings
+// folder for the account's reserve, the places scan for the copies found.
+TEST(MigrationEngineHost, TheInstallerGetsTheSettingsFolderAndThePlacesScan) {
+    ShellRig rig(false);
+    rig.settingsFolder = "C:\\Users\\ana\\AppData\\Roaming\\Harbelle Nexory";
+    int scans = 0;
+    rig.places = [&scans] {
+        ++scans;
+        return std::vector<FoundPlace>{{"D:\\Reaper VST", "vst2 vst3", "reaper"}};
+    };
+    rig.make();
+    EXPECT_TRUE(rig.installer->dataFolder.isEmpty()) << "nothing before an account";
+    rig.take(threeProducts(0));
+    EXPECT_EQ(rig.installer->dataFolder, juce::String(rig.settingsFolder));
+    ASSERT_TRUE(rig.installer->places);
+    EXPECT_EQ(scans, 0) << "scanned by the installer's thread, when it needs the places";
+    const auto found = rig.installer->places();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].source, "reaper");
+}
+
 TEST(MigrationEngineHost, WhatTheEngineAsksOfTheShellFromItsThread) {
     ShellRig rig(false);
     rig.withServices = true;

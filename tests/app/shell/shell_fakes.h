@@ -37,8 +37,10 @@ struct InstallerState {
         Installer::Options options;
     };
     std::vector<Start> starts;
-    juce::StringArray removes, relocates;
+    juce::StringArray removes, relocates, editionRemovals;
     int formatRemovals = 0;
+    juce::String dataFolder;
+    std::function<std::vector<FoundPlace>()> places;
     bool refuse = false;        // every operation is refused
     bool fetchLinks = false;    // a start asks for the delivery links on a thread
     bool finishAtOnce = false;  // a start ends at once (not busy afterwards)
@@ -91,6 +93,11 @@ public:
         state->progress.uninstalling = true;
         return true;
     }
+    bool removeFormat(const juce::String& productId, const juce::StringArray& formats) override {
+        if (!simple(state->editionRemovals, productId + " " + formats.joinIntoString(","), productId))
+            return false;
+        return true;
+    }
     bool removeFormats(const formats::PerProduct&) override {
         std::lock_guard<std::mutex> lock(state->mutex);
         if (state->refuse || state->progress.busy)
@@ -127,6 +134,14 @@ public:
     void setFilesOrigin(const juce::String& origin) override {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->filesOrigin = origin;
+    }
+    void setDataFolder(const juce::String& folder) override {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->dataFolder = folder;
+    }
+    void setPlaces(std::function<std::vector<FoundPlace>()> places) override {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->places = std::move(places);
     }
 
 private:

@@ -79,6 +79,7 @@ struct ShellRig {
     // The copies a folder change would move, by format; empty: no move action.
     std::function<std::vector<ui::FolderMove>(const juce::String& format)> moves;
     std::string settingsFolder;
+    std::function<std::vector<FoundPlace>()> places;  // the places scan the shell is given
     std::shared_ptr<std::int64_t> clock = std::make_shared<std::int64_t>(1700000000000);
     int refreshes = 0, signOuts = 0, readsAsked = 0;
     std::vector<bool> draftCalls;
@@ -190,6 +191,7 @@ struct ShellRig {
             return loader;
         };
         p.settingsFolder = settingsFolder;
+        p.places = places;
         if (moves)
             p.folders.moves = [this](const juce::String& format, const ui::Installed&, const folders::Settings&) {
                 return moves(format);

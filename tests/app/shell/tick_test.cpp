@@ -316,31 +316,28 @@ TEST(ShellTick, AHeldOperationIsTriedAgainWhenItsWaitEndsOrTheDawCloses) {
     {
         TickRig rig;
         rig.take(threeProducts(0));
-        rig.progress([](InstallProgress& p) {
-            p.subject = "a";
-            p.busy = true;
-            p.operation = "op-a";
-        });
+        rig.shell->actions.installAll({"a"});
+        pump(5);
         rig.tick();
+        ASSERT_EQ(rig.started(), juce::StringArray{"a"});
         rig.end(false, french(ui::Text::installerCloseDaw), [](InstallProgress& p) { p.dawRetry = true; });
         ASSERT_TRUE(rig.shell->dawRetrySchedule().armed);
         rig.advance(14999);
         rig.tick();
         pump(5);
-        EXPECT_TRUE(rig.started().isEmpty());
+        EXPECT_EQ(rig.started(), juce::StringArray{"a"});
         rig.advance(1);
         rig.tick();
         pump(5);
-        ASSERT_EQ(rig.started(), juce::StringArray{"a"});
-        EXPECT_EQ(rig.installer->starts[0].options.from, "daw-retry");
+        ASSERT_EQ(rig.started(), (juce::StringArray{"a", "a"}));
+        EXPECT_EQ(rig.installer->starts[1].options.from, "daw-retry");
     }
     {
         TickRig rig;
         rig.take(threeProducts(0));
-        rig.progress([](InstallProgress& p) {
-            p.subject = "a";
-            p.operation = "op-a";
-        });
+        rig.shell->actions.installAll({"a"});
+        pump(5);
+        rig.tick();
         rig.end(false, french(ui::Text::installerCloseDaw), [](InstallProgress& p) { p.dawRetry = true; });
         rig.services->dawRunning = true;
         rig.advance(5000);
@@ -350,11 +347,35 @@ TEST(ShellTick, AHeldOperationIsTriedAgainWhenItsWaitEndsOrTheDawCloses) {
         rig.advance(1000);
         rig.tick();
         pump(5);
-        EXPECT_TRUE(rig.started().isEmpty());
+        EXPECT_EQ(rig.started(), juce::StringArray{"a"});
         rig.advance(1000);
         rig.tick();
         pump(5);
-        EXPECT_EQ(rig.started(), juce::StringArray{"a"});  // well before its 15 s
+        EXPECT_EQ(rig.started(), (juce::StringArray{"a", "a"}));  // well before its 15 s
+    }
+}
+
+// What the migration engine started is its own: held by a DAW, the shell
+// never does it again, whatever it was (an edition's removal, an install).
+TEST(ShellTick, AnOperationTheShellDidNotStartIsNeverRetriedAfterADaw) {
+    for (const char* subject : {"formats", "a"}) {
+        SCOPED_TRACE(subject);
+        TickRig rig;
+        rig.take(threeProducts(0));
+        rig.progress([&](InstallProgress& p) {
+            p = InstallProgress{};
+            p.subject = subject;
+            p.busy = true;
+            p.operation = "op-of-the-migration";
+        });
+        rig.tick();
+        rig.end(false, french(ui::Text::installerCloseDaw), [](InstallProgress& p) { p.dawRetry = true; });
+        EXPECT_FALSE(rig.shell->dawRetrySchedule().armed);
+        rig.advance(300000);
+        rig.tick();
+        pump(5);
+        EXPECT_TRUE(rig.started().isEmpty());
+        EXPECT_EQ(rig.installer->formatRemovals, 0);
     }
 }
 

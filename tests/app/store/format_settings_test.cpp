@@ -183,6 +183,13 @@ TEST_F(FormatsFile, BesideTheOtherSettingsAndWrittenWhole) {
     EXPECT_FALSE(platform::fileExists(formats::file() + ".tmp"));
     EXPECT_EQ(formats::load(formats::file()), settings);
 
+    // A product's list is written in its own order, unknown names left out.
+    formats::Settings ordered;
+    ordered.kept["quorvel"] = {"clap", "VST3", "vst3", "au"};
+    ASSERT_TRUE(formats::save(formats::file(), ordered));
+    EXPECT_EQ(juce::JSON::toString(json(hostText(formats::file()))["kept"], true),
+              R"({"quorvel": ["clap", "vst3", "au"]})");
+
     formats::Settings off;
     off.kept["-bad"] = {"vst3"};
     off.afterMigrationDone = true;

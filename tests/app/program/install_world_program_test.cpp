@@ -1,0 +1,288 @@
+// The installer and its install world in the program as it is composed,
+// against the real agent and the store double: the shell with the real
+// plug-in installer, inventory and migration engine, signed in for real, a
+// catalogue that sells Sonwick, whose archive the store double serves.
+// Each test lays out the account's files inside the machine before the
+// program starts, as an earlier run of the program would have left them.
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "app/actions/install_progress.h"
+#include "app/core/data_folders.h"
+#include "app/core/program_log.h"
+#include "app/install/placement_journal.h"
+#include "app/look/text_lookup.h"
+#include "app/shell/shell.h"
+#include "common/base/sha256_hex.h"
+#include "platform/base/machine_standin.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+#include "platform/security/accounts.h"
+#include "support/former_releases.h"
+#include "support/pe_image_writer.h"
+#include "support/temp_machine.h"
+#include "support/test_pki.h"
+#include "tests/app/install/sonwick_archive.h"
+#include "tests/app/program/in_program_rig.h"
+
+namespace {
+
+namespace ts = testing_support;
+using namespace torva::nexory;
+using namespace std::chrono_literals;
+using install_testing::answerWith;
+using install_testing::sonwickDownloadPath;
+
+const std::string chosenFolder = "D:\\Audio\\VST3";
+const std::string fixture = "D:\\Audio\\Fixture";
+
+class InstallWorldProgramTest : public program_tests::InProgramTest {
+protected:
+    // Outside: the machine's second fixed drive with a folder of alice's own,
+    // and in it the maker-signed plug-ins the tests place (signing needs the
+    // test keys, which only the outside may read).
+    void prepare() {
+        platform::addDrive('D');
+        ASSERT_EQ(platform::createFolders(fixture), 0u);
+        for (const auto& [version, build, format] :
+             {std::tuple{"2.0.0", "b2", "VST3"}, std::tuple{"1.0.0", "b1", "VST3"}, std::tuple{"2.0.0", "b2", "CLAP"}}) {
+            const auto image = ts::pluginImage("sonwick", version, build, format);
+            write(signedFile(version, format), std::string(image.begin(), image.end()));
+            ASSERT_TRUE(ts::signWithTestSigner(host(signedFile(version, format)), "maker-signer"));
+        }
+        const auto alice = platform::lookupAccountName("alice");
+        ASSERT_TRUE(alice && alice->uid);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(host("D:\\Audio")))
+            ASSERT_EQ(::chown(entry.path().c_str(), *alice->uid, *alice->uid), 0);
+        ASSERT_EQ(::chown(host("D:\\Audio").c_str(), *alice->uid, *alice->uid), 0);
+    }
+    static std::string signedFile(const std::string& version, const std::string& format) {
+        return fixture + "\\plugin-" + version + "-" + format + ".bin";
+    }
+    static std::string signedPlugin(const std::string& version, const char* format) {
+        return ts::readHostFile(host(signedFile(version, format)));
+    }
+
+    // ---- inside, before the program starts ------------------------------
+    // The build-b2 Sonwick in the catalogue and its archive at the download
+    // server, once; the binary the archive holds.
+    void sellSonwick() {
+        binary = signedPlugin("2.0.0", "VST3");
+        archive = install_testing::vst3ArchiveOf(binary);
+        juce::String issue;
+        const juce::var delivery = install_testing::sonwickDelivery(archive, "https://download.invalid", issue);
+        ASSERT_TRUE(delivery.isObject()) << issue;
+        const auto path = ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
+        juce::var document = juce::JSON::parse(juce::String(ts::readHostFile(path)));
+        auto* products = document["products"].getArray();
+        ASSERT_NE(products, nullptr);
+        const juce::var sonwick = juce::JSON::parse(juce::JSON::toString((*products)[0]));
+        auto* record = sonwick.getDynamicObject();
+        record->setProperty("productId", "sonwick");
+        record->setProperty("name", "Sonwick");
+        record->setProperty("pagePath", "/products/sonwick");
+        record->setProperty("latestVersion", "2.0.0");
+        record->setProperty("inLibrary", true);
+        record->removeProperty("betaRelease");
+        record->setProperty("installation", delivery);
+        products->add(sonwick);
+        storeControl("POST", "/catalogue", juce::JSON::toString(document, true).toStdString());
+        serveArchive();
+    }
+    void serveArchive() {
+        storeControl("POST", "/queue",
+                     "{\"path\":\"" + sonwickDownloadPath + "\",\"answers\":" + answerWith(archive) + "}");
+    }
+    static std::filesystem::path host(const std::string& winPath) { return *platform::toHostPath(winPath); }
+    static void write(const std::string& winPath, const std::string& bytes) { ts::writeHostFile(host(winPath), bytes); }
+    static std::string bundleBinary(const std::string& folder) {
+        return folder + "\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3";
+    }
+    // The account's choice of folders, as the Installation page saves it.
+    void chooseFolders(const std::string& foldersJson) const {
+        write(userFile("install-folders.json"), R"({"version": 1, "enabled": true, "folders": )" + foldersJson + "}");
+    }
+    static std::string textOf(const std::string& winPath) {
+        const auto text = platform::readTextFile(winPath, 8 << 20);
+        return text ? *text : std::string();
+    }
+
+    // ---- inside, once signed in ------------------------------------------
+    // Started, signed in, and the first pass over the installed copies done:
+    // before it the shell knows no product's state and installs nothing.
+    void startSignedIn() {
+        startProgram();
+        signIn();
+        ASSERT_TRUE(pumpUntil([this] { return shell().currentSession().installed.known; }, 20000));
+    }
+
+    // Runs the loop until an operation other than `before` has ended on the
+    // subject and the shell's tick has taken the end in (its queue is free).
+    InstallProgress endOf(const juce::String& subject, const juce::String& before = {}) {
+        InstallProgress now;
+        const bool ended = pumpUntil(
+            [&] {
+                now = shell().actions.progressNow();
+                return !now.busy && now.subject == subject && now.operation != before && now.text.isNotEmpty() &&
+                       shell().actions.queueNow().products.isEmpty();
+            },
+            60000);
+        EXPECT_TRUE(ended) << "no end of " << subject << ": " << now.text;
+        return now;
+    }
+
+    std::string binary, archive;
+};
+
+// A folder another host's settings name (REAPER's VST path here) holds an
+// older copy of ours: the install sees it, leaves it for that host and says
+// so in its notes, while the new build goes to the chosen folder.
+TEST_F(InstallWorldProgramTest, AnInstallSeesTheCopiesInPlacesOtherHostsName) {
+    if (!inside()) prepare();
+    if (ranInside()) return;
+    ASSERT_EQ(platform::createFolders(chosenFolder), 0u);
+    write(bundleBinary("D:\\Audio\\Reaper VST"), signedPlugin("1.0.0", "VST3"));
+    const std::string roaming = platform::parentPath(userDataFolder());
+    write(roaming + "\\REAPER\\reaper.ini", "[REAPER]\r\nvstpath64=D:\\Audio\\Reaper VST\r\n");
+    chooseFolders(R"({"vst3": "D:\\Audio\\VST3"})");
+    sellSonwick();
+    startSignedIn();
+
+    shell().actions.installAll({"sonwick"});
+    const InstallProgress ended = endOf("sonwick");
+    ASSERT_TRUE(ended.succeeded) << ended.text << " / " << ended.detail << " / " << ended.step;
+    EXPECT_EQ(sha256Hex(ts::readHostFile(host(bundleBinary(chosenFolder)))), sha256Hex(binary));
+    bool leftForReaper = false;
+    for (const auto& note : ended.notes)
+        leftForReaper = leftForReaper || (note.cause == "copy-left-for-daw" && note.format == "vst3" &&
+                                          note.place == "found" && note.detail == "reaper" &&
+                                          note.folder == "D:\\Audio\\Reaper VST");
+    EXPECT_TRUE(leftForReaper) << ended.notes.size() << " notes";
+    EXPECT_EQ(ended.text, ui::text(ui::Text::installerDoneReopen)) << "a copy left for another host is not told";
+    EXPECT_EQ(platform::entryKind(bundleBinary("D:\\Audio\\Reaper VST")), platform::EntryKind::file)
+        << "the other host's copy stays";
+}
+
+// A restore of the former edition while a program (a DAW) holds the
+// current copy: the edition's own removal is held and the copy stays, as
+// the restore says. When the DAW closes, the shell does not take the
+// migration's operations up again: the CLAP copy the user chose to keep,
+// though its format is unticked, is still there.
+TEST_F(InstallWorldProgramTest, ARestoreHeldByADawLeavesTheFormatsTheUserKept) {
+    if (!inside()) prepare();
+    if (ranInside()) return;
+    const std::string clapCopy = "D:\\Audio\\CLAP\\Sonwick.clap";
+    write(clapCopy, signedPlugin("2.0.0", "CLAP"));
+    chooseFolders(R"({"vst3": "D:\\Audio\\VST3", "clap": "D:\\Audio\\CLAP"})");
+    // VST3 alone is ticked; the user declined to uninstall the CLAP copy.
+    write(userFile("plugin-formats.json"), R"({"version": 1, "choosing": true, "ticked": ["vst3"], "kept": {}})");
+    sellSonwick();  // the reinstall the restore falls back on finds the archive
+
+    // The migration put the former VST3 edition into the account's reserve
+    // four days ago, well within the time the reserve keeps it, and the
+    // current build in its place.
+    write(bundleBinary(chosenFolder), binary);
+    const juce::Time aside(juce::Time::currentTimeMillis() - 4 * 86400000LL);
+    const std::string stamp =
+        aside.toISO8601(true).substring(0, 19).removeCharacters("-:").replaceCharacter('T', '-').toStdString();
+    const std::string reserve = userFile("Anciennes versions\\account\\" + stamp);
+    const auto former = ts::formerReleaseImage("sonwick", "vst3", ts::formerReleaseVersion(0));
+    write(bundleBinary(reserve), std::string(former.begin(), former.end()));
+    migration::Journal journal;
+    migration::Record record;
+    record.identity = "sonwick";
+    record.format = "vst3";
+    record.state = "installed";
+    record.stamp = juce::String(stamp);
+    record.where = "account";
+    record.at = aside.toMilliseconds();
+    record.path = juce::String(chosenFolder + "\\Sonwick.vst3");
+    record.token = juce::String(reserve + "\\Sonwick.vst3");
+    record.operation = "0123456789abcdef0123456789abcdef";
+    journal.records.push_back(record);
+    ASSERT_TRUE(migration::writeJournal(userDataFolder(), journal));
+    startSignedIn();
+
+    const auto restorable = [this] {
+        for (const auto& entry : shell().currentSession().migration.restorables)
+            if (entry.productId == "sonwick" && entry.canRestore) return true;
+        return false;
+    };
+    ASSERT_TRUE(pumpUntil(restorable, 10000)) << "the former edition may be put back";
+
+    // A program has the current build open.
+    auto held = platform::openFile(bundleBinary(chosenFolder), platform::accessRead, platform::shareRead,
+                                   platform::Disposition::openExisting);
+    ASSERT_TRUE(held);
+    ASSERT_EQ(shell().actions.restore("sonwick", migration::RestoreReason::sound), migration::RestoreResult::started);
+    ASSERT_TRUE(pumpUntil(
+        [this] {
+            const auto& m = shell().currentSession().migration;
+            return m.restoreProduct == "sonwick" && m.restoreFinished && !shell().actions.progressNow().busy;
+        },
+        60000));
+    pump(1000);  // the shell's ticks see how the last operation ended
+    const auto& restored = shell().currentSession().migration.restoreFormats;
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_NE(restored[0].result, 0) << "the former edition could not come back";
+    EXPECT_EQ(sha256Hex(ts::readHostFile(host(bundleBinary(chosenFolder)))), sha256Hex(binary));
+
+    // The edition's own removal, never the removal of unticked formats.
+    const std::string log = textOf(programLogFile());
+    EXPECT_EQ(log.find("formats removal:"), std::string::npos) << log;
+    const std::string gestures = textOf(userFile("gestures.jsonl"));
+    EXPECT_NE(gestures.find(R"("kind":"uninstall","from":"restore")"), std::string::npos) << gestures;
+    EXPECT_NE(gestures.find(R"("result":"rejected busy")"), std::string::npos) << gestures;
+    EXPECT_FALSE(shell().dawRetrySchedule().armed) << "the shell takes up none of the migration's operations";
+
+    // The DAW closes.
+    held->close();
+    const juce::String lastOperation = shell().actions.progressNow().operation;
+    pump(1000);
+    EXPECT_EQ(shell().actions.progressNow().operation, lastOperation) << "nothing started after the DAW closed";
+    EXPECT_EQ(platform::entryKind(clapCopy), platform::EntryKind::file) << "the CLAP copy the user kept stays";
+}
+
+// Two installs in a row fail because the chosen folder is gone: the product
+// is stopped and its help is offered. Once the folder is back, the cause no
+// longer stands and the next install goes through.
+TEST_F(InstallWorldProgramTest, AProductStoppedByItsChosenFolderIsLetGoOnceTheFolderIsBack) {
+    if (!inside()) prepare();
+    if (ranInside()) return;
+    const std::string gone = "D:\\Audio\\Gone";
+    chooseFolders(R"({"vst3": "D:\\Audio\\Gone"})");
+    sellSonwick();
+    startSignedIn();
+
+    juce::String operation;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        pump(500);  // each press its own, not a double click
+        shell().actions.installAll({"sonwick"});
+        const InstallProgress failed = endOf("sonwick", operation);
+        operation = failed.operation;
+        EXPECT_FALSE(failed.succeeded);
+        EXPECT_EQ(failed.detail, "chosen-folder vst3") << failed.text;
+    }
+    ASSERT_EQ(shell().failureCounts().count("sonwick"), 1u);
+    EXPECT_EQ(shell().failureCounts().at("sonwick").count, 2);
+    pump(500);
+    shell().actions.installAll({"sonwick"});
+    pump(500);
+    EXPECT_EQ(shell().actions.progressNow().operation, operation) << "stopped while the folder is gone";
+
+    ASSERT_EQ(platform::createFolders(gone), 0u);
+    pump(500);
+    shell().actions.installAll({"sonwick"});
+    const InstallProgress done = endOf("sonwick", operation);
+    EXPECT_TRUE(done.succeeded) << done.text << " / " << done.detail;
+    EXPECT_EQ(sha256Hex(ts::readHostFile(host(bundleBinary(gone)))), sha256Hex(binary));
+}
+
+}  // namespace
