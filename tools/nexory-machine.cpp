@@ -36,10 +36,12 @@
 //                                          icon, a right click, a click on its
 //                                          balloon, a restart of the shell; or
 //                                          show its icons and balloons
-//   nexory-machine consent approve ACCOUNT | consent decline
-//                                          how the consent prompt of elevated
-//                                          starts is answered (ACCOUNT: an
-//                                          administrator user, added when missing)
+//   nexory-machine consent approve ADMIN USER PROGRAM | consent decline
+//                                          how the consent prompt of the next
+//                                          elevated start is answered: approved by
+//                                          ADMIN (an administrator user, added
+//                                          when missing) for USER starting PROGRAM
+//                                          (its file name or Windows path), once
 //   nexory-machine event CHANNEL FILE      write the event XML of FILE into the
 //                                          machine's event log (what Windows Error
 //                                          Reporting does when a program crashes)
@@ -77,6 +79,7 @@
 #include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
 #include "platform/registry/registry.h"
+#include "platform/security/profile_folders.h"
 #include "platform/security/security_standin.h"
 #include "platform/services/process_records.h"
 #include "platform/services/service_manager.h"
@@ -274,20 +277,12 @@ int installTestClient(const fs::path& built, const std::string& user) {
     return account ? 0 : fail("adding the interactive user", account.error());
 }
 
-// The user's logon: the profile listed and made (the user's own), and the
-// user's hive loaded.
+// The user's logon: the profile listed and made (the user's own, private
+// to her), and the user's hive loaded.
 platform::WinCode logOn(const platform::Account& account) {
     if (const auto listed = platform::reg::registerUserProfile(account.sid, account.name); listed != winerr::success)
         return listed;
-    const std::string profile = platform::profileFolder(account.fullName());
-    for (const std::string& folder : {profile, profile + "\\AppData", platform::localAppDataFolder(account.fullName()),
-                                      platform::roamingAppDataFolder(account.fullName())}) {
-        if (const auto made = platform::createFolders(folder); made != winerr::success) return made;
-        const auto uid = platform::posixUidOf(account);
-        const auto host = platform::toHostPath(folder);
-        if (platform::accountsUseRealUids() && uid && host && ::chown(host->c_str(), *uid, *uid) != 0)
-            return winerr::accessDenied;
-    }
+    if (const auto made = platform::prepareProfile(account); made != winerr::success) return made;
     const auto loaded = platform::reg::loadUserHive(account.sid);
     return loaded == winerr::alreadyExists ? winerr::success : loaded;
 }
@@ -418,10 +413,12 @@ int main(int argc, char** argv) {
     if (verb == "install-test-client" && argc == 4) return installTestClient(argv[2], argv[3]);
     if (verb == "test-client" && argc >= 3) return runAs(argv[2], testClientProgram, argv + 3);
     if (verb == "tray" && argc == 4) return tray(argv[2], argv[3]);
-    if (verb == "consent" && argc == 4 && std::string_view(argv[2]) == "approve") {
+    if (verb == "consent" && argc == 6 && std::string_view(argv[2]) == "approve") {
         const auto account = platform::addInteractiveUser(argv[3], true);
         if (!account) return fail("adding the administrator", account.error());
-        const auto set = platform::setElevationAnswer({true, account->fullName()});
+        const auto requester = platform::lookupAccountName(argv[4]);
+        if (!requester) return fail("finding the account that asks", requester.error());
+        const auto set = platform::setElevationAnswer({true, account->fullName(), requester->fullName(), argv[5]});
         return set == winerr::success ? 0 : fail("recording the consent answer", set);
     }
     if (verb == "consent" && argc == 3 && std::string_view(argv[2]) == "decline") {
@@ -437,7 +434,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: nexory-machine install-agent PROGRAM | install-updater PROGRAM DATA | status |\n"
                  "       use-store CERT PORT HOST... | trust-root NAME CERT | install-desktop PROGRAM USER |\n"
                  "       desktop USER ARGS... | install-test-client PROGRAM USER | test-client USER ARGS... |\n"
-                 "       tray USER open|menu|balloon|restart|show | consent approve ACCOUNT | consent decline |\n"
+                 "       tray USER open|menu|balloon|restart|show | consent approve ADMIN USER PROGRAM | consent decline |\n"
                  "       event CHANNEL FILE | former-edition BUNDLE | shutdown\n");
     return 2;
 }

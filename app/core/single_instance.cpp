@@ -47,22 +47,20 @@ platform::PipeWait soon() { return {std::chrono::steady_clock::now() + exchangeW
 
 }  // namespace
 
-std::string instancePipePath() {
-    const std::string sid = ownSid();
-    return sid.empty() ? std::string() : "\\\\.\\pipe\\TorvaNexory.instance." + platform::accountObjectKey(sid);
-}
+std::string instancePipePath() { return "\\\\.\\pipe\\TorvaNexory.instance"; }
 
 std::unique_ptr<SingleInstance> SingleInstance::claim(const juce::String& commandLine, Receiver receiver,
                                                       Outcome& outcome) {
     outcome = Outcome::alone;
     const std::string path = instancePipePath();
-    if (path.empty()) return nullptr;
+    const std::string sid = ownSid();
+    if (sid.empty()) return nullptr;
     for (int round = 0; round < claimRounds; ++round) {
-        if (auto listener = platform::PipeListener::create(path)) {
+        if (auto listener = platform::PipeListener::createInSession(path)) {
             outcome = Outcome::first;
             return std::unique_ptr<SingleInstance>(new SingleInstance(std::move(*listener), std::move(receiver)));
         }
-        auto pipe = platform::connectPipe(path);
+        auto pipe = platform::connectSessionPipe(sid, path);
         if (!pipe) continue;  // the instance has just gone: claim the name again
         if (!sameAccount(pipe->peer())) {
             writeLogLine("instance: the instance pipe is served by another account, running alone");

@@ -1,8 +1,9 @@
 #pragma once
 // One running program per user: the first start serves the user's instance
-// pipe; a later start hands its command line to it and ends. The pipe takes
-// command lines only from the same account, and a start hands its own only
-// to a server of the same account.
+// pipe, a name of her own logon session (which no other user can take
+// first); a later start hands its command line to it and ends. The pipe
+// takes command lines only from the same account, and a start hands its own
+// only to a server of the same account.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -16,7 +17,7 @@
 
 namespace torva::nexory {
 
-// The user's instance pipe: "\\.\pipe\TorvaNexory.instance.<key of the user's SID>".
+// The instance pipe's name in the user's session: "\\.\pipe\TorvaNexory.instance".
 std::string instancePipePath();
 
 class SingleInstance {

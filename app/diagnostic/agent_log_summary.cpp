@@ -59,6 +59,26 @@ bool agentLogLine(AgentLogTallies& tallies, std::string_view line) {
     return true;
 }
 
+std::string withoutAccountIds(std::string_view text) {
+    constexpr std::string_view field = " account=";
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t found = text.find(field, at);
+        if (found == std::string_view::npos) break;
+        const std::size_t value = found + field.size();
+        std::size_t end = value;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n' && text[end] != '\r') ++end;
+        out.append(text.substr(at, value - at));
+        const std::string_view id = text.substr(value, end - value);
+        out.append(id == "absent" || id.empty() ? id : std::string_view("[id]"));
+        at = end;
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
 juce::var agentLogItem(const AgentLogEntry& entry) {
     juce::var item = newObject();
     setField(item, "type", textValue(entry.type));

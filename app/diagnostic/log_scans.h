@@ -85,6 +85,10 @@ juce::var dawLogScan(std::string_view text, const LogScanSettings& settings);
 // The newest lines of a program log within maxLines and maxBytes, each cut
 // to 300 bytes, repeats folded when `fold` is set.
 std::vector<std::string> lastLines(std::string_view text, std::size_t maxLines, std::size_t maxBytes, bool fold);
+// The agent's log with every store account's identifier masked as "[id]"
+// (the "account=" field; "absent" stays): the agent serves every account
+// that used the machine, and the report says nothing of theirs.
+std::string withoutAccountIds(std::string_view text);
 // The latest reply per request and the groups of refused requests.
 void agentLogLines(std::string_view text, juce::var& lastReplies, juce::var& refusals);
 

@@ -192,7 +192,7 @@ void logs(Env& env, Section& section) {
         agentLogLines(agent.text, lastReplies, refusals);
         section.set("lastReplies", lastReplies);
         section.set("refusals", refusals);
-        setField(logs, "agentLog", linesValue(lastLines(agent.text, 600, 122880, true)));
+        setField(logs, "agentLog", linesValue(lastLines(withoutAccountIds(agent.text), 600, 122880, true)));
     }
     addLog(env, logs, "updateLog", env.updateLog, 600);
     addLog(env, logs, "serviceLog", env.serviceLog, 600);

@@ -83,10 +83,10 @@ std::string placeThroughService(const Placement& placement, updates::PluginBinar
     if (!identity) moveFailed();
     const std::string formatId(placement.layout.id);
     const GrantFacts facts{identity->productId, identity->buildId, identity->version, {}, false};
-    askInstallGrant(binary, formatId, facts, placement.refresh, placement.cancelled);
+    const std::string request = askInstallGrant(binary, formatId, facts, placement.refresh, placement.cancelled);
     const std::string pending = existingPendingFolder();
     std::vector<std::string> written;
-    writeInstallRequest(binary, pending, formatId, written);
+    writeInstallRequest(binary, pending, request, written);
     const auto answers = waitForAnswers({std::string(updates::pending::installPrefix) + formatId}, stamp);
     for (const auto& answer : answers)
         if (answer != expected && updaterTooOld()) throw std::runtime_error(textOf(Text::installerServiceTooOld));

@@ -49,11 +49,11 @@ std::string placeBinary(const PlacementContext& context, const plugins::PluginFo
                         const updates::PluginBinary& binary, bool older) {
     if (viaService) {
         const std::string formatId(format.id);
-        askInstallGrant(binary, formatId, context.facts, context.refresh, context.cancelled);
+        const std::string request = askInstallGrant(binary, formatId, context.facts, context.refresh, context.cancelled);
         const std::uint64_t stamp = lastResultStamp();
         const std::string pending = existingPendingFolder();
         std::vector<std::string> written;
-        writeInstallRequest(binary, pending, formatId, written);
+        writeInstallRequest(binary, pending, request, written);
         // When the wait throws, the request stays; the next one of the format removes it.
         const auto answers = waitForAnswers({std::string(updates::pending::installPrefix) + formatId}, stamp);
         for (const std::string& path : written) (void)platform::deleteFile(path);

@@ -26,6 +26,13 @@ constexpr std::size_t writePiece = 1048576;
 
 std::string diskText() { return ui::text(ui::Text::installerFailedDisk).toStdString(); }
 
+// A file of another account under a name of ours is no want of disk space.
+std::string failureText(platform::WinCode code) {
+    return code == platform::winerr::fileExists || code == platform::winerr::alreadyExists
+               ? ui::text(ui::Text::installerRequestNameHeld).toStdString()
+               : diskText();
+}
+
 // Asks, and once more after starting the service when the grants folder was
 // not ready (the service's run makes it).
 GrantAnswer askStartingOnce(const grant::Grant& request, const std::atomic<bool>* cancelled = nullptr) {
@@ -39,11 +46,7 @@ GrantAnswer askStartingOnce(const grant::Grant& request, const std::atomic<bool>
 
 bool isSet(const std::atomic<bool>* flag) { return flag != nullptr && flag->load(); }
 
-std::string temporaryRequestName() {
-    static std::uint32_t counter = 0;
-    return updates::pending::temporaryName(platform::fileTimeNow(), static_cast<std::uint32_t>(platform::ownProcessId()),
-                                           ++counter);
-}
+std::string temporaryRequestName() { return updates::pending::unguessableTemporaryName(); }
 
 }  // namespace
 
@@ -78,10 +81,11 @@ GrantAnswer askGrant(const grant::Grant& request, const std::atomic<bool>* cance
     return answer;
 }
 
-grant::Grant installGrantOf(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts) {
+grant::Grant installGrantOf(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts,
+                            const std::string& attempt) {
     grant::Grant request;
     request.kind = grant::Kind::install;
-    request.name = std::string(updates::pending::installPrefix) + format + "-" + binary.fileName;
+    request.name = updates::pending::installRequestName(format, attempt, binary.fileName);
     request.product = facts.productId;
     request.build = facts.buildId;
     request.version = facts.version;
@@ -95,9 +99,11 @@ grant::Grant installGrantOf(const updates::PluginBinary& binary, const std::stri
     return request;
 }
 
-void askInstallGrant(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts,
-                     updates::OfferRefresh* refresh, const std::atomic<bool>* cancelled) {
-    const grant::Grant request = installGrantOf(binary, format, facts);
+std::string askInstallGrant(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts,
+                            updates::OfferRefresh* refresh, const std::atomic<bool>* cancelled) {
+    const std::string attempt = updates::pending::drawAttempt();
+    if (attempt.empty()) throw std::runtime_error(diskText());
+    const grant::Grant request = installGrantOf(binary, format, facts, attempt);
     GrantAnswer answer = askStartingOnce(request, cancelled);
     if (answer == GrantAnswer::refused && refresh != nullptr && !refresh->tried && refresh->refresh) {
         refresh->tried = true;
@@ -110,16 +116,19 @@ void askInstallGrant(const updates::PluginBinary& binary, const std::string& for
     // Without a grant for another reason the request still goes; the
     // service answers it.
     if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) throw GrantRefused();
+    return request.name;
 }
 
 void writeInstallRequest(const updates::PluginBinary& binary, const std::string& pendingFolder,
-                         const std::string& format, std::vector<std::string>& written) {
-    const std::string prefix = std::string(updates::pending::installPrefix) + format + "-";
+                         const std::string& requestName, std::vector<std::string>& written) {
+    const auto parts = updates::pending::installRequestParts(requestName);
+    if (!parts) throw std::runtime_error(diskText());
+    const std::string prefix = std::string(updates::pending::installPrefix) + std::string(parts->formatId) + "-";
     if (const auto listed = platform::listFolder(pendingFolder)) {
         for (const auto& entry : *listed)
             if (entry.name.starts_with(prefix)) (void)platform::deleteFile(platform::joinPath(pendingFolder, entry.name));
     }
-    const std::string path = platform::joinPath(pendingFolder, prefix + binary.fileName);
+    const std::string path = platform::joinPath(pendingFolder, requestName);
     written.push_back(path);
 
     // The service takes a request as soon as it bears its name: the bytes
@@ -127,11 +136,11 @@ void writeInstallRequest(const updates::PluginBinary& binary, const std::string&
     const std::string temporary = platform::joinPath(pendingFolder, temporaryRequestName());
     auto file = platform::openFile(temporary, platform::accessWrite | platform::accessDelete, platform::shareNone,
                                    platform::Disposition::createNew);
-    if (!file) throw std::runtime_error(diskText());
-    const auto fail = [&] {
+    if (!file) throw std::runtime_error(failureText(file.error()));
+    const auto fail = [&](platform::WinCode code = platform::winerr::writeFault) {
         (void)file->deleteHeld();
         file->close();
-        throw std::runtime_error(diskText());
+        throw std::runtime_error(failureText(code));
     };
     const std::vector<std::uint8_t>& bytes = binary.bytes;
     if (bytes.empty()) fail();
@@ -140,7 +149,7 @@ void writeInstallRequest(const updates::PluginBinary& binary, const std::string&
         if (file->write(std::span<const std::uint8_t>(bytes.data() + at, count)) != platform::winerr::success) fail();
     }
     if (file->flush() != platform::winerr::success) fail();
-    if (file->renameTo(path, false) != platform::winerr::success) fail();
+    if (const auto renamed = file->renameTo(path, false); renamed != platform::winerr::success) fail(renamed);
     file->close();
 }
 

@@ -56,19 +56,22 @@ GrantAnswer askGrant(const updates::grant::Grant& grant, const std::atomic<bool>
 // The agent's reply mapped to an answer.
 GrantAnswer grantAnswerOf(int status, const std::string& code);
 
-// The install grant asked for a binary of a format.
+// The install grant asked for a binary of a format, for the request of one
+// attempt ("install-<format>-<attempt>_<file name>").
 updates::grant::Grant installGrantOf(const updates::PluginBinary& binary, const std::string& format,
-                                     const GrantFacts& facts);
-// Throws GrantRefused when the install grant is refused or denied, the
-// cancel text when the operation was cancelled meanwhile.
-void askInstallGrant(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts,
-                     updates::OfferRefresh* refresh, const std::atomic<bool>* cancelled = nullptr);
+                                     const GrantFacts& facts, const std::string& attempt);
+// Draws the attempt's unguessable name and asks the grant for it; the
+// request's name. Throws GrantRefused when the install grant is refused or
+// denied, the cancel text when the operation was cancelled meanwhile.
+std::string askInstallGrant(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts,
+                            updates::OfferRefresh* refresh, const std::atomic<bool>* cancelled = nullptr);
 
-// "install-<format>-<file name>" in the pending folder, holding the binary:
-// earlier install requests of the format go first; written under a
-// temporary name and moved to its own. The path is appended to `written`.
+// The request `requestName` in the pending folder, holding the binary:
+// earlier install requests of its format go first; written under an
+// unguessable temporary name and moved to its own. The path is appended to
+// `written`. A name another account holds fails with the text that says so.
 void writeInstallRequest(const updates::PluginBinary& binary, const std::string& pendingFolder,
-                         const std::string& format, std::vector<std::string>& written);
+                         const std::string& requestName, std::vector<std::string>& written);
 
 // An empty request "<name>.req" under a legacy grant; answers for the name,
 // then for each further id. A refused grant gives "denied", writing nothing.

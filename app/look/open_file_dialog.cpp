@@ -19,6 +19,8 @@ std::optional<std::string> windowsPathOf(const juce::File& file) {
 
 bool onMachine(const juce::File& file) { return windowsPathOf(file).has_value(); }
 
+bool listed(const juce::File& file) { return platform::dialogLists(file.getFullPathName().toStdString()); }
+
 // The framework writes the dialog's own labels through its translation
 // table: in French they are given there before the dialog is made. The
 // name box's label has 50 pixels, so it stays a short word.
@@ -73,7 +75,7 @@ public:
     MachineFilter(const juce::String& patterns, bool foldersOnly)
         : WildcardFileFilter(patterns, "*", patterns), foldersOnly(foldersOnly) {}
     bool isFileSuitable(const juce::File& file) const override {
-        return !foldersOnly && onMachine(file) && WildcardFileFilter::isFileSuitable(file);
+        return !foldersOnly && listed(file) && WildcardFileFilter::isFileSuitable(file);
     }
     bool isDirectorySuitable(const juce::File& file) const override { return onMachine(file); }
 
@@ -89,6 +91,9 @@ public:
     Browser(const juce::File& start, const juce::FileFilter* filter, bool folders)
         : FileBrowserComponent(openMode | (folders ? canSelectDirectories : canSelectFiles), start, filter, nullptr),
           guard(*this) {
+        // The framework hides names beginning with a full stop, as the host
+        // does; the filter hides what the machine marks hidden instead.
+        if (auto* list = getDisplayComponent()) list->directoryContentsList.setIgnoresHiddenFiles(false);
         for (const auto& drive : platform::dialogDrives()) drives.push_back(drive);
         for (auto* child : getChildren()) {
             if (auto* box = dynamic_cast<juce::ComboBox*>(child); box != nullptr && box->getName() == "path")
@@ -101,6 +106,9 @@ public:
         addListener(&guard);
     }
     ~Browser() override { removeListener(&guard); }
+
+    // The folders the list shows (the framework lists every folder).
+    bool isDirectorySuitable(const juce::File& file) const override { return listed(file); }
 
     void getRoots(juce::StringArray& names, juce::StringArray& paths) override {
         for (const auto& drive : drives) {

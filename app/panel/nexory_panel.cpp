@@ -3,6 +3,7 @@
 #include "app/support/help_tips.h"
 
 #include <chrono>
+#include <utility>
 
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
@@ -259,6 +260,8 @@ void NexoryPanel::readResults() {
         if (isAccountKnown()) shell->applySession(results.session());
         refreshLayout();
     }
+    if (signedInThroughSite.isNotEmpty() && isAccountKnown())
+        notice(ui::textWith(ui::Text::loginSignedInAs, {{"email", std::exchange(signedInThroughSite, {})}}));
 }
 
 void NexoryPanel::accountKnown() {
@@ -301,6 +304,9 @@ void NexoryPanel::accountChanged(const juce::String& account, const juce::String
         refreshRequested = false;
     }
     knownAccount = account;
+    // Which account the browser signed in is said once: a sign-in the user
+    // did not mean (someone else's account) is seen at once.
+    if (std::exchange(siteSignInSent, false) && signedIn) signedInThroughSite = account;
     if (agentVersion.isNotEmpty()) agentVersionText = agentVersion.toStdString();
     // A changed account empties the inbox.
     if (parts.inbox != nullptr) parts.inbox->accountRead(signedIn ? account : juce::String(), agentVersion);

@@ -239,6 +239,8 @@ private:
     bool languageChoice = false;
     bool passwordForm = false;
     bool siteWait = false;
+    bool siteSignInSent = false;   // an accountLogin with the browser's code is under way
+    juce::String signedInThroughSite;  // the account it signed in, to be shown once the shell stands
     bool backgroundFill = false;
     bool wide = false;
     bool statusError = false;

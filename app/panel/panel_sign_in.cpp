@@ -100,6 +100,7 @@ void NexoryPanel::codeSignIn(std::string code, std::string verifier, std::string
     }
     if (!payload.empty()) {
         signingIn = true;
+        siteSignInSent = true;
         submit(MessageType::accountLogin, std::move(payload));
         return;
     }

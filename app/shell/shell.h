@@ -192,6 +192,8 @@ public:
     void openProductHelp(const juce::String& productId);
     const juce::String& stopped() const { return stoppedProduct; }
     const std::map<juce::String, Failure>& failureCounts() const { return failures; }
+    // What the shell was built from. A seam of the program's wiring test.
+    const ShellParts& composition() const { return parts; }
     const std::vector<RecentInstall>& recentlyInstalled() const { return recentInstalls; }
 
     // DAW holds.

@@ -1,6 +1,12 @@
 #include "app/store/browser_sign_in.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <vector>
 
 #include <system_error>
 
@@ -9,6 +15,7 @@
 #include "app/core/app_settings.h"
 #include "app/store/pkce.h"
 #include "common/tvrc/tvrc_wipe.h"
+#include "platform/network/loopback_owners.h"
 #include "platform/shell/shell_open.h"
 
 namespace torva::nexory::nexoryweb {
@@ -45,6 +52,8 @@ void BrowserSignIn::stop() {
     listener.join();
 }
 
+std::string startAddress(int port) { return "http://127.0.0.1:" + std::to_string(port) + "/nexory/start"; }
+
 std::string connectAddress(const std::string& origin, int port, const std::string& state,
                            const std::string& challenge, const std::string& method) {
     return origin + "/nexory/connect?port=" + std::to_string(port) + "&state=" + state +
@@ -73,62 +82,124 @@ bool BrowserSignIn::start(const std::string& origin, const std::string& method, 
     };
     if (state.empty() || pending->verifier.empty() || challenge.empty()) return giveUp();
 
-    const std::string address = connectAddress(origin, port, state, challenge, method);
+    // The connect address carries the state and the challenge: it never goes
+    // on the browser's command line, which other users of the computer may
+    // read, but from the listener itself, to this user's processes alone.
+    std::string address = connectAddress(origin, port, state, challenge, method);
     try {
         listener = std::thread(&BrowserSignIn::receive, std::move(socket), std::weak_ptr<Pending>(pending), port,
-                               state, english, timing);
+                               state, address, english, timing);
     } catch (const std::system_error&) {
+        tvrc::wipeBytes(address);
         return giveUp();
     }
-    const bool opened = opener ? opener(address) : platform::shellOpen(address);
+    tvrc::wipeBytes(address);
+    const std::string start = startAddress(port);
+    const bool opened = opener ? opener(start) : platform::shellOpen(start);
     if (!opened) return giveUp();
     tvrc::wipeBytes(state);
     return true;
 }
 
+namespace {
+
+// A connection of the user's own, until its request head is complete.
+struct OpenConnection {
+    std::unique_ptr<juce::StreamingSocket> socket;
+    std::chrono::steady_clock::time_point opened;
+    std::string head;
+    ~OpenConnection() { tvrc::wipeBytes(head); }
+};
+
+// Connections read side by side: a silent one never holds up the one that
+// carries the callback, and at most this many are open at once.
+constexpr std::size_t mostOpen = 32;
+
+// Whether a new connection may be served: from 127.0.0.1, by a process that
+// runs as this user (as the host's connection table tells its owner).
+bool fromThisUser(juce::StreamingSocket& connection, int port) {
+    if (connection.getHostName() != "127.0.0.1") return false;
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(connection.getRawSocketHandle(), reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+        peer.sin_family != AF_INET)
+        return false;
+    return platform::net::loopbackClientIsOurs(ntohs(peer.sin_port), static_cast<std::uint16_t>(port));
+}
+
+}  // namespace
+
 void BrowserSignIn::receive(std::unique_ptr<juce::StreamingSocket> socket, std::weak_ptr<Pending> attempt, int port,
-                            std::string state, bool english, ListenerTiming timing) {
+                            std::string state, std::string address, bool english, ListenerTiming timing) {
     const auto started = std::chrono::steady_clock::now();
     const auto timeUp = [&] { return std::chrono::steady_clock::now() - started >= timing.attempt; };
     std::string code;
     std::string error = "timeout";
-    while (!attempt.expired()) {
+    std::vector<std::unique_ptr<OpenConnection>> open;
+    bool done = false;
+    while (!done && !attempt.expired()) {
         if (timeUp()) break;
-        const int ready = socket->waitUntilReady(true, 25);
-        if (ready < 0) {
+        std::vector<pollfd> ready{{socket->getRawSocketHandle(), POLLIN, 0}};
+        for (const auto& c : open) ready.push_back({c->socket->getRawSocketHandle(), POLLIN, 0});
+        if (::poll(ready.data(), ready.size(), 25) < 0 && errno != EINTR) {
             error = "listener";
             break;
         }
-        if (ready == 0) continue;
-        std::unique_ptr<juce::StreamingSocket> connection(socket->waitForNextConnection());
-        if (connection == nullptr) continue;
-        // Another address on the loopback is no browser of this user's.
-        if (connection->getHostName() != "127.0.0.1") {
-            connection->close();
-            continue;
-        }
-        std::string head = readRequest(*connection, attempt, timing.head);
-        if (attempt.expired() || timeUp()) {
-            tvrc::wipeBytes(head);
-            connection->close();
+        if (ready[0].revents & (POLLERR | POLLNVAL)) {
+            error = "listener";
             break;
         }
-        std::string result = parseCallback(head, port, state);
-        tvrc::wipeBytes(head);
-        answer(*connection, result, english);
-        connection->close();
-        if (result.empty()) continue;
-        if (result == "cancelled") {
-            error = "cancelled";
-        } else {
-            code = std::move(result);
-            error.clear();
+        if (ready[0].revents & POLLIN) {
+            for (int accepted = 0; accepted < 16; ++accepted) {
+                std::unique_ptr<juce::StreamingSocket> connection(socket->waitForNextConnection());
+                if (connection == nullptr) break;
+                // Another address, another user's process, or one too many: closed without a word.
+                if (open.size() >= mostOpen || !fromThisUser(*connection, port) || !makeNonBlocking(*connection)) {
+                    connection->close();
+                    continue;
+                }
+                auto entry = std::make_unique<OpenConnection>();
+                entry->socket = std::move(connection);
+                entry->opened = std::chrono::steady_clock::now();
+                open.push_back(std::move(entry));
+            }
         }
-        break;
+        for (auto it = open.begin(); !done && it != open.end();) {
+            OpenConnection& c = **it;
+            const HeadState head = readRequest(*c.socket, c.head);
+            const bool late = std::chrono::steady_clock::now() - c.opened >= timing.head;
+            if (head == HeadState::incomplete && !late) {
+                ++it;
+                continue;
+            }
+            if (attempt.expired() || timeUp()) {
+                done = true;
+                break;
+            }
+            if (head == HeadState::complete && isStartRequest(c.head, port)) {
+                answerStart(*c.socket, address);
+            } else {
+                std::string result = head == HeadState::complete ? parseCallback(c.head, port, state) : std::string();
+                answer(*c.socket, result, english);
+                if (result == "cancelled") {
+                    error = "cancelled";
+                    done = true;
+                } else if (!result.empty()) {
+                    code = std::move(result);
+                    error.clear();
+                    done = true;
+                }
+            }
+            c.socket->close();
+            it = open.erase(it);
+        }
     }
+    for (auto& c : open) c->socket->close();
+    open.clear();
     socket->close();
     socket.reset();
     tvrc::wipeBytes(state);
+    tvrc::wipeBytes(address);
     if (attempt.expired()) {
         tvrc::wipeBytes(code);
         return;

@@ -6,6 +6,14 @@
 // the message thread holds the attempt (`pending`); the listener holds a weak
 // reference, so releasing `pending` abandons the attempt and nothing is
 // delivered afterwards.
+//
+// The listener serves only this user's own processes (the owner of each
+// loopback connection, from the system's connection table; anyone else's
+// connection is closed unanswered), and reads its connections side by side,
+// so silent ones never hold up the callback. The browser is opened at the
+// listener's own "/nexory/start", which sends it on to the connect page:
+// the state and the challenge never stand on a command line, which other
+// users of the computer may read.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -61,18 +69,28 @@ public:
 
 private:
     static void receive(std::unique_ptr<juce::StreamingSocket> socket, std::weak_ptr<Pending> attempt, int port,
-                        std::string state, bool english, ListenerTiming timing);
+                        std::string state, std::string address, bool english, ListenerTiming timing);
 };
 
 // "<origin>/nexory/connect?port=..&state=..&code_challenge=..&method=.."
 std::string connectAddress(const std::string& origin, int port, const std::string& state,
                            const std::string& challenge, const std::string& method);
 
-// One request head from an accepted connection: up to its CR LF CR LF, or
-// empty when it does not come within the head time, grows past 16383 bytes,
-// the connection fails or the attempt is given up.
-std::string readRequest(juce::StreamingSocket& connection, const std::weak_ptr<BrowserSignIn::Pending>& attempt,
-                        std::chrono::milliseconds within);
+// "http://127.0.0.1:<port>/nexory/start": what the browser is opened at.
+std::string startAddress(int port);
+
+// Reads what has come of one request head on a non-blocking connection into
+// `head`: complete at its CR LF CR LF; failed when the connection ends or
+// fails, or the head grows past 16383 bytes (the caller gives up on a head
+// that is not complete within the head time).
+enum class HeadState { incomplete, complete, failed };
+HeadState readRequest(juce::StreamingSocket& connection, std::string& head);
+
+// Exactly "GET /nexory/start HTTP/1.1" with the one Host header of the listener.
+bool isStartRequest(std::string_view head, int port);
+// Sends the browser on to the connect page (302, never cached, no referrer).
+std::string startAnswerText(const std::string& address);
+void answerStart(juce::StreamingSocket& connection, const std::string& address);
 
 // The 64-digit code, "cancelled", or empty for anything that is not exactly
 // the callback of this attempt (request line, the two parameters, the state

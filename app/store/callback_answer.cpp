@@ -4,6 +4,7 @@
 
 #include "app/store/browser_sign_in.h"
 #include "app/store/pkce.h"
+#include "common/tvrc/tvrc_wipe.h"
 
 namespace torva::nexory::nexoryweb {
 
@@ -97,6 +98,18 @@ std::string answerText(const std::string& result, bool english, const std::strin
     out += "\r\n\r\n";
     out += body;
     return out;
+}
+
+std::string startAnswerText(const std::string& address) {
+    return "HTTP/1.1 302 Found\r\nLocation: " + address +
+           "\r\nCache-Control: no-store\r\nReferrer-Policy: no-referrer\r\nX-Content-Type-Options: nosniff\r\n"
+           "Connection: close\r\nContent-Length: 0\r\n\r\n";
+}
+
+void answerStart(juce::StreamingSocket& connection, const std::string& address) {
+    std::string text = startAnswerText(address);
+    (void)connection.write(text.data(), static_cast<int>(text.size()));
+    tvrc::wipeBytes(text);
 }
 
 void answer(juce::StreamingSocket& connection, const std::string& result, bool english) {

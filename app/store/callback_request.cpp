@@ -53,30 +53,30 @@ bool hostMatches(std::string_view headers, int port) {
 
 }  // namespace
 
-std::string readRequest(juce::StreamingSocket& connection, const std::weak_ptr<BrowserSignIn::Pending>& attempt,
-                        std::chrono::milliseconds within) {
-    const auto started = std::chrono::steady_clock::now();
-    std::string head;
+HeadState readRequest(juce::StreamingSocket& connection, std::string& head) {
     char piece[1024];
-    const auto fail = [&] {
-        tvrc::wipeBytes(head);
-        tvrc::wipe(piece, sizeof piece);
-        return std::string();
-    };
-    while (!attempt.expired()) {
-        if (std::chrono::steady_clock::now() - started >= within || head.size() > headLimit) return fail();
-        const int ready = connection.waitUntilReady(true, 25);
-        if (ready < 0) return fail();
-        if (ready == 0) continue;
-        const int got = connection.read(piece, static_cast<int>(sizeof piece), false);
-        if (got <= 0) return fail();
-        head.append(piece, static_cast<std::size_t>(got));
-        if (endsWith(head, "\r\n\r\n")) {
+    for (;;) {
+        if (head.size() > headLimit) {
             tvrc::wipe(piece, sizeof piece);
-            return head;
+            return HeadState::failed;
         }
+        if (connection.waitUntilReady(true, 0) <= 0) break;
+        const int got = connection.read(piece, static_cast<int>(sizeof piece), false);
+        if (got <= 0) {
+            tvrc::wipe(piece, sizeof piece);
+            return HeadState::failed;
+        }
+        head.append(piece, static_cast<std::size_t>(got));
+        if (endsWith(head, "\r\n\r\n")) break;
     }
-    return fail();
+    tvrc::wipe(piece, sizeof piece);
+    return endsWith(head, "\r\n\r\n") ? HeadState::complete : HeadState::incomplete;
+}
+
+bool isStartRequest(std::string_view head, int port) {
+    const std::size_t lineEnd = head.find("\r\n");
+    return lineEnd != std::string_view::npos && head.substr(0, lineEnd) == "GET /nexory/start HTTP/1.1" &&
+           hostMatches(head.substr(lineEnd + 2), port);
 }
 
 std::string parseCallback(std::string_view head, int port, std::string_view state) {

@@ -7,9 +7,12 @@
 #include "app/core/updates_folder.h"
 #include "common/grants/pending_names.h"
 #include "common/names/names.h"
+#include "platform/base/machine.h"
 #include "platform/base/win_path.h"
 #include "platform/processes/process.h"
 #include "platform/files/files.h"
+#include "platform/security/accounts.h"
+#include "platform/security/file_security.h"
 #include "platform/services/service_manager.h"
 
 namespace torva::nexory::updates {
@@ -25,9 +28,7 @@ bool dropPending(std::string_view logName, const std::string& path, std::span<co
     (void)platform::deleteFile(path);
     // Written whole under the temporary name the updater leaves alone, then
     // given its name: an updater run started meanwhile never reads half a file.
-    static std::atomic<std::uint32_t> counter{0};
-    const std::string temp = platform::joinPath(
-        platform::parentPath(path), pending::temporaryName(platform::fileTimeNow(), platform::ownProcessId(), ++counter));
+    const std::string temp = platform::joinPath(platform::parentPath(path), pending::unguessableTemporaryName());
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     auto file = platform::openFile(temp, platform::accessWrite | platform::accessDelete, platform::shareNone,
                                    platform::Disposition::createNew);
@@ -36,7 +37,16 @@ bool dropPending(std::string_view logName, const std::string& path, std::span<co
     if (code == platform::winerr::success) code = file->renameTo(path, false);
     if (code == platform::winerr::success) return true;
     if (file) (void)file->deleteHeld();
-    writeLogLine(std::string(logName) + ": not dropped, errno " + std::to_string(code));
+    // The hand-over names are fixed: another account's file under one is in
+    // the way, and the log says so rather than leave a bare number.
+    const auto owner = platform::securityOf(path);
+    const auto own = platform::lookupAccountName(platform::currentAccountName());
+    if ((code == platform::winerr::alreadyExists || code == platform::winerr::fileExists) && owner && own &&
+        owner->ownerSid != own->sid)
+        writeLogLine(std::string(logName) + ": not dropped, " + platform::lastPart(path) +
+                     " is another account's file");
+    else
+        writeLogLine(std::string(logName) + ": not dropped, errno " + std::to_string(code));
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "common/grants/pending_names.h"
 #include "common/plugins/plugin_format.h"
 
 namespace torva::nexory::updates::grant {
@@ -25,15 +26,11 @@ bool isPlainRequestGrant(const Grant& g, std::string_view prefix) {
 }
 
 bool isInstallGrant(const Grant& g) {
-    constexpr std::string_view prefix = "install-";
-    if (!g.name.starts_with(prefix) || g.name.size() <= prefix.size()) return false;
-    const std::string_view rest = std::string_view(g.name).substr(prefix.size());
-    const auto dash = rest.find('-');
-    if (dash == std::string_view::npos) return false;
-    const std::string_view formatPart = rest.substr(0, dash);
+    const auto parts = pending::installRequestParts(g.name);
+    if (!parts) return false;
     const plugins::PluginFormat* format = plugins::formatById(g.format);
-    if (formatPart != g.format || format == nullptr) return false;
-    if (!plugins::isValidFileName(rest.substr(dash + 1), *format)) return false;
+    if (parts->formatId != g.format || format == nullptr) return false;
+    if (!plugins::isValidFileName(parts->fileName, *format)) return false;
     if (!isValidId(g.product) || g.product.size() > 64 || !isValidId(g.build) || !isValidId(g.version)) return false;
     if (!isLowerHexDigest(g.binary)) return false;
     if (!g.archive.empty() && !isLowerHexDigest(g.archive)) return false;

@@ -1,6 +1,8 @@
 #include "common/grants/pending_names.h"
 
+#include "common/base/sha256_hex.h"
 #include "common/grants/grant.h"
+#include "platform/base/guids.h"
 
 namespace torva::nexory::updates::pending {
 namespace {
@@ -31,9 +33,56 @@ bool isRequestName(std::string_view name) {
     return false;
 }
 
+std::string installRequestName(std::string_view formatId, std::string_view attempt, std::string_view fileName) {
+    std::string name(installPrefix);
+    name += formatId;
+    name += '-';
+    if (!attempt.empty()) {
+        name += attempt;
+        name += '_';
+    }
+    name += fileName;
+    return name;
+}
+
+std::optional<InstallRequestParts> installRequestParts(std::string_view name) {
+    if (!name.starts_with(installPrefix)) return std::nullopt;
+    const std::string_view rest = name.substr(installPrefix.size());
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    InstallRequestParts parts{rest.substr(0, dash), {}, rest.substr(dash + 1)};
+    const std::string_view after = parts.fileName;
+    if (after.size() > attemptDigits && after[attemptDigits] == '_') {
+        bool hex = true;
+        for (std::size_t i = 0; i < attemptDigits; ++i)
+            hex = hex && ((after[i] >= '0' && after[i] <= '9') || (after[i] >= 'a' && after[i] <= 'f'));
+        if (hex) {
+            parts.attempt = after.substr(0, attemptDigits);
+            parts.fileName = after.substr(attemptDigits + 1);
+        }
+    }
+    return parts;
+}
+
 std::string temporaryName(std::uint64_t fileTime, std::uint32_t processId, std::uint32_t counter) {
     return std::string(temporaryPrefix) + grant::grantFileStem(fileTime, processId, counter) +
            std::string(temporarySuffix);
+}
+
+std::string drawAttempt() {
+    const auto guid = platform::createGuid();
+    if (!guid) return {};
+    std::uint8_t bytes[16];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(guid->data1 >> (8 * i));
+    for (int i = 0; i < 2; ++i) bytes[4 + i] = static_cast<std::uint8_t>(guid->data2 >> (8 * i));
+    for (int i = 0; i < 2; ++i) bytes[6 + i] = static_cast<std::uint8_t>(guid->data3 >> (8 * i));
+    for (int i = 0; i < 8; ++i) bytes[8 + i] = guid->data4[static_cast<std::size_t>(i)];
+    return hexOf(bytes);
+}
+
+std::string unguessableTemporaryName() {
+    const std::string attempt = drawAttempt();
+    return attempt.empty() ? std::string() : std::string(temporaryPrefix) + attempt + std::string(temporarySuffix);
 }
 
 bool isTemporaryName(std::string_view name) {

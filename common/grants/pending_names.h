@@ -15,13 +15,14 @@
 // `temporaryNameSeconds` after its creation and removes it afterwards, as it
 // removes at once every name that is neither a request nor a temporary name.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace torva::nexory::updates::pending {
 
 // Requests, by their form (the passes judge the rest of the name).
-inline constexpr std::string_view installPrefix = "install-";  // "install-<format id>-<file name>"
+inline constexpr std::string_view installPrefix = "install-";  // "install-<format id>-[<attempt>_]<file name>"
 inline constexpr std::string_view olderPrefix = "older-";      // "older-...req"
 inline constexpr std::string_view removePrefix = "remove-";    // "remove-...req"
 inline constexpr std::string_view legacyPrefix = "legacy-";    // "legacy-...req"
@@ -31,6 +32,21 @@ inline constexpr std::string_view keepMarker = ".keep";
 // The program updates' hand-over files (names compared ignoring ASCII case).
 inline constexpr std::string_view handOverNames[] = {"update.zip", "update.sig", "update.version", "agent.zip",
                                                      "agent.sig",  "updater.zip", "updater.sig"};
+
+// An install request's name for one attempt: "install-<format id>-<attempt>_
+// <file name>", the attempt 32 lower-case hexadecimal digits drawn for it,
+// so that no file another account put there first stands in its way; its
+// grant names it whole. The earlier form without an attempt still reads.
+inline constexpr std::size_t attemptDigits = 32;
+std::string installRequestName(std::string_view formatId, std::string_view attempt, std::string_view fileName);
+struct InstallRequestParts {
+    std::string_view formatId;  // up to the first "-" after the prefix
+    std::string_view attempt;   // empty for the earlier form
+    std::string_view fileName;
+};
+// The parts of an install request's name; none without the prefix or the
+// format's "-".
+std::optional<InstallRequestParts> installRequestParts(std::string_view name);
 
 // Whether the updater acts on a file of that name: an install, older, remove
 // or legacy request, a hand-over file, or the marker.
@@ -42,6 +58,12 @@ inline constexpr std::string_view temporarySuffix = ".writing";
 inline constexpr std::int64_t temporaryNameSeconds = 600;
 
 std::string temporaryName(std::uint64_t fileTime, std::uint32_t processId, std::uint32_t counter);
+// A temporary name nobody can guess (its stem an attempt's digits): another
+// account can never have taken it first.
+std::string unguessableTemporaryName();
+// 32 lower-case hexadecimal digits from the system's random source; empty
+// when it cannot be had.
+std::string drawAttempt();
 bool isTemporaryName(std::string_view name);
 
 }  // namespace torva::nexory::updates::pending

@@ -1,5 +1,7 @@
 #include "common/plugin_engine/plugin_install.h"
 
+#include "common/grants/pending_names.h"
+
 #include <algorithm>
 
 #include "common/signing/publisher_signature.h"
@@ -14,9 +16,12 @@
 namespace torva::nexory::plugins {
 namespace {
 
+// The grant is for an install of this file name in this format, whichever attempt it names.
 bool grantNameMatches(std::string_view grantName, const PluginFormat& format, std::string_view fileName) {
-    const std::string expected = "install-" + std::string(format.id) + "-" + std::string(fileName);
-    return platform::equalsIgnoreCase(grantName, expected);
+    const std::string folded = platform::asciiLower(grantName);  // names compare ignoring case
+    const auto parts = updates::pending::installRequestParts(folded);
+    return parts && platform::equalsIgnoreCase(parts->formatId, format.id) &&
+           platform::equalsIgnoreCase(parts->fileName, fileName);
 }
 
 enum class Former { absent, sameProduct, foreign };

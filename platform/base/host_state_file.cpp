@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sodium.h>
+
 #include "platform/base/machine_standin.h"
 
 namespace platform::hoststate {
@@ -31,13 +33,32 @@ std::optional<std::string> readWhole(const std::filesystem::path& file) {
     return text;
 }
 
-bool writeReplacing(const std::filesystem::path& file, const std::string& text, unsigned mode) {
-    const std::filesystem::path temp = file.string() + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+std::string unpredictableSuffix() {
+    unsigned char bytes[8];
+    if (sodium_init() < 0) return {};
+    randombytes_buf(bytes, sizeof bytes);
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+bool writeReplacing(const std::filesystem::path& file, const std::string& text, unsigned mode,
+                    std::optional<uid_t> owner) {
+    // A name nobody can guess, made new: no other account can have put a
+    // file or a link there first, and the one opened is checked to be ours.
+    const std::string suffix = unpredictableSuffix();
+    if (suffix.empty()) return false;
+    const std::filesystem::path temp = file.string() + ".tmp" + suffix;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0600);
     if (fd < 0) return false;
+    struct ::stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid();
     std::size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
+    while (ok && done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -46,11 +67,20 @@ bool writeReplacing(const std::filesystem::path& file, const std::string& text, 
         }
         done += static_cast<std::size_t>(n);
     }
+    // Given to its owner before it takes the name, so it is never anyone else's there.
+    if (ok && owner && *owner != st.st_uid) ok = ::fchown(fd, *owner, *owner) == 0;
     ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temp.c_str(), file.c_str()) == 0) return true;
     ::unlink(temp.c_str());
     return false;
+}
+
+bool isReplacingTemporary(std::string_view name, std::string_view file) {
+    if (name.size() <= file.size() + 4 || !name.starts_with(file) || name.substr(file.size(), 4) != ".tmp") return false;
+    for (const char c : name.substr(file.size() + 4))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
 }
 
 int openPrivateFolder(int parent, const char* name) {

@@ -3,6 +3,8 @@
 // kept on the host side of the root: written whole under a temporary name
 // and moved into place, read whole (no lock needed), and guarded by a lock
 // for read-modify-write.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,8 +13,15 @@
 namespace platform::hoststate {
 
 std::optional<std::string> readWhole(const std::filesystem::path& file);
-// Writes under "<file>.tmp<pid>", flushes, renames over `file`; false on any failure.
-bool writeReplacing(const std::filesystem::path& file, const std::string& text, unsigned mode = 0644);
+// Writes under a new, unpredictable name beside it ("<file>.tmp" and 16
+// hex digits, made exclusively and checked after opening: a plain file of
+// ours with one link), flushes, gives it to `owner` when set, renames over
+// `file`; false on any failure.
+bool writeReplacing(const std::filesystem::path& file, const std::string& text, unsigned mode = 0644,
+                    std::optional<uid_t> owner = std::nullopt);
+// Whether a name is one of writeReplacing's temporary names for `file` (a
+// writer killed mid-write leaves it behind).
+bool isReplacingTemporary(std::string_view name, std::string_view file);
 
 // Opens (making it when missing, mode 0700) the folder `name` of the open
 // folder `parent`; it must be a real folder of this process's user that no

@@ -121,11 +121,14 @@ void prepareMachine(const fs::path& root) {
     for (const char* folder : {"Program Files/Common Files", "ProgramData", "Windows/System32", "Windows/ServiceProfiles",
                                "Users/Public"})
         fs::create_directories(c / folder, ec);
-    // Users' own hives: each user writes its own into "users" (see registry.h).
+    // The hives of SIDs without a profile; the administrator's alone (a
+    // user's own hive lives in its profile, see registry.h). An earlier
+    // machine let every account write here: no longer.
     fs::create_directories(root / "registry" / "users", ec);
-    ::chmod((root / "registry" / "users").c_str(), 01777);
-    // The notification area: each signed-in user keeps its own folder here.
-    if (fs::create_directories(root / "shell", ec)) ::chmod((root / "shell").c_str(), 01777);
+    struct stat users {};
+    if (::lstat((root / "registry" / "users").c_str(), &users) == 0 && S_ISDIR(users.st_mode) &&
+        users.st_uid == ::geteuid() && (users.st_mode & 07777) != 0755)
+        ::chmod((root / "registry" / "users").c_str(), 0755);
     // The event log's standard channels, which every Windows has from the
     // start; the machine writes into them, every account reads them.
     for (const char* channel : {"Application", "System"}) fs::create_directories(root / "eventlog" / channel, ec);

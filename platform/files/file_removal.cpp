@@ -1,6 +1,5 @@
 // Deleting files, folders and whole trees; links are removed themselves and
 // never followed.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/base/folder_entries.h"
 #include "platform/base/machine_standin.h"
 #include "platform/files/files.h"
 #include "platform/files/host_walk.h"
@@ -17,23 +17,6 @@
 
 namespace platform {
 namespace {
-
-std::vector<std::string> entryNames(int folder) {
-    std::vector<std::string> names;
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return names;
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        ::close(listing);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
 
 WinCode removeLink(int parent, const std::string& name) {
     return ::unlinkat(parent, name.c_str(), 0) != 0 ? lastWinCode() : winerr::success;
@@ -50,7 +33,7 @@ WinCode removeEntry(int parent, const std::string& name, const std::string& winP
     if (!held) return held.error();
     if (folder) {
         WinCode first = winerr::success;
-        for (const auto& child : entryNames(held->hostDescriptor())) {
+        for (const auto& child : entryNamesOf(held->hostDescriptor())) {
             const WinCode code = removeEntry(held->hostDescriptor(), child, joinPath(winPath, child), depth + 1, maxDepth);
             if (first == winerr::success) first = code;
         }

@@ -117,6 +117,7 @@ public:
 private:
     friend class PipeListener;
     friend Result<PipeConnection> connectPipe(std::string_view);
+    friend Result<PipeConnection> connectSessionPipe(std::string_view, std::string_view);
     PipeConnection(int fd, PeerCredentials peer) : fd_(fd), peer_(peer) {}
     int fd_ = -1;
     PeerCredentials peer_;
@@ -153,6 +154,8 @@ public:
     PipeListener& operator=(const PipeListener&) = delete;
 
     static Result<PipeListener> create(std::string_view pipePath);
+    // Serves a name of the current account's session (see Session pipes).
+    static Result<PipeListener> createInSession(std::string_view pipePath);
 
     bool isListening() const noexcept { return fd_ >= 0; }
     // Waits for the next client. Failures: operationAborted (995) when
@@ -163,6 +166,27 @@ public:
 
 private:
     int fd_ = -1;
+    int sessionFolder_ = -1;    // a session pipe's folder, held, and its socket's name there
+    std::string sessionName_;
 };
+
+// ---- Session pipes ------------------------------------------------------------
+// What a logon session names on Windows (its message-only windows, a
+// program's one-instance channel) is the session's own: another user's
+// session has the same names for objects of its own, and cannot take hers.
+// A session pipe is played by a socket in the account's session folder
+// ("Microsoft\Windows\Session" of its local application data, in its
+// private profile), which no other account may enter: nobody else can serve
+// a name of her session first, and a client that reaches the name reaches
+// her server. The administrator reaches every session (as the shell does).
+// Names as for pipes; a name longer than 64 characters goes by a hash.
+
+// Connects to a server of the session of the account with `userSid`.
+// fileNotFound (2) when nobody serves the name there (or the account has no
+// session folder), accessDenied (5) when the session is not ours to reach.
+Result<PipeConnection> connectSessionPipe(std::string_view userSid, std::string_view pipePath);
+// The names served in that session now that begin with `prefix` (names
+// that went by a hash are not listed).
+std::vector<std::string> servedSessionPipes(std::string_view userSid, std::string_view prefix);
 
 }  // namespace platform

@@ -51,16 +51,17 @@ std::string hexOf(const unsigned char* bytes, std::size_t size) {
     return text;
 }
 
-std::string shortHash(std::string_view text) {
-    unsigned char hash[16];
-    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 0);
-    return hexOf(hash, sizeof hash);
-}
-
 // Names that fit the address whole stay readable in the host's socket list.
 constexpr std::size_t longestPlainName = 65;
 
 }  // namespace
+
+std::string shortHash(std::string_view text) {
+    unsigned char hash[16];
+    if (sodium_init() < 0) return {};
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 0);
+    return hexOf(hash, sizeof hash);
+}
 
 std::string abstractName(std::string_view pipePath) {
     const std::string name = pipeNameOf(pipePath);

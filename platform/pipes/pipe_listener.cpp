@@ -9,13 +9,20 @@
 namespace platform {
 PipeListener::~PipeListener() { close(); }
 
-PipeListener::PipeListener(PipeListener&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+PipeListener::PipeListener(PipeListener&& other) noexcept
+    : fd_(other.fd_), sessionFolder_(other.sessionFolder_), sessionName_(std::move(other.sessionName_)) {
+    other.fd_ = -1;
+    other.sessionFolder_ = -1;
+}
 
 PipeListener& PipeListener::operator=(PipeListener&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = other.fd_;
+        sessionFolder_ = other.sessionFolder_;
+        sessionName_ = std::move(other.sessionName_);
         other.fd_ = -1;
+        other.sessionFolder_ = -1;
     }
     return *this;
 }
@@ -61,6 +68,12 @@ Result<PipeConnection> PipeListener::accept(const PipeWait& wait) {
 }
 
 void PipeListener::close() noexcept {
+    // A session pipe's name goes first, so a later server of it never loses its own.
+    if (sessionFolder_ >= 0) {
+        if (fd_ >= 0) ::unlinkat(sessionFolder_, sessionName_.c_str(), 0);
+        ::close(sessionFolder_);
+    }
+    sessionFolder_ = -1;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }

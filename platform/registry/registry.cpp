@@ -1,12 +1,16 @@
 #include "platform/registry/registry.h"
 
+#include "platform/security/profile_folders.h"
+
 #include <algorithm>
 #include <cctype>
 
 #include "platform/security/accounts.h"
 #include "platform/files/files.h"
 #include "platform/base/machine.h"
+#include "platform/base/win_path.h"
 #include "platform/registry/internal/registry_hive.h"
+#include "platform/security/profile_folders.h"
 
 namespace platform::reg {
 
@@ -455,6 +459,10 @@ WinCode registerUserProfile(std::string_view sid, std::string_view userName) {
     if (!key) return key.error();
     const WinCode rc = setString(key->key, "ProfileImagePath", "%SystemDrive%\\Users\\" + std::string(userName), typeExpandSz);
     if (rc != winerr::success) return rc;
+    // The profile is its user's own, as the first logon leaves it.
+    if (const auto account = lookupAccountSid(sid);
+        account && account->kind == AccountKind::interactiveUser && equalsIgnoreCase(account->name, userName))
+        return prepareProfile(*account);
     return createFolders(usersFolder() + "\\" + std::string(userName));
 }
 

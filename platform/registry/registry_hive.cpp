@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include "platform/base/host_state_file.h"
 #include "platform/base/machine_standin.h"
 #include "platform/security/accounts.h"
+#include "platform/security/profile_folders.h"
 #include "platform/security/security_standin.h"
 
 namespace platform::reg::detail {
@@ -92,35 +94,25 @@ bool ensureFolders() {
     return !ec;
 }
 
-// "<hive>.tmp<pid>" or "loaded-hives.txt.tmp<pid>", the temporary names of
-// the registry's own writes.
-bool isWriteTemporary(const std::string& name) {
-    const auto tmp = name.rfind(".tmp");
-    if (tmp == std::string::npos || tmp + 4 == name.size()) return false;
-    for (std::size_t i = tmp + 4; i < name.size(); ++i)
-        if (name[i] < '0' || name[i] > '9') return false;
-    const std::string_view base = std::string_view(name).substr(0, tmp);
-    return base == "loaded-hives.txt" || (base.size() > 5 && base.ends_with(".hive"));
-}
-
 // Every write runs from its temporary file to the rename under the lock of
 // what it writes (the machine's registry lock for HKLM and the list of
 // loaded hives, a user's hive for that hive), so a temporary file of it seen
 // under that lock was left by a writer that died mid-write. Swept once per
-// process and file; the caller holds the lock.
-void clearInterruptedWrites(const std::filesystem::path& file) {
+// process, folder and file; the caller holds the lock.
+void clearInterruptedWrites(const std::filesystem::path& folder, const std::string& fileName) {
+    struct stat held {};
+    if (::stat(folder.c_str(), &held) != 0) return;
     static std::mutex mutex;
-    static std::set<std::filesystem::path> swept;
+    static std::set<std::tuple<std::string, dev_t, ino_t, std::string>> swept;
     {
         std::lock_guard guard(mutex);
-        if (!swept.insert(file).second) return;
+        if (!swept.insert({machineRoot().string(), held.st_dev, held.st_ino, fileName}).second) return;
     }
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kindError;
         if (!it->is_regular_file(kindError) || it->is_symlink(kindError)) continue;
-        const std::string name = it->path().filename().string();
-        if (isWriteTemporary(name) && name.starts_with(file.filename().string() + ".tmp"))
+        if (hoststate::isReplacingTemporary(it->path().filename().string(), fileName))
             std::filesystem::remove(it->path(), kindError);
     }
 }
@@ -266,23 +258,71 @@ std::filesystem::path hiveFile(std::string_view hive) {
 
 namespace {
 
-// The host user who owns a user's hive: the account itself, as the hive's
-// file is the user's own on Windows. None for HKLM, for an account without
-// a uid of its own, or when accounts do not have real uids.
-std::optional<PosixUid> hiveOwner(std::string_view hive) {
-    if (hive == "HKLM" || !accountsUseRealUids()) return std::nullopt;
-    const auto account = lookupAccountSid(hive);
-    if (!account || account->kind == AccountKind::group) return std::nullopt;
-    return posixUidOf(*account);
+// The name of a user's hive in its account's profile, as on Windows.
+constexpr const char* profileHiveName = "NTUSER.DAT";
+
+// Where a hive's file is kept: HKLM in the registry's folder, which only
+// the machine's administrator writes; a user's hive in its account's own
+// profile, private to it, where no other account can put a file or a link
+// first; the hive of a SID without a profile in "registry/users", again
+// the administrator's alone.
+struct HivePlace {
+    HeldFolder folder;                // held open: the names below never go by the folders above
+    std::string name;                 // the hive's file in it
+    std::optional<PosixUid> owner;    // the account, with real uids: the file is given to it
+    std::filesystem::path earlier;    // where an earlier machine kept this hive, in a shared folder
+    bool reachable = false;           // false: the account's profile cannot be reached (read as empty)
+
+    std::filesystem::path file() const { return std::filesystem::path(folder.path()) / name; }
+};
+
+HeldFolder openPlainFolder(const std::filesystem::path& folder) {
+    return HeldFolder(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// A user's hive file that neither the user nor an administrator made was
-// planted by another account: it is not the user's hive.
-bool plantedHive(const std::filesystem::path& file, std::optional<PosixUid> owner) {
-    if (!owner) return false;
+HivePlace placeOf(std::string_view hive) {
+    HivePlace place;
+    if (hive != "HKLM") {
+        const auto account = lookupAccountSid(hive);
+        if (account && account->kind != AccountKind::group) {
+            place.name = profileHiveName;
+            place.earlier = hiveFile(hive);
+            if (accountsUseRealUids()) place.owner = posixUidOf(*account);
+            auto profile = openProfileFolder(*account, {}, true);
+            if (profile) {
+                place.folder = std::move(*profile);
+                place.reachable = true;
+            }
+            return place;
+        }
+    }
+    const auto file = hiveFile(hive);
+    place.name = file.filename().string();
+    place.folder = openPlainFolder(file.parent_path());
+    place.reachable = place.folder.isOpen();
+    return place;
+}
+
+// The hive's text, read through the one handle checked: a plain file of
+// one link, the account's own or the administrator's. Empty when missing;
+// none for anything else.
+std::optional<std::string> readHiveFile(const std::filesystem::path& file, std::optional<PosixUid> owner) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
     struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) return false;
-    return st.st_uid != 0 && st.st_uid != *owner;
+    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                       (!owner || st.st_uid == *owner || st.st_uid == 0);
+    ::close(fd);
+    if (!plain) return std::nullopt;
+    return hoststate::readWhole(file).value_or(std::string());
+}
+
+// A hive an earlier machine kept in the shared "registry/users": taken over
+// while the profile has none, when it is still the account's own.
+std::string earlierHive(const HivePlace& place) {
+    if (place.earlier.empty()) return {};
+    const auto text = readHiveFile(place.earlier, place.owner ? place.owner : std::optional<PosixUid>(::geteuid()));
+    return text ? *text : std::string();
 }
 
 }  // namespace
@@ -290,22 +330,24 @@ bool plantedHive(const std::filesystem::path& file, std::optional<PosixUid> owne
 WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, bool& changed)>& work) {
     if (registryFolder().empty()) return winerr::pathNotFound;
     if (!ensureFolders()) return cantWrite;
-    const auto file = hiveFile(hive);
     const bool machineHive = hive == "HKLM";
-    const auto owner = hiveOwner(hive);
-    if (plantedHive(file, owner)) return badHive;
+    const HivePlace place = placeOf(hive);
+    const auto file = place.file();
     // Readers need no lock (a hive is only ever replaced whole); a writer
     // holds the lock of what it writes from its read to its rename.
     std::optional<hoststate::MachineStateLock> machineLock;
     std::optional<UserHiveLock> userLock;
     if (machineHive)
         machineLock.emplace("registry");
-    else
-        userLock.emplace(file, owner);
-    const bool held = machineHive ? machineLock->held() : userLock->held();
-    if (held) clearInterruptedWrites(file);
+    else if (place.reachable)
+        userLock.emplace(file, place.owner);
+    const bool held = machineHive ? machineLock->held() : userLock && userLock->held();
+    if (held) clearInterruptedWrites(place.folder.path(), place.name);
     Node root;
-    if (const auto text = hoststate::readWhole(file); text && !text->empty()) {
+    std::optional<std::string> text = place.reachable ? readHiveFile(file, place.owner) : std::string();
+    if (!text) return badHive;  // not a plain file of the account's: left as it is
+    if (text->empty() && !machineHive) text = earlierHive(place);
+    if (!text->empty()) {
         auto parsed = parseHive(*text);
         if (!parsed) return badHive;
         root = std::move(*parsed);
@@ -313,10 +355,11 @@ WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, 
     bool changed = false;
     const WinCode result = work(root, changed);
     if (changed) {
-        if (!held || !hoststate::writeReplacing(file, serializeHive(root), machineHive ? 0644 : 0600)) return cantWrite;
         // An administrator's write leaves the hive the user's own, so the
         // user's programs can keep writing it.
-        if (owner && ::geteuid() == 0 && ::chown(file.c_str(), *owner, *owner) != 0) return cantWrite;
+        const auto owner = ::geteuid() == 0 ? place.owner : std::nullopt;
+        if (!held || !hoststate::writeReplacing(file, serializeHive(root), machineHive ? 0644 : 0600, owner))
+            return cantWrite;
     }
     return result;
 }
@@ -338,7 +381,7 @@ WinCode changeLoadedHives(const std::function<bool(std::vector<std::string>&)>& 
     if (!ensureFolders()) return cantWrite;
     hoststate::MachineStateLock lock("registry");
     if (!lock.held()) return cantWrite;
-    clearInterruptedWrites(loadedFile());
+    clearInterruptedWrites(registryFolder(), loadedFile().filename().string());
     std::vector<std::string> names;
     if (const auto text = hoststate::readWhole(loadedFile())) {
         std::istringstream in(*text);

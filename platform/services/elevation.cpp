@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/base/host_state_file.h"
 #include "platform/base/machine_standin.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/service_manager.h"
@@ -55,28 +56,37 @@ int connectToBroker() {
 }  // namespace
 
 ElevationAnswer elevationAnswer() {
-    std::ifstream in(answerFile());
-    std::string line;
-    if (!std::getline(in, line)) return {};
-    if (line.rfind("approve ", 0) == 0 && line.size() > 8) return {true, line.substr(8)};
-    return {};
+    const auto text = hoststate::readWhole(answerFile());
+    if (!text) return {};
+    std::string line = text->substr(0, text->find('\n'));
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    // An answer of an earlier machine ("approve <account>") names no request: it approves none.
+    if (fields.size() != 4 || fields[0] != "approve" || fields[1].empty() || fields[2].empty() || fields[3].empty())
+        return {};
+    return {true, fields[1], fields[2], fields[3]};
 }
 
+WinCode useElevationAnswer() { return setElevationAnswer({}); }
+
 WinCode setElevationAnswer(const ElevationAnswer& answer) {
-    if (answer.approved && (answer.account.empty() || answer.account.find('\n') != std::string::npos))
+    const auto plain = [](const std::string& text) {
+        return !text.empty() && text.find_first_of("\t\n\r") == std::string::npos;
+    };
+    if (answer.approved && !(plain(answer.account) && plain(answer.requester) && plain(answer.program)))
         return winerr::invalidParameter;
     const fs::path file = answerFile();
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    const fs::path temp = file.string() + ".new";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << (answer.approved ? "approve " + answer.account : std::string("decline")) << "\n";
-        if (!out.flush()) return winerr::writeFault;
-    }
-    ::chmod(temp.c_str(), 0644);
-    fs::rename(temp, file, ec);
-    return ec ? winerr::accessDenied : winerr::success;
+    const std::string text = answer.approved
+                                 ? "approve\t" + answer.account + "\t" + answer.requester + "\t" + answer.program + "\n"
+                                 : std::string("decline\n");
+    return hoststate::writeReplacing(file, text, 0644) ? winerr::success : winerr::accessDenied;
 }
 
 ElevatedProcess::~ElevatedProcess() { close(); }

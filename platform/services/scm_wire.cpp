@@ -145,14 +145,14 @@ bool sendWithDescriptor(int fd, const Message& message, int descriptor) {
 }
 
 std::optional<Message> receive(int fd, std::chrono::milliseconds timeout) {
-    int passed = -1;
+    std::vector<int> passed;
     auto message = receive(fd, timeout, passed);
-    if (passed >= 0) ::close(passed);
+    for (const int descriptor : passed) ::close(descriptor);
     return message;
 }
 
-std::optional<Message> receive(int fd, std::chrono::milliseconds timeout, int& passed) {
-    passed = -1;
+std::optional<Message> receive(int fd, std::chrono::milliseconds timeout, std::vector<int>& passed) {
+    passed.clear();
     pollfd p{fd, POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -162,25 +162,30 @@ std::optional<Message> receive(int fd, std::chrono::milliseconds timeout, int& p
         if (ready <= 0) return std::nullopt;
         break;
     }
+    // The most descriptors one message may carry (the host's SCM_MAX_FD):
+    // any the buffer could not take would be released here by the host.
+    constexpr std::size_t mostDescriptors = 253;
     std::vector<char> buffer(maxMessageBytes + 1);
+    std::vector<char> control(CMSG_SPACE(sizeof(int) * mostDescriptors));
     for (;;) {
         iovec part{buffer.data(), buffer.size()};
         msghdr header{};
         header.msg_iov = &part;
         header.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        header.msg_control = control;
-        header.msg_controllen = sizeof control;
+        header.msg_control = control.data();
+        header.msg_controllen = control.size();
         const ssize_t n = ::recvmsg(fd, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
         if (n < 0 && errno == EINTR) continue;
-        for (cmsghdr* c = n >= 0 ? CMSG_FIRSTHDR(&header) : nullptr; c != nullptr; c = CMSG_NXTHDR(&header, c))
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
-                std::memcpy(&passed, CMSG_DATA(c), sizeof(int));
-        if (n <= 0 || static_cast<std::size_t>(n) > maxMessageBytes || (header.msg_flags & MSG_CTRUNC)) {
-            if (passed >= 0) ::close(passed);
-            passed = -1;
-            return std::nullopt;
+        for (cmsghdr* c = n >= 0 ? CMSG_FIRSTHDR(&header) : nullptr; c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len < CMSG_LEN(0)) continue;
+            const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < count; ++i) {
+                int descriptor = -1;
+                std::memcpy(&descriptor, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+                if (descriptor >= 0) passed.push_back(descriptor);
+            }
         }
+        if (n <= 0 || static_cast<std::size_t>(n) > maxMessageBytes || (header.msg_flags & MSG_CTRUNC)) return std::nullopt;
         return decode(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/shell/file_dialog.h"
 
 #include "platform/base/machine_standin.h"
+#include "platform/files/files.h"
 
 namespace platform {
 
@@ -24,6 +25,14 @@ std::optional<std::string> dialogAnswer(std::string_view location) {
     const std::filesystem::path path(location);
     if (!path.is_absolute()) return std::nullopt;
     return fromHostPath(path.lexically_normal());
+}
+
+bool dialogLists(std::string_view location) {
+    const auto path = dialogAnswer(location);
+    if (!path) return false;
+    // An entry whose attributes cannot be read is still listed, as Windows lists it.
+    const auto info = fileInfo(*path);
+    return !info || !info->hidden;
 }
 
 }  // namespace platform

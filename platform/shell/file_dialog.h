@@ -28,4 +28,9 @@ std::string dialogLocation(std::string_view windowsPath);
 // outside the machine's drives.
 std::optional<std::string> dialogAnswer(std::string_view location);
 
+// Whether the dialog lists an entry of a folder it shows: the hidden
+// attribute keeps it out, as Explorer does by default; a name beginning with
+// a full stop is an ordinary name on Windows. False outside the drives.
+bool dialogLists(std::string_view location);
+
 }  // namespace platform

@@ -21,13 +21,8 @@ constexpr std::uint32_t payloadBytes = 20;  // message, wParam, lParam
 constexpr MessageFraming framing{16, 12};
 constexpr auto messageWait = std::chrono::seconds(2);
 
-std::string pipeNameOfWindow(std::string_view userSid, std::string_view className) {
-    return "window." + accountObjectKey(userSid) + "." + std::string(className);
-}
-
-std::string pipePathOf(std::string_view userSid, std::string_view className) {
-    return "\\\\.\\pipe\\" + pipeNameOfWindow(userSid, className);
-}
+// A window's name in its user's session.
+std::string pipeNameOfWindow(std::string_view className) { return "window." + std::string(className); }
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -93,7 +88,7 @@ Result<std::unique_ptr<MessageWindow>> MessageWindow::create(std::string_view cl
     if (!validClassName(className)) return R::failure(winerr::invalidName);
     const std::string sid = currentUserSid();
     if (sid.empty()) return R::failure(winerr::noneMapped);
-    auto listener = PipeListener::create(pipePathOf(sid, className));
+    auto listener = PipeListener::createInSession(pipeNameOfWindow(className));
     if (!listener) return R::failure(listener.error() == winerr::accessDenied ? winerr::alreadyExists : listener.error());
     return std::unique_ptr<MessageWindow>(
         new MessageWindow(std::string(className), sid, std::move(*listener), std::move(handler)));
@@ -129,15 +124,15 @@ void MessageWindow::serve() {
 
 WinCode postWindowMessage(std::string_view userSid, std::string_view className, const WindowMessage& message) {
     if (!validClassName(className)) return winerr::invalidWindowHandle;
-    auto pipe = connectPipe(pipePathOf(userSid, className));
+    auto pipe = connectSessionPipe(userSid, pipeNameOfWindow(className));
     if (!pipe) return pipe.error() == winerr::fileNotFound ? winerr::invalidWindowHandle : pipe.error();
     return pipe->writeAll(encode(message), PipeWait{std::chrono::steady_clock::now() + messageWait, nullptr});
 }
 
 std::vector<std::string> messageWindowClasses(std::string_view userSid) {
     std::vector<std::string> classes;
-    const std::string prefix = pipeNameOfWindow(userSid, "");
-    for (const auto& name : servedPipeNames(prefix))
+    const std::string prefix = pipeNameOfWindow("");
+    for (const auto& name : servedSessionPipes(userSid, prefix))
         if (name.size() > prefix.size()) classes.push_back(name.substr(prefix.size()));
     return classes;
 }

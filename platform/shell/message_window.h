@@ -3,11 +3,14 @@
 // posted to them (CreateWindowEx with HWND_MESSAGE, FindWindow,
 // PostMessage, RegisterWindowMessage).
 //
-// A window of class C of the user with SID S is played by the local pipe
-// "window.<key of S>.<C>" (accountObjectKey), served by the window's own thread; posting a message
-// connects to it and writes one message. A window takes messages only from
-// its own account and from the machine's administrators (uid 0 on the
-// host), as a desktop takes them only from processes of its own session.
+// A window of class C of the user with SID S is played by the session pipe
+// "window.<C>" of S's session (`PipeListener::createInSession`), served by
+// the window's own thread; posting a message connects to it and writes one
+// message. Window names are the session's own, as on Windows: another user
+// can neither take a name of hers first nor be reached under it. A window
+// takes messages only from its own account and from the machine's
+// administrators (uid 0 on the host), as a desktop takes them only from
+// processes of its own session.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -13,6 +13,8 @@
 #include "platform/base/machine.h"
 #include "platform/base/machine_standin.h"
 #include "platform/processes/process.h"
+#include "platform/security/accounts.h"
+#include "platform/security/profile_folders.h"
 #include "platform/shell/message_window.h"
 
 namespace fs = std::filesystem;
@@ -20,22 +22,17 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-// A user's folder of the area; empty when the SID cannot name one or when
-// another account made it (the area would not be the user's own).
-fs::path userFolder(std::string_view userSid, bool create) {
-    if (userSid.empty() || userSid.find('/') != std::string_view::npos || userSid.front() == '.') return {};
-    const fs::path shell = facilityFolder("shell");
-    if (shell.empty()) return {};
-    const fs::path folder = shell / std::string(userSid);
-    std::error_code ec;
-    if (create && !fs::exists(folder, ec)) {
-        fs::create_directories(shell, ec);
-        ::mkdir(folder.c_str(), 0755);
-    }
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-    if (st.st_uid != ::geteuid() && st.st_uid != 0 && ::geteuid() != 0) return {};
-    return folder;
+// A user's folder of the area, held open: "Microsoft\\Windows\\Notifications"
+// of the user's local application data, in the profile only the user and
+// the administrator may enter. Not open when the SID names no account of
+// the machine or its profile cannot be reached as the user's own.
+HeldFolder userFolder(std::string_view userSid, bool create) {
+    if (userSid.empty() || machineRoot().empty()) return {};
+    const auto account = lookupAccountSid(userSid);
+    if (!account || account->kind == AccountKind::group) return {};
+    static constexpr std::string_view below[] = {"AppData", "Local", "Microsoft", "Windows", "Notifications"};
+    auto folder = openProfileFolder(*account, below, create);
+    return folder ? std::move(*folder) : HeldFolder();
 }
 
 // Tab-separated fields, empty ones kept.
@@ -101,8 +98,9 @@ bool windowLives(std::string_view userSid, std::string_view className) {
 
 bool shellNotifyIcon(std::uint32_t action, const NotifyIconData& data) {
     const std::string sid = currentUserSid();
-    const fs::path folder = userFolder(sid, true);
-    if (folder.empty()) return false;
+    const HeldFolder held = userFolder(sid, true);
+    if (!held.isOpen()) return false;
+    const fs::path folder = held.path();
     const hoststate::FileLock lock(folder / ".lock");
     if (!lock.held()) return false;
     auto icons = readIcons(folder);
@@ -138,16 +136,18 @@ bool shellNotifyIcon(std::uint32_t action, const NotifyIconData& data) {
 }
 
 std::vector<NotifyIconRecord> notificationIcons(std::string_view userSid) {
-    const fs::path folder = userFolder(userSid, false);
-    if (folder.empty()) return {};
+    const HeldFolder held = userFolder(userSid, false);
+    if (!held.isOpen()) return {};
+    const fs::path folder = held.path();
     const hoststate::FileLock lock(folder / ".lock");
     return readIcons(folder);
 }
 
 std::vector<BalloonRecord> balloonsShown(std::string_view userSid) {
     std::vector<BalloonRecord> balloons;
-    const fs::path folder = userFolder(userSid, false);
-    if (folder.empty()) return balloons;
+    const HeldFolder held = userFolder(userSid, false);
+    if (!held.isOpen()) return balloons;
+    const fs::path folder = held.path();
     const auto text = hoststate::readWhole(folder / "balloons.txt");
     if (!text) return balloons;
     std::istringstream lines(*text);
@@ -177,8 +177,9 @@ WinCode clickNotificationIcon(std::string_view userSid, const NotifyIconRecord& 
 
 bool shellExecute(std::string_view verb, std::string_view target, std::string_view parameters) {
     if (target.empty()) return false;
-    const fs::path folder = userFolder(currentUserSid(), true);
-    if (folder.empty()) return false;
+    const HeldFolder held = userFolder(currentUserSid(), true);
+    if (!held.isOpen()) return false;
+    const fs::path folder = held.path();
     const hoststate::FileLock lock(folder / ".lock");
     std::ofstream out(folder / "opened.txt", std::ios::app | std::ios::binary);
     out << hoststate::escapeField(std::string(verb)) << '\t' << hoststate::escapeField(std::string(target)) << '\t'
@@ -189,8 +190,9 @@ bool shellExecute(std::string_view verb, std::string_view target, std::string_vi
 
 std::vector<OpenedRecord> shellOpened(std::string_view userSid) {
     std::vector<OpenedRecord> opened;
-    const fs::path folder = userFolder(userSid, false);
-    if (folder.empty()) return opened;
+    const HeldFolder held = userFolder(userSid, false);
+    if (!held.isOpen()) return opened;
+    const fs::path folder = held.path();
     const auto text = hoststate::readWhole(folder / "opened.txt");
     if (!text) return opened;
     std::istringstream lines(*text);
@@ -202,8 +204,9 @@ std::vector<OpenedRecord> shellOpened(std::string_view userSid) {
 }
 
 void restartNotificationArea(std::string_view userSid) {
-    const fs::path folder = userFolder(userSid, false);
-    if (!folder.empty()) {
+    const HeldFolder held = userFolder(userSid, false);
+    if (held.isOpen()) {
+        const fs::path folder = held.path();
         const hoststate::FileLock lock(folder / ".lock");
         writeIcons(folder, {});
     }

@@ -3,12 +3,13 @@
 // icons owned by message-only windows, their balloons, and the clicks the
 // user makes on them.
 //
-// The stand-in keeps each user's area in "<root>/shell/<SID>/" (the user's
-// own folder, 0755; one that another account made is refused): "icons.txt"
-// (the icons shown now: owner window class, id, callback message, icon size,
-// tip, owner process) and "balloons.txt" (every balloon shown, oldest first:
-// time, window, id, flags, title, text). The machine makes "shell" with mode
-// 1777. Nothing is drawn: a user's click on an icon or a balloon is played by
+// The stand-in keeps each user's area in her own profile,
+// "AppData\Local\Microsoft\Windows\Notifications" (private to her, reached
+// without following a link: `security/profile_folders.h`), where no other
+// account can put or read anything: "icons.txt" (the icons shown now: owner
+// window class, id, callback message, icon size, tip, owner process) and
+// "balloons.txt" (every balloon shown, oldest first: time, window, id,
+// flags, title, text). Nothing is drawn: a user's click on an icon or a balloon is played by
 // clickNotificationIcon (`nexory-machine tray USER ...`), which posts the
 // icon's callback message to its window as the shell does;
 // restartNotificationArea plays a restart of the shell ("TaskbarCreated").

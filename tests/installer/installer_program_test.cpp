@@ -165,7 +165,7 @@ TEST_F(InstallerEndToEnd, TheUserInstallsTheSystemAndBothServicesAreThere) {
     testing_support::trustTestRoots();
     const std::string user = installer_testing::preparedUser("alice");
     const std::string admin = installer_testing::preparedUser("admin", true);
-    ASSERT_EQ(platform::setElevationAnswer({true, admin}), platform::winerr::success);
+    ASSERT_EQ(platform::setElevationAnswer({true, admin, user, "Harbelle Nexory Installer.exe"}), platform::winerr::success);
     const std::string program = "C:\\Users\\alice\\Downloads\\Harbelle Nexory Installer.exe";
     ASSERT_EQ(platform::createFolders("C:\\Users\\alice\\Downloads"), platform::winerr::success);
     std::filesystem::copy_file(installerProgram(), machine.host(program));

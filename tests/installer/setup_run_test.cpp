@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "installer/payload.h"
 #include "installer/setup_run.h"
 #include "installer_test_support.h"
 #include "platform/services/elevation.h"
@@ -32,7 +33,7 @@ protected:
         user_ = installer_testing::preparedUser("alice");
         ASSERT_FALSE(admin_.empty());
         ASSERT_FALSE(user_.empty());
-        ASSERT_EQ(platform::setElevationAnswer({true, admin_}), platform::winerr::success);
+        approveNextRun();
         ASSERT_EQ(platform::createFolders(testFolder), platform::winerr::success);
         carryPackage(signedPackage("maker-signer"));
     }
@@ -46,6 +47,11 @@ protected:
             EXPECT_TRUE(testing_support::signWithTestSigner(copy, signer));
         }
         return hostBytes(copy);
+    }
+
+    // The administrator's approval of the user's next start of the package.
+    void approveNextRun() {
+        ASSERT_EQ(platform::setElevationAnswer({true, admin_, user_, extractedFileName}), platform::winerr::success);
     }
 
     void setupExitsWith(std::uint32_t code) {
@@ -84,6 +90,7 @@ TEST_F(SetupRunTest, EachExitCodeOfTheSetupHasItsOutcome) {
     };
     for (const auto& c : cases) {
         setupExitsWith(c.exitCode);
+        approveNextRun();
         EXPECT_EQ(run(), c.outcome) << "exit code " << c.exitCode;
     }
 }
@@ -102,19 +109,20 @@ TEST_F(SetupRunTest, TheSetupRunsAsTheApprovingAdministratorWithTheSwitchesInIts
     EXPECT_EQ(record.find("beside=", record.find("beside=") + 1), std::string::npos) << record;
 
     setupExitsWith(0);
+    approveNextRun();
     ASSERT_EQ(run(false), (SetupOutcome{outcomeInstalled, 0}));
     EXPECT_NE(runRecord().find("arg=/LANG=english\n"), std::string::npos);
 }
 
 TEST_F(SetupRunTest, ADeclinedPromptCancelsSilentlyAndInstallCanBeTriedAgain) {
     setupExitsWith(0);
-    ASSERT_EQ(platform::setElevationAnswer({false, {}}), platform::winerr::success);
+    ASSERT_EQ(platform::setElevationAnswer({false, {}, {}, {}}), platform::winerr::success);
     EXPECT_EQ(run(), (SetupOutcome{outcomeCancelled, platform::errorCancelled}));
     EXPECT_TRUE(runRecord().empty()) << "the setup never ran";
     // An approval names an administrator; anyone else cannot approve.
-    ASSERT_EQ(platform::setElevationAnswer({true, user_}), platform::winerr::success);
+    ASSERT_EQ(platform::setElevationAnswer({true, user_, user_, extractedFileName}), platform::winerr::success);
     EXPECT_EQ(run(), (SetupOutcome{outcomeCancelled, platform::errorCancelled}));
-    ASSERT_EQ(platform::setElevationAnswer({true, admin_}), platform::winerr::success);
+    approveNextRun();
     EXPECT_EQ(run(), (SetupOutcome{outcomeInstalled, 0}));
 }
 

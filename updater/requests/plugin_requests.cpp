@@ -2,10 +2,13 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "common/base/sha256_hex.h"
 #include "common/grants/pending_names.h"
 #include "common/plugins/plugin_identity.h"
 #include "platform/base/win_path.h"
+#include "platform/security/file_security.h"
 #include "common/plugin_engine/plugin_engine.h"
 #include "common/plugin_engine/plugin_install.h"
 #include "common/plugin_engine/plugin_places.h"
@@ -30,17 +33,18 @@ bool isReqName(const std::string& name, std::string_view prefix) {
            name.size() > prefix.size() + requestSuffix.size();
 }
 
+// Each request returns whether it was there to take; `granted` says
+// whether a grant of its name stood for it (what the pass's limits count).
 bool installRequest(PendingFolder& pending, const std::string& name, std::string_view installFolder,
                     const GrantLookup& grantLookup, const EngineSeams& seams, std::string& label,
-                    std::vector<std::string>& lines) {
+                    std::vector<std::string>& lines, bool& granted) {
     // Read through the handle in blocks, never whole: the copy the install
     // stages and the digest the grants are judged by come from one pass.
     updates::HeldRequestFile taken = pending.takeHeld(name, pluginBytesLimit);
     if (taken.state == TakenFile::State::absent) return false;
     label = "install";
-    const std::string rest = name.substr(installPrefix.size());
-    const auto dash = rest.find('-');
-    const PluginFormat* format = dash == std::string::npos ? nullptr : formatById(rest.substr(0, dash));
+    const auto parts = updates::pending::installRequestParts(name);
+    const PluginFormat* format = parts ? formatById(parts->formatId) : nullptr;
     if (format == nullptr) {
         lines.push_back("install rejected name");
         return true;
@@ -53,7 +57,7 @@ bool installRequest(PendingFolder& pending, const std::string& name, std::string
     PluginSource source(taken.file, taken.size, installFolder);
     // Only the grant written for these very bytes is used up: a file another
     // user dropped under the name first leaves the grant to the real one.
-    const std::string fileName = rest.substr(dash + 1);
+    const std::string fileName(parts->fileName);
     const auto identity = parseIdentityRecord(source.identityText());
     std::optional<grant::Grant> named;
     const grant::Fits fits = [&](const grant::Grant& candidate) {
@@ -63,6 +67,7 @@ bool installRequest(PendingFolder& pending, const std::string& name, std::string
         return !digest.empty() && grantFitsPlugin(candidate, *format, fileName, *identity, digest);
     };
     const auto grant = grantLookup ? grantLookup(grant::Kind::install, name, fits) : std::nullopt;
+    granted = grant || named;
     if (!grant && !named) {
         lines.push_back(label + " rejected unauthorized");
         return true;
@@ -96,7 +101,7 @@ bool olderRequest(PendingFolder& pending, const std::string& name, std::string_v
 
 bool removeRequest(PendingFolder& pending, const std::string& name, std::string_view removedFolder,
                    std::string_view removalFolder, const GrantLookup& grantLookup, const EngineSeams& seams,
-                   std::string& label, std::vector<std::string>& lines) {
+                   std::string& label, std::vector<std::string>& lines, bool& granted) {
     const TakenFile taken = pending.take(name, emptyRequestLimit);
     if (taken.state == TakenFile::State::absent) return false;
     if (!isEmptyRequest(taken)) {
@@ -109,7 +114,8 @@ bool removeRequest(PendingFolder& pending, const std::string& name, std::string_
         return true;
     }
     label = removalName(request);
-    if (!(grantLookup ? grantLookup(grant::Kind::remove, name, {}) : std::nullopt)) {
+    granted = static_cast<bool>(grantLookup ? grantLookup(grant::Kind::remove, name, {}) : std::nullopt);
+    if (!granted) {
         lines.push_back(label + " rejected unauthorized");
         return true;
     }
@@ -131,15 +137,45 @@ bool guarded(std::string label, std::vector<std::string>& lines, Handle&& handle
     }
 }
 
+// The names taken in turn by owner: each account's first request, then each
+// one's second, and so on, each account's own in listing order; so one
+// account's many names never keep another's request waiting.
+std::vector<std::string> fairOrder(const std::vector<std::string>& names, const std::string& folder) {
+    std::vector<std::string> owners;
+    std::vector<std::vector<std::string>> byOwner;
+    for (const auto& name : names) {
+        const auto security = platform::securityOf(platform::joinPath(folder, name));
+        const std::string owner = security ? security->ownerSid : std::string();
+        const auto at = std::find(owners.begin(), owners.end(), owner);
+        if (at == owners.end()) {
+            owners.push_back(owner);
+            byOwner.push_back({name});
+        } else {
+            byOwner[static_cast<std::size_t>(at - owners.begin())].push_back(name);
+        }
+    }
+    std::vector<std::string> ordered;
+    ordered.reserve(names.size());
+    for (std::size_t round = 0; ordered.size() < names.size(); ++round)
+        for (const auto& own : byOwner)
+            if (round < own.size()) ordered.push_back(own[round]);
+    return ordered;
+}
+
 }  // namespace
 
 std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string_view installFolder,
                                              std::string_view removedFolder, const GrantLookup& grantLookup,
                                              const EngineSeams& seams, const RemovedStorePurge& purgeRemovedStore) {
     deleteMatching(installFolder, "plugin-*.incoming");
-    const std::vector<std::string> names = pending.requestNames(listLimit);
+    // Taken in turn by owner from a wider look than one pass takes, so that
+    // names another account heaps up never push a request out of the pass.
+    std::vector<std::string> names = fairOrder(pending.requestNames(16 * listLimit), pending.finalPath());
+    if (names.size() > listLimit) names.resize(listLimit);
     std::vector<std::string> lines;
 
+    // Only requests that a grant of their name stands for count toward the
+    // limits: names anyone may drop keep no granted request waiting.
     std::size_t installs = 0;
     for (const auto& name : names) {
         if (!name.starts_with(installPrefix) || name.size() <= installPrefix.size()) continue;
@@ -148,9 +184,11 @@ std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string
             (void)pending.take(name, 0);
             continue;
         }
+        bool granted = false;
         if (guarded("install", lines, [&](std::string& label) {
-                return installRequest(pending, name, installFolder, grantLookup, seams, label, lines);
-            }))
+                return installRequest(pending, name, installFolder, grantLookup, seams, label, lines, granted);
+            }) &&
+            granted)
             ++installs;
     }
 
@@ -175,9 +213,12 @@ std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string
             continue;
         }
         if (removalFolder.empty()) removalFolder = platform::joinPath(removedFolder, stampText());
+        bool granted = false;
         if (guarded("remove", lines, [&](std::string& label) {
-                return removeRequest(pending, name, removedFolder, removalFolder, grantLookup, seams, label, lines);
-            }))
+                return removeRequest(pending, name, removedFolder, removalFolder, grantLookup, seams, label, lines,
+                                     granted);
+            }) &&
+            granted)
             ++removes;
     }
 

@@ -25,7 +25,9 @@ inline constexpr std::size_t installRequestsPerPass = 16;
 inline constexpr std::size_t olderRequestsPerPass = 64;
 inline constexpr std::size_t removeRequestsPerPass = 64;
 
-// Install answers first, then older, then remove answers. Requests beyond a
+// Install answers first, then older, then remove answers. Install and
+// remove requests count toward their kind's limit only when a grant of their
+// name stands for them; names are taken in turn by owner. Requests beyond a
 // kind's limit are taken unread (deleted) and answered by no line.
 // The requests are those of PendingFolder::requestNames: other names are
 // removed and count toward no limit (see pending_folder.h, also for the

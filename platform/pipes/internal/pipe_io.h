@@ -17,6 +17,9 @@ std::string abstractName(std::string_view pipePath);
 // The part of every plain name of the machine before the pipe's own name.
 std::string abstractPrefix();
 
+// 32 hex digits of a BLAKE2b of the text: how a name too long for an address goes.
+std::string shortHash(std::string_view text);
+
 // Fills a socket address for an abstract name; false when it does not fit.
 bool socketAddress(std::string_view abstractName, sockaddr_un& address, socklen_t& length);
 

@@ -1,8 +1,9 @@
 #pragma once
-// The stored form of the registry: one hive file per root hive in the
-// machine root ("registry/HKLM.hive", "registry/users/<name>.hive"), the
-// list of loaded user hives ("registry/loaded-hives.txt"), and the in-memory
-// tree a call works on.
+// The stored form of the registry: HKLM in the machine root
+// ("registry/HKLM.hive"), a user's hive in its account's profile
+// ("NTUSER.DAT"; a SID without a profile in "registry/users/<name>.hive"),
+// the list of loaded user hives ("registry/loaded-hives.txt"), and the
+// in-memory tree a call works on.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,7 +40,9 @@ std::string serializeHive(const Node& root);
 std::optional<Node> parseHive(const std::string& text);
 
 std::filesystem::path registryFolder();
-std::filesystem::path hiveFile(std::string_view hive);  // "HKLM" or a user hive name
+// The file of "HKLM", or of a user hive in "registry/users" (where an earlier
+// machine kept every user's hive).
+std::filesystem::path hiveFile(std::string_view hive);
 
 // Runs `work` on the hive's tree; saves the tree (under a temporary name,
 // then moved into place) when `work` says it changed it. The registry lock

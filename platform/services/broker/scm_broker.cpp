@@ -23,11 +23,12 @@
 
 #include "platform/base/host_state_file.h"
 #include "platform/security/accounts.h"
+#include "platform/security/profile_folders.h"
 #include "platform/base/machine_standin.h"
 #include "platform/processes/process_image.h"
 #include "platform/security/security_standin.h"
+#include "platform/services/broker/deferred_closes.h"
 #include "platform/services/broker/scm_elevation.h"
-#include "platform/services/broker/service_profiles.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/service_dispatcher.h"
 #include "platform/services/service_security.h"
@@ -62,8 +63,8 @@ struct Client {
     uid_t uid = 0;                 // the connecting process's, as the host saw it
     Clock::time_point accepted{};  // its request is due within the first-request time-out
     Caller caller;
-    bool parked = false;  // waiting for a service's answer, or holding an elevated process
-    int passedFd = -1;    // a descriptor handed over with the request
+    bool parked = false;      // waiting for a service's answer, or holding an elevated process
+    std::vector<int> passed;  // descriptors handed over with the request, closed once it is answered
 };
 
 // A process started elevated, and the client that holds its handle.
@@ -201,6 +202,7 @@ private:
     std::vector<std::unique_ptr<Service>> services_;
     std::map<pid_t, Elevated> elevated_;
     Clock::time_point lastSocketCheck_ = Clock::now();
+    DeferredCloses closes_;  // callers' descriptors and connections, closed off the loop
 };
 
 bool Broker::takeLock() {
@@ -283,7 +285,9 @@ void Broker::answer(std::uint64_t clientId, const Message& reply) {
 void Broker::dropClient(std::uint64_t clientId) {
     const auto it = clients_.find(clientId);
     if (it == clients_.end()) return;
-    ::close(it->second.fd);
+    // A connection may still hold descriptors in flight, which its close releases.
+    closes_.close(it->second.uid, std::move(it->second.passed));
+    closes_.closeConnection(it->second.uid, it->second.fd);
     if (auto count = connectionsOf_.find(it->second.uid); count != connectionsOf_.end() && --count->second == 0)
         connectionsOf_.erase(count);
     clients_.erase(it);
@@ -418,7 +422,7 @@ WinCode Broker::spawn(Service& service, const Account& account) {
     }
     // A profile the account spoilt (a link in place of a folder) is left as it
     // is: the service then finds no usable folder there, and nothing else is touched.
-    (void)prepareServiceProfile(account.fullName(), switchUid ? std::optional<PosixUid>(*uid) : std::nullopt);
+    (void)prepareProfile(account);
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return lastWinCode();
@@ -616,7 +620,17 @@ Message Broker::imageOf(const Caller& caller, std::uint32_t pid) {
 
 Message Broker::elevate(Client& client, const Message& request) {
     scmelevation::ElevatedChild child;
-    const WinCode code = scmelevation::startElevated(root_, request, client.passedFd, child);
+    if (!client.caller.account) return errorReply(winerr::accessDenied);
+    // The one verb that takes a descriptor takes exactly one: the program file.
+    if (client.passed.size() != 1) return errorReply(winerr::invalidParameter);
+    const WinCode code = scmelevation::startElevated(root_, request, client.passed.front(), *client.caller.account, child);
+    // A plain file closes at once, and the caller may remove it as soon as it
+    // has the answer, as it may once a handle on Windows is closed.
+    struct stat held {};
+    if (::fstat(client.passed.front(), &held) == 0 && S_ISREG(held.st_mode)) {
+        ::close(client.passed.front());
+        client.passed.clear();
+    }
     if (code != winerr::success) return errorReply(code);
     // The connection stays open as the process handle: its end is told there.
     Message reply = errorReply(winerr::success);
@@ -638,6 +652,8 @@ void Broker::elevatedEnded(pid_t pid, int status) {
 Message Broker::handle(Client& client, const Message& request) {
     const std::string op = scmwire::field(request, "op");
     const Caller& caller = client.caller;
+    // Descriptors come only where a verb needs one.
+    if (!client.passed.empty() && op != "elevate") return errorReply(winerr::invalidParameter);
     if (op == "processOf") return processOf(scmwire::number(request, "pid"));
     if (op == "ping") return errorReply(winerr::success);
     if (op == "imageOf") return imageOf(caller, scmwire::number(request, "pid"));
@@ -704,15 +720,17 @@ void Broker::acceptClients() {
         ucred cred{};
         socklen_t length = sizeof cred;
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) {
-            ::close(fd);
+            closes_.closeConnection(static_cast<uid_t>(-1), fd);
             continue;
         }
         // One account's flood of connections never takes the manager from the
         // others: each uid but root's holds a bounded number at once, and all
         // together stay within what the process may open.
-        const std::size_t held = connectionsOf_.count(cred.uid) ? connectionsOf_[cred.uid] : 0;
+        // Connections whose close is still under way count too.
+        const std::size_t held =
+            (connectionsOf_.count(cred.uid) ? connectionsOf_[cred.uid] : 0) + closes_.pending(cred.uid);
         if (clients_.size() >= connectionLimit_ || (cred.uid != 0 && held >= connectionsPerAccount)) {
-            ::close(fd);
+            closes_.closeConnection(cred.uid, fd);
             continue;
         }
         Client client;
@@ -726,7 +744,7 @@ void Broker::acceptClients() {
 }
 
 void Broker::serveClient(Client& client) {
-    const auto request = scmwire::receive(client.fd, std::chrono::milliseconds(0), client.passedFd);
+    const auto request = scmwire::receive(client.fd, std::chrono::milliseconds(0), client.passed);
     const std::uint64_t id = client.id;
     if (!request) {
         dropClient(id);
@@ -735,14 +753,16 @@ void Broker::serveClient(Client& client) {
     client.caller = identify(client.fd, *request);
     const Message reply = handle(client, *request);
     Client& served = clients_.at(id);
-    if (served.passedFd >= 0) ::close(served.passedFd);
-    served.passedFd = -1;
+    closes_.close(served.uid, std::move(served.passed));
+    served.passed.clear();
     if (!served.parked) answer(id, reply);
 }
 
 void Broker::serveChannel(Service& service) {
     for (;;) {
-        const auto message = scmwire::receive(service.channel, std::chrono::milliseconds(0));
+        std::vector<int> passed;  // a service hands nothing over: closed off the loop like a caller's
+        const auto message = scmwire::receive(service.channel, std::chrono::milliseconds(0), passed);
+        closes_.close(static_cast<uid_t>(-1), std::move(passed));
         if (!message) {
             // Nothing more now, or the channel closed; a closed channel is
             // seen for good when the process is reaped.
@@ -883,7 +903,10 @@ void Broker::stopAllAndExit() {
         }
         ::usleep(20000);
     }
-    for (auto& [id, client] : clients_) ::close(client.fd);
+    for (auto& [id, client] : clients_) {
+        closes_.close(client.uid, std::move(client.passed));
+        closes_.closeConnection(client.uid, client.fd);
+    }
     clients_.clear();
     connectionsOf_.clear();
     if (socketStillOurs()) ::unlink(scmwire::socketPath(root_).c_str());

@@ -17,6 +17,7 @@
 #include "platform/services/elevation.h"
 #include "platform/services/elevation_standin.h"
 #include "platform/base/machine_standin.h"
+#include "platform/base/win_path.h"
 #include "platform/services/service_dispatcher.h"
 
 extern char** environ;
@@ -26,13 +27,25 @@ namespace fs = std::filesystem;
 namespace platform::scmelevation {
 namespace {
 
-// The account that approved, when it may: an interactive user who is a
-// member of Administrators.
-std::optional<Account> approvingAdministrator() {
+// The program's names as the prompt shows them: its Windows path (inside
+// the machine) and its file name.
+bool namesProgram(const std::string& wanted, const fs::path& held) {
+    if (wanted.find('\\') == std::string::npos) return equalsIgnoreCase(wanted, held.filename().string());
+    const auto windows = fromHostPath(held);
+    return windows && equalsIgnoreCase(wanted, *windows);
+}
+
+// The account that approved this very request, when it may: an interactive
+// user who is a member of Administrators, for the account that asks and the
+// program it hands over. The approval is used up.
+std::optional<Account> approvingAdministrator(const Account& requester, const fs::path& program) {
     const ElevationAnswer answer = elevationAnswer();
     if (!answer.approved) return std::nullopt;
+    const auto asking = lookupAccountName(answer.requester);
+    if (!asking || asking->sid != requester.sid || !namesProgram(answer.program, program)) return std::nullopt;
     auto account = lookupAccountName(answer.account);
     if (!account || account->kind != AccountKind::interactiveUser || !account->administrator) return std::nullopt;
+    if (useElevationAnswer() != winerr::success) return std::nullopt;  // an approval that stays would serve again
     return *account;
 }
 
@@ -48,11 +61,15 @@ WinCode startErrorFrom(int error) {
 
 }  // namespace
 
-WinCode startElevated(const fs::path& root, const scmwire::Message& request, int programFd, ElevatedChild& child) {
+WinCode startElevated(const fs::path& root, const scmwire::Message& request, int programFd, const Account& requester,
+                      ElevatedChild& child) {
     if (programFd < 0) return winerr::invalidHandle;
     struct stat st {};
     if (::fstat(programFd, &st) != 0 || !S_ISREG(st.st_mode)) return winerr::accessDenied;
-    const auto administrator = approvingAdministrator();
+    // The program's own name, as the host sees the held file.
+    std::error_code linkError;
+    const fs::path held = fs::read_symlink("/proc/self/fd/" + std::to_string(programFd), linkError);
+    const auto administrator = linkError ? std::nullopt : approvingAdministrator(requester, held);
     if (!administrator) return errorCancelled;
 
     const std::string folderText = scmwire::field(request, "folder");
@@ -62,10 +79,7 @@ WinCode startElevated(const fs::path& root, const scmwire::Message& request, int
     // An administrator's elevated token writes as the machine's
     // administrators do: the host's root, when the machine uses real uids.
     const PosixUid uid = accountsUseRealUids() ? 0 : ::geteuid();
-    // The program's own name, as the host sees the held file.
-    std::error_code linkError;
-    const fs::path held = fs::read_symlink("/proc/self/fd/" + std::to_string(programFd), linkError);
-    std::vector<std::string> args{linkError ? std::string("program") : held.string()};
+    std::vector<std::string> args{held.string()};
     const std::uint32_t count = std::min<std::uint32_t>(scmwire::number(request, "argc"), 256);
     for (std::uint32_t i = 0; i < count; ++i) args.push_back(scmwire::field(request, "arg" + std::to_string(i)));
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/result.h"
 
@@ -37,9 +38,11 @@ bool send(int fd, const Message& message);
 bool sendWithDescriptor(int fd, const Message& message, int descriptor);
 // One message; none on end of stream, error or time-out.
 std::optional<Message> receive(int fd, std::chrono::milliseconds timeout);
-// The same, taking a descriptor handed over with it into `passed`
-// (close-on-exec; -1 when none came). The caller owns it.
-std::optional<Message> receive(int fd, std::chrono::milliseconds timeout, int& passed);
+// The same, taking every descriptor handed over with it into `passed`
+// (close-on-exec; room is made for the most one message may carry, so the
+// host never drops one here). The caller owns them, also when no message
+// came of it.
+std::optional<Message> receive(int fd, std::chrono::milliseconds timeout, std::vector<int>& passed);
 
 // One request to a root's manager and its answer; rpcServerUnavailable (1722)
 // when no manager answers, the answer's own error number when it refuses.

@@ -188,7 +188,9 @@ TEST_F(UsageTest, TheFlushThreadWritesAtMostOncePerMinuteWhileCountsChange) {
     counter->noteOffline(today);
     auto waitForFile = [&](const std::string& text) {
         for (int i = 0; i < 500; ++i) {
-            if (platform::fileExists(usageCountsPath()) && countsFile() == text) return true;
+            // The writer may still hold the file it has just moved into place.
+            const auto read = platform::readTextFile(usageCountsPath(), 1 << 22);
+            if (read && *read == text) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;

@@ -1,14 +1,20 @@
 #include "app/core/single_instance.h"
 
 #include <chrono>
+#include <filesystem>
+#include <vector>
 #include <condition_variable>
 #include <mutex>
 
 #include <gtest/gtest.h>
 
 #include "app/core/shutdown_waits.h"
+#include "app/core/tray_icon.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/message_window.h"
 #include "platform/security/accounts.h"
 #include "platform/security/security_standin.h"
+#include "support/account_worker.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
 
@@ -80,6 +86,40 @@ TEST_F(SingleInstanceTest, EachUserHasAnInstanceOfItsOwn) {
     auto bobs = SingleInstance::claim("", {}, outcome);
     EXPECT_TRUE(bobs);
     EXPECT_EQ(outcome, Outcome::first);
+}
+
+// Another user serves, before she starts, every name her program's
+// instance channel and tray window could have: the names of her session
+// are hers, so she gets both.
+TEST_F(SingleInstanceTest, AnotherUserServingHerNamesFirstTakesNeitherHerInstanceNorHerTray) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid: nothing to keep apart";
+    std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));
+    const auto alice = platform::lookupAccountName("alice");
+    ASSERT_TRUE(alice);
+    ASSERT_EQ(platform::reg::registerUserProfile(alice->sid, "alice"), platform::winerr::success);  // her logon
+    const std::string key = platform::accountObjectKey(alice->sid);
+    ts::AccountWorker bob("bob", [&] {
+        // The machine-wide names that once carried her SID, and his own session's.
+        static std::vector<platform::PipeListener> held;
+        for (const std::string& name : {"TorvaNexory.instance." + key, "window." + key + "." + trayWindowClass}) {
+            if (auto served = platform::PipeListener::create(name)) held.push_back(std::move(*served));
+        }
+        for (const std::string& name : {instancePipePath(), std::string("window.") + trayWindowClass})
+            if (auto served = platform::PipeListener::createInSession(name)) held.push_back(std::move(*served));
+        return held.empty() ? platform::winerr::accessDenied : platform::winerr::success;
+    });
+    ASSERT_EQ(bob.setupResult(), platform::winerr::success);
+
+    EXPECT_EQ(ts::asAccount("alice", [] {
+                  auto tray = platform::MessageWindow::create(trayWindowClass, {});
+                  if (!tray) return tray.error();
+                  Outcome outcome{};
+                  auto first = SingleInstance::claim("", {}, outcome);
+                  if (!first || outcome != Outcome::first) return platform::winerr::alreadyExists;
+                  SingleInstance::claim("--login", {}, outcome);
+                  return outcome == Outcome::handedOver ? platform::winerr::success : platform::winerr::brokenPipe;
+              }),
+              platform::winerr::success);
 }
 
 TEST(ShutdownWaits, WorkStillRunningIsLeftAfterItsTime) {

@@ -250,4 +250,24 @@ TEST_F(NexorySection, LogsAndAgentFacts) {
     EXPECT_FALSE(again.data.getDynamicObject()->hasProperty("latestNexory"));
 }
 
+// The agent serves every store account that used the machine: the report
+// keeps the lines, never an account's identifier.
+TEST_F(NexorySection, TheAgentLogNamesNoStoreAccount) {
+    env.agentLog = d::File(appData + "agent.log");
+    env.options.agentLog = [] {
+        return std::string(
+            "2026-03-01T10:00:00Z accountLogin role=nexory status=ok authorized=1 - ms=12 account=bob-7f3a\n"
+            "2026-03-01T10:05:00Z accountStatus role=nexory status=needsLogin authorized=0 - account=absent\n"
+            "2026-03-01T11:00:00Z accountLogin role=nexory status=ok authorized=1 - account=alice-91c2\r\n"
+            "2026-03-01T11:00:01Z catalog role=nexory status=ok authorized=1 - ms=40\n");
+    };
+    const juce::var lines = run()["logs"]["agentLog"];
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(d::textOf(lines[0]), "2026-03-01T10:00:00Z accountLogin role=nexory status=ok authorized=1 - ms=12 account=[id]");
+    EXPECT_EQ(d::textOf(lines[1]), "2026-03-01T10:05:00Z accountStatus role=nexory status=needsLogin authorized=0 - account=absent");
+    EXPECT_EQ(d::textOf(lines[2]).rfind(" account=[id]"), d::textOf(lines[2]).size() - 13);
+    EXPECT_EQ(jsonOf(lines).find("bob-7f3a"), std::string::npos);
+    EXPECT_EQ(jsonOf(lines).find("alice-91c2"), std::string::npos);
+}
+
 }  // namespace

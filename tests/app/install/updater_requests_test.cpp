@@ -4,13 +4,20 @@
 #include "app/install/updater_requests.h"
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "app/install/plugin_placement.h"
 #include "app/install/updater_service.h"
+#include "app/look/text_lookup.h"
 #include "common/base/sha256_hex.h"
+#include "common/grants/pending_names.h"
 #include "common/plugin_engine/plugin_engine.h"
 #include "common/tvrc/tvrc_types.h"
 #include "platform/base/win_path.h"
+#include "platform/security/security_standin.h"
+#include "support/account_worker.h"
+#include "support/as_account.h"
 #include "support/pe_image_writer.h"
 #include "tests/updater/installation_fixture.h"
 
@@ -41,13 +48,16 @@ TEST(UpdaterRequests, GrantRepliesAndTheInstallGrant) {
 
     GrantFacts facts{"Sonwick", "b2", "2.0.0", {{"clap", std::string(64, 'a')}}, true};
     const updates::PluginBinary binary{"Sonwick.vst3", {1, 2, 3}};
-    grant::Grant g = installGrantOf(binary, "vst3", facts);
+    const std::string attempt = "0123456789abcdef0123456789abcdef";
+    grant::Grant g = installGrantOf(binary, "vst3", facts, attempt);
     g.issued = 1;
     // Without the archive's digest an older build is never asked for.
-    EXPECT_EQ(grantText(g), "HNGRANT1\nkind=install\nname=install-vst3-Sonwick.vst3\nproduct=Sonwick\nbuild=b2\n"
-                            "version=2.0.0\nformat=vst3\nbinary=" + sha256Hex(binary.bytes) +
+    EXPECT_EQ(grantText(g), "HNGRANT1\nkind=install\nname=install-vst3-" + attempt +
+                                "_Sonwick.vst3\nproduct=Sonwick\nbuild=b2\n"
+                                "version=2.0.0\nformat=vst3\nbinary=" + sha256Hex(binary.bytes) +
                                 "\narchive=\nissued=1\n");
-    EXPECT_TRUE(installGrantOf(binary, "clap", facts).older);
+    EXPECT_TRUE(g.isWellFormed());
+    EXPECT_TRUE(installGrantOf(binary, "clap", facts, attempt).older);
     grant::Grant legacy;
     legacy.kind = grant::Kind::legacy;
     legacy.name = "legacy-purge.req";
@@ -62,6 +72,9 @@ protected:
         updaterSeams().programFolder = installFolder;
         grantAgent() = [this](std::vector<std::uint8_t> payload) {
             asked.emplace_back(payload.begin(), payload.end());
+            // Playing the agent: the grant asked for is written, as asked.
+            if (grantsWritten)
+                if (auto g = grant::parseGrant(asked.back())) writeGrant(*g);
             Reply reply;
             reply.status = replies.empty() ? ReplyStatus::agentMissing : replies.front().first;
             reply.code = replies.empty() ? "" : replies.front().second;
@@ -98,6 +111,7 @@ protected:
 
     // The agent's replies in turn, then "no agent"; the texts it was asked.
     std::vector<std::pair<ReplyStatus, std::string>> replies;
+    bool grantsWritten = false;
     std::vector<std::string> asked;
 
 private:
@@ -129,15 +143,63 @@ TEST_F(ServiceRoad, InstallRequestsReplaceTheirFormatsOnly) {
     ts::writeHostFile(machine.host(pendingFolder + "\\install-vst3-Other.vst3"), "old");
     ts::writeHostFile(machine.host(pendingFolder + "\\install-clap-Sonwick.clap"), "clap");
     std::vector<std::string> written;
-    writeInstallRequest({"Sonwick.vst3", {7, 8, 9}}, pendingFolder, "vst3", written);
-    EXPECT_EQ(written, std::vector<std::string>{pendingFolder + "\\install-vst3-Sonwick.vst3"});
+    const std::string name = updates::pending::installRequestName("vst3", updates::pending::drawAttempt(), "Sonwick.vst3");
+    writeInstallRequest({"Sonwick.vst3", {7, 8, 9}}, pendingFolder, name, written);
+    EXPECT_EQ(written, std::vector<std::string>{pendingFolder + "\\" + name});
     std::vector<std::string> names;
     const auto listed = platform::listFolder(pendingFolder);
     ASSERT_TRUE(listed) << listed.error();
     for (const auto& entry : *listed) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"install-clap-Sonwick.clap", "install-vst3-Sonwick.vst3"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"install-clap-Sonwick.clap", name}));
     EXPECT_EQ(ts::readHostFile(machine.host(written[0])), std::string("\x07\x08\x09"));
+}
+
+// Another user's files under the names an install request once had, and
+// under a name an attempt then drew: hers goes under a name of its own, and
+// a name another account holds is said to be one, never a want of disk space.
+TEST_F(ServiceRoad, AnotherUsersFilesNeverStandInTheWayOfHerRequest) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid: nothing to keep apart";
+    ASSERT_TRUE(platform::addInteractiveUser("alice"));
+    ASSERT_TRUE(platform::addInteractiveUser("bob"));
+    ASSERT_EQ(platform::createFolders(pendingFolder), 0u);
+    std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));
+    for (auto folder = machine.host(pendingFolder).parent_path(); folder != machine.root(); folder = folder.parent_path())
+        std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    std::filesystem::permissions(machine.host(pendingFolder), std::filesystem::perms(01777));
+    const std::string held = updates::pending::installRequestName("vst3", updates::pending::drawAttempt(), "Sonwick.vst3");
+    ts::AccountWorker bob("bob", [&] {
+        for (const std::string& name : {std::string("install-vst3-Sonwick.vst3"), held})
+            std::ofstream(machine.host(pendingFolder + "\\" + name)) << "his";
+        return platform::winerr::success;
+    });
+    ASSERT_EQ(bob.setupResult(), platform::winerr::success);
+
+    EXPECT_EQ(ts::asAccount("alice", [&] {
+                  std::vector<std::string> written;
+                  const std::string name =
+                      updates::pending::installRequestName("vst3", updates::pending::drawAttempt(), "Sonwick.vst3");
+                  try {
+                      writeInstallRequest({"Sonwick.vst3", {7, 8, 9}}, pendingFolder, name, written);
+                  } catch (const std::exception&) {
+                      return platform::winerr::writeFault;
+                  }
+                  return ts::readHostFile(machine.host(written.front())) == "\x07\x08\x09" ? platform::winerr::success
+                                                                                              : platform::winerr::invalidData;
+              }),
+              platform::winerr::success);
+    EXPECT_EQ(ts::asAccount("alice", [&] {
+                  std::vector<std::string> written;
+                  try {
+                      writeInstallRequest({"Sonwick.vst3", {7, 8, 9}}, pendingFolder, held, written);
+                  } catch (const std::exception& e) {
+                      return std::string(e.what()) == ui::text(ui::Text::installerRequestNameHeld).toStdString()
+                                 ? platform::winerr::success
+                                 : platform::winerr::writeFault;
+                  }
+                  return platform::winerr::invalidData;
+              }),
+              platform::winerr::success);
 }
 
 TEST_F(ServiceRoad, TheQuestionBeforeMovesAndTheUpdatersAge) {
@@ -168,9 +230,9 @@ TEST_F(ServiceRoad, TheServicePlacesAGrantedPluginAndAnswers) {
     const auto bytes = plugin("Foo", "1.0");
     const updates::PluginBinary binary{"Foo.vst3", bytes};
     GrantFacts facts{"Foo", "b1", "1.0", {}, false};
-    // The agent would write this grant; here there is no agent, and a grant
-    // that was not obtained still lets the request go.
-    writeGrant(installGrantOf(binary, "vst3", facts));
+    // The grant is written as the agent writes it, for the attempt's own name.
+    grantsWritten = true;
+    replies = {{ReplyStatus::ok, ""}};
     ASSERT_EQ(platform::createFolders("C:\\Temp\\op"), 0u);
     PlacementContext context{"C:\\Temp\\op", facts, nullptr};
     const std::string answer =
@@ -178,7 +240,8 @@ TEST_F(ServiceRoad, TheServicePlacesAGrantedPluginAndAnswers) {
     EXPECT_EQ(answer, "installed Foo 1.0");
     EXPECT_EQ(platform::entryKind(plugins::usualFolders("vst3") + "\\Foo.vst3"), platform::EntryKind::folder);
     // The request file is gone, whoever took it.
-    EXPECT_EQ(platform::entryKind(pendingFolder + "\\install-vst3-Foo.vst3"), platform::EntryKind::missing);
+    EXPECT_TRUE(platform::listFolder(pendingFolder)->size() <= 1u) << "only the marker stays";
+    grantsWritten = false;
 
     // Without its grant the service refuses the same request, and a legacy
     // request without grant is answered by the service too.
@@ -240,7 +303,7 @@ TEST_F(ServiceRoad, ACancelledOperationDoesNotWaitForTheAgent) {
     const updates::PluginBinary binary{"Foo.vst3", {1, 2, 3}};
     const std::atomic<bool> cancelled{true};
     replies = {{ReplyStatus::ok, ""}};
-    EXPECT_EQ(askGrant(installGrantOf(binary, "vst3", {}), &cancelled), GrantAnswer::failed);
+    EXPECT_EQ(askGrant(installGrantOf(binary, "vst3", {}, updates::pending::drawAttempt()), &cancelled), GrantAnswer::failed);
     try {
         askInstallGrant(binary, "vst3", {}, nullptr, &cancelled);
         ADD_FAILURE() << "went on";

@@ -11,6 +11,7 @@
 #include "app/look/open_file_dialog.h"
 #include "gui_environment.h"
 #include "platform/base/machine_standin.h"
+#include "platform/files/files.h"
 #include "support/temp_machine.h"
 #include "x_display.h"
 
@@ -172,6 +173,35 @@ TEST_F(FolderDialogTest, ThePathBoxSpeaksWindowsPathsAndStaysOnTheMachine) {
     // Above the drives it goes back to the first one.
     browser(*dialog)->setRoot(juce::File(juce::String(machine.root().string())));
     EXPECT_TRUE(look_tests::pumpUntil([&] { return dialog->folder() == "C:\\"; }));
+}
+
+// The list shows what Explorer shows: a name beginning with a full stop is
+// an ordinary name on Windows, and only the hidden attribute keeps an entry out.
+TEST_F(FolderDialogTest, NamesBeginningWithAFullStopAreListedAndHiddenFilesAreNot) {
+    fs::create_directories(machine.host("C:\\Users\\alice\\Music\\.vst3"));
+    testing_support::writeHostFile(machine.host("C:\\Users\\alice\\Music\\.take.wav"), "RIFF");
+    ASSERT_TRUE(platform::openFile("C:\\Users\\alice\\Music\\probe.wav", platform::accessWrite,
+                                   platform::shareNone, platform::Disposition::createNew, platform::flagHidden));
+    ASSERT_TRUE(platform::fileInfo("C:\\Users\\alice\\Music\\probe.wav")->hidden);
+    const auto listed = [](juce::FileBrowserComponent& browser) {
+        auto& list = browser.getDisplayComponent()->directoryContentsList;
+        EXPECT_TRUE(look_tests::pumpUntil([&] { return !list.isStillLoading(); }));
+        juce::StringArray names;
+        for (int i = 0; i < list.getNumFiles(); ++i) names.add(list.getFile(i).getFileName());
+        names.sort(false);
+        return names.joinIntoString("|");
+    };
+    {
+        ui::OpenFileDialog files("File", "C:\\Users\\alice\\Music", "*.wav");
+        files.launch([](std::optional<std::string>) {});
+        EXPECT_EQ(listed(*browser(files)), ".take.wav|.vst3|VST3|song.wav");
+        files.dismiss();
+    }
+    auto dialog = open("C:\\Users\\alice\\Music");
+    EXPECT_EQ(listed(*browser(*dialog)), ".vst3|VST3");
+    ASSERT_TRUE(dialog->choose("C:\\Users\\alice\\Music\\.vst3"));
+    ASSERT_TRUE(waitForAnswer());
+    EXPECT_EQ(answer, std::optional<std::string>("C:\\Users\\alice\\Music\\.vst3"));
 }
 
 // The framework's own labels follow the program's language.

@@ -181,6 +181,34 @@ TEST_P(RendersTest, ToastAndSpinner) {
     EXPECT_TRUE(near(turned.getPixelAt(20 - 12, 20 + 12), c.accent, 20));
 }
 
+// The longest notices the shell says, at its narrowest window and the size
+// the shell and the panel show them: each toast holds its whole text.
+TEST_P(RendersTest, LongNoticesFitTheNarrowestWindow) {
+    const juce::String notices[] = {
+        ui::textWith(ui::Text::loginSignedInAs, {{"email", "marguerite.delacroix-beaumont@example.test"}}),
+        ui::text(ui::Text::installerRequestNameHeld)};
+    const float size = 10.0f;
+    int y = 20;
+    for (const auto& message : notices) {
+        juce::Component frame;
+        frame.setSize(840, 80);
+        ui::Toast toast;
+        frame.addChildComponent(toast);
+        toast.show(message, 2800, size);
+        const int needed = static_cast<int>(ui::textWidth(ui::proseFont(2, size), message)) + 44;
+        EXPECT_EQ(toast.getWidth(), needed) << message;
+        EXPECT_LE(toast.getRight(), 840 - 40);
+        juce::Image image(juce::Image::ARGB, 840, 80, true);
+        {
+            juce::Graphics g(image);
+            g.fillAll(appearance::colours().app);
+            frame.paintEntireComponent(g, false);
+        }
+        juce::Graphics(sheet).drawImageAt(image.getClippedImage({0, 10, 840, 60}), 20, y);
+        y += 70;
+    }
+}
+
 TEST_P(RendersTest, CutCornerCardWithItsShadow) {
     const auto& c = appearance::colours();
     const int w = 1000, h = 760;

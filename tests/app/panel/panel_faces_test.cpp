@@ -189,28 +189,36 @@ TEST(PanelFaces, AnUnreachableAgentIsRecheckedOnTheSchedule) {
     EXPECT_TRUE(p.signInOptions.isVisible());
 }
 
-// Calls the loopback callback as the site would, from another thread.
-void callBack(const std::string& address, bool cancel) {
-    const juce::URL url(address);
-    const auto values = url.getParameterValues();
-    const int port = values[0].getIntValue();
-    const std::string state = values[1].toStdString();
-    std::thread([port, state, cancel] {
+// One exchange with the listener; its whole answer.
+std::string askListener(int port, const std::string& request) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    std::string answer;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        (void)::send(s, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[512];
+        for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(s);
+    return answer;
+}
+
+// Opens the start address as the browser does, then calls the loopback
+// callback as the site would, from another thread.
+void callBack(const std::string& start, bool cancel) {
+    const int port = juce::URL(start).getPort();
+    std::thread([port, cancel] {
+        const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+        const std::string redirect = askListener(port, "GET /nexory/start HTTP/1.1\r\n" + host);
+        const auto at = redirect.find("Location: ");
+        if (at == std::string::npos) return;
+        const juce::URL url(redirect.substr(at + 10, redirect.find("\r\n", at) - at - 10));
+        const std::string state = url.getParameterValues()[1].toStdString();
         const std::string query = cancel ? "error=cancelled&state=" + state : "state=" + state + "&code=" + std::string(64, 'c');
-        const std::string request = "GET /nexory/callback?" + query + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                    std::to_string(port) + "\r\n\r\n";
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<std::uint16_t>(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-            (void)::send(s, request.data(), request.size(), MSG_NOSIGNAL);
-            char buffer[512];
-            while (::recv(s, buffer, sizeof buffer, 0) > 0) {
-            }
-        }
-        ::close(s);
+        (void)askListener(port, "GET /nexory/callback?" + query + " HTTP/1.1\r\n" + host);
     }).detach();
 }
 
@@ -224,7 +232,8 @@ TEST(PanelFaces, BrowserSignInWaitsThenSendsTheCodeWithItsVerifier) {
     EXPECT_TRUE(p.signInOptions.cancelButton.isVisible());
     EXPECT_FALSE(p.createLink->isVisible());
     ASSERT_EQ(rig.connectAddresses.size(), 1u);
-    EXPECT_TRUE(rig.connectAddresses[0].starts_with("https://store.nexory.localtest/nexory/connect?port="));
+    EXPECT_TRUE(rig.connectAddresses[0].starts_with("http://127.0.0.1:"));
+    EXPECT_TRUE(rig.connectAddresses[0].ends_with("/nexory/start"));
 
     // Choosing another method stops the listener: the callback finds nobody.
     p.chooseSignIn("password");
@@ -242,6 +251,12 @@ TEST(PanelFaces, BrowserSignInWaitsThenSendsTheCodeWithItsVerifier) {
     ASSERT_EQ(logins.size(), 1u);
     ASSERT_EQ(logins[0].payload.size(), 133u);
     EXPECT_EQ(std::string(logins[0].payload.begin() + 5, logins[0].payload.begin() + 69), std::string(64, 'c'));
+    // The account the browser signed in is named, on the shell.
+    ASSERT_NE(p.shellView(), nullptr);
+    juce::String shown;
+    for (auto* child : p.shellView()->getChildren())
+        if (auto* toast = dynamic_cast<ui::Toast*>(child); toast != nullptr && toast->isVisible()) shown = toast->message();
+    EXPECT_EQ(shown, ui::textWith(Text::loginSignedInAs, {{"email", "ada@example.test"}}));
 }
 
 TEST(PanelFaces, ABrowserResultWithoutACodeReturnsToTheMethods) {

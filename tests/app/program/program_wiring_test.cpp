@@ -141,6 +141,21 @@ std::vector<Check> panelChecks(NexoryPanel& panel) {
     };
 }
 
+// The shell's parts for installs and the migration: the installer and the
+// engine are made with the places scan and the settings folder they need.
+std::vector<Check> shellPartChecks(const ui::ShellParts& parts) {
+    return {
+        {"parts.installer", [&] { return set(parts.installer); }},
+        {"parts.inventory", [&] { return set(parts.inventory); }},
+        {"parts.migrationEngine", [&] { return set(parts.migrationEngine); }},
+        {"parts.migrationView", [&] { return set(parts.migrationView); }},
+        {"parts.places", [&] { return set(parts.places); }},
+        {"parts.settingsFolder", [&] { return !parts.settingsFolder.empty(); }},
+        {"parts.failureCauseHolds", [&] { return set(parts.failureCauseHolds); }},
+        {"parts.services.dawBusy", [&] { return set(parts.services.dawBusy); }},
+    };
+}
+
 // What the program gives its self-update. Left to their defaults: the
 // agent's version (the one told with the account), the clock (the wall
 // clock) and whether a display is present (the desktop's own answer).
@@ -226,6 +241,7 @@ TEST_F(ProgramWiringTest, StartUpAndTheMainWindowFillEveryHook) {
     EXPECT_EQ(emptyOnes(hookChecks()), "") << "left empty once the main window exists";
     EXPECT_EQ(emptyOnes(windowHookChecks()), "") << "left empty by the main window";
     EXPECT_EQ(emptyOnes(panelChecks(*panel)), "") << "left empty by the program";
+    EXPECT_EQ(emptyOnes(shellPartChecks(panel->shellView()->composition())), "") << "shell parts left empty";
     EXPECT_EQ(emptyOnes(filledActions(panel->shellView()->actions)), "") << "page actions left empty";
     // The read-only preview's refusal belongs to the public view alone.
     EXPECT_FALSE(panel->shellView()->actions.blocked);

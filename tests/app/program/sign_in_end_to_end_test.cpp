@@ -130,14 +130,16 @@ TEST_F(SignInEndToEndTest, PasswordBrowserAndEmailCodeEachSignIn) {
     const auto alice = platform::lookupAccountName("alice");
     ASSERT_TRUE(alice);
     namespace reg = platform::reg;
-    auto command = reg::createKey(reg::Root::users, alice->sid + "\\Software\\Classes\\https\\shell\\open\\command",
-                                  reg::allAccess);
-    ASSERT_TRUE(command);
-    ASSERT_EQ(reg::setString(command->key, "",
-                             "/usr/bin/python3 \"" + ts::browserStandin() + "\" --control-port " +
-                                 std::to_string(store->controlPort()) + " --email " + account.email +
-                                 " --before foreign-host,malformed --pause 1.5 \"%1\""),
-              0u);
+    for (const char* scheme : {"http", "https"}) {
+        auto command = reg::createKey(
+            reg::Root::users, alice->sid + "\\Software\\Classes\\" + scheme + "\\shell\\open\\command", reg::allAccess);
+        ASSERT_TRUE(command);
+        ASSERT_EQ(reg::setString(command->key, "",
+                                 "/usr/bin/python3 \"" + ts::browserStandin() + "\" --control-port " +
+                                     std::to_string(store->controlPort()) + " --email " + account.email +
+                                     " --before foreign-host,malformed --pause 1.5 \"%1\""),
+                  0u);
+    }
     click(columnX, siteY);
     screenshot("browser-waiting");
     ASSERT_TRUE(eventually([&] { return shellShown(); })) << "signed in through the browser";

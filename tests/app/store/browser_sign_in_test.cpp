@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "app/core/app_settings.h"
 #include "app/core/support_http.h"
@@ -20,6 +21,7 @@
 #include "platform/registry/registry.h"
 #include "platform/security/accounts.h"
 #include "platform/security/security_standin.h"
+#include "support/account_worker.h"
 #include "support/as_account.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
@@ -179,7 +181,8 @@ protected:
     void SetUp() override { look_tests::startGui(); }
     void TearDown() override { signIn.stop(); }
 
-    // Starts an attempt with an opener that only notes the address.
+    // Starts an attempt with an opener that only notes the address, then
+    // asks the listener, as the browser does, where that address leads.
     Connect start(bool english = true) {
         std::string address;
         EXPECT_TRUE(signIn.start(
@@ -192,8 +195,23 @@ protected:
                 return true;
             },
             english));
-        return parseAddress(address);
+        opened = address;
+        return parseAddress(connectAddressBehind(address));
     }
+
+    // The connect address the listener's start address sends the browser to.
+    static std::string connectAddressBehind(const std::string& start) {
+        const juce::URL url(start);
+        const int listening = url.getPort();
+        const std::string answer =
+            talkTo(listening, head("GET /nexory/start HTTP/1.1", "Host: 127.0.0.1:" + std::to_string(listening) + "\r\n"));
+        EXPECT_EQ(statusLine(answer), "HTTP/1.1 302 Found") << start;
+        const auto at = answer.find("\r\nLocation: ");
+        if (at == std::string::npos) return {};
+        const auto from = at + 12;
+        return answer.substr(from, answer.find("\r\n", from) - from);
+    }
+    std::string opened;
 
     std::string callback(const Connect& c, const std::string& query) {
         return head("GET /nexory/callback?" + query + " HTTP/1.1", "Host: 127.0.0.1:" + std::to_string(c.port) + "\r\n");
@@ -212,6 +230,8 @@ protected:
 
 TEST_F(BrowserListenerTest, ConnectAddressCarriesPortStateAndTheVerifiersChallenge) {
     const Connect c = start();
+    // What the browser is opened at names the listener alone.
+    EXPECT_EQ(opened, "http://127.0.0.1:" + std::to_string(c.port) + "/nexory/start");
     EXPECT_GE(c.port, 1024);
     EXPECT_EQ(c.state.size(), 64u);
     EXPECT_EQ(c.method, "site");
@@ -243,6 +263,8 @@ TEST_F(BrowserListenerTest, CraftedRequestsAreRefusedAndTheListenerGoesOnWaiting
          "HTTP/1.1 400 Bad Request", "127.0.0.1", 600ms},
         {"head past 16383 bytes", "GET /" + std::string(17000, 'a'), "HTTP/1.1 400 Bad Request"},
         {"another loopback address", callback(c, good), "", "127.0.0.2"},
+        {"start with another Host", head("GET /nexory/start HTTP/1.1", "Host: localhost:" + std::to_string(c.port) + "\r\n"),
+         "HTTP/1.1 400 Bad Request"},
     };
     for (const auto& k : cases) {
         const std::string answer = talkTo(c.port, k.bytes, k.source, k.pause);
@@ -261,6 +283,50 @@ TEST_F(BrowserListenerTest, CraftedRequestsAreRefusedAndTheListenerGoesOnWaiting
     EXPECT_EQ(result->error, "");
     // One shot: a second tab with the same link finds nobody.
     EXPECT_EQ(talkTo(c.port, callback(c, good)), "-refused-");
+}
+
+// An open TCP connection to the listener that says nothing; -1 when refused.
+int silentConnection(int toPort) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(toPort));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return s;
+    ::close(s);
+    return -1;
+}
+
+// Another user of the computer knows the port and the state (as he could
+// read them once from her browser's command line): his own code in her
+// callback, the start address, and 30 silent connections. None is answered,
+// none signs her in, and her own browser's callback, sent after 30 silent
+// connections of her own too, is taken at once.
+TEST_F(BrowserListenerTest, AnotherUsersConnectionsNeitherSignHerInNorHoldHerUp) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid: nothing to keep apart";
+    ASSERT_TRUE(platform::addInteractiveUser("bob"));
+    const Connect c = start();
+    const std::string his = std::string(64, 'b');
+    testing_support::AccountWorker bob("bob", [&] {
+        for (int i = 0; i < 30; ++i)
+            if (silentConnection(c.port) < 0) return platform::winerr::generalFailure;  // held until his process ends
+        const std::string answers =
+            talkTo(c.port, callback(c, "state=" + c.state + "&code=" + his)) +
+            talkTo(c.port, head("GET /nexory/start HTTP/1.1", "Host: 127.0.0.1:" + std::to_string(c.port) + "\r\n"));
+        return answers.empty() ? platform::winerr::success : platform::winerr::accessDenied;
+    });
+    ASSERT_EQ(bob.setupResult(), platform::winerr::success) << "his requests are closed unanswered";
+    look_tests::pump(5);
+    EXPECT_FALSE(result) << "nobody was signed in";
+
+    std::vector<int> own;
+    for (int i = 0; i < 30; ++i) own.push_back(silentConnection(c.port));
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(statusLine(talkTo(c.port, callback(c, "state=" + c.state + "&code=" + code64))), "HTTP/1.1 200 OK");
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1000ms) << "silent connections held the callback up";
+    ASSERT_TRUE(waitForResult());
+    EXPECT_EQ(result->code, code64);
+    for (const int fd : own) ::close(fd);
 }
 
 TEST_F(BrowserListenerTest, CancelOnTheSiteDeliversCancelledWithoutCodeOrVerifier) {
@@ -309,7 +375,7 @@ TEST_F(BrowserListenerTest, StartRefusesWhatItCannotServe) {
     // The browser did not open: the listener is gone again.
     EXPECT_FALSE(signIn.waiting());
     EXPECT_FALSE(signIn.listener.joinable());
-    EXPECT_EQ(talkTo(parseAddress(address).port, "GET / HTTP/1.1\r\n\r\n"), "-refused-");
+    EXPECT_EQ(talkTo(juce::URL(address).getPort(), "GET / HTTP/1.1\r\n\r\n"), "-refused-");
 }
 
 // ---- through the user's registered browser ---------------------------------
@@ -322,14 +388,17 @@ TEST_F(BrowserListenerTest, TheRegisteredBrowserSignsInWithACodeTheStoreTakes) {
     ASSERT_EQ(platform::reg::loadUserHive(alice->sid), 0u);
     testing_support::ScopedAccount asAlice(alice->fullName());
     const auto log = machine.root() / "browser.log";
-    // The program this user's classes name for https addresses.
+    // The program this user's classes name for web addresses.
     namespace reg = platform::reg;
-    auto key = reg::createKey(reg::Root::currentUser, "Software\\Classes\\https\\shell\\open\\command", reg::allAccess);
-    ASSERT_TRUE(key);
     const std::string command = "/usr/bin/python3 \"" + testing_support::browserStandin() + "\" --control-port " +
                                 std::to_string(store.controlPort()) +
                                 " --before foreign-host,malformed,other-peer --log \"" + log.string() + "\" \"%1\"";
-    ASSERT_EQ(reg::setString(key->key, "", command), 0u);
+    for (const char* scheme : {"http", "https"}) {
+        auto key = reg::createKey(reg::Root::currentUser,
+                                  std::string("Software\\Classes\\") + scheme + "\\shell\\open\\command", reg::allAccess);
+        ASSERT_TRUE(key);
+        ASSERT_EQ(reg::setString(key->key, "", command), 0u);
+    }
 
     ASSERT_TRUE(signIn.start(
         appsettings::storeOrigin, "site",

@@ -174,4 +174,46 @@ TEST(PendingNames, RequestsHandOversAndTheTemporaryForm) {
     }
 }
 
+TEST(PendingNames, AnInstallRequestNamesItsAttempt) {
+    namespace pending = torva::nexory::updates::pending;
+    const std::string attempt = pending::drawAttempt();
+    ASSERT_EQ(attempt.size(), 32u);
+    EXPECT_NE(attempt, pending::drawAttempt()) << "drawn anew each time";
+    EXPECT_TRUE(pending::isTemporaryName(pending::unguessableTemporaryName()));
+    const std::string named = pending::installRequestName("vst3", attempt, "Foo Bar.vst3");
+    EXPECT_EQ(named, "install-vst3-" + attempt + "_Foo Bar.vst3");
+    const std::string hex32(32, 'a'), upper32(32, 'A');
+    const struct {
+        std::string name;
+        bool parts;
+        std::string format, attempt, fileName;
+    } cases[] = {
+        {named, true, "vst3", attempt, "Foo Bar.vst3"},
+        {"install-vst3-Foo.vst3", true, "vst3", "", "Foo.vst3"},                  // the earlier form
+        {"install-clap-" + hex32 + "_x.clap", true, "clap", hex32, "x.clap"},
+        {"install-clap-" + upper32 + "_x.clap", true, "clap", "", upper32 + "_x.clap"},  // no attempt: a file name
+        {"install-clap-" + hex32 + "x.clap", true, "clap", "", hex32 + "x.clap"},
+        {"install-clap", false, "", "", ""},
+        {"remove-clap-x.req", false, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto parts = pending::installRequestParts(c.name);
+        ASSERT_EQ(parts.has_value(), c.parts) << c.name;
+        if (!parts) continue;
+        EXPECT_EQ(parts->formatId, c.format) << c.name;
+        EXPECT_EQ(parts->attempt, c.attempt) << c.name;
+        EXPECT_EQ(parts->fileName, c.fileName) << c.name;
+    }
+    // A grant names the attempt's request whole.
+    Grant g;
+    g.kind = Kind::install;
+    g.name = named;
+    g.product = "foo";
+    g.build = "b1";
+    g.version = "1.0";
+    g.format = "vst3";
+    g.binary = std::string(64, 'a');
+    EXPECT_TRUE(g.isWellFormed());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // account's thousands of idle connections are bounded, a connection that
 // never sends is closed, and another user still starts and queries services.
 #include <poll.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -10,6 +11,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,85 @@ TEST_F(ServiceManagerFloodTest, AConnectionThatNeverAsksIsClosed) {
     ASSERT_GE(idle, 0);
     EXPECT_TRUE(closedWithin(idle, 3s));
     ::close(idle);
+}
+
+// A TCP connection that lingers over unsent data: the peer never reads,
+// so its last close waits out the linger. -1 when it cannot be made.
+int lingeringSocket(int& listener) {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return -1;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (fd < 0 || (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS))
+        return -1;
+    pollfd writable{fd, POLLOUT, 0};
+    ::poll(&writable, 1, 2000);
+    const std::string block(65536, 'x');
+    while (::send(fd, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+    }
+    const linger wait{1, 20};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &wait, sizeof wait);
+    return fd;
+}
+
+// Sends one request with descriptors handed over, as any program may.
+bool sendWithDescriptors(int connection, const std::string& request, const std::vector<int>& descriptors) {
+    iovec part{const_cast<char*>(request.data()), request.size()};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    std::vector<char> control(CMSG_SPACE(sizeof(int) * descriptors.size()));
+    header.msg_control = control.data();
+    header.msg_controllen = control.size();
+    cmsghdr* rights = CMSG_FIRSTHDR(&header);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int) * descriptors.size());
+    std::memcpy(CMSG_DATA(rights), descriptors.data(), sizeof(int) * descriptors.size());
+    return ::sendmsg(connection, &header, MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+}
+
+// Bob hands the manager sockets whose close would wait 20 s: with a request
+// that takes no descriptor, with one that takes a file, and still in flight
+// in a connection he leaves. Alice's service start and status go on at once.
+TEST_F(ServiceManagerFloodTest, ACallersLingeringSocketHoldsUpNobodyElse) {
+    create("ScmFloodProbe");
+    AccountWorker bob("bob", [&] {
+        const struct {
+            const char* request;
+            int copies;
+        } handed[] = {{"op=ping\n", 1}, {"op=elevate\nargc=0\n", 1}, {"op=ping\n", 3}};
+        for (const auto& h : handed) {
+            int listener = -1;
+            const int lingering = lingeringSocket(listener);
+            const int connection = idleConnection(socket());
+            if (lingering < 0 || connection < 0) return winerr::generalFailure;
+            if (!sendWithDescriptors(connection, h.request, std::vector<int>(h.copies, lingering)))
+                return winerr::generalFailure;
+            // A second message nobody reads: its descriptor stays in flight.
+            sendWithDescriptors(connection, h.request, {lingering});
+            ::close(lingering);  // the manager's copies are the last ones
+        }
+        return winerr::success;
+    });
+    ASSERT_EQ(bob.setupResult(), winerr::success);
+    std::this_thread::sleep_for(300ms);  // the manager has read and answered bob by now
+    const WinCode served = testing_support::runWithin(5s, [] {
+        return testing_support::asAccount("alice", [] {
+            auto manager = openServiceManager(svc::managerConnect);
+            if (!manager) return manager.error();
+            auto service = openService(*manager, "ScmFloodProbe", svc::start | svc::queryStatus);
+            if (!service) return service.error();
+            if (const WinCode started = startService(*service); started != winerr::success) return started;
+            return queryServiceStatus(*service) ? winerr::success : winerr::generalFailure;
+        });
+    });
+    EXPECT_EQ(served, winerr::success);
 }
 
 }  // namespace

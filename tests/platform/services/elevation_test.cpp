@@ -10,7 +10,9 @@
 #include "platform/security/security_standin.h"
 #include "platform/services/elevation.h"
 #include "platform/services/elevation_standin.h"
+#include "support/as_account.h"
 #include "support/service_machine.h"
+#include "support/temp_machine.h"
 
 namespace {
 
@@ -27,8 +29,11 @@ protected:
         std::filesystem::create_directories(target.parent_path());
         std::filesystem::copy_file(testing_support::buildDir() / "test-programs" / "platform_process_probe", target);
         admin_ = platform::addInteractiveUser("admin", true)->fullName();
-        ASSERT_EQ(platform::setElevationAnswer({true, admin_}), winerr::success);
+        approve();
     }
+
+    // The administrator's approval of the test's next start of the probe.
+    void approve() { ASSERT_EQ(platform::setElevationAnswer({true, admin_, "LocalSystem", "probe.exe"}), winerr::success); }
 
     platform::File held(unsigned access = platform::accessRead | platform::accessExecute) {
         auto file = platform::openFile(probe, access, platform::shareAll, platform::Disposition::openExisting);
@@ -56,6 +61,7 @@ TEST_F(ElevationTest, TheWholeExitCodeComesBack) {
         {"abort", platform::exitCodeTerminated},
     };
     for (const auto& c : cases) {
+        approve();
         auto process = start(program, c.parameters);
         ASSERT_TRUE(process) << c.parameters << ": " << process.error();
         EXPECT_GT(process->id(), 0u);
@@ -74,33 +80,71 @@ TEST_F(ElevationTest, AWaitWithATimeOutSeesTheProcessStillRunning) {
     EXPECT_EQ(*process->exitCode(), 0u);
 }
 
-TEST_F(ElevationTest, OnlyAnAdministratorsApprovalStartsAnything) {
+TEST_F(ElevationTest, OnlyAnAdministratorsApprovalOfThisVeryStartStartsIt) {
     const auto program = held();
     const auto user = platform::addInteractiveUser("alice");
     const struct {
         platform::ElevationAnswer answer;
         platform::WinCode result;
     } cases[] = {
-        {{false, {}}, platform::errorCancelled},
-        {{true, user->fullName()}, platform::errorCancelled},
-        {{true, "nobody"}, platform::errorCancelled},
-        {{true, "LocalSystem"}, platform::errorCancelled},
-        {{true, admin_}, winerr::success},
+        {{false, {}, {}, {}}, platform::errorCancelled},
+        {{true, user->fullName(), "LocalSystem", "probe.exe"}, platform::errorCancelled},
+        {{true, "nobody", "LocalSystem", "probe.exe"}, platform::errorCancelled},
+        {{true, "LocalSystem", "LocalSystem", "probe.exe"}, platform::errorCancelled},
+        {{true, admin_, "alice", "probe.exe"}, platform::errorCancelled},           // for another account
+        {{true, admin_, "LocalSystem", "other.exe"}, platform::errorCancelled},     // for another program
+        {{true, admin_, "LocalSystem", "C:\\Elsewhere\\probe.exe"}, platform::errorCancelled},
+        {{true, admin_, "LocalSystem", "PROBE.EXE"}, winerr::success},
+        {{true, admin_, "NT AUTHORITY\\SYSTEM", "c:\\tools\\Probe.exe"}, winerr::success},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(platform::setElevationAnswer(c.answer), winerr::success);
         const auto got = platform::elevationAnswer();
         EXPECT_EQ(got.approved, c.answer.approved);
         auto process = start(program, "exit 0");
-        EXPECT_EQ(process ? winerr::success : process.error(), c.result) << c.answer.account;
+        EXPECT_EQ(process ? winerr::success : process.error(), c.result) << c.answer.account << " " << c.answer.program;
         if (process) process->wait(std::nullopt);
     }
+    // An approval is used by the start it approves; the next one is declined.
+    approve();
+    auto once = start(program, "exit 0");
+    ASSERT_TRUE(once);
+    once->wait(std::nullopt);
+    EXPECT_FALSE(platform::elevationAnswer().approved);
+    EXPECT_EQ(start(program, "exit 0").error(), platform::errorCancelled);
+    // An answer of an earlier machine names no request: it approves none.
+    testing_support::writeHostFile(machine.root() / "machine" / "elevation.txt", "approve " + admin_ + "\n");
+    EXPECT_EQ(start(program, "exit 0").error(), platform::errorCancelled);
+}
+
+// The attack the README's "consent approve" step once opened: any local
+// user handed the manager a program of his and it ran as root. An approval
+// is alice's for her program; bob's request is declined and leaves it to her.
+TEST_F(ElevationTest, AnotherUsersRequestNeverUsesHerApproval) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid: nothing to keep apart";
+    std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));
+    std::filesystem::permissions(machine.host("C:\\Tools"), std::filesystem::perms(0755));
+    ASSERT_TRUE(platform::addInteractiveUser("alice"));
+    ASSERT_TRUE(platform::addInteractiveUser("bob"));
+    ASSERT_EQ(platform::setElevationAnswer({true, admin_, "alice", "probe.exe"}), winerr::success);
+    const auto elevate = [this] {
+        const auto program = held();
+        auto process = start(program, "exit 0");
+        if (!process) return process.error();
+        process->wait(std::nullopt);
+        return winerr::success;
+    };
+    EXPECT_EQ(testing_support::asAccount("bob", elevate), platform::errorCancelled);
+    EXPECT_TRUE(platform::elevationAnswer().approved) << "her approval waits for her";
+    EXPECT_EQ(testing_support::asAccount("alice", elevate), winerr::success);
+    EXPECT_EQ(testing_support::asAccount("alice", elevate), platform::errorCancelled) << "used once";
 }
 
 TEST_F(ElevationTest, FilesTheHostCannotStartAreRefused) {
     // A handle without execute access.
     EXPECT_EQ(start(held(platform::accessRead), "exit 0").error(), winerr::accessDenied);
     // A file someone holds open for writing.
+    approve();
     {
         const auto program = held();
         auto writer = platform::openFile(probe, platform::accessWrite, platform::shareAll, platform::Disposition::openExisting);
@@ -117,6 +161,7 @@ TEST_F(ElevationTest, FilesTheHostCannotStartAreRefused) {
     auto text = platform::openFile("C:\\Tools\\notes.exe", platform::accessRead | platform::accessExecute,
                                    platform::shareRead, platform::Disposition::openExisting);
     ASSERT_TRUE(text);
+    ASSERT_EQ(platform::setElevationAnswer({true, admin_, "LocalSystem", "notes.exe"}), winerr::success);
     EXPECT_EQ(start(*text, "").error(), platform::errorBadExeFormat);
 }
 

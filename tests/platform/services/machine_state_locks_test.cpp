@@ -17,6 +17,7 @@
 #include "platform/pipes/local_pipe.h"
 #include "platform/registry/registry.h"
 #include "platform/security/accounts.h"
+#include "platform/security/profile_folders.h"
 #include "platform/security/security_standin.h"
 #include "platform/services/service_manager.h"
 #include "support/account_worker.h"
@@ -67,7 +68,9 @@ protected:
         fs::permissions(machine.root(), fs::perms(0755));
         ServiceMachineTest::SetUp();
         if (!accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid";
-        ASSERT_TRUE(addInteractiveUser("alice"));
+        const auto alice = addInteractiveUser("alice");
+        ASSERT_TRUE(alice);
+        ASSERT_EQ(prepareProfile(*alice), winerr::success);  // her logon: the profile that holds her hive
         ASSERT_TRUE(addInteractiveUser("bob"));
     }
     // A change of the process's own user hive.

@@ -1,6 +1,10 @@
 #include "platform/shell/notification_area.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -8,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/security/accounts.h"
+#include "platform/base/machine.h"
 #include "platform/security/security_standin.h"
 #include "platform/shell/message_window.h"
+#include "support/account_worker.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
 
@@ -133,6 +139,32 @@ TEST_F(NotificationAreaTest, MessagesReachOnlyLiveWindows) {
         EXPECT_EQ(postWindowMessage(sid, "ShortLived", {1, 2, 3}), winerr::success);
     }
     EXPECT_EQ(postWindowMessage(sid, "ShortLived", {1, 2, 3}), winerr::invalidWindowHandle);
+}
+
+// Another user's files where an earlier machine kept alice's area (a folder
+// every account could write) show the administrator nothing: her area is
+// in her own profile, which bob cannot enter.
+TEST_F(NotificationAreaTest, AnotherUsersFilesAreNeverHerArea) {
+    using namespace platform;
+    if (!accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid: nothing to keep apart";
+    std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));
+    ASSERT_TRUE(addInteractiveUser("bob"));
+    const auto shared = machine.root() / "shell";
+    const auto hers = machine.host(localAppDataFolder("alice")) / "Microsoft" / "Windows" / "Notifications";
+    testing_support::AccountWorker bob("bob", [&] {
+        // A forged icon owned by his own live process, wherever he can put it.
+        const std::string forged = "TorvaNexoryTray\t1\t32809\t16\tHarbelle Nexory (forged)\t" +
+                                   std::to_string(::getpid()) + "\n";
+        for (const auto& folder : {shared / sid, hers}) {
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            std::ofstream(folder / "icons.txt") << forged;
+        }
+        return winerr::success;
+    });
+    ASSERT_EQ(bob.setupResult(), winerr::success);
+    alice.reset();  // the administrator looks, as the machine tool does
+    EXPECT_TRUE(notificationIcons(sid).empty());
 }
 
 }  // namespace

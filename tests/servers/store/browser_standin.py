@@ -2,7 +2,8 @@
 """A stand-in for the user's web browser during a browser sign-in.
 
 Registered as the program that opens https addresses (or called by a test
-opener), it gets the store site's connect address, does what the store site
+opener), it gets the application's start address, which sends it on to the store
+site's connect address (or that address itself), does what the store site
 does once the user signed in there (asks the store double's control port for
 a code bound to the address's code_challenge), then calls the desktop
 application's loopback callback as a browser would.
@@ -65,6 +66,24 @@ def send(port, head, source="127.0.0.1", drip=False):
     return answer.split(b"\r\n", 1)[0].decode("latin-1") if answer else "-closed-"
 
 
+def connect_address(port):
+    """Where the listener's start address sends the browser (its Location)."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.settimeout(10)
+        s.connect(("127.0.0.1", port))
+        s.sendall(("GET /nexory/start HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n%s\r\n" % (port, BROWSER_HEADERS)).encode("latin-1"))
+        answer = b""
+        while True:
+            piece = s.recv(4096)
+            if not piece:
+                break
+            answer += piece
+    for line in answer.decode("latin-1").split("\r\n"):
+        if line.startswith("Location: "):
+            return line[len("Location: "):]
+    return ""
+
+
 def request(port, query, host=None, version="HTTP/1.1", extra_host=None):
     host_lines = "" if host == "" else "Host: %s\r\n" % (host or "127.0.0.1:%d" % port)
     if extra_host:
@@ -101,6 +120,9 @@ def main():
     args = parser.parse_args()
 
     address = urllib.parse.urlsplit(args.address)
+    if address.scheme == "http" and address.hostname == "127.0.0.1" and address.path == "/nexory/start":
+        # The application's own start address: it sends the browser on to the site.
+        address = urllib.parse.urlsplit(connect_address(address.port))
     if address.scheme != "https" or address.path != "/nexory/connect":
         return 2
     query = dict(urllib.parse.parse_qsl(address.query))

@@ -3,6 +3,12 @@
 #include "tests/common/plugin_engine/plugin_test_support.h"
 #include "common/plugin_engine/plugin_removal.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/security/security_standin.h"
+#include "support/as_account.h"
+
 namespace {
 
 using namespace plugin_testing;
@@ -59,17 +65,72 @@ TEST_F(PluginRequestsTest, InstallRequests) {
     EXPECT_EQ(grants.left(), 0u);
 }
 
-// Past a pass's limits requests are taken unread and answered by no line.
-TEST_F(PluginRequestsTest, RequestsPastTheLimitVanishUnanswered) {
-    for (int i = 0; i < 20; ++i) request("install-vst2-P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".dll", {1});
+// Past a pass's limits requests are taken unread and answered by no line;
+// requests without a grant of their name are answered and count for nothing.
+TEST_F(PluginRequestsTest, GrantedRequestsPastTheLimitVanishUnansweredAndUngrantedOnesNeverCount) {
+    for (int i = 0; i < 17; ++i) {
+        const std::string name = "P" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        request("install-vst2-" + name + ".dll", {1});
+        grants.add(grant::Kind::install, grantFor("vst2", name + ".dll", {1}, name, "1.0"));
+    }
+    for (int i = 0; i < 65; ++i) {
+        const std::string name = "remove-p" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".req";
+        request(name);
+        removeGrant(name);
+    }
     for (int i = 0; i < 66; ++i) request("older-vst2-p" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "@1.0.req");
-    for (int i = 0; i < 65; ++i) request("remove-p" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".req");
+    // Names without a grant of theirs, listed first, are taken and answered, and count for nothing.
+    for (int i = 0; i < 40; ++i) request("install-clap-x" + std::to_string(i) + ".clap", {1});
+    for (int i = 0; i < 40; ++i) request("remove-a" + std::to_string(i) + ".req");
     const auto lines = pass();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "install-vst2 rejected unauthorized"), 16);
-    EXPECT_EQ(lines.size(), 16u + 64u + 64u);
-    EXPECT_EQ(lines.back(), "remove-p63 rejected unauthorized");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "install-vst2 rejected record"), 16) << lines.size();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "install-clap rejected unauthorized"), 40);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.starts_with("remove-") && l.ends_with(" rejected absent"); }),
+              64);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with(" rejected unauthorized"); }),
+              80);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("older-"); }), 64);
+    EXPECT_EQ(lines.size(), 16u + 40u + 64u + 40u + 64u);
     EXPECT_TRUE(pending().empty());
     EXPECT_TRUE(pass().empty());
+}
+
+// Another user of the machine fills "pending" with request-shaped names of
+// his own, granted and not: alice's one granted request is taken in the
+// first pass all the same.
+TEST_F(PluginRequestsTest, AnotherUsersHeapOfNamesNeverKeepsHerRequestWaiting) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid: nothing to keep apart";
+    ASSERT_TRUE(platform::addInteractiveUser("alice"));
+    ASSERT_TRUE(platform::addInteractiveUser("bob"));
+    put(pendingFolder + "\\.keep", {});
+    // Every account may add to "pending", as its preset lets them.
+    std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));
+    for (auto folder = machine.host(pendingFolder); folder != machine.root(); folder = folder.parent_path())
+        std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    std::filesystem::permissions(machine.host(pendingFolder), std::filesystem::perms(01777));
+    const auto drop = [&](const std::string& account, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        ASSERT_EQ(testing_support::asAccount(account, [&] {
+                      std::ofstream(machine.host(pendingFolder + "\\" + name), std::ios::binary)
+                          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                      return platform::winerr::success;
+                  }),
+                  platform::winerr::success)
+            << name;
+    };
+    for (int i = 0; i < 60; ++i) drop("bob", "install-aaaa-" + std::to_string(10 + i) + ".clap", {1});
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "B" + std::to_string(10 + i);
+        drop("bob", "install-vst2-" + name + ".dll", {1});
+        grants.add(grant::Kind::install, grantFor("vst2", name + ".dll", {1}, name, "1.0"));
+    }
+    const auto bytes = plugin("Zed", "1.0", "VST3");
+    drop("alice", "install-vst3-Zed.vst3", bytes);
+    grants.add(grant::Kind::install, grantFor("vst3", "Zed.vst3", bytes, "Zed", "1.0"));
+
+    const auto lines = pass();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "install-vst3 installed Zed 1.0"), lines.end());
+    EXPECT_TRUE(read(binaryPath(vst3Place + "\\Zed.vst3", fmt("vst3"))) == bytesText(bytes));
 }
 
 TEST_F(PluginRequestsTest, RemoveRequestsMoveTheMakersCopiesIntoOneStampedFolder) {

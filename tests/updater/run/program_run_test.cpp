@@ -221,15 +221,19 @@ TEST_F(ProgramRunTest, ACopyHeldByADawIsBusy) {
     EXPECT_TRUE(platform::fileExists(held));
 }
 
-TEST_F(ProgramRunTest, APassTakesSixteenInstallRequestsAndTheRestUnanswered) {
-    // The first pass answers sixteen and takes the others unread.
+TEST_F(ProgramRunTest, APassTakesSixteenGrantedInstallRequestsAndTheRestUnanswered) {
+    // The first pass answers sixteen granted requests and takes the others
+    // unread. Requests without a grant of their name count for nothing.
     for (int i = 0; i < 20; ++i) {
         const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
         request("install-vst2-P" + n + ".dll", {1});
+        writeGrant(installGrant("install-vst2-P" + n + ".dll", {1}, "P" + n, "1.0"));
     }
+    for (int i = 0; i < 20; ++i) request("install-vst2-A" + std::to_string(i) + ".dll", {1});  // listed first
     const VerbRun run = apply();
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines, std::vector<std::string>(16, "install-vst2 rejected unauthorized"));
+    EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "install-vst2 rejected unauthorized"), 20);
+    EXPECT_EQ(run.lines.size(), 16u + 20u);
     EXPECT_TRUE(pending().empty());
 }
 
