@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/core/unreadable_files.h"
 #include "app/core/user_files.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
@@ -123,11 +124,23 @@ std::string placementOf(const std::string& windowState) {
 }
 
 std::optional<std::string> savedPlacementText() {
-    const auto text = readOwnFile(windowStateFile(), placementFileLimit, "window");
-    if (!text) return std::nullopt;
+    const std::string file = windowStateFile();
+    const auto text = readOwnFile(file, placementFileLimit, "window");
+    if (!text) {
+        // Another account's file is only left unused; anything else that
+        // stands there is no placement of this user's and is kept aside.
+        const auto info = platform::fileInfo(file);
+        if (info && (info->kind != platform::EntryKind::file || info->size >= placementFileLimit))
+            keepUnreadableAside(file, "window");
+        return std::nullopt;
+    }
     std::string trimmed = lenientText(*text).trim().toStdString();
     if (trimmed.rfind("fs ", 0) == 0) trimmed = juce::String(trimmed.substr(3)).trim().toStdString();
-    if (trimmed.empty()) return std::nullopt;
+    juce::Rectangle<int> place;
+    if (trimmed.empty() || !parsePlacement(trimmed, place)) {
+        keepUnreadableAside(file, "window");
+        return std::nullopt;
+    }
     return trimmed;
 }
 

@@ -67,7 +67,9 @@ std::string placementOf(const std::string& windowState);
 
 // The text of "window.txt" to restore from: a plain file of the user's own
 // smaller than 400 bytes, trimmed, without a leading "fs " (the program
-// never reopens full screen); none when there is nothing to use.
+// never reopens full screen); none when there is nothing to use. What stands
+// there of the user's and is no placement (a folder, too large, empty or
+// garbled) is kept aside first (keepUnreadableAside).
 std::optional<std::string> savedPlacementText();
 // Replaces "window.txt" with the window-state text (one line, no line end);
 // false when it could not be written.

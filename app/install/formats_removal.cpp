@@ -67,20 +67,28 @@ struct Run {
             grant::Grant request;
             request.kind = grant::Kind::remove;
             request.name = item.name + std::string(updates::pending::requestSuffix);
+            std::string staged;
+            try {
+                staged = stageRequest();
+            } catch (...) {
+                summary.reason = "service missing";
+                throw;
+            }
             GrantAnswer answer = askGrant(request);
             if (answer == GrantAnswer::notReady) {
                 (void)startUpdaterService();
                 answer = askGrant(request);
             }
             if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) {
+                (void)platform::deleteFile(staged);
                 summary.reason = "grant refused";
                 throw std::runtime_error(textOf(Text::installerNotAllowed));
             }
-            const std::string path = platform::joinPath(existingPendingFolder(), request.name);
-            written.push_back(path);
-            if (platform::writeFileReplacing(path, "", ".writing") != platform::winerr::success) {
+            try {
+                written.push_back(postRequest(staged, request.name));
+            } catch (...) {
                 summary.reason = "service missing";
-                throw std::runtime_error(missingPartText());
+                throw;
             }
         }
         const std::vector<std::string> answers = waitForAnswers(names, stamp);

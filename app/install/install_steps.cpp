@@ -3,7 +3,9 @@
 #include <stdexcept>
 
 #include "app/core/gesture.h"
+#include "app/core/program_log.h"
 #include "app/core/new_id.h"
+#include "app/install/folder_checks.h"
 #include "app/look/text_lookup.h"
 #include "app/store/folder_verdicts.h"
 #include "platform/base/known_folders.h"
@@ -83,10 +85,12 @@ std::vector<FetchEntry> installableFormats(const juce::var& delivery) {
 
 juce::String operationToken() { return juce::String(newId()).removeCharacters("-"); }
 
+constexpr const char* tempFolderPrefix = "harbelle-install-";
+constexpr const char* inUseFile = "in-use";
+
 std::string makeTempFolder() {
-    const std::string temporary =
-        platform::joinPath(platform::knownFolderPath(platform::KnownFolderId::localAppData), "Temp");
-    const std::string path = platform::joinPath(temporary, "harbelle-install-" + operationToken().toStdString());
+    const std::string temporary = userTemporaryFolder();
+    const std::string path = platform::joinPath(temporary, tempFolderPrefix + operationToken().toStdString());
     (void)platform::createFolders(temporary);
     const platform::WinCode made = platform::createFolder(path);
     if (made == platform::winerr::alreadyExists)
@@ -97,11 +101,43 @@ std::string makeTempFolder() {
     return path;
 }
 
+TempFolder::TempFolder(std::string path) : path_(std::move(path)) {
+    auto held = platform::openFile(platform::joinPath(path_, inUseFile), platform::accessWrite | platform::accessDelete,
+                                   platform::shareNone, platform::Disposition::createNew);
+    if (held) held_.emplace(std::move(*held));
+}
+
 TempFolder::~TempFolder() {
     try {
+        held_.reset();
         (void)platform::removeTree(path_);
     } catch (...) {
     }
+}
+
+int clearLeftoverTempFolders() {
+    const std::string temporary = userTemporaryFolder();
+    if (temporary.empty()) return 0;
+    const auto entries = platform::listFolder(temporary, std::string(tempFolderPrefix) + "*");
+    if (!entries) return 0;
+    int removed = 0;
+    for (const auto& entry : *entries) {
+        if (entry.kind != platform::EntryKind::folder) continue;
+        const std::string folder = platform::joinPath(temporary, entry.name);
+        // An attempt that still runs holds its "in-use" file without sharing.
+        {
+            auto probe = platform::openFile(platform::joinPath(folder, inUseFile), platform::accessDelete,
+                                            platform::shareNone, platform::Disposition::openExisting);
+            if (!probe && probe.error() == platform::winerr::sharingViolation) continue;
+        }
+        if (platform::removeTree(folder) == platform::winerr::success) {
+            ++removed;
+            writeLogLine("installer: leftover temporary folder " + entry.name + " removed");
+        } else {
+            writeLogLine("installer: leftover temporary folder " + entry.name + " not removed");
+        }
+    }
+    return removed;
 }
 
 juce::String blockReasonText(int reason, const juce::String& argument) {

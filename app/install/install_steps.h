@@ -5,6 +5,7 @@
 // gesture of its outcome.
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "app/install/replace/replace_model.h"
 #include "app/store/format_settings.h"
 #include "common/plugins/plugin_format.h"
+#include "platform/files/files.h"
 
 namespace torva::nexory {
 
@@ -44,10 +46,12 @@ std::vector<FetchEntry> installableFormats(const juce::var& delivery);
 // "harbelle-install-<32 hex>" in the account's temporary folder, made anew;
 // Windows form. Throws.
 std::string makeTempFolder();
-// Removes the folder and what it holds on every exit; never throws.
+// Holds the folder while the attempt runs (its file "in-use" open without
+// sharing, so that no other process clears it) and removes the folder and
+// what it holds on every exit; never throws.
 class TempFolder {
 public:
-    explicit TempFolder(std::string path) : path_(std::move(path)) {}
+    explicit TempFolder(std::string path);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -55,7 +59,13 @@ public:
 
 private:
     std::string path_;
+    std::optional<platform::File> held_;
 };
+
+// At start: removes the account's "harbelle-install-*" folders that an
+// attempt cut short left in its temporary folder (a kill, a crash), all but
+// those a running process holds. Each removal is logged; the number removed.
+int clearLeftoverTempFolders();
 
 // "<reason name> <argument>", the name alone without argument; empty for 0.
 juce::String blockReasonText(int reason, const juce::String& argument);

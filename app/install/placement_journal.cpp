@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "app/core/program_log.h"
+#include "app/core/unreadable_files.h"
 #include "app/store/settings_file.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
@@ -37,17 +38,8 @@ bool isJournalValue(const juce::var& root) { return root.isObject() && number(ro
 // its own, for a person to read.
 void keepUnreadableJournal(const std::string& folder) {
     const std::string file = journalFile(folder);
-    if (!platform::fileExists(file) || isJournalValue(settingsfile::read(file, journalFileLimit))) return;
-    const std::string stamp = juce::Time::getCurrentTime().formatted("%Y%m%d-%H%M%S").toStdString();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = "migration.json.unreadable-" + stamp;
-        if (attempt > 0) name += "-" + std::to_string(attempt);
-        if (platform::renameNoReplace(file, platform::joinPath(folder, name)) == platform::winerr::success) {
-            writeLogLine("installer: migration.json could not be read, kept as " + name);
-            return;
-        }
-    }
-    writeLogLine("installer: migration.json could not be read nor kept aside");
+    if (!entryPresent(file) || isJournalValue(settingsfile::read(file, journalFileLimit))) return;
+    keepUnreadableAside(file, "installer");
 }
 
 }  // namespace

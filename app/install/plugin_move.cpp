@@ -17,6 +17,7 @@
 #include "app/install/folder_checks.h"
 #include "app/install/install_steps.h"
 #include "app/install/installed_copies.h"
+#include "app/install/placement_journal.h"
 #include "app/install/plugin_installer.h"
 #include "app/install/plugin_placement.h"
 #include "app/install/updater_requests.h"
@@ -65,6 +66,46 @@ std::string entryNameOf(std::string_view address) {
     if (cut != std::string_view::npos) return std::string(address.substr(cut + 1));
     if (address.size() >= 2 && address[1] == ':') return std::string(address.substr(2));
     return std::string(address);
+}
+
+// The copy into the account's reserve with the journal told first, as an
+// install's run does: a move cut short once the copy has left its place
+// still leaves the record that finds it again.
+ReserveEntry setAsideJournalled(const ui::InstalledCopy& copy, const std::string& format, const std::string& dataFolder,
+                                const std::string& reserve, const std::string& operation) {
+    const std::string address = copy.path.toStdString();
+    ReserveEntry entry = makeReserveEntry(address, reserve, ReserveClock::now());
+    if (entry.error) return entry;
+    replace::Copy journalled;
+    journalled.kind = "harbelle";
+    journalled.product = copy.productId.toStdString();
+    journalled.format = format;
+    journalled.path = address;
+    replace::Request request;
+    request.productId = journalled.product;
+    request.version = copy.version.toStdString();
+    request.from = "move";
+    request.operation = operation;
+    replace::StepResult planned;
+    planned.where = "account";
+    planned.stamp = entry.stamp;
+    planned.reservePath = entry.path;
+    const auto journal = [&](const char* state) {
+        std::lock_guard lock(migration::journalLock());
+        migration::Journal read = migration::readJournal(dataFolder);
+        migration::journalEntry(read, journalled, request, state, planned);
+        return migration::writeJournal(dataFolder, read);
+    };
+    if (!journal("started")) {
+        writeLogLine("installer: the journal could not be written, " + address + " not set aside");
+        removeEmptyEntryFolders(entry.path);
+        entry.done = false;
+        entry.error = std::make_error_code(std::errc::io_error);
+        return entry;
+    }
+    entry = moveIntoReserve(address, entry);
+    (void)journal(entry.done ? "kept" : "back");
+    return entry;
 }
 
 // What one copy's placement answered, by whichever road it went.
@@ -199,6 +240,7 @@ void PluginInstaller::runMove(juce::String format) {
             requireOr(!toMove.empty(), Text::installerNothingToMove);
 
             int moved = 0;
+            const std::string operation = operationToken().toStdString();
             {
                 // Gone before the end is published, whichever way the move ends.
                 TempFolder temporary(makeTempFolder());
@@ -232,7 +274,8 @@ void PluginInstaller::runMove(juce::String format) {
                     if (dataFolder.isEmpty()) moveFailed();
                     const std::string reserve =
                         platform::joinPath(platform::joinPath(dataFolder.toStdString(), "Anciennes versions"), "account");
-                    const ReserveEntry entry = reserveEntryFor(address, reserve, ReserveClock::now());
+                    const ReserveEntry entry =
+                        setAsideJournalled(copy, formatId, dataFolder.toStdString(), reserve, operation);
                     moveGesture(format, "set-aside", entry.done ? "done" : "refused", productId, entry.error.value());
                     if (!entry.done) {
                         if (setAsideHeldByDaw(entry.error.value(), [] { return isDawRunning(); })) throw HeldByDaw();

@@ -12,6 +12,7 @@ struct ServiceSeen {
     bool updaterTooOld = false;  // the installed updater program is older than 0.2.43
     bool denied = false;         // the service answered "denied"
     std::int32_t level = 1;      // its "legacy-level" number, 1 when none
+    bool diskFull = false;       // the question could not be written: the pending folder's disk is full
 };
 
 namespace updates {

@@ -69,19 +69,21 @@ void servicePass(Passes& passes) {
         grant::Grant request;
         request.kind = grant::Kind::remove;
         request.name = name + std::string(updates::pending::requestSuffix);
+        const std::string staged = stageRequest();
+        if (!isPlainFolder(pendingFolderPath())) {
+            (void)platform::deleteFile(staged);
+            throw std::runtime_error(missingPartText());
+        }
         GrantAnswer answer = askGrant(request);
         if (answer == GrantAnswer::notReady) {
             (void)startUpdaterService();
             answer = askGrant(request);
         }
-        if (answer == GrantAnswer::refused || answer == GrantAnswer::denied)
+        if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) {
+            (void)platform::deleteFile(staged);
             throw std::runtime_error(textOf(Text::installerNotAllowed));
-        const std::string pending = pendingFolderPath();
-        if (!isPlainFolder(pending)) throw std::runtime_error(missingPartText());
-        const std::string path = platform::joinPath(pending, request.name);
-        written.push_back(path);
-        if (platform::writeFileReplacing(path, "", ".writing") != platform::winerr::success)
-            throw std::runtime_error(missingPartText());
+        }
+        written.push_back(postRequest(staged, request.name));
     }
     const std::vector<std::string> answers = waitForAnswers(names, stamp);
     for (const auto& answer : answers) {

@@ -25,6 +25,8 @@ constexpr int grantTimeoutMs = 20000;
 constexpr std::size_t writePiece = 1048576;
 
 std::string diskText() { return ui::text(ui::Text::installerFailedDisk).toStdString(); }
+// As a full Temp folder says it.
+std::string diskFullText() { return ui::text(ui::Text::installerDiskFull).toStdString(); }
 
 // A file of another account under a name of ours is no want of disk space.
 std::string failureText(platform::WinCode code) {
@@ -153,6 +155,44 @@ void writeInstallRequest(const updates::PluginBinary& binary, const std::string&
     file->close();
 }
 
+namespace {
+
+bool diskFull(platform::WinCode code) { return code == platform::winerr::diskFull || code == 39; }
+
+[[noreturn]] void requestFailed(platform::WinCode code) {
+    writeLogLine("installer: the service's request could not be written (" + std::to_string(code) + ")");
+    if (diskFull(code)) throw PendingFolderFull();
+    throw std::runtime_error(missingPartText());
+}
+
+}  // namespace
+
+PendingFolderFull::PendingFolderFull() : std::runtime_error(diskFullText()) {}
+
+std::string stageRequest() {
+    // The service's first run makes its folders.
+    if (platform::entryKind(pendingFolderPath()) != platform::EntryKind::folder) (void)startUpdaterService();
+    const std::string staged = platform::joinPath(existingPendingFolder(), temporaryRequestName());
+    auto file = platform::openFile(staged, platform::accessWrite | platform::accessDelete, platform::shareNone,
+                                   platform::Disposition::createNew);
+    if (!file) requestFailed(file.error());
+    if (const platform::WinCode flushed = file->flush(); flushed != platform::winerr::success) {
+        (void)file->deleteHeld();
+        requestFailed(flushed);
+    }
+    return staged;
+}
+
+std::string postRequest(const std::string& staged, const std::string& name) {
+    const std::string path = platform::joinPath(platform::parentPath(staged), name);
+    const platform::WinCode moved = platform::moveReplacing(staged, path);
+    if (moved != platform::winerr::success) {
+        (void)platform::deleteFile(staged);
+        requestFailed(moved);
+    }
+    return path;
+}
+
 std::vector<std::string> askUpdater(const std::string& name, const std::vector<std::string>& furtherIds) {
     std::vector<std::string> ids{name};
     ids.insert(ids.end(), furtherIds.begin(), furtherIds.end());
@@ -160,18 +200,17 @@ std::vector<std::string> askUpdater(const std::string& name, const std::vector<s
     grant::Grant request;
     request.kind = grant::Kind::legacy;
     request.name = name + std::string(updates::pending::requestSuffix);
+    const std::string staged = stageRequest();
     const GrantAnswer answer = askStartingOnce(request);
     if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) {
+        (void)platform::deleteFile(staged);
         std::vector<std::string> answers(ids.size());
         answers.front() = "denied";
         return answers;
     }
 
     const std::uint64_t stamp = lastResultStamp();
-    const std::string pending = existingPendingFolder();
-    const std::string path = platform::joinPath(pending, request.name);
-    if (platform::writeFileReplacing(path, "", ".writing") != platform::winerr::success)
-        throw std::runtime_error(missingPartText());
+    const std::string path = postRequest(staged, request.name);
     std::vector<std::string> answers;
     try {
         answers = waitForAnswers(ids, stamp);
@@ -208,6 +247,7 @@ ServiceSeen askServiceBeforeMoves(bool ask) {
                      std::to_string(seen.level));
     } catch (const std::exception& e) {
         seen.answered = false;
+        seen.diskFull = dynamic_cast<const PendingFolderFull*>(&e) != nullptr;
         writeLogLine(std::string("installer: service not reached before anything moves (") + e.what() + ")");
     }
     return seen;

@@ -73,6 +73,24 @@ std::string askInstallGrant(const updates::PluginBinary& binary, const std::stri
 void writeInstallRequest(const updates::PluginBinary& binary, const std::string& pendingFolder,
                          const std::string& requestName, std::vector<std::string>& written);
 
+// The pending folder's disk is full: a request of the service could not be
+// written. Its text is that of a full Temp folder ("Not enough disk space.").
+class PendingFolderFull : public std::runtime_error {
+public:
+    PendingFolderFull();
+};
+
+// An empty request of the service, made under a temporary name in the
+// pending folder before its grant is asked: a folder that cannot take it
+// fails before any grant exists, so none is left unused. Throws the
+// disk-space text when the disk is full, the missing-part text otherwise
+// (also when the folder is still missing after a run of the service). The
+// temporary path.
+std::string stageRequest();
+// Gives the staged request its name (the path), or removes it and throws as
+// stageRequest does.
+std::string postRequest(const std::string& staged, const std::string& name);
+
 // An empty request "<name>.req" under a legacy grant; answers for the name,
 // then for each further id. A refused grant gives "denied", writing nothing.
 std::vector<std::string> askUpdater(const std::string& name, const std::vector<std::string>& furtherIds = {});

@@ -1,6 +1,7 @@
 #include "app/look/choice_files.h"
 
 #include "app/core/program_log.h"
+#include "app/core/unreadable_files.h"
 #include "app/look/appearance_document.h"
 #include "platform/files/files.h"
 #include "platform/base/win_path.h"
@@ -69,7 +70,14 @@ LanguageChoice readLanguage(const std::string& folder, const juce::String& syste
     else if (read.state == LanguageFileState::tooLarge)
         logLine("language: the language file is larger than 63 bytes, ignored");
 
-    if (!folder.empty()) {
+    // A "language" entry that holds no choice (whatever its kind) is kept
+    // aside, and the user is asked again as on a first start: what it held
+    // was a choice of theirs, not an installation older than the question.
+    const std::string file = folder.empty() ? std::string() : platform::joinPath(folder, "language");
+    const bool unreadable = entryPresent(file);
+    if (unreadable) keepUnreadableAside(file, "language");
+
+    if (!folder.empty() && !unreadable) {
         if (const auto entries = platform::listFolder(folder)) {
             for (const auto& entry : *entries)
                 if (entry.name != "language" && entry.name.rfind('.', 0) != 0) return {Language::french, false, false};
@@ -99,6 +107,12 @@ void languageFile(const std::string& folder, Language language, bool pending) {
     if (!error.empty())
         logLine(std::string(pending ? "language: proposal not kept (" : "language: choice not kept (") + error +
                 "), this launch only");
+}
+
+void keepUnreadableTheme(const std::string& folder) {
+    if (folder.empty()) return;
+    const std::string file = platform::joinPath(folder, "studio-theme");
+    if (entryPresent(file) && !studioTheme(folder).present) keepUnreadableAside(file, "theme");
 }
 
 StudioTheme studioTheme(const std::string& folder) {

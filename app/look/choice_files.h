@@ -26,9 +26,11 @@ struct LanguageFile {
 };
 LanguageFile readLanguageFile(const std::string& folder);
 
-// The language to start in, from the folder's "language" file; without a
-// usable one, French for an installation that already holds other files,
-// else the system's language (e.g. "fr-FR") as a proposal.
+// The language to start in, from the folder's "language" file; without one,
+// French for an installation that already holds other files, else the
+// system's language (e.g. "fr-FR") as a proposal. A "language" entry that
+// holds no choice is kept aside (keepUnreadableAside) and gives the system's
+// language as a proposal, so that the user is asked again.
 LanguageChoice readLanguage(const std::string& folder, const juce::String& systemLanguage);
 
 // Replaces the "language" file of the settings folder (made when missing).
@@ -44,5 +46,9 @@ struct StudioTheme {
 };
 
 StudioTheme studioTheme(const std::string& folder);
+
+// At start-up, before anything writes it again: a "studio-theme" entry that
+// holds neither word is kept aside (keepUnreadableAside).
+void keepUnreadableTheme(const std::string& folder);
 
 }  // namespace torva::nexory::appearance

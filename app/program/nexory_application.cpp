@@ -7,6 +7,7 @@
 #include "app/core/service_hooks.h"
 #include "app/core/start_mode.h"
 #include "app/core/user_files.h"
+#include "app/install/install_steps.h"
 #include "app/install/windows/daw_busy.h"
 #include "app/look/appearance_apply.h"
 #include "app/look/appearance_document.h"
@@ -96,6 +97,7 @@ void NexoryApplication::initialise(const juce::String& commandLine) {
         if (document.isObject()) appearance::apply(document);
     }
     const std::string folder = appearance::settingsFolder();
+    appearance::keepUnreadableTheme(folder);
     const auto theme = appearance::studioTheme(folder);
     appearance::applyStudioTheme(!theme.present || theme.dark);
     auto look = std::make_unique<console::LookAndFeel>();
@@ -110,6 +112,7 @@ void NexoryApplication::initialise(const juce::String& commandLine) {
     if (language.guessed) appearance::languageFile(language.language, true);
     languageToChoose = language.pending || language.guessed;
 
+    clearLeftoverTempFolders();
     fillFirstHooks();
     if (parts_.supportInbox) parts_.supportInbox();
 

@@ -20,7 +20,7 @@ void BetaChoices::setPath(const std::string& path) {
 void BetaChoices::load() {
     if (loaded_) return;
     loaded_ = true;
-    const juce::var file = settingsfile::read(path_, fileLimit);
+    const juce::var file = settingsfile::readKeeping(path_, fileLimit, "beta");
     if (const auto* ids = file.getProperty("beta", {}).getArray())
         for (const auto& id : *ids) {
             if (chosen_.size() >= idLimit) break;
@@ -114,13 +114,13 @@ bool betaRefused(const Session& session, const ProductState& product, BetaChoice
     if (!choices.isChosen(id) || choices.contains(id)) return false;
     const juce::var refused = product.product.getProperty("betaRefused", {});
     if (refused.isBool() && static_cast<bool>(refused)) return true;
+    // Only a copy on this computer can settle a choice: with none (nothing
+    // known yet, or a profile carried to a computer where the product is not
+    // installed yet) the choice waits for the product's installation.
     const InstallState install = installState(session.installed, product.installation());
-    if (install.state == 0) return false;
-    if (product.hasBetaRelease()) {
-        const juce::String installed = install.state == 1 ? juce::String() : install.installedVersion;
-        return !isNewerVersion(installed, publicVersion(product));
-    }
-    return install.state == 1 || install.state == 2 || install.state == 6;
+    if (install.state == 0 || install.state == 1) return false;
+    if (product.hasBetaRelease()) return !isNewerVersion(install.installedVersion, publicVersion(product));
+    return install.state == 2 || install.state == 6;
 }
 
 bool betaOptIn(Session& session, BetaChoices& choices) {

@@ -16,7 +16,9 @@ std::optional<std::string> folderFor(const Settings& settings, std::string_view 
     return found->second.toStdString();
 }
 
-Settings load(const std::string& path) { return readFolderSettings(settingsfile::read(path, fileLimit), true); }
+Settings load(const std::string& path) {
+    return readFolderSettings(settingsfile::readKeeping(path, fileLimit, "folders"), true);
+}
 
 bool write(const std::string& path, const Settings& settings) {
     return settingsfile::write(path, writeFolderSettings(settings));

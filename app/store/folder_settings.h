@@ -37,7 +37,8 @@ std::optional<std::string> folderFor(const Settings& settings, std::string_view 
 
 // The file's path is set at start-up (folders::file, app/core/service_hooks.h).
 // The file's settings: defaults when it is missing, larger than fileLimit,
-// no JSON object or of another version.
+// no JSON object or of another version. A file that gives no JSON object is
+// kept aside first (settingsfile::readKeeping).
 Settings load(const std::string& path);
 // The whole file written again (CR LF, under a temporary name moved into
 // place); false when any step failed or there is no path.

@@ -97,7 +97,9 @@ juce::var toJson(const Settings& settings) {
     return value;
 }
 
-Settings load(const std::string& path) { return read(settingsfile::read(path, fileLimit), target::windows); }
+Settings load(const std::string& path) {
+    return read(settingsfile::readKeeping(path, fileLimit, "formats"), target::windows);
+}
 
 bool save(const std::string& path, const Settings& settings) {
     if (path.empty()) return true;

@@ -25,6 +25,7 @@ juce::var toJson(const Settings& settings);
 
 // The settings of the file at `path` (defaults when missing, above
 // fileLimit or unreadable), read for the system the application is built for.
+// An unreadable file is kept aside first (settingsfile::readKeeping).
 Settings load(const std::string& path);
 
 // Writes the file; on failure one debug line, and the settings only live in

@@ -2,6 +2,7 @@
 #include "common/base/json_writer.h"
 
 #include "app/core/data_folders.h"
+#include "app/core/unreadable_files.h"
 #include "common/base/json_reader.h"
 #include "platform/files/files.h"
 #include "platform/base/win_path.h"
@@ -16,6 +17,13 @@ juce::var read(const std::string& path, std::size_t maxBytes) {
     if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
     auto parsed = json::parseStrict(body, json::Limits{maxBytes, 16});
     return parsed.ok ? parsed.value : juce::var();
+}
+
+juce::var readKeeping(const std::string& path, std::size_t maxBytes, std::string_view area) {
+    juce::var value = read(path, maxBytes);
+    if (value.isObject()) return value;
+    keepUnreadableAside(path, area);
+    return {};
 }
 
 bool write(const std::string& path, const juce::var& value, const char* tempSuffix) {

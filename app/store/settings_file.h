@@ -3,6 +3,7 @@
 // "beta-choices.json"): read leniently, written whole.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include <juce_core/juce_core.h>
 
@@ -12,6 +13,13 @@ namespace torva::nexory::settingsfile {
 // unreadable or no JSON text. A leading UTF-8 byte order mark, which some
 // editors add, is skipped.
 juce::var read(const std::string& path, std::size_t maxBytes);
+
+// The file's JSON object, as `read` takes it; when something stands at the
+// path that gives no object (a folder, an empty, cut, garbled or oversized
+// file), it is first kept aside and logged under `area`
+// (keepUnreadableAside) so that the next write cannot destroy it. Void then,
+// and when the file is missing.
+juce::var readKeeping(const std::string& path, std::size_t maxBytes, std::string_view area);
 
 // The value in the JSON library's multi-line layout with CR LF line ends
 // (JsonLayout::indented),

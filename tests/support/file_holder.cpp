@@ -1,6 +1,7 @@
 #include "support/file_holder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,11 @@ void FileHolder::release() {
     stdin_ = -1;
     if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+void FileHolder::kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    release();
 }
 
 }  // namespace testing_support

@@ -25,6 +25,8 @@ public:
     bool held() const { return status_ == "held\n"; }
     // Lets the file go and waits for the process to end.
     void release();
+    // Ends the process with SIGKILL, as a crash or a kill does, and waits for it.
+    void kill();
 
 private:
     pid_t pid_ = -1;

@@ -2,6 +2,7 @@
 // account's reserve, or through the updater service into the computer's.
 #include <stdexcept>
 
+#include "app/install/updater_requests.h"
 #include "app/install/windows/reserve.h"
 #include "app/install/windows/win_world.h"
 #include "app/store/folder_path.h"
@@ -105,6 +106,8 @@ replace::StepResult WinWorld::setAside(const replace::Request& request, const re
     std::string answer;
     try {
         answer = ground.serviceCallback(legacyPutAsideName(label, copy.format, name, copy.status == 1));
+    } catch (const PendingFolderFull&) {
+        return failed("disk-full", "the service's pending folder", platform::winerr::diskFull);
     } catch (const std::exception& e) {
         return failed("service", e.what());
     }

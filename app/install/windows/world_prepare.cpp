@@ -70,6 +70,7 @@ replace::Step WinWorld::prepare(const replace::Request&, const std::vector<std::
         serviceAsked = true;
         serviceAskedForMoves = serviceMoves;
     }
+    if (serviceSeen.diskFull) return refusal("disk-full", "check", "the service's pending folder");
     if (!serviceSeen.answered) return refusal("service", "check", "absent");
     if (serviceSeen.updaterTooOld) return refusal("service", "check", "too old to replace itself");
     if (serviceSeen.denied) return refusal("service", "check", "denied");

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/core/gesture.h"
+#include "platform/base/win_path.h"
+#include "support/as_account.h"
+#include "support/file_holder.h"
 #include "support/temp_machine.h"
+#include "tests/app/install/temporary_folders.h"
 
 namespace {
 
@@ -88,6 +94,60 @@ TEST_F(OutcomeRecord, TheGestureTellsWhatWasLeftAndWhatStayedAside) {
     EXPECT_EQ(seen[0].formats, "vst3");
     EXPECT_EQ(seen[0].detail, "Failed. [left: same-name clap computer] [left: same-name clap computer] [1 copy nothing "
                               "proves ours] [NOT everything put back]");
+}
+
+}  // namespace
+
+namespace {
+
+// A cut-short attempt's folder as a kill leaves it: the partial archive and the
+// "in-use" file, whose holder has gone.
+class LeftoverTempFolders : public testing_support::MachineTest {
+protected:
+    testing_support::ScopedAccount alice_{"alice"};
+};
+
+TEST_F(LeftoverTempFolders, OnlyThoseNoRunningProcessHoldsAreCleared) {
+    using install_testing::temporaryFolders;
+    // An attempt of another process killed with SIGKILL while it held its folder.
+    const std::string killed = makeTempFolder();
+    ASSERT_EQ(platform::writeFileReplacing(platform::joinPath(killed, "sonwick-vst3.zip"), std::string(4096, 'z')),
+              platform::winerr::success);
+    ASSERT_EQ(platform::writeFileReplacing(platform::joinPath(killed, "in-use"), ""), platform::winerr::success);
+    {
+        testing_support::FileHolder holder(platform::joinPath(killed, "in-use"),
+                                           platform::accessWrite | platform::accessDelete, platform::shareNone);
+        ASSERT_TRUE(holder.held()) << holder.status();
+        holder.kill();
+    }
+    // One of an older program, without the file.
+    const std::string older = makeTempFolder();
+    // An attempt of another process that still runs, and one of this process.
+    const std::string running = makeTempFolder();
+    ASSERT_EQ(platform::writeFileReplacing(platform::joinPath(running, "in-use"), ""), platform::winerr::success);
+    testing_support::FileHolder holder(platform::joinPath(running, "in-use"),
+                                       platform::accessWrite | platform::accessDelete, platform::shareNone);
+    ASSERT_TRUE(holder.held()) << holder.status();
+    std::optional<TempFolder> ours;
+    ours.emplace(makeTempFolder());
+    // A file of the same name is not the installer's folder.
+    const std::string temp = platform::parentPath(killed);
+    ASSERT_EQ(platform::writeFileReplacing(platform::joinPath(temp, "harbelle-install-notes.txt"), "x"),
+              platform::winerr::success);
+
+    EXPECT_EQ(clearLeftoverTempFolders(), 2);
+    EXPECT_EQ(platform::entryKind(killed), platform::EntryKind::missing);
+    EXPECT_EQ(platform::entryKind(older), platform::EntryKind::missing);
+    EXPECT_TRUE(platform::folderExists(running));
+    EXPECT_TRUE(platform::folderExists(ours->path()));
+    EXPECT_TRUE(platform::fileExists(platform::joinPath(temp, "harbelle-install-notes.txt")));
+
+    holder.release();
+    const std::string ourPath = ours->path();
+    ours.reset();
+    EXPECT_EQ(platform::entryKind(ourPath), platform::EntryKind::missing) << "an attempt removes its own folder";
+    EXPECT_EQ(clearLeftoverTempFolders(), 1);
+    EXPECT_TRUE(temporaryFolders().size() == 1u && temporaryFolders()[0] == "harbelle-install-notes.txt");
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // the account may write), the refusals, the held copies and the cancel.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +17,7 @@
 #include "app/core/data_folders.h"
 #include "app/core/gesture.h"
 #include "app/install/plugin_installer.h"
+#include "app/install/placement_journal.h"
 #include "app/install/plugin_move.h"
 #include "app/store/folder_verdicts.h"
 #include "common/plugin_engine/plugin_engine.h"
@@ -375,6 +379,59 @@ TEST(MoveAnswers, TheFolderOfACopysAddress) {
         {"\\", "\\"},
     };
     for (const auto& [address, folder] : cases) EXPECT_EQ(moveParentOf(address), folder) << address;
+}
+
+}  // namespace
+
+namespace {
+
+// The move's process killed (SIGKILL) the moment it has set the old copy
+// aside: the journal already tells where the copy is kept, so the restore
+// finds it again.
+TEST_F(MoveTest, AMoveKilledAfterSettingTheOldCopyAsideHasJournalledIt) {
+    openToEveryone(usualClap);
+    const std::string first = putClap(usualClap, "sonwick", "Sonwick.clap");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        onGesture = [](const Gesture& gesture) {
+            if (gesture.step == "set-aside") ::kill(::getpid(), SIGKILL);
+        };
+        PluginInstaller installer;
+        installer.setFolders(chosenOn(chosenClap));
+        if (installer.relocate("clap")) finished(installer);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed after setting aside, status " << status;
+    ASSERT_EQ(kind(first), platform::EntryKind::missing);
+    ASSERT_EQ(reserveEntries(), 1u);
+
+    const migration::Journal journal = migration::readJournal(userDataFolder());
+    ASSERT_EQ(journal.records.size(), 1u) << "the copy set aside is in the journal";
+    const migration::Record& record = journal.records[0];
+    EXPECT_EQ(record.path.toStdString(), first);
+    EXPECT_EQ(record.product, "sonwick");
+    EXPECT_EQ(record.format, "clap");
+    EXPECT_EQ(record.where, "account");
+    EXPECT_TRUE(record.state == "aside" || record.state == "installed") << record.state;
+    EXPECT_EQ(kind(record.token.toStdString()), platform::EntryKind::file) << "the token leads to the kept copy";
+}
+
+// A move that ends well leaves the copy it set aside journalled as kept.
+TEST_F(MoveTest, AFinishedMoveJournalsTheCopyItKept) {
+    openToEveryone(usualClap);
+    const std::string first = putClap(usualClap, "sonwick", "Sonwick.clap");
+    PluginInstaller installer;
+    installer.setFolders(chosenOn(chosenClap));
+    ASSERT_TRUE(installer.relocate("clap"));
+    ASSERT_TRUE(finished(installer).succeeded);
+    const migration::Journal journal = migration::readJournal(userDataFolder());
+    ASSERT_EQ(journal.records.size(), 1u);
+    EXPECT_EQ(journal.records[0].state, "installed");
+    EXPECT_EQ(journal.records[0].path.toStdString(), first);
+    EXPECT_EQ(kind(journal.records[0].token.toStdString()), platform::EntryKind::file);
 }
 
 }  // namespace

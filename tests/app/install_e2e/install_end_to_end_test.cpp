@@ -6,6 +6,10 @@
 
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "agent/grants/grant_files.h"
 #include "agent/service/agent_service.h"
 #include "agent/service/request_dispatcher.h"
@@ -34,6 +38,7 @@
 #include "platform/base/known_folders.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
+#include "support/full_folder.h"
 #include "support/pe_image_writer.h"
 #include "support/store_double.h"
 #include "tests/agent/agent_test_support.h"
@@ -127,6 +132,23 @@ protected:
         return replace::run(world, request);
     }
 
+    // No service in this installation (nothing of it is asked), a chosen
+    // VST3 folder on D:, and an older copy of ours in the account's own
+    // folder (`accountCopy`), which an install sets aside into the reserve.
+    folders::Settings chosenFolderWithoutTheService() {
+        updaterSeams().programFolder = "C:\\Elsewhere";
+        platform::addDrive('D');
+        EXPECT_EQ(platform::createFolders("D:\\Audio\\VST3"), 0u);
+        folders::Settings settings;
+        settings.enabled = true;
+        settings.folders["vst3"] = "D:\\Audio\\VST3";
+        accountCopy = platform::knownFolderPath(platform::KnownFolderId::localAppData) +
+                      "\\Programs\\Common\\VST3\\Sonwick.vst3";
+        ts::writeHostFile(machine.host(accountCopy + "\\Contents\\x86_64-win\\Sonwick.vst3"), signedPlugin("1.0.0", "b1"));
+        return settings;
+    }
+    std::string accountCopy;
+
     std::string fileText(const std::string& path) const {
         const auto text = platform::readTextFile(path, 8 << 20);
         return text ? *text : std::string();
@@ -193,17 +215,7 @@ TEST_F(InstallEndToEnd, ARefusedGrantEndsWithItsSentenceAndTouchesNothing) {
 }
 
 TEST_F(InstallEndToEnd, AnInstallIntoAChosenFolderWithoutTheService) {
-    // No service in this installation: nothing of it is asked.
-    updaterSeams().programFolder = "C:\\Elsewhere";
-    platform::addDrive('D');
-    ASSERT_EQ(platform::createFolders("D:\\Audio\\VST3"), 0u);
-    folders::Settings settings;
-    settings.enabled = true;
-    settings.folders["vst3"] = "D:\\Audio\\VST3";
-    // An older copy of ours in the account's own folder goes to the reserve.
-    const std::string accountCopy = platform::knownFolderPath(platform::KnownFolderId::localAppData) +
-                                    "\\Programs\\Common\\VST3\\Sonwick.vst3";
-    ts::writeHostFile(machine.host(accountCopy + "\\Contents\\x86_64-win\\Sonwick.vst3"), signedPlugin("1.0.0", "b1"));
+    const folders::Settings settings = chosenFolderWithoutTheService();
 
     Ground ground = groundOfThisPc(settings, userDataFolder(), {});
     // In English every step the user reads is in English.
@@ -724,6 +736,158 @@ TEST_F(MoveOperation, AnOldCopyADawHoldsIsMovedAgainOnceTheDawCloses) {
     EXPECT_FALSE(retried.dawRetry);
     EXPECT_EQ(platform::entryKind(chosenBundle), platform::EntryKind::missing);
     EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host(usualBinary))), sha256Hex(binary));
+}
+
+}  // namespace
+
+namespace {
+
+// An install over a journal that cannot be read: the journal is kept aside
+// for a person, the install goes on and journals the copy it set aside anew.
+TEST_F(InstallEndToEnd, AnInstallOverACorruptJournalKeepsItAsideAndJournalsAnew) {
+    const folders::Settings settings = chosenFolderWithoutTheService();
+    const std::string corrupt = "{\"v\": 1, \"records\": [{\"identity\": \"son";
+    ts::writeHostFile(machine.host(platform::joinPath(userDataFolder(), "migration.json")), corrupt);
+
+    Ground ground = groundOfThisPc(settings, userDataFolder(), {});
+    const replace::Outcome outcome = install(ground);
+    ASSERT_EQ(outcome.code, 1) << outcome.step.cause << " " << outcome.step.step << " " << outcome.step.detail;
+    EXPECT_EQ(platform::entryKind(accountCopy), platform::EntryKind::missing);
+    const auto listed = platform::listFolder(userDataFolder(), "migration.json.unreadable-*");
+    ASSERT_TRUE(listed && listed->size() == 1u);
+    EXPECT_EQ(fileText(platform::joinPath(userDataFolder(), (*listed)[0].name)), corrupt);
+    const migration::Journal journal = migration::readJournal(userDataFolder());
+    ASSERT_EQ(journal.records.size(), 1u) << "the copy set aside is journalled";
+    EXPECT_EQ(journal.records[0].path.toStdString(), accountCopy);
+    EXPECT_EQ(journal.records[0].state, "installed");
+    EXPECT_EQ(platform::entryKind(journal.records[0].token.toStdString()), platform::EntryKind::folder);
+}
+
+// The store fails the download (503, a body cut short, no answer at all):
+// the install ends with the fault's sentence, the copy in place stays whole,
+// and nothing is left behind (no request, no grant, no temporary folder).
+TEST_F(InstallerOperation, ADownloadTheStoreFailsLeavesTheCopyInPlaceAndNothingBehind) {
+    completeInstallation();
+    updaterSeams().programFolder = installFolder;
+    agentKnowsTheDelivery();
+    const std::string place = plugins::usualFolders("vst3") + "\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3";
+    const std::string older = signedPlugin("1.0.0", "b1");
+    ts::writeHostFile(machine.host(place), older);
+    struct SeamsBack {
+        DownloadSeams saved = downloadSeams();
+        ~SeamsBack() { downloadSeams() = saved; }
+    } back;
+    downloadSeams().receiveTimeout = std::chrono::milliseconds(800);
+    downloadSeams().stallLimit = std::chrono::milliseconds(800);
+    downloadSeams().pause = [](std::chrono::milliseconds) {};
+    const std::string cut = hexOf(archive.substr(0, archive.size() / 2));
+    const struct {
+        const char* name;
+        std::string answers;
+        const char* text;
+    } rows[] = {
+        {"503", "[{\"status\": 503}, {\"status\": 503}, {\"status\": 503}, {\"status\": 503}]",
+         "Ce plugin est momentanément indisponible sur le serveur Harbelle. Réessayez plus tard."},
+        {"cut body", "[{\"status\": 200, \"close_delimited\": true, \"body_hex\": \"" + cut + "\"}]",
+         "Téléchargement interrompu. Aucun plugin remplacé."},
+        {"no answer", "[{\"status\": 200, \"delay_ms\": 4000, \"body_hex\": \"" + hexOf(archive) + "\"}]",
+         "Téléchargement indisponible. Vérifiez votre connexion puis réessayez."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        store.reset();
+        store.queue(downloadPath, row.answers);
+        PluginInstaller installer;
+        ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+        const InstallProgress ended = finished(installer);
+        EXPECT_FALSE(ended.succeeded);
+        EXPECT_EQ(ended.text.toStdString(), row.text);
+        EXPECT_EQ(ts::readHostFile(machine.host(place)), older) << "the copy in place is untouched";
+        EXPECT_TRUE(platform::listFolder(testing_support::pendingFolder, "install-*")->empty());
+        EXPECT_TRUE(platform::listFolder(testing_support::authorizedFolder, "*.grant")->empty());
+        EXPECT_TRUE(temporaryFolders().empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The service's pending folder on a full disk while the service must set
+// the protected old copy aside: the disk is said to be full, and no grant
+// is left without its request.
+TEST_F(MoveOperation, AFullPendingFolderIsSaidAndLeavesNoGrantBehind) {
+    ts::writeHostFile(machine.host(usualBinary), signedPlugin("1.0.0", "b1"));
+    const std::string older = ts::readHostFile(machine.host(usualBinary));
+    ts::FullFolder full(machine.host(testing_support::pendingFolder));
+    if (!full.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+
+    PluginInstaller installer;
+    installer.setFolders(chosen);
+    ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+    const InstallProgress done = finished(installer);
+    EXPECT_FALSE(done.succeeded);
+    // As a full Temp folder says it.
+    EXPECT_EQ(done.text.toStdString(), "Il n’y a plus assez de place sur le disque.");
+    EXPECT_TRUE(platform::listFolder(testing_support::authorizedFolder, "*.grant")->empty()) << "no unused grant";
+    EXPECT_EQ(ts::readHostFile(machine.host(usualBinary)), older) << "the protected copy stays whole";
+    EXPECT_FALSE(platform::fileExists(chosenBinary)) << "nothing placed before the service was reached";
+    EXPECT_TRUE(temporaryFolders().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The removal of unticked formats killed (SIGKILL) while it runs, once the
+// account's CLAP copy has left its folder: no copy is lost (each is in its
+// place or in a removed store), and the next removal ends the work.
+TEST_F(UninstallOperation, ARemovalOfUntickedFormatsKilledMidwayLosesNoCopy) {
+    placeCopies();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PluginInstaller installer;
+        installer.setFolders(chosen);
+        if (installer.removeFormats({{"sonwick", {"vst3", "clap"}}})) finished(installer);
+        ::_exit(0);
+    }
+    for (int i = 0; i < 2000 && platform::entryKind(clapCopy) != platform::EntryKind::missing; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "killed while the service's pass still ran";
+
+    const auto keptIn = [&](const std::string& store, const std::string& name) {
+        std::vector<std::string> found;
+        std::function<void(const std::string&, int)> walk = [&](const std::string& folder, int depth) {
+            if (depth > 6) return;
+            if (const auto entries = platform::listFolder(folder))
+                for (const auto& entry : *entries) {
+                    const std::string path = platform::joinPath(folder, entry.name);
+                    if (entry.name == name) found.push_back(path);
+                    if (entry.kind == platform::EntryKind::folder) walk(path, depth + 1);
+                }
+        };
+        walk(store, 0);
+        return found.size();
+    };
+    const std::string accountStore = accountRemovedFolder();
+    EXPECT_EQ(keptIn(accountStore, "Sonwick.clap"), 1u) << "the CLAP copy is in the account's removed store";
+    EXPECT_TRUE(platform::entryKind(vst3Bundle) == platform::EntryKind::folder ||
+                keptIn(install_testing::updatesFolder, "Sonwick.vst3") >= 1u)
+        << "the VST3 copy is in its place or in the computer's removed store";
+
+    PluginInstaller installer;
+    installer.setFolders(chosen);
+    ASSERT_TRUE(installer.removeFormats({{"sonwick", {"vst3", "clap"}}}));
+    const InstallProgress done = finished(installer);
+    EXPECT_TRUE(done.text.toStdString() == "Formats désinstallés." ||
+                done.text.toStdString() == "Aucune copie de ces formats installée par Harbelle Nexory n’a été trouvée.")
+        << done.text;
+    EXPECT_EQ(platform::entryKind(vst3Bundle), platform::EntryKind::missing);
+    EXPECT_EQ(keptIn(accountStore, "Sonwick.clap"), 1u);
 }
 
 }  // namespace

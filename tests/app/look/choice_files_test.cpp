@@ -121,7 +121,8 @@ TEST_F(ChoiceFiles, ReadingTheLanguage) {
         {"\xff\xfe" "fr", nullptr, "de-DE", Language::english, true, true},
         {"EN", ".hidden", "fr-FR", Language::french, true, true},
         {nullptr, "appearance.json", "en-GB", Language::french, false, false},
-        {"en-US", "install-folders.json", "en-GB", Language::french, false, false},
+        // A file that holds no choice asks again, whatever else the folder holds.
+        {"en-US", "install-folders.json", "en-GB", Language::english, true, true},
         {nullptr, nullptr, " FR-be ", Language::french, true, true},
         {nullptr, nullptr, "", Language::english, true, true},
     };
@@ -144,13 +145,17 @@ TEST_F(ChoiceFiles, AnUnusableLanguageFileIsLoggedOnce) {
     fs::create_directories(host());
     writeHostFile(host("language"), std::string(64, 'x'));
     EXPECT_TRUE(readLanguage(settings, "en").guessed);
-    EXPECT_EQ(log(), logStamp + "language: the language file is larger than 63 bytes, ignored\n");
+    const std::string keptAside = logStamp + "language: language could not be read, kept as language.unreadable-";
+    EXPECT_EQ(log().rfind(logStamp + "language: the language file is larger than 63 bytes, ignored\n" + keptAside, 0), 0u)
+        << log();
 
-    fs::remove(host("language"));
+    fs::remove_all(host());
+    fs::create_directories(host());
     fs::remove(machine.host("C:\\Users\\alice\\AppData\\Local\\TORVA\\Nexory\\Logs\\update.log"));
     writeHostFile(host("language"), "de");
     EXPECT_TRUE(readLanguage(settings, "en").guessed);
-    EXPECT_EQ(log(), logStamp + "language: the language file holds no usable choice, ignored\n");
+    EXPECT_EQ(log().rfind(logStamp + "language: the language file holds no usable choice, ignored\n" + keptAside, 0), 0u)
+        << log();
 
     fs::remove(machine.host("C:\\Users\\alice\\AppData\\Local\\TORVA\\Nexory\\Logs\\update.log"));
     fs::remove(host("language"));

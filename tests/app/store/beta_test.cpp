@@ -273,7 +273,8 @@ TEST_F(BetaChoicesFile, OptInAfterAReading) {
     products[3].product.getDynamicObject()->removeProperty("betaRelease");
     session.products = products;
     session.installed.copies.push_back(copyOf(json(R"({"product": "b", "format": "vst3", "build": "b-3", "version": "2.1"})")));
-    session.installed.copies.push_back(copyOf(json(R"({"product": "d", "format": "vst3"})")));
+    // d's record keeps the checked record's installation, that of product "p".
+    session.installed.copies.push_back(copyOf(json(R"({"product": "p", "format": "vst3", "build": "b-2", "version": "2.0"})")));
     choices.saveChoice("b", true);
     choices.saveChoice("c", true);
     choices.saveChoice("d", true);
@@ -314,10 +315,10 @@ TEST_F(BetaChoicesFile, RefusedChoices) {
     choices.saveChoice("p", true);
     EXPECT_FALSE(refused("2.1", true));  // on the beta, newer than the public build
     EXPECT_TRUE(refused("2.0", true));   // back on the public version
-    EXPECT_TRUE(refused(nullptr, true));  // not installed, nothing newer
+    EXPECT_FALSE(refused(nullptr, true));  // not installed here (yet): the choice waits
     EXPECT_TRUE(refused("2.0", false));  // the beta is gone, the public build is current
     EXPECT_FALSE(refused("1.0", false)); // an older build, the update will settle it
-    EXPECT_TRUE(refused(nullptr, false));
+    EXPECT_FALSE(refused(nullptr, false));  // not installed here (yet)
     session.installed.known = false;
     EXPECT_FALSE(refused("2.0", true));  // nothing known about this computer yet
     choices.update("p", true);
