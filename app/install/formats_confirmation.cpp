@@ -13,7 +13,10 @@ namespace torva::nexory::ui {
 
 FormatsConfirmation::FormatsConfirmation(const FormatsView& shown, std::function<void()> yes, std::function<void()> cancelled)
     : view(shown), no(std::move(cancelled)) {
-    setFocusContainerType(juce::Component::FocusContainerType::focusContainer);
+    // A keyboard focus container: Tab cycles between its own buttons and
+    // never leaves for the page beneath while the question is open.
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    setWantsKeyboardFocus(true);
     uninstall = std::make_unique<Clickable>(
         ui::text(Text::installRemove),
         [](juce::Graphics& g, juce::Rectangle<float> b, bool hovered, bool down) {
@@ -50,6 +53,26 @@ juce::String FormatsConfirmation::question() const {
 }
 
 juce::String FormatsConfirmation::productLine() const { return view.productsToRemove.joinIntoString(", "); }
+
+bool FormatsConfirmation::keyPressed(const juce::KeyPress& key) {
+    if (key == juce::KeyPress::escapeKey) {
+        if (no) no();
+        return true;
+    }
+    return false;
+}
+
+void FormatsConfirmation::focusCancel() {
+    if (!isShowing()) return;
+    juce::Component::SafePointer<Clickable> target(cancel.get());
+    // After the owner has laid the box out and the window has the question.
+    juce::MessageManager::callAsync([target] {
+        if (target != nullptr && target->isShowing()) target->grabKeyboardFocus();
+    });
+}
+
+void FormatsConfirmation::visibilityChanged() { focusCancel(); }
+void FormatsConfirmation::parentHierarchyChanged() { focusCancel(); }
 
 void FormatsConfirmation::mouseUp(const juce::MouseEvent& e) {
     if (box.contains(e.position)) return;

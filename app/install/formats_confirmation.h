@@ -32,6 +32,12 @@ public:
     Clickable& uninstallButton() { return *uninstall; }
     Clickable& cancelButton() { return *cancel; }
 
+    // Escape answers "Cancel"; Tab moves between the two buttons only.
+    bool keyPressed(const juce::KeyPress& key) override;
+    // Takes the keyboard focus to Cancel, so Escape and Tab work at once.
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+
     void mouseUp(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
@@ -40,6 +46,7 @@ private:
     FormatsView view;
     std::function<void()> no;
     std::unique_ptr<Clickable> uninstall, cancel;
+    void focusCancel();
 };
 
 }  // namespace torva::nexory::ui

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/look/announce.h"
+#include "app/look/colour_rules.h"
 #include "app/look/fonts.h"
 #include "app/look/shapes.h"
 #include "app/look/text_drawing.h"
@@ -59,7 +60,7 @@ ActionsMenu::ActionsMenu(const juce::String& product, std::function<void()> conf
                 g.setColour(juce::Colours::white.withAlpha(0.06f));
                 g.fillPath(shape);
             }
-            const juce::Colour ink = armed ? (kind == 0 ? colours.errorText : colours.accent) : colours.text;
+            const juce::Colour ink = armed ? (kind == 0 ? colours.errorText : appearance::readableAccent()) : colours.text;
             drawText(g, label(), {b.getX() + 12.0f, b.getY(), std::max(b.getWidth() - 12.0f, 0.0f), b.getHeight()},
                      proseFont(2, 12.0f), ink, juce::Justification::centredLeft);
         },

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/look/colour_rules.h"
 #include "app/look/text_drawing.h"
 #include "app/look/tokens.h"
 
@@ -86,13 +87,15 @@ void Clickable::paintButton(juce::Graphics& g, bool highlighted, bool down) {
         const float w = static_cast<float>(getWidth());
         const float h = static_cast<float>(getHeight());
         if (underlineFocus) {
+            // A ring round the item, not a bar: the bar under a navigation
+            // item already says which page is shown.
             if (keyboardFocusShown) {
                 g.setColour(c.text);
-                g.fillRoundedRectangle((w - 0.48f * w) / 2.0f, 0.76f * h, 0.48f * w, 2.0f, 1.0f);
+                g.drawRoundedRectangle(2.0f, 0.18f * h, std::max(w - 4.0f, 0.0f), 0.64f * h, 4.0f, 1.5f);
             }
         } else {
             const bool ink = static_cast<bool>(getProperties()["primaryAction"]) || (accentFill && accentFill());
-            g.setColour(ink ? c.accentInk : c.accent);
+            g.setColour(ink ? c.accentInk : appearance::readableAccent());
             g.drawRoundedRectangle(3.0f, 3.0f, std::max(w - 6.0f, 0.0f), std::max(h - 6.0f, 0.0f), 2.0f, 2.0f);
         }
     }

@@ -1,7 +1,10 @@
 #include "app/look/colour_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#include "app/look/tokens.h"
 
 namespace torva::nexory::appearance {
 namespace {
@@ -56,6 +59,52 @@ juce::Colour deriveColour(const DerivedColour& row, juce::Colour base, juce::Col
             return juce::Colours::white;
     }
     return base;
+}
+
+namespace {
+
+constexpr double readableRatio = 4.5;
+
+double worstRatio(juce::Colour ink, const std::array<juce::Colour, 11>& surfaces) {
+    double worst = 100.0;
+    for (const auto& surface : surfaces) worst = std::min(worst, contrastRatio(ink, surface));
+    return worst;
+}
+
+}  // namespace
+
+juce::Colour readableAccent() {
+    const auto& c = colours();
+    const auto opaque = [](juce::Colour colour) { return colour.withAlpha(static_cast<juce::uint8>(255)); };
+    const std::array<juce::Colour, 11> surfaces{
+        opaque(c.app),    opaque(c.side),   opaque(c.block), opaque(c.field),
+        opaque(c.chip),   opaque(c.chipHover), opaque(c.button), opaque(c.hover),
+        opaque(c.app).overlaidWith(c.accentSoftHover), opaque(c.block).overlaidWith(c.accentSoftHover),
+        opaque(c.button).overlaidWith(c.accentSoftHover)};
+    // Painters ask at every paint: keep the answer for the palette it was made for.
+    static std::array<juce::uint32, 12> lastInputs{};
+    static juce::Colour lastAnswer;
+    std::array<juce::uint32, 12> inputs{};
+    for (std::size_t i = 0; i < surfaces.size(); ++i) inputs[i] = surfaces[i].getARGB();
+    inputs.back() = c.accent.getARGB();
+    if (inputs == lastInputs) return lastAnswer;
+
+    const juce::Colour accent = opaque(c.accent);
+    juce::Colour answer = accent;
+    if (worstRatio(accent, surfaces) < readableRatio) {
+        const juce::Colour target = luminance(surfaces[0].getARGB()) > 0.5f ? juce::Colours::black : juce::Colours::white;
+        answer = target;
+        for (int step = 1; step < 50; ++step) {
+            const juce::Colour moved = accent.interpolatedWith(target, static_cast<float>(step) / 50.0f);
+            if (worstRatio(moved, surfaces) >= readableRatio) {
+                answer = moved;
+                break;
+            }
+        }
+    }
+    lastInputs = inputs;
+    lastAnswer = answer;
+    return answer;
 }
 
 }  // namespace torva::nexory::appearance

@@ -34,4 +34,11 @@ const std::vector<ContrastRule>& contrastRules();
 // The derived colour of `base` by the rule; `text` is the present text colour.
 juce::Colour deriveColour(const DerivedColour& row, juce::Colour base, juce::Colour text);
 
+// The accent as a colour for text, marks and small icons: the accent itself
+// where it stands out 4.5:1 from every surface of the present palette (and
+// from those surfaces under the accent's soft fills), otherwise the accent
+// darkened (light surfaces) or lightened (dark ones) just enough to. The
+// light palette's yellow reads at 1.5:1 on its cream; fills keep the accent.
+juce::Colour readableAccent();
+
 }  // namespace torva::nexory::appearance

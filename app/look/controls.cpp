@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/look/actions_menu.h"
+#include "app/look/colour_rules.h"
 #include "app/look/fonts.h"
 #include "app/look/icons.h"
 #include "app/look/shapes.h"
@@ -78,7 +79,7 @@ std::unique_ptr<Clickable> chip(const juce::String& label, std::function<bool()>
                 g.drawRoundedRectangle(b.getX() + 0.5f, b.getY() + 0.5f, std::max(b.getWidth() - 1.0f, 0.0f),
                                        std::max(b.getHeight() - 1.0f, 0.0f), m.cornerControl, 1.0f);
             }
-            const juce::Colour ink = on ? (soft ? c.accent : c.accentInk) : c.text;
+            const juce::Colour ink = on ? (soft ? appearance::readableAccent() : c.accentInk) : c.text;
             drawWeightedText(g, label, b, on ? 2 : 1, size, ink, juce::Justification::centred);
         },
         std::move(onClick));
@@ -141,7 +142,7 @@ Painter moreButtonPaint(std::shared_ptr<const OpenMenu> menus, const juce::Strin
         if (open) {
             g.setColour(c.accentSoft);
             g.fillPath(shape);
-            dots = c.accent;
+            dots = appearance::readableAccent();
         } else if (hovered) {
             g.setColour(juce::Colours::white.withAlpha(0.09f));
             g.fillPath(shape);
@@ -172,7 +173,7 @@ std::unique_ptr<Clickable> quietLink(const juce::String& label, std::function<vo
         [label, size](juce::Graphics& g, juce::Rectangle<float> b, bool hovered, bool) {
             const auto& c = appearance::colours();
             const juce::Font f = proseFont(0, size / 1.15f);
-            const juce::Colour ink = hovered ? c.accent : c.muted;
+            const juce::Colour ink = hovered ? appearance::readableAccent() : c.muted;
             drawText(g, label, b, f, ink, juce::Justification::centredLeft);
             g.setColour(ink);
             g.fillRect(b.getX(), b.getCentreY() + 0.62f * size, std::min(textWidth(f, label), b.getWidth()), 1.0f);

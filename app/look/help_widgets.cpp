@@ -1,5 +1,6 @@
 #include "app/look/help_widgets.h"
 
+#include "app/look/colour_rules.h"
 #include "app/look/fonts.h"
 #include "app/look/icons.h"
 #include "app/look/shapes.h"
@@ -46,7 +47,7 @@ std::unique_ptr<Clickable> choice(const juce::String& label, std::function<bool(
                 g.setColour(c.accentSoft);
                 g.fillPath(shape);
             }
-            drawText(g, label, b, proseFont(on ? 2 : 1, 14.0f / 1.15f), on ? c.accent : c.text2,
+            drawText(g, label, b, proseFont(on ? 2 : 1, 14.0f / 1.15f), on ? appearance::readableAccent() : c.text2,
                      juce::Justification::centred);
         },
         std::move(onClick));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/look/colour_rules.h"
 #include "app/look/fonts.h"
 #include "app/look/shapes.h"
 #include "app/look/tokens.h"
@@ -47,7 +48,36 @@ void LookAndFeel::applyColours() {
     setColour(juce::PopupMenu::backgroundColourId, c.field);
     setColour(juce::PopupMenu::textColourId, c.text2);
     setColour(juce::PopupMenu::highlightedBackgroundColourId, c.chip);
-    setColour(juce::PopupMenu::highlightedTextColourId, c.accent);
+    setColour(juce::PopupMenu::highlightedTextColourId, appearance::readableAccent());
+
+    // The open dialog and its small windows (new folder, messages) in the
+    // theme: the framework's own scheme is slate blue with a title that
+    // vanishes on it.
+    const juce::Colour listFill = c.field.withAlpha(static_cast<juce::uint8>(255));
+    const juce::Colour chosen = listFill.overlaidWith(c.accentSoftHover);
+    setColour(juce::FileChooserDialogBox::titleTextColourId, c.text);
+    setColour(juce::ListBox::backgroundColourId, listFill);
+    setColour(juce::ListBox::outlineColourId, c.blockLine);
+    setColour(juce::ListBox::textColourId, c.text);
+    setColour(juce::DirectoryContentsDisplayComponent::highlightColourId, chosen);
+    setColour(juce::DirectoryContentsDisplayComponent::highlightedTextColourId, c.text);
+    setColour(juce::DirectoryContentsDisplayComponent::textColourId, c.text);
+    setColour(juce::FileBrowserComponent::currentPathBoxBackgroundColourId, c.chip);
+    setColour(juce::FileBrowserComponent::currentPathBoxTextColourId, c.text);
+    setColour(juce::FileBrowserComponent::currentPathBoxArrowColourId, c.muted);
+    setColour(juce::FileBrowserComponent::filenameBoxBackgroundColourId, c.chip);
+    setColour(juce::FileBrowserComponent::filenameBoxTextColourId, c.text);
+    setColour(juce::ComboBox::backgroundColourId, c.chip);
+    setColour(juce::ComboBox::textColourId, c.text);
+    setColour(juce::ComboBox::outlineColourId, c.blockLine);
+    setColour(juce::ComboBox::arrowColourId, c.muted);
+    setColour(juce::ComboBox::buttonColourId, c.chip);
+    setColour(juce::Label::textWhenEditingColourId, c.text);
+    setColour(juce::AlertWindow::backgroundColourId, c.block);
+    setColour(juce::AlertWindow::textColourId, c.text);
+    setColour(juce::AlertWindow::outlineColourId, c.blockLine);
+    setColour(juce::ScrollBar::backgroundColourId, none);
+    setColour(juce::DrawableButton::textColourId, c.text2);
 }
 
 juce::Font LookAndFeel::font(int weight, float size) const {
@@ -102,7 +132,7 @@ void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, 
                                std::max(bounds.getHeight() - 1.0f, 0.0f), m.cornerControl, 1.0f);
     }
     if (button.hasKeyboardFocus(false)) {
-        g.setColour(primary ? c.accentInk : c.accent);
+        g.setColour(primary ? c.accentInk : appearance::readableAccent());
         g.drawRoundedRectangle(bounds.getX() + 3.0f, bounds.getY() + 3.0f, std::max(bounds.getWidth() - 6.0f, 0.0f),
                                std::max(bounds.getHeight() - 6.0f, 0.0f), 2.0f, 2.0f);
     }

@@ -6,6 +6,7 @@
 
 #include "app/look/language.h"
 #include "app/look/tokens.h"
+#include "platform/files/files.h"
 #include "platform/shell/file_dialog.h"
 
 namespace torva::nexory::ui {
@@ -190,6 +191,37 @@ private:
     Guard guard;
 };
 
+// The folder mode's "New folder", on the row of the dialog's own buttons
+// (the framework offers its own only when saving).
+class OpenFileDialog::NewFolderButton : public juce::TextButton, private juce::ComponentListener {
+public:
+    NewFolderButton(OpenFileDialog& owner, juce::FileChooserDialogBox& box, const juce::String& verb)
+        : juce::TextButton(juce::translate("New Folder")) {
+        setName("new-folder");
+        if (auto* content = box.getContentComponent()) {
+            for (auto* child : content->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*>(child); button != nullptr && button->getButtonText() == verb)
+                    ok = button;
+            content->addAndMakeVisible(this);
+        }
+        onClick = [&owner] { owner.askNewFolder(); };
+        if (ok != nullptr) ok->addComponentListener(this);
+        place();
+    }
+    ~NewFolderButton() override {
+        if (ok != nullptr) ok->removeComponentListener(this);
+    }
+
+private:
+    void componentMovedOrResized(juce::Component&, bool, bool) override { place(); }
+    void place() {
+        if (ok == nullptr || getParentComponent() == nullptr) return;
+        changeWidthToFitText(ok->getHeight());
+        setTopLeftPosition(10, ok->getY());
+    }
+    juce::Component::SafePointer<juce::TextButton> ok;
+};
+
 OpenFileDialog::OpenFileDialog(const juce::String& title, const std::string& startFolder,
                                const juce::String& patterns)
     : OpenFileDialog(title, startFolder, patterns, false) {}
@@ -214,17 +246,30 @@ OpenFileDialog::~OpenFileDialog() {
     alive_.reset();
     done_ = nullptr;
     if (box_ != nullptr) box_->exitModalState(0);
+    newFolder_.reset();
     box_.reset();
     browser_.reset();
 }
 
 void OpenFileDialog::launch(Done done) {
-    useDialogLanguage();
     done_ = std::move(done);
-    box_ = std::make_unique<juce::FileChooserDialogBox>(title_, juce::String(), *browser_, false,
+    showBox({});
+}
+
+void OpenFileDialog::showBox(const juce::String& instructions) {
+    useDialogLanguage();
+    const bool again = box_ != nullptr;
+    const juce::Rectangle<int> where = again ? box_->getBounds() : juce::Rectangle<int>();
+    newFolder_.reset();
+    box_.reset();
+    box_ = std::make_unique<juce::FileChooserDialogBox>(title_, instructions, *browser_, false,
                                                         appearance::colours().block);
     box_->setName(title_);
-    box_->centreWithDefaultSize(nullptr);
+    if (again)
+        box_->setBounds(where);
+    else
+        box_->centreWithDefaultSize(nullptr);
+    if (folders_) newFolder_ = std::make_unique<NewFolderButton>(*this, *box_, browser_->getActionVerb());
     // The framework answers a dismissed box after it is gone, so the answer
     // checks that this dialog still lives.
     std::weak_ptr<bool> alive = alive_;
@@ -232,6 +277,41 @@ void OpenFileDialog::launch(Done done) {
                               if (!alive.expired()) finish(result != 0);
                           }),
                           false);
+}
+
+void OpenFileDialog::askNewFolder() {
+    if (!isOpen()) return;
+    auto* ask = new juce::AlertWindow(juce::translate("New Folder"), juce::translate("Please enter the name for the folder"),
+                                      juce::MessageBoxIconType::NoIcon, box_.get());
+    ask->addTextEditor("name", {}, {}, false);
+    ask->addButton(juce::translate("Create Folder"), 1, juce::KeyPress(juce::KeyPress::returnKey));
+    ask->addButton(juce::translate("Cancel"), 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    std::weak_ptr<bool> alive = alive_;
+    juce::Component::SafePointer<juce::AlertWindow> asked(ask);
+    ask->enterModalState(true, juce::ModalCallbackFunction::create([this, alive, asked](int result) {
+                             if (!alive.expired() && asked != nullptr && result != 0)
+                                 makeFolder(asked->getTextEditorContents("name"));
+                         }),
+                         true);
+    // The name is typed at once, without a click in the box first.
+    if (auto* name = ask->getTextEditor("name"); name != nullptr && name->isShowing()) name->grabKeyboardFocus();
+}
+
+void OpenFileDialog::makeFolder(const juce::String& typed) {
+    const juce::String name = juce::File::createLegalFileName(typed.trim());
+    const auto parent = windowsPathOf(browser_->getRoot());
+    if (name.isEmpty() || !parent) return;
+    std::string target = *parent;
+    if (target.empty() || target.back() != '\\') target += '\\';
+    target += name.toStdString();
+    // Made on the machine as its user; the browser then shows the new
+    // folder, so that "Open" picks it.
+    if (platform::createFolders(target) != 0 || !isOpen()) {
+        if (isOpen()) showBox(juce::translate("Couldn't create the folder!"));
+        return;
+    }
+    browser_->setRoot(juce::File(hostText(platform::dialogLocation(target))));
+    browser_->setFileName({});
 }
 
 bool OpenFileDialog::isOpen() const { return box_ != nullptr && box_->isCurrentlyModal(); }
@@ -270,13 +350,23 @@ void OpenFileDialog::dismiss() {
 }
 
 void OpenFileDialog::finish(bool picked) {
-    auto done = std::move(done_);
-    done_ = nullptr;
     std::optional<std::string> answer;
     if (picked && browser_ != nullptr) {
         const juce::File file = browser_->getSelectedFile(0);
         if (pickable(file)) answer = windowsPathOf(file);
     }
+    if (answer && check) {
+        if (const juce::String reason = check(*answer); reason.isNotEmpty()) {
+            // Open again at once where it was, the reason under the title.
+            std::weak_ptr<bool> alive = alive_;
+            juce::MessageManager::callAsync([this, alive, reason] {
+                if (!alive.expired()) showBox(reason);
+            });
+            return;
+        }
+    }
+    auto done = std::move(done_);
+    done_ = nullptr;
     if (box_ != nullptr) box_->setVisible(false);
     if (done) done(std::move(answer));
 }

@@ -25,6 +25,11 @@ public:
     OpenFileDialog(const OpenFileDialog&) = delete;
     OpenFileDialog& operator=(const OpenFileDialog&) = delete;
 
+    // When set, a pick is first checked: a non-empty reason keeps the
+    // dialog open at the same folder with the reason shown, and `done` waits
+    // for a pick it takes or a dismissal.
+    std::function<juce::String(const std::string& windowsPath)> check;
+
     // Shows the dialog and returns at once; `done` runs on the message
     // thread when the user answers, never after this object is gone.
     void launch(Done done);
@@ -47,11 +52,18 @@ private:
                    bool folders);
     bool pickable(const juce::File& file) const;
     void finish(bool picked);
+    // The box around the browser, with `instructions` under its title (a
+    // refusal's reason), and the "New folder" button of the folder mode.
+    void showBox(const juce::String& instructions);
+    void askNewFolder();
+    void makeFolder(const juce::String& name);
+    class NewFolderButton;
 
     bool folders_ = false;
     std::unique_ptr<MachineFilter> filter_;
     std::unique_ptr<Browser> browser_;
     std::unique_ptr<juce::FileChooserDialogBox> box_;
+    std::unique_ptr<NewFolderButton> newFolder_;
     Done done_;
     juce::String title_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

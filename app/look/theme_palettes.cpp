@@ -42,7 +42,8 @@ void applyStudioTheme(bool dark) {
     c.text2 = pick(0xFF24211B, 0xFFE6E2D9);
     c.body = pick(0xFF423E37, 0xFFC7C4BD);
     c.muted = c.label = pick(0xFF666159, 0xFFB0AEA8);
-    c.hint = pick(0xFF736B60, 0xFFA4A19A);
+    // The light hint is dark enough to read 4.5:1 on the fields' chip colour.
+    c.hint = pick(0xFF6B645A, 0xFFA4A19A);
     c.accent = pick(0xFFF9BD08, 0xFFFFC533);
     c.accentHover = pick(0xFFFFCA29, 0xFFFFCF55);
     c.accentInk = juce::Colour(0xFF191711);

@@ -1,6 +1,7 @@
 #include "app/migration/migration_screen.h"
 
 #include "app/install/failure_texts.h"
+#include "app/look/colour_rules.h"
 #include "app/look/help_widgets.h"
 #include "app/look/look_and_feel.h"
 #include "app/look/reduced_motion.h"
@@ -410,7 +411,7 @@ public:
         versions.append(row.former, small, palette.muted);
         if (row.target.isNotEmpty()) {
             versions.append(juce::String::fromUTF8(" \xe2\x86\x92 "), small, palette.muted);
-            versions.append(row.target, small, palette.accent);
+            versions.append(row.target, small, appearance::readableAccent());
         }
         if (row.note.isNotEmpty()) versions.append(juce::String::fromUTF8("  \xc2\xb7  ") + row.note, small, palette.muted);
         versions.draw(g, {textX, r.getY() + 41.5f, r.getWidth() - 102.0f, 18.0f});
@@ -442,7 +443,7 @@ public:
         g.drawText(label, juce::Rectangle<float>(r.getRight() - labelWidth, r.getY(), labelWidth, 76.0f),
                    juce::Justification::centredRight, false);
         const juce::Rectangle<float> icon(r.getRight() - labelWidth - 28.0f, r.getCentreY() - 9.0f, 18.0f, 18.0f);
-        if (row.kind == 2) strokeIcon(g, tickPath, icon, palette.accent, 1.92f);
+        if (row.kind == 2) strokeIcon(g, tickPath, icon, appearance::readableAccent(), 1.92f);
         if (row.kind == 3) drawSpinner(g, icon, spinner);
     }
 

@@ -1,5 +1,6 @@
 #include "app/migration/restore_page.h"
 
+#include "app/look/colour_rules.h"
 #include "app/look/controls.h"
 #include "app/look/dates.h"
 #include "app/look/help_widgets.h"
@@ -106,7 +107,7 @@ RestorePage::RestorePage(Actions& a, const Session& s, const juce::String& argum
                     g.drawText(line, juce::Rectangle<float>(textX, r.getCentreY() + 3.5f, textWidth, 18.0f),
                                juce::Justification::centredLeft, true);
                     strokeIcon(g, arrowPath, {r.getRight() - 42.0f, r.getCentreY() - 10.0f, 20.0f, 20.0f},
-                               highlighted ? palette.accent : palette.text2, 1.6f);
+                               highlighted ? appearance::readableAccent() : palette.text2, 1.6f);
                 },
                 [this, target] { go(target); })));
         }
@@ -124,7 +125,7 @@ RestorePage::RestorePage(Actions& a, const Session& s, const juce::String& argum
                     g.fillPath(shape);
                     g.setColour(chosen ? palette.accentLine : palette.blockLine);
                     g.strokePath(shape, juce::PathStrokeType(1.0f));
-                    g.setColour(chosen ? palette.accent : palette.text2);
+                    g.setColour(chosen ? appearance::readableAccent() : palette.text2);
                     g.setFont(weighted(chosen ? 2 : 1, 16.0f));
                     g.drawText(label, r.withTrimmedLeft(22.0f), juce::Justification::centredLeft, true);
                 },
@@ -305,7 +306,7 @@ float RestorePage::layOut(juce::Graphics* g) {
                                small, palette.muted);
             if (formerVersion.isNotEmpty()) {
                 versionLine.append(juce::String::fromUTF8(" \xe2\x86\x92 "), small, palette.muted);
-                versionLine.append(formerVersion, small, palette.accent);
+                versionLine.append(formerVersion, small, appearance::readableAccent());
             }
             versionLine.draw(*g, {x + 102.0f, top + 41.5f, width - 102.0f, 18.0f});
         }

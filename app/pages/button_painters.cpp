@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/look/colour_rules.h"
 #include "app/look/dates.h"
 #include "app/look/icons.h"
 #include "app/look/look_and_feel.h"
@@ -24,7 +25,7 @@ void paintCardButton(juce::Graphics& g, juce::Rectangle<float> b, bool soft, con
                      const char* icon, bool hover, bool down, int percent) {
     const auto& c = appearance::colours();
     const bool dark = appearance::darkTheme();
-    const float s = std::clamp(b.getHeight() / (soft ? 2.24f : 2.45f), 10.0f, 15.3f);
+    const float s = cardButtonLabelSize(b.getHeight(), soft);
     juce::Colour fill, label;
     if (hover && percent < 0) {
         fill = juce::Colour(0xffffca29);
@@ -37,8 +38,14 @@ void paintCardButton(juce::Graphics& g, juce::Rectangle<float> b, bool soft, con
     g.setColour(fill);
     g.fillPath(cutCornerPath(r, s * 0.45f, 4.0f));
 
-    const juce::Font font = console::font(2, s);
-    const float labelWidth = textWidth(font, text);
+    // A label wider than the button (a narrow column, a long progress text)
+    // is set smaller rather than cut, down to 9.
+    juce::Font font = console::font(2, s);
+    float labelWidth = textWidth(font, text);
+    if (const float room = b.getWidth() - 1.06f * s; labelWidth > room && labelWidth > 0.0f) {
+        font = console::font(2, std::max(9.0f, s * room / labelWidth));
+        labelWidth = textWidth(font, text);
+    }
     const float e = s * 1.04f, gap = s * 0.45f;
     const bool withIcon = icon != nullptr && percent < 0 && gap + e + labelWidth + s * 1.12f <= b.getWidth();
     const juce::Rectangle<float> box(b.getX() + 0.53f * s, r.getY(),
@@ -56,6 +63,13 @@ void paintCardButton(juce::Graphics& g, juce::Rectangle<float> b, bool soft, con
     }
 }
 
+float cardButtonLabelSize(float height, bool soft) { return std::clamp(height / (soft ? 2.24f : 2.45f), 10.0f, 15.3f); }
+
+int cardButtonTextWidth(const juce::String& text, float height, bool soft) {
+    const float s = cardButtonLabelSize(height, soft);
+    return static_cast<int>(std::ceil(textWidth(console::font(2, s), text) + 1.06f * s + 2.0f));
+}
+
 void paintActionButton(juce::Graphics& g, juce::Rectangle<float> b, int style, const juce::String& text,
                        const char* icon, bool hover, bool down, float labelSize, float cut, int progress,
                        bool enabled) {
@@ -65,7 +79,7 @@ void paintActionButton(juce::Graphics& g, juce::Rectangle<float> b, int style, c
     juce::Colour fill = look == 0   ? (hover ? c.accentHover : c.accent)
                         : look == 1 ? (hover ? c.accentSoftHover : c.accentSoft)
                                     : juce::Colours::white.withAlpha(hover && !progressMode ? 0.15f : 0.09f);
-    juce::Colour label = look == 0 ? c.accentInk : look == 1 ? c.accent : c.text;
+    juce::Colour label = look == 0 ? c.accentInk : look == 1 ? appearance::readableAccent() : c.text;
     if (!progressMode && !enabled) {
         fill = fill.withMultipliedAlpha(0.5f);
         label = label.withMultipliedAlpha(0.5f);
@@ -101,7 +115,7 @@ void paintIconButton(juce::Graphics& g, juce::Rectangle<float> b, bool hover, bo
     g.setColour(juce::Colours::white.withAlpha(hover ? 0.16f : 0.07f));
     g.fillPath(cutCornerPath(r, 6.0f, 4.0f));
     drawIcon(g, icons::downloadArrow, juce::Rectangle<float>(14.0f, 14.0f).withCentre(r.getCentre()),
-             hover ? appearance::colours().accent : appearance::colours().text2, false, 2.0f);
+             hover ? appearance::readableAccent() : appearance::colours().text2, false, 2.0f);
 }
 
 float paintTag(juce::Graphics* g, const juce::String& tag, float right, float top, const TagStyle& style) {

@@ -15,6 +15,11 @@ namespace torva::nexory::ui {
 void paintCardButton(juce::Graphics& g, juce::Rectangle<float> bounds, bool soft, const juce::String& text,
                      const char* icon, bool hover, bool down, int percent);
 
+// The card button's label size for its height, and the width a label
+// needs there without its icon (both side margins included).
+float cardButtonLabelSize(float height, bool soft);
+int cardButtonTextWidth(const juce::String& text, float height, bool soft);
+
 // The action button of a style: 0 primary (accent), 1 soft accent, any other
 // plain; `progress` ≥ 0 draws it plain with the progress bar.
 void paintActionButton(juce::Graphics& g, juce::Rectangle<float> bounds, int style, const juce::String& text,

@@ -2,6 +2,7 @@
 
 #include "app/actions/actions.h"
 #include "common/catalogue/catalogue_text.h"
+#include "app/look/colour_rules.h"
 #include "app/look/dominant_hue.h"
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
@@ -20,7 +21,7 @@ bool forSale(const ProductState& product) { return !product.inLibrary && product
 juce::Colour toneColour(int tone) {
     const auto& c = appearance::colours();
     switch (tone) {
-        case 1: return c.accent;
+        case 1: return appearance::readableAccent();
         case 2: return c.muted;
         case 3: return c.text2;
         case 4: return c.errorText;

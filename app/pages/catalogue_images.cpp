@@ -1,5 +1,6 @@
 #include "app/pages/catalogue_images.h"
 
+#include <cstring>
 #include <system_error>
 
 #include <juce_events/juce_events.h>
@@ -111,7 +112,11 @@ juce::Image CatalogueImages::loadFile(const juce::String& key) {
     juce::Image picture;
     if (platform::fileExists(file)) {
         const auto bytes = platform::readFile(file, diskFileLimit - 1);
-        if (bytes) picture = decodePicture(bytes.value().data(), bytes.value().size());
+        // The folder holds only the PNGs this loader writes, whatever came
+        // from the store: anything else there was not put by it.
+        static constexpr std::uint8_t png[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+        if (bytes && bytes.value().size() >= 8 && std::memcmp(bytes.value().data(), png, 8) == 0)
+            picture = decodePicture(bytes.value().data(), bytes.value().size());
     }
     if (!picture.isValid()) {
         diskFailed.insert(key);

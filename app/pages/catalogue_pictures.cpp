@@ -4,15 +4,10 @@
 #include <cstring>
 
 #include "app/core/picture_decoder.h"
+#include "app/core/picture_size.h"
 #include "common/catalogue/catalogue_product.h"
 
 namespace torva::nexory::ui {
-namespace {
-
-constexpr std::uint8_t pngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-
-}  // namespace
-
 juce::String catalogueMediaPath(const juce::var& object, const char* member) {
     return catalogue::mediaPathRule(object.getProperty(member, {}));
 }
@@ -20,9 +15,13 @@ juce::String catalogueMediaPath(const juce::var& object, const char* member) {
 juce::Image decodePicture(const void* bytes, std::size_t count) {
     if (bytes == nullptr || count < 24) return {};
     const auto* data = static_cast<const std::uint8_t*>(bytes);
-    if (std::memcmp(data, pngSignature, sizeof pngSignature) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) return {};
-    const std::int64_t width = readBigEndian(data + 16, true, 4);
-    const std::int64_t height = readBigEndian(data + 20, true, 4);
+    // The store serves covers as PNG or JPEG; the size comes from the header
+    // so an oversized picture is refused before any pixel is made.
+    const auto size = readPictureSize(data, count);
+    if (!size || (size->format != PictureFormat::png && size->format != PictureFormat::jpeg)) return {};
+    if (size->format == PictureFormat::png && std::memcmp(data + 12, "IHDR", 4) != 0) return {};
+    const std::int64_t width = size->width;
+    const std::int64_t height = size->height;
     if (width < 1 || width > cataloguePictureMaxSide || height < 1 || height > cataloguePictureMaxSide) return {};
     juce::Image picture = decodePictureChecked(bytes, count);
     if (!picture.isValid()) return {};

@@ -1,6 +1,6 @@
 #pragma once
 // Checks and decoding of the pictures the store's catalogue names: which
-// member texts are catalogue media paths, the PNG limits of catalogue
+// member texts are catalogue media paths, the size limits of catalogue
 // pictures, and the bounded decoding every downloaded picture goes through.
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@ inline constexpr int cataloguePictureKeptSide = 1600;          // rescaled down 
 // characters; else empty.
 juce::String catalogueMediaPath(const juce::var& object, const char* member);
 
-// A catalogue picture from downloaded or cached bytes: a PNG whose header
+// A catalogue picture from downloaded or cached bytes: a PNG or JPEG whose header
 // gives 1 to 2400 pixels a side, decoded through the checked decoder and
 // held at most 1600 pixels on its longer side. Empty for anything else.
 juce::Image decodePicture(const void* bytes, std::size_t count);

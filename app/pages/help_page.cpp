@@ -10,6 +10,7 @@
 #include "app/actions/support_ui.h"
 #include "app/core/app_settings.h"
 #include "app/core/system_facts.h"
+#include "app/look/colour_rules.h"
 #include "app/look/drawing.h"
 #include "app/look/help_widgets.h"
 #include "app/look/icons.h"
@@ -266,7 +267,7 @@ void HelpPage::account() {
                 g.drawText(label, r.withTrimmedLeft(14.0f).withTrimmedRight(40.0f), juce::Justification::centredLeft,
                            true);
                 strokeIcon(g, opensPage ? icons::arrowRight : icons::externalLink,
-                           {r.getRight() - 33.0f, r.getCentreY() - 9.5f, 19.0f, 19.0f}, highlighted ? c.accent : c.muted,
+                           {r.getRight() - 33.0f, r.getCentreY() - 9.5f, 19.0f, 19.0f}, highlighted ? appearance::readableAccent() : c.muted,
                            1.8f);
             },
             row.press));

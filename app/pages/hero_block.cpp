@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/actions/actions.h"
+#include "app/look/colour_rules.h"
 #include "app/look/controls.h"
 #include "app/look/drawing.h"
 #include "app/look/fonts.h"
@@ -52,7 +53,7 @@ HeroBlock::HeroBlock(Actions& a, const Session& s, CatalogueView& v, const layou
     if (creatorId.isNotEmpty()) {
         creatorLink = link(
             creatorField(*product, "name"), [this, creatorId] { actions.show(Page::creator, creatorId); }, 15.0f,
-            appearance::colours().accent);
+            appearance::readableAccent());
         addAndMakeVisible(*creatorLink);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "app/actions/actions.h"
 #include "app/look/brand_mark.h"
+#include "app/look/colour_rules.h"
 #include "app/look/dates.h"
 #include "app/look/generated_visual.h"
 #include "app/look/icons.h"
@@ -173,7 +174,7 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
                                    : "M6 9a6 6 0 1 1 12 0c0 6 2.5 7.5 2.5 7.5h-17S6 15 6 9M10 20a2 2 0 0 0 4 0";
             juce::Path path = juce::Drawable::parseSVGPath(icon);
             path.applyTransform(juce::AffineTransform::scale(0.75f).translated(box.getCentreX() - 9, box.getCentreY() - 9));
-            g.setColour(c.accent);
+            g.setColour(appearance::readableAccent());
             g.strokePath(path, juce::PathStrokeType(1.875f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
         outline(g, box, 4);
@@ -260,7 +261,7 @@ void HomePage::paintLeavingRow(juce::Graphics& g, const HomeRowsMemory::LeavingR
     const juce::String from = row.notice.from + juce::String::fromUTF8(" \xe2\x86\x92 ");
     drawText(g, from, {tx, r.getY() + 33, tw, 14}, small, c.muted, juce::Justification::centredLeft);
     const float fw = textWidth(small, from);
-    drawText(g, row.notice.to, {tx + fw, r.getY() + 33, std::max(tw - fw, 0.0f), 14}, small, c.accent,
+    drawText(g, row.notice.to, {tx + fw, r.getY() + 33, std::max(tw - fw, 0.0f), 14}, small, appearance::readableAccent(),
              juce::Justification::centredLeft);
     paintProgressButton(g, {noticeArea.getX() + 28, r.getY() + 62, noticeArea.getWidth() - 56, 32}, 12.5f, 1.0, 0.0,
                         text(Text::installChecking), {});

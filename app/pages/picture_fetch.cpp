@@ -9,7 +9,7 @@ CatalogueImages::Fetched fetchCataloguePicture(const std::string& url, const std
     supporthttp::Request request;
     request.method = "GET";
     request.url = url;
-    request.accept = "image/png";
+    request.accept = "image/png, image/jpeg";
     request.answerLimit = CatalogueImages::bodyLimit;
     supporthttp::Timing timing;
     timing.resolve = milliseconds(3000);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/actions/actions.h"
+#include "app/look/colour_rules.h"
 #include "app/look/dates.h"
 #include "app/look/easing.h"
 #include "app/look/fonts.h"
@@ -88,9 +89,9 @@ struct AccountPreferencesRow::Sections {
         const float w = textWidth(font, label) + 16.0f;
         const juce::Rectangle<float> box{titleEnd + 14.0f, y + (row.titleHeight() - 20.0f) / 2.0f, w, 20.0f};
         if (box.getRight() > right() - 80.0f || g == nullptr) return;
-        g->setColour(c.accent);
+        g->setColour(appearance::readableAccent());
         g->drawRect(box, 1.0f);
-        drawText(*g, label, box, font, c.accent, juce::Justification::centred);
+        drawText(*g, label, box, font, appearance::readableAccent(), juce::Justification::centred);
     }
 
     // A wrapped paragraph; rich texts alternate plain and strong pieces at
@@ -258,7 +259,7 @@ struct AccountPreferencesRow::Sections {
                 }
                 y += h;
                 for (const auto& note : formats::rowNotes(formatRow))
-                    y += paragraph(note.text, x, y, 12.8f, 1.45f, note.warning ? c.accent : c.muted, 0.0f) + 8.0f;
+                    y += paragraph(note.text, x, y, 12.8f, 1.45f, note.warning ? appearance::readableAccent() : c.muted, 0.0f) + 8.0f;
             }
             juce::String closing = text(Text::prefFormatsOnPurpose);
             if (someUnticked) closing = text(Text::prefFormatsNoReturn) + "\n" + closing;
@@ -321,7 +322,7 @@ struct AccountPreferencesRow::Sections {
                 if (folderRow.refused)
                     y += paragraph(text(Text::prefFoldersMissing), x, y, 12.8f, 1.45f, c.errorText, 0.0f) + 8.0f;
                 else if (folderRow.remind)
-                    y += paragraph(text(Text::prefFoldersRemind), x, y, 12.8f, 1.45f, c.accent, 0.0f) + 8.0f;
+                    y += paragraph(text(Text::prefFoldersRemind), x, y, 12.8f, 1.45f, appearance::readableAccent(), 0.0f) + 8.0f;
             }
             if (buttons.move != nullptr) {
                 if (row.arranging) {

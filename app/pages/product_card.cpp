@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/actions/card_glow.h"
+#include "app/look/colour_rules.h"
 #include "app/look/dates.h"
 #include "app/look/fonts.h"
 #include "app/look/icons.h"
@@ -105,7 +106,7 @@ void paintProductCard(juce::Graphics& g, juce::Rectangle<float> b, const Session
     const float v = y + h - 74.0f;
     juce::Rectangle<float> status(tx, v, tw, 18.0f);
     if (facts.installedMark) {
-        drawIcon(g, checkIcon, {tx, v + 2.5f, 13.0f, 13.0f}, c.accent, false, 2.8f);
+        drawIcon(g, checkIcon, {tx, v + 2.5f, 13.0f, 13.0f}, appearance::readableAccent(), false, 2.8f);
         status = {tx + 19.0f, v, std::max(tw - 19.0f, 0.0f), 18.0f};
     }
     juce::Colour colour = facts.statusColour;

@@ -9,6 +9,7 @@
 #include "app/actions/pressed_twice.h"
 #include "app/core/text_checks.h"
 #include "app/look/actions_menu.h"
+#include "app/look/colour_rules.h"
 #include "app/look/controls.h"
 #include "app/look/icons.h"
 #include "app/look/look_and_feel.h"
@@ -30,14 +31,17 @@ namespace {
 
 using offer::Do;
 
-// The widest text an operation puts on an install button, with its margins.
+// The widest text an operation puts on an install button, with its margins,
+// at the size the button's painter sets it for the button's height.
 int progressTextsWidth(float labelSize) {
     const juce::Font font = console::font(2, labelSize);
     const float margins = 2.0f * std::round(labelSize * 1.13f);
+    const float height = static_cast<float>(appearance::metrics().buttonHeight);
     float widest = 0.0f;
     for (const juce::String& shown : {text(Text::installChecking), text(Text::installQueued),
                                       textWith(Text::installProgress, {{"percent", "100"}})})
-        widest = std::max(widest, textWidth(font, shown) + margins);
+        widest = std::max({widest, textWidth(font, shown) + margins,
+                           static_cast<float>(cardButtonTextWidth(shown, height, true))});
     return static_cast<int>(std::ceil(widest));
 }
 
@@ -126,7 +130,7 @@ ProductHeaderBlock::ProductHeaderBlock(Actions& a, const Session& s, const Produ
 
     if (product->inLibrary) {
         libraryLink = add(link(text(Text::productOpenLibrary), [this] { actions.show(Page::library, {}); }, 13.5f,
-                               appearance::colours().accent));
+                               appearance::readableAccent()));
         libraryLink->setVisible(false);
     }
     if (offer.install.state != 3 || (betaButton != nullptr && betaNotes.isNotEmpty() && product->onBetaBuild()))
@@ -142,7 +146,7 @@ ProductHeaderBlock::ProductHeaderBlock(Actions& a, const Session& s, const Produ
                         actions.changeProductFormats(key);
                 });
             },
-            13.5f, appearance::colours().accent));
+            13.5f, appearance::readableAccent()));
         *anchor = uninstallLink;
         uninstallLink->setVisible(false);
         uninstallLink->setEnabled(actions.idle(session) && !actions.isRemoving(productId));
@@ -159,7 +163,9 @@ ProductHeaderBlock::ProductHeaderBlock(Actions& a, const Session& s, const Produ
                     g.fillPath(cutCornerPath(b, 7.0f, 5.0f));
                 }
                 const bool onGradient = formatChips.empty();
-                const juce::Colour dots = open ? c.accent : onGradient ? juce::Colour(0xfff2ede4) : c.text2;
+                const juce::Colour dots = open ? (onGradient ? c.accent : appearance::readableAccent())
+                                               : onGradient ? juce::Colour(0xfff2ede4)
+                                                            : c.text2;
                 g.setColour(dots);
                 for (int i = -1; i <= 1; ++i)
                     g.fillEllipse(b.getCentreX() + 7.0f * static_cast<float>(i) - 2.0f, b.getCentreY() - 2.0f, 4.0f, 4.0f);

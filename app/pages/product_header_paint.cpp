@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/actions/card_glow.h"
+#include "app/look/colour_rules.h"
 #include "app/look/dates.h"
 #include "app/look/icons.h"
 #include "app/look/look_and_feel.h"
@@ -144,7 +145,9 @@ void ProductHeaderBlock::paintPanel(juce::Graphics& g) {
     float fx = figureBox.getX();
     if (offer.kind == 7) {
         const float side = std::round(figureSize * 0.8f);
-        drawIcon(g, checkIcon, {fx, figureBox.getCentreY() - side / 2.0f, side, side}, c.accent, false, 3.0f);
+        // The dark panel keeps the accent itself: it reads there in both themes.
+        drawIcon(g, checkIcon, {fx, figureBox.getCentreY() - side / 2.0f, side, side},
+                 gradient ? c.accent : appearance::readableAccent(), false, 3.0f);
         fx += side + 12.0f;
     }
     const auto* look = console::LookAndFeel::current();
@@ -180,7 +183,7 @@ void ProductHeaderBlock::paintBetaPanel(juce::Graphics& g) {
     float fx = betaFigure.getX();
     if (onBeta) {
         const float side = 18.0f;
-        drawIcon(g, checkIcon, {fx, betaFigure.getCentreY() - side / 2.0f, side, side}, c.accent, false, 3.0f);
+        drawIcon(g, checkIcon, {fx, betaFigure.getCentreY() - side / 2.0f, side, side}, appearance::readableAccent(), false, 3.0f);
         fx += side + 12.0f;
     }
     drawText(g, textWith(Text::betaVersion, {{"version", shownVersion}}),

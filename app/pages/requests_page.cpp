@@ -5,6 +5,7 @@
 #include "app/actions/actions.h"
 #include "app/actions/support_ui.h"
 #include "app/core/app_settings.h"
+#include "app/look/colour_rules.h"
 #include "app/look/announce.h"
 #include "app/look/dates.h"
 #include "app/look/help_widgets.h"
@@ -421,7 +422,7 @@ void RequestsPage::drawRow(juce::Graphics& g, juce::Rectangle<float> r, const in
     juce::Colour ink = c.muted;
     if (fresh) {
         weight = 2;
-        ink = c.accent;
+        ink = appearance::readableAccent();
     } else if (summary.status == inbox::waitingCustomer) {
         weight = 2;
         ink = c.text;
@@ -583,7 +584,7 @@ float RequestsPage::walk(juce::Graphics* g) {
                 const float pw = std::min(textWidth(factsFont, parts[i]) + 1.0f, std::max(0.0f, x + u - px));
                 const bool statePart = stateShown && i == parts.size() - 1;
                 if (g != nullptr)
-                    drawText(*g, parts[i], {px, y, pw, 19.6f}, factsFont, statePart && fresh ? c.accent : c.muted,
+                    drawText(*g, parts[i], {px, y, pw, 19.6f}, factsFont, statePart && fresh ? appearance::readableAccent() : c.muted,
                              juce::Justification::centredLeft);
                 px += pw + 18.0f;
             }

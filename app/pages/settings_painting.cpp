@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/actions/actions.h"
+#include "app/look/colour_rules.h"
 #include "app/look/dates.h"
 #include "app/look/fonts.h"
 #include "app/look/icons.h"
@@ -95,7 +96,7 @@ Clickable* SimpleAccount::storeCard(const char* icon, std::function<juce::String
                      juce::Justification::bottomLeft);
             const bool strong = emphasis && emphasis();
             drawText(g, fitText(subtitle(), subtitleFont, room, true), {x, b.getCentreY() + 1.0f, room, 24.0f},
-                     subtitleFont, strong ? c.accent : c.muted, juce::Justification::centredLeft);
+                     subtitleFont, strong ? appearance::readableAccent() : c.muted, juce::Justification::centredLeft);
         },
         std::move(onClick)));
     made->setEnabled(enabled);

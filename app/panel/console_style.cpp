@@ -5,6 +5,7 @@
 #include "app/core/program_log.h"
 #include "app/core/text_checks.h"
 #include "app/core/app_settings.h"
+#include "app/look/colour_rules.h"
 #include "app/look/appearance_apply.h"
 #include "app/look/appearance_document.h"
 #include "app/look/text_drawing.h"
@@ -46,8 +47,8 @@ std::unique_ptr<ui::Clickable> NexoryPanel::makeLink(ui::Text label, std::functi
             const auto& c = appearance::colours();
             const bool wideFace = self->wide;
             const juce::Font f = wideFace ? ui::proseFont(1, 13.5f) : ui::proseFont(0, 9.642857f);
-            const juce::Colour ink = wideFace ? (highlighted && appearance::darkTheme() ? c.accent : c.text2)
-                                              : (highlighted ? c.accent : c.muted);
+            const juce::Colour ink = wideFace ? (highlighted && appearance::darkTheme() ? appearance::readableAccent() : c.text2)
+                                              : (highlighted ? appearance::readableAccent() : c.muted);
             g.setColour(ink);
             g.setFont(f);
             g.drawText(words, r, juce::Justification::centredLeft, false);
@@ -138,7 +139,7 @@ void NexoryPanel::style() {
     languageLead.setFont(ui::proseFont(0, 10.0f));
     languageLead.setColour(juce::Label::textColourId, c.muted);
     languageLead.setJustificationType(juce::Justification::topLeft);
-    statusLabel.setFont(ui::proseFont(0, 10.0f));
+    statusLabel.setFont(ui::proseFont(0, statusTextSize));
     spinnerCaption.setFont(ui::proseFont(2, 10.714286f));
     spinnerCaption.setColour(juce::Label::textColourId, c.muted);
     showStatus(statusLabel.getText(), statusError    ? ReadingResults::Tone::problem
@@ -168,11 +169,16 @@ void NexoryPanel::openHelpCard() {
     if (help) help->finish();
     helpCard->build();
     refreshLayout();
-    if (hadFocus) helpCard->focusFirst();
+    if (hadFocus)
+        helpCard->focusFirst();
+    else if (helpCard->isShowing())
+        helpCard->grabKeyboardFocus();
 }
 
 void NexoryPanel::closeHelpCard() {
-    const bool hadFocus = helpCard != nullptr && helpCard->hasKeyboardFocus(true);
+    // The card itself holds the focus when it was opened by mouse: only a
+    // control's focus goes back to the help link.
+    const bool hadFocus = helpCard != nullptr && helpCard->hasKeyboardFocus(true) && !helpCard->hasKeyboardFocus(false);
     helpOpen = false;
     if (help) help->stop();
     refreshLayout();
@@ -222,11 +228,26 @@ void NexoryPanel::configureTheme(const std::string& folder, bool ask) {
         },
         nullptr);
     addAndMakeVisible(*themeChoice);
+    chooserButtons = std::make_unique<ui::WindowButtons>();
+    chooserButtons->minimise = [self] {
+        if (self != nullptr && self->windowCallbacks.minimise) self->windowCallbacks.minimise();
+    };
+    chooserButtons->maximise = [self] {
+        if (self != nullptr && self->windowCallbacks.toggleMaximise) self->windowCallbacks.toggleMaximise();
+    };
+    chooserButtons->close = [self] {
+        if (self != nullptr && self->windowCallbacks.close) self->windowCallbacks.close();
+    };
+    chooserButtons->isMaximised = [self] {
+        return self != nullptr && self->windowCallbacks.isMaximised && self->windowCallbacks.isMaximised();
+    };
+    addAndMakeVisible(*chooserButtons);
     refreshLayout();
 }
 
 void NexoryPanel::themeChosen(bool dark) {
     if (themeChoice == nullptr || languageChoice) return;
+    chooserButtons.reset();
     themeChoice.reset();
     backgroundFill = !firstRead;
     if (shell)

@@ -446,11 +446,15 @@ void NexoryPanel::refreshLayout() {
     retryButton.setVisible(E && (M || K));
     signInButton.setEnabled(!B && !K);
     retryButton.setEnabled(!B);
+    const bool answered = !passwordEditor.isEnabled() && !B;
     emailEditor.setEnabled(!B);
     passwordEditor.setEnabled(!B);
 
     resized();
     repaint();
+    // A refused password: the field was disabled while the agent was asked,
+    // which sent the focus elsewhere; it comes back for the next try.
+    if (answered && statusError && passwordForm && passwordEditor.isShowing()) passwordEditor.grabKeyboardFocus();
     if (onLayout) onLayout();
 }
 

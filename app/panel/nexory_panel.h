@@ -29,6 +29,7 @@
 #include "app/look/spinner.h"
 #include "app/look/spoken.h"
 #include "app/look/toast.h"
+#include "app/look/window_buttons.h"
 #include "app/panel/panel_parts.h"
 #include "app/panel/wide_card_art.h"
 #include "app/shell/shell.h"
@@ -111,8 +112,9 @@ public:
     bool shellFace() const override {
         return !languageChoice && (isAccountKnown() || themeChoice != nullptr);
     }
-    // The shell draws the title area and the window's buttons itself.
-    bool drawsTitleArea() const override { return shellShown(); }
+    // The shell, and the appearance chooser, draw the title area and the
+    // window's buttons themselves: the window never adds the framework's.
+    bool drawsTitleArea() const override { return shellShown() || (themeChoice != nullptr && !languageChoice); }
     bool shellShown() const { return isAccountKnown() && !languageChoice; }
     bool passwordMode() const { return passwordForm; }
     bool siteWaiting() const { return siteWait; }
@@ -157,6 +159,8 @@ public:
     juce::TextButton frenchButton, englishButton;
     juce::Label languageLead;
     std::unique_ptr<ui::ThemeChoice> themeChoice;
+    // The window's buttons over the appearance chooser.
+    std::unique_ptr<ui::WindowButtons> chooserButtons;
     std::unique_ptr<ui::Clickable> forgotLink, createLink, helpLink, closeLink;
     ui::Spinner spinner;
     juce::Label spinnerCaption;
@@ -213,7 +217,10 @@ private:
     void layoutCompact(juce::Rectangle<int> card);
     bool wideAllowed();
     void leaveEmailCode();
-    float textHeight(const juce::String& text, float width) const;
+    // The status line is set larger than the card's other small print: an
+    // error there ("wrong password") must read at a glance.
+    static constexpr float statusTextSize = 13.0f;
+    float textHeight(const juce::String& text, float width, float size = statusTextSize) const;
 
     PanelParts parts;
     RetrySchedule retry;

@@ -221,9 +221,23 @@ void NexoryPanel::setWindowCallbacks(ui::WindowCallbacks callbacks) {
 }
 
 int NexoryPanel::frameHit(juce::Point<int> screenPoint) {
-    if (!shellShown() || !shell || !shell->isShowing()) return 0;
-    // The shell's own maximise button is the window's maximise button.
-    return shell->chromeHitTest(shell->getLocalPoint(nullptr, screenPoint)) == 1 ? 2 : 0;
+    // The appearance chooser's top strip is the window's caption.
+    if (chooserButtons != nullptr && chooserButtons->isShowing()) {
+        // Its buttons answer their own clicks.
+        const auto at = getLocalPoint(nullptr, screenPoint);
+        if (chooserButtons->getBounds().contains(at)) return 0;
+        return at.y >= 0 && at.y < chooserButtons->getHeight() && getLocalBounds().contains(at) ? 1 : 0;
+    }
+    ui::Shell* view = shell != nullptr && shell->openPublicView() != nullptr ? shell->openPublicView() : shell.get();
+    if (!shellShown() || view == nullptr || !view->isShowing()) return 0;
+    const auto at = view->getLocalPoint(nullptr, screenPoint);
+    if (!view->getLocalBounds().contains(at)) return 0;
+    // The shell's own maximise button is the window's maximise button; the
+    // top bar's bare background is its caption.
+    const int button = view->chromeHitTest(at);
+    if (button == 1) return 2;
+    if (button >= 0) return 0;
+    return at.y < view->titleBarHeight() && view->getComponentAt(at) == view ? 1 : 0;
 }
 
 void NexoryPanel::noticeAction(const std::string& action) {

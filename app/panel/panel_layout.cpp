@@ -18,10 +18,10 @@ bool visible(const juce::Component* c) { return c != nullptr && c->isVisible(); 
 
 }  // namespace
 
-float NexoryPanel::textHeight(const juce::String& text, float width) const {
+float NexoryPanel::textHeight(const juce::String& text, float width, float size) const {
     juce::AttributedString s;
     s.setWordWrap(juce::AttributedString::byWord);
-    s.append(text, ui::proseFont(0, 10.0f), appearance::colours().text);
+    s.append(text, ui::proseFont(0, size), appearance::colours().text);
     juce::TextLayout layout;
     layout.createLayout(s, std::max(width, 1.0f));
     return layout.getHeight();
@@ -37,7 +37,7 @@ int NexoryPanel::statusHeight() const {
 
 int NexoryPanel::languageLeadHeight() const {
     return static_cast<int>(std::ceil(
-               textHeight(languageLead.getText(), static_cast<float>(appearance::metrics().loginCardWidth - 80)))) +
+               textHeight(languageLead.getText(), static_cast<float>(appearance::metrics().loginCardWidth - 80), 10.0f))) +
            4;
 }
 
@@ -86,6 +86,13 @@ int NexoryPanel::cardHeight() const {
 void NexoryPanel::resized() {
     const auto bounds = getLocalBounds();
     if (themeChoice != nullptr) themeChoice->setBounds(bounds);
+    if (chooserButtons != nullptr) {
+        // Kept at their size on screen whatever the content's zoom.
+        chooserButtons->zoom = juce::Component::getApproximateScaleFactorForComponent(this);
+        chooserButtons->place(bounds.getWidth());
+        chooserButtons->setVisible(themeChoice != nullptr && themeChoice->isVisible());
+        chooserButtons->toFront(false);
+    }
     if (shell) shell->setBounds(bounds);
     const int w = std::max(0, bounds.getWidth() - 64), h = std::max(0, bounds.getHeight() - 68);
     const int cx = bounds.getX() + 32 + w / 2, cy = bounds.getY() + 20 + h / 2;

@@ -1,6 +1,7 @@
 #include "app/program/empty_state.h"
 
 #include "app/core/agent_request.h"
+#include "app/look/colour_rules.h"
 #include "app/look/look_and_feel.h"
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
@@ -89,7 +90,7 @@ void EmptyState::paint(juce::Graphics& g) {
     g.setColour(c.text);
     g.setFont(brand);
     g.drawText(text(Text::brandName), area.removeFromTop(52), juce::Justification::centred, false);
-    g.setColour(c.accent);
+    g.setColour(appearance::readableAccent());
     g.setFont(descriptor);
     g.drawText(text(Text::brandDescriptor), area.removeFromTop(24), juce::Justification::centred, false);
 

@@ -65,8 +65,7 @@ void NexoryApplication::Window::resetNativeWindow() {
     // The framework draws the frame itself here: its own title bar while the
     // content has no title area, none once the content draws one.
     setUsingNativeTitleBar(false);
-    const bool ownTitle = !consoleMode_ && !content_->panel().drawsTitleArea();
-    setTitleBarHeight(ownTitle ? frameTitleHeight : 0);
+    setTitleBarHeight(frameTitleHeightNow());
     setTitleBarButtonsRequired(consoleMode_ ? 0 : juce::DocumentWindow::allButtons, false);
     // Ctrl+W closes on its press (keyPressed); the framework's own shortcut on
     // the close button would close again on a release it may never see.
@@ -76,6 +75,10 @@ void NexoryApplication::Window::resetNativeWindow() {
     setOpaque(!consoleMode_);
     setBackgroundColour(consoleMode_ ? juce::Colour(0x00000000u) : appearance::colours().app);
     addToDesktop();
+}
+
+int NexoryApplication::Window::frameTitleHeightNow() const {
+    return !consoleMode_ && !content_->panel().drawsTitleArea() ? frameTitleHeight : 0;
 }
 
 void NexoryApplication::Window::layout() {
@@ -89,6 +92,10 @@ void NexoryApplication::Window::layout() {
         if (consoleMode_) {
             const auto size = consoleSizeNow();
             if (size.x != getWidth() || size.y != getHeight()) setBounds(placement::resizeConsole(getBounds(), size, area));
+        } else {
+            // The face changed within the shell mode (the appearance chosen
+            // while signed in): the frame follows without a reset.
+            setTitleBarHeight(frameTitleHeightNow());
         }
         return;
     }

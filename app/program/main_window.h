@@ -41,6 +41,9 @@ private:
     juce::Rectangle<int> usableArea(bool& found) const;
     juce::Point<int> consoleSizeNow() const;
     void resetNativeWindow();
+    // The framework's title bar height: 30 in the shell mode while the
+    // content draws no title area of its own, else 0.
+    int frameTitleHeightNow() const;
     void restorePlace(juce::Rectangle<int> area, juce::Point<int> centre);
     void restyled();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/look/colour_rules.h"
 #include "app/look/drawing.h"
 #include "app/look/fonts.h"
 #include "app/look/icons.h"
@@ -251,7 +252,7 @@ void UsageQuestionScreen::paint(juce::Graphics& g) {
     g.fillAll(c.app);
     if (!plugins_.empty()) {
         const juce::Rectangle<float> mark(l.x0, l.ready.getCentreY() - 9.0f, 18.0f, 18.0f);
-        drawIcon(g, checkMark, mark, c.accent, false, 2.2f);
+        drawIcon(g, checkMark, mark, appearance::readableAccent(), false, 2.2f);
         drawText(g, text(Text::usageReadyMany), {l.x0 + 28.0f, l.ready.getY(), l.ready.getRight() - l.x0 - 28.0f, l.ready.getHeight()},
                  slotFont(semiBold, 16.0f), c.text2, juce::Justification::centredLeft);
     }

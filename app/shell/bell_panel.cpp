@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/actions/actions.h"
+#include "app/look/colour_rules.h"
 #include "app/look/controls.h"
 #include "app/look/fonts.h"
 #include "app/look/icons.h"
@@ -250,7 +251,7 @@ void BellPanel::paint(juce::Graphics& g) {
             const char* icon = n.kind == Notice::appUpdate ? downloadIcon : n.kind == Notice::reply ? replyIcon : bellIcon;
             juce::Path path = juce::Drawable::parseSVGPath(icon);
             path.applyTransform(juce::AffineTransform::scale(2.0f / 3.0f).translated(x0 + 40.0f, centre + 6.0f));
-            g.setColour(col.accent);
+            g.setColour(appearance::readableAccent());
             g.strokePath(path, juce::PathStrokeType(1.6666667f, juce::PathStrokeType::curved,
                                                     juce::PathStrokeType::rounded));
         } else {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/actions/open_link.h"
+#include "app/look/colour_rules.h"
 #include "app/look/actions_menu.h"
 #include "app/look/brand_mark.h"
 #include "app/look/controls.h"
@@ -345,11 +346,11 @@ void Shell::buildChrome() {
             if (self->spinning && !animationsOff()) {
                 const float turn = static_cast<float>((nowCount - self->spinStartedAt) % 900) *
                                    juce::MathConstants<float>::twoPi / 900.0f;
-                strokeIcon(g, refreshPath, box, col.accent, 2.0f, turn);
+                strokeIcon(g, refreshPath, box, appearance::readableAccent(), 2.0f, turn);
             } else if (!self->spinning && self->spinStoppedAt != 0 && nowCount - self->spinStoppedAt < 1200) {
-                strokeIcon(g, checkPath, box, col.accent, 2.2f);
+                strokeIcon(g, checkPath, box, appearance::readableAccent(), 2.2f);
             } else {
-                strokeIcon(g, refreshPath, box, hovered ? col.accent : col.muted, 2.0f);
+                strokeIcon(g, refreshPath, box, hovered ? appearance::readableAccent() : col.muted, 2.0f);
             }
         },
         [self] {

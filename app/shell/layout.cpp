@@ -14,6 +14,7 @@
 #include "app/look/text_drawing.h"
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
+#include "app/look/window_buttons.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -329,12 +330,7 @@ void Shell::paint(juce::Graphics& g) {
     }
 }
 
-juce::Rectangle<int> Shell::windowButtonBounds(int index) const {
-    const bool plain = zoom <= 0.0f || std::abs(zoom - 1.0f) < 0.0005f;
-    const int w = plain ? 46 : juce::roundToInt(46.0f / zoom);
-    const int h = plain ? 30 : juce::roundToInt(30.0f / zoom);
-    return {getWidth() - (3 - index) * w, 0, w, h};
-}
+juce::Rectangle<int> Shell::windowButtonBounds(int index) const { return windowButtonArea(getWidth(), zoom, index); }
 
 int Shell::chromeHitTest(juce::Point<int> point) const {
     if (!windowCallbacks.close)
@@ -348,36 +344,8 @@ int Shell::chromeHitTest(juce::Point<int> point) const {
 void Shell::paintOverChildren(juce::Graphics& g) {
     const auto& c = appearance::colours();
     if (windowCallbacks.close) {
-        const float unit = zoom > 0.0f ? 1.0f / zoom : 1.0f;
-        for (int i = 0; i < 3; ++i) {
-            const auto b = windowButtonBounds(i).toFloat();
-            const bool hot = hoveredWindowButton == i || pressedWindowButton == i || (i == 1 && snapHover);
-            if (hot) {
-                g.setColour(i == 2 ? juce::Colour(0xffc42b1cu) : c.button);
-                g.fillRect(b);
-            }
-            const juce::Colour ink = hot ? (i == 2 ? juce::Colours::white : c.text) : c.muted;
-            const auto icon = b.withSizeKeepingCentre(10.0f * unit, 10.0f * unit);
-            g.setColour(ink);
-            if (i == 0) {
-                g.drawLine(icon.getX(), icon.getCentreY(), icon.getRight(), icon.getCentreY(), unit);
-            } else if (i == 1) {
-                if (windowCallbacks.isMaximised && windowCallbacks.isMaximised()) {
-                    const float o = 2.0f * unit;
-                    g.drawRect(icon.withTrimmedLeft(o).withTrimmedBottom(o), unit);
-                    const auto front = icon.withTrimmedRight(o).withTrimmedTop(o);
-                    g.setColour(hot ? c.button : c.app);
-                    g.fillRect(front);
-                    g.setColour(ink);
-                    g.drawRect(front, unit);
-                } else {
-                    g.drawRect(icon, unit);
-                }
-            } else {
-                g.drawLine(icon.getX(), icon.getY(), icon.getRight(), icon.getBottom(), unit);
-                g.drawLine(icon.getRight(), icon.getY(), icon.getX(), icon.getBottom(), unit);
-            }
-        }
+        const int hot = pressedWindowButton >= 0 ? pressedWindowButton : snapHover ? 1 : hoveredWindowButton;
+        paintWindowButtons(g, getWidth(), zoom, hot, windowCallbacks.isMaximised && windowCallbacks.isMaximised());
     }
     if (search.isVisible()) {
         const auto b = search.getBounds().toFloat();

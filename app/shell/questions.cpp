@@ -147,13 +147,17 @@ bool Shell::saveFolders() {
     return saved;
 }
 
-void Shell::applyFolderChoice(const juce::String& format, const juce::String& path) {
+folders::ChoiceCalls Shell::folderChoiceCalls() {
     folders::ChoiceCalls calls;
     calls.usual = parts.folders.usual;
     calls.verdict = parts.folders.verdict;
     calls.save = [this] { return saveFolders(); };
     calls.say = actions.say;
-    folders::applyChoice(folders, format, path.toStdString(), calls);
+    return calls;
+}
+
+void Shell::applyFolderChoice(const juce::String& format, const juce::String& path) {
+    folders::applyChoice(folders, format, path.toStdString(), folderChoiceCalls());
 }
 
 void Shell::chooseFolder(const juce::String& format, juce::Component& anchor) {
@@ -198,11 +202,21 @@ void Shell::chooseFolder(const juce::String& format, juce::Component& anchor) {
 }
 
 void Shell::openFolderChooser(const juce::String& format, const juce::String& startFolder) {
-    folderChooser = OpenFileDialog::forFolder(text(Text::prefFolders), startFolder.toStdString());
+    // A second try starts where the last one left off.
+    const juce::String start = lastChooserFolder.isNotEmpty() ? lastChooserFolder : startFolder;
+    folderChooser = OpenFileDialog::forFolder(text(Text::prefFolders), start.toStdString());
     juce::Component::SafePointer<Shell> self(this);
+    // A refused folder keeps the dialog open with the reason.
+    folderChooser->check = [self, format](const std::string& path) {
+        return self != nullptr ? folders::refusalOf(format, path, self->folderChoiceCalls()) : juce::String();
+    };
     folderChooser->launch([self, format](std::optional<std::string> picked) {
-        if (self != nullptr && picked && !picked->empty())
-            self->applyFolderChoice(format, juce::String::fromUTF8(picked->c_str()));
+        if (self == nullptr) return;
+        if (self->folderChooser != nullptr) {
+            const std::string shown = self->folderChooser->folder();
+            if (!shown.empty()) self->lastChooserFolder = juce::String::fromUTF8(shown.c_str());
+        }
+        if (picked && !picked->empty()) self->applyFolderChoice(format, juce::String::fromUTF8(picked->c_str()));
     });
 }
 

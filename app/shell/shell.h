@@ -28,6 +28,7 @@
 #include "app/shell/replace_confirmation.h"
 #include "app/shell/shell_parts.h"
 #include "app/shell/tick_rules.h"
+#include "app/store/folder_choice.h"
 #include "app/support/help_state.h"
 #include "app/support/inbox.h"
 
@@ -208,6 +209,7 @@ public:
     ReplaceConfirmation* openQuestionCard() const { return question.get(); }
     void chooseFolder(const juce::String& format, juce::Component& anchor);
     void applyFolderChoice(const juce::String& format, const juce::String& path);
+    folders::ChoiceCalls folderChoiceCalls();
     // The folder chooser of "Other folder…": the machine's folders, starting
     // in `startFolder`; a picked folder is applied to the format.
     void openFolderChooser(const juce::String& format, const juce::String& startFolder);
@@ -277,6 +279,8 @@ public:
     // system frame; -1 where there is none.
     juce::Rectangle<int> windowButtonBounds(int index) const;
     int chromeHitTest(juce::Point<int> point) const;
+    // The top bar's height: its bare background is the window's caption.
+    int titleBarHeight() const { return topBarHeight; }
     juce::Component* helpNoticeStrip() const { return helpNotice.get(); }
     const std::vector<juce::Component::SafePointer<juce::Component>>& keyboardHeld() const { return unfocusable; }
     // The search shortcut: the page's own search field, else the top bar's.
@@ -483,6 +487,7 @@ private:
     std::function<void(bool)> setDraftAppearance;
     std::unique_ptr<juce::Drawable> logo;
     std::unique_ptr<OpenFileDialog> folderChooser;
+    juce::String lastChooserFolder;  // where the open dialog was left
     std::vector<juce::Component::SafePointer<juce::Component>> unfocusable;
     std::vector<juce::Component::SafePointer<juce::Component>> silenced;
     juce::TooltipWindow tooltips;

@@ -26,15 +26,29 @@ ui::FoldersView viewOf(const Settings& settings, const ui::Installed& installed,
     return view;
 }
 
+namespace {
+
+bool isUsualFolder(const juce::String& format, const std::string& path, const ChoiceCalls& calls) {
+    const juce::String usual = calls.usual ? calls.usual(format) : juce::String();
+    return usual.isNotEmpty() && FolderPath::sameFolder(path, usual.toStdString(), true);
+}
+
+}  // namespace
+
+juce::String refusalOf(const juce::String& format, const std::string& path, const ChoiceCalls& calls) {
+    if (isUsualFolder(format, path, calls)) return {};
+    const int verdict = calls.verdict ? calls.verdict(juce::String::fromUTF8(path.c_str()), true) : 1;
+    return verdict != 0 ? ui::text(verdictText(verdict)) : juce::String();
+}
+
 ChoiceResult applyChoice(Settings& settings, const juce::String& format, const std::string& path,
                          const ChoiceCalls& calls) {
-    const juce::String usual = calls.usual ? calls.usual(format) : juce::String();
-    if (usual.isNotEmpty() && FolderPath::sameFolder(path, usual.toStdString(), true)) {
+    if (isUsualFolder(format, path, calls)) {
         settings.folders.erase(format);  // the usual folder needs no entry
     } else {
-        const int verdict = calls.verdict ? calls.verdict(juce::String::fromUTF8(path.c_str()), true) : 1;
-        if (verdict != 0) {
-            if (calls.say) calls.say(ui::text(verdictText(verdict)));
+        const juce::String refusal = refusalOf(format, path, calls);
+        if (refusal.isNotEmpty()) {
+            if (calls.say) calls.say(refusal);
             return ChoiceResult::refused;
         }
         settings.folders[format] = juce::String::fromUTF8(path.c_str());

@@ -45,4 +45,9 @@ enum class ChoiceResult { refused, saved, notSaved };
 ChoiceResult applyChoice(Settings& settings, const juce::String& format, const std::string& path,
                          const ChoiceCalls& calls);
 
+// Why `path` cannot be the format's folder (the check's refusal, in the
+// current language); empty when it can. Said by the open dialog, which
+// stays open on a refusal.
+juce::String refusalOf(const juce::String& format, const std::string& path, const ChoiceCalls& calls);
+
 }  // namespace torva::nexory::folders

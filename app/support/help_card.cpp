@@ -26,7 +26,11 @@ juce::String failureMessage(const HelpState& state) {
 
 }  // namespace
 
-HelpCard::HelpCard(std::shared_ptr<HelpState> helpState) : state(std::move(helpState)), spoken(*this) {}
+HelpCard::HelpCard(std::shared_ptr<HelpState> helpState) : state(std::move(helpState)), spoken(*this) {
+    // The card itself takes the focus when it opens by mouse, so that Escape
+    // reaches it without a focus ring on any of its buttons.
+    setWantsKeyboardFocus(true);
+}
 
 HelpCard::~HelpCard() = default;
 
@@ -209,6 +213,12 @@ void HelpCard::focusFirst() {
             control->grabKeyboardFocus();
             return;
         }
+}
+
+bool HelpCard::keyPressed(const juce::KeyPress& key) {
+    if (key != juce::KeyPress::escapeKey || !close) return false;
+    close();
+    return true;
 }
 
 void HelpCard::paint(juce::Graphics& g) { content(&g, static_cast<float>(getWidth()) - 24.0f); }

@@ -45,6 +45,10 @@ public:
     Clickable* copyButton() const { return copyLink; }
     int builtPhase() const { return phase; }
 
+    // Escape leaves the card (its "back to sign in"), from the card or any
+    // of its controls.
+    bool keyPressed(const juce::KeyPress& key) override;
+
     void paint(juce::Graphics& g) override;
     void resized() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;

@@ -2,6 +2,7 @@
 // pointer.
 #include <gtest/gtest.h>
 
+#include "app/look/colour_rules.h"
 #include "gui_environment.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST_F(LookAndFeelTest, FrameworkColoursFollowTheThemeOnceApplied) {
                           Row{juce::TextEditor::highlightColourId, c.accent.withAlpha(0.35f)},
                           Row{juce::TextEditor::focusedOutlineColourId, c.accentLine},
                           Row{juce::PopupMenu::backgroundColourId, c.field},
-                          Row{juce::PopupMenu::highlightedTextColourId, c.accent},
+                          Row{juce::PopupMenu::highlightedTextColourId, appearance::readableAccent()},
                           Row{juce::ResizableWindow::backgroundColourId, c.app},
                           Row{juce::TextButton::buttonColourId, juce::Colours::transparentBlack},
                           Row{juce::ScrollBar::thumbColourId, c.ring}})

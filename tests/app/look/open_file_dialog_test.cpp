@@ -229,3 +229,44 @@ TEST_F(FolderDialogTest, TheDialogsOwnLabelsAreInTheProgramsLanguage) {
 }
 
 }  // namespace
+
+// A refused folder keeps the dialog open where it was, the reason under its
+// title; a folder made with "New folder" is shown and picked at once.
+TEST_F(FolderDialogTest, ARefusalKeepsItOpenAndANewFolderCanBeMadeAndPicked) {
+    auto dialog = ui::OpenFileDialog::forFolder("Folder", "C:\\Users\\alice\\Music");
+    dialog->check = [](const std::string& path) {
+        return juce::String(path).endsWith("VST3") ? juce::String("This folder cannot be written.") : juce::String();
+    };
+    dialog->launch([this](std::optional<std::string> picked) {
+        answered = true;
+        answer = std::move(picked);
+    });
+    ASSERT_TRUE(dialog->choose("C:\\Users\\alice\\Music\\VST3"));
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return dialog->isOpen(); }));
+    look_tests::pump(20);
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(dialog->folder(), "C:\\Users\\alice\\Music\\VST3");
+    ASSERT_NE(dialog->window(), nullptr);
+
+    auto* make = findChild<juce::TextButton>(*dialog->window(), [](juce::TextButton& b) { return b.getName() == "new-folder"; });
+    ASSERT_NE(make, nullptr);
+    EXPECT_TRUE(make->isVisible());
+    EXPECT_EQ(make->getButtonText(), juce::String::fromUTF8("Nouveau dossier"));
+    make->onClick();
+    juce::AlertWindow* ask = nullptr;
+    ASSERT_TRUE(look_tests::pumpUntil([&] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::Desktop::getInstance().getComponent(i))) ask = a;
+        return ask != nullptr;
+    }));
+    // The name box has the keyboard at once; a name with a character
+    // Windows refuses in names loses it.
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return ask->getTextEditor("name")->hasKeyboardFocus(false); }));
+    ask->getTextEditor("name")->setText("Plug:ins");
+    ask->exitModalState(1);
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return dialog->folder() == "C:\\Users\\alice\\Music\\VST3\\Plugins"; }));
+    EXPECT_TRUE(fs::is_directory(machine.host("C:\\Users\\alice\\Music\\VST3\\Plugins")));
+    pressChoose(*dialog);
+    ASSERT_TRUE(waitForAnswer());
+    EXPECT_EQ(answer, std::optional<std::string>("C:\\Users\\alice\\Music\\VST3\\Plugins"));
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/look/colour_rules.h"
 #include "app/look/tokens.h"
 
 namespace {
@@ -29,7 +30,7 @@ const PaletteRow palettes[] = {
     {"dashedLine", 0x5C211F1A, 0x55F6F1E2},  {"text", 0xFF121211, 0xFFF3EFE7},
     {"text2", 0xFF24211B, 0xFFE6E2D9},       {"body", 0xFF423E37, 0xFFC7C4BD},
     {"muted", 0xFF666159, 0xFFB0AEA8},       {"label", 0xFF666159, 0xFFB0AEA8},
-    {"hint", 0xFF736B60, 0xFFA4A19A},        {"accent", 0xFFF9BD08, 0xFFFFC533},
+    {"hint", 0xFF6B645A, 0xFFA4A19A},        {"accent", 0xFFF9BD08, 0xFFFFC533},
     {"accentHover", 0xFFFFCA29, 0xFFFFCF55}, {"accentInk", 0xFF191711, 0xFF191711},
     {"accentSoft", 0x26F9BD08, 0x26FFC533},  {"accentSoftHover", 0x40F9BD08, 0x40FFC533},
     {"accentLine", 0xB2F9BD08, 0xB2FFC533},  {"errorText", 0xFF9F3427, 0xFFFF9A8B},
@@ -60,6 +61,66 @@ TEST_F(ThemePalettes, TransparentStaysTransparent) {
     applyStudioTheme(false);
     EXPECT_EQ(colours().transparent.getARGB(), 0u);
     EXPECT_EQ(colour("no such token").getARGB(), 0u);
+}
+
+// What the pages paint text on, and the texts they paint there. Texts need
+// 4.5:1 (WCAG AA for body text), the accent's ink on the accent too; "soft"
+// backgrounds are the surface under the accent's or the error's soft fill.
+struct TextPair {
+    const char* ink;  // a token, or "readableAccent"
+    std::vector<const char*> backgrounds;
+};
+
+juce::Colour inkOf(const char* name) {
+    return juce::String(name) == "readableAccent" ? readableAccent() : colour(name);
+}
+
+juce::Colour backgroundOf(const std::string& name) {
+    const auto opaque = [](juce::Colour c) { return c.withAlpha(static_cast<juce::uint8>(255)); };
+    const auto plus = name.find('+');
+    if (plus == std::string::npos) return opaque(colour(name));
+    return opaque(colour(name.substr(0, plus))).overlaidWith(colour(name.substr(plus + 1)));
+}
+
+TEST_F(ThemePalettes, EveryTextReadsOnWhatItIsPaintedOn) {
+    const std::vector<const char*> surfaces{"app", "side", "block", "field", "chip", "chipHover",
+                                            "button", "buttonHover", "hover"};
+    const std::vector<TextPair> pairs{
+        {"text", surfaces},
+        {"text2", surfaces},
+        {"body", {"app", "side", "block", "field", "chip", "button", "hover"}},
+        {"muted", {"app", "side", "block", "field", "chip", "chipHover", "button", "hover"}},
+        {"label", {"app", "side", "block", "field", "chip", "button", "hover"}},
+        {"hint", {"app", "block", "field", "chip"}},
+        {"errorText", {"app", "block", "field", "chip", "app+errorSoft", "block+errorSoft"}},
+        {"accentInk", {"accent", "accentHover"}},
+        {"readableAccent",
+         {"app", "side", "block", "field", "chip", "chipHover", "button", "hover", "app+accentSoft",
+          "block+accentSoftHover", "button+accentSoft", "button+accentSoftHover"}},
+    };
+    for (const bool dark : {false, true}) {
+        applyStudioTheme(dark);
+        for (const auto& pair : pairs)
+            for (const char* background : pair.backgrounds) {
+                const double ratio = contrastRatio(inkOf(pair.ink), backgroundOf(background));
+                EXPECT_GE(ratio, 4.5) << pair.ink << " on " << background << (dark ? " (dark)" : " (light)");
+            }
+    }
+}
+
+TEST_F(ThemePalettes, TheReadableAccentIsTheAccentWhereItReads) {
+    applyStudioTheme(true);
+    EXPECT_EQ(readableAccent(), colours().accent);
+    // The light palette's yellow reads 1.5:1 on its cream: text gets the
+    // accent darkened, keeping its hue.
+    applyStudioTheme(false);
+    const auto readable = readableAccent();
+    EXPECT_LT(contrastRatio(colours().accent, colours().app), 2.0);
+    EXPECT_NE(readable, colours().accent);
+    EXPECT_NEAR(readable.getHue(), colours().accent.getHue(), 0.02f);
+    // Back to dark: the remembered answer follows the palette.
+    applyStudioTheme(true);
+    EXPECT_EQ(readableAccent(), colours().accent);
 }
 
 }  // namespace

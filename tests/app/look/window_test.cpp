@@ -1,7 +1,11 @@
 // In a real window on a private X server, driven by xdotool: the Tab
-// underline of navigation entries, clicks that do not take the focus, the
+// ring of navigation entries, clicks that do not take the focus, the
 // focus rings, and the keyboard focus handed back when a menu closes.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "app/look/actions_menu.h"
 #include "app/look/controls.h"
@@ -121,24 +125,36 @@ protected:
 };
 look_tests::XDisplay* WindowTest::x = nullptr;
 
-TEST_F(WindowTest, TabShowsTheUnderlineAndAPressHidesIt) {
+// The keyboard's mark on a navigation entry is a ring, so it never looks
+// like the bar under the current page's entry.
+TEST_F(WindowTest, TabShowsTheRingAndAPressHidesIt) {
     ui::Clickable& nav = *page->nav;
     focusOn(*page->secondary);
     key("Tab");
     ASSERT_TRUE(waitFor([&nav] { return nav.hasKeyboardFocus(false); })) << "Tab did not reach the entry";
     EXPECT_TRUE(nav.keyboardFocusShown);
-    const auto bar = [this, &nav] {
-        const auto image = shot();
-        const int y = nav.getY() + static_cast<int>(0.76f * static_cast<float>(nav.getHeight())) + 1;
-        return image.getPixelAt(nav.getX() + nav.getWidth() / 2, y);
+    const auto closeTo = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getBrightness() - b.getBrightness()) < 0.25f;
     };
-    EXPECT_EQ(bar(), appearance::colours().text);
-    save("tab-underline");
+    const auto pixels = [this, &nav] {
+        const auto image = shot();
+        const int x = nav.getX() + nav.getWidth() / 2;
+        const float h = static_cast<float>(nav.getHeight());
+        // The ring's top edge, and where a focus bar would lie.
+        return std::pair{image.getPixelAt(x, nav.getY() + static_cast<int>(0.18f * h)),
+                         image.getPixelAt(x, nav.getY() + static_cast<int>(0.76f * h) + 1)};
+    };
+    const auto& c = appearance::colours();
+    auto [ring, below] = pixels();
+    EXPECT_TRUE(closeTo(ring, c.text)) << ring.toDisplayString(true);
+    EXPECT_EQ(below, c.app);
+    save("tab-ring");
 
     click(nav);
     EXPECT_EQ(page->navClicks, 1);
     EXPECT_FALSE(nav.keyboardFocusShown);
-    EXPECT_EQ(bar(), appearance::colours().app);
+    std::tie(ring, below) = pixels();
+    EXPECT_EQ(ring, c.app);
 }
 
 TEST_F(WindowTest, AClickDoesNotTakeTheFocus) {

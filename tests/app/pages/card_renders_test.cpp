@@ -6,6 +6,7 @@
 // the update, beta and action buttons.
 #include <gtest/gtest.h>
 
+#include "app/look/colour_rules.h"
 #include "app/look/icons.h"
 #include "app/look/text_lookup.h"
 #include "app/look/theme_palettes.h"
@@ -240,11 +241,11 @@ TEST_P(CardRenders, CardsInEachState) {
     for (int y = 380 - 74; y < 380 - 74 + 18; ++y) updateInk = updateInk || rowHasInk(u, y, 15, 300);
     EXPECT_TRUE(updateInk);
     EXPECT_FALSE(rowHasInk(u, 380 - 74 - 4, 15, 300));
-    // The installed card's check mark in the accent, at the status line's
+    // The installed card's check mark in the readable accent, at the status line's
     // left, its text 19 further.
     bool mark = false;
     for (int y = 380 - 74; y < 380 - 56; ++y)
-        for (int x = 15; x < 28; ++x) mark = mark || near(i.getPixelAt(x, y), c.accent, 40);
+        for (int x = 15; x < 28; ++x) mark = mark || near(i.getPixelAt(x, y), appearance::readableAccent(), 40);
     EXPECT_TRUE(mark);
     bool words = false;
     for (int y = 380 - 74; y < 380 - 56; ++y) words = words || rowHasInk(i, y, 15 + 19, 15 + 19 + 60);

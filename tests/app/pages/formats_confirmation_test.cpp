@@ -4,6 +4,8 @@
 // both languages, saved in build/renders/ for a person to look at.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/install/formats_confirmation.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
@@ -93,8 +95,20 @@ TEST(FormatsConfirmation, AnswersComeFromTheButtonsAndTheDimmedAreaOnly) {
         EXPECT_EQ(no, r.no) << r.where;
     }
     EXPECT_EQ(yes, 0);
-    // The focus a press inside the box gives goes to Cancel, not Uninstall.
-    EXPECT_EQ(confirmation.createFocusTraverser()->getDefaultComponent(&confirmation), &confirmation.cancelButton());
+    // The focus a press inside the box gives goes to Cancel, not Uninstall;
+    // Tab goes round the two buttons and never to the page beneath.
+    const auto traverser = confirmation.createFocusTraverser();
+    EXPECT_EQ(traverser->getDefaultComponent(&confirmation), &confirmation.cancelButton());
+    EXPECT_EQ(traverser->getNextComponent(&confirmation.cancelButton()), &confirmation.uninstallButton());
+    const std::vector<juce::Component*> ring{&confirmation.cancelButton(), &confirmation.uninstallButton()};
+    EXPECT_EQ(traverser->getAllComponents(&confirmation), ring);
+    EXPECT_TRUE(confirmation.isKeyboardFocusContainer());
+    // Escape is "Cancel"; other keys go on to the window.
+    no = 0;
+    EXPECT_TRUE(confirmation.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_EQ(no, 1);
+    EXPECT_FALSE(confirmation.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_EQ(yes, 0);
 
     no = 0;
     confirmation.uninstallButton().triggerClick();

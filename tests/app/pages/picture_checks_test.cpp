@@ -1,13 +1,18 @@
 // The checks every catalogue picture passes: which texts are media paths,
-// which bytes are catalogue pictures (PNG, bounded sides, held at 1600),
+// which bytes are catalogue pictures (PNG or JPEG, bounded sides, held at 1600),
 // the checked decoder behind them, and the helpers of picture headers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/pages/catalogue_pictures.h"
+#include "support/store_double.h"
 #include "tests/app/pages/cards_rig.h"
 
 namespace cards_testing {
 namespace {
+
+namespace ts = testing_support;
 
 juce::var holding(const juce::var& value) {
     juce::DynamicObject::Ptr o = new juce::DynamicObject();
@@ -53,12 +58,51 @@ TEST(CataloguePictures, OnlyPngsOfAtMost2400ASideAreTakenAndHeldAt1600) {
     }
 }
 
-TEST(CataloguePictures, BytesThatAreNotWhatTheyClaimAreRefused) {
-    const std::string png = pngOf(64, 48, juce::Colours::orange);
-    // A JPEG is a picture, but not a catalogue one.
-    juce::Image image(juce::Image::RGB, 32, 32, true);
+std::string jpegOf(int width, int height) {
+    juce::Image image(juce::Image::RGB, width, height, true);
     juce::MemoryOutputStream jpeg;
     juce::JPEGImageFormat().writeImageToStream(image, jpeg);
+    return {static_cast<const char*>(jpeg.getData()), jpeg.getDataSize()};
+}
+
+// The store's one JPEG, the creator cover of Studio Lune, as the build draws
+// it: it was once refused for not being a PNG and its cards stayed blank.
+TEST(CataloguePictures, TheStudioLuneCoverIsDrawn) {
+    std::string bytes;
+    for (const auto& entry : std::filesystem::directory_iterator(ts::catalogueMediaFolder()))
+        if (entry.path().filename().string().rfind("studio-lune-cover-", 0) == 0) {
+            ASSERT_EQ(entry.path().extension(), ".jpg");
+            juce::MemoryBlock block;
+            ASSERT_TRUE(juce::File(entry.path().string()).loadFileAsData(block));
+            bytes.assign(static_cast<const char*>(block.getData()), block.getSize());
+        }
+    ASSERT_FALSE(bytes.empty()) << "the build draws it";
+    const juce::Image picture = ui::decodePicture(bytes.data(), bytes.size());
+    ASSERT_TRUE(picture.isValid());
+    EXPECT_EQ(picture.getWidth(), 1600);
+    EXPECT_EQ(picture.getHeight(), 900);
+    // Drawn, not a blank frame: its corners and centre differ.
+    EXPECT_NE(picture.getPixelAt(10, 10), picture.getPixelAt(800, 450));
+}
+
+TEST(CataloguePictures, JpegsFollowTheLimitsOfPngs) {
+    const struct {
+        int width, height;
+        int keptWidth;  // 0: refused
+    } cases[] = {{32, 24, 32}, {2400, 1000, 1600}, {2401, 16, 0}};
+    for (const auto& c : cases) {
+        const std::string bytes = jpegOf(c.width, c.height);
+        const juce::Image picture = ui::decodePicture(bytes.data(), bytes.size());
+        EXPECT_EQ(picture.isValid() ? picture.getWidth() : 0, c.keptWidth) << c.width << "x" << c.height;
+    }
+    const std::string jpeg = jpegOf(64, 64);
+    EXPECT_FALSE(ui::decodePicture(jpeg.data(), jpeg.size() / 3).isValid()) << "cut short";
+}
+
+TEST(CataloguePictures, BytesThatAreNotWhatTheyClaimAreRefused) {
+    const std::string png = pngOf(64, 48, juce::Colours::orange);
+    const std::string gif = "GIF89a" + std::string("\x10\x00\x10\x00\x00\x00\x00", 7) + std::string(40, '\0');
+    const std::string jpeg = jpegOf(32, 32);
     std::string lying = png;
     lying[19] = static_cast<char>(0x10);  // IHDR says 4112 wide
 
@@ -72,7 +116,7 @@ TEST(CataloguePictures, BytesThatAreNotWhatTheyClaimAreRefused) {
         {"empty", {}},
         {"23 bytes", png.substr(0, 23)},
         {"cut in half", png.substr(0, png.size() / 2)},
-        {"JPEG", std::string(static_cast<const char*>(jpeg.getData()), jpeg.getDataSize())},
+        {"GIF", gif},
         {"a header past the limits", lying},
         {"a header larger than its data", stretched},
         {"no IHDR first", png.substr(0, 12) + "IDAT" + png.substr(16)},
@@ -81,8 +125,7 @@ TEST(CataloguePictures, BytesThatAreNotWhatTheyClaimAreRefused) {
     for (const auto& c : refused) EXPECT_FALSE(ui::decodePicture(c.bytes.data(), c.bytes.size()).isValid()) << c.what;
     EXPECT_FALSE(ui::decodePicture(nullptr, 100).isValid());
     EXPECT_TRUE(ui::decodePicture(png.data(), png.size()).isValid());
-    // The checked decoder takes the JPEG (support pictures come that way).
-    EXPECT_TRUE(ui::decodePictureChecked(jpeg.getData(), jpeg.getDataSize()).isValid());
+    EXPECT_TRUE(ui::decodePictureChecked(jpeg.data(), jpeg.size()).isValid());
     EXPECT_FALSE(ui::decodePictureChecked(nullptr, 10).isValid());
     EXPECT_FALSE(ui::decodePictureChecked(png.data(), 0).isValid());
 }

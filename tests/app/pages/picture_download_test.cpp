@@ -1,5 +1,5 @@
 // The catalogue picture loader against the store double over HTTPS: the
-// sample catalogue's pictures (PNG taken, JPEG refused), the headers of the
+// sample catalogue's pictures (PNG and JPEG), the headers of the
 // requests, the account's disk files, and every fault the store can answer.
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ protected:
     int ready = 0, refused = 0;
 };
 
-TEST_F(PictureDownload, TheSampleCataloguesPicturesComeAsPngsOnly) {
+TEST_F(PictureDownload, TheSampleCataloguesPicturesAllCome) {
     ASSERT_TRUE(std::filesystem::is_directory(ts::catalogueMediaFolder())) << "the build draws them";
     const juce::var sample = juce::JSON::parse(
         juce::File((ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json").string()));
@@ -71,14 +71,14 @@ TEST_F(PictureDownload, TheSampleCataloguesPicturesComeAsPngsOnly) {
     ASSERT_EQ(paths.size(), 11);
     load(paths, 20000);
     // The last file is written and its repaint asked for after its state.
-    ASSERT_TRUE(look_tests::pumpUntil([&] { return ready == 10; }));
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return ready == 11; }));
 
     const struct {
         const char* prefix;
         int width, height;  // 0: refused
     } expected[] = {
         {"aurelia-verb-cover-", 1280, 720}, {"aurelia-verb-logo-", 512, 512}, {"brisk-comp-cover-", 800, 800},
-        {"cedar-eq-cover-", 600, 800},      {"dune-delay-cover-", 1600, 860}, {"studio-lune-cover-", 0, 0},
+        {"cedar-eq-cover-", 600, 800},      {"dune-delay-cover-", 1600, 860}, {"studio-lune-cover-", 1600, 900},
     };
     for (const auto& e : expected) {
         juce::String path;
@@ -88,7 +88,7 @@ TEST_F(PictureDownload, TheSampleCataloguesPicturesComeAsPngsOnly) {
         const juce::Image picture = shown(path);
         EXPECT_EQ(picture.isValid() ? picture.getWidth() : 0, e.width) << e.prefix;
         EXPECT_EQ(picture.isValid() ? picture.getHeight() : 0, e.height) << e.prefix;
-        // What came is on disk as a PNG of this account; the JPEG is not.
+        // What came is on disk as a PNG of this account, whatever it came as.
         const std::string file = images->diskFileOf(path);
         EXPECT_EQ(platform::fileExists(file), e.width > 0) << e.prefix;
     }
@@ -100,7 +100,7 @@ TEST_F(PictureDownload, TheSampleCataloguesPicturesComeAsPngsOnly) {
         if (r.path.rfind(media.toStdString(), 0) != 0) continue;
         ++asked;
         EXPECT_EQ(r.method, "GET");
-        EXPECT_EQ(r.header("Accept").value_or(""), "image/png") << r.path;
+        EXPECT_EQ(r.header("Accept").value_or(""), "image/png, image/jpeg") << r.path;
         EXPECT_EQ(r.header("Cache-Control").value_or(""), "no-store") << r.path;
         EXPECT_FALSE(r.header("Authorization").has_value());
     }
@@ -115,7 +115,8 @@ TEST_F(PictureDownload, WhatTheStoreGetsWrongGivesNoPictureAndOneRefusal) {
         juce::String id;
         bool taken;
     } cases[] = {
-        {"fault-busy-" + zeros, false},      {"fault-truncated-" + zeros, false}, {"fault-jpeg-" + zeros, false},
+        // A JPEG under the wrong type is still a JPEG: the bytes decide.
+        {"fault-busy-" + zeros, false},      {"fault-truncated-" + zeros, false}, {"fault-jpeg-" + zeros, true},
         {"fault-exact-" + zeros, true},      {"fault-oversized-" + zeros, false}, {"limit-too-wide-" + zeros, false},
         {"limit-largest-" + zeros, true},    {"missing-one-" + zeros, false},     {"missing-two-" + zeros, false},
         {"moved-" + zeros, false},           {"fault-slow-" + zeros, false},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/actions/page_metrics.h"
+#include "app/look/colour_rules.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
 #include "app/pages/account_page.h"
@@ -107,17 +108,17 @@ TEST_P(PageRenders, AccountPageAtItsBreakpoints) {
         // A switch on (the notifications) in the accent; a switch without control (start at login has one) too.
         const auto notify = row->notifications->getBounds().translated(rowAt.getX(), rowAt.getY());
         EXPECT_GT(count(image, {notify.getRight() - 10 - 44, notify.getCentreY() - 12, 44, 24}, c.accent, 12), 200);
-        // The refused CLAP folder in the error colour, the reminder under VST3 in the accent.
+        // The refused CLAP folder in the error colour, the reminder under VST3 in the readable accent.
         const auto clapChange = row->folderButtons[2].change->getBounds().translated(rowAt.getX(), rowAt.getY());
         EXPECT_GT(count(image, {rowAt.getX() + 12 + static_cast<int>(row->left) + 16, clapChange.getY(), 300, 40},
                         c.errorText, 30),
                   20);
         const auto vst3Move = row->folderButtons[0].move->getBounds().translated(rowAt.getX(), rowAt.getY());
-        EXPECT_GT(count(image, {vst3Move.getX(), vst3Move.getY() - 30, 300, 28}, c.accent, 30), 20);
+        EXPECT_GT(count(image, {vst3Move.getX(), vst3Move.getY() - 30, 300, 28}, appearance::readableAccent(), 30), 20);
         // The "New" badge: drawn on a wide row, left out on a narrow one.
         const auto fast = row->usageConsent->getBounds().translated(rowAt.getX(), rowAt.getY());
         // The title is in the text colour: the only accent before the switch is the badge.
-        const int badge = count(image, {fast.getX(), fast.getY(), fast.getWidth() - 70, fast.getHeight()}, c.accent, 12);
+        const int badge = count(image, {fast.getX(), fast.getY(), fast.getWidth() - 70, fast.getHeight()}, appearance::readableAccent(), 12);
         EXPECT_GT(badge, 40);
         // The session row: the sign-out button 12 into the column, 44 high.
         const auto out = sessionRow->signOut->getBounds() + sessionRow->getPosition();

@@ -31,7 +31,8 @@ protected:
         auto parts = rig->parts(true);
         parts.settingsFolder = "C:\\Users\\alice\\AppData\\Roaming\\Harbelle Nexory";
         parts.folders.usual = [](const juce::String&) { return juce::String("C:\\Program Files\\Common Files\\VST3"); };
-        parts.folders.verdict = [](const juce::String&, bool) { return 0; };
+        // A folder named "Locked" is refused as unwritable.
+        parts.folders.verdict = [](const juce::String& path, bool) { return path.endsWith("Locked") ? 7 : 0; };
         parts.folders.write = [this](const std::string&, const folders::Settings& s) {
             written.push_back(s);
             return true;
@@ -82,6 +83,36 @@ TEST_F(ShellFolderChooser, CancellingChangesNothing) {
     pump(100);
     EXPECT_TRUE(written.empty());
     EXPECT_EQ(rig->installer->folders.folders.count("clap"), 0u);
+}
+
+// A refused folder leaves the dialog open where it was, nothing saved; the
+// next "Other folder…" starts where the last one was left.
+TEST_F(ShellFolderChooser, ARefusedFolderKeepsTheDialogOpenAndTheNextStartsWhereItWasLeft) {
+    const std::string locked = "C:\\Users\\alice\\Music\\Locked";
+    const std::string good = "C:\\Users\\alice\\Music\\VST3";
+    std::filesystem::create_directories(machine.host(locked));
+    std::filesystem::create_directories(machine.host(good));
+    std::filesystem::create_directories(machine.host("C:\\Program Files\\Common Files\\VST3"));
+
+    rig->shell->openFolderChooser("vst3", "C:\\Program Files\\Common Files\\VST3");
+    auto* dialog = rig->shell->folderDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->choose(locked));
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return dialog->isOpen(); }));
+    pump(50);
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(rig->shell->folderDialog(), dialog);
+    EXPECT_EQ(dialog->folder(), locked);
+
+    ASSERT_TRUE(dialog->choose(good));
+    ASSERT_TRUE(look_tests::pumpUntil([this] { return !written.empty(); }));
+    EXPECT_EQ(written.back().folders.at("vst3"), juce::String(good));
+
+    rig->shell->openFolderChooser("vst3", "C:\\Program Files\\Common Files\\VST3");
+    ASSERT_NE(rig->shell->folderDialog(), nullptr);
+    EXPECT_EQ(rig->shell->folderDialog()->folder(), good);
+    rig->shell->folderDialog()->dismiss();
+    pump(50);
 }
 
 }  // namespace

@@ -49,6 +49,13 @@ TEST(HelpCard, BeforeARunItOffersTheDiagnosticAndTheWayBack) {
     rig.card->backButton()->triggerClick();
     look_tests::pump(5);
     EXPECT_EQ(rig.closes, 1);
+    // Escape is the way back too, whether the card or one of its controls
+    // holds the focus (the key rises from the control to the card).
+    EXPECT_TRUE(rig.card->getWantsKeyboardFocus());
+    EXPECT_TRUE(rig.card->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_EQ(rig.closes, 2);
+    EXPECT_FALSE(rig.card->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_EQ(rig.closes, 2);
 
     rig.services.record->holdRuns = true;
     rig.card->primaryButton()->triggerClick();
