@@ -28,6 +28,7 @@ enum class JwtOutcome : int {
     issuedInFuture = 12,
     noKey = 13,
 };
+// A seam only tests use: outcomes by name.
 const char* jwtOutcomeName(JwtOutcome outcome);
 
 struct JwtPolicy {

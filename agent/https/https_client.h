@@ -35,6 +35,7 @@ std::string serverFailureCode(std::string_view url, std::int32_t status, bool ti
                               bool agentStopping);
 
 // Exchanges whose worker has not finished, those left by their caller included.
+// A seam only tests use: a count to wait on.
 int httpsInFlight();
 
 }  // namespace torva::nexory

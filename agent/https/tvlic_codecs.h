@@ -20,6 +20,7 @@ std::optional<Bytes> base64UrlDecode(std::string_view text);
 std::optional<Bytes> base64Decode(std::string_view text);
 
 std::array<std::uint8_t, 32> sha256(const std::uint8_t* data, std::size_t size);
+// A seam only tests use.
 std::array<std::uint8_t, 32> sha256(std::string_view bytes);
 bool constantTimeEquals(const std::string& a, const std::string& b);
 

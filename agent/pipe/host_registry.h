@@ -27,6 +27,7 @@ public:
     // The number of registered hosts still running.
     std::uint64_t liveHostCount();
 
+    // A seam only tests use: the registry's entries.
     std::map<std::uint32_t, std::uint64_t> entries() const;
 
 private:

@@ -23,6 +23,7 @@ struct LocalTime {
 };
 
 // The clock the log reads; empty restores the computer's local clock.
+// A seam only tests use.
 void setLogClock(std::function<LocalTime()> clock);
 
 // The program log file, or empty when the local data folder is unknown.
@@ -36,6 +37,7 @@ void logLine(const std::string& text);
 void log(const juce::String& text);
 
 // The local data folder as a wide string.
+// A seam only tests use.
 std::wstring localDataFolderText();
 
 // Logs a notification-icon failure once per icon size in the process.

@@ -23,4 +23,14 @@ struct MaskedProject {
     std::string kind;      // the extension, lower case
 };
 
+struct Env;
+
 }  // namespace torva::nexory::diagnostic
+
+namespace torva::nexory::diagnostic::platform {
+
+// The account's homes, names, the computer's names, the machine's
+// identifier and the store's host, for the privacy scrubber.
+MaskedNames maskedNames(const Env& env);
+
+}  // namespace torva::nexory::diagnostic::platform

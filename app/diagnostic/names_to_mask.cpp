@@ -1,4 +1,5 @@
 // The names that must not appear in a report, gathered from the machine.
+#include "app/diagnostic/masked_names.h"
 #include "app/diagnostic/options.h"
 #include "app/diagnostic/places.h"
 #include "app/diagnostic/section.h"

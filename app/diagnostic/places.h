@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/diagnostic/machine_file.h"
-#include "app/diagnostic/masked_names.h"
 
 namespace torva::nexory::diagnostic {
 struct Env;
@@ -49,10 +48,6 @@ struct Places {
 // on the real machine, fixed paths under a substitute root (where no
 // registry is read). Nothing fails: what cannot be found comes out empty.
 Places places(const Options& options);
-
-// The account's homes, names, the computer's names, the machine's
-// identifier and the store's host, for the privacy scrubber.
-MaskedNames maskedNames(const Env& env);
 
 // "desktop", "downloads", "documents", "program-files", "home-other" or
 // "elsewhere".

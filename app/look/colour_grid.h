@@ -16,6 +16,7 @@ public:
     int cell() const { return cellSize; }
     int columns() const { return columnCount; }
     int rows() const { return rowCount; }
+    // A seam only tests use: one node of the grid.
     std::array<float, 3> node(int column, int row) const;
 
     // Fills out (3 × width floats) with output row y of the enlarged grid.

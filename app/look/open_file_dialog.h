@@ -33,6 +33,7 @@ public:
     // Shows the dialog and returns at once; `done` runs on the message
     // thread when the user answers, never after this object is gone.
     void launch(Done done);
+    // Seams only tests use, down to dismiss: they play the user's side of the dialog.
     bool isOpen() const;
     // The dialog's window while it is open; null otherwise.
     juce::Component* window() const;

@@ -13,6 +13,7 @@ const juce::TextLayout& laidOut(const juce::AttributedString& text, float width,
 // The cache's key of a text at a width (what tells two layouts apart).
 juce::String layoutKey(const juce::AttributedString& text, float width, float lineSpacing, bool balance);
 
+// A seam only tests use: the cache's size.
 std::size_t cachedLayouts();
 
 }  // namespace torva::nexory::ui::help

@@ -99,6 +99,7 @@ juce::Colour colour(std::string_view name);
 double metric(std::string_view name);
 
 // Every token back to its default (what an empty appearance gives).
+// A seam only tests use.
 void resetTokens();
 
 }  // namespace torva::nexory::appearance

@@ -7,6 +7,7 @@ namespace torva::nexory::ui {
 
 double nowMs();
 // An empty function puts the framework's counter back.
+// A seam only tests use.
 void setClock(std::function<double()> clock);
 
 }  // namespace torva::nexory::ui

@@ -70,6 +70,7 @@ public:
     void assignName(const juce::String& path, const juce::String& name);
     void prune();
 
+    // Seams only tests use, down to diskFileOf: what the loader holds and where it keeps it.
     // The key the path's picture is kept under: its name, or "@" and the path.
     juce::String keyFor(const juce::String& path) const;
     // What the loader knows of a path, and how many downloads wait.

@@ -14,6 +14,7 @@
 #include "app/look/tokens.h"
 #include "app/look/widths.h"
 #include "app/pages/catalogue_images.h"
+#include "app/pages/kind_label.h"
 #include "app/pages/layout_blocks.h"
 #include "app/pages/page_fonts.h"
 #include "app/store/product_record.h"

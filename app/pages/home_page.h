@@ -194,6 +194,7 @@ public:
               textWidth = 0;
         int coverHeight = 0, cardButtonHeight = 0, heroHeight = 0;
     };
+    // A seam only tests use: the layout's measures.
     Measures measures() const;
 
     Clickable *accountButton = nullptr, *creatorLink = nullptr, *heroButton = nullptr, *heroViewLink = nullptr,

@@ -86,12 +86,6 @@ std::unique_ptr<Block> makeCommon(BlockScreen& screen, const layout::Block& bloc
 
 void installPageBlocks() { genericBlockMaker() = makeCommon; }
 
-void paintKindLabel(juce::Graphics& g, const juce::String& label, juce::Rectangle<float> box, float size,
-                    juce::Colour colour) {
-    drawText(g, textUpper(label), box, labelFont(size * 0.87f, semiBold).withExtraKerningFactor(0.16f), colour,
-             juce::Justification::centredLeft);
-}
-
 BannerBlock::BannerBlock(Actions& a, const Session& s, const layout::Block& block)
     : Block(a, s), title(field(block, "title")), body(field(block, "text")), accent(field(block, "tone") == "accent") {
     const juce::String label = field(block, "buttonLabel");

@@ -1,8 +1,7 @@
 #pragma once
 // The general blocks a page layout names: a banner (a message strip with an
 // optional button), a page title, a titled paragraph and two columns of
-// blocks; the kind label painter of headers; and the makers of the common
-// layout types (banner, text, selection, columns) that every block page
+// blocks; and the makers of the common layout types (banner, text, selection, columns) that every block page
 // falls back to.
 #include <memory>
 #include <vector>
@@ -15,11 +14,6 @@ namespace torva::nexory::ui {
 // Fills the block screens' maker of the common layout types; once, at
 // start-up, before the first block page is built.
 void installPageBlocks();
-
-// The text in capitals in the SemiBold title font at size × 0.87 (kerning
-// 0.16), centred on the left, cut with an ellipsis.
-void paintKindLabel(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, float size,
-                    juce::Colour colour);
 
 class BannerBlock : public Block {
 public:

@@ -55,6 +55,7 @@ public:
     const std::vector<Clickable*>& chips() const { return formatChips; }
     // The formats the chips pick now (pick mode).
     juce::StringArray pickedFormats() const;
+    // Seams only tests use: the texts of the beta button and line.
     juce::String betaButtonText() const;
     juce::String betaLine() const;
     juce::Rectangle<float> coverBox() const { return cover; }

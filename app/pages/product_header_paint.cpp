@@ -14,7 +14,7 @@
 #include "app/pages/button_painters.h"
 #include "app/pages/catalogue_images.h"
 #include "app/pages/cover_painter.h"
-#include "app/pages/layout_blocks.h"
+#include "app/pages/kind_label.h"
 #include "app/pages/page_fonts.h"
 #include "app/pages/price_display.h"
 #include "app/pages/product_header.h"

@@ -81,7 +81,7 @@ public:
     // Up to four requests; `thread` (may be null) is asked whether to exit.
     void postIncidents(std::int64_t now, const juce::Thread* thread);
     bool workerRunning() const;
-    // Waits at most ms for a running worker; true when none runs (tests).
+    // Waits at most ms for a running worker; true when none runs: a seam only tests use.
     bool waitForWorker(int ms);
 
     // State tests and the crash watch read.

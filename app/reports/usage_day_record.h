@@ -70,7 +70,7 @@ public:
     Days take();
     void clear();
     void putBack(Days&& days);
-    bool empty() const;  // tests
+    bool empty() const;  // a seam only tests use
     // Adds to the day of the instant (UTC seconds).
     void launch(std::int64_t now);
     void minute(std::int64_t now, bool visible);

@@ -101,7 +101,7 @@ public:
     bool paused() const { return pausedUntil_.load() != 0; }
     DayTable& days() { return days_; }
     void minuteTick(const Tick& tick, std::int64_t now, bool visible);
-    // True once no worker runs (waits at most ms); tests.
+    // True once no worker runs (waits at most ms): a seam only tests use.
     bool waitForWorker(int ms);
 
     // ---- account, circuit, pseudonym ----------------------------------------

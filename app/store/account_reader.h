@@ -50,6 +50,7 @@ public:
         BetaChoices* choices = nullptr;   // the process's beta choices when null
     };
 
+    // A seam only tests use: the default options (the panel passes its own).
     explicit AccountReader(Host& host);
     AccountReader(Host& host, Options options);
     ~AccountReader();  // close()
@@ -75,6 +76,7 @@ public:
 
     bool running() const { return running_; }
     std::size_t queued() const { return queue_.size(); }
+    // A seam only tests use: the features the last hello announced.
     const AgentFeatures& features() const;
 
     // Cancels the reading, zeroes and drops the queue, joins the worker.

@@ -1,12 +1,35 @@
 #pragma once
 // Which plug-in formats the user wants installed: every format a product
 // offers, or the ticked ones ("Let me choose"), plus formats a product keeps
-// although they are not ticked.
+// although they are not ticked; and the shape of the preferences' format
+// rows (format_view.h fills it from what is installed).
 #include <map>
+#include <vector>
 
 #include <juce_core/juce_core.h>
 
-namespace torva::nexory::formats {
+namespace torva::nexory {
+
+namespace ui {
+
+// The settings as the preferences' format rows show them.
+struct FormatsView {
+    struct Row {
+        juce::String name;
+        bool ticked = false;
+        int stillInstalled = 0;  // products with this format installed although not wanted
+        int missing = 0;         // library products partly installed without this format
+    };
+    bool choosing = false;
+    bool known = true;  // Windows: its AAX hint, and removed copies are set aside, not thrown away
+    std::vector<Row> rows;               // the table without "au"
+    juce::StringArray formatsToRemove;   // installed somewhere although not wanted
+    juce::StringArray productsToRemove;  // their products' names, by ascending id
+};
+
+}  // namespace ui
+
+namespace formats {
 
 // Every pass over the formats walks them in this order. "au" is never
 // installed on Windows.
@@ -21,6 +44,7 @@ struct Settings {
     bool afterMigrationDone = false;
     PerProduct afterMigrationKept;  // the part of `kept` the migration step recorded
 
+    // A seam only tests use: settings compared whole.
     bool operator==(const Settings& other) const;
 };
 
@@ -58,4 +82,5 @@ Settings switchFormat(const Settings& settings, const juce::String& name, bool o
 Settings withKept(const Settings& settings, const juce::String& productId, const juce::StringArray& chosen,
                   const juce::StringArray& offered, bool refuseAu);
 
-}  // namespace torva::nexory::formats
+}  // namespace formats
+}  // namespace torva::nexory

@@ -6,7 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/store/format_view.h"
+#include "app/store/format_settings.h"
 
 namespace torva::nexory {
 

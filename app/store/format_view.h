@@ -12,24 +12,6 @@
 
 namespace torva::nexory {
 
-namespace ui {
-
-struct FormatsView {
-    struct Row {
-        juce::String name;
-        bool ticked = false;
-        int stillInstalled = 0;  // products with this format installed although not wanted
-        int missing = 0;         // library products partly installed without this format
-    };
-    bool choosing = false;
-    bool known = true;  // Windows: its AAX hint, and removed copies are set aside, not thrown away
-    std::vector<Row> rows;               // the table without "au"
-    juce::StringArray formatsToRemove;   // installed somewhere although not wanted
-    juce::StringArray productsToRemove;  // their products' names, by ascending id
-};
-
-}  // namespace ui
-
 namespace formats {
 
 // Per product, the formats of its placed copies that are not wanted by the

@@ -70,6 +70,7 @@ public:
     // The live status. Message thread.
     const AppUpdateStatus& state() const;
     // A pass's thread runs (tests wait on it).
+    // A seam only tests use: a check to wait on.
     bool running() const;
 
     struct Parts;

@@ -7,6 +7,7 @@ namespace platform {
 
 // Records the type of an existing drive; false when there is no such drive
 // or the file cannot be written.
+// A seam only tests use (machine set-up).
 bool setDriveType(char letter, DriveType type);
 
 }  // namespace platform

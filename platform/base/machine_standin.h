@@ -28,6 +28,7 @@ void prepareMachine(const std::filesystem::path& root);
 
 // Drives are folders "drives/<letter>" of the root. Adds one (for example a
 // second volume "D") when missing.
+// A seam only tests use (machine set-up).
 void addDrive(char letter);
 
 // Windows-form path to host path. Existing names are matched ignoring ASCII
@@ -45,6 +46,7 @@ std::optional<std::string> fromResolvedHostPath(const std::filesystem::path& hos
 // Sets one fact of machine/facts.txt (an empty value removes it), or a
 // whole numbered list ("<key>.0" ...), rewriting the file under a temporary
 // name; what the stand-in hardware and system settings then report.
+// Seams only tests use (machine set-up).
 void setMachineFact(std::string_view key, std::string_view value);
 void setMachineFactList(std::string_view key, const std::vector<std::string>& values);
 

@@ -3,6 +3,7 @@
 namespace platform {
 
 // Writes "client-area-animation=1" or "=0" into machine/system-parameters.txt.
+// A seam only tests use (machine set-up).
 bool setClientAreaAnimation(bool on);
 
 }  // namespace platform

@@ -62,6 +62,7 @@ std::string lastPart(std::string_view path);     // "" for a drive root
 std::vector<std::string> splitPath(std::string_view path);  // names, drive first ("C:")
 bool pathsEqual(std::string_view a, std::string_view b);     // same path ignoring case and separators
 // True when `inner` is `outer` or lies below it.
+// A seam only tests use.
 bool isWithin(std::string_view inner, std::string_view outer);
 
 // Case-insensitive wildcard match of one name ("*" and "?"), as folder listings use.

@@ -83,6 +83,7 @@ Result<UnprotectedData> unprotectData(std::span<const std::uint8_t> blob, std::s
 
 // Host file of an account's master key (the one place that maps accounts to
 // key files).
+// A seam only tests use: where an account's key file lies.
 std::filesystem::path dataProtectionKeyFile(std::string_view accountName);
 
 }  // namespace platform

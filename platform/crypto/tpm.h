@@ -107,6 +107,7 @@ Result<TpmProvider> openKeyStorageProvider(std::string_view providerName);
 
 // Test machines only: gives this machine a TPM. A software-only one
 // (hardware false) reports implSoftwareFlag as its "Impl Type".
+// A seam only tests use (machine set-up).
 WinCode installStandInTpm(bool hardware = true);
 
 }  // namespace platform

@@ -198,6 +198,7 @@ public:
     WinCode write(std::string_view bytes);
     WinCode seek(std::uint64_t offset);
     WinCode flush();
+    // Seams only tests use: truncate and hardLinkCount.
     WinCode truncate(std::uint64_t size);
     Result<FileInfo> info() const;
     Result<std::uint32_t> hardLinkCount() const;
@@ -215,6 +216,7 @@ public:
     // Byte ranges locked through this handle, as LockFileEx: another open
     // reading an exclusively locked range, or writing any locked range, gets
     // winerr::lockViolation; so does a conflicting lock.
+    // Seams only tests use: no program locks a range.
     WinCode lockRange(std::uint64_t offset, std::uint64_t length, bool exclusive);
     WinCode unlockRange(std::uint64_t offset, std::uint64_t length);
     void close() noexcept;
@@ -307,6 +309,7 @@ Result<DiskSpace> diskSpace(std::string_view path);
 // entry's path comes back as given; fileNotFound when nothing is there.
 Result<std::string> shortPathName(std::string_view path);
 WinCode setReadOnly(std::string_view path, bool readOnly);
+// A seam only tests use: files dated as tests need them.
 WinCode setLastWriteTime(std::string_view path, FileTime time);
 
 // Schedules the file for deletion at the next restart (MoveFileEx with

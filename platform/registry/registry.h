@@ -134,6 +134,7 @@ struct CreatedKey {
 };
 // RegCreateKeyEx: creates the key and the missing keys above it.
 Result<CreatedKey> createKey(Root root, std::string_view subKey, std::uint32_t access);
+// A seam only tests use: a key below an open one.
 Result<CreatedKey> createKey(const Key& parent, std::string_view subKey, std::uint32_t access);
 
 // RegDeleteKeyEx: a key without subkeys (5 when it has some).
@@ -143,6 +144,7 @@ WinCode deleteKey(const Key& parent, std::string_view subKey);
 WinCode setValueBytes(const Key& key, std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data);
 // Texts as UTF-16LE with their terminating NUL, as Windows programs write them.
 WinCode setString(const Key& key, std::string_view name, std::string_view text, std::uint32_t type = typeSz);
+// Seams only tests use: setDword and setMultiString (they write what installers would).
 WinCode setDword(const Key& key, std::string_view name, std::uint32_t value);
 WinCode setMultiString(const Key& key, std::string_view name, const std::vector<std::string>& texts);
 WinCode deleteValue(const Key& key, std::string_view name);
@@ -209,6 +211,7 @@ std::string expandEnvironmentStrings(std::string_view text);
 // Loads a user hive under HKEY_USERS (as a logon does): its file is made
 // when missing. Names are SIDs, or a SID + "_Classes".
 WinCode loadUserHive(std::string_view name);
+// A seam only tests use (a logoff).
 WinCode unloadUserHive(std::string_view name);
 std::vector<std::string> loadedUserHives();
 

@@ -29,6 +29,7 @@ std::optional<ServiceProcess> serviceProcessOf(std::uint32_t pid);
 // The same, telling a process without a record (an empty answer) from a
 // manager that does not answer (1722).
 Result<std::optional<ServiceProcess>> lookupServiceProcess(std::uint32_t pid);
+// Seams only tests use: isServiceProcess and processSessionId.
 bool isServiceProcess(std::uint32_t pid, std::string_view serviceName, std::string_view account);
 // 0 for a process the manager started for a service, 1 (the interactive
 // session) for every other process.

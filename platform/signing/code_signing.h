@@ -138,6 +138,7 @@ struct NameAttribute {
 class Certificate {
 public:
     Certificate() = default;
+    // A seam only tests use: a certificate decoded on its own.
     static Certificate fromDer(std::span<const std::uint8_t> der);  // empty when undecodable
     static Certificate fromPem(std::string_view pem);              // the first certificate, or empty
 

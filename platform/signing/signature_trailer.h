@@ -37,6 +37,7 @@ std::optional<SignatureTrailerPlace> parseSignatureFooter(std::span<const std::u
 // The trailer (CMS and footer) that signs `content` with the PEM private key
 // and the PEM chain (signer first, then its issuers). Empty with a reason in
 // `error` when the key or chain is unusable or does not match.
+// No program of the product signs: the signing tool and tests use this and unsignedLength.
 std::optional<std::vector<std::uint8_t>> makeSignatureTrailer(std::span<const std::uint8_t> content,
                                                               std::string_view keyPem, std::string_view chainPem,
                                                               std::string& error);

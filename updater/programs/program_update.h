@@ -93,6 +93,7 @@ UpdateSeams runSeams(std::function<void(std::string_view, std::uint32_t)> log, R
 
 // A pending reader over a plain folder (the files read through their
 // handle and deleted by it); the run hands its own pending folder instead.
+// A seam only tests use.
 PendingReader folderReader(std::string pendingFolder);
 
 inline constexpr std::chrono::milliseconds attemptPause{200};

@@ -52,6 +52,7 @@ public:
     const std::string& finalPath() const { return finalPath_; }
 
     // Names of the files (not folders) in the folder, at most maxEntries.
+    // A seam only tests use.
     std::vector<std::string> list(std::size_t maxEntries) const;
     // Names of the requests and hand-over files in the folder, at most
     // maxEntries, in listing order (the marker is not one). Files under any

@@ -36,6 +36,7 @@ bool folderHoldsUndeletableFile(int folderFd);
 WinCode checkRange(int fd, std::uint64_t offset, std::uint64_t length, bool writing);
 
 // Byte-range locks of an open (exclusive or shared); lockViolation on conflict.
+// Seams only tests use (through File::lockRange and unlockRange).
 WinCode lockRange(int fd, std::uint64_t offset, std::uint64_t length, bool exclusive);
 WinCode unlockRange(int fd, std::uint64_t offset, std::uint64_t length);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/diagnostic/chosen_folders.h"
+#include "app/diagnostic/masked_names.h"
 #include "platform/base/drive_types_standin.h"
 #include "platform/base/machine.h"
 #include "platform/base/machine_standin.h"
