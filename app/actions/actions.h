@@ -13,7 +13,7 @@
 #include "app/actions/notice.h"
 #include "app/actions/page.h"
 #include "app/look/language.h"
-#include "app/store/session.h"
+#include "app/store/catalogue/session.h"
 
 namespace torva::nexory::migration {
 // Defined by the migration engine; values: result 0 started, 2 busy, any

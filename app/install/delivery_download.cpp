@@ -4,7 +4,7 @@
 
 #include "app/core/program_log.h"
 #include "app/look/text_lookup.h"
-#include "app/store/builds.h"
+#include "app/store/formats/builds.h"
 #include "common/base/sha256_hex.h"
 #include "common/catalogue/installation_block.h"
 #include "platform/base/win_path.h"

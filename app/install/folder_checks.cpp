@@ -4,7 +4,7 @@
 
 #include "app/core/data_folders.h"
 #include "app/install/windows/usual_folders.h"
-#include "app/store/folder_path.h"
+#include "app/store/folders/folder_path.h"
 #include "common/plugin_engine/plugin_engine.h"
 #include "platform/base/drive_types.h"
 #include "platform/base/guids.h"

@@ -11,10 +11,10 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/store/folder_choice.h"
-#include "app/store/folder_settings.h"
-#include "app/store/folder_verdicts.h"
-#include "app/store/install_state.h"
+#include "app/store/folders/folder_choice.h"
+#include "app/store/folders/folder_settings.h"
+#include "app/store/folders/folder_verdicts.h"
+#include "app/store/catalogue/install_state.h"
 
 namespace torva::nexory {
 

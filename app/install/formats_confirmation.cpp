@@ -7,7 +7,7 @@
 #include "app/look/text_drawing.h"
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
-#include "app/store/format_texts.h"
+#include "app/store/formats/format_texts.h"
 
 namespace torva::nexory::ui {
 

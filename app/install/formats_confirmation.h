@@ -10,7 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/look/clickable.h"
-#include "app/store/format_view.h"
+#include "app/store/catalogue/format_view.h"
 
 namespace torva::nexory::ui {
 

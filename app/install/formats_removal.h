@@ -8,8 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/store/folder_settings.h"
-#include "app/store/format_settings.h"
+#include "app/store/folders/folder_settings.h"
+#include "app/store/formats/format_settings.h"
 
 namespace torva::nexory {
 

@@ -7,7 +7,7 @@
 #include "app/core/new_id.h"
 #include "app/install/folder_checks.h"
 #include "app/look/text_lookup.h"
-#include "app/store/folder_verdicts.h"
+#include "app/store/folders/folder_verdicts.h"
 #include "platform/base/known_folders.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"

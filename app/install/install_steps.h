@@ -15,7 +15,7 @@
 #include "app/install/installer.h"
 #include "app/install/updater_requests.h"
 #include "app/install/replace/replace_model.h"
-#include "app/store/format_settings.h"
+#include "app/store/formats/format_settings.h"
 #include "common/plugins/plugin_format.h"
 #include "platform/files/files.h"
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "app/install/plugin_placement.h"
-#include "app/store/folder_path.h"
+#include "app/store/folders/folder_path.h"
 #include "common/plugin_engine/plugin_engine.h"
 #include "common/plugin_engine/plugin_files.h"
 #include "common/plugin_engine/plugin_places.h"

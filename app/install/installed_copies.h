@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/store/folder_settings.h"
-#include "app/store/install_state.h"
+#include "app/store/folders/folder_settings.h"
+#include "app/store/catalogue/install_state.h"
 #include "common/plugins/plugin_format.h"
 
 namespace torva::nexory {

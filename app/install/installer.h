@@ -11,8 +11,8 @@
 #include "app/actions/install_progress.h"
 #include "app/install/found_place.h"
 #include "app/install/replace/replace_model.h"
-#include "app/store/folder_settings.h"
-#include "app/store/format_settings.h"
+#include "app/store/folders/folder_settings.h"
+#include "app/store/formats/format_settings.h"
 
 namespace torva::nexory {
 

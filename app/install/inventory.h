@@ -1,9 +1,9 @@
 #pragma once
 // The maker's plug-in copies installed on this computer, found by a
 // leftovers pass on a thread of its own, and the settings that pass uses.
-#include "app/store/folder_settings.h"
-#include "app/store/format_settings.h"
-#include "app/store/install_state.h"
+#include "app/store/folders/folder_settings.h"
+#include "app/store/formats/format_settings.h"
+#include "app/store/catalogue/install_state.h"
 
 namespace torva::nexory {
 

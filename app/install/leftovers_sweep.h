@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/store/folder_settings.h"
+#include "app/store/folders/folder_settings.h"
 #include "common/plugin_engine/plugin_leftovers.h"
 
 namespace torva::nexory {

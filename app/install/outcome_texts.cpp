@@ -2,7 +2,7 @@
 
 #include "app/core/service_hooks.h"
 #include "app/look/text_lookup.h"
-#include "app/store/builds.h"
+#include "app/store/formats/builds.h"
 
 namespace torva::nexory {
 namespace {

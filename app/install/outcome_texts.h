@@ -9,9 +9,9 @@
 #include <juce_core/juce_core.h>
 
 #include "app/actions/install_progress.h"
-#include "app/reports/incident.h"
+#include "app/reports/incidents/incident.h"
 #include "app/install/replace/replace_model.h"
-#include "app/store/folder_verdicts.h"
+#include "app/store/folders/folder_verdicts.h"
 
 namespace torva::nexory {
 

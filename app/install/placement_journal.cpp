@@ -6,7 +6,7 @@
 
 #include "app/core/program_log.h"
 #include "app/core/unreadable_files.h"
-#include "app/store/settings_file.h"
+#include "app/store/settings/settings_file.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
 

@@ -23,7 +23,7 @@
 #include "app/install/windows/ground.h"
 #include "app/install/windows/win_world.h"
 #include "app/look/text_lookup.h"
-#include "app/store/builds.h"
+#include "app/store/formats/builds.h"
 
 namespace torva::nexory {
 namespace {

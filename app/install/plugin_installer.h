@@ -15,9 +15,9 @@
 #include "app/install/found_place.h"
 #include "app/install/installer.h"
 #include "app/install/replace/replace_model.h"
-#include "app/store/folder_settings.h"
-#include "app/store/format_settings.h"
-#include "app/store/install_state.h"
+#include "app/store/folders/folder_settings.h"
+#include "app/store/formats/format_settings.h"
+#include "app/store/catalogue/install_state.h"
 
 namespace torva::nexory {
 

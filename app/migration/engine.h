@@ -8,8 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/store/folder_settings.h"
-#include "app/store/migration_snapshot.h"
+#include "app/store/folders/folder_settings.h"
+#include "app/store/catalogue/migration_snapshot.h"
 
 namespace torva::nexory {
 class Installer;

@@ -7,7 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/store/folder_settings.h"
+#include "app/store/folders/folder_settings.h"
 #include "common/legacy/legacy_places.h"
 #include "common/legacy/legacy_tables.h"
 

@@ -4,7 +4,7 @@
 #include "common/base/json_writer.h"
 #include "common/base/json_numbers.h"
 
-#include "app/store/settings_file.h"
+#include "app/store/settings/settings_file.h"
 #include "common/legacy/legacy_tables.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"

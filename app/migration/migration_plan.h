@@ -11,8 +11,8 @@
 
 #include "app/install/placement_journal.h"
 #include "app/migration/former_scan.h"
-#include "app/store/folder_settings.h"
-#include "app/store/migration_snapshot.h"
+#include "app/store/folders/folder_settings.h"
+#include "app/store/catalogue/migration_snapshot.h"
 
 namespace torva::nexory::migration {
 

@@ -11,7 +11,7 @@
 #include "app/look/translation.h"
 #include "app/look/widths.h"
 #include "app/migration/product_cover.h"
-#include "app/store/folder_verdicts.h"
+#include "app/store/folders/folder_verdicts.h"
 
 namespace torva::nexory::ui {
 namespace {

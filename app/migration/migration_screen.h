@@ -10,7 +10,7 @@
 #include "app/migration/migration_finale.h"
 #include "app/migration/migration_view.h"
 #include "app/migration/product_cover.h"
-#include "app/store/session.h"
+#include "app/store/catalogue/session.h"
 
 namespace torva::nexory::ui {
 

@@ -5,7 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/store/migration_snapshot.h"
+#include "app/store/catalogue/migration_snapshot.h"
 
 namespace torva::nexory::ui {
 

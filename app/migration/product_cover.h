@@ -6,7 +6,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "app/store/session.h"
+#include "app/store/catalogue/session.h"
 
 namespace torva::nexory::ui {
 

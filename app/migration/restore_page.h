@@ -13,7 +13,7 @@
 #include "app/look/screen.h"
 #include "app/migration/engine.h"
 #include "app/migration/product_cover.h"
-#include "app/store/session.h"
+#include "app/store/catalogue/session.h"
 #include "app/text_ids.h"
 
 namespace torva::nexory::ui {

@@ -7,7 +7,7 @@
 
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
-#include "app/store/status_texts.h"
+#include "app/store/catalogue/status_texts.h"
 #include "common/tvrc/tvrc_wipe.h"
 
 namespace torva::nexory {

@@ -12,8 +12,8 @@
 #include "app/look/text_lookup.h"
 #include "app/look/translation.h"
 #include "app/panel/nexory_panel.h"
-#include "app/reports/incident_checks.h"
-#include "app/store/status_texts.h"
+#include "app/reports/incidents/incident_checks.h"
+#include "app/store/catalogue/status_texts.h"
 
 namespace torva::nexory {
 

@@ -3,7 +3,7 @@
 // former-version notices, beta versions, moved plug-ins) through the
 // notification area's balloons.
 #include "app/look/text_lookup.h"
-#include "app/pages/home_page.h"
+#include "app/pages/home/home_page.h"
 #include "app/panel/nexory_panel.h"
 
 namespace torva::nexory {

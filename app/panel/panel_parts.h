@@ -17,8 +17,8 @@
 #include "app/look/language.h"
 #include "app/shell/shell_parts.h"
 #include "app/support/inbox.h"
-#include "app/store/account_reader.h"
-#include "app/store/browser_sign_in.h"
+#include "app/store/catalogue/account_reader.h"
+#include "app/store/sign_in/browser_sign_in.h"
 
 namespace torva::nexory {
 

@@ -6,7 +6,7 @@
 #include "app/look/language.h"
 #include "app/look/text_lookup.h"
 #include "app/panel/nexory_panel.h"
-#include "app/store/sign_in_payload.h"
+#include "app/store/sign_in/sign_in_payload.h"
 #include "common/tvrc/tvrc_wipe.h"
 
 namespace torva::nexory {

@@ -4,7 +4,7 @@
 
 #include "app/install/folder_checks.h"
 #include "app/install/plugin_move.h"
-#include "app/store/folder_choice.h"
+#include "app/store/folders/folder_choice.h"
 
 namespace torva::nexory {
 

@@ -12,8 +12,8 @@
 #include "app/program/main_window.h"
 #include "app/program/nexory_application.h"
 #include "app/reports/crashes/crash_watch.h"
-#include "app/reports/incident.h"
-#include "app/reports/incident_sender.h"
+#include "app/reports/incidents/incident.h"
+#include "app/reports/incidents/incident_sender.h"
 #include "common/names/names.h"
 #include "platform/base/win_path.h"
 

@@ -1,9 +1,9 @@
 #include "app/program/support_parts.h"
 
-#include "app/diagnostic/run.h"
-#include "app/pages/help_page.h"
-#include "app/pages/requests_page.h"
-#include "app/pages/write_page.h"
+#include "app/diagnostic/report/run.h"
+#include "app/pages/help/help_page.h"
+#include "app/pages/help/requests_page.h"
+#include "app/pages/help/write_page.h"
 #include "app/support/application_host.h"
 #include "app/support/help_services.h"
 #include "app/support/help_state.h"

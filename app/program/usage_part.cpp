@@ -12,7 +12,7 @@
 #include "app/program/main_window.h"
 #include "app/program/nexory_application.h"
 #include "app/panel/nexory_panel.h"
-#include "app/reports/usage_statistics.h"
+#include "app/reports/usage/usage_statistics.h"
 #include "app/actions/open_link.h"
 #include "platform/base/known_folders.h"
 #include "platform/base/ui_language.h"

@@ -14,10 +14,10 @@
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
 #include "app/look/widths.h"
-#include "app/pages/button_painters.h"
-#include "app/pages/catalogue_images.h"
-#include "app/pages/update_buttons.h"
-#include "app/store/session.h"
+#include "app/pages/cards/button_painters.h"
+#include "app/pages/pictures/catalogue_images.h"
+#include "app/pages/cards/update_buttons.h"
+#include "app/store/catalogue/session.h"
 
 namespace torva::nexory::ui {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/look/clickable.h"
 #include "app/look/spoken.h"
-#include "app/actions/notices.h"
+#include "app/pages/home/notices.h"
 #include "app/text_ids.h"
 
 namespace torva::nexory::ui {

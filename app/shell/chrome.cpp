@@ -21,7 +21,7 @@
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
 #include "app/look/ui_clock.h"
-#include "app/pages/plugins_catalogue.h"
+#include "app/pages/catalogue/plugins_catalogue.h"
 #include "app/shell/help_notice.h"
 
 namespace torva::nexory::ui {

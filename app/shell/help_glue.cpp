@@ -4,7 +4,7 @@
 
 #include "app/look/announce.h"
 #include "app/look/text_lookup.h"
-#include "app/store/product_record.h"
+#include "app/store/catalogue/product_record.h"
 #include "app/support/support_screens.h"
 
 namespace torva::nexory::ui {

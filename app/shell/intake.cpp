@@ -5,9 +5,9 @@
 
 #include "app/core/service_hooks.h"
 #include "app/core/settings_hooks.h"
-#include "app/pages/catalogue_images.h"
-#include "app/store/beta_choices.h"
-#include "app/store/product_record.h"
+#include "app/pages/pictures/catalogue_images.h"
+#include "app/store/catalogue/beta_choices.h"
+#include "app/store/catalogue/product_record.h"
 
 namespace torva::nexory::ui {
 namespace {

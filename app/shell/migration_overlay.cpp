@@ -12,7 +12,7 @@
 #include "app/look/text_lookup.h"
 #include "app/migration/migration_attempts.h"
 #include "app/shell/migration_trace.h"
-#include "app/store/builds.h"
+#include "app/store/formats/builds.h"
 #include "platform/base/win_path.h"
 
 namespace torva::nexory::ui {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/reports/incident.h"
-#include "app/store/migration_snapshot.h"
+#include "app/reports/incidents/incident.h"
+#include "app/store/catalogue/migration_snapshot.h"
 
 namespace torva::nexory::ui {
 

@@ -8,9 +8,9 @@
 #include "app/install/copy_questions.h"
 #include "app/look/announce.h"
 #include "app/look/text_lookup.h"
-#include "app/store/builds.h"
-#include "app/store/folder_choice.h"
-#include "app/store/install_state.h"
+#include "app/store/formats/builds.h"
+#include "app/store/folders/folder_choice.h"
+#include "app/store/catalogue/install_state.h"
 #include "platform/base/win_path.h"
 
 namespace torva::nexory::ui {

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "app/look/text_lookup.h"
-#include "app/store/beta_choices.h"
-#include "app/store/beta_release.h"
-#include "app/store/format_view.h"
-#include "app/store/install_state.h"
+#include "app/store/catalogue/beta_choices.h"
+#include "app/store/catalogue/beta_release.h"
+#include "app/store/catalogue/format_view.h"
+#include "app/store/catalogue/install_state.h"
 
 namespace torva::nexory::ui {
 namespace {

@@ -1,6 +1,6 @@
 #include "app/shell/shell.h"
 
-#include "app/actions/card_glow.h"
+#include "app/pages/cards/card_glow.h"
 #include "app/actions/open_link.h"
 #include "app/actions/support_ui.h"
 #include "app/core/gesture.h"
@@ -8,10 +8,10 @@
 #include "app/look/actions_menu.h"
 #include "app/look/language_change.h"
 #include "app/look/text_lookup.h"
-#include "app/pages/catalogue_images.h"
-#include "app/reports/usage_hooks.h"
-#include "app/store/beta_choices.h"
-#include "app/store/plugin_formats_file.h"
+#include "app/pages/pictures/catalogue_images.h"
+#include "app/reports/usage/usage_hooks.h"
+#include "app/store/catalogue/beta_choices.h"
+#include "app/store/formats/plugin_formats_file.h"
 #include "platform/base/win_path.h"
 
 namespace torva::nexory::ui {

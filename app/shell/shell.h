@@ -28,7 +28,7 @@
 #include "app/shell/replace_confirmation.h"
 #include "app/shell/shell_parts.h"
 #include "app/shell/tick_rules.h"
-#include "app/store/folder_choice.h"
+#include "app/store/folders/folder_choice.h"
 #include "app/support/help_state.h"
 #include "app/support/inbox.h"
 

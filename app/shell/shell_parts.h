@@ -20,9 +20,9 @@
 #include "app/install/inventory.h"
 #include "app/migration/engine.h"
 #include "app/migration/migration_view.h"
-#include "app/reports/usage_question.h"
-#include "app/store/folder_settings.h"
-#include "app/store/session.h"
+#include "app/reports/usage/usage_question.h"
+#include "app/store/folders/folder_settings.h"
+#include "app/store/catalogue/session.h"
 #include "app/support/help_state.h"
 
 namespace torva::nexory::ui {

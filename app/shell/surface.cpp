@@ -10,9 +10,9 @@
 #include "app/look/actions_menu.h"
 #include "app/look/text_lookup.h"
 #include "app/shell/help_notice.h"
-#include "app/store/agent_facts.h"
-#include "app/store/product_record.h"
-#include "app/store/public_view.h"
+#include "app/diagnostic/base/agent_facts.h"
+#include "app/store/catalogue/product_record.h"
+#include "app/store/catalogue/public_view.h"
 #include "app/support/help_tips.h"
 #include "app/support/support_screens.h"
 

@@ -5,7 +5,7 @@
 #include "app/shell/shell.h"
 
 #include "app/actions/busy_flag.h"
-#include "app/actions/card_glow.h"
+#include "app/pages/cards/card_glow.h"
 #include "app/core/gesture.h"
 #include "app/core/service_hooks.h"
 #include "app/install/copy_questions.h"
@@ -13,11 +13,11 @@
 #include "app/look/translation.h"
 #include "app/look/ui_clock.h"
 #include "app/shell/tick_rules.h"
-#include "app/store/beta_choices.h"
-#include "app/store/format_texts.h"
-#include "app/store/format_view.h"
-#include "app/store/install_state.h"
-#include "app/store/offer_state.h"
+#include "app/store/catalogue/beta_choices.h"
+#include "app/store/formats/format_texts.h"
+#include "app/store/catalogue/format_view.h"
+#include "app/store/catalogue/install_state.h"
+#include "app/store/catalogue/offer_state.h"
 
 namespace torva::nexory::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include "app/actions/install_progress.h"
-#include "app/store/install_state.h"
+#include "app/store/catalogue/install_state.h"
 
 namespace torva::nexory::ui {
 

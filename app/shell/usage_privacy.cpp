@@ -3,7 +3,7 @@
 #include "app/shell/shell.h"
 
 #include "app/look/text_lookup.h"
-#include "app/reports/usage_question_screen.h"
+#include "app/reports/usage/usage_question_screen.h"
 
 namespace torva::nexory::ui {
 namespace {

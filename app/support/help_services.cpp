@@ -6,7 +6,7 @@
 #include "app/core/app_settings.h"
 #include "app/core/marker_settings.h"
 #include "app/core/program_log.h"
-#include "app/diagnostic/run.h"
+#include "app/diagnostic/report/run.h"
 #include "app/install/windows/places_scan.h"
 #include "app/support/request_send.h"
 #include "app/support/support_calls.h"

@@ -8,8 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/diagnostic/options.h"
-#include "app/diagnostic/result.h"
+#include "app/diagnostic/base/options.h"
+#include "app/diagnostic/report/result.h"
 #include "app/support/request_body.h"
 #include "app/support/send_result.h"
 #include "app/support/support_token.h"

@@ -19,9 +19,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/diagnostic/client_advice.h"
-#include "app/diagnostic/runner.h"
-#include "app/store/agent_facts.h"
+#include "app/diagnostic/advice/client_advice.h"
+#include "app/diagnostic/report/runner.h"
+#include "app/diagnostic/base/agent_facts.h"
 #include "app/support/send_result.h"
 #include "app/support/support_token.h"
 

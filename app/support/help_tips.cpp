@@ -6,9 +6,9 @@
 #include "app/core/text_checks.h"
 #include "app/install/failure_texts.h"
 #include "app/look/translation.h"
-#include "app/store/builds.h"
-#include "app/store/folder_verdicts.h"
-#include "app/store/session.h"
+#include "app/store/formats/builds.h"
+#include "app/store/folders/folder_verdicts.h"
+#include "app/store/catalogue/session.h"
 #include "app/support/help_services.h"
 #include "platform/files/files.h"
 

@@ -11,7 +11,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/diagnostic/client_advice.h"
+#include "app/diagnostic/advice/client_advice.h"
 #include "app/look/text_lookup.h"
 #include "app/support/help_state.h"
 

@@ -7,8 +7,8 @@
 #include "app/actions/support_ui.h"
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
-#include "app/store/product_record.h"
-#include "app/store/session.h"
+#include "app/store/catalogue/product_record.h"
+#include "app/store/catalogue/session.h"
 #include "app/support/support_text.h"
 
 namespace torva::nexory::ui {

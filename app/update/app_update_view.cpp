@@ -4,7 +4,7 @@
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
 #include "app/look/translation.h"
-#include "app/store/login_action.h"
+#include "app/store/sign_in/login_action.h"
 
 namespace torva::nexory {
 namespace {

@@ -10,7 +10,7 @@
 #include "app/core/version_gate.h"
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
-#include "app/reports/installation_identity.h"
+#include "app/reports/incidents/installation_identity.h"
 #include "app/update/update_reminders.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"

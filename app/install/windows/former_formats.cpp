@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "app/install/windows/win_world.h"
-#include "app/store/builds.h"
+#include "app/store/formats/builds.h"
 
 namespace torva::nexory {
 

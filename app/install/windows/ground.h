@@ -14,8 +14,8 @@
 
 #include "app/install/found_place.h"
 #include "app/install/service_records.h"
-#include "app/store/folder_settings.h"
-#include "app/store/folder_verdicts.h"
+#include "app/store/folders/folder_settings.h"
+#include "app/store/folders/folder_verdicts.h"
 #include "common/legacy/legacy_places.h"
 #include "common/plugins/plugin_format.h"
 

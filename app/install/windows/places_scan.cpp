@@ -4,7 +4,7 @@
 
 #include "app/install/folder_checks.h"
 #include "app/install/windows/daw_settings.h"
-#include "app/store/folder_path.h"
+#include "app/store/folders/folder_path.h"
 #include "platform/base/known_folders.h"
 #include "platform/base/machine.h"
 #include "platform/base/drive_types.h"

@@ -1,6 +1,6 @@
 #include "app/install/windows/win_world.h"
 
-#include "app/store/folder_path.h"
+#include "app/store/folders/folder_path.h"
 #include "common/legacy/legacy_probes.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"

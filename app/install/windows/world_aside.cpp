@@ -5,7 +5,7 @@
 #include "app/install/updater_requests.h"
 #include "app/install/windows/reserve.h"
 #include "app/install/windows/win_world.h"
-#include "app/store/folder_path.h"
+#include "app/store/folders/folder_path.h"
 #include "common/legacy/legacy_judge.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"

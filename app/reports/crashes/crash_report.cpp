@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "app/diagnostic/recognisers.h"
-#include "app/reports/incident_checks.h"
-#include "app/reports/incident_texts.h"
+#include "app/diagnostic/readers/recognisers.h"
+#include "app/reports/incidents/incident_checks.h"
+#include "app/reports/incidents/incident_texts.h"
 
 namespace torva::nexory::incidents {
 namespace {

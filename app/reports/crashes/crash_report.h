@@ -9,7 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/reports/incident.h"
+#include "app/reports/incidents/incident.h"
 
 namespace torva::nexory::incidents {
 

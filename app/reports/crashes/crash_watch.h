@@ -18,7 +18,7 @@
 #include <juce_events/juce_events.h>
 
 #include "app/reports/crashes/crashes_seen.h"
-#include "app/reports/incident_sender.h"
+#include "app/reports/incidents/incident_sender.h"
 #include "platform/eventlog/event_log.h"
 
 namespace torva::nexory::incidents {

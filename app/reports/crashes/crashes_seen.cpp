@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/diagnostic/section.h"
-#include "app/diagnostic/system_log_probe.h"
-#include "app/reports/incident.h"
-#include "app/reports/incident_texts.h"
+#include "app/diagnostic/base/section.h"
+#include "app/diagnostic/probes/system_log_probe.h"
+#include "app/reports/incidents/incident.h"
+#include "app/reports/incidents/incident_texts.h"
 #include "common/base/json_reader.h"
 
 namespace torva::nexory::incidents {

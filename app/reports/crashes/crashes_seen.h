@@ -11,7 +11,7 @@
 #include <juce_core/juce_core.h>
 
 #include "app/reports/crashes/crash_report.h"
-#include "app/store/install_state.h"
+#include "app/store/catalogue/install_state.h"
 
 namespace torva::nexory::incidents {
 

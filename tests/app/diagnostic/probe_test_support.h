@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/diagnostic/report_values.h"
-#include "app/diagnostic/section.h"
+#include "app/diagnostic/base/report_values.h"
+#include "app/diagnostic/base/section.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "support/temp_machine.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "app/diagnostic/run.h"
+#include "app/diagnostic/report/run.h"
 
 namespace diagnostic_tests {
 

@@ -19,7 +19,7 @@
 #include "app/install/plugin_installer.h"
 #include "app/install/placement_journal.h"
 #include "app/install/plugin_move.h"
-#include "app/store/folder_verdicts.h"
+#include "app/store/folders/folder_verdicts.h"
 #include "common/plugin_engine/plugin_engine.h"
 #include "platform/base/known_folders.h"
 #include "platform/base/machine_standin.h"

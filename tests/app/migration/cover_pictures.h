@@ -6,7 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/migration/product_cover.h"
-#include "app/store/session.h"
+#include "app/store/catalogue/session.h"
 #include "support/temp_machine.h"
 
 namespace migration_testing {

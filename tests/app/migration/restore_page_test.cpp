@@ -11,7 +11,7 @@
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
 #include "app/migration/restore_page.h"
-#include "app/store/session.h"
+#include "app/store/catalogue/session.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/gui_environment.h"
 #include "tests/app/migration/cover_pictures.h"

@@ -14,7 +14,7 @@
 #include "app/look/look_and_feel.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
-#include "app/store/session.h"
+#include "app/store/catalogue/session.h"
 #include "tests/app/look/gui_environment.h"
 
 namespace cards_testing {

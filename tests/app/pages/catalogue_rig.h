@@ -7,8 +7,8 @@
 #include <fstream>
 #include <memory>
 
-#include "app/pages/catalogue_images.h"
-#include "app/pages/layout_blocks.h"
+#include "app/pages/pictures/catalogue_images.h"
+#include "app/pages/catalogue/layout_blocks.h"
 #include "common/catalogue/catalogue_product.h"
 #include "support/temp_machine.h"
 #include "tests/app/pages/cards_rig.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/look/text_lookup.h"
-#include "app/pages/catalogue_images.h"
+#include "app/pages/pictures/catalogue_images.h"
 #include "app/shell/help_notice.h"
 #include "app/shell/shell.h"
 #include "platform/base/machine.h"

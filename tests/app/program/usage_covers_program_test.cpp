@@ -8,10 +8,10 @@
 
 #include "app/look/tokens.h"
 #include "app/panel/nexory_panel.h"
-#include "app/reports/usage_question_screen.h"
+#include "app/reports/usage/usage_question_screen.h"
 #include "app/shell/shell.h"
 #include "app/program/main_window.h"
-#include "app/store/product_record.h"
+#include "app/store/catalogue/product_record.h"
 #include "tests/app/program/in_program_rig.h"
 
 namespace {

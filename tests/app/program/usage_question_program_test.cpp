@@ -10,8 +10,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/reports/usage_consent.h"
-#include "app/reports/usage_ids.h"
+#include "app/reports/usage/usage_consent.h"
+#include "app/reports/usage/usage_ids.h"
 #include "support/temp_machine.h"
 #include "tests/app/program/program_window_rig.h"
 

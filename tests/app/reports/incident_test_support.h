@@ -14,7 +14,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/reports/incident_sender.h"
+#include "app/reports/incidents/incident_sender.h"
 #include "support/temp_machine.h"
 
 namespace juce {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/gesture.h"
-#include "app/reports/incident.h"
+#include "app/reports/incidents/incident.h"
 #include "app/core/service_hooks.h"
 #include "app/migration/migration_attempts.h"
 #include "app/shell/migration_trace.h"

@@ -4,11 +4,11 @@
 #include "tests/app/shell/shell_rig.h"
 
 #include "app/look/text_lookup.h"
-#include "app/actions/notices.h"
+#include "app/pages/home/notices.h"
 #include "app/actions/open_link.h"
 #include "app/look/fonts.h"
 #include "app/look/text_drawing.h"
-#include "app/pages/update_buttons.h"
+#include "app/pages/cards/update_buttons.h"
 #include "tests/app/support/support_test_support.h"
 
 namespace shell_testing {

@@ -3,8 +3,8 @@
 #include "tests/app/shell/shell_rig.h"
 
 #include "app/look/text_lookup.h"
-#include "app/actions/pressed_twice.h"
-#include "app/store/beta_choices.h"
+#include "app/pages/cards/pressed_twice.h"
+#include "app/store/catalogue/beta_choices.h"
 
 #include <thread>
 

@@ -19,7 +19,7 @@
 #include "app/look/screen.h"
 #include "app/migration/engine.h"
 #include "app/migration/migration_view.h"
-#include "app/pages/catalogue_images.h"
+#include "app/pages/pictures/catalogue_images.h"
 #include "app/shell/shell_parts.h"
 #include "app/support/help_services.h"
 #include "app/support/help_state.h"

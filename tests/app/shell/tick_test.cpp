@@ -5,11 +5,11 @@
 #include "tests/app/shell/shell_rig.h"
 
 #include "app/actions/busy_flag.h"
-#include "app/actions/card_glow.h"
+#include "app/pages/cards/card_glow.h"
 #include "app/look/reduced_motion.h"
 #include "app/look/text_lookup.h"
 #include "app/look/translation.h"
-#include "app/store/format_texts.h"
+#include "app/store/formats/format_texts.h"
 
 namespace shell_testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app/core/settings_hooks.h"
 #include "app/look/text_lookup.h"
-#include "app/reports/usage_hooks.h"
+#include "app/reports/usage/usage_hooks.h"
 
 namespace shell_testing {
 namespace {

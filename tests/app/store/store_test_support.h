@@ -5,8 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/store/install_state.h"
-#include "app/store/session.h"
+#include "app/store/catalogue/install_state.h"
+#include "app/store/catalogue/session.h"
 #include "support/temp_machine.h"
 
 namespace store_testing {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/diagnostic/result.h"
+#include "app/diagnostic/report/result.h"
 #include "app/look/spoken.h"
 #include "app/support/help_services.h"
 #include "app/support/help_state.h"

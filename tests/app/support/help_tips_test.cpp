@@ -5,7 +5,7 @@
 
 #include "app/actions/actions.h"
 #include "app/look/language.h"
-#include "app/store/session.h"
+#include "app/store/catalogue/session.h"
 #include "app/support/help_tips.h"
 #include "support/temp_machine.h"
 #include "tests/app/support/help_test_support.h"

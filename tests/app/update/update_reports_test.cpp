@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/core/data_folders.h"
-#include "app/reports/installation_identity.h"
+#include "app/reports/incidents/installation_identity.h"
 #include "app/update/update_reports.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"

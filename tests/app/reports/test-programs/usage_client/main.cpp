@@ -24,8 +24,8 @@
 #include "app/core/app_settings.h"
 #include "app/core/data_folders.h"
 #include "app/core/program_log.h"
-#include "app/reports/usage_hooks.h"
-#include "app/reports/usage_statistics.h"
+#include "app/reports/usage/usage_hooks.h"
+#include "app/reports/usage/usage_statistics.h"
 #include "common/tvrc/tvrc_payloads.h"
 #include "platform/base/win_path.h"
 

@@ -25,8 +25,8 @@
 
 #include "app/core/agent_request.h"
 #include "app/look/language.h"
-#include "app/store/account_reader.h"
-#include "app/store/reading_results.h"
+#include "app/store/catalogue/account_reader.h"
+#include "app/store/catalogue/reading_results.h"
 #include "common/tvrc/tvrc_payloads.h"
 
 namespace {

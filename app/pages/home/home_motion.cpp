@@ -1,0 +1,97 @@
+// The home page's one animation timer: the featured cover's tilt and fade
+// after a switch, the cards' hover growth and the notice rows' slides. It
+// runs only while something moves and gives up for good on a slow computer.
+#include <cmath>
+
+#include "app/pages/home/home_page.h"
+
+namespace torva::nexory::ui {
+
+bool HomePage::isActive() const { return senses.active && senses.active(); }
+
+void HomePage::startAnimation() {
+    if (isTimerRunning() || rowsMemory->slow || !(senses.showing && senses.showing()) || reduced()) return;
+    lastTick = now();
+    startTimer(30);
+}
+
+void HomePage::timerCallback() {
+    const double t = now();
+    const double dt = lastTick > 0 ? t - lastTick : 33;
+    lastTick = t;
+
+    if (rowsAnimating) {
+        rowsAnimating = slideRows();
+        repaint(noticeArea.getSmallestIntegerContainer());
+    }
+    const bool active = isActive();
+    if (active && !rowsAnimating) {
+        slowFrames = dt > 45 ? slowFrames + 1 : std::max(slowFrames - 1, 0);
+        if (slowFrames > 5) rowsMemory->slow = true;
+    }
+
+    float tx = 0, ty = 0, h = 1;
+    bool eased = false;
+    bool moving = rowsAnimating;
+    if (active && !reduced() && !rowsMemory->slow) {
+        if (t - lastMouseMove < 190) {
+            if (const auto mouse = senses.mouse ? senses.mouse() : std::nullopt; mouse && cardArea.contains(*mouse)) {
+                const auto hb = heroBounds;
+                tx = std::clamp((static_cast<float>(mouse->x) - (hb.getX() + hb.getWidth() * 0.5f)) /
+                                    std::max(hb.getWidth() * 0.72f, 80.0f),
+                                -1.0f, 1.0f);
+                ty = std::clamp((static_cast<float>(mouse->y) - (hb.getY() + hb.getHeight() * 0.5f)) /
+                                    std::max(hb.getHeight() * 0.72f, 80.0f),
+                                -1.0f, 1.0f);
+                moving = moving || tx != 0 || ty != 0;
+            }
+        }
+        h = static_cast<float>(1 - std::exp(-std::min(dt, 60.0) / 72));
+        eased = true;
+    }
+
+    if (tiltX != tx || tiltY != ty || switchProgress < 1) {
+        tiltX += (tx - tiltX) * h;
+        tiltY += (ty - tiltY) * h;
+        if (std::hypot(tiltX - tx, tiltY - ty) < 0.014f) {
+            tiltX = tx;
+            tiltY = ty;
+        }
+        if (switchProgress < 1)
+            switchProgress =
+                eased ? static_cast<float>(std::min((t - switchStart) / 190 * 0.45 + 0.55, 1.0)) : 1.0f;
+        if (tiltX != tx || tiltY != ty || switchProgress < 1) moving = true;
+        if (active) repaint(heroRepaintArea);
+    }
+
+    const int hovered = eased && senses.hoveredCard ? senses.hoveredCard() : -1;
+    for (std::size_t i = 0; i < cardHover.size() && i < cards.size(); ++i) {
+        const float target = eased && hovered == static_cast<int>(i) ? 1.0f : 0.0f;
+        float& value = cardHover[i];
+        if (value != target) {
+            value += (target - value) * h;
+            if (std::abs(value - target) < 0.009f)
+                value = target;
+            else
+                moving = true;
+            if (active) cards[i]->repaint();
+        }
+    }
+
+    if (!moving) {
+        stopTimer();
+        lastTick = 0;
+    }
+}
+
+void HomePage::mouseMove(const juce::MouseEvent& e) {
+    const auto p = e.getEventRelativeTo(this).position.roundToInt();
+    lastMouseMove = cardArea.contains(p) ? now() : -1000;
+    startAnimation();
+}
+
+void HomePage::mouseEnter(const juce::MouseEvent&) { startAnimation(); }
+
+void HomePage::mouseExit(const juce::MouseEvent&) { startAnimation(); }
+
+}  // namespace torva::nexory::ui

@@ -1,0 +1,311 @@
+#pragma once
+// The home page, first page of the signed-in window: the account card and
+// greeting, the featured product among the latest releases with its cover,
+// pager and cards, the notice rows with their grouped updates, the beta
+// accesses, the help link and the program's version. Its release order and
+// its notice rows outlive each page in per-view memories so that a rebuilt
+// page keeps its order and lets vanished rows fade out.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/actions/notice.h"
+#include "app/look/screen.h"
+#include "app/look/spoken.h"
+#include "app/store/catalogue/home_card.h"
+#include "app/store/catalogue/offer_state.h"
+#include "app/store/catalogue/session.h"
+
+namespace torva::nexory::ui {
+
+// The release order of one view as its last home page showed it.
+struct HomeListMemory {
+    juce::String accountKey;
+    juce::StringArray order;
+    juce::StringArray promoted;
+    juce::StringArray catalogueKeys;
+    std::int64_t orderStamp = 0;  // ms since 1970; 0 until a first page
+    juce::String currentKey;      // the featured product the user chose
+    int livePages = 0;
+};
+
+// The main view's (false) or the public view's (true) list memory.
+HomeListMemory& homeTextsState(bool publicView);
+
+// The notice rows of one view as its last home page laid them out.
+struct HomeRowsMemory {
+    struct RowMemory {
+        Notice notice;
+        juce::Rectangle<float> bounds;
+        bool busy = false;  // an update being checked or queued then
+    };
+    struct LeavingRow {
+        Notice notice;
+        juce::Rectangle<float> bounds;
+        double leftAt = 0;
+    };
+    struct Slide {
+        double dy = 0;  // old top minus new top
+        double since = 0;
+    };
+    std::map<juce::String, RowMemory> rows;
+    std::vector<LeavingRow> leaving;
+    std::map<juce::String, Slide> slides;
+    bool slow = false;  // the computer drew too slowly: no more motion in this view
+};
+
+HomeRowsMemory& homeState(bool publicView);
+
+// Both memories of the public view back to empty (when it opens).
+void resetHomePublicView();
+
+struct NoticeRow {
+    bool grouped = false;
+    int index = 0;  // into the page's notices; the first grouped update for the group
+    juce::Rectangle<float> rowBounds;
+    bool shown = false;
+    float slideOffset = 0;
+    juce::Rectangle<int> buttonBounds;
+};
+
+// The featured product's main button as it should look now.
+struct HeroAction {
+    juce::String label;
+    int style = 2;  // 0 primary, 1 secondary, 2 quiet
+    const char* icon = nullptr;
+    int percent = -1;
+    bool busy = false;
+    bool installs = false;
+};
+
+struct AccessProgress {
+    int percent = -1;
+    bool waiting = false;
+};
+
+struct CreatorLines {
+    juce::StringArray lines;
+    juce::String kind;  // shown beside the first line; empty when it did not fit
+    float size = 0;
+};
+
+juce::String productKey(const ProductState& product);
+// Every session product's key, in session order.
+juce::StringArray catalogueKeys(const Session& session);
+// Up to the whole shelf, in the order to show; the memory takes it. `now`
+// is ms since 1970.
+std::vector<const ProductState*> releaseList(const Session& session, HomeListMemory& memory, bool refresh,
+                                             std::int64_t now);
+std::vector<const ProductState*> releaseList(const Session& session, HomeListMemory& memory, bool refresh);
+// One beta access per session product that offers one.
+std::vector<HomeCard> homeAccesses(const Session& session);
+// The bell's notices, then the products whose old version came back.
+std::vector<Notice> homeNotices(const Session& session);
+// One greeting word of the language in force, the same position all run long.
+juce::String pickGreeting();
+// The creator's name upper-cased on one or two lines within the width,
+// with the product's kind beside it when both fit.
+CreatorLines layoutCreatorLines(const ProductState& product, float width, float size);
+// The display scale last painted with (1..2).
+float& displayScale();
+// One line; a text too wide has its font shrunk to the box, with no floor.
+void drawSqueezedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Font font,
+                      juce::Colour colour, juce::Justification justification);
+// The version's font, 11.75 px whatever the text zoom.
+juce::Font versionFont();
+// Whether one of this program's windows is in front; unset: in front.
+std::function<bool()>& windowInFrontHook();
+
+class HomePage : public Screen, public juce::Timer {
+public:
+    HomePage(Actions& actions, const Session& session);
+    ~HomePage() override;
+
+    int arrange(int width) override;
+    void paint(juce::Graphics& g) override;
+    int titleInkLeft() const override;
+
+    // Content.
+    const ProductState* featured() const;
+    int releasedCount() const;
+    int releasedBefore() const;
+    bool isReleasedAt(int index) const;
+    HeroAction heroAction() const;
+    juce::String greetingLine() const;
+    juce::String updateLine(const Notice& notice) const;
+    AccessProgress accessProgress(const juce::String& key) const;
+    float fitTitleSize(const juce::String& name) const;
+
+    void selectProduct(int index);
+    void moveFeatured(bool forward);
+    void pressHero();
+    void pressAccess(const juce::String& key, bool askFirst, Clickable* button);
+
+    // Notice rows.
+    void rememberRows();
+    bool slideRows();
+    void dropLeaving();
+
+    // Motion.
+    void timerCallback() override;
+    void startAnimation();
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+
+    // What the motion reads of the world; tests replace them.
+    struct Senses {
+        std::function<bool()> active;       // showing and in front
+        std::function<bool()> showing;
+        // The mouse relative to the page when it is over the page or a child.
+        std::function<std::optional<juce::Point<int>>()> mouse;
+        // The card the mouse is over (not its children); -1 for none.
+        std::function<int()> hoveredCard;
+    };
+    Senses senses;
+
+    // Read by tests and the painters.
+    const std::vector<const ProductState*>& releaseProducts() const { return products; }
+    const std::vector<Notice>& pageNotices() const { return notices; }
+    const std::vector<NoticeRow>& noticeRows() const { return rows; }
+    const std::vector<int>& grouped() const { return groupedUpdates; }
+    const std::vector<HomeCard>& pageAccesses() const { return accesses; }
+    int currentIndex() const { return current; }
+    int shownGroupedRows() const { return groupedRowsShown; }
+    int hiddenNoticeCount() const { return hiddenNotices; }
+    float accessRowsTop() const { return accessTop; }
+    int shownAccessRows() const { return accessRowsShown; }
+    bool animating() const { return rowsAnimating; }
+    int slowFrameCount() const { return slowFrames; }
+    float switching() const { return switchProgress; }
+    float hoverOf(int card) const { return cardHover[static_cast<std::size_t>(card)]; }
+    juce::Point<float> tilt() const { return {tiltX, tiltY}; }
+    HomeRowsMemory& rowMemory() const { return *rowsMemory; }
+
+    struct Measures {
+        int margin = 0, topMargin = 0, side = 0, gap = 0, mainLeft = 0, mainWidth = 0, cardGap = 0;
+        float baseSize = 0, headingSize = 0, cardTitleSize = 0, cardLineSize = 0, titleSize = 0, textLeft = 0,
+              textWidth = 0;
+        int coverHeight = 0, cardButtonHeight = 0, heroHeight = 0;
+    };
+    // A seam only tests use: the layout's measures.
+    Measures measures() const;
+
+    Clickable *accountButton = nullptr, *creatorLink = nullptr, *heroButton = nullptr, *heroViewLink = nullptr,
+              *previousButton = nullptr, *nextButton = nullptr, *seeAllButton = nullptr, *helpButton = nullptr,
+              *updateAllButton = nullptr;
+    std::vector<Clickable*> viewLinks, cards, noticeButtons, cardButtons, accessButtons;
+    Spoken* versionLine = nullptr;
+
+    // Spoken elements.
+    Spoken *productSpoken = nullptr, *productMetaSpoken = nullptr, *latestSpoken = nullptr,
+           *positionSpoken = nullptr, *adminSpoken = nullptr, *greetingSpoken = nullptr, *noticesSpoken = nullptr,
+           *upToDateSpoken = nullptr, *updatesHeadingSpoken = nullptr, *updatesMoreSpoken = nullptr,
+           *noticesMoreSpoken = nullptr, *accessHeadingSpoken = nullptr, *accessMoreSpoken = nullptr;
+    std::vector<Spoken*> noticeSpokens, groupedSpokens, accessSpokens;
+
+private:
+    void buildControls();
+    void buildNoticeRows();
+    void speakPage();
+    Spoken* addSpoken(TextFunction title, TextFunction description, TextFunction help);
+    juce::String metaLine() const;
+    juce::String moreLine(int n, const juce::String& words) const;
+
+    void layoutRows();
+    void placeSpokenSide();
+
+    void paintHero(juce::Graphics& g);
+    void paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint);
+    void paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,
+                            float R);
+    void paintPromoBox(juce::Graphics& g);
+    void paintPriceRow(juce::Graphics& g);
+    void paintPager(juce::Graphics& g);
+    void paintSideColumn(juce::Graphics& g);
+    void paintLeavingRow(juce::Graphics& g, const HomeRowsMemory::LeavingRow& row, float o);
+    void paintAccountCard(juce::Graphics& g, juce::Rectangle<float> bounds, bool hover);
+    void paintHelpLink(juce::Graphics& g, juce::Rectangle<float> bounds, bool hover);
+    void paintHeroButton(juce::Graphics& g, juce::Rectangle<float> bounds, bool hover, bool down);
+    void paintCard(juce::Graphics& g, int index, juce::Rectangle<float> bounds);
+    void paintSeeAll(juce::Graphics& g, juce::Rectangle<float> bounds, bool hover);
+    void paintNoticeVisual(juce::Graphics& g, const Notice& notice, juce::Rectangle<float> box, float corner);
+    // The picture of a path framed for a wide slot, made once per picture
+    // and box size and kept beside it by the picture loader: the side column
+    // draws it small on every paint. It is made at twice the box's pixels
+    // (the full 1170 × 633 rendering at most): its look does not depend on
+    // its size, and the full one costs a page switch its time.
+    juce::Image framedPicture(juce::Graphics& g, const juce::String& path, juce::Rectangle<float> box,
+                              bool cut = false) const;
+    bool reduced() const;
+    bool isActive() const;
+    double now() const;
+
+    float tiltX = 0, tiltY = 0;
+    HomeListMemory* listMemory = nullptr;
+    std::vector<const ProductState*> products;
+    std::vector<Notice> notices;
+    int current = 0;
+    juce::Rectangle<int> cardArea;
+    juce::Rectangle<float> heroBounds;
+    juce::Rectangle<float> noticeArea;
+    juce::Rectangle<int> heroRepaintArea;
+    std::vector<NoticeRow> rows;
+    std::vector<int> groupedUpdates;
+    int groupedRowsShown = 0;
+    int hiddenNotices = 0;
+    std::vector<HomeCard> accesses;
+    float accessTop = -1;
+    int accessRowsShown = 0;
+    bool rowsAnimating = false;
+    int slowFrames = 0;
+    float switchProgress = 1;
+    std::array<float, 5> cardHover{};
+    double switchStart = 0;
+    double lastTick = 0;
+    double lastMouseMove = -1000;
+    HomeRowsMemory* rowsMemory = nullptr;
+    bool rowsChanged = false;
+    bool readingAtStart = false;
+
+    // Measures written by arrange.
+    float heroShift = 0;
+    Measures m;
+    float seeAllSize = 0, cardLabelSize = 0, buttonHeight = 0, headingRow = 0, cardHeight = 0;
+    float helpRowHeight = 0, panelInset = 13;
+    float titleTop = 0, titleMaxSize = 0, titleLine = 0, creatorTop = 0, creatorHeight = 0, taglineTop = 0,
+          taglineSize = 0, taglineHeight = 0;
+    float priceTop = 0, priceRowHeight = 0, priceSize = 22;
+    int actionsTop = 0;
+    juce::String priceText;
+    Promotion promo;
+    juce::Rectangle<float> promoBounds;
+    CreatorLines creatorLines;
+    juce::TextLayout taglineLayout;
+    float noticesTop = 0, rowHeight = 41, moreLineHeight = 20, groupHeaderHeight = 0, groupFooterHeight = 0,
+          noticesBottom = 0;
+    juce::Rectangle<int> positionBounds, headingBounds;
+    bool tallHero = false;
+    float scale = 1;
+
+    // Paint caches.
+    // The hero's floating cover, its slab and its glow, drawn once per
+    // picture, size and theme and kept for every home page after this one:
+    // a page is built on every visit.
+    struct HeroPictures {
+        juce::Image coverImage, slabImage, glowImage;
+        juce::String coverKey, glowKey;
+        juce::Image glowDrawn;  // the glow stretched over its area once, in device pixels
+        juce::String glowDrawnKey;
+    };
+    static HeroPictures& heroPictures();
+    std::unique_ptr<juce::Drawable> logo;
+};
+
+}  // namespace torva::nexory::ui

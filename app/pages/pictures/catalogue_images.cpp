@@ -1,0 +1,294 @@
+#include "app/pages/pictures/catalogue_images.h"
+
+#include <cstring>
+#include <system_error>
+
+#include <juce_events/juce_events.h>
+
+#include "app/core/text_checks.h"
+#include "app/pages/pictures/catalogue_pictures.h"
+#include "app/pages/pictures/picture_fetch.h"
+#include "app/store/catalogue/session.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+
+namespace torva::nexory::ui {
+namespace {
+
+constexpr std::uint32_t trimEveryMs = 1000;
+
+juce::String hexHash(const juce::String& text) {
+    return juce::String::toHexString(static_cast<juce::int64>(text.hashCode64()));
+}
+
+std::string utf8(const juce::String& text) { return text.toStdString(); }
+
+// "https://" and a host, then nothing or a lone "/".
+bool isBareOrigin(const juce::String& origin) {
+    if (!httpsLinkAllowed(utf8(origin))) return false;
+    const juce::String rest = origin.substring(8);
+    const int slash = rest.indexOfChar('/');
+    return slash < 0 || slash == rest.length() - 1;
+}
+
+void post(const std::function<void()>& callback) {
+    if (!callback) return;
+    juce::MessageManager::callAsync([call = callback] { call(); });
+}
+
+juce::String lower(const juce::String& text) { return text.toLowerCase(); }
+
+}  // namespace
+
+juce::String accountFolderName(const juce::String& account) { return hexHash(lower(account)); }
+
+juce::String pictureFileName(const juce::String& key) { return hexHash(key) + ".png"; }
+
+CatalogueImages::CatalogueImages(std::function<void()> ready, std::function<void()> refusedCall,
+                                 std::uint64_t budgetBytes)
+    : CatalogueImages(std::move(ready), std::move(refusedCall), budgetBytes, fetchCataloguePicture, {}) {}
+
+CatalogueImages::CatalogueImages(std::function<void()> ready, std::function<void()> refusedCall,
+                                 std::uint64_t budgetBytes, Fetch fetchFunction, PictureStore::Clock clock)
+    : pictureReady(std::move(ready)),
+      refused(std::move(refusedCall)),
+      fetch(std::move(fetchFunction)),
+      store(budgetBytes, minimumAgeMs, std::move(clock)) {
+    // A thread that cannot start throws std::system_error out of here.
+    worker = std::thread([this] { run(); });
+}
+
+CatalogueImages::~CatalogueImages() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+        queue.clear();
+    }
+    wake.notify_one();
+    if (worker.joinable()) worker.join();
+}
+
+juce::String CatalogueImages::keyOf(const juce::String& path) const {
+    const auto found = names.find(path);
+    return found != names.end() ? found->second : "@" + path;
+}
+
+std::string CatalogueImages::fileOf(const juce::String& key) const {
+    if (folder.empty() || key.startsWithChar('@')) return {};
+    return platform::joinPath(folder, utf8(pictureFileName(key)));
+}
+
+void CatalogueImages::enqueue(const juce::String& path) {
+    known[path] = queued;
+    queue.push_back({path, origin, generation});
+    wake.notify_one();
+}
+
+juce::Image CatalogueImages::request(const juce::String& path) {
+    if (path.isEmpty()) return {};
+    std::lock_guard<std::mutex> lock(mutex);
+    if (origin.isEmpty()) return {};
+    const juce::String key = keyOf(path);
+    const auto state = known.find(path);
+    if (state == known.end() && known.size() < knownLimit && queue.size() < waitingLimit) enqueue(path);
+    juce::Image picture = store.use(key);
+    if (!picture.isValid()) picture = loadFile(key);
+    if (!picture.isValid()) {
+        // Loaded once, since dropped from memory and not on disk: again.
+        const auto again = known.find(path);
+        if (again != known.end() && again->second == loaded && queue.size() < waitingLimit) enqueue(path);
+    }
+    const std::uint32_t now = juce::Time::getMillisecondCounter();
+    if (static_cast<std::uint32_t>(now - lastTrim) > trimEveryMs) {
+        lastTrim = now;
+        store.trim();
+    }
+    return picture;
+}
+
+juce::Image CatalogueImages::loadFile(const juce::String& key) {
+    const std::string file = fileOf(key);
+    if (file.empty() || diskFailed.count(key) > 0) return {};
+    juce::Image picture;
+    if (platform::fileExists(file)) {
+        const auto bytes = platform::readFile(file, diskFileLimit - 1);
+        // The folder holds only the PNGs this loader writes, whatever came
+        // from the store: anything else there was not put by it.
+        static constexpr std::uint8_t png[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+        if (bytes && bytes.value().size() >= 8 && std::memcmp(bytes.value().data(), png, 8) == 0)
+            picture = decodePicture(bytes.value().data(), bytes.value().size());
+    }
+    if (!picture.isValid()) {
+        diskFailed.insert(key);
+        return {};
+    }
+    return store.put(key, picture, 0);
+}
+
+juce::Image CatalogueImages::derived(const juce::String& path, const juce::Image& source, int width, int height,
+                                     bool cut, const std::function<juce::Image()>& make) {
+    juce::String key;
+    std::uint64_t sourceGeneration = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        key = keyOf(path);
+        sourceGeneration = store.generationOf(key, source);
+        if (sourceGeneration != 0) {
+            juce::Image kept = store.useVariant(key, sourceGeneration, width, height, cut);
+            if (kept.isValid()) return kept;
+        }
+    }
+    juce::Image made = make ? make() : juce::Image();
+    if (sourceGeneration != 0) {
+        std::lock_guard<std::mutex> lock(mutex);
+        store.putVariant(key, sourceGeneration, width, height, cut, made);
+    }
+    return made;
+}
+
+void CatalogueImages::run() {
+    for (;;) {
+        Download job;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [this] { return stopping.load() || !queue.empty(); });
+            if (stopping) return;
+            job = queue.front();
+            queue.pop_front();
+        }
+        const Result result = download(job);
+
+        bool callReady = false, callRefused = false;
+        std::string file;
+        juce::Image toWrite;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) return;
+            if (job.generation != generation) continue;
+            if (!result.picture.isValid() && result.status == 404 && !refusalSent) {
+                refusalSent = true;
+                callRefused = true;
+            }
+            known[job.path] = result.picture.isValid() ? loaded : failed;
+            if (result.picture.isValid()) {
+                const juce::String key = keyOf(job.path);
+                const juce::Image kept = store.put(key, result.picture, result.identity);
+                if (kept == result.picture) {
+                    callReady = true;
+                    diskFailed.erase(key);
+                    file = fileOf(key);
+                    if (!file.empty()) toWrite = result.picture;
+                }
+            }
+        }
+        if (!file.empty()) {
+            // PNG whatever the download's format; a failed write leaves the
+            // picture in memory only.
+            juce::MemoryOutputStream encoded(16384);
+            if (juce::PNGImageFormat().writeImageToStream(toWrite, encoded))
+                (void)platform::writeFileReplacing(
+                    file, std::string_view(static_cast<const char*>(encoded.getData()), encoded.getDataSize()), ".part");
+        }
+        if (callRefused) post(refused);
+        if (callReady) post(pictureReady);
+    }
+}
+
+CatalogueImages::Result CatalogueImages::download(const Download& job) {
+    Result result;
+    juce::DynamicObject::Ptr holder = new juce::DynamicObject();
+    holder->setProperty("coverPath", job.path);
+    if (catalogueMediaPath(juce::var(holder.get()), "coverPath").isEmpty() || !fetch) return result;
+    Fetched answer = fetch(utf8(job.origin + job.path), stopping);
+    result.status = answer.status;
+    if (!answer.whole || answer.status != 200 || answer.body.size() > bodyLimit) return result;
+    result.picture = decodePicture(answer.body.data(), answer.body.size());
+    if (result.picture.isValid()) result.identity = contentIdentity(answer.body.data(), answer.body.size());
+    return result;
+}
+
+void CatalogueImages::reset(const juce::String& newOrigin) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++generation;
+    known.clear();
+    queue.clear();
+    names.clear();
+    current.clear();
+    refusalSent = false;
+    origin = isBareOrigin(newOrigin) ? newOrigin : juce::String();
+}
+
+void CatalogueImages::setAccount(const std::string& visualsFolder, const Session& session) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (session.account == account) return;
+    account = session.account;
+    store.clear();
+    diskFailed.clear();
+    folder.clear();
+    if (visualsFolder.empty() || account.isEmpty()) return;
+    const std::string name = utf8(accountFolderName(account));
+    folder = platform::joinPath(visualsFolder, name);
+    // Only the signed-in account's pictures stay. Folders of others go with
+    // what they hold; a link planted among them goes as a link, never
+    // followed (the file layer removes links themselves).
+    if (const auto entries = platform::listFolder(visualsFolder)) {
+        for (const auto& entry : entries.value()) {
+            if (platform::asciiLower(entry.name) == platform::asciiLower(name) &&
+                entry.kind == platform::EntryKind::folder)
+                continue;
+            if (entry.kind == platform::EntryKind::folder || entry.kind == platform::EntryKind::symbolicLink ||
+                entry.kind == platform::EntryKind::mountPoint)
+                (void)platform::removeTree(platform::joinPath(visualsFolder, entry.name));
+        }
+    }
+    (void)platform::createFolders(folder);
+}
+
+void CatalogueImages::assignName(const juce::String& path, const juce::String& name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    names[path] = name;
+    current.insert(path);
+}
+
+void CatalogueImages::prune() {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = names.begin(); it != names.end();)
+        it = current.count(it->first) > 0 ? std::next(it) : names.erase(it);
+    for (auto it = known.begin(); it != known.end();)
+        it = current.count(it->first) > 0 && it->second != failed ? std::next(it) : known.erase(it);
+    current.clear();
+    refusalSent = false;
+}
+
+juce::String CatalogueImages::keyFor(const juce::String& path) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return keyOf(path);
+}
+
+CatalogueImages::PathState CatalogueImages::stateOf(const juce::String& path) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = known.find(path);
+    return found == known.end() ? absent : static_cast<PathState>(found->second);
+}
+
+std::size_t CatalogueImages::waitingCount() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return queue.size();
+}
+
+std::uint64_t CatalogueImages::storedBytes() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return store.usedBytes();
+}
+
+std::string CatalogueImages::accountFolder() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return folder;
+}
+
+std::string CatalogueImages::diskFileOf(const juce::String& path) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return fileOf(keyOf(path));
+}
+
+}  // namespace torva::nexory::ui

@@ -1,0 +1,129 @@
+#pragma once
+// The one loader of catalogue pictures (product and creator covers and
+// logos). Painters ask for a path while they paint and get the picture or
+// nothing at once; one worker downloads what is missing from the store,
+// keeps it decoded in a memory store with a byte budget and as a PNG in the
+// account's disk folder, and asks for a repaint through the message thread.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "app/pages/pictures/picture_store.h"
+
+namespace torva::nexory::ui {
+
+struct Session;
+
+class CatalogueImages {
+public:
+    // What one exchange with the store gave back: its status (0 when none
+    // came) and, when it ended within its limits, the whole body.
+    struct Fetched {
+        int status = 0;
+        bool whole = false;
+        std::string body;
+    };
+    // One GET of the address; `stop` is set while the loader goes away.
+    using Fetch = std::function<Fetched(const std::string& url, const std::atomic<bool>& stop)>;
+
+    static constexpr std::size_t knownLimit = 256;
+    static constexpr std::size_t waitingLimit = 32;
+    static constexpr std::uint64_t bodyLimit = 12582912;      // 12 MiB
+    static constexpr std::uint64_t diskFileLimit = 8388608;   // 8 MiB, refused from there
+    static constexpr std::uint32_t minimumAgeMs = 3000;
+
+    enum PathState : int { absent = -1, queued = 0, loaded = 1, failed = 2 };
+
+    // Downloads through the application's HTTPS client.
+    CatalogueImages(std::function<void()> pictureReady, std::function<void()> refused, std::uint64_t budgetBytes);
+    // The same over another exchange and store clock (tests).
+    CatalogueImages(std::function<void()> pictureReady, std::function<void()> refused, std::uint64_t budgetBytes,
+                    Fetch fetch, PictureStore::Clock clock);
+    ~CatalogueImages();
+    CatalogueImages(const CatalogueImages&) = delete;
+    CatalogueImages& operator=(const CatalogueImages&) = delete;
+
+    // Message thread. The picture of the path, or empty now and a
+    // pictureReady call once it arrived.
+    juce::Image request(const juce::String& path);
+    // A picture made from one `request` gave, memoised beside it per size
+    // and cut; `make` runs without the lock.
+    juce::Image derived(const juce::String& path, const juce::Image& source, int width, int height, bool cut,
+                        const std::function<juce::Image()>& make);
+
+    // The session intake: a new generation for the store origin (kept only
+    // when it is an https origin without a path), the account's disk
+    // folder under the visuals folder (a Windows path; empty: no disk), the
+    // stable names of the catalogue's picture paths, and the pruning of
+    // paths no longer named.
+    void reset(const juce::String& origin);
+    void setAccount(const std::string& visualsFolder, const Session& session);
+    void assignName(const juce::String& path, const juce::String& name);
+    void prune();
+
+    // Seams only tests use, down to diskFileOf: what the loader holds and where it keeps it.
+    // The key the path's picture is kept under: its name, or "@" and the path.
+    juce::String keyFor(const juce::String& path) const;
+    // What the loader knows of a path, and how many downloads wait.
+    PathState stateOf(const juce::String& path) const;
+    std::size_t waitingCount() const;
+    std::uint64_t storedBytes() const;
+    // The account's disk folder and the file a picture path is kept in.
+    std::string accountFolder() const;
+    std::string diskFileOf(const juce::String& path) const;
+
+private:
+    struct Download {
+        juce::String path;
+        juce::String origin;
+        std::uint64_t generation = 0;
+    };
+    struct Result {
+        juce::Image picture;
+        int status = 0;
+        std::uint64_t identity = 0;
+    };
+
+    juce::String keyOf(const juce::String& path) const;
+    std::string fileOf(const juce::String& key) const;
+    void enqueue(const juce::String& path);
+    juce::Image loadFile(const juce::String& key);
+    void run();
+    Result download(const Download& job);
+
+    std::function<void()> pictureReady;
+    std::function<void()> refused;
+    Fetch fetch;
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    PictureStore store;
+    std::map<juce::String, int> known;
+    std::deque<Download> queue;
+    juce::String origin;
+    std::map<juce::String, juce::String> names;
+    std::set<juce::String> current;
+    std::set<juce::String> diskFailed;
+    std::string folder;
+    juce::String account;
+    std::uint64_t generation = 0;
+    std::uint32_t lastTrim = 0;
+    std::atomic<bool> stopping{false};
+    bool refusalSent = false;
+    std::thread worker;
+};
+
+// The account's folder name and a picture file's name: the hexadecimal
+// 64-bit hash of the lower-cased account identity, or of the key.
+juce::String accountFolderName(const juce::String& account);
+juce::String pictureFileName(const juce::String& key);
+
+}  // namespace torva::nexory::ui

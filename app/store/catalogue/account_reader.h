@@ -1,0 +1,98 @@
+#pragma once
+// The account and catalogue reading through the agent: the queue of account
+// requests, the one worker thread of a reading, and the reading it hands
+// back. The main panel owns one; its timer drains the queue and takes the
+// readings, and it answers the reader's calls through Host.
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "app/core/version_gate.h"
+#include "app/store/catalogue/account_reading.h"
+
+namespace torva::nexory {
+
+class BetaChoices;
+
+class AccountReader {
+public:
+    // What the panel does around a reading, on the message thread.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The incident trail notes "login", "logout" or "sync".
+        virtual void noteIncident(const char* word) = 0;
+        // A full reading started: the panel rebuilds its children, marks its
+        // session as reading, asks the shell to show its page again, and the
+        // console's status line says it is checking.
+        virtual void readingStarted() = 0;
+        // No worker could be started: nothing runs and the payload is gone;
+        // the panel tells the user and plans the next try.
+        virtual void readingNotStarted(bool quiet) = 0;
+    };
+
+    using AgentCall = std::function<Reply(MessageType, std::vector<std::uint8_t>, int deadlineMs, const std::atomic<bool>*)>;
+
+    // The reader's outside world; tests replace any part.
+    struct Options {
+        AgentCall agent;                  // agentRequest when empty
+        int deadlineMs = 60000;           // of every agent request
+        // The pause before a retry: 1000 ms in 40 ms steps; false when cancelled.
+        std::function<bool(const std::atomic<bool>& cancel)> waitBeforeRetry;
+        // Starts a worker; throws std::system_error when no thread can be made.
+        std::function<std::thread(std::function<void()>)> startThread;
+        juce::String downloadOrigin;      // the download server's origin setting when empty
+        std::function<bool()> english;    // the interface speaks English
+        BetaChoices* choices = nullptr;   // the process's beta choices when null
+    };
+
+    // A seam only tests use: the default options (the panel passes its own).
+    explicit AccountReader(Host& host);
+    AccountReader(Host& host, Options options);
+    ~AccountReader();  // close()
+    AccountReader(const AccountReader&) = delete;
+    AccountReader& operator=(const AccountReader&) = delete;
+
+    // Starts a full reading for the request, or queues it while one runs
+    // (a second request of a queued type, and anything after a sign-out, is
+    // dropped; a sign-out drops whatever waited).
+    void submit(MessageType type, std::vector<std::uint8_t> payload);
+
+    // Starts a quiet re-read (account status, then the catalogue, touching
+    // neither the console nor the incident trail). False when a reading runs
+    // or no worker could be started.
+    bool startQuietRead();
+
+    // The timer's step: with no reading running, the first queued request is
+    // submitted. True when one was.
+    bool drainQueue();
+
+    // The finished reading, once: joins its worker and clears the running flag.
+    std::optional<AccountReading> take();
+
+    bool running() const { return running_; }
+    std::size_t queued() const { return queue_.size(); }
+    // A seam only tests use: the features the last hello announced.
+    const AgentFeatures& features() const;
+
+    // Cancels the reading, zeroes and drops the queue, joins the worker.
+    void close();
+
+    struct Shared;  // what the worker reaches: cancel flag, features, pending slot (defined with the worker)
+
+private:
+    void stopQueue();
+    bool start(std::function<void()> body);
+
+    Host& host_;
+    std::shared_ptr<Shared> shared_;
+    std::deque<QueuedRequest> queue_;
+    std::thread worker_;
+    bool running_ = false;
+};
+
+}  // namespace torva::nexory

@@ -1,0 +1,60 @@
+#include "app/store/folders/folder_settings.h"
+
+#include "app/store/folders/folder_path.h"
+#include "app/store/folders/folder_verdicts.h"
+#include "app/store/settings/settings_file.h"
+
+namespace torva::nexory {
+namespace folders {
+
+bool hasFolder(std::string_view format) { return format == "vst3" || format == "vst2" || format == "clap"; }
+
+std::optional<std::string> folderFor(const Settings& settings, std::string_view format) {
+    if (!settings.enabled || !hasFolder(format)) return std::nullopt;
+    const auto found = settings.folders.find(juce::String(std::string(format)));
+    if (found == settings.folders.end() || found->second.isEmpty()) return std::nullopt;
+    return found->second.toStdString();
+}
+
+Settings load(const std::string& path) {
+    return readFolderSettings(settingsfile::readKeeping(path, fileLimit, "folders"), true);
+}
+
+bool write(const std::string& path, const Settings& settings) {
+    return settingsfile::write(path, writeFolderSettings(settings));
+}
+
+}  // namespace folders
+
+folders::Settings readFolderSettings(const juce::var& json, bool windowsRules) {
+    folders::Settings settings;
+    auto* root = json.getDynamicObject();
+    // The number 1 only: juce::var would also take "1" or true as equal to it.
+    const juce::var version = root != nullptr ? root->getProperty("version") : juce::var();
+    if (!(version.isInt() || version.isInt64() || version.isDouble()) || static_cast<double>(version) != 1.0)
+        return settings;
+    const juce::var enabled = root->getProperty("enabled");
+    settings.enabled = enabled.isBool() && static_cast<bool>(enabled);
+    if (auto* chosen = root->getProperty("folders").getDynamicObject()) {
+        for (const char* format : folders::choosable) {
+            const juce::var value = chosen->getProperty(format);
+            if (!value.isString()) continue;
+            const std::string folder = value.toString().toStdString();
+            if (folders::classifyPath(folder, windowsRules, {}) == 0) settings.folders[format] = value.toString();
+        }
+    }
+    return settings;
+}
+
+juce::var writeFolderSettings(const folders::Settings& settings) {
+    auto* root = new juce::DynamicObject();
+    root->setProperty("version", 1);
+    root->setProperty("enabled", settings.enabled);
+    auto* chosen = new juce::DynamicObject();
+    for (const auto& [format, folder] : settings.folders)
+        if (folders::hasFolder(format.toStdString()) && folder.isNotEmpty()) chosen->setProperty(format, folder);
+    root->setProperty("folders", juce::var(chosen));
+    return juce::var(root);
+}
+
+}  // namespace torva::nexory

@@ -1,0 +1,161 @@
+// The home page over the store double's sample catalogue and its pictures,
+// with an update to install, two grouped updates and a beta access, rendered
+// at 1440 × 900 and 2400 × 1400 in both themes and both languages into
+// build/renders/ for a person to look at; the featured cover and the account
+// card are sampled where the painters put them.
+#include <gtest/gtest.h>
+
+#include "app/look/theme_palettes.h"
+#include "app/look/ui_clock.h"
+#include "app/look/tokens.h"
+#include "app/pages/home/home_page.h"
+#include "support/temp_machine.h"
+#include "tests/app/pages/catalogue_rig.h"
+#include "tests/app/look/render_files.h"
+
+namespace {
+
+using namespace torva::nexory;
+
+struct Case {
+    bool dark;
+    appearance::Language language;
+    std::string name() const {
+        return std::string(dark ? "dark" : "light") + (language == appearance::Language::french ? "-fr" : "-en");
+    }
+};
+
+class HomeRenders : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        look_tests::startGui();
+        appearance::applyStudioTheme(GetParam().dark);
+        console::LookAndFeel::current()->applyColours();
+        appearance::currentLanguage = GetParam().language;
+        ui::homeTextsState(false) = {};
+        ui::homeState(false) = {};
+        rig.session.displayName = "Ana Lind";
+        for (auto& p : catalogue_testing::sampleProducts()) rig.add(p);
+        // Older copies of two owned plug-ins: two updates to group.
+        rig.installed("aurelia-verb", "0.9.0");
+        rig.installed("dune-delay", "0.9.0");
+        images = catalogue_testing::loadPictures(rig.session);
+    }
+    void TearDown() override {
+        cards_testing::restoreLook();
+        appearance::currentLanguage = appearance::Language::french;
+        ui::homeTextsState(false) = {};
+        ui::homeState(false) = {};
+    }
+
+    void save(const juce::Image& image, const std::string& what) {
+        ASSERT_TRUE(look_tests::saveRender(image, "home-" + what + "-" + GetParam().name()));
+    }
+
+    catalogue_testing::Rig rig;
+    std::shared_ptr<ui::CatalogueImages> images;
+};
+
+TEST_P(HomeRenders, BothScreens) {
+    for (const auto size : {juce::Point<int>(1440, 900), juce::Point<int>(2400, 1400)}) {
+        ui::HomePage page(rig.actions, rig.session);
+        page.setSize(size.x, size.y);
+        const int height = page.arrange(size.x);
+        ASSERT_GT(height, 0);
+        page.setSize(size.x, height);
+        const auto image = look_tests::renderOf(page);
+        save(image, std::to_string(size.x));
+        EXPECT_FALSE(page.pageNotices().empty());
+        // The cover floats right of the texts: not the page's plain background there.
+        const auto m = page.measures();
+        const juce::Colour background = appearance::colours().app;
+        int different = 0;
+        for (int x = m.mainLeft + m.mainWidth * 3 / 5; x < m.mainLeft + m.mainWidth * 9 / 10; x += 7)
+            different += image.getPixelAt(x, m.heroHeight / 2) != background ? 1 : 0;
+        EXPECT_GT(different, 10) << "no cover drawn";
+        // The account card is filled.
+        EXPECT_NE(image.getPixelAt(page.accountButton->getX() + 20, page.accountButton->getBottom() - 6), background);
+    }
+}
+
+// A narrow side column (its rows lose their wide pictures), the public view
+// of the catalogue, the account card of a creator and of the staff, and a row caught leaving while the row below slides up
+// (a leaving row that the beta accesses would cover is dropped at once, so
+// the first row leaves).
+TEST_P(HomeRenders, NarrowPublicAndLeaving) {
+    // 840 is the window's smallest width: the promotion box is as narrow as it gets.
+    for (const int width : {1000, 840}) {
+        ui::HomePage page(rig.actions, rig.session);
+        page.setSize(width, 640);
+        page.setSize(width, page.arrange(width));
+        save(look_tests::renderOf(page), width == 1000 ? "narrow" : "narrowest");
+    }
+    {
+        ui::Session view = rig.session;
+        view.publicView = true;
+        ui::homeTextsState(true) = {};
+        ui::HomePage page(rig.actions, view);
+        page.setSize(1440, 900);
+        save(look_tests::renderOf(page), "public");
+        ui::resetHomePublicView();
+    }
+    for (const int role : {1, 2}) {
+        ui::Session seen = rig.session;
+        seen.creatorStatus = role;
+        ui::HomePage page(rig.actions, seen);
+        page.setSize(1440, 900);
+        const auto image = look_tests::renderOf(page);
+        // Only the account card differs: keep its corner of the page.
+        save(image.getClippedImage(page.accountButton->getBounds().expanded(12)), role == 1 ? "creator" : "staff");
+    }
+    double clock = 10000;
+    ui::setClock([&clock] { return clock; });
+    rig.actions.installAll = {};
+    rig.checking.insert("aurelia-verb");
+    {
+        ui::HomePage before(rig.actions, rig.session);
+        before.setSize(1440, 900);
+    }
+    rig.checking.clear();
+    rig.session.installed.copies.clear();
+    rig.installed("dune-delay", "0.9.0");  // aurelia-verb's update is gone
+    clock = 20000;
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    EXPECT_EQ(page.rowMemory().leaving.size(), 1u);
+    clock = 20080;  // half faded
+    page.slideRows();
+    save(look_tests::renderOf(page), "leaving");
+    ui::setClock({});
+}
+
+// The side column's visuals are made once, small (at twice their boxes'
+// pixels, not at the full 1170 × 633), and kept for the pages after: a
+// second home page paints without making any.
+TEST_P(HomeRenders, SideColumnVisualsAreMadeOnceAndSmall) {
+    const auto paintOnce = [&] {
+        ui::HomePage page(rig.actions, rig.session);
+        page.setSize(1440, 900);
+        (void)look_tests::renderOf(page);
+    };
+    const std::uint64_t before = images->storedBytes();
+    paintOnce();
+    const std::uint64_t kept = images->storedBytes();
+    EXPECT_GT(kept, before);
+    EXPECT_LT(kept - before, 512u * 1024u);  // one full-size visual alone is 2.2 MB
+    paintOnce();
+    EXPECT_EQ(images->storedBytes(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, HomeRenders,
+                         ::testing::Values(Case{true, appearance::Language::french},
+                                           Case{false, appearance::Language::french},
+                                           Case{true, appearance::Language::english},
+                                           Case{false, appearance::Language::english}),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             std::string n = param.param.name();
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+}  // namespace

@@ -1,0 +1,424 @@
+// The catalogue picture loader over a download seam: what it queues and how
+// often, its limits, its generations, the one refusal, the disk folder of
+// the account, and memoised derived pictures.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "app/core/user_files.h"
+#include "app/pages/pictures/catalogue_images.h"
+#include "app/pages/pictures/catalogue_pictures.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+#include "support/temp_machine.h"
+#include "tests/app/pages/cards_rig.h"
+
+namespace cards_testing {
+namespace {
+
+namespace ts = testing_support;
+using Images = ui::CatalogueImages;
+
+constexpr const char* origin = "https://store.nexory.localtest";
+
+juce::String mediaPath(int n) {
+    return "/api/nexory/catalog-media/picture-" + juce::String(n).paddedLeft('0', 40);
+}
+
+// The store side of the seam: answers by address, and a gate that holds
+// the worker inside its exchange until a test opens it.
+struct FakeStore {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    int entered = 0;
+    std::map<std::string, Images::Fetched> answers;
+    std::map<std::string, int> calls;
+    Images::Fetched otherwise{500, true, ""};
+
+    Images::Fetch fetch() {
+        return [this](const std::string& url, const std::atomic<bool>& stop) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++calls[url];
+            ++entered;
+            changed.notify_all();
+            while (!open && !stop) changed.wait_for(lock, std::chrono::milliseconds(5));
+            const auto found = answers.find(url);
+            return found != answers.end() ? found->second : otherwise;
+        };
+    }
+    void answer(const juce::String& path, Images::Fetched fetched) {
+        std::lock_guard<std::mutex> lock(mutex);
+        answers[(origin + path).toStdString()] = std::move(fetched);
+    }
+    int callsOf(const juce::String& path) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls[(origin + path).toStdString()];
+    }
+    int total() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return entered;
+    }
+    void hold() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = false;
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    bool waitEntered(int n) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return entered >= n; });
+    }
+};
+
+Images::Fetched picture(juce::Colour colour, int width = 40, int height = 30) {
+    return {200, true, pngOf(width, height, colour)};
+}
+
+struct LoaderRig {
+    FakeStore store;
+    int ready = 0, refused = 0;
+    std::unique_ptr<Images> images;
+
+    LoaderRig() {
+        look_tests::startGui();
+        make();
+    }
+    ~LoaderRig() {
+        images.reset();
+        look_tests::pump(5);
+    }
+    void make() {
+        images.reset();
+        images = std::make_unique<Images>([this] { ++ready; }, [this] { ++refused; }, 100663296, store.fetch(),
+                                          ui::PictureStore::Clock{});
+        images->reset(origin);
+    }
+    // Until the path's download ended and its callbacks ran.
+    bool settled(const juce::String& path) {
+        return look_tests::pumpUntil([&] { return images->stateOf(path) != Images::queued; }) &&
+               (look_tests::pump(10), true);
+    }
+    // The count reaches `n` (callbacks come through the message loop) and stays.
+    bool reaches(const int& count, int n) {
+        const bool reached = look_tests::pumpUntil([&] { return count >= n; }, 2000);
+        look_tests::pump(20);
+        return reached && count == n;
+    }
+};
+
+TEST(PictureLoader, WithoutAnOriginNothingIsAskedFor) {
+    for (const juce::String& badOrigin : {juce::String(), juce::String("http://store.nexory.localtest"),
+                                          juce::String("https://store.nexory.localtest/api"),
+                                          juce::String("https://user@store.nexory.localtest")}) {
+        LoaderRig rig;
+        rig.images->reset(badOrigin);
+        EXPECT_FALSE(rig.images->request(mediaPath(1)).isValid()) << badOrigin;
+        EXPECT_EQ(rig.images->stateOf(mediaPath(1)), Images::absent) << badOrigin;
+    }
+    LoaderRig rig;
+    rig.images->reset("https://store.nexory.localtest/");  // a lone slash is no path
+    rig.images->request(mediaPath(1));
+    EXPECT_NE(rig.images->stateOf(mediaPath(1)), Images::absent);
+    EXPECT_FALSE(rig.images->request({}).isValid());
+}
+
+TEST(PictureLoader, APathAskedForManyTimesIsDownloadedOnceAndPaintsWhenItCame) {
+    LoaderRig rig;
+    rig.store.hold();
+    rig.store.answer(mediaPath(1), picture(juce::Colours::teal));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(rig.images->request(mediaPath(1)).isValid());
+    ASSERT_TRUE(rig.store.waitEntered(1));
+    EXPECT_EQ(rig.images->stateOf(mediaPath(1)), Images::queued);
+    rig.store.release();
+    ASSERT_TRUE(rig.settled(mediaPath(1)));
+    EXPECT_EQ(rig.store.callsOf(mediaPath(1)), 1);
+    EXPECT_TRUE(rig.reaches(rig.ready, 1));
+    EXPECT_EQ(rig.images->stateOf(mediaPath(1)), Images::loaded);
+    const juce::Image shown = rig.images->request(mediaPath(1));
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_EQ(shown.getWidth(), 40);
+    EXPECT_EQ(rig.images->storedBytes(), 40u * 30u * 4u);
+    // A failed path is not asked for again until it is forgotten.
+    rig.images->request(mediaPath(2));
+    ASSERT_TRUE(rig.settled(mediaPath(2)));
+    EXPECT_EQ(rig.images->stateOf(mediaPath(2)), Images::failed);
+    rig.images->request(mediaPath(2));
+    look_tests::pump(20);
+    EXPECT_EQ(rig.store.callsOf(mediaPath(2)), 1);
+}
+
+TEST(PictureLoader, ThirtyTwoWaitAndTwoHundredFiftySixAreKnownAtMost) {
+    LoaderRig rig;
+    rig.store.hold();
+    rig.images->request(mediaPath(0));
+    ASSERT_TRUE(rig.store.waitEntered(1));  // the worker holds the first one
+    for (int i = 1; i <= 40; ++i) rig.images->request(mediaPath(i));
+    EXPECT_EQ(rig.images->waitingCount(), 32u);
+    EXPECT_EQ(rig.images->stateOf(mediaPath(32)), Images::queued);
+    EXPECT_EQ(rig.images->stateOf(mediaPath(33)), Images::absent);
+    rig.store.release();
+    // Fill the known paths up to 256, 32 at a time.
+    int known = 1 + 32;
+    for (int next = 41; known < 256;) {
+        ASSERT_TRUE(look_tests::pumpUntil([&] { return rig.images->waitingCount() == 0; }));
+        for (int i = 0; i < 32 && known < 256; ++i, ++known) rig.images->request(mediaPath(next++));
+    }
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return rig.store.total() == 256; }));
+    const int asked = rig.store.total();
+    rig.images->request(mediaPath(999));
+    EXPECT_EQ(rig.images->stateOf(mediaPath(999)), Images::absent);
+    look_tests::pump(20);
+    EXPECT_EQ(rig.store.total(), asked);
+    // Failed paths are forgotten by a prune: room again.
+    rig.images->prune();
+    rig.images->request(mediaPath(999));
+    EXPECT_NE(rig.images->stateOf(mediaPath(999)), Images::absent);
+    ASSERT_TRUE(rig.settled(mediaPath(999)));
+    EXPECT_EQ(rig.store.callsOf(mediaPath(999)), 1);
+}
+
+TEST(PictureLoader, ADownloadThatEndsAfterAResetChangesNothing) {
+    LoaderRig rig;
+    rig.store.hold();
+    rig.store.answer(mediaPath(1), picture(juce::Colours::teal));
+    rig.images->request(mediaPath(1));
+    rig.images->request(mediaPath(2));  // waits behind it: gone with the reset
+    ASSERT_TRUE(rig.store.waitEntered(1));
+    rig.images->reset(origin);
+    EXPECT_EQ(rig.images->waitingCount(), 0u);
+    rig.store.release();
+    look_tests::pump(60);
+    EXPECT_EQ(rig.ready, 0);
+    EXPECT_EQ(rig.images->stateOf(mediaPath(1)), Images::absent);
+    EXPECT_EQ(rig.store.callsOf(mediaPath(2)), 0);
+    EXPECT_EQ(rig.images->storedBytes(), 0u);
+    // Asked again in the new generation, it comes.
+    EXPECT_FALSE(rig.images->request(mediaPath(1)).isValid());
+    ASSERT_TRUE(rig.settled(mediaPath(1)));
+    EXPECT_TRUE(rig.images->request(mediaPath(1)).isValid());
+    EXPECT_TRUE(rig.reaches(rig.ready, 1));
+}
+
+TEST(PictureLoader, TheFirst404IsReportedOncePerGeneration) {
+    LoaderRig rig;
+    for (int i = 1; i <= 3; ++i) rig.store.answer(mediaPath(i), {404, true, "{\"code\":\"NOT_FOUND\"}"});
+    rig.store.answer(mediaPath(4), {429, true, ""});
+    rig.images->request(mediaPath(4));
+    ASSERT_TRUE(rig.settled(mediaPath(4)));
+    EXPECT_EQ(rig.refused, 0);  // only a 404 is a refusal
+    rig.images->request(mediaPath(1));
+    rig.images->request(mediaPath(2));
+    ASSERT_TRUE(rig.settled(mediaPath(1)));
+    ASSERT_TRUE(rig.settled(mediaPath(2)));
+    EXPECT_TRUE(rig.reaches(rig.refused, 1));
+    EXPECT_EQ(rig.images->stateOf(mediaPath(2)), Images::failed);
+    rig.images->prune();
+    rig.images->request(mediaPath(3));
+    ASSERT_TRUE(rig.settled(mediaPath(3)));
+    EXPECT_TRUE(rig.reaches(rig.refused, 2));
+}
+
+TEST(PictureLoader, BodiesUpTo12MiBAreTaken) {
+    // A real PNG padded with a private chunk to the size wanted.
+    const auto padded = [](std::size_t size) {
+        std::string png = pngOf(16, 16, juce::Colours::olive);
+        const std::size_t iend = png.rfind("IEND") - 4;
+        const std::size_t room = size - png.size() - 12;
+        std::string chunk(4, '\0');
+        for (int i = 0; i < 4; ++i) chunk[static_cast<std::size_t>(i)] = static_cast<char>((room >> (24 - 8 * i)) & 0xff);
+        std::string typed = "npAd" + std::string(room, '\0');
+        std::uint32_t crc = 0xffffffffu;
+        for (const char byte : typed) {
+            crc ^= static_cast<std::uint8_t>(byte);
+            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xffffffffu;
+        std::string tail(4, '\0');
+        for (int i = 0; i < 4; ++i) tail[static_cast<std::size_t>(i)] = static_cast<char>((crc >> (24 - 8 * i)) & 0xff);
+        return png.substr(0, iend) + chunk + typed + tail + png.substr(iend);
+    };
+    LoaderRig rig;
+    rig.store.answer(mediaPath(1), {200, true, padded(Images::bodyLimit)});
+    rig.store.answer(mediaPath(2), {200, true, padded(Images::bodyLimit + 1)});
+    rig.store.answer(mediaPath(3), {200, false, pngOf(8, 8, juce::Colours::red)});  // the exchange broke off
+    for (int i = 1; i <= 3; ++i) rig.images->request(mediaPath(i));
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(rig.settled(mediaPath(i)));
+    EXPECT_EQ(rig.images->stateOf(mediaPath(1)), Images::loaded);
+    EXPECT_EQ(rig.images->stateOf(mediaPath(2)), Images::failed);
+    EXPECT_EQ(rig.images->stateOf(mediaPath(3)), Images::failed);
+}
+
+TEST(PictureLoader, PathsThatAreNoMediaPathsMakeNoConnection) {
+    LoaderRig rig;
+    for (const juce::String& path : {juce::String("/api/nexory/catalog-media/short"),
+                                     juce::String("/api/nexory/download/" + juce::String::repeatedString("a", 40)),
+                                     juce::String("https://elsewhere.example/x")}) {
+        rig.images->request(path);
+        ASSERT_TRUE(rig.settled(path)) << path;
+        EXPECT_EQ(rig.images->stateOf(path), Images::failed) << path;
+    }
+    EXPECT_EQ(rig.store.total(), 0);
+}
+
+TEST(PictureLoader, DerivedPicturesAreMadeOncePerSourcePicture) {
+    LoaderRig rig;
+    rig.store.answer(mediaPath(1), picture(juce::Colours::teal));
+    rig.images->assignName(mediaPath(1), "p/cover");
+    rig.images->request(mediaPath(1));
+    ASSERT_TRUE(rig.settled(mediaPath(1)));
+    const juce::Image source = rig.images->request(mediaPath(1));
+    ASSERT_TRUE(source.isValid());
+    int made = 0;
+    const auto make = [&made] {
+        ++made;
+        juce::Image one(juce::Image::ARGB, 1, 1, true);
+        return one;
+    };
+    EXPECT_TRUE(rig.images->derived(mediaPath(1), source, 1, 1, false, make).isValid());
+    EXPECT_TRUE(rig.images->derived(mediaPath(1), source, 1, 1, false, make).isValid());
+    EXPECT_EQ(made, 1);
+    rig.images->derived(mediaPath(1), source, 1, 1, true, make);  // the other cut is another variant
+    EXPECT_EQ(made, 2);
+    // A picture that is not the stored one is made every time.
+    const juce::Image copy = source.createCopy();
+    rig.images->derived(mediaPath(1), copy, 1, 1, false, make);
+    rig.images->derived(mediaPath(1), copy, 1, 1, false, make);
+    EXPECT_EQ(made, 4);
+}
+
+// The account's folder of the per-user data folder, on a stand-in machine.
+struct DiskRig : LoaderRig {
+    ts::TempMachine machine;
+    std::string visuals = userFile("visuals");
+    ui::Session ana, bob;
+
+    DiskRig() {
+        ana.account = "Ana@Example.test";
+        bob.account = "bob@example.test";
+        images->setAccount(visuals, ana);
+    }
+};
+
+TEST(PictureLoader, NamedPicturesAreKeptOnDiskForTheAccountAndPaintAtOnce) {
+    DiskRig rig;
+    ASSERT_FALSE(rig.visuals.empty());
+    const std::string folder = rig.images->accountFolder();
+    EXPECT_EQ(folder, rig.visuals + "\\" + ui::accountFolderName("ana@example.test").toStdString());
+    EXPECT_EQ(ui::accountFolderName("Ana@Example.test"), juce::String::toHexString(juce::String("ana@example.test").hashCode64()));
+    EXPECT_TRUE(platform::folderExists(folder));
+
+    const auto blue = picture(juce::Colours::blue);
+    rig.store.answer(mediaPath(1), blue);
+    rig.store.answer(mediaPath(2), blue);
+    rig.images->assignName(mediaPath(1), "aurelia-verb/cover");
+    rig.images->request(mediaPath(1));
+    rig.images->request(mediaPath(2));  // no name: memory only
+    ASSERT_TRUE(rig.settled(mediaPath(1)));
+    ASSERT_TRUE(rig.settled(mediaPath(2)));
+    const std::string file = rig.images->diskFileOf(mediaPath(1));
+    EXPECT_EQ(file, folder + "\\" + ui::pictureFileName("aurelia-verb/cover").toStdString());
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(file); }));
+    EXPECT_FALSE(platform::fileExists(file + ".part"));
+    EXPECT_EQ(rig.images->diskFileOf(mediaPath(2)), "");
+    const auto entries = platform::listFolder(folder);
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries.value().size(), 1u);  // "@" keys never reach the disk
+
+    // A new loader (the next start) paints the file on its first request,
+    // and the download still runs: a disk load has no identity, so it
+    // replaces the picture once; the same bytes again change nothing.
+    rig.make();
+    rig.images->setAccount(rig.visuals, rig.ana);
+    rig.images->assignName(mediaPath(1), "aurelia-verb/cover");
+    rig.store.hold();
+    EXPECT_TRUE(rig.images->request(mediaPath(1)).isValid());
+    rig.store.release();
+    ASSERT_TRUE(rig.settled(mediaPath(1)));
+    EXPECT_TRUE(rig.reaches(rig.ready, 3));  // two for the first loader's downloads, one now
+    rig.images->reset(origin);
+    rig.images->assignName(mediaPath(1), "aurelia-verb/cover");
+    EXPECT_TRUE(rig.images->request(mediaPath(1)).isValid());
+    ASSERT_TRUE(rig.settled(mediaPath(1)));
+    EXPECT_EQ(rig.store.callsOf(mediaPath(1)), 3);
+    EXPECT_EQ(rig.ready, 3);
+}
+
+TEST(PictureLoader, DiskFilesThatAreTooLargeOrBrokenAreLeftAlone) {
+    DiskRig rig;
+    rig.store.hold();  // nothing comes from the store during the test
+    rig.images->assignName(mediaPath(1), "a/cover");
+    rig.images->assignName(mediaPath(2), "b/cover");
+    rig.images->assignName(mediaPath(3), "c/cover");
+    const std::string big = rig.images->diskFileOf(mediaPath(1));
+    const std::string broken = rig.images->diskFileOf(mediaPath(2));
+    const std::string jpeg = rig.images->diskFileOf(mediaPath(3));
+    ts::writeHostFile(rig.machine.host(big), pngOf(16, 16, juce::Colours::red) + std::string(Images::diskFileLimit, '\0'));
+    ts::writeHostFile(rig.machine.host(broken), pngOf(64, 64, juce::Colours::red).substr(0, 100));
+    juce::Image image(juce::Image::RGB, 16, 16, true);
+    juce::MemoryOutputStream encoded;
+    juce::JPEGImageFormat().writeImageToStream(image, encoded);
+    ts::writeHostFile(rig.machine.host(jpeg), std::string(static_cast<const char*>(encoded.getData()), encoded.getDataSize()));
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(rig.images->request(mediaPath(i)).isValid()) << i;
+    rig.store.release();
+}
+
+TEST(PictureLoader, NamesNeverLeaveTheAccountsFolder) {
+    DiskRig rig;
+    rig.images->assignName(mediaPath(1), "..\\..\\..\\Windows\\evil");
+    const std::string file = rig.images->diskFileOf(mediaPath(1));
+    EXPECT_EQ(platform::parentPath(file), rig.images->accountFolder());
+    EXPECT_EQ(platform::lastPart(file).find(".."), std::string::npos);
+}
+
+TEST(PictureLoader, AnotherAccountEmptiesTheOtherFoldersWithoutFollowingLinks) {
+    DiskRig rig;
+    const std::string anaFolder = rig.images->accountFolder();
+    ASSERT_EQ(platform::writeFileReplacing(anaFolder + "\\old.png", "x"), 0u);
+    // Planted beside it: a link and a junction to a folder outside, and a file.
+    const std::string outside = "C:\\ProgramData\\Elsewhere";
+    ASSERT_EQ(platform::createFolders(outside), 0u);
+    ASSERT_EQ(platform::writeFileReplacing(outside + "\\keep.txt", "keep"), 0u);
+    ASSERT_EQ(platform::createSymbolicLink(rig.visuals + "\\planted-link", outside), 0u);
+    ASSERT_EQ(platform::createMountPoint(rig.visuals + "\\planted-junction", outside), 0u);
+    ASSERT_EQ(platform::writeFileReplacing(rig.visuals + "\\note.txt", "a file stays"), 0u);
+
+    rig.images->setAccount(rig.visuals, rig.bob);
+    const std::string bobFolder = rig.images->accountFolder();
+    EXPECT_NE(bobFolder, anaFolder);
+    EXPECT_TRUE(platform::folderExists(bobFolder));
+    EXPECT_EQ(platform::entryKind(anaFolder), platform::EntryKind::missing);
+    EXPECT_EQ(platform::entryKind(rig.visuals + "\\planted-link"), platform::EntryKind::missing);
+    EXPECT_EQ(platform::entryKind(rig.visuals + "\\planted-junction"), platform::EntryKind::missing);
+    EXPECT_TRUE(platform::fileExists(rig.visuals + "\\note.txt"));
+    EXPECT_TRUE(platform::fileExists(outside + "\\keep.txt"));
+    EXPECT_EQ(rig.images->storedBytes(), 0u);
+
+    // Ana again: a new, empty folder.
+    rig.images->setAccount(rig.visuals, rig.ana);
+    EXPECT_EQ(rig.images->accountFolder(), anaFolder);
+    const auto entries = platform::listFolder(anaFolder);
+    ASSERT_TRUE(entries);
+    EXPECT_TRUE(entries.value().empty());
+    EXPECT_EQ(platform::entryKind(bobFolder), platform::EntryKind::missing);
+}
+
+TEST(PictureLoader, APlantedLinkInPlaceOfTheAccountsFolderIsReplaced) {
+    DiskRig rig;
+    const std::string anaFolder = rig.images->accountFolder();
+    rig.images->setAccount(rig.visuals, rig.bob);
+    const std::string outside = "C:\\ProgramData\\Elsewhere";
+    ASSERT_EQ(platform::createFolders(outside), 0u);
+    ASSERT_EQ(platform::createSymbolicLink(anaFolder, outside), 0u);
+    rig.images->setAccount(rig.visuals, rig.ana);
+    EXPECT_TRUE(platform::folderExists(anaFolder));
+    EXPECT_EQ(platform::entryKind(anaFolder), platform::EntryKind::folder);
+    EXPECT_TRUE(platform::folderExists(outside));
+}
+
+}  // namespace
+}  // namespace cards_testing
