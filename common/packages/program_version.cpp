@@ -29,16 +29,6 @@ bool keyAt(const std::uint8_t* b) {
     return true;
 }
 
-bool readExactly(const platform::ImageReader& read, std::uint64_t offset, std::span<std::uint8_t> into) {
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const std::size_t got = read(offset + done, into.subspan(done));
-        if (got == 0) return false;
-        done += got;
-    }
-    return true;
-}
-
 // The one start of the key in [begin, end) that leaves room for the
 // block's header before it and its fixed information after it; none when
 // there is no such start or more than one. Read in blocks of 1 MiB.
@@ -50,7 +40,7 @@ std::optional<std::uint64_t> singleKeyIn(const platform::ImageReader& read, std:
     for (std::uint64_t at = begin + keyBefore; at <= last;) {
         const std::size_t starts = static_cast<std::size_t>(std::min<std::uint64_t>(scanStarts, last + 1 - at));
         block.resize(starts + keyBytes - 1);
-        if (!readExactly(read, at, block)) return std::nullopt;
+        if (!platform::readExactly(read, at, block)) return std::nullopt;
         for (std::size_t i = 0; i < starts; ++i) {
             const void* hit = std::memchr(block.data() + i, versionKey[0], starts - i);
             if (hit == nullptr) break;
@@ -76,7 +66,7 @@ std::optional<std::uint64_t> versionKeyIn(const platform::ImageReader& read, std
 // The file version of the block whose key lies at `k`.
 std::optional<ProgramVersion> versionAt(const platform::ImageReader& read, std::uint64_t k) {
     std::array<std::uint8_t, 4 + 50> words{};  // from the value length at k - 4 to the patch word at k + 48
-    if (!readExactly(read, k - 4, words)) return std::nullopt;
+    if (!platform::readExactly(read, k - 4, words)) return std::nullopt;
     const auto word = [&](std::uint64_t at) { return platform::readLe16(words.data() + (at + 4 - k)); };
     if (word(k - 4) != 52 || platform::readLe32(words.data() + 38) != fixedInfoSignature) return std::nullopt;
     return ProgramVersion{word(k + 44), word(k + 42), word(k + 48)};

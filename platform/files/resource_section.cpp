@@ -19,16 +19,6 @@ constexpr std::uint64_t elfMaxNames = 1u << 20;
 constexpr std::uint32_t elfNoBits = 8;  // SHT_NOBITS: no bytes in the file
 constexpr std::string_view resourceName = ".rsrc";
 
-bool readExactly(const ImageReader& read, std::uint64_t offset, std::span<std::uint8_t> into) {
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const std::size_t got = read(offset + done, into.subspan(done));
-        if (got == 0) return false;
-        done += got;
-    }
-    return true;
-}
-
 // The range clipped to the image; none when it starts outside or is empty.
 std::optional<ImageRange> within(std::uint64_t offset, std::uint64_t size, std::uint64_t imageSize) {
     if (offset >= imageSize || size == 0) return std::nullopt;
@@ -119,6 +109,16 @@ ImageReader readerOf(std::span<const std::uint8_t> bytes) {
         std::memcpy(into.data(), bytes.data() + offset, n);
         return n;
     };
+}
+
+bool readExactly(const ImageReader& read, std::uint64_t offset, std::span<std::uint8_t> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const std::size_t got = read(offset + done, into.subspan(done));
+        if (got == 0) return false;
+        done += got;
+    }
+    return true;
 }
 
 }  // namespace platform

@@ -29,5 +29,8 @@ std::optional<ImageRange> resourceSection(const ImageReader& read, std::uint64_t
 
 // The reader of bytes held in memory.
 ImageReader readerOf(std::span<const std::uint8_t> bytes);
+// Fills `into` from `offset`, reading again after a short read; false when
+// the image ends first.
+bool readExactly(const ImageReader& read, std::uint64_t offset, std::span<std::uint8_t> into);
 
 }  // namespace platform

@@ -198,17 +198,27 @@ TEST_F(DesktopProgramTest, OneWindowHiddenToTheTrayUntilQuit) {
     const auto windowsBefore = xdotool(*x, "search --onlyvisible --name ''").value_or("");
     EXPECT_EQ(tool({"tray", "alice", "menu"}), 0);
     std::string menu;
+    // The menu, not the one-pixel window the tray brings to the front before it.
     ASSERT_TRUE(eventually([&] {
         std::istringstream now(xdotool(*x, "search --onlyvisible --name ''").value_or(""));
         for (std::string id; std::getline(now, id);)
-            if (!id.empty() && windowsBefore.find(id) == std::string::npos) menu = id;
+            if (!id.empty() && windowsBefore.find(id) == std::string::npos && geometry(id)[3] > 20) menu = id;
         return !menu.empty();
     })) << "the menu opens";
     screenshot("program-tray-menu.png");
     const auto m = geometry(menu);
-    ASSERT_TRUE(xdotool(*x, "mousemove " + std::to_string(m[0] + m[2] / 2) + " " + std::to_string(m[1] + m[3] - 10) +
-                           " click 1"));
-    const auto quitAt = std::chrono::steady_clock::now();
+    const std::string quitPoint = "mousemove " + std::to_string(m[0] + m[2] / 2) + " " + std::to_string(m[1] + m[3] - 10);
+    ASSERT_TRUE(xdotool(*x, quitPoint + " click 1"));
+    auto quitAt = std::chrono::steady_clock::now();
+    // A menu takes no click in its first moments; on a busy machine those
+    // may last past the click: press again while the menu still shows.
+    const auto menuShows = [&] {
+        return xdotool(*x, "search --onlyvisible --name ''").value_or("").find(menu) != std::string::npos;
+    };
+    if (!eventually([&] { return !applicationRuns(); }, 3s) && menuShows()) {
+        ASSERT_TRUE(xdotool(*x, quitPoint + " click 1"));
+        quitAt = std::chrono::steady_clock::now();
+    }
     ASSERT_TRUE(eventually([&] { return !applicationRuns(); }, 12s)) << "Quit ends the program";
     EXPECT_LT(std::chrono::steady_clock::now() - quitAt, 10s) << "within the shutdown waits";
     EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);

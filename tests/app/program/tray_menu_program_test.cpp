@@ -33,8 +33,11 @@ protected:
         std::string menu;
         eventually(
             [&] {
+                // The menu, not the one-pixel window the tray brings to the front before it.
                 for (const auto& id : visibleWindows())
-                    if (before.count(id) == 0) menu = id;
+                    if (before.count(id) == 0 &&
+                        program_tests::parseGeometry(out("getwindowgeometry --shell " + id))[3] > 20)
+                        menu = id;
                 return !menu.empty();
             },
             5s);
