@@ -5,6 +5,8 @@
 // painters promise sampled where they put them.
 #include <gtest/gtest.h>
 
+#include "app/pages/catalogue/library_blocks.h"
+
 #include "app/actions/page_metrics.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
@@ -155,6 +157,11 @@ TEST_P(CatalogueRenders, LibraryPage) {
         ui::LibraryPage library(rig.actions, rig.session);
         render(library, width, "library");
     }
+    // Filtered to what is installed: a chip per state that something is in.
+    ui::libraryFilterChoice() = ui::libraryInstalled;
+    ui::LibraryPage installed(rig.actions, rig.session);
+    render(installed, 1440, "library-installed");
+    ui::libraryFilterChoice() = ui::libraryAll;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothThemesBothLanguages, CatalogueRenders,

@@ -78,6 +78,19 @@ TEST_P(HomeRenders, BothScreens) {
     }
 }
 
+// Every product the hero shows, one after the other: the title and the
+// buttons keep their place.
+TEST_P(HomeRenders, EverySlide) {
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    for (int i = 0; i < static_cast<int>(page.releaseProducts().size()); ++i) {
+        if (!page.isReleasedAt(i)) continue;
+        page.selectProduct(i);
+        page.setSize(1440, page.arrange(1440));
+        save(look_tests::renderOf(page), "slide-" + std::to_string(i));
+    }
+}
+
 // A narrow side column (its rows lose their wide pictures), the public view
 // of the catalogue, the account card of a creator and of the staff, and a row caught leaving while the row below slides up
 // (a leaving row that the beta accesses would cover is dropped at once, so
