@@ -91,7 +91,7 @@ protected:
     Rig rig;
 };
 
-constexpr int widths[] = {900, 1440};
+constexpr int widths[] = {810, 900, 1440};  // 810: the page at the smallest window
 
 TEST_P(CatalogueRenders, PluginsCatalogueInGridAndList) {
     for (const int width : widths)

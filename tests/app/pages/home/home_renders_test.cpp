@@ -96,10 +96,11 @@ TEST_P(HomeRenders, EverySlide) {
 // (a leaving row that the beta accesses would cover is dropped at once, so
 // the first row leaves).
 TEST_P(HomeRenders, NarrowPublicAndLeaving) {
-    // 840 is the window's smallest width: the promotion box is as narrow as it gets.
-    for (const int width : {1000, 840}) {
+    // 830 is the page in the smallest window (840 × 560, less the scroll
+    // bar's place and the top bar): the promotion box is as narrow as it gets.
+    for (const int width : {1000, 830}) {
         ui::HomePage page(rig.actions, rig.session);
-        page.setSize(width, 640);
+        page.setSize(width, width == 1000 ? 640 : 516);
         page.setSize(width, page.arrange(width));
         save(look_tests::renderOf(page), width == 1000 ? "narrow" : "narrowest");
     }
