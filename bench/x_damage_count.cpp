@@ -28,7 +28,12 @@ int main(int argc, char** argv) {
     }
     const Window window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
     const Damage damage = XDamageCreate(display, window, XDamageReportRawRectangles);
+    // A new damage object reports the whole window once: that is no paint.
     XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::atof(argv[2]));
     long reports = 0, pixels = 0;
     for (;;) {
