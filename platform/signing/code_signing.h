@@ -53,6 +53,9 @@
 // `subjectFormUnknown` (not a file). `close()` (also the destructor) is the
 // CLOSE state action. No revocation data exists on this machine: the online
 // switch is recorded (`onlineRevocationRequested()`) and nothing is revoked.
+// A success over a digest of the signed bytes is kept with that digest, the
+// signature block and the roots' files as read (`verified_signatures.h`):
+// the same three later give the kept chain, its validity checked again.
 //
 // `Certificate` plays a certificate context: `encoded()` (DER),
 // `subjectAttributes()` (every attribute of every RDN: RDN index, dotted OID,
