@@ -215,7 +215,8 @@ private:
 std::filesystem::path trustedRootsFolder();
 // The store's certificates; empty when the store is missing or not protected
 // (the folders and files must be owned by an administrator -- root, or the
-// account this process runs as -- and writable by no one else).
+// account this process runs as -- and writable by no one else). A seam only
+// tests use: verification reads the store's files itself, for its key.
 std::vector<Certificate> trustedRoots();
 
 }  // namespace platform
