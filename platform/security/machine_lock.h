@@ -32,8 +32,9 @@ public:
     // letters, digits, ".", "_" and "-".
     MachineLock(std::string_view space, std::string_view name, std::chrono::milliseconds wait, Sleep sleep = {});
     ~MachineLock();
-    MachineLock(MachineLock&& other) noexcept;
-    MachineLock& operator=(MachineLock&& other) noexcept;
+    // Held where it was taken: never moved.
+    MachineLock(MachineLock&& other) = delete;
+    MachineLock& operator=(MachineLock&& other) = delete;
     MachineLock(const MachineLock&) = delete;
     MachineLock& operator=(const MachineLock&) = delete;
 
