@@ -87,6 +87,23 @@ MachineLock::~MachineLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+MachineLock::MachineLock(MachineLock&& other) noexcept : fd_(other.fd_), state_(other.state_) {
+    other.fd_ = -1;
+    other.state_ = State::none;
+}
+
+MachineLock& MachineLock::operator=(MachineLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        state_ = other.state_;
+        other.fd_ = -1;
+        other.state_ = State::none;
+    }
+    return *this;
+}
+
 void MachineLock::release() noexcept {
     if (fd_ >= 0 && held()) {
         if (::ftruncate(fd_, 0) != 0) {

@@ -32,9 +32,9 @@ public:
     // letters, digits, ".", "_" and "-".
     MachineLock(std::string_view space, std::string_view name, std::chrono::milliseconds wait, Sleep sleep = {});
     ~MachineLock();
-    // Held where it was taken: never moved.
-    MachineLock(MachineLock&& other) = delete;
-    MachineLock& operator=(MachineLock&& other) = delete;
+    // Moves: a seam only tests use (the updater's lock is held where it is taken).
+    MachineLock(MachineLock&& other) noexcept;
+    MachineLock& operator=(MachineLock&& other) noexcept;
     MachineLock(const MachineLock&) = delete;
     MachineLock& operator=(const MachineLock&) = delete;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/panel/nexory_panel.h"
+#include "app/program/main_window.h"
 #include "app/program/nexory_application.h"
 #include "app/shell/shell.h"
 #include "tests/app/program/in_program_rig.h"
