@@ -37,7 +37,8 @@
 //   as a Toolhelp snapshot names every process, still names them: by the
 //   program name they were started under (argv[0]'s file name) when the
 //   kernel's 15-character name begins it, else by the kernel's name.
-// - **The file a process runs** (`runningImageOf`): its path and the
+// - **The file a process runs** (`RunningImage`, read with a hold on it by
+//   `holdRunningImage` of platform/services/process_records.h): its path and the
 //   identity (volume and index) of the image the process maps, which stays
 //   that of the file it was started from (or last exec'd) whatever has been
 //   renamed over its path since; the host lets nobody write that file while
@@ -70,6 +71,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -103,25 +105,25 @@ struct ProcessEntry {
 // out). Empty only when /proc cannot be read: the own process is always in
 // a good snapshot. Processes that end while the list is read are skipped.
 std::vector<ProcessEntry> processList();
+// The same snapshot with only each process's creation time, as the system's
+// process information lists them all at once: no image, name or parent is
+// read. Empty only when /proc cannot be read.
+std::map<ProcessId, FileTime> processCreationTimes();
 // One live process; empty when no live process has that id (ids of threads
 // other than a process's main thread name no process). An image that the
 // host does not let us read (another uid's process) is asked of the service
 // manager, as a service on Windows may query any process's image name;
 // processList never asks.
 std::optional<ProcessEntry> processById(ProcessId pid);
-// The program file a live process runs now: its path (as processById names
-// it) and the identity of the file itself, which stays that of the file the
+// The program file a live process runs: its path (as processById names it)
+// and the identity of the file itself, which stays that of the file the
 // process was started from (or last exec'd), whatever has been renamed over
-// its path since. Read afresh on every call, since exec changes it; asked of
-// the service manager when the host hides another uid's process, as
-// processById does. Empty when no live process has that id or nobody may
-// tell.
+// its path since.
 struct RunningImage {
     std::string path;
     FileId file;
     FileTime creationTime = 0;
 };
-std::optional<RunningImage> runningImageOf(ProcessId pid);
 
 // The creation time of a live process (never asking anyone), 0 when no live
 // process has that id.
