@@ -23,6 +23,7 @@ std::string windowStateFile() { return userFile("window.txt"); }
 std::string announcedFile() { return userFile("announced.txt"); }
 std::string agentSilentSinceFile() { return userFile("agent-silent-since"); }
 std::string updateNoticeSaidFile() { return userFile("update-notice-said"); }
+std::string closeHintSaidFile() { return userFile("close-hint-said"); }
 
 bool ownedByUser(const std::string& path) {
     if (path.empty()) return false;

@@ -22,6 +22,7 @@ std::string windowStateFile();       // "window.txt"
 std::string announcedFile();         // "announced.txt"
 std::string agentSilentSinceFile();  // "agent-silent-since"
 std::string updateNoticeSaidFile();  // "update-notice-said"
+std::string closeHintSaidFile();     // "close-hint-said"
 
 // True when the entry exists and belongs to the current account, to
 // LocalSystem or to the Administrators.
