@@ -6,7 +6,11 @@
 // page and the later ones, against a minimal JUCE page flip (a plain
 // component made, laid out and painted over a plain fill at that size) in
 // the same run. Times are medians.
-//   build/bench/page_switch_bench [--rounds N]
+// The window's backdrop is painted once before the first switch, as the
+// window paints it when it opens.
+//   build/bench/page_switch_bench [--rounds N] [--page NAME]
+// --page measures that page alone (to profile it).
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,7 +56,13 @@ double switchTo(const std::function<std::unique_ptr<juce::Component>()>& make, j
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench::Options options = bench::parseOptions(argc, argv, 8);
+    std::string only;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (i + 1 < argc && std::string(argv[i]) == "--page") only = argv[++i];
+        else rest.push_back(argv[i]);
+    }
+    const bench::Options options = bench::parseOptions(static_cast<int>(rest.size()), rest.data(), 8);
     testing_support::TempMachine machine;
     look_tests::startGui();
     appearance::applyStudioTheme(true);
@@ -90,6 +100,9 @@ int main(int argc, char** argv) {
         {"library", catalogue(ui::Page::library), 0, {}},
         {"settings", screen([&] { return ui::accountScreen({}, rig.actions, rig.session, [](bool) {}); }), 0, {}},
     };
+    if (!only.empty())
+        pages.erase(std::remove_if(pages.begin(), pages.end(), [&](const PageSwitch& p) { return p.name != only; }),
+                    pages.end());
     PageSwitch flip{"minimal JUCE page flip", [] {
                         auto page = std::make_unique<PlainPage>();
                         page->setSize(windowWidth, windowHeight - topBar);
@@ -105,6 +118,10 @@ int main(int argc, char** argv) {
             page->paintEntireComponent(g, false);
         });
     };
+    {
+        juce::Graphics g(window);
+        ui::paintBackdrop(g, {0.0f, 0.0f, static_cast<float>(windowWidth), static_cast<float>(windowHeight)});
+    }
     flip.first = plainSwitch();
     for (auto& page : pages) page.first = switchTo(page.make, window);
     for (int round = 0; round < options.rounds; ++round) {

@@ -98,14 +98,17 @@ juce::Image framedVisual(const juce::Image& picture, bool replace) {
     return picture;
 }
 
-void paintFramedVisual(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> r, float radius) {
+void paintFramedVisual(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> r, float radius,
+                       const PlacedDraw& draw) {
     juce::Graphics::ScopedSaveState saved(g);
     juce::Path clip;
     clip.addRoundedRectangle(r, radius);
     if (picture.isValid()) {
         g.reduceClipRegion(clip);
         g.setOpacity(1.0f);
-        g.drawImage(picture, r, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+        const juce::RectanglePlacement fill(juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+        if (draw) draw(g, fill.appliedTo(picture.getBounds().toFloat(), r));
+        else g.drawImage(picture, r, fill);
     } else {
         g.setColour(appearance::colours().placeholder);
         g.fillPath(clip);

@@ -2,6 +2,8 @@
 // The generated "visual" that frames a product picture whose shape does not
 // suit a wide slot: a grainy glow in the picture's own hue, the picture on
 // it with rounded corners and a soft shadow.
+#include <functional>
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace torva::nexory::ui {
@@ -20,7 +22,10 @@ juce::Image renderVisual(const juce::Image& picture, int width, int height, bool
 juce::Image framedVisual(const juce::Image& picture, bool replace);
 
 // A valid picture centred and cropped into the rounded rectangle; a
-// `placeholder` fill otherwise.
-void paintFramedVisual(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> r, float radius);
+// `placeholder` fill otherwise. `draw`, when given, draws the picture
+// stretched over the rectangle it is placed at (a kept copy of it).
+using PlacedDraw = std::function<void(juce::Graphics& g, juce::Rectangle<float> placed)>;
+void paintFramedVisual(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> r, float radius,
+                       const PlacedDraw& draw = {});
 
 }  // namespace torva::nexory::ui

@@ -44,9 +44,12 @@ void drawFittedText(juce::Graphics& g, const juce::String& text, juce::Rectangle
                     juce::Colour colour, juce::Justification justification) {
     if (text.isEmpty() || area.getWidth() < 2.0f)
         return;
+    // Shrunk only when that makes it fit: a text that is cut anyway keeps its
+    // size, so a cut name never also comes out smaller than its neighbours.
     const float measured = textWidth(font, text);
-    if (measured > area.getWidth() - 1.0f)
-        font.setHeight(font.getHeight() * std::max((area.getWidth() - 1.0f) / measured, 0.79f));
+    const float room = area.getWidth() - 1.0f;
+    if (measured > room && measured * 0.79f <= room)
+        font.setHeight(font.getHeight() * room / measured);
     drawText(g, text, area, font, colour, justification);
 }
 

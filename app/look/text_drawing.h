@@ -17,7 +17,8 @@ void drawText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float
 // text is cut and ends in "…". Empty for a width of 0 or less.
 juce::String fitText(const juce::String& text, juce::Font& font, float width, bool shrink);
 
-// One line shrunk to its area (never below 79 % of the font's height).
+// One line shrunk to its area when 79 % of the font's height or more makes
+// it fit; otherwise drawn at its size and cut with "…".
 void drawFittedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Font font,
                     juce::Colour colour, juce::Justification justification);
 

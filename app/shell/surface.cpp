@@ -4,6 +4,8 @@
 // window.
 #include "app/shell/shell.h"
 
+#include <algorithm>
+
 #include "app/actions/page_metrics.h"
 #include "app/actions/support_ui.h"
 #include "app/core/service_hooks.h"
@@ -340,12 +342,10 @@ void Shell::layoutPage() {
         return;
     pageViewportWidth = viewport.getWidth();
     chromeTop = topBarHeight + (adminBarShown() ? 38 : 0);
-    int width = viewport.getWidth();
-    int height = screen->arrange(width);
-    if (height > viewport.getHeight()) {
-        width -= viewport.getScrollBarThickness();
-        height = screen->arrange(width);
-    }
+    // The scroll bar's place is kept whether it shows or not, so a page does
+    // not move sideways when it grows past the viewport's height.
+    const int width = std::max(0, viewport.getWidth() - viewport.getScrollBarThickness());
+    const int height = screen->arrange(width);
     screen->setSize(std::max(0, width), std::max(viewport.getHeight(), height));
     screen->repaint();
 }

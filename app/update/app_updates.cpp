@@ -152,9 +152,13 @@ std::vector<std::uint8_t> Worker::fetch(std::string_view name, const std::string
     return download(context, name, address, limit, progressTotal, name != "feed");
 }
 
-bool Worker::drop(std::string_view logName, const std::string& folder, const char* file,
-                  std::span<const std::uint8_t> bytes) {
-    return dropPending(logName, platform::joinPath(folder, file), bytes);
+std::string Worker::drop(std::string_view logName, const std::string& folder, std::string_view subject,
+                         std::initializer_list<HandOverFile> files) {
+    // An updater older than the sets of attempts takes only the fixed names
+    // (and removes names it does not know).
+    const auto updater = readFileVersion(platform::joinPath(platform::parentPath(env_.programFile), updaterProgramName));
+    const bool fixedNames = updater && isNewer(firstUpdaterOfAttempts, *updater);
+    return dropHandOver(logName, folder, subject, std::span(files.begin(), files.size()), fixedNames);
 }
 
 void Worker::run() {
@@ -289,13 +293,14 @@ void Worker::update() {
         const auto asBytes = [](const std::string& text) {
             return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         };
-        if (!drop("update", pending, "update.version", asBytes(versionLine)) ||
-            !drop("update", pending, "update.sig", asBytes(item.edSignature)) ||
-            !drop("update", pending, "update.zip", archive))
-            throw Failure{texts::notInstalled, "writeFailed"};
+        const std::string request = drop("update", pending, "update",
+                                         {{"version", asBytes(versionLine)},
+                                          {"sig", asBytes(item.edSignature)},
+                                          {"zip", archive}});
+        if (request.empty()) throw Failure{texts::notInstalled, "writeFailed"};
         writeLogLine("update: downloaded and verified, " + std::to_string(archive.size()) + " bytes");
         post(AppUpdatePhase::installing, texts::installing, -1.0, {}, nullptr);
-        (void)runService("update", stamp);
+        (void)runService(request, stamp);
 
         const auto installed = readFileVersion(program);
         writeLogLine("update: installed version " + (installed ? versionTextOf(*installed) : std::string("unreadable")));

@@ -62,10 +62,10 @@ int Worker::updateAgent(const FeedComponent& component, const FeedItem& item, co
         throw Failure{texts::notInstalled, "writeFailed"};
     }
     const std::uint64_t stamp = env_.lastResultStamp();
-    if (!drop("agent", pending, "agent.sig", bytesOf(component.edSignature)) ||
-        !drop("agent", pending, "agent.zip", archive))
-        throw Failure{texts::notInstalled, "writeFailed"};
-    const ServiceReply reply = runService("agent", stamp);
+    const std::string request =
+        drop("agent", pending, "agent", {{"sig", bytesOf(component.edSignature)}, {"zip", archive}});
+    if (request.empty()) throw Failure{texts::notInstalled, "writeFailed"};
+    const ServiceReply reply = runService(request, stamp);
     if (reply.answer.starts_with("installed ")) {
         agentUpdated_ = true;
         if (daw) writeLogLine("agent: agent replaced while a DAW is open (" + *daw + ")");
@@ -113,11 +113,11 @@ bool Worker::updateUpdater(const FeedComponent& component, const FeedItem& item,
             return false;
         }
         const std::uint64_t stamp = env_.lastResultStamp();
-        if (!drop("service", pending, "updater.sig", bytesOf(component.edSignature)) ||
-            !drop("service", pending, "updater.zip", archive))
-            return false;
+        const std::string request =
+            drop("service", pending, "updater", {{"sig", bytesOf(component.edSignature)}, {"zip", archive}});
+        if (request.empty()) return false;
         stage = "run";
-        const ServiceReply reply = runService("updater", stamp);
+        const ServiceReply reply = runService(request, stamp);
         tellService(installedText, reply.answer.empty() ? 0 : 1);
         stage = "reading";
         const auto after = readProgram(path);

@@ -24,30 +24,98 @@ constexpr std::uint32_t serviceSpecificError = 1066;
 
 }  // namespace
 
-bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes) {
-    (void)platform::deleteFile(path);
-    // Written whole under the temporary name the updater leaves alone, then
-    // given its name: an updater run started meanwhile never reads half a file.
-    const std::string temp = platform::joinPath(platform::parentPath(path), pending::unguessableTemporaryName());
+namespace {
+
+// Written whole under a temporary name the updater leaves alone, to be given
+// its name afterwards: an updater run started meanwhile never reads half a file.
+platform::Result<platform::File> writtenUnderTemporaryName(const std::string& folder,
+                                                           std::span<const std::uint8_t> bytes) {
+    const std::string temp = platform::joinPath(folder, pending::unguessableTemporaryName());
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     auto file = platform::openFile(temp, platform::accessWrite | platform::accessDelete, platform::shareNone,
                                    platform::Disposition::createNew);
-    platform::WinCode code = file ? file->write(text) : file.error();
+    if (!file) return file;
+    platform::WinCode code = file->write(text);
     if (code == platform::winerr::success) code = file->flush();
-    if (code == platform::winerr::success) code = file->renameTo(path, false);
-    if (code == platform::winerr::success) return true;
-    if (file) (void)file->deleteHeld();
-    // The hand-over names are fixed: another account's file under one is in
-    // the way, and the log says so rather than leave a bare number.
+    if (code == platform::winerr::success) return file;
+    (void)file->deleteHeld();
+    return platform::Result<platform::File>::failure(code);
+}
+
+bool anotherAccountHolds(const std::string& path, platform::WinCode code) {
+    if (code != platform::winerr::alreadyExists && code != platform::winerr::fileExists) return false;
     const auto owner = platform::securityOf(path);
     const auto own = platform::lookupAccountName(platform::currentAccountName());
-    if ((code == platform::winerr::alreadyExists || code == platform::winerr::fileExists) && owner && own &&
-        owner->ownerSid != own->sid)
+    return owner && own && owner->ownerSid != own->sid;
+}
+
+void logNotDropped(std::string_view logName, const std::string& path, platform::WinCode code) {
+    // Another account's file under the name is said as one rather than a bare number.
+    if (anotherAccountHolds(path, code))
         writeLogLine(std::string(logName) + ": not dropped, " + platform::lastPart(path) +
                      " is another account's file");
     else
         writeLogLine(std::string(logName) + ": not dropped, errno " + std::to_string(code));
+}
+
+constexpr int handOverAttempts = 3;
+
+}  // namespace
+
+bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes) {
+    (void)platform::deleteFile(path);
+    auto file = writtenUnderTemporaryName(platform::parentPath(path), bytes);
+    platform::WinCode code = file ? file->renameTo(path, false) : file.error();
+    if (code == platform::winerr::success) return true;
+    if (file) (void)file->deleteHeld();
+    logNotDropped(logName, path, code);
     return false;
+}
+
+std::string dropHandOver(std::string_view logName, const std::string& folder, std::string_view subject,
+                         std::span<const HandOverFile> files, bool fixedNames) {
+    const auto pathOf = [&](const std::string& stem, std::string_view extension) {
+        return platform::joinPath(folder, stem + "." + std::string(extension));
+    };
+    if (fixedNames) {
+        const std::string stem(subject);
+        for (const auto& file : files)
+            if (!dropPending(logName, pathOf(stem, file.extension), file.bytes)) return {};
+        return stem;
+    }
+    for (int attempt = 1;; ++attempt) {
+        const std::string drawn = pending::drawAttempt();
+        if (drawn.empty()) {
+            writeLogLine(std::string(logName) + ": not dropped, no attempt could be drawn");
+            return {};
+        }
+        const std::string stem = pending::handOverStem(subject, drawn);
+        std::vector<platform::File> written;
+        platform::WinCode code = platform::winerr::success;
+        std::string failedPath = folder;
+        for (const auto& file : files) {
+            auto held = writtenUnderTemporaryName(folder, file.bytes);
+            if (!held) {
+                code = held.error();
+                break;
+            }
+            written.push_back(std::move(*held));
+        }
+        for (std::size_t i = 0; code == platform::winerr::success && i < written.size(); ++i) {
+            const std::string path = pathOf(stem, files[i].extension);
+            code = written[i].renameTo(path, false);
+            if (code != platform::winerr::success) failedPath = path;
+        }
+        if (code == platform::winerr::success) return stem;
+        // Ours only, through the handles: what stands under a name of the
+        // attempt that failed is left to its owner.
+        for (auto& held : written) (void)held.deleteHeld();
+        const bool taken = anotherAccountHolds(failedPath, code);
+        if (!taken || attempt == handOverAttempts) {
+            logNotDropped(logName, failedPath, code);
+            return {};
+        }
+    }
 }
 
 std::string answerFor(const std::vector<std::string>& lines, std::string_view request) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/packages/program_version.h"
+
 namespace torva::nexory::updates {
 
 struct ServiceReply {
@@ -23,6 +25,29 @@ struct ServiceReply {
 // name, then moves it to `path` (never over another file); true when it is
 // there. A failure is logged with the log name.
 bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The first updater that takes sets under attempts' names; an older one is
+// handed the fixed names.
+inline constexpr ProgramVersion firstUpdaterOfAttempts{1, 0, 64};
+
+// One file of a hand-over set: its extension ("zip", "sig", "version") and bytes.
+struct HandOverFile {
+    std::string_view extension;
+    std::span<const std::uint8_t> bytes;
+};
+
+// Drops one package's set into the pending folder under names of one attempt
+// drawn for it ("<subject>-<attempt>.<extension>", common/grants/
+// pending_names.h): every file written first under a temporary name, then all
+// moved to their names in the given order, so the attempt shows only when
+// the set is all but there. A name another account took meanwhile makes it
+// draw another attempt (its own files of the failed one removed). With
+// `fixedNames` (an updater from before attempts) the set goes under
+// "<subject>.<extension>" as `dropPending` drops it. Gives the set's stem, the
+// request name of its service run; empty when a file could not be dropped,
+// logged under the log name.
+std::string dropHandOver(std::string_view logName, const std::string& folder, std::string_view subject,
+                         std::span<const HandOverFile> files, bool fixedNames = false);
 
 struct ServicePolling {
     std::string updatesFolder;  // where "last-result.txt" is; empty: beside the running program

@@ -28,9 +28,43 @@ bool isRequestName(std::string_view name) {
     if (isRequestForm(name, olderPrefix) || isRequestForm(name, removePrefix) || isRequestForm(name, legacyPrefix))
         return true;
     if (sameIgnoringAsciiCase(name, keepMarker)) return true;
-    for (const auto handOver : handOverNames)
-        if (sameIgnoringAsciiCase(name, handOver)) return true;
-    return false;
+    return handOverParts(name).has_value();
+}
+
+std::string_view subjectOfStem(std::string_view stem) {
+    for (const auto subject : handOverSubjects) {
+        if (stem.size() < subject.size() || !sameIgnoringAsciiCase(stem.substr(0, subject.size()), subject)) continue;
+        const std::string_view rest = stem.substr(subject.size());
+        if (rest.empty()) return subject;
+        if (rest.size() != attemptDigits + 1 || rest[0] != '-') continue;
+        bool hex = true;
+        for (const char c : rest.substr(1)) hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+        if (hex) return subject;
+    }
+    return {};
+}
+
+std::optional<HandOverParts> handOverParts(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    const std::string_view stem = name.substr(0, dot);
+    const std::string_view extension = name.substr(dot + 1);
+    const std::string_view subject = subjectOfStem(stem);
+    if (subject.empty()) return std::nullopt;
+    const bool known = sameIgnoringAsciiCase(extension, "zip") || sameIgnoringAsciiCase(extension, "sig") ||
+                       (subject == "update" && sameIgnoringAsciiCase(extension, "version"));
+    if (!known) return std::nullopt;
+    const std::string_view attempt = stem.size() > subject.size() ? stem.substr(subject.size() + 1) : std::string_view();
+    return HandOverParts{subject, attempt, stem};
+}
+
+std::string handOverStem(std::string_view subject, std::string_view attempt) {
+    std::string stem(subject);
+    if (!attempt.empty()) {
+        stem += '-';
+        stem += attempt;
+    }
+    return stem;
 }
 
 std::string installRequestName(std::string_view formatId, std::string_view attempt, std::string_view fileName) {

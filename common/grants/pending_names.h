@@ -29,9 +29,25 @@ inline constexpr std::string_view legacyPrefix = "legacy-";    // "legacy-...req
 inline constexpr std::string_view requestSuffix = ".req";
 // The folder's marker, made by repair.
 inline constexpr std::string_view keepMarker = ".keep";
-// The program updates' hand-over files (names compared ignoring ASCII case).
-inline constexpr std::string_view handOverNames[] = {"update.zip", "update.sig", "update.version", "agent.zip",
-                                                     "agent.sig",  "updater.zip", "updater.sig"};
+// The program updates' hand-over sets: "<subject>-<attempt>.<extension>",
+// one attempt of `attemptDigits` lower-case hexadecimal digits drawn for each
+// set, so that no file another account put there first stands in its way;
+// the extensions are "zip" and "sig", and "version" for "update". The set's
+// stem ("<subject>-<attempt>") is the request name of its service run and
+// the first word of its answer line. The fixed names of updaters before
+// attempts ("update.zip", "agent.sig", ...) still read, as the set of stem
+// `subject`. Subjects and extensions compare ignoring ASCII case.
+inline constexpr std::string_view handOverSubjects[] = {"update", "agent", "updater"};
+struct HandOverParts {
+    std::string_view subject;  // as in handOverSubjects
+    std::string_view attempt;  // empty for a fixed name
+    std::string_view stem;     // the name without its extension
+};
+std::optional<HandOverParts> handOverParts(std::string_view name);
+// "<subject>-<attempt>", or the subject alone when the attempt is empty.
+std::string handOverStem(std::string_view subject, std::string_view attempt);
+// The subject of a set's stem; empty when it is none.
+std::string_view subjectOfStem(std::string_view stem);
 
 // An install request's name for one attempt: "install-<format id>-<attempt>_
 // <file name>", the attempt 32 lower-case hexadecimal digits drawn for it,

@@ -1,6 +1,9 @@
 #include "updater/requests/pending_folder.h"
 
+#include <algorithm>
+
 #include "common/grants/pending_names.h"
+#include "platform/security/file_security.h"
 
 #include "updater/base/folder_protection.h"
 #include "updater/base/updater_paths.h"
@@ -9,6 +12,8 @@ namespace torva::nexory::updates {
 
 namespace {
 constexpr std::string_view keepMarker = pending::keepMarker;
+// How many names the hand-over steps look through.
+constexpr std::size_t handOverLook = 16384;
 }
 
 PendingFolder::PendingFolder(std::string path, UnixClock clock) : path_(std::move(path)), clock_(std::move(clock)) {
@@ -53,6 +58,46 @@ std::vector<std::string> PendingFolder::requestNames(std::size_t maxEntries) {
         (void)take(entry.name, 0);
     }
     return names;
+}
+
+std::vector<std::string> PendingFolder::inTurnByOwner(const std::vector<std::string>& names) const {
+    std::vector<std::string> owners;
+    std::vector<std::vector<std::string>> byOwner;
+    for (const auto& name : names) {
+        const auto security = platform::securityOf(joinPath(finalPath_, name));
+        const std::string owner = security ? security->ownerSid : std::string();
+        const auto at = std::find(owners.begin(), owners.end(), owner);
+        if (at == owners.end()) {
+            owners.push_back(owner);
+            byOwner.push_back({name});
+        } else {
+            byOwner[static_cast<std::size_t>(at - owners.begin())].push_back(name);
+        }
+    }
+    std::vector<std::string> ordered;
+    ordered.reserve(names.size());
+    for (std::size_t round = 0; ordered.size() < names.size(); ++round)
+        for (const auto& own : byOwner)
+            if (round < own.size()) ordered.push_back(own[round]);
+    return ordered;
+}
+
+std::vector<std::string> PendingFolder::handOverStems(std::string_view subject) {
+    // One name per set stands for it in the ordering (its files share an owner
+    // when they are one writer's).
+    std::vector<std::string> firstNames;
+    std::vector<std::string> stems;
+    for (const auto& name : requestNames(handOverLook)) {
+        const auto parts = pending::handOverParts(name);
+        if (!parts || parts->subject != subject) continue;
+        const std::string stem(parts->stem);
+        if (std::find(stems.begin(), stems.end(), stem) != stems.end()) continue;
+        stems.push_back(stem);
+        firstNames.push_back(name);
+    }
+    std::vector<std::string> ordered;
+    for (const auto& name : inTurnByOwner(firstNames)) ordered.emplace_back(pending::handOverParts(name)->stem);
+    return ordered;
 }
 
 TakenFile PendingFolder::take(const std::string& name, std::uint64_t limit) {

@@ -4,7 +4,7 @@
 //
 // What may lie there (names of common/grants/pending_names.h): requests
 // ("install-...", "older-...req", "remove-...req", "legacy-...req"), the
-// program updates' hand-over files ("update.zip", "agent.sig", ...), the
+// program updates' hand-over files ("update-<attempt>.zip", "agent.sig", ...), the
 // marker ".keep", and the temporary names under which the desktop
 // application writes any of these before it moves the complete file to its
 // name: "~" + stem + ".writing", the stem 1 to 64 ASCII lower-case letters,
@@ -16,6 +16,7 @@
 // Neither counts toward a pass's limits.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -59,6 +60,13 @@ public:
     // other name are deleted as `take` deletes (a planted link as the link),
     // but for temporary names less than 600 seconds old.
     std::vector<std::string> requestNames(std::size_t maxEntries);
+    // The names taken in turn by owner: each account's first, then each
+    // one's second, and so on, each account's own in listing order; so one
+    // account's many names never keep another's waiting.
+    std::vector<std::string> inTurnByOwner(const std::vector<std::string>& names) const;
+    // The stems of the hand-over sets of `subject` waiting in the folder
+    // (common/grants/pending_names.h), each once, in turn by owner.
+    std::vector<std::string> handOverStems(std::string_view subject);
     // Reads and deletes one named file of at most `limit` bytes.
     TakenFile take(const std::string& name, std::uint64_t limit);
     // The same checks and deletion, but the file is left to be read through

@@ -137,31 +137,6 @@ bool guarded(std::string label, std::vector<std::string>& lines, Handle&& handle
     }
 }
 
-// The names taken in turn by owner: each account's first request, then each
-// one's second, and so on, each account's own in listing order; so one
-// account's many names never keep another's request waiting.
-std::vector<std::string> fairOrder(const std::vector<std::string>& names, const std::string& folder) {
-    std::vector<std::string> owners;
-    std::vector<std::vector<std::string>> byOwner;
-    for (const auto& name : names) {
-        const auto security = platform::securityOf(platform::joinPath(folder, name));
-        const std::string owner = security ? security->ownerSid : std::string();
-        const auto at = std::find(owners.begin(), owners.end(), owner);
-        if (at == owners.end()) {
-            owners.push_back(owner);
-            byOwner.push_back({name});
-        } else {
-            byOwner[static_cast<std::size_t>(at - owners.begin())].push_back(name);
-        }
-    }
-    std::vector<std::string> ordered;
-    ordered.reserve(names.size());
-    for (std::size_t round = 0; ordered.size() < names.size(); ++round)
-        for (const auto& own : byOwner)
-            if (round < own.size()) ordered.push_back(own[round]);
-    return ordered;
-}
-
 }  // namespace
 
 std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string_view installFolder,
@@ -170,7 +145,7 @@ std::vector<std::string> applyPluginRequests(PendingFolder& pending, std::string
     deleteMatching(installFolder, "plugin-*.incoming");
     // Taken in turn by owner from a wider look than one pass takes, so that
     // names another account heaps up never push a request out of the pass.
-    std::vector<std::string> names = fairOrder(pending.requestNames(16 * listLimit), pending.finalPath());
+    std::vector<std::string> names = pending.inTurnByOwner(pending.requestNames(16 * listLimit));
     if (names.size() > listLimit) names.resize(listLimit);
     std::vector<std::string> lines;
 

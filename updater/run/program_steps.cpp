@@ -26,7 +26,9 @@ ProgramSteps installedProgramSteps(RunWait wait) {
                                             [](std::string_view removed) { purgeRemovedStore(std::string(removed)); });
     };
     steps.run.applyUpdaterUpdate = [seamsOfRun](PendingFolder& pending, const RunFolders& folders) {
-        return applyUpdaterUpdate(pendingReaderOf(pending), folders.install, seamsOfRun());
+        return applyEachSet(pending, "updater", [&](const PendingReader& reader) {
+            return applyUpdaterUpdate(reader, folders.install, seamsOfRun());
+        });
     };
     steps.uninstall = [seamsOfRun] {
         UninstallEnvironment environment;

@@ -9,9 +9,13 @@
 
 namespace torva::nexory::updates {
 
-PendingReader pendingReaderOf(PendingFolder& folder) {
-    return [&folder](std::string_view name, std::uint64_t limit) {
-        TakenFile taken = folder.take(std::string(name), limit);
+PendingReader pendingReaderOf(PendingFolder& folder, std::string stem) {
+    return [&folder, stem = std::move(stem)](std::string_view name, std::uint64_t limit) {
+        // "<subject>.<extension>" asked, "<stem>.<extension>" taken.
+        const auto dot = name.rfind('.');
+        const std::string taking =
+            stem.empty() || dot == std::string_view::npos ? std::string(name) : stem + std::string(name.substr(dot));
+        TakenFile taken = folder.take(taking, limit);
         PackageFile file;
         file.state = taken.state == TakenFile::State::read      ? PackageFile::State::read
                      : taken.state == TakenFile::State::refused ? PackageFile::State::refused
@@ -19,6 +23,28 @@ PendingReader pendingReaderOf(PendingFolder& folder) {
         file.bytes = std::move(taken.bytes);
         return file;
     };
+}
+
+UpdateResult applyEachSet(PendingFolder& folder, std::string_view subject,
+                          const std::function<UpdateResult(const PendingReader&)>& apply) {
+    std::vector<std::string> stems = folder.handOverStems(subject);
+    if (stems.size() > handOverSetsPerPass) stems.resize(handOverSetsPerPass);
+    UpdateResult combined;
+    bool first = true;
+    for (const auto& stem : stems) {
+        UpdateResult result = apply(pendingReaderOf(folder, stem));
+        if (result.code != 0) combined.code = result.code;
+        if (!result.line.empty() && stem.size() > subject.size() && result.line.starts_with(subject))
+            result.line = stem + result.line.substr(subject.size());
+        if (first) {
+            combined.line = std::move(result.line);
+            first = false;
+        } else if (!result.line.empty()) {
+            combined.extraLines.push_back(std::move(result.line));
+        }
+        for (auto& line : result.extraLines) combined.extraLines.push_back(std::move(line));
+    }
+    return combined;
 }
 
 void addProgramUpdateSteps(ProgramSteps& steps, RunWait wait) {
@@ -41,12 +67,16 @@ void addProgramUpdateSteps(ProgramSteps& steps, RunWait wait) {
         return restored;
     };
     steps.run.applyAppUpdate = [seams](PendingFolder& pending, const RunFolders& folders) {
-        return applyAppUpdate(pendingReaderOf(pending), folders.install, seams());
+        return applyEachSet(pending, "update", [&](const PendingReader& reader) {
+            return applyAppUpdate(reader, folders.install, seams());
+        });
     };
     steps.run.applyAgentUpdate = [seams](PendingFolder& pending, const RunFolders& folders) {
         AgentTarget target;
         target.serviceName = ServiceNames().agent;
-        return applyAgentUpdate(pendingReaderOf(pending), folders.install, seams(), target);
+        return applyEachSet(pending, "agent", [&](const PendingReader& reader) {
+            return applyAgentUpdate(reader, folders.install, seams(), target);
+        });
     };
 }
 

@@ -4,7 +4,9 @@
 // real waits and publisher check.
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "updater/programs/program_update.h"
@@ -15,8 +17,20 @@ namespace torva::nexory::updates {
 // `wait`: the waits of the updates (real sleeps when empty).
 void addProgramUpdateSteps(ProgramSteps& steps, RunWait wait = {});
 
-// The pending-folder read of a pass, as the program updates take it.
-PendingReader pendingReaderOf(PendingFolder& folder);
+// The pending-folder read of a pass, as the program updates take it: the
+// names they ask for ("update.zip", ...) read from the set of `stem`
+// ("update-<attempt>.zip"; the fixed names when the stem is the subject).
+PendingReader pendingReaderOf(PendingFolder& folder, std::string stem = {});
+
+// One program update for every hand-over set of its subject in the folder, at
+// most `handOverSetsPerPass`, taken in turn by owner: each set's files read
+// together, never one set's with another's. The lines of a set of an attempt
+// begin with its stem ("update-<attempt> installed 1.0.65"), which is how its
+// writer finds its answer; the first set's line is the result's line, the
+// others follow in its extra lines.
+inline constexpr std::size_t handOverSetsPerPass = 4;
+UpdateResult applyEachSet(PendingFolder& folder, std::string_view subject,
+                          const std::function<UpdateResult(const PendingReader&)>& apply);
 
 // The version text of a program image ("a.b.c"), none when it carries none.
 std::optional<std::string> versionTextOfImage(const std::vector<std::uint8_t>& image);

@@ -1,5 +1,6 @@
 #include "updater/run/updater_run.h"
 
+#include "common/grants/pending_names.h"
 #include "common/names/names.h"
 #include "updater/base/folder_protection.h"
 
@@ -12,7 +13,14 @@ bool endsWithUnchanged(const std::string& line) {
     return line.size() >= word.size() && std::string_view(line).substr(line.size() - word.size()) == word;
 }
 
-bool startsWith(const std::string& line, std::string_view prefix) { return line.rfind(prefix, 0) == 0; }
+// "update installed ..." or "agent installed ...", also under a set's stem
+// ("update-<attempt> installed ...").
+bool programInstalledLine(const std::string& line) {
+    const auto space = line.find(' ');
+    if (space == std::string::npos || line.compare(space + 1, 10, "installed ") != 0) return false;
+    const std::string_view subject = pending::subjectOfStem(std::string_view(line).substr(0, space));
+    return subject == "update" || subject == "agent";
+}
 
 void repairInto(Outcome& outcome, const RunEnvironment& env, const RunFolders& folders, const ServiceNames& names) {
     if (!env.steps.repair) return;
@@ -25,14 +33,13 @@ void repairInto(Outcome& outcome, const RunEnvironment& env, const RunFolders& f
 }
 
 void programUpdate(Outcome& outcome, const std::function<UpdateResult(PendingFolder&, const RunFolders&)>& step,
-                   PendingFolder& pending, const RunFolders& folders, const char* failureLine, bool extras) {
+                   PendingFolder& pending, const RunFolders& folders, const char* failureLine) {
     if (!step) return;
     try {
         UpdateResult result = step(pending, folders);
         if (result.code != 0) outcome.code = result.code;
         if (!result.line.empty()) outcome.lines.push_back(std::move(result.line));
-        if (extras)
-            for (auto& line : result.extraLines) outcome.lines.push_back(std::move(line));
+        for (auto& line : result.extraLines) outcome.lines.push_back(std::move(line));
     } catch (...) {
         outcome.code = runcode::exception;
         outcome.lines.push_back(failureLine);
@@ -113,8 +120,8 @@ Outcome run(const RunEnvironment& env) {
             break;
         }
         const std::size_t before = outcome.lines.size();
-        programUpdate(outcome, steps.applyAppUpdate, pending, folders, "update rejected memory", false);
-        programUpdate(outcome, steps.applyAgentUpdate, pending, folders, "agent rejected memory", false);
+        programUpdate(outcome, steps.applyAppUpdate, pending, folders, "update rejected memory");
+        programUpdate(outcome, steps.applyAgentUpdate, pending, folders, "agent rejected memory");
 
         // Without the grants no request can be judged: the run ends before it
         // takes one, so they all wait for the next run. The lines of the steps
@@ -137,14 +144,14 @@ Outcome run(const RunEnvironment& env) {
 
         requestPass(outcome, steps.applyLegacyRequests, pending, folders, lookup, "legacy rejected memory");
         requestPass(outcome, steps.applyPluginRequests, pending, folders, lookup, "rejected memory");
-        programUpdate(outcome, steps.applyUpdaterUpdate, pending, folders, "updater rejected memory", true);
+        programUpdate(outcome, steps.applyUpdaterUpdate, pending, folders, "updater rejected memory");
         pending.close();
         if (outcome.lines.size() == before) break;
     }
 
     bool programUpdated = false;
     for (const auto& line : outcome.lines)
-        if (startsWith(line, "update installed ") || startsWith(line, "agent installed ")) programUpdated = true;
+        if (programInstalledLine(line)) programUpdated = true;
     if (programUpdated) repairInto(outcome, env, folders, names);
 
     if (outcome.lines.empty()) outcome.lines.push_back("nothing-pending");

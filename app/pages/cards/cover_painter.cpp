@@ -8,6 +8,7 @@
 #include "app/look/tokens.h"
 #include "app/pages/cards/card_facts.h"
 #include "app/pages/pictures/catalogue_images.h"
+#include "app/pages/pictures/kept_drawing.h"
 
 namespace torva::nexory::ui {
 
@@ -17,11 +18,13 @@ float coverCut(float width, bool compact, bool tall) {
 }
 
 void paintCover(juce::Graphics& g, const Session& session, const ProductState& product, juce::Rectangle<float> box,
-                bool compact, bool zoomed, bool tall) {
+                bool compact, bool zoomed, bool tall, bool moving) {
     if (box.getWidth() <= 0.0f || box.getHeight() <= 0.0f) return;
     if (!g.getClipBounds().intersects(box.getSmallestIntegerContainer())) return;
-    const juce::Image picture =
-        session.images != nullptr ? session.images->request(product.field("coverPath")) : juce::Image();
+    const juce::String path = product.field("coverPath");
+    const juce::Image picture = session.images != nullptr ? session.images->request(path) : juce::Image();
+    // A box that moves from frame to frame would make a copy per frame.
+    CatalogueImages* const keeper = moving ? nullptr : session.images.get();
     const bool dark = appearance::darkTheme();
     const auto& c = appearance::colours();
 
@@ -37,7 +40,9 @@ void paintCover(juce::Graphics& g, const Session& session, const ProductState& p
 
     const float m = static_cast<float>(picture.getWidth()) / static_cast<float>(picture.getHeight());
     if (product.field("tint").isEmpty() && m >= 1.72f && m <= 2.05f) {
-        g.drawImage(picture, box, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+        const juce::RectanglePlacement fill(juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+        drawKept(g, keeper, path, picture, picture, "cover", fill.appliedTo(picture.getBounds().toFloat(), box), box,
+                 juce::Graphics::mediumResamplingQuality);
         return;
     }
     float o = 0.0f, top = 0.0f;
@@ -56,9 +61,8 @@ void paintCover(juce::Graphics& g, const Session& session, const ProductState& p
     g.setColour(juce::Colours::black.withAlpha(dark ? 0.108f : 0.068f));
     for (int i = 1; i <= 5; ++i)
         g.fillRoundedRectangle(shown.expanded(static_cast<float>(i) * step), static_cast<float>(i + 2));
-    g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
     g.setOpacity(1.0f);
-    g.drawImage(picture, shown, juce::RectanglePlacement::stretchToFit);
+    drawKept(g, keeper, path, picture, picture, "cover", shown, box, juce::Graphics::mediumResamplingQuality);
 }
 
 CoverPictures framedCovers(std::weak_ptr<CatalogueImages> images) {

@@ -15,9 +15,10 @@ namespace torva::nexory::ui {
 
 // `compact` for small boxes (smaller corners, no zoom); `zoomed` grows the
 // floating picture by 1.35 % a side (hovered cards); `tall` for the product
-// header (a larger cut, portrait pictures centred).
+// header (a larger cut, portrait pictures centred); `moving` for a box
+// that changes from frame to frame (drawn scaled, no copy kept).
 void paintCover(juce::Graphics& g, const Session& session, const ProductState& product, juce::Rectangle<float> box,
-                bool compact, bool zoomed, bool tall);
+                bool compact, bool zoomed, bool tall, bool moving = false);
 
 // The corner cut of a cover box of that width.
 float coverCut(float width, bool compact, bool tall);

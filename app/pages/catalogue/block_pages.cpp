@@ -147,6 +147,7 @@ std::unique_ptr<Block> CreatorPage::makeBlock(const layout::Block& block) {
 }
 
 LibraryPage::LibraryPage(Actions& a, const Session& s) : BlockScreen(a, s) {
+    view.filter = s.publicView ? libraryAll : libraryFilterChoice();
     view.changed = [this] { refreshPage(*this); };
     build("library");
 }

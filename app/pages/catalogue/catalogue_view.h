@@ -19,8 +19,11 @@ struct CatalogueView {
 };
 
 struct LibraryView {
-    int filter = 0;  // 0 "All", the only filter so far
+    int filter = 0;  // a LibraryFilter
     std::function<void()> changed;
 };
+
+// The library's filters: what the chips of "My products" keep.
+enum LibraryFilter { libraryAll = 0, libraryInstalled = 1, libraryToInstall = 2, libraryUpdates = 3 };
 
 }  // namespace torva::nexory::ui

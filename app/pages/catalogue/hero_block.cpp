@@ -14,6 +14,7 @@
 #include "app/look/tokens.h"
 #include "app/look/widths.h"
 #include "app/pages/pictures/catalogue_images.h"
+#include "app/pages/pictures/kept_drawing.h"
 #include "app/pages/cards/kind_label.h"
 #include "app/pages/catalogue/layout_blocks.h"
 #include "app/pages/cards/page_fonts.h"
@@ -133,11 +134,16 @@ void HeroBlock::paint(juce::Graphics& g) {
         clip.addRoundedRectangle(card.reduced(1.0f), std::max(m.cornerPanel - 1.0f, 0.0f));
         g.reduceClipRegion(clip);
         const juce::String path = product->field("coverPath");
-        juce::Image cover = session.images != nullptr && path.isNotEmpty() ? session.images->request(path) : juce::Image();
+        const juce::Image source =
+            session.images != nullptr && path.isNotEmpty() ? session.images->request(path) : juce::Image();
+        juce::Image cover = source;
         if (cover.isValid() && session.images != nullptr)
-            cover = session.images->derived(path, cover, visualWidth, visualHeight, false,
-                                            [&cover] { return framedVisual(cover, true); });
-        paintFramedVisual(g, cover, picture, 0.0f);
+            cover = session.images->derived(path, source, visualWidth, visualHeight, false,
+                                            [&source] { return framedVisual(source, true); });
+        paintFramedVisual(g, cover, picture, 0.0f, [&](juce::Graphics& target, juce::Rectangle<float> placed) {
+            drawKept(target, session.images.get(), path, source, cover, "framed", placed, picture,
+                     juce::Graphics::mediumResamplingQuality);
+        });
         const juce::Colour clear = c.block.withAlpha(0.0f), solid = c.block.withAlpha(1.0f);
         if (stacked) {
             g.setGradientFill(juce::ColourGradient(clear, 0.0f, picture.getY() + picture.getHeight() * 0.7f, solid, 0.0f,

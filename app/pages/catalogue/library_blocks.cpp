@@ -57,6 +57,23 @@ std::vector<std::size_t> libraryRows(const Session& session) {
     return rows;
 }
 
+bool passesLibraryFilter(const Actions& actions, const Session& session, const ProductState& product, int filter) {
+    if (filter == libraryAll)
+        return true;
+    const offer::Offer o = offerState(session, product, static_cast<bool>(actions.install), false);
+    switch (filter) {
+        case libraryInstalled: return o.kind == 7 || o.kind == 8;
+        case libraryToInstall: return o.kind == 6;
+        case libraryUpdates: return o.kind == 8 && !runsBeta(session, product);
+        default: return false;
+    }
+}
+
+int& libraryFilterChoice() {
+    static int choice = libraryAll;
+    return choice;
+}
+
 juce::String betaTagText(const Session& session, const ProductState& product) {
     const BetaStage stage = betaStage(session, product);
     if (stage.state != 2)
@@ -98,29 +115,50 @@ LibraryStatus libraryStatus(const Actions& actions, const Session& session, cons
 }
 
 LibraryFiltersBlock::LibraryFiltersBlock(Actions& a, const Session& s, LibraryView& v) : Block(a, s), view(v) {
-    const int count = static_cast<int>(libraryRows(session).size());
-    const juce::String label = text(Text::commonAll) + "  " + juce::String(count);
-    const int index = 0;
-    auto chip = std::make_unique<Clickable>(
-        label,
-        [this, label, index](juce::Graphics& g, juce::Rectangle<float> b, bool hover, bool down) {
-            const auto& c = appearance::colours();
-            const bool checked = view.filter == index;
-            if (down)
-                b = b.translated(0.0f, 1.0f);
-            g.setColour(checked ? c.text : c.text.withAlpha(hover ? 0.16f : 0.088f));
-            g.fillPath(cutCornerPath(b, 6.0f, 4.0f));
-            drawFittedText(g, label, b.reduced(6.0f, 0.0f), faceFont(semiBold, fontHeight), checked ? c.app : c.text,
-                           juce::Justification::centred);
-        },
-        [this, index] {
-            view.filter = index;
-            if (view.changed)
-                view.changed();
-        });
-    chip->isChecked = [this, index] { return view.filter == index; };
-    chip->accentFill = [this, index] { return view.filter == index && appearance::darkTheme(); };
-    chips.push_back(add(std::move(chip)));
+    const std::vector<std::size_t> listed = libraryRows(session);
+    const std::pair<int, Text> filters[] = {{libraryAll, Text::commonAll},
+                                            {libraryInstalled, Text::filterInstalled},
+                                            {libraryToInstall, Text::filterTodo},
+                                            {libraryUpdates, Text::filterUpdate}};
+    // "All" always; the others only while some product passes them, so that
+    // no chip promises a list it would show empty.
+    bool chosenShown = false;
+    for (const auto& [index, name] : filters) {
+        int count = 0;
+        for (const std::size_t row : listed)
+            count += passesLibraryFilter(actions, session, session.products[row], index) ? 1 : 0;
+        if (index != libraryAll && count == 0)
+            continue;
+        chosenShown = chosenShown || index == view.filter;
+        const juce::String label = text(name) + "  " + juce::String(count);
+        const int chosen = index;
+        auto chip = std::make_unique<Clickable>(
+            label,
+            [this, label, chosen](juce::Graphics& g, juce::Rectangle<float> b, bool hover, bool down) {
+                const auto& c = appearance::colours();
+                const bool checked = view.filter == chosen;
+                if (down)
+                    b = b.translated(0.0f, 1.0f);
+                g.setColour(checked ? c.text : c.text.withAlpha(hover ? 0.16f : 0.088f));
+                g.fillPath(cutCornerPath(b, 6.0f, 4.0f));
+                drawFittedText(g, label, b.reduced(6.0f, 0.0f), faceFont(semiBold, fontHeight),
+                               checked ? c.app : c.text, juce::Justification::centred);
+            },
+            [this, chosen] {
+                view.filter = chosen;
+                if (!session.publicView)
+                    libraryFilterChoice() = chosen;
+                if (view.changed)
+                    view.changed();
+            });
+        chip->isChecked = [this, chosen] { return view.filter == chosen; };
+        chip->accentFill = [this, chosen] { return view.filter == chosen && appearance::darkTheme(); };
+        chips.push_back(add(std::move(chip)));
+    }
+    // A choice whose chip is gone (nothing passes it any more) falls back
+    // to "All".
+    if (!chosenShown)
+        view.filter = libraryAll;
     refresh();
 }
 
@@ -143,28 +181,35 @@ int LibraryFiltersBlock::arrange(int width) {
     const float t = std::clamp(std::clamp(scale * 0.0108f, 12.0f, 16.0f) * 0.95f, 12.0f, 16.0f);
     fontHeight = t;
     const int h = static_cast<int>(std::lround(t * 2.5f));
-    int x = 0;
+    // Chips that do not fit the width go on further lines.
+    int x = 0, y = 0;
     for (auto* chip : chips) {
-        const int w = static_cast<int>(std::lround(t * 2.35f + textWidth(faceFont(semiBold, t), chip->getName())));
-        chip->setBounds(x, 0, w, h);
+        const int w = std::min(
+            static_cast<int>(std::lround(t * 2.35f + textWidth(faceFont(semiBold, t), chip->getName()))), width);
+        if (x > 0 && x + w > width) {
+            x = 0;
+            y += h + 9;
+        }
+        chip->setBounds(x, y, w, h);
         x += w + 9;
     }
     const int s = x;
     float freeEnd = static_cast<float>(width);
-    int height = h;
+    int height = y + h;
     if (updateAll != nullptr) {
         const int buttonWidth =
             std::min(static_cast<int>(textWidth(faceFont(bold, 13.0f), text(Text::updatesAll))) + 64, width);
         const int bx = width - buttonWidth;
         if (bx < s) {
-            updateAll->setBounds(bx, h + 9, buttonWidth, h - 2);
+            updateAll->setBounds(bx, y + h + 9, buttonWidth, h - 2);
             freeArea = {};
-            return h + 8 + h;
+            return y + h + 8 + h;
         }
-        updateAll->setBounds(bx, 1, buttonWidth, h - 2);
+        updateAll->setBounds(bx, y + 1, buttonWidth, h - 2);
         freeEnd = static_cast<float>(bx - 10);
     }
-    freeArea = {static_cast<float>(s), 0.0f, std::max(0.0f, freeEnd - static_cast<float>(s)), static_cast<float>(h)};
+    freeArea = {static_cast<float>(s), static_cast<float>(y), std::max(0.0f, freeEnd - static_cast<float>(s)),
+                static_cast<float>(h)};
     return height;
 }
 
@@ -183,8 +228,9 @@ void LibraryTableBlock::refresh() {
     moreButtons.clear();
     labels.clear();
     withIcon.clear();
-    if (view == nullptr || view->filter == 0)
-        rows = libraryRows(session);
+    for (const std::size_t index : libraryRows(session))
+        if (view == nullptr || passesLibraryFilter(actions, session, session.products[index], view->filter))
+            rows.push_back(index);
     for (const std::size_t index : rows) {
         const ProductState& product = session.products[index];
         const juce::String id = product.key();

@@ -14,6 +14,13 @@ namespace torva::nexory::ui {
 // library, and no preparation unless the account may preview them.
 std::vector<std::size_t> libraryRows(const Session& session);
 
+// Whether the product passes the library filter (a LibraryFilter).
+bool passesLibraryFilter(const Actions& actions, const Session& session, const ProductState& product, int filter);
+
+// The filter the main view's library page last chose; the page is built
+// again after every read and operation, and the choice outlives it.
+int& libraryFilterChoice();
+
 // "Beta {version}" while the installed build is the product's beta.
 juce::String betaTagText(const Session& session, const ProductState& product);
 

@@ -83,6 +83,10 @@ public:
     int cellWidth() const { return cell; }
     int placedCount() const { return placed; }
     juce::Rectangle<int> titleBox() const { return titleArea; }
+    // What the list's status column says of shown row j: a product of the
+    // library says its state on this computer (as the library's table does),
+    // its version or update under it; another its price or "Free".
+    CardFacts columnFacts(std::size_t j) const;
     int contentLeft() const { return x0; }
 
 private:

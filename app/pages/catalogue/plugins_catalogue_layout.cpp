@@ -135,8 +135,10 @@ int PluginsCatalogue::arrange(int width) {
                 w = std::min(w, std::max(64, static_cast<int>(0.29 * a) - 32));
                 act->setBounds(x + mx - w, rowY + (Lh - B) / 2, w, B);
             } else {
+                // At the card's left, where a card without a button shows its
+                // status: every card's footer starts at the same edge.
                 w = std::min(w, narrow ? X : X * 49 / 100);
-                act->setBounds(x + X - w, rowY + rowHeight - B, w, B);
+                act->setBounds(x, rowY + rowHeight - B, w, B);
             }
             act->setVisible(true);
         }

@@ -17,6 +17,7 @@
 #include "app/pages/cards/button_painters.h"
 #include "app/pages/cards/cover_painter.h"
 #include "app/pages/cards/page_fonts.h"
+#include "app/pages/catalogue/library_blocks.h"
 #include "app/pages/catalogue/plugins_catalogue.h"
 #include "app/pages/cards/price_display.h"
 #include "app/store/catalogue/beta_release.h"
@@ -36,15 +37,6 @@ constexpr TagStyle promoBadge{20.0f, 10.8f, 7.0f, 5.0f};
 
 bool over(const juce::Component* c) { return c != nullptr && c->isMouseOver(true); }
 bool focused(const juce::Component* c) { return c != nullptr && c->hasKeyboardFocus(false); }
-
-// Draws the text narrowed down to 79 % when too wide, then cut with "…".
-void fitted(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Font font, juce::Colour colour,
-            juce::Justification justification) {
-    const float measured = textWidth(font, text);
-    if (measured > box.getWidth() && measured > 0.0f)
-        font.setHeight(font.getHeight() * std::max(box.getWidth() / measured, 0.79f));
-    drawText(g, text, box, font, colour, justification);
-}
 
 }  // namespace
 
@@ -91,6 +83,18 @@ CardFacts PluginsCatalogue::rowFacts(std::size_t j) const {
         }
     }
     return facts;
+}
+
+CardFacts PluginsCatalogue::columnFacts(std::size_t j) const {
+    CardFacts column = rowFacts(j);
+    const ProductState& product = *shown[j]->product;
+    if (product.inLibrary) {
+        const LibraryStatus said = libraryStatus(actions, session, product);
+        column.statusText = column.shortStatus = said.main;
+        column.statusColour = said.colour;
+        column.versionText = said.second;
+    }
+    return column;
 }
 
 void PluginsCatalogue::paint(juce::Graphics& g) {
@@ -203,7 +207,7 @@ void PluginsCatalogue::paintStatusLine(juce::Graphics& g, juce::Rectangle<float>
     if (!appearance::darkTheme() && colour.getBrightness() > 0.56f)
         colour = colour.withBrightness(colour.getBrightness() * 0.82f);
     colour = colour.withMultipliedAlpha(glowLevel(product.key()));
-    fitted(g, label, box, font, colour, juce::Justification::centredLeft);
+    drawFittedText(g, label, box, font, colour, juce::Justification::centredLeft);
 }
 
 void PluginsCatalogue::paintRow(juce::Graphics& g, juce::Rectangle<float> b, std::size_t j, bool highlighted) {
@@ -264,16 +268,18 @@ void PluginsCatalogue::paintRow(juce::Graphics& g, juce::Rectangle<float> b, std
                                   9.0f * s;
         const juce::Rectangle<float> status(static_cast<float>(e2), 0.0f,
                                             std::max(statusRight - static_cast<float>(e2), 0.0f), H);
-        const juce::String under = facts.priceText.isNotEmpty() ? facts.priceText : facts.versionText;
+        const CardFacts column = columnFacts(j);
+        const juce::String under = column.priceText.isNotEmpty() ? column.priceText : column.versionText;
         // The price or version sits under the status line, or alone in the
         // middle when the row has no status line to show.
-        const bool statusShown = appearance::options().cardShowStatus && facts.statusText.isNotEmpty();
+        const bool statusShown = appearance::options().cardShowStatus && column.statusText.isNotEmpty();
         if (under.isNotEmpty()) {
-            drawText(g, under, status.withY(statusShown ? 10.0f * s : 0.0f).withHeight(H), faceFont(facts.priceText.isNotEmpty() ? medium : regular, 11.3f * s),
-                     c.muted, juce::Justification::centredLeft);
-            paintStatusLine(g, status.withY(-10.0f * s), product, facts);
+            drawText(g, under, status.withY(statusShown ? 10.0f * s : 0.0f).withHeight(H),
+                     faceFont(column.priceText.isNotEmpty() ? medium : regular, 11.3f * s), c.muted,
+                     juce::Justification::centredLeft);
+            paintStatusLine(g, status.withY(-10.0f * s), product, column);
         } else {
-            paintStatusLine(g, status, product, facts);
+            paintStatusLine(g, status, product, column);
         }
         if (more == nullptr || !showButtons) {
             const float side = 16.0f * s;
@@ -339,8 +345,8 @@ void PluginsCatalogue::paintRow(juce::Graphics& g, juce::Rectangle<float> b, std
     categoryPill(&g, category, creatorLine.withTrimmedLeft(creatorWidth + 6.0f), 10.7f * s, true);
 
     const float buttonTop = act != nullptr ? static_cast<float>(act->getY() - rowButtons[j]->getY()) : H - 31.0f * s;
-    const float statusWidth = D - (act != nullptr ? static_cast<float>(act->getWidth()) : 0.0f) - 9.0f * s;
-    paintStatusLine(g, {0.0f, buttonTop, std::max(statusWidth, 0.0f), H - buttonTop}, product, facts);
+    const float statusLeft = act != nullptr ? static_cast<float>(act->getWidth()) + 9.0f * s : 0.0f;
+    paintStatusLine(g, {statusLeft, buttonTop, std::max(D - statusLeft, 0.0f), H - buttonTop}, product, facts);
 }
 
 }  // namespace torva::nexory::ui

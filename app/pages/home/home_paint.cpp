@@ -10,6 +10,7 @@
 #include "app/pages/cards/card_glow.h"
 #include "app/look/blur.h"
 #include "app/look/dates.h"
+#include "app/look/device_copy.h"
 #include "app/look/drawing.h"
 #include "app/look/icons.h"
 #include "app/look/look_and_feel.h"
@@ -134,7 +135,7 @@ HomePage::HeroPictures& HomePage::heroPictures() {
 }
 
 void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint) {
-    auto& [coverImage, slabImage, glowImage, coverKey, glowKey, glowDrawn, glowDrawnKey] = heroPictures();
+    auto& [coverImage, slabImage, glowImage, coverKey, glowKey, glowDrawn, glowDrawnKey, copies] = heroPictures();
     const float x0 = static_cast<float>(std::min(getWidth(), cardArea.getX())), y0 = static_cast<float>(cardArea.getY());
     const float w0 = static_cast<float>(std::max(getWidth() - cardArea.getX(), 0)), h0 = static_cast<float>(cardArea.getHeight());
     if (w0 <= 0 || h0 <= 0) return;
@@ -179,11 +180,7 @@ void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::
     const juce::String drawnKey = key + "|" + juce::String(pixelsWide) + "x" + juce::String(pixelsHigh);
     if (drawnKey != glowDrawnKey || !glowDrawn.isValid()) {
         glowDrawnKey = drawnKey;
-        glowDrawn = juce::Image(juce::Image::ARGB, std::max(pixelsWide, 1), std::max(pixelsHigh, 1), true);
-        juce::Graphics stretched(glowDrawn);
-        stretched.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
-        stretched.drawImage(glowImage, {0.0f, 0.0f, static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh)},
-                            juce::RectanglePlacement::stretchToFit);
+        glowDrawn = stretchedSmooth(glowImage, std::max(pixelsWide, 1), std::max(pixelsHigh, 1));
     }
     g.setOpacity(1.0f);
     g.drawImageTransformed(glowDrawn, juce::AffineTransform::scale(w0 / static_cast<float>(glowDrawn.getWidth()),
@@ -193,7 +190,7 @@ void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::
 
 void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,
                                   float R) {
-    auto& [coverImage, slabImage, glowImage, coverKey, glowKey, glowDrawn, glowDrawnKey] = heroPictures();
+    auto& [coverImage, slabImage, glowImage, coverKey, glowKey, glowDrawn, glowDrawnKey, copies] = heroPictures();
     const float N = cover.getWidth(), O = cover.getHeight();
     const bool valid = picture.isValid();
     const juce::String path = featured()->field("coverPath");
@@ -256,13 +253,42 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
     }
     heroRepaintArea = juce::Rectangle<float>(cover.getX() - 62, cover.getY() - 62, N + 124, O + 124).getSmallestIntegerContainer();
     const float bx = static_cast<float>(nearest(cover.getX() * F)) / F, by = static_cast<float>(nearest(cover.getY() * F)) / F;
+    // Both pictures copied once at the device pixels they rest on: scaling
+    // them down from R on every paint costs the page most of its time. The
+    // tilt moves the copies.
+    const auto restingAt = [&](const juce::Image& image, float x, float y) {
+        const juce::Rectangle<float> placed(x, y, static_cast<float>(image.getWidth()) / R,
+                                            static_cast<float>(image.getHeight()) / R);
+        return devicePlacement(g, placed, placed);
+    };
+    const DevicePlacement coverAt = restingAt(coverImage, bx - 1, by - 1);
+    const DevicePlacement slabAt = slabImage.isValid() ? restingAt(slabImage, bx - 52, by - 52) : DevicePlacement{};
+    const juce::String copiesKey = coverKey + "|" + coverAt.key() + "|" + slabAt.key();
+    auto kept = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) { return k.key == copiesKey; });
+    if (kept == copies.end()) {
+        HeroCopies made{copiesKey, makeDeviceCopy(coverImage, coverAt, juce::Graphics::mediumResamplingQuality),
+                        slabImage.isValid() ? makeDeviceCopy(slabImage, slabAt, juce::Graphics::mediumResamplingQuality)
+                                            : juce::Image()};
+        copies.push_back(std::move(made));
+        // The slides' copies of late, within their budget.
+        const auto bytes = [](const juce::Image& i) {
+            return i.isValid() ? static_cast<std::size_t>(i.getWidth()) * static_cast<std::size_t>(i.getHeight()) * 4 : 0;
+        };
+        std::size_t total = 0;
+        for (const auto& k : copies) total += bytes(k.cover) + bytes(k.slab);
+        while (copies.size() > 1 && total > heroCopiesBudget) {
+            total -= bytes(copies.front().cover) + bytes(copies.front().slab);
+            copies.erase(copies.begin());
+        }
+        kept = copies.end() - 1;
+    } else if (kept != copies.end() - 1) {
+        std::rotate(kept, kept + 1, copies.end());
+        kept = copies.end() - 1;
+    }
     g.setOpacity(switchProgress);
     g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
-    const auto placed = [&](const juce::Image& image, float x, float y) {
-        g.drawImageTransformed(image, juce::AffineTransform::scale(1.0f / R).translated(x, y), false);
-    };
-    if (slabImage.isValid()) placed(slabImage, bx - 52 + tiltX * 0.52f, by - 52 + tiltY * 0.42f);
-    placed(coverImage, bx - 1 + tiltX * 1.4f, by - 1 + tiltY * 1.1f);
+    if (kept->slab.isValid()) drawDeviceCopy(g, kept->slab, slabAt, {tiltX * 0.52f, tiltY * 0.42f});
+    drawDeviceCopy(g, kept->cover, coverAt, {tiltX * 1.4f, tiltY * 1.1f});
     g.setOpacity(1.0f);
 }
 
@@ -385,7 +411,7 @@ void HomePage::paintCard(juce::Graphics& g, int index, juce::Rectangle<float> b)
         juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(cutCornerPath({x, y, w, Hc}, std::clamp(w * 0.045f, 9.0f, 20.0f), 7));
         paintCover(g, session, product, juce::Rectangle<float>(x, y, w, Hc).expanded(w * 0.0135f * t, Hc * 0.0135f * t),
-                   false, false, false);
+                   false, false, false, t < 0.999f);
     } else {
         paintCover(g, session, product, {x, y, w, Hc}, false, false, false);
     }

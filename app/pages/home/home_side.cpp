@@ -41,14 +41,6 @@ void outline(juce::Graphics& g, juce::Rectangle<float> box, float corner) {
     g.drawRoundedRectangle(box.reduced(0.5f), corner, 1.0f);
 }
 
-// A shrunk line: smaller down to 79 %, then an ellipsis.
-void drawShrunk(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Font font, juce::Colour colour) {
-    const float w = textWidth(font, text);
-    if (w > box.getWidth() - 1 && w > 0)
-        font = font.withHeight(font.getHeight() * std::max(0.79f, (box.getWidth() - 1) / w));
-    drawText(g, text, box, font, colour, juce::Justification::centredLeft);
-}
-
 const ProductState* productWithKey(const Session& session, const juce::String& key) {
     for (const auto& p : session.products)
         if (p.key() == key) return &p;
@@ -136,17 +128,17 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
                 const float tw = r.getRight() - 29 - tx;
                 const float Yc = Yj + rowHeight / 2;
                 if (n.title.isNotEmpty() && tw >= 2)
-                    drawShrunk(g, n.title, {tx, Yc - m.baseSize * 1.19f, tw, m.baseSize * 1.32f},
-                               kerned(faceFont(bold, m.baseSize * 1.06f), -0.015f), c.text);
+                    drawFittedText(g, n.title, {tx, Yc - m.baseSize * 1.19f, tw, m.baseSize * 1.32f},
+                               kerned(faceFont(bold, m.baseSize * 1.06f), -0.015f), c.text, juce::Justification::centredLeft);
                 drawFittedText(g, updateLine(n), {tx, Yc + m.baseSize * 0.16f, tw, m.baseSize * 1.1f},
                                labelFont(m.cardLineSize * 0.95f, regular), c.text2, juce::Justification::centredLeft);
                 lastBottom = Yj + rowHeight;
             }
             if (groupedRowsShown < static_cast<int>(groupedUpdates.size()))
-                drawShrunk(g,
+                drawFittedText(g,
                            "+ " + juce::String(static_cast<int>(groupedUpdates.size()) - groupedRowsShown) + " " +
                                text(Text::homeMoreWaiting),
-                           {o, lastBottom + 3, t, 14}, labelFont(11, regular), c.muted);
+                           {o, lastBottom + 3, t, 14}, labelFont(11, regular), c.muted, juce::Justification::centredLeft);
             continue;
         }
         const Notice& n = notices[static_cast<std::size_t>(row.index)];
@@ -223,9 +215,9 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
             const float tx = o + v + 10;
             const float tw = static_cast<float>(accessButtons[static_cast<std::size_t>(j)]->getX()) - 8 - tx;
             if (tw >= 2) {
-                drawShrunk(g, access.name, {tx, Ya + 8, tw, 16}, kerned(faceFont(semiBold, 13), -0.01f), c.text);
-                drawShrunk(g, queue.products.contains(access.key) ? text(Text::installQueued) : access.label,
-                           {tx, Ya + 26, tw, 13}, labelFont(10.5f, regular), c.text2);
+                drawFittedText(g, access.name, {tx, Ya + 8, tw, 16}, kerned(faceFont(semiBold, 13), -0.01f), c.text, juce::Justification::centredLeft);
+                drawFittedText(g, queue.products.contains(access.key) ? text(Text::installQueued) : access.label,
+                           {tx, Ya + 26, tw, 13}, labelFont(10.5f, regular), c.text2, juce::Justification::centredLeft);
             }
         }
         if (accessRowsShown < static_cast<int>(accesses.size()))

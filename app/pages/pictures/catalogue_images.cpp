@@ -127,6 +127,21 @@ juce::Image CatalogueImages::loadFile(const juce::String& key) {
 
 juce::Image CatalogueImages::derived(const juce::String& path, const juce::Image& source, int width, int height,
                                      bool cut, const std::function<juce::Image()>& make) {
+    return variant(path, source, width, height, PictureStore::formOf(cut), make, true);
+}
+
+juce::Image CatalogueImages::deviceCopy(const juce::String& path, const juce::Image& source, const juce::Image& drawn,
+                                        const juce::String& form, const DevicePlacement& placement,
+                                        juce::Graphics::ResamplingQuality quality) {
+    if (!placement.valid() || !drawn.isValid()) return {};
+    return variant(path, source, placement.pixels.getWidth(), placement.pixels.getHeight(),
+                   form + "@" + placement.key() + "q" + juce::String(static_cast<int>(quality)),
+                   [&] { return makeDeviceCopy(drawn, placement, quality); }, false);
+}
+
+juce::Image CatalogueImages::variant(const juce::String& path, const juce::Image& source, int width, int height,
+                                     const juce::String& form, const std::function<juce::Image()>& make,
+                                     bool unkept) {
     juce::String key;
     std::uint64_t sourceGeneration = 0;
     {
@@ -134,14 +149,15 @@ juce::Image CatalogueImages::derived(const juce::String& path, const juce::Image
         key = keyOf(path);
         sourceGeneration = store.generationOf(key, source);
         if (sourceGeneration != 0) {
-            juce::Image kept = store.useVariant(key, sourceGeneration, width, height, cut);
+            juce::Image kept = store.useVariant(key, sourceGeneration, width, height, form);
             if (kept.isValid()) return kept;
         }
     }
+    if (sourceGeneration == 0 && !unkept) return {};
     juce::Image made = make ? make() : juce::Image();
     if (sourceGeneration != 0) {
         std::lock_guard<std::mutex> lock(mutex);
-        store.putVariant(key, sourceGeneration, width, height, cut, made);
+        store.putVariant(key, sourceGeneration, width, height, form, made);
     }
     return made;
 }

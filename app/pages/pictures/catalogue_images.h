@@ -17,6 +17,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "app/look/device_copy.h"
 #include "app/pages/pictures/picture_store.h"
 
 namespace torva::nexory::ui {
@@ -59,6 +60,13 @@ public:
     // and cut; `make` runs without the lock.
     juce::Image derived(const juce::String& path, const juce::Image& source, int width, int height, bool cut,
                         const std::function<juce::Image()>& make);
+    // `drawn` (the path's picture `source`, or a picture made from it told
+    // apart by `form`) copied at a placement's device pixels, memoised the
+    // same way: painters draw covers at their size on every paint. Empty
+    // when `source` is not the stored picture (the painter draws it itself).
+    juce::Image deviceCopy(const juce::String& path, const juce::Image& source, const juce::Image& drawn,
+                           const juce::String& form, const DevicePlacement& placement,
+                           juce::Graphics::ResamplingQuality quality);
 
     // The session intake: a new generation for the store origin (kept only
     // when it is an https origin without a path), the account's disk
@@ -97,6 +105,9 @@ private:
     std::string fileOf(const juce::String& key) const;
     void enqueue(const juce::String& path);
     juce::Image loadFile(const juce::String& key);
+    // `unkept`: made even when `source` is not the stored picture (then not kept).
+    juce::Image variant(const juce::String& path, const juce::Image& source, int width, int height,
+                        const juce::String& form, const std::function<juce::Image()>& make, bool unkept);
     void run();
     Result download(const Download& job);
 

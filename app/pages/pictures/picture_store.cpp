@@ -7,8 +7,8 @@ PictureStore::PictureStore(std::uint64_t budget, std::uint32_t minAge, Clock clo
     if (!clock) clock = [] { return juce::Time::getMillisecondCounter(); };
 }
 
-juce::String PictureStore::variantKey(const juce::String& key, int width, int height, bool cut) {
-    return key + "|" + juce::String(width) + "x" + juce::String(height) + (cut ? "/cut" : "/whole");
+juce::String PictureStore::variantKey(const juce::String& key, int width, int height, const juce::String& form) {
+    return key + "|" + juce::String(width) + "x" + juce::String(height) + "/" + form;
 }
 
 std::uint64_t PictureStore::bytesOf(const juce::Image& picture) {
@@ -65,19 +65,19 @@ std::uint64_t PictureStore::generationOf(const juce::String& key, const juce::Im
 }
 
 juce::Image PictureStore::useVariant(const juce::String& key, std::uint64_t generation, int width, int height,
-                                     bool cut) {
-    const auto found = variants.find(variantKey(key, width, height, cut));
+                                     const juce::String& form) {
+    const auto found = variants.find(variantKey(key, width, height, form));
     if (found == variants.end() || generation == 0 || found->second.generation != generation) return {};
     stamp(found->second, clock());
     return found->second.picture;
 }
 
-void PictureStore::putVariant(const juce::String& key, std::uint64_t generation, int width, int height, bool cut,
-                              const juce::Image& picture) {
+void PictureStore::putVariant(const juce::String& key, std::uint64_t generation, int width, int height,
+                              const juce::String& form, const juce::Image& picture) {
     if (!picture.isValid() || generation == 0) return;
     const auto source = pictures.find(key);
     if (source == pictures.end() || source->second.generation != generation) return;
-    Entry& entry = variants[variantKey(key, width, height, cut)];
+    Entry& entry = variants[variantKey(key, width, height, form)];
     used -= bytesOf(entry.picture);
     entry.picture = picture;
     entry.generation = generation;

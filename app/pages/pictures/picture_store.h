@@ -27,8 +27,13 @@ public:
 
     PictureStore(std::uint64_t budgetBytes, std::uint32_t minAgeMs, Clock clock);
 
-    // "<key>|<width>x<height>/cut" or ".../whole".
-    static juce::String variantKey(const juce::String& key, int width, int height, bool cut);
+    // "<key>|<width>x<height>/<form>": the form tells variants of one size
+    // apart ("cut", "whole", or a device copy's own).
+    static juce::String variantKey(const juce::String& key, int width, int height, const juce::String& form);
+    static juce::String formOf(bool cut) { return cut ? "cut" : "whole"; }
+    static juce::String variantKey(const juce::String& key, int width, int height, bool cut) {
+        return variantKey(key, width, height, formOf(cut));
+    }
     // width × height × 4; 0 for an empty picture.
     static std::uint64_t bytesOf(const juce::Image& picture);
 
@@ -44,10 +49,18 @@ public:
     std::uint64_t generationOf(const juce::String& key, const juce::Image& source) const;
     // The variant made from that generation of the key's picture, its use
     // stamped; empty when none.
-    juce::Image useVariant(const juce::String& key, std::uint64_t generation, int width, int height, bool cut);
+    juce::Image useVariant(const juce::String& key, std::uint64_t generation, int width, int height,
+                           const juce::String& form);
+    juce::Image useVariant(const juce::String& key, std::uint64_t generation, int width, int height, bool cut) {
+        return useVariant(key, generation, width, height, formOf(cut));
+    }
     // Kept only while the key's stored picture is still that generation.
-    void putVariant(const juce::String& key, std::uint64_t generation, int width, int height, bool cut,
+    void putVariant(const juce::String& key, std::uint64_t generation, int width, int height, const juce::String& form,
                     const juce::Image& picture);
+    void putVariant(const juce::String& key, std::uint64_t generation, int width, int height, bool cut,
+                    const juce::Image& picture) {
+        putVariant(key, generation, width, height, formOf(cut), picture);
+    }
     // Evicts least recently used entries old enough until within budget.
     void trim();
     void clear();
@@ -56,7 +69,7 @@ public:
     std::uint64_t budget() const { return budgetBytes; }
     bool holds(const juce::String& key) const { return pictures.count(key) > 0; }
     bool holdsVariant(const juce::String& key, int width, int height, bool cut) const {
-        return variants.count(variantKey(key, width, height, cut)) > 0;
+        return variants.count(variantKey(key, width, height, formOf(cut))) > 0;
     }
 
 private:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -59,7 +60,12 @@ private:
     void update();
     std::vector<std::uint8_t> fetch(std::string_view name, const std::string& address, std::uint64_t limit,
                                     std::uint64_t progressTotal);
-    bool drop(std::string_view logName, const std::string& folder, const char* file, std::span<const std::uint8_t> bytes);
+    // Drops a package's set (`dropHandOver`) for the installed updater: under
+    // one attempt's names, or the fixed names for an updater from before
+    // attempts. The set's stem (the request name of its run), empty when a
+    // file could not be dropped.
+    std::string drop(std::string_view logName, const std::string& folder, std::string_view subject,
+                     std::initializer_list<HandOverFile> files);
     // Queues a message-thread call with the state, unless the gate is closed.
     void queue(std::function<void(State&)> call);
 

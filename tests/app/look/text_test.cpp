@@ -2,6 +2,8 @@
 // widths of controls, joined lines, and the paragraph layout cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/look/fonts.h"
 #include "app/look/paragraph_cache.h"
 #include "app/look/text_drawing.h"
@@ -96,6 +98,40 @@ TEST_F(TextTest, FittedDrawingShrinksToSeventyNinePercentAtMost) {
     EXPECT_EQ(drawn(1.9f, "Mm"), 0);
     EXPECT_EQ(drawn(100.0f, ""), 0);
     EXPECT_GT(drawn(100.0f, "Mm"), 0);
+}
+
+// A name is either shrunk until it fits or cut at its own size, never both:
+// the ink's height tells the size it was drawn at.
+TEST_F(TextTest, FittedDrawingShrinksOnlyWhatThenFits) {
+    const juce::Font font = ui::proseFont(2, 14.0f);
+    const auto ink = [&](const juce::String& text, float width) {
+        juce::Image image(juce::Image::ARGB, 600, 40, true);
+        {
+            juce::Graphics g(image);
+            ui::drawFittedText(g, text, {0.0f, 0.0f, width, 40.0f}, font, juce::Colours::white,
+                               juce::Justification::centredLeft);
+        }
+        int top = 40, bottom = -1, right = -1;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 600; ++x)
+                if (image.getPixelAt(x, y).getAlpha() > 100) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    right = std::max(right, x);
+                }
+        return std::pair<int, int>{bottom - top, right};
+    };
+    const juce::String name = "Harbor Limiter Master Edition";  // no descender: the ink is its size
+    const float full = ui::textWidth(font, name);
+    const int fullHeight = ink(name, full + 20.0f).first;
+
+    const auto shrunk = ink(name, full * 0.9f);
+    EXPECT_LT(shrunk.first, fullHeight);                      // smaller…
+    EXPECT_GT(shrunk.second, static_cast<int>(full * 0.8f));  // …and whole: no cut
+
+    const auto cut = ink(name, full * 0.6f);
+    EXPECT_EQ(cut.first, fullHeight);  // cut at its own size
+    EXPECT_LE(cut.second, static_cast<int>(full * 0.6f));
 }
 
 TEST_F(TextTest, JoinLinesTrimsAndDropsEmptyLines) {

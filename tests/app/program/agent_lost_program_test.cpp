@@ -151,7 +151,7 @@ TEST_F(AgentLostProgramTest, RefreshReadsTheSupportInboxToo) {
 
 // The store stops sending a plug-in's archive: the install says so a moment
 // after the stall limit (shortened here to 3 s), not a minute later.
-TEST_F(AgentLostProgramTest, DISABLED_AStalledDownloadIsSaidJustAfterTheStallLimit) {
+TEST_F(AgentLostProgramTest, AStalledDownloadIsSaidJustAfterTheStallLimit) {
     if (ranInside()) return;
     startProgram();
     signIn();

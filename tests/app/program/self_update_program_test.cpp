@@ -22,12 +22,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include "common/grants/pending_names.h"
 #include "common/packages/program_version.h"
 #include "platform/base/win_path.h"
 #include "platform/registry/registry.h"
 #include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "platform/files/files.h"
 #include "platform/processes/process.h"
+#include "support/account_worker.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
@@ -181,6 +184,32 @@ TEST_F(SelfUpdateProgramTest, ANewerVersionReplacesTheProgramAndTheAgentAndIsRep
     EXPECT_EQ(programProcesses().size(), 1u) << "one program, not restarted again\n" << log();
 }
 
+// Another interactive user, with his own uid, holds the hand-over's fixed
+// names and a name an attempt could draw before she checks: her sets go
+// under attempts of their own, and the program and the agent are replaced.
+TEST_F(SelfUpdateProgramTest, AnotherUsersFilesUnderTheHandOverNamesNeverStopHerUpdate) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid: nothing to keep apart";
+    ASSERT_TRUE(platform::addInteractiveUser("bob"));
+    ASSERT_NO_FATAL_FAILURE(publish());
+    namespace pn = torva::nexory::updates::pending;
+    std::vector<std::string> his = {"update.zip", "update.sig", "update.version", "agent.zip", "agent.sig",
+                                    "updater.zip", "updater.sig"};
+    for (const char* subject : {"update", "agent"})
+        for (const char* extension : {".zip", ".sig", ".version"})
+            his.push_back(pn::handOverStem(subject, pn::drawAttempt()) + extension);
+    ts::AccountWorker bob("bob", [&] {
+        for (const auto& name : his)
+            if (!(std::ofstream(machine.host(pending + "\\" + name)) << "his")) return platform::winerr::accessDenied;
+        return platform::winerr::success;
+    });
+    ASSERT_EQ(bob.setupResult(), platform::winerr::success) << "bob may add files to pending";
+
+    startApplication();
+    ASSERT_TRUE(eventually([&] { return installedVersion(program) == newer; }, 90s)) << log();
+    ASSERT_TRUE(eventually([&] { return installedVersion(agent) == newer; }, 90s)) << log();
+    EXPECT_FALSE(logged(": not dropped, ")) << log();
+}
+
 TEST_F(SelfUpdateProgramTest, ATamperedPackageIsRefusedAndNothingIsReplaced) {
     ASSERT_NO_FATAL_FAILURE(publish());
     ts::setUpdateFault(*download, "app", "tamper");
@@ -190,8 +219,9 @@ TEST_F(SelfUpdateProgramTest, ATamperedPackageIsRefusedAndNothingIsReplaced) {
     screenshot("refused");
     EXPECT_EQ(installedVersion(program), "1.0.64");
     EXPECT_EQ(installedVersion(agent), "1.0.64");
-    for (const char* name : {"update.zip", "update.sig", "update.version"})
-        EXPECT_FALSE(platform::fileExists(platform::joinPath(pending, name))) << name;
+    if (const auto names = platform::listFolder(pending))
+        for (const auto& entry : *names)
+            EXPECT_FALSE(torva::nexory::updates::pending::handOverParts(entry.name)) << "nothing is handed over: " << entry.name;
     EXPECT_FALSE(logged("relaunch: started")) << log();
     EXPECT_FALSE(firstProcessEnded()) << "the program goes on";
 }

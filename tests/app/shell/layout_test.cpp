@@ -165,6 +165,25 @@ TEST(ShellLayout, TheLinksLineUpWithTheHomeTitle) {
     EXPECT_EQ(links.front().button->getX(), juce::roundToInt(1400 * 0.244) - padding);
 }
 
+// A page keeps its width when it grows past the viewport's height: the scroll
+// bar's place is kept either way, so nothing on it moves sideways.
+TEST(ShellLayout, APageKeepsItsWidthWhenItsScrollBarAppears) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    pump(5);
+    auto* page = dynamic_cast<TestPage*>(rig.shell->currentScreen());
+    ASSERT_NE(page, nullptr);
+    auto& viewport = pageViewport(*rig.shell);
+    const int kept = viewport.getWidth() - viewport.getScrollBarThickness();
+    page->height = 100;
+    rig.shell->resized();
+    EXPECT_EQ(page->getWidth(), kept);
+    page->height = viewport.getHeight() + 400;
+    rig.shell->resized();
+    EXPECT_TRUE(viewport.isVerticalScrollBarShown());
+    EXPECT_EQ(page->getWidth(), kept);
+}
+
 juce::MouseEvent mouseAt(ui::Shell& shell, juce::Point<float> at) {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     return juce::MouseEvent(source, at, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f,

@@ -71,6 +71,20 @@ TEST_F(DropPending, AReadOnlyFileInTheWayIsNotDroppedOver) {
     EXPECT_EQ(platform::listFolder(pending)->size(), 1u);
 }
 
+TEST_F(DropPending, ASetArrivesUnderOneAttemptOfItsOwnOrUnderTheFixedNames) {
+    const std::string signature = "signature", archive = "archive";
+    const updates::HandOverFile set[] = {{"sig", bytes(signature)}, {"zip", bytes(archive)}};
+    const std::string first = updates::dropHandOver("agent", pending, "agent", set);
+    const std::string second = updates::dropHandOver("agent", pending, "agent", set);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second) << "each set draws its attempt";
+    EXPECT_EQ(*platform::readTextFile(pending + "\\" + first + ".zip", 100), "archive");
+    EXPECT_EQ(*platform::readTextFile(pending + "\\" + second + ".sig", 100), "signature");
+    EXPECT_EQ(updates::dropHandOver("agent", pending, "agent", set, true), "agent");
+    EXPECT_EQ(*platform::readTextFile(pending + "\\agent.zip", 100), "archive");
+    EXPECT_EQ(platform::listFolder(pending)->size(), 6u) << "no temporary file is left";
+}
+
 TEST(AnswerFor, TheFirstLineOfTheRequest) {
     const std::vector<std::string> lines = {"updater", "updater ", "agent installed 1.0.65", "updater installed 1.0.65",
                                             "updater rejected version"};
@@ -125,23 +139,25 @@ protected:
 TEST_F(UpdaterService, ARefusedPackageIsAnsweredInItsLine) {
     const auto archive = ts::storedPackage("TorvaNexory.exe", ts::nextPatchVersionBlock());
     const std::uint64_t before = stamp();
-    ASSERT_TRUE(updates::dropPending("update", pending + "\\update.version", bytes(ts::nextPatchVersion + "\n")));
-    ASSERT_TRUE(updates::dropPending("update", pending + "\\update.sig", bytes(ts::foreignSignature(archive))));
-    ASSERT_TRUE(updates::dropPending("update", pending + "\\update.zip", archive));
-    const auto reply = updates::runUpdaterService("update", before, polling());
+    const std::string version = ts::nextPatchVersion + "\n", signature = ts::foreignSignature(archive);
+    const updates::HandOverFile set[] = {{"version", bytes(version)}, {"sig", bytes(signature)}, {"zip", archive}};
+    const std::string request = updates::dropHandOver("update", pending, "update", set);
+    ASSERT_EQ(request.size(), std::string("update-").size() + 32) << request;
+    const auto reply = updates::runUpdaterService(request, before, polling());
     EXPECT_TRUE(reply.finished);
     EXPECT_FALSE(reply.unavailable);
     EXPECT_EQ(reply.answer, "rejected signature");
     const auto lines = logLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back().starts_with("service: finished, exit ")) << lines.back();
-    EXPECT_TRUE(lines.back().ends_with(", update: rejected signature")) << lines.back();
+    EXPECT_TRUE(lines.back().ends_with(", " + request + ": rejected signature")) << lines.back();
+    EXPECT_EQ(platform::listFolder(pending)->size(), 1u) << "the set taken, the marker left";
 
     // A run that wrote no new result gives no answer.
-    const auto again = updates::runUpdaterService("update", stamp(), polling());
+    const auto again = updates::runUpdaterService(request, stamp(), polling());
     EXPECT_TRUE(again.finished);
     EXPECT_EQ(again.answer, "");
-    EXPECT_TRUE(logLines().back().ends_with(", update: no answer")) << logLines().back();
+    EXPECT_TRUE(logLines().back().ends_with(", " + request + ": no answer")) << logLines().back();
 }
 
 TEST_F(UpdaterService, ADisabledOrMissingServiceIsUnavailable) {

@@ -17,6 +17,7 @@
 
 #include "app/core/program_log.h"
 #include "app/update/app_updates.h"
+#include "common/grants/pending_names.h"
 #include "common/packages/program_version.h"
 #include "common/packages/update_package.h"
 #include "platform/base/win_path.h"
@@ -46,27 +47,30 @@ struct PlayedUpdater {
     std::vector<std::string> runs;
 
     updates::ServiceReply operator()(const std::string& request, std::uint64_t, const std::function<bool()>&) {
-        runs.push_back(request);
+        // The request names the set: "<subject>-<attempt>" (the fixed names' subject alone).
+        const std::string stem = request;
+        const std::string subject(updates::pending::subjectOfStem(stem));
+        EXPECT_FALSE(subject.empty()) << request;
+        runs.push_back(subject);
         updates::ServiceReply reply;
         reply.unavailable = unavailable;
         if (unavailable) return reply;
         reply.finished = true;
-        const std::string stem = request;
-        const char* program = request == "update" ? "TorvaNexory.exe"
-                              : request == "agent" ? "TorvaNexoryAgent.exe"
+        const char* program = subject == "update" ? "TorvaNexory.exe"
+                              : subject == "agent" ? "TorvaNexoryAgent.exe"
                                                    : "TorvaNexoryUpdater.exe";
         const auto zip = platform::readFile(platform::joinPath(pending, stem + ".zip"), 1 << 28);
         std::string version = "unknown";
         if (zip) {
             if (const auto entry = updates::storedSingleEntry(*zip, program)) {
                 if (const auto v = updates::versionFromImage(*entry)) version = updates::versionText(*v);
-                if (replaces[request])
+                if (replaces[subject])
                     (void)platform::writeFileReplacing(
                         installed(program), std::string_view(reinterpret_cast<const char*>(entry->data()), entry->size()));
             }
         }
         for (const char* suffix : {".zip", ".sig", ".version"}) (void)platform::deleteFile(platform::joinPath(pending, stem + suffix));
-        const auto answer = answers.find(request);
+        const auto answer = answers.find(subject);
         reply.answer = answer != answers.end() ? answer->second : "installed " + version;
         return reply;
     }
@@ -176,7 +180,18 @@ public:
         if (!v) return std::nullopt;
         return updates::versionText(*v);
     }
-    bool dropped(const char* name) const { return platform::fileExists(platform::joinPath(pending, name)); }
+    // A file of that kind ("update.zip") waits in the folder, under any attempt.
+    bool dropped(std::string_view kind) const {
+        const auto names = platform::listFolder(pending);
+        if (!names) return false;
+        const auto dot = kind.rfind('.');
+        for (const auto& entry : *names) {
+            const auto parts = updates::pending::handOverParts(entry.name);
+            if (parts && parts->subject == kind.substr(0, dot) && entry.name.substr(parts->stem.size()) == kind.substr(dot))
+                return true;
+        }
+        return false;
+    }
 
     ts::ScopedAccount alice{"alice"};
     ts::TempFolder folder;

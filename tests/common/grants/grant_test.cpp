@@ -166,12 +166,43 @@ TEST(PendingNames, RequestsHandOversAndTheTemporaryForm) {
         {"~a_b.writing", false, false},          {"~a.writing.zip", false, false},
         {"~0123456789012345678901234567890123456789012345678901234567890123.writing", false, true},
         {"~01234567890123456789012345678901234567890123456789012345678901234.writing", false, false},
+        // Hand-over sets of an attempt: 32 lower-case hex digits, a known extension.
+        {"update-0123456789abcdef0123456789abcdef.zip", true, false},
+        {"updater-0123456789abcdef0123456789abcdef.SIG", true, false},
+        {"agent-0123456789abcdef0123456789abcdef.sig", true, false},
+        {"update-0123456789abcdef0123456789abcdef.version", true, false},
+        {"agent-0123456789abcdef0123456789abcdef.version", false, false},
+        {"update-0123456789ABCDEF0123456789abcdef.zip", false, false},
+        {"update-0123456789abcdef0123456789abcde.zip", false, false},
+        {"update_0123456789abcdef0123456789abcdef.zip", false, false},
+        {"update-0123456789abcdef0123456789abcdef.txt", false, false},
     };
     EXPECT_TRUE(pending::isTemporaryName(temporary));
     for (const auto& c : cases) {
         EXPECT_EQ(pending::isRequestName(c.name), c.request) << c.name;
         EXPECT_EQ(pending::isTemporaryName(c.name), c.temporary) << c.name;
     }
+}
+
+TEST(PendingNames, AHandOverSetIsNamedByItsAttempt) {
+    namespace pending = torva::nexory::updates::pending;
+    const std::string attempt = pending::drawAttempt();
+    const std::string stem = pending::handOverStem("updater", attempt);
+    EXPECT_EQ(stem, "updater-" + attempt);
+    EXPECT_EQ(pending::handOverStem("agent", ""), "agent");
+    const std::string name = stem + ".zip";  // the parts are views into it
+    const auto parts = pending::handOverParts(name);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->subject, "updater");
+    EXPECT_EQ(parts->attempt, attempt);
+    EXPECT_EQ(parts->stem, stem);
+    const auto fixed = pending::handOverParts("Update.version");
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->subject, "update");
+    EXPECT_TRUE(fixed->attempt.empty());
+    EXPECT_EQ(pending::subjectOfStem("update-" + attempt), "update");
+    EXPECT_EQ(pending::subjectOfStem("agent"), "agent");
+    EXPECT_EQ(pending::subjectOfStem("install-vst3-x"), "");
 }
 
 TEST(PendingNames, AnInstallRequestNamesItsAttempt) {

@@ -1,6 +1,7 @@
 // Whole runs of the updater program ("--apply") on a complete installation:
 // plug-in requests under grants the test writes as the agent does, and the
 // program updates and restores.
+#include <algorithm>
 #include <ctime>
 
 #include "common/base/sha256_hex.h"
@@ -94,6 +95,24 @@ protected:
         auto names = tree(pendingFolder);
         std::erase(names, ".keep");
         return names;
+    }
+
+    // Alice and bob, each with a uid of their own, who reach the machine.
+    void addUsers() {
+        std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));
+        ASSERT_TRUE(platform::addInteractiveUser("alice"));
+        ASSERT_TRUE(platform::addInteractiveUser("bob"));
+    }
+    // Drops a file into "pending" as `account` would, under its own uid.
+    void dropAs(const std::string& account, const std::string& name, const std::vector<std::uint8_t>& content) {
+        const auto file = machine.host(pendingFolder + "\\" + name);
+        ASSERT_EQ(ts::asAccount(account,
+                                [&] {
+                                    ts::writeHostFile(file, std::string(content.begin(), content.end()));
+                                    return std::filesystem::exists(file) ? platform::winerr::success
+                                                                         : platform::winerr::accessDenied;
+                                }),
+                  platform::winerr::success);
     }
 
     VerbRun apply() { return runUpdater({"--apply"}); }
@@ -243,21 +262,8 @@ TEST_F(ProgramRunTest, APassTakesSixteenGrantedInstallRequestsAndTheRestUnanswer
 class PendingIntrudersRunTest : public ProgramRunTest {
 protected:
     void SetUp() override {
-        std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));  // users reach the machine
         ProgramRunTest::SetUp();
-        ASSERT_TRUE(platform::addInteractiveUser("alice"));
-        ASSERT_TRUE(platform::addInteractiveUser("bob"));
-    }
-    // Drops a file into "pending" as `account` would, under its own uid.
-    void dropAs(const std::string& account, const std::string& name, const std::vector<std::uint8_t>& content) {
-        const auto file = machine.host(pendingFolder + "\\" + name);
-        ASSERT_EQ(ts::asAccount(account,
-                                [&] {
-                                    ts::writeHostFile(file, std::string(content.begin(), content.end()));
-                                    return std::filesystem::exists(file) ? platform::winerr::success
-                                                                         : platform::winerr::accessDenied;
-                                }),
-                  platform::winerr::success);
+        ASSERT_NO_FATAL_FAILURE(addUsers());
     }
 };
 
@@ -335,6 +341,37 @@ TEST_F(ProgramUpdateRunTest, AnApplicationUpdateIsInstalledAndTheEntryRepairedAf
     EXPECT_FALSE(exists(inInstall("TorvaNexory.update.exe")));
     EXPECT_FALSE(exists(inInstall("TorvaNexory.previous.exe")));  // nothing runs from it
     EXPECT_TRUE(pending().empty());
+}
+
+// Bob, with his own uid, leaves sets under the fixed names and under an
+// attempt of his: each set is taken whole under its own stem, and hers,
+// named by her attempt, replaces the program and is answered under it.
+TEST_F(ProgramUpdateRunTest, EachSetIsTakenUnderItsOwnAttemptWhateverAnotherUserLeaves) {
+    ASSERT_NO_FATAL_FAILURE(addUsers());
+    namespace pn = torva::nexory::updates::pending;
+    const std::string hers = pn::handOverStem("update", pn::drawAttempt());
+    const std::string his = pn::handOverStem("update", pn::drawAttempt());
+    const std::string hisAgent = pn::handOverStem("agent", pn::drawAttempt());
+    const ts::Bytes junk = {'h', 'i', 's'};
+    for (const std::string& stem : {std::string("update"), his, hisAgent})
+        for (const char* extension : {".zip", ".sig", ".version"})
+            if (stem != hisAgent || std::string_view(extension) != ".version") dropAs("bob", stem + extension, junk);
+    const ts::Bytes newer = signedImage(1, 4, 3);
+    const ts::Bytes package = ts::storedPackage(torva::nexory::updates::applicationProgramName, newer);
+    dropAs("alice", hers + ".zip", package);
+    dropAs("alice", hers + ".sig", ts::bytesOf(ts::packageSignature(package)));
+    dropAs("alice", hers + ".version", ts::bytesOf("1.4.3\n"));
+
+    const VerbRun run = apply();
+    auto lines = run.lines;
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expected = {hisAgent + " rejected installation", "repair programs-version changed",
+                                         "update rejected signature", his + " rejected signature",
+                                         hers + " installed 1.4.3"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(ts::bytesOf(ts::readHostFile(machine.host(inInstall("TorvaNexory.exe")))), newer);
+    EXPECT_TRUE(pending().empty()) << "every set taken";
 }
 
 TEST_F(ProgramUpdateRunTest, AMissingApplicationIsRestoredFromItsNewestCopyFirst) {

@@ -247,20 +247,73 @@ TEST(LibraryBlocks, UpdateAllMovesBelowTheChipsWhenThereIsNoRoom) {
     ui::LibraryView view;
     ui::LibraryFiltersBlock filters(rig.actions, rig.session, view);
     ASSERT_NE(filters.updateAllControl(), nullptr);
-    ASSERT_EQ(filters.chipList().size(), 1u);
+    ASSERT_EQ(filters.chipList().size(), 3u);  // All, Installed, Update available
     const int wide = filters.arrange(1000);
     EXPECT_EQ(filters.updateAllControl()->getRight(), 1000);
     EXPECT_EQ(filters.updateAllControl()->getY(), 1);
-    const int narrow = filters.arrange(filters.chipList()[0]->getRight() + 40);
+    const int narrow = filters.arrange(filters.chipList().back()->getRight() + 40);
     EXPECT_EQ(narrow, 2 * wide + 8);
     EXPECT_EQ(filters.updateAllControl()->getY(), wide + 9);
+    // Chips that do not fit go on a second line, the button under them.
+    const int chips = filters.chipList()[1]->getRight();
+    EXPECT_EQ(filters.arrange(chips + 20), 3 * wide + 17);
+    EXPECT_EQ(filters.chipList()[2]->getPosition(), juce::Point<int>(0, wide + 9));
+}
 
-    int changes = 0;
-    view.changed = [&] { ++changes; };
-    filters.chipList()[0]->triggerClick();
+// The chips filter the table; only a filter that something passes has a
+// chip, and a choice outlives the page (it is built again after every read).
+TEST(LibraryBlocks, TheChipsFilterTheTableAndTheChoiceOutlivesThePage) {
+    Rig rig;
+    rig.add(product("a", "Alpha", true));
+    rig.installed("a", "2.0.0");  // an update waits
+    rig.add(product("b", "Beta", true));
+    rig.add(product("c", "Gamma", true));
+    ui::pageViewportWidth = 0;
+    ui::libraryFilterChoice() = ui::libraryAll;
+    ui::LibraryView view;
+    ui::LibraryFiltersBlock filters(rig.actions, rig.session, view);
+    ui::LibraryTableBlock table(rig.actions, rig.session);
+    table.view = &view;
+    table.refresh();
+    view.changed = [&] { table.refresh(); };
+
+    juce::StringArray labels;
+    for (auto* chip : filters.chipList())
+        labels.add(chip->getName());
+    const juce::String expected[] = {ui::text(ui::Text::commonAll) + "  3", ui::text(ui::Text::filterInstalled) + "  1",
+                                     ui::text(ui::Text::filterTodo) + "  2", ui::text(ui::Text::filterUpdate) + "  1"};
+    EXPECT_EQ(labels, juce::StringArray(expected, 4));
+    const auto names = [&] {
+        juce::StringArray shown;
+        for (const auto& cell : table.cells())
+            shown.add(cell->getName());
+        return shown;
+    };
+    EXPECT_EQ(names(), juce::StringArray({"Alpha", "Beta", "Gamma"}));
+    const struct {
+        std::size_t chip;
+        juce::StringArray shown;
+    } cases[] = {{1, {"Alpha"}}, {2, {"Beta", "Gamma"}}, {3, {"Alpha"}}, {0, {"Alpha", "Beta", "Gamma"}}};
+    for (const auto& c : cases) {
+        filters.chipList()[c.chip]->triggerClick();
+        look_tests::pump(5);
+        EXPECT_EQ(names(), c.shown) << c.chip;
+    }
+
+    filters.chipList()[2]->triggerClick();
     look_tests::pump(5);
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(view.filter, 0);
+    EXPECT_EQ(ui::libraryFilterChoice(), ui::libraryToInstall);
+    // A page built afterwards starts there; once nothing passes it, at "All".
+    ui::LibraryView next{ui::libraryFilterChoice(), {}};
+    ui::LibraryFiltersBlock again(rig.actions, rig.session, next);
+    EXPECT_EQ(next.filter, ui::libraryToInstall);
+    rig.installed("b", "2.0.0");
+    rig.installed("c", "2.0.0");
+    ui::LibraryView last{ui::libraryFilterChoice(), {}};
+    ui::LibraryFiltersBlock emptied(rig.actions, rig.session, last);
+    EXPECT_EQ(last.filter, ui::libraryAll);
+    EXPECT_EQ(emptied.chipList().size(), 3u);
+    ui::libraryFilterChoice() = ui::libraryAll;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // the sidebar of wide windows and the columns of its grid.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/look/text_lookup.h"
 #include "app/pages/catalogue/plugins_catalogue.h"
 #include "tests/app/pages/catalogue_rig.h"
@@ -290,6 +292,43 @@ TEST(PluginsCatalogue, ColumnsOfTheGridAndTheList) {
         }
         EXPECT_LE(screen.cellWidth(), c.list ? c.width : 420) << c.width;
     }
+}
+
+// The list's status column says each product's state: a product of the
+// library what it is on this computer, the others their price.
+TEST(PluginsCatalogue, TheStatusColumnSaysEveryStateOfTheList) {
+    CatalogueRig rig;
+    ui::catalogueViewState(false).list = true;
+    ui::PluginsCatalogue screen(rig.actions, rig.session, {});
+    screen.arrange(1280);
+    std::map<juce::String, std::pair<juce::String, juce::String>> said;
+    for (std::size_t j = 0; j < screen.shownRows().size(); ++j) {
+        const ui::CardFacts facts = screen.columnFacts(j);
+        said[screen.shownRows()[j]->product->key()] = {
+            facts.statusText, facts.priceText.isNotEmpty() ? facts.priceText : facts.versionText};
+    }
+    const juce::String update = ui::text(ui::Text::cardUpdate);
+    EXPECT_EQ(said["aurelia"], std::make_pair(ui::text(ui::Text::cardInstalled), juce::String("v2.1.0")));
+    EXPECT_EQ(said["brisk"].first, update);
+    EXPECT_TRUE(said["brisk"].second.startsWith("v2.0.0")) << said["brisk"].second;
+    EXPECT_EQ(said["cedar"].first, ui::text(ui::Text::filterTodo));  // owned, not installed: no longer empty
+    EXPECT_EQ(said["dune"].second, "29 EUR");
+}
+
+// Every grid card's footer starts at the card's left edge: the action
+// button where a card without one says its status.
+TEST(PluginsCatalogue, GridButtonsStandAtTheCardsLeftEdge) {
+    CatalogueRig rig;
+    ui::PluginsCatalogue screen(rig.actions, rig.session, {});
+    screen.arrange(1280);
+    int buttons = 0;
+    for (std::size_t j = 0; j < screen.shownRows().size(); ++j)
+        if (auto* button = screen.actionButton(j); button != nullptr && button->isVisible()) {
+            ++buttons;
+            EXPECT_EQ(button->getX(), screen.rowButton(j)->getX());
+            EXPECT_EQ(button->getBottom(), screen.rowButton(j)->getBottom());
+        }
+    EXPECT_GT(buttons, 0);
 }
 
 TEST(PluginsCatalogue, RowsOpenTheirProductAndABeingRemovedProductCannotBeActedOn) {

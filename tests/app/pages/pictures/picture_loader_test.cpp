@@ -291,6 +291,32 @@ TEST(PictureLoader, DerivedPicturesAreMadeOncePerSourcePicture) {
     EXPECT_EQ(made, 4);
 }
 
+TEST(PictureLoader, DeviceCopiesAreKeptPerPlacementAndOnlyForTheStoredPicture) {
+    look_tests::startGui();
+    LoaderRig rig;
+    rig.store.answer(mediaPath(1), picture(juce::Colours::teal));
+    rig.images->request(mediaPath(1));
+    ASSERT_TRUE(rig.settled(mediaPath(1)));
+    const juce::Image source = rig.images->request(mediaPath(1));
+    ASSERT_TRUE(source.isValid());
+    juce::Image target(juce::Image::RGB, 300, 200, true);
+    juce::Graphics g(target);
+    const auto copyAt = [&](const juce::Image& from, juce::Rectangle<float> placed, const juce::String& form) {
+        return rig.images->deviceCopy(mediaPath(1), from, from, form,
+                                      ui::devicePlacement(g, placed, {0, 0, 300, 200}),
+                                      juce::Graphics::mediumResamplingQuality);
+    };
+    const juce::Image first = copyAt(source, {10.5f, 4, 80, 50}, "cover");
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(first.getWidth(), 81);
+    // The same copy whole pixels away; another for another size or form.
+    EXPECT_TRUE(copyAt(source, {40.5f, 90, 80, 50}, "cover") == first);
+    EXPECT_FALSE(copyAt(source, {10.5f, 4, 81, 50}, "cover") == first);
+    EXPECT_FALSE(copyAt(source, {10.5f, 4, 80, 50}, "framed") == first);
+    // A picture the loader does not hold gets none: the painter draws it.
+    EXPECT_FALSE(copyAt(source.createCopy(), {10.5f, 4, 80, 50}, "cover").isValid());
+}
+
 // The account's folder of the per-user data folder, on a stand-in machine.
 struct DiskRig : LoaderRig {
     ts::TempMachine machine;

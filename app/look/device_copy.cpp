@@ -1,0 +1,99 @@
+#include "app/look/device_copy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace torva::nexory::ui {
+namespace {
+
+float sixteenths(float v) { return std::round(v * 16.0f) / 16.0f; }
+
+}  // namespace
+
+juce::String DevicePlacement::key() const {
+    return juce::String(pixels.getWidth()) + "x" + juce::String(pixels.getHeight()) + "@" + juce::String(inside.getX()) +
+           "," + juce::String(inside.getY()) + "," + juce::String(inside.getWidth()) + "," +
+           juce::String(inside.getHeight());
+}
+
+DevicePlacement devicePlacement(juce::Graphics& g, juce::Rectangle<float> placed, juce::Rectangle<float> within) {
+    DevicePlacement p;
+    p.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!(p.scale > 0.0f) || p.scale > 8.0f) return {};
+    const juce::Rectangle<float> shown = placed.getIntersection(within);
+    if (shown.isEmpty()) return {};
+    const juce::Rectangle<float> device = placed * p.scale;
+    p.pixels = (shown * p.scale).getSmallestIntegerContainer();
+    if (p.pixels.getWidth() > 8192 || p.pixels.getHeight() > 8192) return {};
+    const float x = device.getX() - static_cast<float>(p.pixels.getX());
+    const float y = device.getY() - static_cast<float>(p.pixels.getY());
+    p.inside = {sixteenths(x), sixteenths(y), sixteenths(device.getWidth()), sixteenths(device.getHeight())};
+    return p;
+}
+
+juce::Image makeDeviceCopy(const juce::Image& picture, const DevicePlacement& placement,
+                           juce::Graphics::ResamplingQuality quality) {
+    if (!picture.isValid() || !placement.valid()) return {};
+    juce::Image copy(juce::Image::ARGB, placement.pixels.getWidth(), placement.pixels.getHeight(), true,
+                     juce::SoftwareImageType());
+    juce::Graphics g(copy);
+    g.setImageResamplingQuality(quality);
+    g.drawImage(picture, placement.inside, juce::RectanglePlacement::stretchToFit);
+    return copy;
+}
+
+void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlacement& placement,
+                    juce::Point<float> offset) {
+    if (!copy.isValid() || !placement.valid()) return;
+    const float s = placement.scale;
+    g.drawImageTransformed(copy, juce::AffineTransform::scale(1.0f / s)
+                                     .translated(static_cast<float>(placement.pixels.getX()) / s + offset.x,
+                                                 static_cast<float>(placement.pixels.getY()) / s + offset.y));
+}
+
+juce::Image stretchedSmooth(const juce::Image& small, int width, int height) {
+    if (!small.isValid() || width <= 0 || height <= 0) return {};
+    const juce::Image source = small.convertedToFormat(juce::Image::ARGB);
+    const int sw = source.getWidth(), sh = source.getHeight();
+    juce::Image out(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    // Per column: the two source columns and the weight of the second.
+    struct Tap {
+        int a, b;
+        std::uint32_t w;  // of 256
+    };
+    const auto taps = [](int from, int to) {
+        std::vector<Tap> t(static_cast<std::size_t>(to));
+        for (int i = 0; i < to; ++i) {
+            const float x = std::clamp((static_cast<float>(i) + 0.5f) * static_cast<float>(from) / static_cast<float>(to) - 0.5f,
+                                       0.0f, static_cast<float>(from - 1));
+            const int a = static_cast<int>(x);
+            t[static_cast<std::size_t>(i)] = {a, std::min(a + 1, from - 1),
+                                              static_cast<std::uint32_t>(std::lround((x - static_cast<float>(a)) * 256.0f))};
+        }
+        return t;
+    };
+    const std::vector<Tap> columns = taps(sw, width), rows = taps(sh, height);
+    const juce::Image::BitmapData in(source, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData bits(out, juce::Image::BitmapData::writeOnly);
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(sw) * 4);
+    for (int y = 0; y < height; ++y) {
+        const Tap& r = rows[static_cast<std::size_t>(y)];
+        const juce::uint8* top = in.getLinePointer(r.a);
+        const juce::uint8* bottom = in.getLinePointer(r.b);
+        for (int i = 0; i < sw * 4; ++i)
+            line[static_cast<std::size_t>(i)] = top[i] * (256u - r.w) + bottom[i] * r.w;
+        juce::uint8* target = bits.getLinePointer(y);
+        for (int x = 0; x < width; ++x) {
+            const Tap& c = columns[static_cast<std::size_t>(x)];
+            const std::uint32_t* left = &line[static_cast<std::size_t>(c.a) * 4];
+            const std::uint32_t* right = &line[static_cast<std::size_t>(c.b) * 4];
+            for (int k = 0; k < 4; ++k)
+                target[x * 4 + k] = static_cast<juce::uint8>((left[k] * (256u - c.w) + right[k] * c.w + 32768u) >> 16);
+        }
+    }
+    return out;
+}
+
+}  // namespace torva::nexory::ui

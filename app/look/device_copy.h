@@ -1,0 +1,40 @@
+#pragma once
+// A picture stretched over a rectangle, copied once at the device pixels it
+// lands on: drawing the copy is a plain pixel blit where drawing the picture
+// scaled is a resampling of every pixel on every paint. The copy holds the
+// picture's place within its first pixel (to 1/16 px), so it lands where the
+// scaled picture would.
+#include <juce_graphics/juce_graphics.h>
+
+namespace torva::nexory::ui {
+
+struct DevicePlacement {
+    float scale = 1.0f;                 // device pixels per point of the context
+    juce::Rectangle<int> pixels;        // the copy's device rectangle
+    juce::Rectangle<float> inside;      // the picture's rectangle in the copy's pixels
+    bool valid() const { return !pixels.isEmpty() && inside.getWidth() > 0 && inside.getHeight() > 0; }
+    // Tells copies apart: the same text for the same copy whatever the position.
+    juce::String key() const;
+};
+
+// Where a picture stretched over `placed` lands in the context's pixels,
+// cut to `within` (the part that can show).
+DevicePlacement devicePlacement(juce::Graphics& g, juce::Rectangle<float> placed, juce::Rectangle<float> within);
+
+// The copy: the picture drawn over `inside` at that quality into a clear
+// image of the placement's size.
+juce::Image makeDeviceCopy(const juce::Image& picture, const DevicePlacement& placement,
+                           juce::Graphics::ResamplingQuality quality);
+
+// The copy drawn at its place, moved by `offset` points, with the context's
+// opacity and clip. Unmoved it is a blit when the context's own offset is
+// whole pixels.
+void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlacement& placement,
+                    juce::Point<float> offset = {});
+
+// A small picture stretched smoothly (bilinear, pixel centres on pixel
+// centres, edges held) to width × height: the same look as a resampling
+// draw, for a fraction of its time on large results. ARGB.
+juce::Image stretchedSmooth(const juce::Image& small, int width, int height);
+
+}  // namespace torva::nexory::ui

@@ -1,0 +1,117 @@
+// Pictures drawn from copies kept at device pixels land as the scaled
+// picture would, and the smooth stretch looks like a resampling draw.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/look/device_copy.h"
+#include "gui_environment.h"
+
+namespace {
+using namespace torva::nexory;
+
+// A picture with detail everywhere: a diagonal gradient and a checker.
+juce::Image detailed(int w, int h) {
+    juce::Image image(juce::Image::ARGB, w, h, true);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool dark = ((x / 7) + (y / 5)) % 2 == 0;
+            image.setPixelAt(x, y, juce::Colour(static_cast<juce::uint8>(x * 255 / w), static_cast<juce::uint8>(y * 255 / h),
+                                                static_cast<juce::uint8>(dark ? 40 : 220)));
+        }
+    return image;
+}
+
+// The largest channel difference between two images of one size.
+int largestDifference(const juce::Image& a, const juce::Image& b) {
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x) {
+            const juce::Colour p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            largest = std::max({largest, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                                std::abs(p.getBlue() - q.getBlue())});
+        }
+    return largest;
+}
+
+TEST(DeviceCopy, ACopyLandsWhereTheScaledPictureWould) {
+    look_tests::startGui();
+    const juce::Image picture = detailed(400, 260);
+    struct Row {
+        float scale;
+        juce::Rectangle<float> placed, within;
+    };
+    for (const Row row : {Row{1.0f, {10.3f, 7.6f, 151.2f, 98.3f}, {0, 0, 300, 200}},
+                          Row{2.0f, {4.5f, 3.25f, 120.0f, 78.0f}, {0, 0, 300, 200}},
+                          Row{1.5f, {9.0f, 11.0f, 90.7f, 60.1f}, {0, 0, 300, 200}},
+                          // A picture filling a box it overflows: only the box is copied.
+                          Row{1.0f, {-40.4f, 20.2f, 260.0f, 169.0f}, {12.0f, 20.2f, 150.0f, 120.0f}}}) {
+        const int w = 200, h = 180;
+        juce::Image direct(juce::Image::RGB, static_cast<int>(w * row.scale), static_cast<int>(h * row.scale), true);
+        juce::Image copied = direct.createCopy();
+        {
+            juce::Graphics g(direct);
+            g.addTransform(juce::AffineTransform::scale(row.scale));
+            g.fillAll(juce::Colours::darkslategrey);
+            g.reduceClipRegion(row.within.getSmallestIntegerContainer());
+            g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
+            g.drawImage(picture, row.placed, juce::RectanglePlacement::stretchToFit);
+        }
+        {
+            juce::Graphics g(copied);
+            g.addTransform(juce::AffineTransform::scale(row.scale));
+            g.fillAll(juce::Colours::darkslategrey);
+            g.reduceClipRegion(row.within.getSmallestIntegerContainer());
+            const ui::DevicePlacement placement = ui::devicePlacement(g, row.placed, row.within);
+            ASSERT_TRUE(placement.valid());
+            EXPECT_LE(placement.pixels.getWidth(), static_cast<int>(std::ceil(row.within.getWidth() * row.scale)) + 1);
+            ui::drawDeviceCopy(g, ui::makeDeviceCopy(picture, placement, juce::Graphics::mediumResamplingQuality),
+                               placement);
+        }
+        // Within rounding, and the edges' partial pixels.
+        EXPECT_LE(largestDifference(direct, copied), 24) << row.scale << " " << row.placed.toString();
+    }
+}
+
+TEST(DeviceCopy, TheKeyTellsCopiesApartButNotTheirPosition) {
+    look_tests::startGui();
+    juce::Image target(juce::Image::RGB, 400, 400, true);
+    juce::Graphics g(target);
+    const auto keyOf = [&](juce::Rectangle<float> r) { return ui::devicePlacement(g, r, {0, 0, 400, 400}).key(); };
+    EXPECT_EQ(keyOf({10.5f, 3.25f, 100, 60}), keyOf({30.5f, 90.25f, 100, 60}));  // whole pixels apart
+    EXPECT_NE(keyOf({10.5f, 3.25f, 100, 60}), keyOf({10.0f, 3.25f, 100, 60}));
+    EXPECT_NE(keyOf({10.5f, 3.25f, 100, 60}), keyOf({10.5f, 3.25f, 101, 60}));
+    EXPECT_FALSE(ui::devicePlacement(g, {500, 500, 10, 10}, {0, 0, 400, 400}).valid());  // nothing shows
+}
+
+TEST(DeviceCopy, TheSmoothStretchLooksLikeAResamplingDraw) {
+    look_tests::startGui();
+    // A soft picture like the hero's glow: smooth inside, clear at its edges.
+    juce::Image small(juce::Image::ARGB, 48, 24, true);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const float d = std::hypot((static_cast<float>(x) - 24.0f) / 24.0f, (static_cast<float>(y) - 12.0f) / 12.0f);
+            small.setPixelAt(x, y, juce::Colours::orange.withAlpha(std::clamp(1.0f - d, 0.0f, 1.0f)));
+        }
+    const juce::Image stretched = ui::stretchedSmooth(small, 500, 260);
+    ASSERT_EQ(stretched.getWidth(), 500);
+    ASSERT_EQ(stretched.getHeight(), 260);
+    juce::Image drawn(juce::Image::ARGB, 500, 260, true);
+    {
+        juce::Graphics g(drawn);
+        g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
+        g.drawImage(small, {0.0f, 0.0f, 500.0f, 260.0f}, juce::RectanglePlacement::stretchToFit);
+    }
+    // Both over one backdrop, as the page shows them.
+    const auto over = [](const juce::Image& image) {
+        juce::Image shown(juce::Image::RGB, image.getWidth(), image.getHeight(), true);
+        juce::Graphics g(shown);
+        g.fillAll(juce::Colour(0xff141414u));
+        g.drawImageAt(image, 0, 0);
+        return shown;
+    };
+    EXPECT_LE(largestDifference(over(stretched), over(drawn)), 6);
+    EXPECT_FALSE(ui::stretchedSmooth({}, 10, 10).isValid());
+}
+
+}  // namespace
