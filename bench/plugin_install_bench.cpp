@@ -1,9 +1,10 @@
-// Installing a 120 MB plug-in from the local download double: the streamed
-// download with its digest, the archive checks, the grant and the updater
-// service's placement, against curl, sha256sum and cp of the same archive in
-// the same run. Prints the times, their ratio, the resident memory of this
-// process and how many archive sizes it read.
-//   build/bench/plugin_install_bench
+// Installing a plug-in (120 MB unless told) from the local download double:
+// the streamed download with its digest, the archive checks, the grant and
+// the updater service's placement, against curl, sha256sum and cp of the
+// same archive in the same run. Prints the times, their ratio, the resident
+// memory of this process and how many archive sizes it read. With
+// --megabytes 5 it is the click-install of a small plug-in.
+//   build/bench/plugin_install_bench [--megabytes N]
 #include <malloc.h>
 
 #include <chrono>
@@ -49,7 +50,7 @@ namespace ts = testing_support;
 using namespace torva::nexory;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t pluginBytes = 120'000'000;
+std::size_t pluginBytes = 120'000'000;
 const std::string downloadPath = "/api/nexory/download/sonwick-2-0-0-vst3-0123456789abcdef0123456789abcdef0123";
 
 // The resident size now, in kilobytes.
@@ -109,12 +110,22 @@ double secondsSince(Clock::time_point start) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--megabytes") pluginBytes = std::stoul(argv[2]) * 1'000'000;
+    else if (argc != 1) fail("usage: plugin_install_bench [--megabytes N]");
     ::setenv(platform::accountVariable, "LocalSystem", 1);
     ts::TempMachine machine;
     fs::permissions(machine.root(), fs::perms(0755));
     installSystem(machine);
     updaterSeams().programFolder = ts::installFolder;
+    // The application sleeps 200 ms between two looks at the service's state:
+    // told apart, so the figure shows what the steps themselves cost.
+    std::atomic<double> pausedSeconds{0};
+    updaterSeams().pause = [&pausedSeconds](std::chrono::milliseconds pause) {
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(pause);
+        pausedSeconds = pausedSeconds + secondsSince(start);
+    };
 
     // A maker-signed plug-in of 120 MB (its identity, then data), in a stored ZIP.
     std::string binary;
@@ -234,6 +245,8 @@ int main() {
     std::printf("installer             %.2f s (download, checks, grant, service placement)\n", installSeconds);
     std::printf("curl+sha256sum+cp     %.2f s\n", handSeconds);
     std::printf("ratio                 %.2f\n", installSeconds / handSeconds);
+    std::printf("of which status polls %.2f s asleep between looks at the service; ratio without them %.2f\n",
+                pausedSeconds.load(), (installSeconds - pausedSeconds.load()) / handSeconds);
     std::printf("resident memory       %ld MiB before, %ld MiB at the peak of the install (this process), "
                 "%.1f MiB beyond the archive's size\n",
                 residentBefore / 1024, residentPeak.load() / 1024,

@@ -119,15 +119,21 @@ function(nexory_program name)
   _nexory_layer(program:${name} "${ARG_DIR}" "" "${depends}")
 endfunction()
 
-# nexory_tests(<name> DIR <tests folder> [DEPENDS ...] [PROCESSORS n]): one test
+# nexory_tests(<name> DIR <tests folder> [DEPENDS ...] [PROCESSORS n] [COST s]): one test
 # program test_<name> of every *_test.cpp in the folder tree (test-programs/
 # left out), plus the shared test support, discovered into CTest case by case.
 # PROCESSORS is what one case takes of `ctest -j`: a case that runs a whole
-# machine (X server, programs, services) counts for several.
+# machine (X server, programs, services) counts for several. COST is about
+# how many seconds one case takes: ctest starts the costliest first, so the
+# slowest cases do not start last on a tree that has no timings of its own
+# yet (a clean checkout); a tree's measured timings replace it.
 function(nexory_tests name)
-  cmake_parse_arguments(ARG "" "DIR;PROCESSORS" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;PROCESSORS;COST" "DEPENDS" ${ARGN})
   if(NOT ARG_PROCESSORS)
     set(ARG_PROCESSORS 1)
+  endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
   endif()
   _nexory_resolve_depends(depends test_${name} ${ARG_DEPENDS})
   set(dir "${PROJECT_SOURCE_DIR}/${ARG_DIR}")
@@ -150,7 +156,7 @@ function(nexory_tests name)
   # A display name no server answers: a test that wants a window starts its
   # own virtual display, and nothing falls back to somebody's ":0".
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 PROCESSORS ${ARG_PROCESSORS} ENVIRONMENT "DISPLAY=:nexory-no-display")
+    PROPERTIES TIMEOUT 300 PROCESSORS ${ARG_PROCESSORS} COST ${ARG_COST} ENVIRONMENT "DISPLAY=:nexory-no-display")
 endfunction()
 
 # Test-only programs: every <tests folder>/test-programs/<name>/ becomes a program

@@ -34,12 +34,12 @@ void retake(SnapshotCache& c, std::uint64_t now) {
 }  // namespace
 
 bool snapshotProcesses(std::map<std::uint32_t, std::uint64_t>& processes) {
-    const auto list = platform::processList();
+    // Creation times alone: the images and names of every process are not needed here.
+    auto times = platform::processCreationTimes();
     // A good list always holds this process: an empty one is a failed read.
-    if (list.empty()) return false;
+    if (times.empty()) return false;
     processes.clear();
-    for (const auto& entry : list)
-        if (entry.pid != 0) processes[entry.pid] = entry.creationTime;
+    for (const auto& [pid, created] : times) processes[pid] = created;
     return true;
 }
 

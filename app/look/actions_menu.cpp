@@ -126,14 +126,29 @@ void ActionsMenu::placeNear(juce::Rectangle<int> anchor, bool preferAbove, bool 
         widest = std::max(widest, textWidth(proseFont(1, 11.0f), line));
     const int e = static_cast<int>(std::ceil(widest));
     const int n = 26 * body.size() + 48;
+    const int xmax = std::max(getWidth() - e - 44, 8);
+    if (!alignLeft) {
+        // A row's menu opens beside its button, centred on it, so that it
+        // covers no other row of the list; the question it grows into when
+        // armed goes up or down where there is room.
+        const int closed = armed ? n : n - 26 * body.size();
+        const int top = anchor.getCentreY() - closed / 2;
+        if (preferAbove)
+            above = top + closed - n >= 8;
+        else
+            above = getHeight() - 8 < top + n;
+        const int x = std::clamp(anchor.getX() - 4 - (e + 36), 8, xmax);
+        panel = {x, above ? top + closed - n : top, e + 36, n};
+        layoutButton();
+        return;
+    }
     const int yAbove = anchor.getY() - n - 4;
     if (preferAbove)
         above = yAbove >= 8;
     else
         above = getHeight() - 8 < anchor.getBottom() + n + 4;
     const int y = above ? yAbove : anchor.getBottom() + 4;
-    const int wanted = alignLeft ? anchor.getX() - 18 : anchor.getRight() - e - 36;
-    const int xmax = std::max(getWidth() - e - 44, 8);
+    const int wanted = anchor.getX() - 18;
     const int x = wanted < 8 ? 8 : std::min(wanted, xmax);
     panel = {x, y, e + 36, n};
     layoutButton();

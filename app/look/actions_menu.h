@@ -38,7 +38,9 @@ public:
     // then confirms; an earlier one does nothing (a double click never confirms).
     void arm();
 
-    // Places the panel against the anchor (in this component's coordinates).
+    // Places the panel against the anchor (in this component's coordinates):
+    // under or over it, from 18 left of it, with alignLeft; else beside it,
+    // on its left, centred on it (a row's menu).
     void placeNear(juce::Rectangle<int> anchor, bool preferAbove, bool alignLeft);
     juce::Rectangle<int> panelArea() const;
     void layoutButton();

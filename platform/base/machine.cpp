@@ -163,11 +163,14 @@ std::optional<fs::path> toHostPath(std::string_view winPath) {
     if (root.empty()) return std::nullopt;
     fs::path host = driveFolder(root, parsed.path->drive);
     std::error_code ec;
-    if (!fs::is_directory(host, ec)) return std::nullopt;
-    // Every name spelled as on the host: one look-up finds them all.
+    // Every name spelled as on the host: one look-up finds them all, and an
+    // entry found shows the drive is there.
     fs::path exact = host;
     for (const auto& name : parsed.path->names) exact /= name;
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found) return exact;
+    const auto type = fs::symlink_status(exact, ec).type();
+    if (!parsed.path->names.empty() && type != fs::file_type::not_found && type != fs::file_type::none) return exact;
+    if (!fs::is_directory(host, ec)) return std::nullopt;
+    if (type != fs::file_type::not_found) return exact;
     bool resolving = true;
     for (const auto& name : parsed.path->names) {
         if (resolving) {

@@ -70,6 +70,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -103,6 +104,10 @@ struct ProcessEntry {
 // out). Empty only when /proc cannot be read: the own process is always in
 // a good snapshot. Processes that end while the list is read are skipped.
 std::vector<ProcessEntry> processList();
+// The same snapshot with only each process's creation time, as the system's
+// process information lists them all at once: no image, name or parent is
+// read. Empty only when /proc cannot be read.
+std::map<ProcessId, FileTime> processCreationTimes();
 // One live process; empty when no live process has that id (ids of threads
 // other than a process's main thread name no process). An image that the
 // host does not let us read (another uid's process) is asked of the service

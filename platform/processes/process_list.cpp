@@ -193,6 +193,22 @@ std::vector<ProcessEntry> processList() {
     return list;
 }
 
+std::map<ProcessId, FileTime> processCreationTimes() {
+    std::map<ProcessId, FileTime> times;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return times;
+    while (const dirent* item = ::readdir(proc)) {
+        ProcessId pid = 0;
+        if (!parseNumber(std::string_view(item->d_name), pid) || pid == 0) continue;
+        StatFields stat;
+        if (!parseStat(readProcFile("/proc/" + std::string(item->d_name) + "/stat"), stat)) continue;
+        if (stat.state == 'Z' || stat.state == 'X' || stat.state == 'x') continue;
+        times[pid] = creationTimeFromTicks(stat.startTicks);
+    }
+    ::closedir(proc);
+    return times;
+}
+
 std::optional<ProcessEntry> processById(ProcessId pid) {
     if (pid == 0) return std::nullopt;
     return readProcess(pid, true, true);

@@ -3,6 +3,7 @@
 #include "platform/security/profile_folders.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 
 #include "platform/security/accounts.h"
@@ -101,8 +102,8 @@ Result<Target> resolve(const Key& parent, std::string_view subKey, std::uint32_t
     return t;
 }
 
-Node* walk(Node& root, const std::vector<std::string>& path) {
-    Node* node = &root;
+const Node* walk(const Node& root, const std::vector<std::string>& path) {
+    const Node* node = &root;
     for (const auto& part : path) {
         node = node->child(part);
         if (node == nullptr) return nullptr;
@@ -110,9 +111,13 @@ Node* walk(Node& root, const std::vector<std::string>& path) {
     return node;
 }
 
-std::vector<std::string> storedSpelling(Node& root, const std::vector<std::string>& path) {
+Node* walk(Node& root, const std::vector<std::string>& path) {
+    return const_cast<Node*>(walk(std::as_const(root), path));
+}
+
+std::vector<std::string> storedSpelling(const Node& root, const std::vector<std::string>& path) {
     std::vector<std::string> out;
-    Node* node = &root;
+    const Node* node = &root;
     for (const auto& part : path) {
         node = node->child(part);
         out.push_back(node->name);
@@ -129,7 +134,7 @@ Result<Key> openTarget(Root root, const Target& t, std::uint32_t access) {
         return key;
     }
     key.hive = t.hive;
-    const WinCode rc = detail::withHive(t.hive, [&](Node& hiveRoot, bool&) -> WinCode {
+    const WinCode rc = detail::readHive(t.hive, [&](const Node& hiveRoot) -> WinCode {
         if (walk(hiveRoot, t.path) == nullptr) return winerr::fileNotFound;
         key.path = storedSpelling(hiveRoot, t.path);
         return winerr::success;
@@ -172,6 +177,15 @@ WinCode onKey(const Key& key, const std::function<WinCode(Node&, bool&)>& work) 
         Node* node = walk(root, key.path);
         if (node == nullptr) return keyDeleted;
         return work(*node, changed);
+    });
+}
+
+// The same for work that only reads.
+WinCode readKey(const Key& key, const std::function<WinCode(const Node&)>& work) {
+    return detail::readHive(key.hive, [&](const Node& root) -> WinCode {
+        const Node* node = walk(root, key.path);
+        if (node == nullptr) return keyDeleted;
+        return work(*node);
     });
 }
 
@@ -224,7 +238,7 @@ ValueRead failedRead(WinCode error, std::uint32_t type = typeNone) {
 WinCode readValue(const Key& key, std::string_view name, std::uint32_t& type, std::vector<std::uint8_t>& data) {
     if (key.usersRoot) return winerr::fileNotFound;
     if (!allowed(key, keyQueryValue)) return winerr::accessDenied;
-    return onKey(key, [&](Node& node, bool&) -> WinCode {
+    return readKey(key, [&](const Node& node) -> WinCode {
         const StoredValue* v = node.value(name);
         if (v == nullptr) return winerr::fileNotFound;
         type = v->type;
@@ -371,7 +385,7 @@ Result<std::string> enumKey(const Key& key, std::uint32_t index, std::uint32_t n
         if (index >= names.size()) return Result<std::string>::failure(noMoreItems);
         name = names[index];
     } else {
-        const WinCode rc = onKey(key, [&](Node& node, bool&) -> WinCode {
+        const WinCode rc = readKey(key, [&](const Node& node) -> WinCode {
             if (index >= node.children.size()) return noMoreItems;
             name = node.children[index]->name;
             return winerr::success;
@@ -387,7 +401,7 @@ Result<EnumeratedValue> enumValue(const Key& key, std::uint32_t index, std::uint
     if (key.usersRoot) return Result<EnumeratedValue>::failure(noMoreItems);
     if (!allowed(key, keyQueryValue)) return Result<EnumeratedValue>::failure(winerr::accessDenied);
     EnumeratedValue out;
-    const WinCode rc = onKey(key, [&](Node& node, bool&) -> WinCode {
+    const WinCode rc = readKey(key, [&](const Node& node) -> WinCode {
         if (index >= node.values.size()) return noMoreItems;
         const StoredValue& v = node.values[index];
         if (utf16Length(v.name) >= nameBufferChars || v.data.size() > dataBufferBytes) return winerr::moreData;
@@ -411,7 +425,7 @@ Result<KeyInfo> queryKeyInfo(const Key& key) {
         return info;
     }
     if (!allowed(key, keyQueryValue)) return Result<KeyInfo>::failure(winerr::accessDenied);
-    const WinCode rc = onKey(key, [&](Node& node, bool&) -> WinCode {
+    const WinCode rc = readKey(key, [&](const Node& node) -> WinCode {
         for (const auto& c : node.children) {
             ++info.subKeys;
             info.maxSubKeyLength = longest(info.maxSubKeyLength, c->name);

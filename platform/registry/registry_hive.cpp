@@ -99,14 +99,30 @@ bool ensureFolders() {
 // loaded hives, a user's hive for that hive), so a temporary file of it seen
 // under that lock was left by a writer that died mid-write. Swept once per
 // process, folder and file; the caller holds the lock.
+struct Swept {
+    std::mutex mutex;
+    std::set<std::tuple<std::string, dev_t, ino_t, std::string>> files;
+};
+
+Swept& swept() {
+    static auto& done = *new Swept();  // never destroyed: threads may write the registry at exit
+    return done;
+}
+
+// Whether this process swept the folder for the file already.
+bool sweptAlready(const std::filesystem::path& folder, const std::string& fileName) {
+    struct stat held {};
+    if (::stat(folder.c_str(), &held) != 0) return true;  // nothing to sweep
+    std::lock_guard guard(swept().mutex);
+    return swept().files.count({machineRoot().string(), held.st_dev, held.st_ino, fileName}) != 0;
+}
+
 void clearInterruptedWrites(const std::filesystem::path& folder, const std::string& fileName) {
     struct stat held {};
     if (::stat(folder.c_str(), &held) != 0) return;
-    static std::mutex mutex;
-    static std::set<std::tuple<std::string, dev_t, ino_t, std::string>> swept;
     {
-        std::lock_guard guard(mutex);
-        if (!swept.insert({machineRoot().string(), held.st_dev, held.st_ino, fileName}).second) return;
+        std::lock_guard guard(swept().mutex);
+        if (!swept().files.insert({machineRoot().string(), held.st_dev, held.st_ino, fileName}).second) return;
     }
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -206,6 +222,12 @@ bool Node::removeChild(std::string_view childName) {
 
 StoredValue* Node::value(std::string_view valueName) {
     for (StoredValue& v : values)
+        if (sameName(v.name, valueName)) return &v;
+    return nullptr;
+}
+
+const StoredValue* Node::value(std::string_view valueName) const {
+    for (const StoredValue& v : values)
         if (sameName(v.name, valueName)) return &v;
     return nullptr;
 }
@@ -325,6 +347,37 @@ std::string earlierHive(const HivePlace& place) {
     return text ? *text : std::string();
 }
 
+// The hive's text as a reader or writer finds it; none for a file that is
+// not the account's plain file.
+std::optional<std::string> hiveText(const HivePlace& place, bool machineHive) {
+    std::optional<std::string> text = place.reachable ? readHiveFile(place.file(), place.owner) : std::string();
+    if (text && text->empty() && !machineHive) text = earlierHive(place);
+    return text;
+}
+
+// The tree of the text read last, kept for readers: a process reads the
+// same unchanged hive many times, and the tree depends on the text alone.
+struct KeptTree {
+    std::mutex mutex;
+    std::string text;
+    std::shared_ptr<const Node> tree;
+};
+
+std::shared_ptr<const Node> parsedTree(const std::string& text) {
+    static auto& kept = *new KeptTree();  // never destroyed: threads may read the registry at exit
+    {
+        std::lock_guard guard(kept.mutex);
+        if (kept.tree && kept.text == text) return kept.tree;
+    }
+    auto parsed = parseHive(text);
+    if (!parsed) return nullptr;
+    auto tree = std::make_shared<const Node>(std::move(*parsed));
+    std::lock_guard guard(kept.mutex);
+    kept.text = text;
+    kept.tree = tree;
+    return tree;
+}
+
 }  // namespace
 
 WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, bool& changed)>& work) {
@@ -343,10 +396,9 @@ WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, 
         userLock.emplace(file, place.owner);
     const bool held = machineHive ? machineLock->held() : userLock && userLock->held();
     if (held) clearInterruptedWrites(place.folder.path(), place.name);
+    const auto text = hiveText(place, machineHive);
+    if (!text) return badHive;
     Node root;
-    std::optional<std::string> text = place.reachable ? readHiveFile(file, place.owner) : std::string();
-    if (!text) return badHive;  // not a plain file of the account's: left as it is
-    if (text->empty() && !machineHive) text = earlierHive(place);
     if (!text->empty()) {
         auto parsed = parseHive(*text);
         if (!parsed) return badHive;
@@ -362,6 +414,30 @@ WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, 
             return cantWrite;
     }
     return result;
+}
+
+WinCode readHive(std::string_view hive, const std::function<WinCode(const Node& root)>& work) {
+    if (registryFolder().empty()) return winerr::pathNotFound;
+    if (!ensureFolders()) return cantWrite;
+    const bool machineHive = hive == "HKLM";
+    const HivePlace place = placeOf(hive);
+    // A process's first look at a hive still clears what an interrupted
+    // writer left, which needs the writers' lock; later looks need none.
+    if (!sweptAlready(place.folder.path(), place.name)) {
+        if (machineHive) {
+            const hoststate::MachineStateLock lock("registry");
+            if (lock.held()) clearInterruptedWrites(place.folder.path(), place.name);
+        } else if (place.reachable) {
+            const UserHiveLock lock(place.file(), place.owner);
+            if (lock.held()) clearInterruptedWrites(place.folder.path(), place.name);
+        }
+    }
+    const auto text = hiveText(place, machineHive);
+    if (!text) return badHive;
+    if (text->empty()) return work(Node{});
+    const auto tree = parsedTree(*text);
+    if (!tree) return badHive;
+    return work(*tree);
 }
 
 std::vector<std::string> readLoadedHives() {

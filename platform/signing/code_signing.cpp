@@ -20,6 +20,7 @@
 #include "platform/crypto/cng_hash.h"
 #include "platform/crypto/openssl_handles.h"
 #include "platform/signing/signature_trailer.h"
+#include "platform/signing/verified_signatures.h"
 
 namespace fs = std::filesystem;
 
@@ -163,16 +164,29 @@ bool administratorsOnly(const fs::path& path, bool folder) {
     return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::vector<Certificate> certificatesInPem(const std::string& text) {
-    std::vector<Certificate> out;
-    openssl::Bio bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
-    while (bio) {
-        X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
-        if (cert == nullptr) break;
-        out.push_back(Certificate::adopt(cert));
+// The texts of the store's files as they stand now; none when the store
+// is missing or not protected.
+std::vector<std::string> trustedRootTexts() {
+    std::vector<std::string> texts;
+    const fs::path folder = trustedRootsFolder();
+    if (folder.empty() || !administratorsOnly(folder.parent_path(), true) || !administratorsOnly(folder, true))
+        return texts;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!administratorsOnly(it->path(), false)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        texts.push_back(text.str());
     }
-    ERR_clear_error();
-    return out;
+    return texts;
+}
+
+std::vector<Certificate> certificatesOfTexts(const std::vector<std::string>& texts) {
+    std::vector<Certificate> certificates;
+    for (const auto& text : texts)
+        for (auto& cert : signing::certificatesOfRootText(text)) certificates.push_back(std::move(cert));
+    return certificates;
 }
 
 WinCode chainError(int error) {
@@ -219,7 +233,7 @@ Certificate Certificate::fromDer(std::span<const std::uint8_t> der) {
 }
 
 Certificate Certificate::fromPem(std::string_view pem) {
-    auto all = certificatesInPem(std::string(pem));
+    auto all = signing::certificatesInPem(std::string(pem));
     return all.empty() ? Certificate{} : all.front();
 }
 
@@ -297,21 +311,7 @@ fs::path trustedRootsFolder() {
     return root.empty() ? fs::path{} : root / "certificates" / "root";
 }
 
-std::vector<Certificate> trustedRoots() {
-    std::vector<Certificate> roots;
-    const fs::path folder = trustedRootsFolder();
-    if (folder.empty() || !administratorsOnly(folder.parent_path(), true) || !administratorsOnly(folder, true))
-        return roots;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!administratorsOnly(it->path(), false)) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        for (auto& cert : certificatesInPem(text.str())) roots.push_back(std::move(cert));
-    }
-    return roots;
-}
+std::vector<Certificate> trustedRoots() { return certificatesOfTexts(trustedRootTexts()); }
 
 // ---- verification ------------------------------------------------------------
 
@@ -347,6 +347,19 @@ WinCode TrustState::verify(const TrustRequest& request) {
     auto cmsBytes = readRange(*file, place->signedLength, place->cmsLength);
     if (!cmsBytes) return trusterr::fileError;
 
+    // The trusted roots of this moment decide the chain. A block found
+    // trusted over this very digest with these very roots is trusted again,
+    // its certificates still within their validity.
+    const auto rootTexts = trustedRootTexts();
+    if (request.signedBytesDigest != nullptr) {
+        auto chain = signing::verifiedSignatures().find(
+            signing::VerifiedSignatures::keyOf(*cmsBytes, *request.signedBytesDigest, rootTexts));
+        if (chain) {
+            signers_.push_back(TrustSigner{std::move(*chain)});
+            return winerr::success;
+        }
+    }
+
     const unsigned char* p = cmsBytes->data();
     openssl::Cms cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(cmsBytes->size())));
     if (!cms || p != cmsBytes->data() + cmsBytes->size() ||
@@ -357,11 +370,13 @@ WinCode TrustState::verify(const TrustRequest& request) {
     STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms.get());
     if (infos == nullptr || sk_CMS_SignerInfo_num(infos) < 1) return trusterr::noSignature;
 
+    std::optional<std::array<std::uint8_t, 32>> signedDigest;
     if (request.signedBytesDigest != nullptr && signedByDigest(infos)) {
         // The signature against the digest the caller made of the bytes.
         const int verified = verifyAgainstDigest(cms.get(), infos, *request.signedBytesDigest);
         ERR_clear_error();
         if (verified != 1) return trusterr::badDigest;
+        signedDigest = *request.signedBytesDigest;
     } else if (request.signedBytesDigestMade != nullptr && signedByDigest(infos)) {
         // The bytes hashed here, so the caller may keep their digest.
         const auto digest = digestOfRange(*file, 0, place->signedLength);
@@ -370,6 +385,7 @@ WinCode TrustState::verify(const TrustRequest& request) {
         ERR_clear_error();
         if (verified != 1) return trusterr::badDigest;
         *request.signedBytesDigestMade = *digest;
+        signedDigest = *digest;
     } else {
         // The signature over the signed bytes, read through the file itself in
         // blocks of 1 MiB (the digest asks for 4 KiB at a time).
@@ -386,13 +402,15 @@ WinCode TrustState::verify(const TrustRequest& request) {
         if (verified != 1) return trusterr::badDigest;
     }
 
+    std::string key = signedDigest ? signing::VerifiedSignatures::keyOf(*cmsBytes, *signedDigest, rootTexts) : std::string();
+
     // The primary signer's chain, up to a trusted root.
     X509* signer = nullptr;
     CMS_SignerInfo_get0_algs(sk_CMS_SignerInfo_value(infos, 0), nullptr, &signer, nullptr, nullptr);
     if (signer == nullptr) return trusterr::noSignature;
     openssl::Store store(X509_STORE_new());
     if (!store) return trusterr::chaining;
-    for (const auto& root : trustedRoots()) X509_STORE_add_cert(store.get(), root.native());
+    for (const auto& root : certificatesOfTexts(rootTexts)) X509_STORE_add_cert(store.get(), root.native());
     ERR_clear_error();
     openssl::CertStack carried(CMS_get1_certs(cms.get()));
     openssl::StoreContext context(X509_STORE_CTX_new());
@@ -412,6 +430,7 @@ WinCode TrustState::verify(const TrustRequest& request) {
         primary.chain.push_back(Certificate::adopt(cert));
     }
     if (!allowsCodeSigning(primary.chain.front())) return trusterr::wrongUsage;
+    if (!key.empty()) signing::verifiedSignatures().keep(std::move(key), primary.chain);
     signers_.push_back(std::move(primary));
     return winerr::success;
 }

@@ -32,7 +32,9 @@ void Outcome::writeLastResult(const std::string& updatesFolder) const {
     auto file = platform::openFile(writing, platform::accessWrite | platform::accessDelete,
                                    platform::shareRead | platform::shareWrite, platform::Disposition::createAlways);
     if (file) {
-        const bool written = file->write(text) == platform::winerr::success && file->flush() == platform::winerr::success;
+        // Not flushed to the disk: the answer is read right after the run,
+        // and a flush would cost every run more than all its other steps.
+        const bool written = file->write(text) == platform::winerr::success;
         if (written) published = file->renameTo(result, true) == platform::winerr::success;
         if (!published) file->deleteHeld();
     }

@@ -318,8 +318,11 @@ void PluginsCatalogue::paintRow(juce::Graphics& g, juce::Rectangle<float> b, std
         drawText(g, facts.priceText, nameLine, font, c.text, juce::Justification::centredRight);
         if (facts.promo.active) {
             const float former = paintFormerPrice(nullptr, facts.promo.regularPrice, {}, 11.4f * s, juce::Justification::right);
-            const float nameRoom = nameLine.getWidth() - rightPart - former - 10.0f;
-            if (nameRoom > 10.0f + textWidth(faceFont(expanded, 17.0f * s), product.name) * 0.5f) {
+            // Only while the whole name still fits beside both prices: the
+            // former price never cuts the name.
+            const float nameRoom = nameLine.getWidth() - rightPart - former - 6.0f - 7.0f * s;
+            const juce::Font nameFont = faceFont(expanded, 17.0f * s).withExtraKerningFactor(-0.015f);
+            if (nameRoom >= textWidth(nameFont, product.name) + 10.0f) {
                 paintFormerPrice(&g, facts.promo.regularPrice, nameLine.withWidth(nameLine.getWidth() - rightPart - 6.0f),
                                  11.4f * s, juce::Justification::centredRight);
                 rightPart += former + 6.0f;

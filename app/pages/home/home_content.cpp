@@ -160,9 +160,15 @@ HomePage::HomePage(Actions& a, const Session& s) : Screen(a, s) {
 
     addMouseListener(this, true);
     buildControls();
+    lastTurn = now();
+    if (releasedCount() > 1) {
+        rotation.tick = [this] { rotate(); };
+        rotation.startTimer(250);
+    }
 }
 
 HomePage::~HomePage() {
+    rotation.stopTimer();
     stopTimer();
     removeMouseListener(this);
     --listMemory->livePages;
@@ -435,6 +441,7 @@ void HomePage::selectProduct(int index) {
         startAnimation();
     }
     current = index;
+    lastTurn = now();
     listMemory->currentKey = products[static_cast<std::size_t>(index)]->key();
     // Another title may change the page's height: the shell measures it again.
     if (relayout)

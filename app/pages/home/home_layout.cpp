@@ -87,6 +87,71 @@ CreatorLines layoutCreatorLines(const ProductState& product, float width, float 
     return result;
 }
 
+HomePage::HeroStack HomePage::heroStackOf(const ProductState& product, bool withLayout) const {
+    HeroStack stack;
+    stack.promo = promotionState(session, product, juce::Time::currentTimeMillis());
+    const CardFacts facts = cardFacts(session, product, true);
+    stack.priceText = stack.promo.active ? juce::String() : facts.priceText;
+    stack.priceRow = stack.priceText.isNotEmpty() ? std::ceil(priceSize * 1.15f) : m.baseSize * 1.4f;
+    if (stack.promo.active) {
+        stack.promoHeight = std::max(std::ceil(priceSize * 1.15f), 30.0f) + 36 + 14;
+        if (withLayout) {
+            const juce::Font small = kerned(labelFont(10.5f, semiBold), 0.16f);
+            const float first = textWidth(small, textUpper(stack.promo.label)) + 24 +
+                                textWidth(small, textUpper(promoEndLabel(stack.promo))) + 32;
+            const auto* look = console::LookAndFeel::current();
+            const juce::Font price = look != nullptr ? look->priceFont(priceSize) : faceFont(expanded, priceSize);
+            const float second = textWidth(price, facts.priceText) + 16 + 12 +
+                                 textWidth(faceFont(medium, 18.3f), stack.promo.regularPrice) + 16 +
+                                 std::ceil(textWidth(faceFont(bold, 14.5f), promoPercentText(stack.promo)) + 22) + 16;
+            stack.promoWidth = std::min(std::max(first, second), m.textWidth);
+        }
+    }
+    const juce::String tagline = product.field("tagline");
+    if (tagline.isNotEmpty() && m.textWidth * 0.98f > 0) {
+        juce::AttributedString s;
+        s.append(tagline, kerned(faceFont(regular, taglineSize), -0.025f), appearance::colours().body);
+        s.setLineSpacing(taglineSize * 0.16f);
+        s.setJustification(juce::Justification::topLeft);
+        s.setWordWrap(juce::AttributedString::byWord);
+        stack.tagline.createLayout(s, m.textWidth * 0.98f);
+    }
+    stack.taglineHeight = stack.tagline.getNumLines() > 0 ? stack.tagline.getHeight() : 0;
+    stack.creator = layoutCreatorLines(product, m.textWidth, creatorSize);
+    stack.creatorHeight = static_cast<float>(stack.creator.lines.size()) * stack.creator.size * 1.32f;
+    stack.titleLines = titleLinesOf(product.name, stack.titleSize);
+    stack.titleHeight =
+        static_cast<float>(stack.titleLines.size()) * stack.titleSize * appearance::textZoom() * 1.08f;
+    return stack;
+}
+
+juce::StringArray HomePage::titleLinesOf(const juce::String& name, float& size) const {
+    // One line, shrunk to the width; a long name of several words that would
+    // come out far smaller than the others goes on two lines instead.
+    size = fitTitleSize(name);
+    juce::StringArray words;
+    words.addTokens(name, " ", "");
+    words.removeEmptyStrings();
+    if (size >= titleMaxSize * 0.7f || words.size() < 2) return juce::StringArray(name);
+    const juce::Font font = kerned(faceFont(expanded, titleMaxSize), -0.042f);
+    juce::StringArray best;
+    float longest = 0;
+    for (int i = 1; i < words.size(); ++i) {
+        juce::StringArray before, after;
+        for (int k = 0; k < words.size(); ++k) (k < i ? before : after).add(words[k]);
+        const juce::String a = before.joinIntoString(" "), b = after.joinIntoString(" ");
+        const float widest = std::max(textWidth(font, a), textWidth(font, b));
+        if (best.isEmpty() || widest < longest) {
+            longest = widest;
+            best = juce::StringArray(a, b);
+        }
+    }
+    const float twoLines = longest > m.textWidth ? m.textWidth / longest * titleMaxSize : titleMaxSize;
+    if (twoLines <= size) return juce::StringArray(name);
+    size = twoLines;
+    return best;
+}
+
 float HomePage::fitTitleSize(const juce::String& name) const {
     const float w = textWidth(kerned(faceFont(expanded, titleMaxSize), -0.042f), name);
     return w > m.textWidth ? m.textWidth / w * titleMaxSize : titleMaxSize;
@@ -153,47 +218,43 @@ int HomePage::arrange(int width) {
     m.textWidth = std::max(Wm * 0.486f - H * 1.35f, 64.0f);
 
     const HeroAction hero = heroAction();
-    promo = promotionState(session, product, juce::Time::currentTimeMillis());
-    const CardFacts facts = cardFacts(session, product, true);
-    priceText = promo.active ? juce::String() : facts.priceText;
     priceSize = std::clamp(W * 0.022f, 22.0f, 40.0f);
-    priceRowHeight = priceText.isNotEmpty() ? std::ceil(priceSize * 1.15f) : m.baseSize * 1.4f;
-
-    float Ph = 0, Pw = 0;
-    if (promo.active) {
-        const juce::Font small = kerned(labelFont(10.5f, semiBold), 0.16f);
-        const float first = textWidth(small, textUpper(promo.label)) + 24 + textWidth(small, textUpper(promoEndLabel(promo))) + 32;
-        const auto* look = console::LookAndFeel::current();
-        const juce::Font price = look != nullptr ? look->priceFont(priceSize) : faceFont(expanded, priceSize);
-        const float second = textWidth(price, facts.priceText) + 16 + 12 +
-                             textWidth(faceFont(medium, 18.3f), promo.regularPrice) + 16 +
-                             std::ceil(textWidth(faceFont(bold, 14.5f), promoPercentText(promo)) + 22) + 16;
-        Ph = std::max(std::ceil(priceSize * 1.15f), 30.0f) + 36 + 14;
-        Pw = std::min(std::max(first, second), m.textWidth);
-    }
-
     taglineSize = lim(14, std::min(S * 0.024f, W * 0.015f), 24 + G * 0.008f);
-    taglineLayout = {};
-    const juce::String tagline = product.field("tagline");
-    if (tagline.isNotEmpty() && m.textWidth * 0.98f > 0) {
-        juce::AttributedString s;
-        s.append(tagline, kerned(faceFont(regular, taglineSize), -0.025f), appearance::colours().body);
-        s.setLineSpacing(taglineSize * 0.16f);
-        s.setJustification(juce::Justification::topLeft);
-        s.setWordWrap(juce::AttributedString::byWord);
-        taglineLayout.createLayout(s, m.textWidth * 0.98f);
-    }
-    taglineHeight = taglineLayout.getNumLines() > 0 ? taglineLayout.getHeight() : 0;
-    creatorLines = layoutCreatorLines(product, m.textWidth, lim(12, std::min(S * 0.0225f, Wm * 0.0146f), 19 + G * 0.0034f));
-    creatorHeight = static_cast<float>(creatorLines.lines.size()) * creatorLines.size * 1.32f;
+    creatorSize = lim(12, std::min(S * 0.0225f, Wm * 0.0146f), 19 + G * 0.0034f);
     titleMaxSize = lim(25, std::min(S * 0.106f, Wm * 0.0798f), 106.25f + E * 0.025f);
-    m.titleSize = fitTitleSize(product.name);
-    titleLine = m.titleSize * appearance::textZoom() * 1.08f;
+    HeroStack own = heroStackOf(product, true);
+    promo = own.promo;
+    priceText = own.priceText;
+    priceRowHeight = own.priceRow;
+    taglineLayout = std::move(own.tagline);
+    taglineHeight = own.taglineHeight;
+    creatorLines = own.creator;
+    creatorHeight = own.creatorHeight;
+    titleLines = own.titleLines;
+    m.titleSize = own.titleSize;
+    titleLine = own.titleHeight;
+    const float Ph = own.promoHeight, Pw = own.promoWidth;
+
+    // Every slide shares one frame, as tall as the tallest of the products
+    // the hero can show, so that the title starts and the buttons stand at
+    // the same place whichever product is featured.
+    const auto texts = [](const HeroStack& h) {
+        return h.titleHeight + h.creatorHeight + h.taglineHeight + h.promoHeight + h.priceRow;
+    };
+    float tallest = texts(own);
+    bool anyTagline = own.taglineHeight > 0, anyPromo = own.promoHeight > 0;
+    for (int i = 0; i < static_cast<int>(products.size()); ++i) {
+        if (!isReleasedAt(i) || products[static_cast<std::size_t>(i)] == &product) continue;
+        const HeroStack other = heroStackOf(*products[static_cast<std::size_t>(i)], false);
+        tallest = std::max(tallest, texts(other));
+        anyTagline = anyTagline || other.taglineHeight > 0;
+        anyPromo = anyPromo || other.promoHeight > 0;
+    }
 
     // Hero height and rhythm.
     const float Tg = taglineHeight;
-    const float content = titleLine + creatorHeight + Tg + Ph + priceRowHeight + buttonHeight;
-    const float w = 1 + 1.85f + 0.9f + (Tg > 0 ? 1.18f : 0) + (Ph > 0 ? 0.72f : 0);
+    const float content = tallest + buttonHeight;
+    const float w = 1 + 1.85f + 0.9f + (anyTagline ? 1.18f : 0) + (anyPromo ? 0.72f : 0);
     const float u = (V - B - content - 28) / w;
     const float L = u < 5 ? 5 : std::min(m.baseSize * 1.14f, u);
     const float Hc = w * L + content;
@@ -202,18 +263,17 @@ int HomePage::arrange(int width) {
     const int pageHeight = static_cast<int>(std::floor(static_cast<float>(m.heroHeight) + B));
     const float heroH = static_cast<float>(m.heroHeight);
     cardArea = {m.mainLeft, 0, m.mainWidth, m.heroHeight};
+    // The title, creator and tagline from the frame's top; the price (and
+    // promotion) with the buttons at its bottom.
     titleTop = (heroH - Hc) * 0.5f;
     creatorTop = titleTop + titleLine + L;
     taglineTop = creatorTop + creatorHeight + (Tg > 0 ? L * 1.18f : 0);
-    float y = taglineTop + L * 1.85f + Tg;
-    if (promo.active) {
-        promoBounds = {m.textLeft, y, Pw, Ph};
-        y += L * 0.72f + Ph;
-    } else {
+    actionsTop = nearest(titleTop + Hc - buttonHeight);
+    priceTop = static_cast<float>(actionsTop) - L * 0.9f - priceRowHeight;
+    if (promo.active)
+        promoBounds = {m.textLeft, priceTop - L * 0.72f - Ph, Pw, Ph};
+    else
         promoBounds = {};
-    }
-    priceTop = y;
-    actionsTop = nearest(L * 0.9f + priceRowHeight + y);
 
     // Main column.
     const int Bh = static_cast<int>(buttonHeight);

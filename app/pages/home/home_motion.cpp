@@ -9,6 +9,26 @@ namespace torva::nexory::ui {
 
 bool HomePage::isActive() const { return senses.active && senses.active(); }
 
+bool HomePage::rotationHeld() const {
+    if (const auto mouse = senses.mouse ? senses.mouse() : std::nullopt; mouse && cardArea.contains(*mouse))
+        return true;
+    for (const Clickable* c : {heroButton, heroViewLink, creatorLink, previousButton, nextButton})
+        if (c != nullptr && c->hasKeyboardFocus(true)) return true;
+    for (const Clickable* c : cards)
+        if (c->hasKeyboardFocus(true)) return true;
+    const HeroAction hero = heroAction();
+    return hero.busy || hero.percent >= 0;
+}
+
+void HomePage::rotate() {
+    const double t = now();
+    if (releasedCount() < 2 || !isActive() || reduced() || rotationHeld()) {
+        lastTurn = t;
+        return;
+    }
+    if (t - lastTurn >= rotationInterval) moveFeatured(true);
+}
+
 void HomePage::startAnimation() {
     if (isTimerRunning() || rowsMemory->slow || !(senses.showing && senses.showing()) || reduced()) return;
     lastTick = now();

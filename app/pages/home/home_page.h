@@ -141,6 +141,9 @@ public:
     juce::String updateLine(const Notice& notice) const;
     AccessProgress accessProgress(const juce::String& key) const;
     float fitTitleSize(const juce::String& name) const;
+    // The name on one line, or on two when one would shrink it far below
+    // the largest size; `size` takes the size it is drawn at.
+    juce::StringArray titleLinesOf(const juce::String& name, float& size) const;
 
     void selectProduct(int index);
     void moveFeatured(bool forward);
@@ -158,6 +161,15 @@ public:
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseEnter(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;
+
+    // The featured product moves on by itself every rotationInterval ms
+    // while the page is in front and nothing holds it: the pointer over the
+    // hero, the keyboard on one of its controls, an install of the featured
+    // product, reduced motion. A switch by hand starts the wait again.
+    static constexpr double rotationInterval = 7000;
+    // One check of the rotation, run by its timer every 250 ms.
+    void rotate();
+    bool rotationHeld() const;
 
     // What the motion reads of the world; tests replace them.
     struct Senses {
@@ -221,6 +233,21 @@ private:
     void layoutRows();
     void placeSpokenSide();
 
+    // The heights a product's texts take in the hero, with their layouts.
+    struct HeroStack {
+        juce::StringArray titleLines;
+        float titleSize = 0, titleHeight = 0;
+        CreatorLines creator;
+        float creatorHeight = 0;
+        juce::TextLayout tagline;
+        float taglineHeight = 0;
+        Promotion promo;
+        juce::String priceText;
+        float priceRow = 0, promoHeight = 0, promoWidth = 0;
+    };
+    // `withLayout` also measures the promotion box's width.
+    HeroStack heroStackOf(const ProductState& product, bool withLayout) const;
+
     void paintHero(juce::Graphics& g);
     void paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint);
     void paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,
@@ -269,6 +296,13 @@ private:
     std::array<float, 5> cardHover{};
     double switchStart = 0;
     double lastTick = 0;
+    double lastTurn = 0;  // the last switch, or the last moment the rotation was held
+    struct RotationTimer : juce::Timer {
+        std::function<void()> tick;
+        void timerCallback() override {
+            if (tick) tick();
+        }
+    } rotation;
     double lastMouseMove = -1000;
     HomeRowsMemory* rowsMemory = nullptr;
     bool rowsChanged = false;
@@ -279,6 +313,8 @@ private:
     Measures m;
     float seeAllSize = 0, cardLabelSize = 0, buttonHeight = 0, headingRow = 0, cardHeight = 0;
     float helpRowHeight = 0, panelInset = 13;
+    juce::StringArray titleLines;
+    float creatorSize = 12;
     float titleTop = 0, titleMaxSize = 0, titleLine = 0, creatorTop = 0, creatorHeight = 0, taglineTop = 0,
           taglineSize = 0, taglineHeight = 0;
     float priceTop = 0, priceRowHeight = 0, priceSize = 22;

@@ -106,8 +106,11 @@ void HomePage::paintHero(juce::Graphics& g) {
     // Texts.
     g.setColour(c.text);
     g.setFont(kerned(faceFont(expanded, m.titleSize), -0.042f));
-    g.drawText(product.name, juce::Rectangle<float>(m.textLeft, titleTop, m.textWidth + 3, m.titleSize * appearance::textZoom() * 1.08f),
-               juce::Justification::centredLeft, true);
+    const float titleRow = m.titleSize * appearance::textZoom() * 1.08f;
+    for (int i = 0; i < titleLines.size(); ++i)
+        g.drawText(titleLines[i],
+                   juce::Rectangle<float>(m.textLeft, titleTop + static_cast<float>(i) * titleRow, m.textWidth + 3, titleRow),
+                   juce::Justification::centredLeft, true);
     const float size = creatorLines.size;
     for (int i = 0; i < creatorLines.lines.size(); ++i) {
         g.setColour(c.text);

@@ -207,15 +207,22 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
                 g.setColour(c.text.withAlpha(0.07f));
                 g.fillRect(juce::Rectangle<float>(o, Ya, t, 1));
             }
-            const float v = std::min(50.0f, t * 0.17f);
-            const juce::Rectangle<float> box{o, Ya + 9.5f, v, 27};
-            paintFramedVisual(g, framedPicture(g, access.coverPath, box), box, 3);
-            g.setColour(juce::Colours::white.withAlpha(0.1f));
-            g.drawRoundedRectangle(o + 0.5f, Ya + 10, v - 1, 26, 3, 1);
-            const float tx = o + v + 10;
-            const float tw = static_cast<float>(accessButtons[static_cast<std::size_t>(j)]->getX()) - 8 - tx;
+            const juce::Font nameFont = kerned(faceFont(semiBold, 13), -0.01f);
+            const float textEnd = static_cast<float>(accessButtons[static_cast<std::size_t>(j)]->getX()) - 8;
+            // A narrow column (the smallest windows) gives the picture's room
+            // to a name that would not fit beside it even shrunk.
+            float v = std::min(50.0f, t * 0.17f);
+            if (textWidth(nameFont, access.name) * 0.79f > textEnd - (o + v + 10)) v = 0;
+            if (v > 0) {
+                const juce::Rectangle<float> box{o, Ya + 9.5f, v, 27};
+                paintFramedVisual(g, framedPicture(g, access.coverPath, box), box, 3);
+                g.setColour(juce::Colours::white.withAlpha(0.1f));
+                g.drawRoundedRectangle(o + 0.5f, Ya + 10, v - 1, 26, 3, 1);
+            }
+            const float tx = v > 0 ? o + v + 10 : o;
+            const float tw = textEnd - tx;
             if (tw >= 2) {
-                drawFittedText(g, access.name, {tx, Ya + 8, tw, 16}, kerned(faceFont(semiBold, 13), -0.01f), c.text, juce::Justification::centredLeft);
+                drawFittedText(g, access.name, {tx, Ya + 8, tw, 16}, nameFont, c.text, juce::Justification::centredLeft);
                 drawFittedText(g, queue.products.contains(access.key) ? text(Text::installQueued) : access.label,
                            {tx, Ya + 26, tw, 13}, labelFont(10.5f, regular), c.text2, juce::Justification::centredLeft);
             }

@@ -32,6 +32,7 @@ struct Node {
     Node& addChild(std::string_view childName);    // keeps the order
     bool removeChild(std::string_view childName);
     StoredValue* value(std::string_view valueName);
+    const StoredValue* value(std::string_view valueName) const;
 };
 
 bool sameName(std::string_view a, std::string_view b) noexcept;
@@ -50,6 +51,11 @@ std::filesystem::path hiveFile(std::string_view hive);
 // read, never write). Errors: 3 without a machine root, 1009 for a damaged hive file,
 // 1016 when the hive cannot be written.
 WinCode withHive(std::string_view hive, const std::function<WinCode(Node& root, bool& changed)>& work);
+
+// Runs `work` on the hive's tree as it stands, for a caller that only reads:
+// no lock, since a hive is only ever replaced whole. The same errors as
+// `withHive` for a hive it cannot read.
+WinCode readHive(std::string_view hive, const std::function<WinCode(const Node& root)>& work);
 
 // The loaded user hives, read as they stand and changed under the registry lock.
 std::vector<std::string> readLoadedHives();

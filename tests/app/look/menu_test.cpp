@@ -59,7 +59,6 @@ TEST_F(MenuTest, PlacementFollowsRoomAndAlignment) {
         {"above preferred", {300, 300, 40, 30}, true, true, true, 282},
         {"above preferred, no room", {300, 50, 40, 30}, true, true, false, 282},
         {"near the left edge", {5, 100, 40, 30}, false, true, false, 8},
-        {"right edges aligned", {600, 100, 40, 30}, false, false, false, -1},
         {"past the right edge", {950, 100, 40, 30}, false, true, false, -2},
     };
     for (const Row& row : rows) {
@@ -72,6 +71,34 @@ TEST_F(MenuTest, PlacementFollowsRoomAndAlignment) {
         const int x = row.x == -1 ? row.anchor.getRight() - p.e - 36 : row.x == -2 ? 1000 - p.e - 44 : row.x;
         EXPECT_EQ(area.getX(), x) << row.what;
         EXPECT_EQ(p.menu.mainButton().getBounds(), juce::Rectangle<int>(area.getX() + 6, area.getY() + 6, area.getWidth() - 12, 36));
+    }
+}
+
+// A row's menu stays on its row: beside its button, centred on it; armed,
+// it grows up or down, where there is room.
+TEST_F(MenuTest, ARowsMenuOpensBesideItsButton) {
+    const struct {
+        const char* what;
+        juce::Rectangle<int> anchor;
+        bool preferAbove, above;
+    } rows[] = {
+        {"room below", {600, 100, 30, 30}, false, false},
+        {"no room below", {600, 580, 30, 30}, false, true},
+        {"above preferred", {600, 300, 30, 30}, true, true},
+        {"above preferred, no room", {600, 20, 30, 30}, true, false},
+    };
+    for (const auto& row : rows) {
+        ui::ActionsMenu menu("Sonwick", [] {}, [] {});
+        menu.setSize(1000, 640);
+        menu.placeNear(row.anchor, row.preferAbove, false);
+        const auto closed = menu.panelArea();
+        EXPECT_EQ(closed.getRight(), row.anchor.getX() - 4) << row.what;
+        EXPECT_EQ(closed.getCentreY(), row.anchor.getCentreY()) << row.what;
+        EXPECT_EQ(menu.isAbove(), row.above) << row.what;
+        menu.arm();
+        const auto open = menu.panelArea();
+        EXPECT_EQ(row.above ? open.getBottom() : open.getY(), row.above ? closed.getBottom() : closed.getY()) << row.what;
+        EXPECT_GT(open.getHeight(), closed.getHeight()) << row.what;
     }
 }
 
@@ -157,7 +184,9 @@ TEST_F(MenuTest, OneMenuAtATimeClosedThroughTheQueue) {
     EXPECT_EQ(first->getParentComponent(), &page);
     EXPECT_EQ(first->getBounds(), page.getLocalBounds());
     EXPECT_FALSE(first->isArmed());
-    EXPECT_EQ(first->panelArea().getRight(), 430);  // right edges aligned with the anchor
+    // A row's menu: beside the anchor, on its left, centred on it.
+    EXPECT_EQ(first->panelArea().getRight(), 400 - 4);
+    EXPECT_EQ(first->panelArea().getCentreY(), 215);
 
     ui::openQuestionMenu(slot, page.more.get(), "beta", "Q ?", {"L"}, true, [] {});
     EXPECT_EQ(slot->menu.get(), first);  // the open one stays

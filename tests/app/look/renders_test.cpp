@@ -144,7 +144,7 @@ TEST_P(RendersTest, ArmedRemovalMenuOverItsAnchor) {
     menu.arm();
     const auto image = render(page, 480, 20);
     const auto panel = menu.panelArea();
-    EXPECT_EQ(panel.getRight(), 430);
+    EXPECT_EQ(panel.getRight(), 400 - 4);  // beside its anchor
     EXPECT_TRUE(near(image.getPixelAt(panel.getX() + 4, panel.getBottom() - 14), c.field));  // the panel
     const auto button = menu.mainButton().getBounds();
     EXPECT_TRUE(near(image.getPixelAt(button.getX() + 3, button.getCentreY()), on(c.field, c.errorSoft), 4));

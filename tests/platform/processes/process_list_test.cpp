@@ -53,6 +53,10 @@ TEST_F(ProcessList, HoldsThisProcess) {
     EXPECT_EQ(alone->creationTime, self->creationTime);
     EXPECT_EQ(alone->parent, self->parent);
     EXPECT_TRUE(platform::processAlive(platform::ownProcessId()));
+    // The snapshot of creation times alone gives the very same time.
+    const auto times = platform::processCreationTimes();
+    ASSERT_TRUE(times.count(platform::ownProcessId()));
+    EXPECT_EQ(times.at(platform::ownProcessId()), self->creationTime);
 }
 
 TEST_F(ProcessList, FindsAChildInsideTheMachineThenLosesIt) {
@@ -95,6 +99,7 @@ TEST_F(ProcessList, FindsAChildInsideTheMachineThenLosesIt) {
     EXPECT_FALSE(platform::processAlive(outcome.pid));
     EXPECT_FALSE(platform::processById(outcome.pid));
     EXPECT_FALSE(findInList(outcome.pid));
+    EXPECT_FALSE(platform::processCreationTimes().count(outcome.pid));
 }
 
 TEST_F(ProcessList, AZombieIsNotAlive) {
@@ -108,6 +113,7 @@ TEST_F(ProcessList, AZombieIsNotAlive) {
     EXPECT_FALSE(platform::processAlive(pid));
     EXPECT_FALSE(platform::processById(pid));
     EXPECT_FALSE(findInList(pid));
+    EXPECT_FALSE(platform::processCreationTimes().count(pid));
     ::waitpid(child, nullptr, 0);
 }
 

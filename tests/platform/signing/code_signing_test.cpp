@@ -153,6 +153,39 @@ TEST_F(CodeSigningTest, TheDigestOfBytesHashedHereIsHandedBack) {
     EXPECT_FALSE(made);
 }
 
+// A chain found trusted for a signature block over a digest is trusted
+// again only while the roots read are the same: a root taken away refuses
+// the very same block and digest, and the chain comes back with the root.
+TEST_F(CodeSigningTest, AKeptChainHoldsOnlyForTheRootsItWasFoundWith) {
+    const std::string content(1048576 + 3, 'k');
+    writeSigned(content, "maker-signer");
+    platform::cng::Sha256Hash hash;
+    hash.update(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+    const auto digest = hash.finish();
+    const auto chainWith = [](const std::array<std::uint8_t, 32>& given, platform::WinCode& code) {
+        platform::TrustState state;
+        code = state.verify({path, nullptr, false, &given});
+        std::vector<std::vector<std::uint8_t>> chain;
+        if (code == platform::winerr::success)
+            for (const auto& certificate : state.signers().front().chain) chain.push_back(certificate.encoded());
+        return chain;
+    };
+    platform::WinCode code = 0;
+    const auto first = chainWith(digest, code);
+    ASSERT_EQ(code, platform::winerr::success);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(chainWith(digest, code), first);
+    EXPECT_EQ(code, platform::winerr::success);
+
+    const fs::path root = platform::trustedRootsFolder() / "maker-root.pem";
+    fs::remove(root);
+    EXPECT_TRUE(chainWith(digest, code).empty());
+    EXPECT_EQ(code, platform::trusterr::untrustedRoot);
+    testing_support::trustTestRoot("maker-root");
+    EXPECT_EQ(chainWith(digest, code), first);
+    EXPECT_EQ(code, platform::winerr::success);
+}
+
 TEST_F(CodeSigningTest, StoreOthersCanWriteTrustsNothing) {
     writeSigned("program bytes", "maker-signer");
     ASSERT_EQ(verify(), platform::winerr::success);

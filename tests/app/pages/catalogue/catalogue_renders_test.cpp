@@ -5,6 +5,8 @@
 // painters promise sampled where they put them.
 #include <gtest/gtest.h>
 
+#include "app/pages/catalogue/library_blocks.h"
+
 #include "app/actions/page_metrics.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
@@ -89,7 +91,7 @@ protected:
     Rig rig;
 };
 
-constexpr int widths[] = {900, 1440};
+constexpr int widths[] = {810, 900, 1440};  // 810: the page at the smallest window
 
 TEST_P(CatalogueRenders, PluginsCatalogueInGridAndList) {
     for (const int width : widths)
@@ -155,6 +157,11 @@ TEST_P(CatalogueRenders, LibraryPage) {
         ui::LibraryPage library(rig.actions, rig.session);
         render(library, width, "library");
     }
+    // Filtered to what is installed: a chip per state that something is in.
+    ui::libraryFilterChoice() = ui::libraryInstalled;
+    ui::LibraryPage installed(rig.actions, rig.session);
+    render(installed, 1440, "library-installed");
+    ui::libraryFilterChoice() = ui::libraryAll;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothThemesBothLanguages, CatalogueRenders,

@@ -596,6 +596,81 @@ TEST(HomeMotion, AnInactiveWindowPutsEverythingAtRestAtOnce) {
     EXPECT_EQ(rig.page->slowFrameCount(), 0);
 }
 
+// The featured product moves on by itself after the interval, unless the
+// pointer or the keyboard is on the hero, motion is reduced or the window is
+// behind another; a switch by hand starts the wait again.
+TEST(HomeMotion, TheHeroMovesOnByItselfUnlessSomethingHoldsIt) {
+    Moving rig;
+    rig.page->arrange(1440);
+    const double interval = ui::HomePage::rotationInterval;
+    const auto after = [&rig](double ms) {
+        rig.clock += ms;
+        rig.page->rotate();
+        return rig.page->currentIndex();
+    };
+    EXPECT_EQ(after(interval - 1), 0);
+    EXPECT_EQ(after(1), 1);
+    EXPECT_EQ(after(interval), 2);
+    EXPECT_EQ(after(interval), 0) << "round to the first";
+
+    rig.page->selectProduct(2);  // by hand: a whole interval again
+    EXPECT_EQ(after(interval - 1), 2);
+    EXPECT_EQ(after(1), 0);
+
+    struct Hold {
+        const char* what;
+        std::function<void()> on, off;
+    };
+    const Hold holds[] = {
+        {"pointer over the hero", [&] { rig.mouse = juce::Point<int>(800, 200); }, [&] { rig.mouse.reset(); }},
+        {"reduced motion", [] { reducedMotionHook() = [] { return true; }; }, [] { reducedMotionHook() = {}; }},
+        {"window behind", [&] { rig.page->senses.active = [] { return false; }; },
+         [&] { rig.page->senses.active = [] { return true; }; }},
+    };
+    for (const auto& hold : holds) {
+        const int before = rig.page->currentIndex();
+        hold.on();
+        EXPECT_EQ(after(interval * 3), before) << hold.what;
+        hold.off();
+        EXPECT_EQ(after(interval - 1), before) << hold.what << ": the wait starts when it lets go";
+        EXPECT_NE(after(1), before) << hold.what;
+    }
+}
+
+// Whichever product is featured, the title starts and the buttons stand at
+// the same place and the page keeps its height; a long name goes on two
+// lines rather than shrinking far below the others.
+TEST(HomeLayout, EverySlideSharesOneFrame) {
+    HomeRig rig;
+    rig.add(product("short", "Dune", false));
+    auto longName = record("long");
+    longName->setProperty("tagline", "A transparent limiter for the last step of a mix");
+    longName->setProperty("price", "59 EUR");
+    longName->setProperty("buyPath", "/products/long/acheter");
+    rig.add(product("long", "Harbor Limiter Mastering Edition", false, longName));
+    auto sale = record("sale");
+    sale->setProperty("price", "29 EUR");
+    sale->setProperty("buyPath", "/products/sale/acheter");
+    sale->setProperty("promo", cards_testing::promo(25, "2099-01-31T23:59:59Z", "Winter"));
+    rig.add(product("sale", "Brisk Comp", false, sale));
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    std::vector<int> buttonTops, heights, titleSizes;
+    for (int i = 0; i < 3; ++i) {
+        page.selectProduct(i);
+        heights.push_back(page.arrange(1440));
+        buttonTops.push_back(page.heroViewLink->getY());
+        titleSizes.push_back(juce::roundToInt(page.measures().titleSize));
+    }
+    EXPECT_EQ(buttonTops, std::vector<int>(3, buttonTops[0]));
+    EXPECT_EQ(heights, std::vector<int>(3, heights[0]));
+    float size = 0;
+    EXPECT_EQ(page.titleLinesOf("Harbor Limiter Mastering Edition", size).size(), 2);
+    EXPECT_GT(size, page.fitTitleSize("Harbor Limiter Mastering Edition") * 1.4f);
+    EXPECT_GE(titleSizes[1], titleSizes[0] * 0.7f) << "30 beside 70 no more";
+    EXPECT_EQ(page.titleLinesOf("Dune", size).size(), 1);
+}
+
 TEST(HomeLayout, MeasuresOfTwoScreens) {
     HomeRig rig;
     rig.released(3);

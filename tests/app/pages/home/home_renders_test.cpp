@@ -78,15 +78,29 @@ TEST_P(HomeRenders, BothScreens) {
     }
 }
 
+// Every product the hero shows, one after the other: the title and the
+// buttons keep their place.
+TEST_P(HomeRenders, EverySlide) {
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    for (int i = 0; i < static_cast<int>(page.releaseProducts().size()); ++i) {
+        if (!page.isReleasedAt(i)) continue;
+        page.selectProduct(i);
+        page.setSize(1440, page.arrange(1440));
+        save(look_tests::renderOf(page), "slide-" + std::to_string(i));
+    }
+}
+
 // A narrow side column (its rows lose their wide pictures), the public view
 // of the catalogue, the account card of a creator and of the staff, and a row caught leaving while the row below slides up
 // (a leaving row that the beta accesses would cover is dropped at once, so
 // the first row leaves).
 TEST_P(HomeRenders, NarrowPublicAndLeaving) {
-    // 840 is the window's smallest width: the promotion box is as narrow as it gets.
-    for (const int width : {1000, 840}) {
+    // 830 is the page in the smallest window (840 × 560, less the scroll
+    // bar's place and the top bar): the promotion box is as narrow as it gets.
+    for (const int width : {1000, 830}) {
         ui::HomePage page(rig.actions, rig.session);
-        page.setSize(width, 640);
+        page.setSize(width, width == 1000 ? 640 : 516);
         page.setSize(width, page.arrange(width));
         save(look_tests::renderOf(page), width == 1000 ? "narrow" : "narrowest");
     }
