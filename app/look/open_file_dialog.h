@@ -44,7 +44,8 @@ public:
     // dialog's button; false when it cannot be picked.
     bool choose(const std::string& windowsPath);
     void dismiss();
-    // The line that says why the dialog's button is greyed; empty when none shows.
+    // The line that says why the dialog's button is greyed; empty when none
+    // shows. A seam only tests use, like the ones above.
     juce::String greyedReason() const;
 
 private:
