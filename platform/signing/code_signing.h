@@ -53,6 +53,9 @@
 // `subjectFormUnknown` (not a file). `close()` (also the destructor) is the
 // CLOSE state action. No revocation data exists on this machine: the online
 // switch is recorded (`onlineRevocationRequested()`) and nothing is revoked.
+// A success over a digest of the signed bytes is kept with that digest, the
+// signature block and the roots' files as read (`verified_signatures.h`):
+// the same three later give the kept chain, its validity checked again.
 //
 // `Certificate` plays a certificate context: `encoded()` (DER),
 // `subjectAttributes()` (every attribute of every RDN: RDN index, dotted OID,
@@ -212,7 +215,8 @@ private:
 std::filesystem::path trustedRootsFolder();
 // The store's certificates; empty when the store is missing or not protected
 // (the folders and files must be owned by an administrator -- root, or the
-// account this process runs as -- and writable by no one else).
+// account this process runs as -- and writable by no one else). A seam only
+// tests use: verification reads the store's files itself, for its key.
 std::vector<Certificate> trustedRoots();
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "app/store/catalogue/beta_choices.h"
 #include "app/store/catalogue/beta_release.h"
 #include "app/store/catalogue/catalogue_answer.h"
+#include "app/store/catalogue/status_texts.h"
 #include "common/catalogue/catalogue_product.h"
 #include "common/tvrc/tvrc_payloads.h"
 #include "common/tvrc/tvrc_wipe.h"
@@ -65,19 +66,6 @@ const char* causeOf(const Reply& reply) {
         case ReplyStatus::agentMissing: return "missing";
         case ReplyStatus::internalError: return "internal";
         default: return nullptr;
-    }
-}
-
-// A failure of the closing check that says nothing about the account.
-bool saysNothingOfTheAccount(const Reply& reply) {
-    if (wasInterrupted(reply)) return true;
-    switch (reply.status) {
-        case ReplyStatus::protocolError:
-        case ReplyStatus::timeout:
-        case ReplyStatus::needsNetwork:
-        case ReplyStatus::internalError:
-        case ReplyStatus::pending: return true;
-        default: return false;
     }
 }
 
@@ -185,8 +173,9 @@ void fullReading(Shared& s, MessageType type, Bytes& payload) {
             if (!check.affirmative) {
                 reading.cause = causeOf(check);
                 // The account changed while the catalogue was read (typically
-                // a session that ended); a failed check says nothing of it.
-                if (!saysNothingOfTheAccount(check)) reading.reply = std::move(check);
+                // a session that ended); a transient failure of the check says nothing
+                // of it.
+                if (!isTransient(check)) reading.reply = std::move(check);
             }
         }
     } catch (...) {
