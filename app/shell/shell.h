@@ -34,9 +34,8 @@
 
 namespace torva::nexory::ui {
 
-// The accessible title of a page, and of the help page for a topic.
+// The accessible title of a page.
 juce::String pageTitle(Page page, const juce::String& argument, const Session& session);
-juce::String helpTitle(const juce::String& topic);
 // What screen readers hear when a help page of a new phase is shown.
 juce::String helpAnnouncement(const juce::String& topic, int phase, const juce::String& resultTitle,
                               const HelpState& help);

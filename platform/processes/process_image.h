@@ -20,10 +20,6 @@ std::filesystem::path readImageLink(const std::filesystem::path& link, std::erro
 // host path text; empty for an empty path.
 std::string machinePathText(const std::filesystem::path& hostPath);
 
-// One live process as this process alone may see it, never asking the
-// service manager (the manager itself answers with it).
-std::optional<ProcessEntry> processByIdHere(ProcessId pid);
-
 // The running image as this process alone may see it (the manager answers
 // with it too); `denied` tells that the host hid it from us.
 // `created`, when given, receives the creation time read first (0: no live process).
