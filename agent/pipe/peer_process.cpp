@@ -31,30 +31,14 @@ std::string fileNamePart(const std::string& path) {
 
 }  // namespace
 
-const char* peerRoleWord(PeerRole role) {
-    switch (role) {
-        case PeerRole::host: return "host";
-        case PeerRole::nexory: return "nexory";
-        case PeerRole::rejected: break;
-    }
-    return "rejected";
-}
-
 PeerProcess& currentPeer() {
     thread_local PeerProcess peer;
     return peer;
 }
 
-std::string ownUserSid() { return processUserSid(platform::ownProcessId()); }
-
 std::string processUserSid(std::uint32_t pid) {
     auto account = platform::processTokenAccount(pid);
     return account.ok() ? account->sid : std::string();
-}
-
-std::string processImagePath(std::uint32_t pid) {
-    const auto entry = platform::processById(pid);
-    return entry ? entry->imagePath : std::string();
 }
 
 namespace {

@@ -18,8 +18,6 @@ enum class PeerRole : std::uint8_t {
     nexory = 2,    // the maker-signed desktop application
 };
 
-const char* peerRoleWord(PeerRole role);
-
 // The program file a client ran when its connection was made: its path and
 // the file itself (device and inode of the image it maps), which no rename
 // over the path changes.
@@ -78,10 +76,6 @@ PeerProcess peerProcess(const PeerIdentity& peer);
 // image once per connection (makerSigned).
 PeerRole identifyPeer(PeerIdentity& peer);
 
-// The agent's own user SID (its service SID under its virtual account),
-// empty when the accounts cannot tell.
-std::string ownUserSid();
 std::string processUserSid(std::uint32_t pid);
-std::string processImagePath(std::uint32_t pid);
 
 }  // namespace torva::nexory

@@ -40,7 +40,8 @@ void log(const juce::String& text);
 // A seam only tests use.
 std::wstring localDataFolderText();
 
-// Logs a notification-icon failure once per icon size in the process.
+// Logs a notification-icon failure once per icon size in the process. A seam
+// only tests use: the tray icon is drawn in code, so no icon load can fail.
 void logIconFailure(const std::string& reason, int size, unsigned error);
 
 }  // namespace torva::nexory

@@ -35,7 +35,9 @@ private:
     std::string path_;
 };
 
-// Writes with no sharing; on failure the file is removed.
+// Writes with no sharing; on failure the file is removed. A seam only tests
+// use: the updater writes what another process trusts under an exclusive
+// temporary name and moves it into place instead.
 bool writeFileExclusive(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // 1 to `limit` bytes, else nothing.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::uint64_t limit);

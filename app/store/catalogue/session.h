@@ -97,7 +97,8 @@ const ProductState* findProduct(const Session& session, const juce::String& prod
 bool hasInstalledCopy(const Session& session, const juce::String& productId);
 
 // The "version" of the installation descriptor of the first product whose
-// descriptor names that product id; empty when none.
+// descriptor names that product id; empty when none. A seam only tests use:
+// the outcome summary reads the version from the product it has found.
 juce::String catalogueVersionOf(const Session& session, const juce::String& productId);
 
 // The catalogue as the public sees it, for a creator's read-only preview.

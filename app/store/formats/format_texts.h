@@ -51,7 +51,8 @@ juce::String removalQuestion(const juce::StringArray& formatsToRemove, const juc
 
 namespace ui {
 
-// The text before the first space; empty when there is none.
+// The text before the first space; empty when there is none. A seam only
+// tests use: the outcome summary keeps a one-word detail whole instead.
 juce::String firstWord(const juce::String& text);
 
 }  // namespace ui
