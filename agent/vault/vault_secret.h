@@ -11,7 +11,7 @@ class Secret {
 public:
     Secret() = default;
     ~Secret();
-    Secret(Secret&& other) noexcept;
+    Secret(Secret&& other) noexcept;  // a seam only tests use: secrets are made in place
     Secret& operator=(Secret&& other) noexcept;
     Secret(const Secret&) = delete;
     Secret& operator=(const Secret&) = delete;

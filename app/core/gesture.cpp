@@ -60,7 +60,9 @@ std::size_t countLines(const std::string& file) {
     return lines;
 }
 
-void trimLocked(GesturesState& state, std::int64_t nowMs) {
+// Trims "gestures.jsonl" now, the journal's mutex held: rewritten only when a
+// line goes, with a note of how many went.
+void gesturesJournal(GesturesState& state, std::int64_t nowMs) {
     const std::string file = journalFile(state.folder);
     if (dropForeignJournal(file)) return;
     const auto info = platform::fileInfo(file);
@@ -101,7 +103,7 @@ void appendToJournal(const Gesture& gesture, std::int64_t nowMs) {
         if (platform::appendToFile(file, text) != platform::winerr::success) return;
         const auto info = platform::fileInfo(file);
         if ((info && info->size > gestureTrimAboveBytes) || nowMs - state.lastTrimMs > gestureTrimEveryMs)
-            trimLocked(state, nowMs);
+            gesturesJournal(state, nowMs);
     } catch (...) {
         // The record is lost; the caller's gesture goes on.
     }
@@ -158,17 +160,7 @@ void Gesture::useFolder(const std::string& folder, std::int64_t nowMs) {
     state.folder = folder;
     if (folder.empty()) return;
     try {
-        trimLocked(state, nowMs);
-    } catch (...) {
-    }
-}
-
-void gesturesJournal(std::int64_t nowMs) {
-    GesturesState& state = gesturesState();
-    const std::lock_guard lock(state.mutex);
-    if (state.folder.empty()) return;
-    try {
-        trimLocked(state, nowMs);
+        gesturesJournal(state, nowMs);
     } catch (...) {
     }
 }

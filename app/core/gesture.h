@@ -52,8 +52,4 @@ void addGestureText(juce::DynamicObject& object, const char* key, const std::str
 std::vector<std::string> keepRecentLines(const std::vector<std::string>& lines, std::int64_t nowMs, std::size_t budget,
                                          std::size_t& removed);
 
-// Trims "gestures.jsonl" of the journal's folder now (the journal's lock
-// taken): rewritten only when a line goes, with a note of how many went.
-void gesturesJournal(std::int64_t nowMs);
-
 }  // namespace torva::nexory

@@ -52,12 +52,11 @@ void writeAgentSilentSince(const std::string& text) {
         writeLogLine("agent: agent-silent-since not written");
 }
 
-void urgentNoticeDone(const std::string& key, bool shown) {
+void urgentNoticeDone(const std::string& file, const std::string& key, bool shown) {
     if (!shown) {
         writeLogLine("notice: B3 notification not taken by the system");
         return;
     }
-    const std::string file = updateNoticeSaidFile();
     if (file.empty() || platform::createFolders(platform::parentPath(file)) != platform::winerr::success ||
         platform::writeFileReplacing(file, key + "\r\n") != platform::winerr::success)
         writeLogLine("notice: update-notice-said not written");

@@ -22,10 +22,11 @@ std::string readAgentSilentSince();
 void writeAgentSilentSince(const std::string& text);
 
 // The completion of an urgent update notice's balloon: a shown notice's key
-// goes into "update-notice-said" (CRLF line end), so it is not shown again;
-// a failed write logs "notice: update-notice-said not written", a balloon the
-// system did not take "notice: B3 notification not taken by the system".
-void urgentNoticeDone(const std::string& key, bool shown);
+// goes into `file`, the "update-notice-said" of the notices' folder (CRLF
+// line end), so it is not shown again; a failed write logs "notice:
+// update-notice-said not written", a balloon the system did not take
+// "notice: B3 notification not taken by the system".
+void urgentNoticeDone(const std::string& file, const std::string& key, bool shown);
 
 // The agent's log for a help request (agentLog, 4000 ms); empty, with one
 // log line, when the agent does not give it.

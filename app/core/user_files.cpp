@@ -18,11 +18,9 @@ std::string userFile(std::string_view name) {
 std::string relaunchHiddenFile() { return userFile("relaunch-hidden"); }
 std::string noLoginItemFile() { return userFile("no-login-item"); }
 std::string noNotificationsFile() { return userFile("no-notifications"); }
-std::string noUpdateReportsFile() { return userFile("no-update-reports"); }
 std::string windowStateFile() { return userFile("window.txt"); }
 std::string announcedFile() { return userFile("announced.txt"); }
 std::string agentSilentSinceFile() { return userFile("agent-silent-since"); }
-std::string updateNoticeSaidFile() { return userFile("update-notice-said"); }
 
 bool ownedByUser(const std::string& path) {
     if (path.empty()) return false;

@@ -17,11 +17,9 @@ std::string userFile(std::string_view name);
 std::string relaunchHiddenFile();    // "relaunch-hidden"
 std::string noLoginItemFile();       // "no-login-item"
 std::string noNotificationsFile();   // "no-notifications"
-std::string noUpdateReportsFile();   // "no-update-reports"
 std::string windowStateFile();       // "window.txt"
 std::string announcedFile();         // "announced.txt"
 std::string agentSilentSinceFile();  // "agent-silent-since"
-std::string updateNoticeSaidFile();  // "update-notice-said"
 
 // True when the entry exists and belongs to the current account, to
 // LocalSystem or to the Administrators.

@@ -12,6 +12,7 @@ juce::String translate(const juce::String& message);
 // Whether the message has the shape of a pattern text with "{name}"
 // placeholders; on a match `names` and `values` hold the placeholders and
 // what the message puts in their places, in order (both cleared first).
+// A seam only tests use: translation matches patterns on its own cut forms.
 bool matchPattern(const juce::String& message, const juce::String& pattern, juce::StringArray& names,
                   juce::StringArray& values);
 

@@ -182,6 +182,7 @@ void NexoryPanel::makeShell() {
     }
     if (helpCard != nullptr) makeHelpCard();
     if (windowCallbacks.close) setWindowCallbacks(windowCallbacks);
+    shell->setZoom(windowZoom);
     bridge = std::make_unique<ShellBridge>(*shell);
     results.setShell(bridge.get());
     shell->setBounds(getLocalBounds());

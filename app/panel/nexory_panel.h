@@ -103,6 +103,10 @@ public:
 
     // ---- the window's and the tray's questions -------------------------------
     void setWindowCallbacks(ui::WindowCallbacks callbacks) override;
+    // The window's display scale and the frame's maximise-button hover go
+    // to the shell, which sizes and lights its own window buttons by them.
+    void zoomChanged(float zoom) override;
+    void maximiseHover(bool hovered) override;
     int frameHit(juce::Point<int> screenPoint) override;
     void noticeAction(const std::string& action) override;
     TrayFacts trayFacts() const override;
@@ -248,6 +252,7 @@ private:
     juce::ComponentDragger dragger;
     std::string themeFolder;
     ui::WindowCallbacks windowCallbacks;
+    float windowZoom = 1.0f;
 
     bool firstRead = false;
     bool startingAgent = false;
@@ -286,10 +291,6 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE(NexoryPanel)
     JUCE_DECLARE_NON_COPYABLE(NexoryPanel)
 };
-
-// The console's status line for a failed account reading: the saved
-// sign-in that can no longer be read, else the status's own sentence.
-juce::String vaultMessage(const Reply& reply);
 
 // What one agent contact notes in the incident trail.
 struct AgentContactNote {

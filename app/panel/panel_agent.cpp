@@ -55,13 +55,6 @@ AgentContactNote agentContactNote(MessageType type, const Reply& reply, const ch
     return note;
 }
 
-juce::String vaultMessage(const Reply& reply) {
-    const auto begins = [&](const char* word) { return reply.code.rfind(word, 0) == 0; };
-    if (reply.status == ReplyStatus::storageError && (begins("COFFRE_INDISPONIBLE") || begins("COFFRE_MAC_INDISPONIBLE")))
-        return ui::text(ui::Text::loginSignInLostWin);
-    return agentStatusTextNumber(reply.status);
-}
-
 void NexoryPanel::agentContact(const Reply& reply) {
     const std::string version = !reply.agentVersion.empty() ? reply.agentVersion : agentVersionText;
     const auto note =
@@ -218,6 +211,17 @@ void NexoryPanel::setWindowCallbacks(ui::WindowCallbacks callbacks) {
     forShell.close = windowCallbacks.close;
     forShell.isMaximised = windowCallbacks.isMaximised;
     shell->setWindowCallback(std::move(forShell));
+}
+
+void NexoryPanel::zoomChanged(float zoom) {
+    windowZoom = zoom;
+    if (shell) shell->setZoom(zoom);
+}
+
+void NexoryPanel::maximiseHover(bool hovered) {
+    if (!shell) return;
+    shell->setSnapHover(hovered);
+    if (auto* view = shell->openPublicView()) view->setSnapHover(hovered);
 }
 
 int NexoryPanel::frameHit(juce::Point<int> screenPoint) {

@@ -22,6 +22,7 @@
 #include "app/core/announcements.h"
 #include "app/look/open_file_dialog.h"
 #include "app/look/page_layout.h"
+#include "app/look/quiet_tooltips.h"
 #include "app/look/screen.h"
 #include "app/look/toast.h"
 #include "app/shell/bell_panel.h"
@@ -34,9 +35,8 @@
 
 namespace torva::nexory::ui {
 
-// The accessible title of a page, and of the help page for a topic.
+// The accessible title of a page.
 juce::String pageTitle(Page page, const juce::String& argument, const Session& session);
-juce::String helpTitle(const juce::String& topic);
 // What screen readers hear when a help page of a new phase is shown.
 juce::String helpAnnouncement(const juce::String& topic, int phase, const juce::String& resultTitle,
                               const HelpState& help);
@@ -422,6 +422,7 @@ private:
     int leftoverTicks = 0;
     MovedNotice movedRecord;
     bool migrationTicked = false;
+    juce::String migratedLook;  // the copies' and the migration's revisions at the last fruitless look
     std::unique_ptr<migration::Engine> migrationEngine;
     juce::StringArray deferredMigrationItems;
     std::unique_ptr<MigrationView> migrationView;
@@ -492,7 +493,7 @@ private:
     juce::String lastChooserFolder;  // where the open dialog was left
     std::vector<juce::Component::SafePointer<juce::Component>> unfocusable;
     std::vector<juce::Component::SafePointer<juce::Component>> silenced;
-    juce::TooltipWindow tooltips;
+    QuietTooltipWindow tooltips;
     juce::Component::SafePointer<juce::Component> keyTarget;
 
     JUCE_DECLARE_NON_COPYABLE(Shell)

@@ -34,7 +34,6 @@ juce::String pageTitle(Page page, const juce::String& argument, const Session& s
     return screenTitle(page, argument, session);
 }
 
-juce::String helpTitle(const juce::String& topic) { return screenTitle(Page::help, topic, {}); }
 
 void Shell::bindNavigation() {
     actions.help = std::make_shared<HelpState>(parts.helpClock);

@@ -489,11 +489,20 @@ void Shell::formatsAfterMigration(const Installed& snapshot) {
     const bool firstPass = !formats.afterMigrationDone;
     auto settings = formats;
     if (firstPass) {
+        // The journal and the attempts change with the migration's steps, and
+        // what they name shows with the copies: read again only after either
+        // moved, not on every tick of an idle program.
+        const juce::String look = juce::String(snapshot.revision) + "/" + juce::String(session.migration.revision) +
+                                  "/" + juce::String(session.migration.state) + "/" + juce::String(parts.settingsFolder);
+        if (look == migratedLook)
+            return;
         const auto products = parts.services.migratedProducts ? parts.services.migratedProducts(parts.settingsFolder)
                                                               : std::set<juce::String>{};
         settings = formats::merge(settings, products, snapshot.copies);
-        if (!settings.afterMigrationDone)
-            return;  // nothing found yet: looked again on a later tick
+        if (!settings.afterMigrationDone) {
+            migratedLook = look;
+            return;  // nothing found yet: looked again once the copies or the migration moved
+        }
     } else {
         for (auto entry = settings.afterMigrationKept.begin(); entry != settings.afterMigrationKept.end();) {
             const juce::String& productId = entry->first;

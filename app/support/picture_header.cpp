@@ -2,18 +2,16 @@
 
 #include <cstring>
 
+#include "app/pages/pictures/catalogue_pictures.h"
+
 namespace torva::nexory::ui {
 namespace {
 
 constexpr std::uint8_t pngSignature[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr int mostDirectoryEntries = 200;
 
-std::uint32_t bigEndian32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
 std::int64_t pngSide(const std::uint8_t* p) {
-    const std::uint32_t value = bigEndian32(p);
+    const std::uint32_t value = readBigEndian(p, true, 4);
     return (value & 0x80000000u) != 0 ? 2147483647 : static_cast<std::int64_t>(value);
 }
 
@@ -31,13 +29,8 @@ int exifOrientation(const std::uint8_t* tiff, std::size_t size) {
         big = true;
     else if (!(tiff[0] == 'I' && tiff[1] == 'I'))
         return 0;
-    const auto u16 = [big](const std::uint8_t* p) {
-        return big ? static_cast<std::uint16_t>((p[0] << 8) | p[1]) : static_cast<std::uint16_t>((p[1] << 8) | p[0]);
-    };
-    const auto u32 = [big](const std::uint8_t* p) {
-        return big ? bigEndian32(p)
-                   : (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
-    };
+    const auto u16 = [big](const std::uint8_t* p) { return readBigEndian(p, big, 2); };
+    const auto u32 = [big](const std::uint8_t* p) { return readBigEndian(p, big, 4); };
     if (u16(tiff + 2) != 42) return 0;
     const std::uint32_t directory = u32(tiff + 4);
     if (directory > size || size - directory < 2) return 0;
@@ -67,7 +60,7 @@ void readJpeg(const std::uint8_t* bytes, std::size_t count, HeaderFacts& facts) 
             continue;
         }
         if (marker == 0xD9 || marker == 0xDA) break;
-        const std::size_t length = (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        const std::size_t length = readBigEndian(bytes + at + 2, true, 2);
         if (length < 2 || at + 2 + length > count) break;
         const std::uint8_t* data = bytes + at + 4;
         const std::size_t dataSize = length - 2;
@@ -75,8 +68,8 @@ void readJpeg(const std::uint8_t* bytes, std::size_t count, HeaderFacts& facts) 
             orientation = exifOrientation(data + 6, dataSize - 6);
         const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (startOfFrame && length > 6) {
-            facts.height = (std::int64_t{bytes[at + 5]} << 8) | bytes[at + 6];
-            facts.width = (std::int64_t{bytes[at + 7]} << 8) | bytes[at + 8];
+            facts.height = readBigEndian(bytes + at + 5, true, 2);
+            facts.width = readBigEndian(bytes + at + 7, true, 2);
             facts.format = jpegFormat;
             break;
         }

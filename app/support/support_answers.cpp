@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "app/core/text_checks.h"
 #include "app/support/text_cleaning.h"
 #include "common/base/civil_date.h"
 #include "common/base/json_reader.h"
@@ -34,39 +35,6 @@ bool shapeAllowed(std::string_view body) {
         } else if (c == ']' || c == '}') {
             --depth;
         }
-    }
-    return true;
-}
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isUtf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        int more = 0;
-        char32_t point = 0;
-        char32_t least = 0;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0) {
-            more = 1, point = c & 0x1F, least = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            more = 2, point = c & 0x0F, least = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            more = 3, point = c & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (end - p <= more) return false;
-        for (int i = 1; i <= more; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            point = (point << 6) | (p[i] & 0x3F);
-        }
-        if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
-        p += more + 1;
     }
     return true;
 }
@@ -157,7 +125,7 @@ bool isThreadId(const juce::String& text) {
 }
 
 juce::var parseAnswer(std::string_view body) {
-    if (body.empty() || !shapeAllowed(body) || !isUtf8(body)) return {};
+    if (body.empty() || !shapeAllowed(body) || !isUtf8(body.data(), body.size())) return {};
     json::Limits limits;
     limits.maxDepth = mostLevels;
     auto parsed = json::parseStrict(body, limits);

@@ -148,7 +148,7 @@ public:
     updatereport::Sender* sender() const { return sender_.get(); }
     const UpdateAlerts& alerts() const { return alerts_; }
     AppUpdateView* updateView() const;
-    juce::DocumentWindow* updateWindow() const;  // tests look at the window
+    juce::DocumentWindow* updateWindow() const;  // a seam only tests use: they look at the window
     const std::string& attemptId() const { return attemptId_; }
     bool linkRunning() const { return link_ && link_->inProgress.load(); }
 

@@ -2,6 +2,7 @@
 // balloons, the urgent notice (the updater cannot run, or no verified feed
 // for a week) with its one balloon, and the bell's update notice with its
 // counters; and the feed times the notices and reports read.
+#include "app/core/marker_settings.h"
 #include "app/core/program_log.h"
 #include "app/core/service_hooks.h"
 #include "app/core/user_files.h"
@@ -73,11 +74,7 @@ void SelfUpdate::sayUrgent(const std::string& word) {
     host_.notify(ui::text(ui::Text::nexoryUpdateReinstallTitle), ui::text(body), {}, [this, alive, word](bool taken) {
         if (const auto a = alive.lock(); !a || !*a) return;
         urgentBalloonOpen_ = false;
-        if (taken) {
-            if (!writeSmall("update-notice-said", word)) writeLogLine("notice: update-notice-said not written");
-        } else {
-            writeLogLine("notice: B3 notification not taken by the system");
-        }
+        urgentNoticeDone(file("update-notice-said"), word, taken);
     });
 }
 

@@ -82,7 +82,7 @@ public:
 
     // The installation's identifier, read or drawn once per run.
     std::string installationId();
-    // A sending pass runs (tests wait on it).
+    // A sending pass runs: a seam only tests use, to wait on.
     bool sending() const;
 
     std::shared_ptr<SenderCore> core() const { return core_; }

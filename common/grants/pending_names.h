@@ -73,6 +73,7 @@ inline constexpr std::string_view temporarySuffix = ".writing";
 // How long the updater leaves a temporary name alone after its creation.
 inline constexpr std::int64_t temporaryNameSeconds = 600;
 
+// A seam only tests use: the name a writer of that moment would have taken.
 std::string temporaryName(std::uint64_t fileTime, std::uint32_t processId, std::uint32_t counter);
 // A temporary name nobody can guess (its stem an attempt's digits): another
 // account can never have taken it first.

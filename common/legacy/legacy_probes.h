@@ -75,8 +75,8 @@ std::string hexText(std::span<const std::uint8_t> bytes);
 // A rename that never replaces; the system error on failure.
 bool moveFile(std::string_view from, std::string_view to, int mode, platform::WinCode& error);
 
-// The current UTC time as a FILETIME. Tests replace the clock; an empty
-// function restores the system's.
+// The current UTC time as a FILETIME. setLegacyClock is a seam only tests
+// use: they replace the clock; an empty function restores the system's.
 using LegacyClock = std::function<platform::FileTime()>;
 void setLegacyClock(LegacyClock clock);
 platform::FileTime nowFileTime();

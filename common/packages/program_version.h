@@ -38,7 +38,8 @@ std::optional<ProgramVersion> versionFromImage(std::span<const std::uint8_t> ima
 std::optional<ProgramVersion> readFileVersion(std::string_view path);
 
 // Where the version block's key starts in an image, when the part looked in
-// holds exactly one; the version patcher rewrites the words around it.
+// holds exactly one; the version patcher rewrites the words around it. No
+// program calls it: the build's tool nexory-version-patch and tests do.
 std::optional<std::size_t> versionKeyOffset(std::span<const std::uint8_t> image);
 
 }  // namespace torva::nexory::updates

@@ -10,7 +10,7 @@ namespace torva::nexory {
 // The French text of a status; "Nexory a rencontré une erreur" for 13, 15
 // and every value not listed.
 std::string agentStatusText(ReplyStatus status);
-std::string agentStatusText(std::uint16_t status);
+std::string agentStatusText(std::uint16_t status);  // a seam only tests use: a wire value
 
 } // namespace torva::nexory
 

@@ -21,7 +21,6 @@ Sha256Hash::Sha256Hash() : state_(std::make_unique<State>()) { state_->start(); 
 Sha256Hash::Sha256Hash(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Sha256Hash::~Sha256Hash() = default;
 Sha256Hash::Sha256Hash(Sha256Hash&&) noexcept = default;
-Sha256Hash& Sha256Hash::operator=(Sha256Hash&&) noexcept = default;
 
 void Sha256Hash::update(std::span<const std::uint8_t> bytes) {
     if (!state_->started) state_->start();

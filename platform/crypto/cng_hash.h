@@ -15,7 +15,7 @@ public:
     Sha256Hash();
     ~Sha256Hash();
     Sha256Hash(Sha256Hash&&) noexcept;
-    Sha256Hash& operator=(Sha256Hash&&) noexcept;
+    Sha256Hash& operator=(Sha256Hash&&) = delete;  // a hash is fed where it was made
 
     void update(std::span<const std::uint8_t> bytes);
     // The digest of everything fed; the object is then spent (feeding it

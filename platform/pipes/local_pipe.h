@@ -129,11 +129,6 @@ private:
 // connection tells nothing more and the answer is true.
 bool peerRunsAs(const PipeConnection& pipe, const Account& account);
 
-// The names served on this machine now that begin with `prefix` (the host's
-// list of listening sockets; names longer than 65 characters, which go by a
-// hash, are not listed).
-std::vector<std::string> servedPipeNames(std::string_view prefix);
-
 // Opens a connection to the server of a pipe. Failures: fileNotFound (2)
 // when nobody serves the name (also without a machine root), pipeBusy (231)
 // when the server's queue of waiting clients is full, accessDenied (5),

@@ -124,23 +124,5 @@ PeerCredentials peerOf(int fd) {
 }
 
 }  // namespace pipe_io
-std::vector<std::string> servedPipeNames(std::string_view prefix) {
-    std::vector<std::string> names;
-    const std::string wanted = "@" + pipe_io::abstractPrefix() + std::string(prefix);
-    if (wanted.size() == 1 + prefix.size()) return names;
-    std::ifstream table("/proc/net/unix");
-    std::string line;
-    std::getline(table, line);  // the heading
-    while (std::getline(table, line)) {
-        // "Num RefCount Protocol Flags Type St Inode Path": a listening socket has __SO_ACCEPTCON in its flags.
-        std::istringstream fields(line);
-        std::string num, refs, protocol, flags, type, state, inode, path;
-        if (!(fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> path)) continue;
-        if ((std::strtoul(flags.c_str(), nullptr, 16) & 0x10000u) == 0 || !path.starts_with(wanted)) continue;
-        const std::string name = path.substr(wanted.size() - prefix.size());
-        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-    }
-    return names;
-}
 
 }  // namespace platform

@@ -50,7 +50,8 @@
 //   as a Toolhelp snapshot names every process, still names them: by the
 //   program name they were started under (argv[0]'s file name) when the
 //   kernel's 15-character name begins it, else by the kernel's name.
-// - **The file a process runs** (`runningImageOf`): its path and the
+// - **The file a process runs** (`RunningImage`, read with a hold on it by
+//   `holdRunningImage` of platform/services/process_records.h): its path and the
 //   identity (volume and index) of the image the process maps, which stays
 //   that of the file it was started from (or last exec'd) whatever has been
 //   renamed over its path since; the host lets nobody write that file while
@@ -127,19 +128,15 @@ std::map<ProcessId, FileTime> processCreationTimes();
 // manager, as a service on Windows may query any process's image name;
 // processList never asks.
 std::optional<ProcessEntry> processById(ProcessId pid);
-// The program file a live process runs now: its path (as processById names
-// it) and the identity of the file itself, which stays that of the file the
+// The program file a live process runs: its path (as processById names it)
+// and the identity of the file itself, which stays that of the file the
 // process was started from (or last exec'd), whatever has been renamed over
-// its path since. Read afresh on every call, since exec changes it; asked of
-// the service manager when the host hides another uid's process, as
-// processById does. Empty when no live process has that id or nobody may
-// tell.
+// its path since.
 struct RunningImage {
     std::string path;
     FileId file;
     FileTime creationTime = 0;
 };
-std::optional<RunningImage> runningImageOf(ProcessId pid);
 
 // The creation time of a live process (never asking anyone), 0 when no live
 // process has that id.

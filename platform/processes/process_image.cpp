@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/base/machine_standin.h"
-#include "platform/services/process_records.h"
 
 namespace fs = std::filesystem;
 
@@ -53,17 +52,6 @@ std::optional<RunningImage> runningImageHere(ProcessId pid, bool* denied, FileTi
     // Read of one process only: the id may have been reused meanwhile.
     if (creationTimeOf(pid) != created || image.path.empty()) return std::nullopt;
     return image;
-}
-
-std::optional<RunningImage> runningImageOf(ProcessId pid) {
-    if (pid == 0) return std::nullopt;
-    bool denied = false;
-    FileTime created = 0;  // read once, before the manager is asked
-    if (auto image = runningImageHere(pid, &denied, &created)) return image;
-    if (!denied) return std::nullopt;
-    const auto seen = processImageOf(pid);
-    if (!seen.ok() || seen->file.index == 0 || !sameProcessCreation(seen->creationTime, created)) return std::nullopt;
-    return RunningImage{seen->imagePath, seen->file, created};
 }
 
 }  // namespace platform

@@ -28,10 +28,6 @@ std::string machinePathText(const std::filesystem::path& hostPath);
 // always does.
 bool startedInAnotherMachine(ProcessId pid);
 
-// One live process as this process alone may see it, never asking the
-// service manager (the manager itself answers with it).
-std::optional<ProcessEntry> processByIdHere(ProcessId pid);
-
 // The running image as this process alone may see it (the manager answers
 // with it too); `denied` tells that the host hid it from us.
 // `created`, when given, receives the creation time read first (0: no live process).

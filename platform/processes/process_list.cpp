@@ -224,11 +224,6 @@ std::optional<ProcessEntry> processById(ProcessId pid) {
     return readProcess(pid, true, true);
 }
 
-std::optional<ProcessEntry> processByIdHere(ProcessId pid) {
-    if (pid == 0) return std::nullopt;
-    return readProcess(pid, true, false);
-}
-
 FileTime creationTimeOf(ProcessId pid) {
     if (pid == 0) return 0;
     const std::string folder = "/proc/" + std::to_string(pid);

@@ -127,6 +127,7 @@ Result<Account> processTokenAccount(std::uint32_t pid);
 // A short name for objects kept per account (pipes of a user's session):
 // 16 lower-case hexadecimal digits of a hash of the SID text, so that socket
 // paths stay within the host's limit where a SID would not.
+// A seam only tests use: the key a session pipe's name is made with.
 std::string accountObjectKey(std::string_view sid);
 
 }  // namespace platform

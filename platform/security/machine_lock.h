@@ -32,6 +32,7 @@ public:
     // letters, digits, ".", "_" and "-".
     MachineLock(std::string_view space, std::string_view name, std::chrono::milliseconds wait, Sleep sleep = {});
     ~MachineLock();
+    // Moves: a seam only tests use (the updater's lock is held where it is taken).
     MachineLock(MachineLock&& other) noexcept;
     MachineLock& operator=(MachineLock&& other) noexcept;
     MachineLock(const MachineLock&) = delete;

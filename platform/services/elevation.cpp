@@ -96,18 +96,6 @@ ElevatedProcess::ElevatedProcess(ElevatedProcess&& other) noexcept
     other.channel_ = -1;
 }
 
-ElevatedProcess& ElevatedProcess::operator=(ElevatedProcess&& other) noexcept {
-    if (this != &other) {
-        close();
-        channel_ = other.channel_;
-        pid_ = other.pid_;
-        exitCode_ = other.exitCode_;
-        lost_ = other.lost_;
-        other.channel_ = -1;
-    }
-    return *this;
-}
-
 void ElevatedProcess::close() noexcept {
     if (channel_ >= 0) ::close(channel_);
     channel_ = -1;

@@ -41,7 +41,7 @@ public:
     ElevatedProcess(int channel, ProcessId pid) : channel_(channel), pid_(pid) {}
     ~ElevatedProcess();
     ElevatedProcess(ElevatedProcess&& other) noexcept;
-    ElevatedProcess& operator=(ElevatedProcess&& other) noexcept;
+    ElevatedProcess& operator=(ElevatedProcess&& other) = delete;  // a handle is kept where it came back
     ElevatedProcess(const ElevatedProcess&) = delete;
     ElevatedProcess& operator=(const ElevatedProcess&) = delete;
 

@@ -46,7 +46,7 @@ std::uint32_t processSessionId(std::uint32_t pid);
 struct ProcessImage {
     std::string imagePath;
     std::uint64_t creationTime = 0;
-    FileId file;  // the file the process runs (see runningImageOf)
+    FileId file;  // the file the process runs (see RunningImage)
 };
 Result<ProcessImage> processImageOf(std::uint32_t pid);
 

@@ -188,21 +188,6 @@ bool shellExecute(std::string_view verb, std::string_view target, std::string_vi
     return static_cast<bool>(out);
 }
 
-std::vector<OpenedRecord> shellOpened(std::string_view userSid) {
-    std::vector<OpenedRecord> opened;
-    const HeldFolder held = userFolder(userSid, false);
-    if (!held.isOpen()) return opened;
-    const fs::path folder = held.path();
-    const auto text = hoststate::readWhole(folder / "opened.txt");
-    if (!text) return opened;
-    std::istringstream lines(*text);
-    for (std::string line; std::getline(lines, line);) {
-        const auto f = fieldsOf(line);
-        if (f.size() == 3) opened.push_back({f[0], f[1], f[2]});
-    }
-    return opened;
-}
-
 void restartNotificationArea(std::string_view userSid) {
     const HeldFolder held = userFolder(userSid, false);
     if (held.isOpen()) {

@@ -105,11 +105,6 @@ WinCode clickNotificationIcon(std::string_view userSid, const NotifyIconRecord& 
 // the request is kept in the user's "opened.txt".
 bool shellExecute(std::string_view verb, std::string_view target, std::string_view parameters);
 
-struct OpenedRecord {
-    std::string verb, target, parameters;
-};
-std::vector<OpenedRecord> shellOpened(std::string_view userSid);
-
 // The shell started again: the user's icons are gone, and each of the
 // user's windows gets the registered message "TaskbarCreated".
 void restartNotificationArea(std::string_view userSid);

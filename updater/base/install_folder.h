@@ -11,8 +11,9 @@ std::string installFolder();
 // installFolder() + "\Updates"; empty when installFolder() is.
 std::string updatesFolderOfInstall();
 
-// Tests that run the updater's code inside the test program point it at a
-// folder of their machine; an empty text goes back to the program's own.
+// A seam only tests use: tests that run the updater's code inside the test
+// program point it at a folder of their machine; an empty text goes back to
+// the program's own.
 void overrideInstallFolder(std::string_view folder);
 
 }  // namespace torva::nexory::updates

@@ -42,8 +42,6 @@ void resetHomePublicView() {
     homeState(true) = {};
 }
 
-juce::String productKey(const ProductState& product) { return product.key(); }
-
 juce::StringArray catalogueKeys(const Session& session) {
     juce::StringArray keys;
     for (const auto& product : session.products) keys.add(product.key());

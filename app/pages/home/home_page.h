@@ -95,7 +95,6 @@ struct CreatorLines {
     float size = 0;
 };
 
-juce::String productKey(const ProductState& product);
 // Every session product's key, in session order.
 juce::StringArray catalogueKeys(const Session& session);
 // Up to the whole shelf, in the order to show; the memory takes it. `now`

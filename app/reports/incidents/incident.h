@@ -84,7 +84,7 @@ bool crashKind(std::string_view kind);
 // 1 to 64 of a-z 0-9 "-" ".", letters or digits at both ends, every "-" and
 // "." followed by a letter or digit.
 bool causeToken(std::string_view text);
-// A lower-case dashed version-4 UUID (tests check identifiers with it).
+// A lower-case dashed version-4 UUID: a seam only tests use, to check identifiers.
 bool lowerUuid4(std::string_view text);
 
 juce::var writeIncident(const QueueEntry& entry);

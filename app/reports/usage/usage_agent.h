@@ -44,7 +44,8 @@ struct TokenAnswer {
     TokenAnswer() = default;
     TokenAnswer(const TokenAnswer&) = delete;
     TokenAnswer& operator=(const TokenAnswer&) = delete;
-    // Moved only, never copied; the program's answers arrive in place, tests move them.
+    // Moved only, never copied; the program's answers arrive in place: the
+    // moves are a seam only tests use.
     TokenAnswer(TokenAnswer&& other) noexcept;
     TokenAnswer& operator=(TokenAnswer&& other) noexcept;
     ~TokenAnswer();

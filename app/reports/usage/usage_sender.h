@@ -106,7 +106,7 @@ public:
 
     // ---- account, circuit, pseudonym ----------------------------------------
     void setAccount(bool known, const std::string& accountId, bool agentOk);
-    std::string accountId();  // tests
+    std::string accountId();  // a seam only tests use
     int circuit(const std::string& circuitText, bool accountCircuit);  // caller holds the state mutex
     std::string pseudonym(std::int64_t now);                           // caller holds the state mutex
     bool isAccountUsageId(const std::string& id) const;                // caller holds the state mutex
@@ -135,7 +135,7 @@ public:
     std::int64_t backoff(std::int64_t serverDelay);
     std::int64_t randomUpTo(std::int64_t n);
 
-    // State read by tests and by the application (records: tests).
+    // State read by tests and by the application (records: a seam only tests use).
     std::mutex& stateMutex() { return state_; }
     ConsentRecords records();
     int generation() const { return generation_.load(); }

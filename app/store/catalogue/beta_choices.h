@@ -52,6 +52,7 @@ private:
 BetaChoices& betaChoices();
 
 // "beta-choices.json" beside the other per-user settings files.
+// A seam only tests use: the shell hands the store its file.
 std::string betaChoicesFile();
 
 namespace beta {

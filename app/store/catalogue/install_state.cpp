@@ -4,6 +4,15 @@
 #include "common/base/version_text.h"
 #include "platform/base/win_path.h"
 
+namespace torva::nexory {
+
+juce::String folderPartOf(const juce::String& path) {
+    const int cut = juce::jmax(path.lastIndexOfChar('\\'), path.lastIndexOfChar('/'));
+    return cut < 0 ? juce::String() : path.substring(0, cut);
+}
+
+}  // namespace torva::nexory
+
 namespace torva::nexory::ui {
 namespace {
 
@@ -13,11 +22,6 @@ juce::String text(const juce::var& object, const char* key) {
 }
 
 int rankOf(const InstalledCopy& copy) { return (copy.excluded ? 0 : 2) + (copy.placed ? 1 : 0); }
-
-juce::String folderOf(const juce::String& path) {
-    const int cut = juce::jmax(path.lastIndexOfChar('\\'), path.lastIndexOfChar('/'));
-    return cut < 0 ? juce::String() : path.substring(0, cut);
-}
 
 // Raises `highest` to `version` when it is higher (or nothing was kept yet).
 void raise(juce::String& highest, const juce::String& version) {
@@ -90,7 +94,7 @@ std::vector<InstalledCopy> conflictingCopies(const Installed& installed, const j
         std::vector<InstalledCopy> outside;
         for (const auto& copy : installed.copies) {
             if (copy.productId != productId || copy.format != format || copy.excluded) continue;
-            (sameFolder(folderOf(copy.path), chosen->second) ? inside : outside).push_back(copy);
+            (sameFolder(folderPartOf(copy.path), chosen->second) ? inside : outside).push_back(copy);
         }
         if (inside.empty()) continue;
         conflicts.insert(conflicts.end(), outside.begin(), outside.end());

@@ -9,6 +9,13 @@
 
 #include "app/store/formats/format_settings.h"
 
+namespace torva::nexory {
+
+// The text before the last "\" or "/"; empty when it has neither.
+juce::String folderPartOf(const juce::String& path);
+
+}  // namespace torva::nexory
+
 namespace torva::nexory::ui {
 
 struct InstalledCopy {

@@ -236,7 +236,7 @@ void ReadingResults::signedOutStatus(const AccountReading& reading, bool ended) 
     else if (agentMissing_)
         text = ui::text(Text::loginAgentStopped);
     else if (reply.status != ReplyStatus::needsLogin) {
-        text = agentStatusTextNumber(reply.status);
+        text = vaultMessage(reply);
         if (reply.status == ReplyStatus::integrityFailure && !code.empty() && code != agentStatusText(reply.status) &&
             utf8(code) != lastLoggedCode_) {
             log("account: integrityFailure " + utf8(code).substring(0, 200));

@@ -24,6 +24,13 @@ juce::String agentStatusTextNumber(std::uint16_t status) {
 
 juce::String agentStatusTextNumber(ReplyStatus status) { return agentStatusTextNumber(static_cast<std::uint16_t>(status)); }
 
+juce::String vaultMessage(const Reply& reply) {
+    const auto begins = [&](const char* word) { return reply.code.rfind(word, 0) == 0; };
+    if (reply.status == ReplyStatus::storageError && (begins("COFFRE_INDISPONIBLE") || begins("COFFRE_MAC_INDISPONIBLE")))
+        return ui::text(ui::Text::loginSignInLostWin);
+    return agentStatusTextNumber(reply.status);
+}
+
 bool isTransient(const Reply& reply) {
     if (wasInterrupted(reply)) return true;
     switch (reply.status) {

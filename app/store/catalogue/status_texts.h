@@ -13,6 +13,10 @@ namespace torva::nexory {
 juce::String agentStatusTextNumber(std::uint16_t status);
 juce::String agentStatusTextNumber(ReplyStatus status);
 
+// The console's status line for a failed account reading: the saved
+// sign-in that can no longer be read, else the status's own sentence.
+juce::String vaultMessage(const Reply& reply);
+
 // A failure worth trying again: interrupted, or protocolError, timeout,
 // needsNetwork, internalError, pending.
 bool isTransient(const Reply& reply);

@@ -81,9 +81,4 @@ bool FolderPath::sameFolder(std::string_view a, std::string_view b, bool windows
     return left && right && left->size() == right->size() && isWithin(*left, *right);
 }
 
-juce::String folderPartOf(const juce::String& path) {
-    const int cut = std::max(path.lastIndexOfChar('\\'), path.lastIndexOfChar('/'));
-    return cut < 0 ? juce::String() : path.substring(0, cut);
-}
-
 }  // namespace torva::nexory

@@ -34,7 +34,4 @@ struct FolderPath {
 // letter (not only ASCII).
 bool samePart(std::string_view a, std::string_view b);
 
-// The text before the last "\" or "/"; empty when it has neither.
-juce::String folderPartOf(const juce::String& path);
-
 }  // namespace torva::nexory

@@ -13,7 +13,8 @@ inline constexpr std::size_t fileLimit = 65536;
 inline constexpr int keptLimit = 512;  // product ids read from one map
 
 // The file beside "install-folders.json"; empty when the per-user data folder
-// is unknown (then nothing is read or written).
+// is unknown (then nothing is read or written). A seam only tests use: the
+// shell names the file in its own settings folder.
 std::string file();
 
 // Settings from a parsed file; whatever deviates gives the defaults for its

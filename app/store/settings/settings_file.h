@@ -29,6 +29,7 @@ juce::var readKeeping(const std::string& path, std::size_t maxBytes, std::string
 bool write(const std::string& path, const juce::var& value, const char* tempSuffix = ".tmp");
 
 // "<per-user data folder>\<name>", or empty when that folder is unknown.
+// A seam only tests use (through formats::file and betaChoicesFile).
 std::string beside(const char* name);
 
 }  // namespace torva::nexory::settingsfile

@@ -118,18 +118,19 @@ TEST_F(LoginItemTest, MarkerSettingsAndTheSilentAgentFile) {
 }
 
 TEST_F(LoginItemTest, AnUrgentNoticeShownIsRemembered) {
+    const std::string said = folder + "\\update-notice-said";
     const auto log = [&] {
         return ts::readHostFile(machine.host("C:\\Users\\alice\\AppData\\Local\\TORVA\\Nexory\\Logs\\update.log"));
     };
-    urgentNoticeDone("serviceStopped", false);
+    urgentNoticeDone(said, "serviceStopped", false);
     EXPECT_FALSE(std::filesystem::exists(machine.host(folder + "\\update-notice-said")));
     EXPECT_NE(log().find("notice: B3 notification not taken by the system"), std::string::npos);
-    urgentNoticeDone("serviceStopped", true);
+    urgentNoticeDone(said, "serviceStopped", true);
     EXPECT_EQ(ts::readHostFile(machine.host(folder + "\\update-notice-said")), "serviceStopped\r\n");
     // A folder in the file's place: the key is not remembered, and that is said.
     std::filesystem::remove(machine.host(folder + "\\update-notice-said"));
     std::filesystem::create_directories(machine.host(folder + "\\update-notice-said\\x"));
-    urgentNoticeDone("serviceStopped", true);
+    urgentNoticeDone(said, "serviceStopped", true);
     EXPECT_NE(log().find("notice: update-notice-said not written"), std::string::npos);
 }
 

@@ -14,6 +14,7 @@
 
 #include "app/look/appearance_document.h"
 #include "app/look/text_lookup.h"
+#include "app/store/catalogue/status_texts.h"
 #include "platform/files/files.h"
 #include "support/temp_machine.h"
 #include "app/support/inbox.h"

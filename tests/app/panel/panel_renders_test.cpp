@@ -142,6 +142,13 @@ TEST_P(PanelRenders, Faces) {
     EXPECT_TRUE(p.rechecking());
     EXPECT_TRUE(p.retryButton.isVisible());
 
+    // The agent can no longer read the sign-in it saved: the status line says so.
+    rig.agent.script = [](const Call&) { return answer(ReplyStatus::storageError, "COFFRE_INDISPONIBLE"); };
+    p.submit(MessageType::accountStatus, {});
+    rig.settle();
+    p.toast.setVisible(false);
+    save("saved-sign-in-lost");
+
     p.updateNoticeInto(ui::text(Text::nexoryUpdateFailed), "https://store.nexory.localtest/download");
     rig.agent.script = [&](const Call& c) { return rig.agent.standard(c); };
     p.submit(MessageType::accountStatus, {});

@@ -492,7 +492,7 @@ TEST_F(SelfUpdateTest, AWeekWithoutAVerifiedFeedIsUrgent) {
     EXPECT_EQ(urgent.first, ui::text(ui::Text::nexoryUpdateFeedSilence));
     su.updateChanged(offline);
     EXPECT_EQ(balloons.size(), 1u) << "one balloon";
-    EXPECT_EQ(read("update-notice-said"), "feedSilence");
+    EXPECT_EQ(read("update-notice-said"), "feedSilence\r\n");
     EXPECT_EQ(logged("notice: B3 shown, no verified feed for 7 days"), 1);
     EXPECT_NE(reports().back().find("\"notice\":\"feedSilence\""), std::string::npos);
 

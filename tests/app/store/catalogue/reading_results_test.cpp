@@ -199,7 +199,10 @@ TEST_F(Results, SignedOutSentences) {
         {"the reading's message first", ReplyStatus::needsLogin, "ACCOUNT_BAD_CREDENTIALS", "From the catalogue", Text::brandName},
         {"clock", ReplyStatus::clockError, "", "", Text::statusClockError},
         {"denied", ReplyStatus::denied, "", "", Text::statusDenied},
-        {"storage", ReplyStatus::storageError, "COFFRE_INDISPONIBLE", "", Text::statusInternalError},
+        {"the saved sign-in unreadable", ReplyStatus::storageError, "COFFRE_INDISPONIBLE", "", Text::loginSignInLostWin},
+        {"the saved sign-in unreadable (TPM)", ReplyStatus::storageError, "COFFRE_INDISPONIBLE_TPM", "",
+         Text::loginSignInLostWin},
+        {"another storage failure", ReplyStatus::storageError, "ACCOUNT_NOT_SAVED", "", Text::statusInternalError},
         {"needs login", ReplyStatus::needsLogin, "", "", Text::brandName, true},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/store/catalogue/install_state.h"
 #include "app/store/folders/folder_path.h"
 #include "app/store/folders/folder_verdicts.h"
 #include "platform/files/files.h"
