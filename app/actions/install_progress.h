@@ -33,6 +33,10 @@ struct InstallProgress {
     bool wayBack = false;
     bool formerBetas = false;
     bool reopenDaw = false;
+    // A finished install's own account of what it placed: the formats and
+    // the build, which the pages show before the inventory confirms them.
+    juce::StringArray placedFormats;
+    juce::String placedBuild, placedVersion;
 };
 
 }  // namespace torva::nexory

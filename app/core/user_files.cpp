@@ -21,6 +21,7 @@ std::string noNotificationsFile() { return userFile("no-notifications"); }
 std::string windowStateFile() { return userFile("window.txt"); }
 std::string announcedFile() { return userFile("announced.txt"); }
 std::string agentSilentSinceFile() { return userFile("agent-silent-since"); }
+std::string closeHintSaidFile() { return userFile("close-hint-said"); }
 
 bool ownedByUser(const std::string& path) {
     if (path.empty()) return false;

@@ -20,6 +20,7 @@ std::string noNotificationsFile();   // "no-notifications"
 std::string windowStateFile();       // "window.txt"
 std::string announcedFile();         // "announced.txt"
 std::string agentSilentSinceFile();  // "agent-silent-since"
+std::string closeHintSaidFile();     // "close-hint-said"
 
 // True when the entry exists and belongs to the current account, to
 // LocalSystem or to the Administrators.

@@ -505,6 +505,10 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                         progress_.text = text;
                         progress_.percent = 100;
                         progress_.succeeded = true;
+                        for (const auto& format : outcome.placed)
+                            progress_.placedFormats.addIfNotAlreadyThere(juce::String(format));
+                        progress_.placedBuild = delivery["buildId"].toString();
+                        progress_.placedVersion = delivery["version"].toString();
                         progress_.detail = refusals.isEmpty() ? juce::String() : refusals[0];
                     } else {
                         const int reason = static_cast<int>(folders::causeOf(juce::String(outcome.step.cause)));

@@ -1,10 +1,12 @@
 #include "app/look/open_file_dialog.h"
 #include "common/base/utf8_text.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "app/look/language.h"
+#include "app/look/look_and_feel.h"
 #include "app/look/tokens.h"
 #include "platform/files/files.h"
 #include "platform/shell/file_dialog.h"
@@ -41,6 +43,7 @@ void useDialogLanguage() {
 "Create Folder" = "Créer le dossier"
 "Please enter the name for the folder" = "Nom du nouveau dossier"
 "Couldn't create the folder!" = "Le dossier n’a pas pu être créé."
+"This folder doesn't exist yet. Use New Folder." = "Ce dossier n’existe pas encore. Utilisez Nouveau dossier."
 "Hard Drive" = "Disque"
 "CD/DVD drive" = "Lecteur CD/DVD"
 "Home folder" = "Dossier personnel"
@@ -102,6 +105,8 @@ public:
             if (auto* button = dynamic_cast<juce::Button*>(child)) upButton = button;
         }
         if (pathBox != nullptr) pathBox->onChange = [this] { pathChosen(); };
+        for (auto* child : getChildren())
+            if (auto* box = dynamic_cast<juce::TextEditor*>(child)) nameBox = box;
         remember(getRoot());
         showPlaces();
         addListener(&guard);
@@ -110,6 +115,15 @@ public:
 
     // The folders the list shows (the framework lists every folder).
     bool isDirectorySuitable(const juce::File& file) const override { return listed(file); }
+
+    // Told when the selection or the typed name changes.
+    std::function<void()> onSelection;
+    // A name typed for a folder that is not there: the framework leaves the
+    // dialog's button greyed without a word.
+    bool namesMissingFolder() const {
+        return nameBox != nullptr && nameBox->getText().trim().isNotEmpty() && !currentFileIsValid() &&
+               !getSelectedFile(0).exists();
+    }
 
     void getRoots(juce::StringArray& names, juce::StringArray& paths) override {
         for (const auto& drive : drives) {
@@ -122,7 +136,9 @@ private:
     // Brings the browser back to the first drive when it went above the drives.
     struct Guard : juce::FileBrowserListener {
         explicit Guard(Browser& b) : browser(b) {}
-        void selectionChanged() override {}
+        void selectionChanged() override {
+            if (browser.onSelection) browser.onSelection();
+        }
         void fileClicked(const juce::File&, const juce::MouseEvent&) override {}
         void fileDoubleClicked(const juce::File&) override {}
         void browserRootChanged(const juce::File& root) override {
@@ -188,6 +204,7 @@ private:
     std::vector<std::string> visited;
     juce::ComboBox* pathBox = nullptr;
     juce::Button* upButton = nullptr;
+    juce::TextEditor* nameBox = nullptr;
     Guard guard;
 };
 
@@ -206,11 +223,24 @@ public:
         }
         onClick = [&owner] { owner.askNewFolder(); };
         if (ok != nullptr) ok->addComponentListener(this);
+        note.setName("folder-note");
+        note.setFont(console::font(0, 13.0f));
+        note.setJustificationType(juce::Justification::centredLeft);
+        note.setMinimumHorizontalScale(1.0f);
+        note.setColour(juce::Label::textColourId, appearance::colours().text);
+        if (getParentComponent() != nullptr) getParentComponent()->addChildComponent(note);
         place();
     }
     ~NewFolderButton() override {
         if (ok != nullptr) ok->removeComponentListener(this);
     }
+
+    // The line beside the buttons: why the dialog's button is greyed.
+    void say(const juce::String& text) {
+        note.setText(text, juce::dontSendNotification);
+        note.setVisible(text.isNotEmpty());
+    }
+    const juce::Label& line() const { return note; }
 
 private:
     void componentMovedOrResized(juce::Component&, bool, bool) override { place(); }
@@ -218,8 +248,18 @@ private:
         if (ok == nullptr || getParentComponent() == nullptr) return;
         changeWidthToFitText(ok->getHeight());
         setTopLeftPosition(10, ok->getY());
+        // Between this button and the dialog's own (Cancel, then Open), on
+        // two lines when needed.
+        int right = ok->getX();
+        for (auto* child : getParentComponent()->getChildren())
+            if (child != this && dynamic_cast<juce::TextButton*>(child) != nullptr && child->getY() == ok->getY() &&
+                child->getX() > getRight())
+                right = std::min(right, child->getX());
+        const int left = getRight() + 10;
+        note.setBounds(left, ok->getY() - 8, std::max(0, right - 10 - left), ok->getHeight() + 16);
     }
     juce::Component::SafePointer<juce::TextButton> ok;
+    juce::Label note;
 };
 
 OpenFileDialog::OpenFileDialog(const juce::String& title, const std::string& startFolder,
@@ -245,6 +285,7 @@ OpenFileDialog::OpenFileDialog(const juce::String& title, const std::string& sta
 OpenFileDialog::~OpenFileDialog() {
     alive_.reset();
     done_ = nullptr;
+    if (browser_ != nullptr) browser_->onSelection = nullptr;
     if (box_ != nullptr) box_->exitModalState(0);
     newFolder_.reset();
     box_.reset();
@@ -269,7 +310,11 @@ void OpenFileDialog::showBox(const juce::String& instructions) {
         box_->setBounds(where);
     else
         box_->centreWithDefaultSize(nullptr);
-    if (folders_) newFolder_ = std::make_unique<NewFolderButton>(*this, *box_, browser_->getActionVerb());
+    if (folders_) {
+        newFolder_ = std::make_unique<NewFolderButton>(*this, *box_, browser_->getActionVerb());
+        browser_->onSelection = [this] { sayWhyGreyed(); };
+        sayWhyGreyed();
+    }
     // The framework answers a dismissed box after it is gone, so the answer
     // checks that this dialog still lives.
     std::weak_ptr<bool> alive = alive_;
@@ -277,6 +322,16 @@ void OpenFileDialog::showBox(const juce::String& instructions) {
                               if (!alive.expired()) finish(result != 0);
                           }),
                           false);
+}
+
+void OpenFileDialog::sayWhyGreyed() {
+    if (newFolder_ == nullptr || browser_ == nullptr) return;
+    newFolder_->say(browser_->namesMissingFolder() ? juce::translate("This folder doesn't exist yet. Use New Folder.")
+                                                   : juce::String());
+}
+
+juce::String OpenFileDialog::greyedReason() const {
+    return newFolder_ != nullptr && newFolder_->line().isVisible() ? newFolder_->line().getText() : juce::String();
 }
 
 void OpenFileDialog::askNewFolder() {

@@ -44,6 +44,9 @@ public:
     // dialog's button; false when it cannot be picked.
     bool choose(const std::string& windowsPath);
     void dismiss();
+    // The line that says why the dialog's button is greyed; empty when none
+    // shows. A seam only tests use, like the ones above.
+    juce::String greyedReason() const;
 
 private:
     class Browser;
@@ -56,6 +59,8 @@ private:
     // refusal's reason), and the "New folder" button of the folder mode.
     void showBox(const juce::String& instructions);
     void askNewFolder();
+    // A name typed for a folder that does not exist yet: said beside the buttons.
+    void sayWhyGreyed();
     void makeFolder(const juce::String& name);
     class NewFolderButton;
 

@@ -160,6 +160,12 @@ void NexoryPanel::makeShell() {
         if (self->shell->openPublicView() == nullptr && self->isAccountKnown() && self->accountEmail().isNotEmpty())
             self->announce(notices);
     };
+    // An install that ends while the window is away is told in a balloon
+    // that opens its product.
+    shell->installEnded = [self](const juce::String& productId, const juce::String& name, const juce::String& sentence) {
+        if (self == nullptr || self->isShowing() || !Announcer::notificationsOn(self->hostRequest)) return;
+        self->hostRequest(name.toStdString(), sentence.toStdString(), "product:" + productId.toStdString(), [](bool) {});
+    };
     if (!themeFolder.empty()) shell->themeChanged = [self](bool dark) {
         if (self != nullptr) self->saveStudioTheme(dark);
     };

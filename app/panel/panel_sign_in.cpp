@@ -3,6 +3,7 @@
 // accountLogin request; every copy of a secret is zeroed once the payload
 // is built.
 #include "app/core/app_settings.h"
+#include "app/core/close_hint.h"
 #include "app/look/language.h"
 #include "app/look/text_lookup.h"
 #include "app/panel/nexory_panel.h"
@@ -136,6 +137,8 @@ void NexoryPanel::leaveForClose() {
     siteWait = false;
     emailCode.reset();
     refreshLayout();
+    sayCloseHint(hostRequest, ui::text(ui::Text::trayStillRunningTitle).toStdString(),
+                 ui::text(ui::Text::trayStillRunning).toStdString());
 }
 
 }  // namespace torva::nexory

@@ -119,6 +119,8 @@ public:
     struct RecentInstall {
         std::string product;
         std::int64_t at = 0;
+        // What the install said it placed: shown until the inventory confirms.
+        std::vector<InstalledCopy> placed;
     };
 
     // An operation under way, for usage statistics.
@@ -142,6 +144,10 @@ public:
     std::function<void()> requestRead;
     // Told which products have new installed copies, and up to 8 of their paths.
     std::function<void(const juce::String& key, std::vector<std::string> paths)> copiesAppeared;
+    // Told when an install of a product ended, with the product's name and
+    // the outcome's sentence in the current language.
+    std::function<void(const juce::String& productId, const juce::String& name, const juce::String& sentence)>
+        installEnded;
 
     Actions actions;
 
@@ -414,6 +420,11 @@ private:
     bool spinReadFailed = false;
     std::uint32_t spinStartedAt = 0, spinStoppedAt = 0;
     std::vector<RecentInstall> recentInstalls;
+    // The inventory's last snapshot as it came; the session's copy adds what
+    // recent installs placed.
+    Installed inventorySeen;
+    const Installed& inventoryTruth() const { return inventorySeen.known ? inventorySeen : session.installed; }
+    std::vector<InstalledCopy> recentlyPlaced() const;
     std::int64_t picturesRegisteredAt = 0;
     std::set<juce::String> promoKeys;
     std::set<juce::String> queueInstalled;

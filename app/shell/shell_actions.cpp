@@ -1,5 +1,8 @@
 // The page actions the shell's constructor fills, and their bodies.
 #include "app/shell/shell.h"
+
+#include <algorithm>
+
 #include "app/pages/home/notices.h"
 
 #include "app/core/gesture.h"
@@ -61,9 +64,11 @@ void Shell::fillActions(std::function<void()> refreshAccount, std::function<void
 
     actions.progress = [this] { return installerProgress(); };
     actions.checking = [this](const juce::String& productId) {
+        // An install that said what it placed shows it; one that did not
+        // waits for the inventory.
         for (const auto& recent : recentInstalls)
             if (juce::String(recent.product) == productId)
-                return !(actions.removing && actions.removing(productId));
+                return recent.placed.empty() && !(actions.removing && actions.removing(productId));
         return false;
     };
     actions.isCurrent = [this](const juce::String& productId) {
@@ -72,7 +77,10 @@ void Shell::fillActions(std::function<void()> refreshAccount, std::function<void
             return false;
         return p.busy || (actions.checking && actions.checking(productId));
     };
-    actions.anyChecking = [this] { return !recentInstalls.empty(); };
+    actions.anyChecking = [this] {
+        return std::any_of(recentInstalls.begin(), recentInstalls.end(),
+                           [](const RecentInstall& recent) { return recent.placed.empty(); });
+    };
     actions.removing = [this](const juce::String& productId) {
         const auto p = installerProgress();
         return p.busy && p.uninstalling && p.subject == productId;

@@ -122,10 +122,13 @@ void Shell::timerCallback() {
     std::set<juce::String> announce;
     if (inventory != nullptr) {
         auto snapshot = inventory->snapshot();
-        if (snapshot.revision != session.installed.revision) {
-            announce = newCopies(session.installed, snapshot);
-            snapshot.formats = formats;
-            session.installed = std::move(snapshot);
+        snapshot.formats = formats;
+        const bool changed = snapshot.revision != session.installed.revision;
+        const Installed before = inventoryTruth();
+        inventorySeen = snapshot;
+        if (changed) {
+            announce = newCopies(before, snapshot);
+            session.installed = withPlaced(std::move(snapshot), recentlyPlaced());
             refresh = true;
             if (session.account.isEmpty() && actions.help != nullptr && actions.help->phase == HelpState::before)
                 actions.help->tell(true);
@@ -245,11 +248,19 @@ void Shell::progressChanged(const InstallProgress& p) {
         const std::int64_t wall = now();
         auto found = std::find_if(recentInstalls.begin(), recentInstalls.end(),
                                   [&id](const RecentInstall& r) { return juce::String(r.product) == id; });
-        if (found != recentInstalls.end())
-            found->at = wall;
-        else
-            recentInstalls.push_back({id.toStdString(), wall});
+        if (found == recentInstalls.end())
+            found = recentInstalls.insert(recentInstalls.end(), {id.toStdString(), wall, {}});
+        found->at = wall;
+        // The install's own outcome shows at once; the inventory confirms it.
+        found->placed = placedCopies(p, session.installed);
+        session.installed = withPlaced(std::move(session.installed), found->placed);
     }
+
+    // The owner may tell an install's end where the user is (a balloon
+    // while the window is hidden).
+    if (installEnded && product != nullptr && !p.uninstalling && !p.migration && p.unknown.empty() &&
+        p.text.isNotEmpty())
+        installEnded(id, product->name, appearance::translate(p.text));
 
     // 5., 6. Beta installs: the public-build request ends; a beta asked for
     // in this launch is kept on success and given up on failure.
@@ -403,6 +414,7 @@ bool Shell::reviewRecentInstalls(std::set<juce::String>& announce) {
         return false;
     const std::int64_t wall = now();
     const auto progress = installerProgress();
+    const Installed& truth = inventoryTruth();
     bool changed = false;
     std::vector<RecentInstall> kept;
     for (const auto& recent : recentInstalls) {
@@ -416,9 +428,9 @@ bool Shell::reviewRecentInstalls(std::set<juce::String>& announce) {
         bool dropped = false;
         if (progress.uninstalling && progress.subject == key) {
             // An uninstall is over once no copy counts; it never glows.
-            dropped = !session.installed.hasCopy(key);
+            dropped = !truth.hasCopy(key);
         } else {
-            const int state = installState(session.installed, product->installation()).state;
+            const int state = installState(truth, product->installation()).state;
             confirmed = state == 2 || state == 5;
         }
         if (confirmed) {
@@ -435,7 +447,16 @@ bool Shell::reviewRecentInstalls(std::set<juce::String>& announce) {
             announce.insert(key);
     }
     recentInstalls = std::move(kept);
+    if (changed && inventorySeen.known)
+        session.installed = withPlaced(inventorySeen, recentlyPlaced());
     return changed;
+}
+
+std::vector<InstalledCopy> Shell::recentlyPlaced() const {
+    std::vector<InstalledCopy> placed;
+    for (const auto& recent : recentInstalls)
+        placed.insert(placed.end(), recent.placed.begin(), recent.placed.end());
+    return placed;
 }
 
 bool Shell::dawRunning() { return askDawRunning(now()); }

@@ -1,5 +1,6 @@
 #include "app/shell/tick_rules.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace torva::nexory::ui {
@@ -46,6 +47,38 @@ std::set<juce::String> newCopies(const Installed& before, const Installed& snaps
             known.count({copy.productId, copy.format, copy.buildId}) == 0)
             keys.insert(copy.productId);
     return keys;
+}
+
+std::vector<InstalledCopy> placedCopies(const InstallProgress& progress, const Installed& installed) {
+    std::vector<InstalledCopy> copies;
+    if (progress.busy || !progress.succeeded || progress.uninstalling || progress.placedVersion.isEmpty())
+        return copies;
+    for (const auto& format : progress.placedFormats) {
+        InstalledCopy copy;
+        copy.productId = progress.subject;
+        copy.buildId = progress.placedBuild;
+        copy.version = progress.placedVersion;
+        copy.format = format;
+        // Only its folder counts until the inventory gives the real path.
+        if (const auto chosen = installed.chosenFolders.find(format); chosen != installed.chosenFolders.end())
+            copy.path = chosen->second + "\\" + progress.subject + "." + format;
+        copy.placed = true;
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+Installed withPlaced(Installed inventory, const std::vector<InstalledCopy>& placed) {
+    for (const auto& copy : placed) {
+        auto& copies = inventory.copies;
+        copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                    [&copy](const InstalledCopy& c) {
+                                        return c.productId == copy.productId && c.format == copy.format && c.placed;
+                                    }),
+                     copies.end());
+        copies.push_back(copy);
+    }
+    return inventory;
 }
 
 }  // namespace torva::nexory::ui

@@ -40,4 +40,13 @@ std::vector<std::string> copiesOf(const Installed& installed, const juce::String
 // product, format and build); nothing unless both are complete.
 std::set<juce::String> newCopies(const Installed& before, const Installed& snapshot);
 
+// What a finished install placed, as the copies the inventory will find:
+// one per placed format, in that format's chosen folder. None for anything
+// but a successful install that says what it placed.
+std::vector<InstalledCopy> placedCopies(const InstallProgress& progress, const Installed& installed);
+
+// The inventory with what recent installs placed and it does not list yet:
+// each placed copy stands in for the placed copies of its product and format.
+Installed withPlaced(Installed inventory, const std::vector<InstalledCopy>& placed);
+
 }  // namespace torva::nexory::ui

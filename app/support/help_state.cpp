@@ -187,7 +187,8 @@ void HelpState::send(const juce::String& productId, const juce::String& pluginVe
 
     bool dawNote = false;
     if (!withoutDiagnostic) {
-        if (const auto report = runner.reportFor(keepProjectNames, daw)) {
+        const int language = appearance::currentLanguage.load() == appearance::Language::english ? 1 : 0;
+        if (const auto report = runner.reportFor(keepProjectNames, daw, language)) {
             draft.diagnostic = supportsend::Diagnostic{report->text.toStdString(), report->json.toStdString()};
             dawNote = !daw.empty() && !report->rendered;
         }
@@ -289,7 +290,7 @@ int HelpState::retryMinutes() const {
 }
 
 bool HelpState::reportAvailable() {
-    return !withoutDiagnostic && runner.reportFor(false, {}).has_value();
+    return !withoutDiagnostic && runner.reportFor(false, {}, 0).has_value();
 }
 
 bool HelpState::isActed(const diagnostic::ClientAdvice& tip) const {

@@ -145,6 +145,11 @@ public:
     juce::String draft(const juce::String& key) const;
     std::vector<Picture> pictures(const juce::String& key) const;
     const Outgoing* outgoingFor(const juce::String& id) const;
+    // With no thread to show: the list could not be read (never read, or
+    // the read that followed an empty list failed), so the pages say so
+    // rather than "No requests"; and the list that was read is empty.
+    bool listUnreadable() const;
+    bool listReadEmpty() const;
 
     // The account reader's hand-over after each account read: the signed-in
     // account's key (empty when signed out) and the agent's version.

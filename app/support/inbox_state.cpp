@@ -173,6 +173,12 @@ void Inbox::listFailed(int kind, int minutes) {
     tell(listChanged);
 }
 
+bool Inbox::listUnreadable() const {
+    return summaries.empty() && (listState == 3 || (listState == 2 && listStale && !listing));
+}
+
+bool Inbox::listReadEmpty() const { return summaries.empty() && listState == 2 && !listStale; }
+
 void Inbox::sortSummaries() {
     std::stable_sort(summaries.begin(), summaries.end(),
                      [](const ThreadSummary& a, const ThreadSummary& b) { return a.lastAt > b.lastAt; });

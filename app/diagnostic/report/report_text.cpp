@@ -219,8 +219,10 @@ juce::String reportText(const juce::var& report, int language) {
     juce::MemoryOutputStream out(256);
     write(out, pick(language, "Diagnostic Harbelle Nexory", "Harbelle Nexory diagnostic") + ", " +
                    report.getProperty("createdAt", {}).toString() + "\n");
-    write(out, pick(language, "Rapport en lecture seule : rien n'a été modifié, rien n'a été envoyé.\n",
-                    "Read-only report: nothing was changed, nothing was sent.\n"));
+    // The report goes with a support request: it says what the diagnostic
+    // did on the computer, not what happened to the file.
+    write(out, pick(language, "Rapport en lecture seule : le diagnostic n'a rien modifié sur cet ordinateur.\n",
+                    "Read-only report: the diagnostic changed nothing on this computer.\n"));
     write(out, pick(language,
                     "Aucun nom, e-mail, mot de passe, jeton, licence, clé ni adresse réseau. Les noms de projets sont "
                     "remplacés par « Projet 1 », « Projet 2 »...\n",

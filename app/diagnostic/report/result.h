@@ -23,9 +23,12 @@ struct Result {
     juce::String otherBrandsFr;
     juce::String json;
     juce::String fileNamesTextFr;  // the variant prepared with file names kept
+    juce::String fileNamesTextEn;
     juce::String fileNamesJson;
-    // Renders a variant again with the client's DAW: (French text, JSON).
-    std::function<std::pair<juce::String, juce::String>(bool withFileNames, const std::string& inDaw)> render;
+    // Renders a variant again with the client's DAW: (text in the language,
+    // 0 French or 1 English; JSON).
+    std::function<std::pair<juce::String, juce::String>(bool withFileNames, const std::string& inDaw, int language)>
+        render;
     int totalMs = 0;
     bool cancelled = false;
 };

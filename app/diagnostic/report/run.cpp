@@ -206,11 +206,12 @@ Result run(const Options& options, const std::atomic<bool>* cancel, const RunPar
 
     Result result;
     result.fileNamesTextFr = reportText(fileNames, 0);
+    result.fileNamesTextEn = reportText(fileNames, 1);
     result.fileNamesJson = toJson(fileNames);
-    result.render = [main, fileNames](bool withFileNames, const std::string& inDaw) {
+    result.render = [main, fileNames](bool withFileNames, const std::string& inDaw, int language) {
         juce::var tree = withFileNames ? fileNames : main;
         withInDaw(tree, inDaw);
-        return std::pair{reportText(tree, 0), toJson(tree)};
+        return std::pair{reportText(tree, language), toJson(tree)};
     };
     result.clientAdvice = findings.clientAdvice;
     result.incomplete = findings.incomplete;

@@ -83,17 +83,19 @@ std::set<std::string> Runner::finishedSections() const {
     return state_->finished;
 }
 
-std::optional<Runner::Report> Runner::reportFor(bool withFileNames, const std::string& inDaw) {
+std::optional<Runner::Report> Runner::reportFor(bool withFileNames, const std::string& inDaw, int language) {
     if (!kept_) return std::nullopt;
     if (!inDaw.empty() && kept_->render) {
         for (const auto& choice : kept_->dawChoices) {
             if (choice.id != inDaw) continue;
-            const auto [text, json] = kept_->render(withFileNames, choice.name);
+            const auto [text, json] = kept_->render(withFileNames, choice.name, language);
             if (sendable(text, json)) return Report{text, json, true};
             break;
         }
     }
-    const juce::String& text = withFileNames ? kept_->fileNamesTextFr : kept_->textFr;
+    const bool english = language == 1;
+    const juce::String& text = withFileNames ? (english ? kept_->fileNamesTextEn : kept_->fileNamesTextFr)
+                                             : (english ? kept_->textEn : kept_->textFr);
     const juce::String& json = withFileNames ? kept_->fileNamesJson : kept_->json;
     if (!sendable(text, json)) return std::nullopt;
     return Report{text, json, false};

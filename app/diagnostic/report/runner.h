@@ -33,7 +33,7 @@ public:
 
     // The texts that go with a support request.
     struct Report {
-        juce::String text;  // French
+        juce::String text;  // in the language asked for
         juce::String json;
         bool rendered = false;  // rendered again with the client's DAW
     };
@@ -54,10 +54,11 @@ public:
     // reportFor and the runner is idle again.
     std::optional<Findings> takeFindings();
     std::set<std::string> finishedSections() const;
-    // The report of the kept result, rendered again with the DAW when `inDaw`
-    // is the id of one of its DAW choices; nothing when the texts are empty
-    // or over the limit.
-    std::optional<Report> reportFor(bool withFileNames, const std::string& inDaw);
+    // The report of the kept result in the language (0 French, 1 English)
+    // of the user who sends it, rendered again with the DAW when `inDaw` is
+    // the id of one of its DAW choices; nothing when the texts are empty or
+    // over the limit.
+    std::optional<Report> reportFor(bool withFileNames, const std::string& inDaw, int language);
 
 private:
     RunFunction run_;

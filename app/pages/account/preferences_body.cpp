@@ -16,6 +16,7 @@
 #include "app/look/tokens.h"
 #include "app/look/ui_clock.h"
 #include "app/pages/account/preferences_row.h"
+#include "app/pages/account/privacy_notes.h"
 #include "app/pages/cards/progress_button.h"
 #include "app/store/formats/format_texts.h"
 #include "app/store/settings/setting_texts.h"
@@ -210,9 +211,7 @@ struct AccountPreferencesRow::Sections {
             const float end = line(y, text(Text::prefImprove), row.improvement, on(a.improvementOn), false, room);
             badge(end, y);
             y += row.titleHeight();
-            const bool active = !a.usageActive || a.usageActive();
-            const juce::String note =
-                active ? text(Text::prefImproveIntro) + " " + text(Text::prefImproveNote) : text(Text::prefUsageStatsNotYet);
+            const juce::String note = improvementNote(a, true);
             y += paragraph(note, row.left, y, 12.8f, 1.45f, c.muted, 64.0f, true) + 12.0f;
             y = privacyLinkBelow(y);
         }

@@ -19,6 +19,7 @@
 #include "app/look/widths.h"
 #include "app/pages/account/account_row.h"
 #include "app/pages/account/preferences_row.h"
+#include "app/pages/account/privacy_notes.h"
 #include "app/pages/account/settings_texts.h"
 #include "app/store/catalogue/session.h"
 #include "app/store/settings/setting_texts.h"
@@ -208,14 +209,13 @@ void SimpleAccount::general() {
 
 void SimpleAccount::privacy() {
     auto& a = actions;
-    setting(settingstext::bugReports(), text(Text::prefUpdateReportsNote), a.updateReportsOn, a.setUpdateReports, true);
+    setting(settingstext::bugReports(), [] { return text(Text::prefUpdateReportsNote); }, a.updateReportsOn,
+            a.setUpdateReports, true);
     const bool applies = !a.usageApplies || a.usageApplies();
-    setting(text(Text::prefFastSupport),
-            applies ? text(Text::usageLead) + " " + text(Text::usageDetail).replace("**", "") : text(Text::prefUsageStatsNotYet),
-            a.supportOn, a.setUsageConsent, applies);
-    const bool active = !a.usageActive || a.usageActive();
-    setting(text(Text::prefImprove), active ? text(Text::prefImproveIntro) : text(Text::prefUsageStatsNotYet),
-            a.improvementOn, a.setImprovement, true);
+    const juce::String supportNote =
+        applies ? text(Text::usageLead) + " " + text(Text::usageDetail).replace("**", "") : text(Text::prefUsageStatsNotYet);
+    setting(text(Text::prefFastSupport), [supportNote] { return supportNote; }, a.supportOn, a.setUsageConsent, applies);
+    setting(text(Text::prefImprove), [&a] { return improvementNote(a, false); }, a.improvementOn, a.setImprovement, true);
     privacyLink = add(help::quietLink(text(Text::prefPrivacyLink),
                                       [] { openLink(juce::String(appsettings::storeOrigin) + "/confidentialite", "privacy"); },
                                       14.0f));

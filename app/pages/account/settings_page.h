@@ -34,7 +34,8 @@ public:
     static juce::String memberName(const Session& session);
 
     // Adds a switch row; nothing when the getter or the setter is missing.
-    void setting(const juce::String& title, const juce::String& note, std::function<bool()> get,
+    // The note is read again after each switch: it may follow the setting.
+    void setting(const juce::String& title, std::function<juce::String()> note, std::function<bool()> get,
                  std::function<void(bool)> set, bool enabled);
 
     int arrange(int width) override;

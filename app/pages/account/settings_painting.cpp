@@ -163,13 +163,15 @@ Clickable* SimpleAccount::languageButton(bool englishOne) {
     return made;
 }
 
-void SimpleAccount::setting(const juce::String& title, const juce::String& note, std::function<bool()> get,
+void SimpleAccount::setting(const juce::String& title, std::function<juce::String()> noteOf, std::function<bool()> get,
                             std::function<void(bool)> set, bool enabled) {
     if (!get || !set) return;
+    const auto index = static_cast<int>(rows.size());
     juce::Component::SafePointer<SimpleAccount> self(this);
     auto* made = add(std::make_unique<Clickable>(
         title,
-        [this, title, note, get](juce::Graphics& g, juce::Rectangle<float> b, bool hovered, bool) {
+        [this, title, index, get](juce::Graphics& g, juce::Rectangle<float> b, bool hovered, bool) {
+            const juce::String note = notes[index];
             const auto& c = appearance::colours();
             if (hovered) {
                 g.setColour(c.text.withAlpha(0.04f));
@@ -199,11 +201,19 @@ void SimpleAccount::setting(const juce::String& title, const juce::String& note,
             if (note.isNotEmpty()) layout.draw(g, {b.getX() + pad, blockTop + titleHeight + 4.0f, room, noteHeight});
             drawPill(g, {b.getRight() - pad - 44.0f, b.getCentreY() - 12.0f, 44.0f, 24.0f}, get());
         },
-        [self, get, set] {
+        [self, index, noteOf, get, set] {
             const bool next = !get();
             set(next);
-            if (self != nullptr) self->repaint();
+            if (self == nullptr) return;
+            const juce::String note = noteOf ? noteOf() : juce::String();
+            if (note != self->notes[index]) {
+                self->notes.set(index, note);
+                self->rows[static_cast<std::size_t>(index)]->setDescription(note);
+                if (self->relayout) self->relayout();
+            }
+            self->repaint();
         }));
+    const juce::String note = noteOf ? noteOf() : juce::String();
     made->setCallback(get);
     made->setDescription(note);
     made->setEnabled(enabled);

@@ -292,9 +292,9 @@ float HelpPage::walkHome(juce::Graphics* g) {
         auto* box = actions.support != nullptr ? actions.support->inbox : nullptr;
         if (!listsInApp())
             status = text(Text::requestsOnSite);
-        else if (box->listState == 2 && box->summaries.empty())
+        else if (box->listReadEmpty())
             status = text(Text::requestsNoneYet);
-        else if (box->listState == 3)
+        else if (box->listUnreadable())
             status = text(Text::requestsUnreadable);
         else
             status = text(Text::commonChecking);

@@ -116,7 +116,7 @@ RequestsPage::RequestsPage(Actions& a, const Session& s, const juce::String& arg
         olderLink = add(support::iconLink(text(Text::requestsOlder), nullptr, icons::externalLink, [this] {
             if (actions.openLink) actions.openLink(siteAddress("/mon-compte/support"), "requests");
         }, 13.5f, appearance::colours().muted));
-    if (box->listState == 3 && box->summaries.empty())
+    if (box->listUnreadable())
         listRetry = add(help::button(text(Text::requestsRetry), true, [box] { box->openList(); }, false, 14.0f, false));
 
     if (threadOpen()) thread();
@@ -458,8 +458,9 @@ float RequestsPage::walk(juce::Graphics* g) {
         if (supportLink != nullptr)
             place(supportLink, margin - 3.0f, compact ? 16.0f : 24.0f,
                   static_cast<float>(support::tagWidth(supportLink->getName())), 24.0f);
-        show(writeButton, box->listState == 2);
-        if (box->listState != 2 && box->listState != 3) {
+        const bool failed = box->listUnreadable();
+        show(writeButton, box->listReadEmpty());
+        if (!failed && !box->listReadEmpty()) {
             show(listRetry, false);
             if (g != nullptr) {
                 g->setColour(c.muted);
@@ -471,7 +472,6 @@ float RequestsPage::walk(juce::Graphics* g) {
                 spoken.place(text(Text::commonChecking), {margin, top0 / 2.0f - 12.0f, contentWidth, 24.0f});
             return top0;
         }
-        const bool failed = box->listState == 3;
         const juce::String title = failed ? text(Text::requestsOfflineTitle) : text(Text::requestsEmptyTitle);
         const juce::String body = !failed ? text(Text::requestsEmpty)
                                   : box->listFailure == 1 || box->listFailure == 2

@@ -13,6 +13,7 @@
 #include "platform/base/machine_standin.h"
 #include "platform/files/files.h"
 #include "support/temp_machine.h"
+#include "support/virtual_display.h"
 #include "x_display.h"
 
 namespace {
@@ -252,6 +253,29 @@ TEST_F(FolderDialogTest, ARefusalKeepsItOpenAndANewFolderCanBeMadeAndPicked) {
     ASSERT_NE(make, nullptr);
     EXPECT_TRUE(make->isVisible());
     EXPECT_EQ(make->getButtonText(), juce::String::fromUTF8("Nouveau dossier"));
+
+    // A name typed for a folder that is not there greys Open: the dialog
+    // says why, beside its buttons, and says nothing once the name is gone.
+    auto* name = findChild<juce::TextEditor>(*dialog->window(), [](juce::TextEditor&) { return true; });
+    ASSERT_NE(name, nullptr);
+    name->setText("Stems", true);
+    look_tests::pump(20);
+    EXPECT_EQ(dialog->greyedReason(), juce::String::fromUTF8("Ce dossier n’existe pas encore. Utilisez Nouveau dossier."));
+    auto* note = findChild<juce::Label>(*dialog->window(), [](juce::Label& l) { return l.getName() == "folder-note"; });
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isShowing());
+    EXPECT_GE(note->getX(), make->getRight());
+    EXPECT_GT(note->getWidth(), 150);
+    look_tests::pump(100);
+    (void)testing_support::screenToPng(x->name(), testing_support::buildDir() / "test-screens" / "folder-dialog-not-yet.png");
+    for (auto* button : note->getParentComponent()->getChildren())
+        if (button != make && dynamic_cast<juce::TextButton*>(button) != nullptr && button->isVisible())
+            EXPECT_LE(note->getRight(), button->getX()) << button->getName();
+    name->setText("", true);
+    look_tests::pump(20);
+    EXPECT_TRUE(dialog->greyedReason().isEmpty());
+    EXPECT_FALSE(note->isVisible());
+
     make->onClick();
     juce::AlertWindow* ask = nullptr;
     ASSERT_TRUE(look_tests::pumpUntil([&] {

@@ -90,6 +90,12 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     screenshot("report-sent");
     const auto report = nth(supportState(*store)["requests"], 0);
     EXPECT_EQ(report["message"].toString(), "Quorvel opens empty in REAPER since the last update.");
+    // alice speaks English: so does the report she sends, and its opening
+    // says what the diagnostic did, not that nothing was sent.
+    const juce::String sentText = report["diagnosticReport"]["diagnosticText"].toString();
+    EXPECT_TRUE(sentText.startsWith("Harbelle Nexory diagnostic, ")) << sentText.substring(0, 200);
+    EXPECT_TRUE(sentText.contains("\nRead-only report: the diagnostic changed nothing on this computer.\n"));
+    EXPECT_FALSE(sentText.contains("nothing was sent"));
     // The report as support reads it: the agent alice cannot look into is
     // seen running, the store double's local address is this build's test
     // host, and the application's four-number version is no address.

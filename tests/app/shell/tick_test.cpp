@@ -204,6 +204,54 @@ TEST(ShellTick, AnInstallTheInventoryNeverConfirmsIsLetGoAfter45Seconds) {
     EXPECT_EQ(ui::glowState().count("b"), 0u);
 }
 
+// An install that says what it placed is shown installed at once, through
+// an inventory pass that does not list it yet, until the inventory confirms
+// it (its copies still announced) or 45 s pass without it.
+TEST(ShellTick, AnInstallsOwnOutcomeShowsAtOnceAndTheInventoryConfirmsIt) {
+    TickRig rig;
+    rig.take(threeProducts(0));
+    std::vector<juce::String> announced;
+    rig.shell->copiesAppeared = [&announced](const juce::String& key, std::vector<std::string>) {
+        announced.push_back(key);
+    };
+    const auto stateOf = [&rig](const char* id) {
+        const auto& session = rig.shell->currentSession();
+        return ui::installState(session.installed, ui::findProduct(session, id)->installation()).state;
+    };
+    const auto placed = [](InstallProgress& p) {
+        p.placedFormats = {"vst3"};
+        p.placedBuild = "b-2";
+        p.placedVersion = "2.0";
+    };
+    for (const char* id : {"a", "b"}) {
+        ASSERT_EQ(stateOf(id), 1) << id;
+        rig.shell->actions.install(id);
+        pump(5);
+        rig.tick();
+        rig.end(true, french(ui::Text::installDone), placed);
+        EXPECT_EQ(stateOf(id), 2) << id << ": installed at once";
+        EXPECT_FALSE(rig.shell->actions.checking(id)) << id;
+        EXPECT_FALSE(rig.shell->actions.anyChecking());
+    }
+
+    // A pass that began before the install ends without its copy.
+    ++rig.inventory->installed.revision;
+    rig.tick();
+    EXPECT_EQ(stateOf("a"), 2);
+    rig.found({"a"});
+    rig.tick();
+    EXPECT_EQ(stateOf("a"), 2);
+    EXPECT_EQ(announced, std::vector<juce::String>{"a"});
+    EXPECT_EQ(rig.shell->recentlyInstalled().size(), 1u) << "a confirmed, b still waits";
+
+    rig.advance(45000);
+    rig.tick();
+    EXPECT_EQ(stateOf("b"), 1) << "never confirmed: the inventory's word holds";
+    EXPECT_EQ(stateOf("a"), 2);
+    EXPECT_TRUE(rig.shell->recentlyInstalled().empty());
+    ui::glowState().clear();
+}
+
 TEST(ShellTick, TwoFailuresOfOneCauseStopTheProductOnce) {
     TickRig rig;
     Gestures gestures;

@@ -230,8 +230,9 @@ TEST(HelpState, ADawThatIsNotAmongTheResultsGivesTheGeneralReportAndOneNote) {
     Rig rig;
     auto result = resultWith({});
     result.dawChoices = {{"ableton", "Ableton Live"}};
-    result.render = [](bool names, const std::string& daw) {
-        return std::pair<juce::String, juce::String>{juce::String(names ? "names " : "") + daw, "{\"daw\":1}"};
+    result.render = [](bool names, const std::string& daw, int language) {
+        return std::pair<juce::String, juce::String>{juce::String(names ? "names " : "") + daw + (language == 1 ? " en" : ""),
+                                                     "{\"daw\":1}"};
     };
     ASSERT_TRUE(runToResult(*rig.state, rig.services, result));
     rig.write("It crashes in my DAW.");

@@ -35,7 +35,7 @@ const char* smallReport = R"({
 
 TEST(ReportText, SmallReportInFrench) {
     const std::string expected = R"(Diagnostic Harbelle Nexory, 2026-03-07 14:05:09 +01:00
-Rapport en lecture seule : rien n'a été modifié, rien n'a été envoyé.
+Rapport en lecture seule : le diagnostic n'a rien modifié sur cet ordinateur.
 Aucun nom, e-mail, mot de passe, jeton, licence, clé ni adresse réseau. Les noms de projets sont remplacés par « Projet 1 », « Projet 2 »...
 
 === Conseils ===
@@ -83,7 +83,7 @@ Fin du rapport.
 
 TEST(ReportText, SmallReportInEnglish) {
     const std::string expected = R"(Harbelle Nexory diagnostic, 2026-03-07 14:05:09 +01:00
-Read-only report: nothing was changed, nothing was sent.
+Read-only report: the diagnostic changed nothing on this computer.
 No name, e-mail, password, token, licence, key or network address. The names of projects are replaced with "Project 1", "Project 2"...
 
 === Advice ===

@@ -275,11 +275,11 @@ TEST_F(DiagnosticRun, TwoVariantsAndTheirRender) {
     EXPECT_FALSE(result.report["sections"].hasProperty("about"));
 
     ASSERT_TRUE(result.render);
-    const auto [text, json] = result.render(true, "Bitwig Studio");
+    const auto [text, json] = result.render(true, "Bitwig Studio", 0);
     EXPECT_TRUE(json.contains("\"sections\": {\"about\": {\"inDaw\": \"Bitwig Studio\"}, \"nexory\": "));
     EXPECT_TRUE(json.contains("Summer Mix"));
     EXPECT_TRUE(text.contains("dans quel DAW : Bitwig Studio"));
-    const auto main = result.render(false, "");
+    const auto main = result.render(false, "", 0);
     EXPECT_TRUE(main.second.contains("\"about\": {\"inDaw\": \"\"}"));
     EXPECT_TRUE(result.report["sections"]["about"].hasProperty("inDaw"));  // the main tree keeps it
 

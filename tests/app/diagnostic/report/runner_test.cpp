@@ -25,12 +25,16 @@ std::optional<d::Findings> waitForFindings(d::Runner& runner) {
 d::Result resultWith(const char* text, const char* json) {
     d::Result result;
     result.textFr = text;
+    result.textEn = juce::String(text) + " in English";
     result.json = json;
     result.fileNamesTextFr = juce::String(text) + " with names";
+    result.fileNamesTextEn = juce::String(text) + " with names in English";
     result.fileNamesJson = juce::String(json) + " with names";
     result.dawChoices = {{"reaper", "REAPER"}, {"live", "Ableton Live"}};
-    result.render = [](bool withFileNames, const std::string& inDaw) {
-        return std::pair{juce::String(withFileNames ? "names " : "main ") + juce::String(inDaw), juce::String("{}")};
+    result.render = [](bool withFileNames, const std::string& inDaw, int language) {
+        return std::pair{juce::String(withFileNames ? "names " : "main ") + juce::String(inDaw) +
+                             (language == 1 ? " in English" : ""),
+                         juce::String("{}")};
     };
     return result;
 }
@@ -45,7 +49,7 @@ TEST(DiagnosticRunner, RunsOffTheCallersThreadAndKeepsTheResult) {
         result.clientAdvice.back().code = 7;
         return result;
     });
-    EXPECT_FALSE(runner.reportFor(false, ""));  // nothing kept yet
+    EXPECT_FALSE(runner.reportFor(false, "", 0));  // nothing kept yet
     runner.start({});
     const auto findings = waitForFindings(runner);
     ASSERT_TRUE(findings);
@@ -56,22 +60,27 @@ TEST(DiagnosticRunner, RunsOffTheCallersThreadAndKeepsTheResult) {
     EXPECT_FALSE(runner.takeFindings());     // taken once; the runner is idle
     EXPECT_TRUE(runner.finishedSections().empty());
 
-    const auto main = runner.reportFor(false, "");
+    const auto main = runner.reportFor(false, "", 0);
     ASSERT_TRUE(main);
     EXPECT_EQ(main->text, "texte");
     EXPECT_EQ(main->json, "{\"a\": 1}");
     EXPECT_FALSE(main->rendered);
-    const auto names = runner.reportFor(true, "");
+    const auto names = runner.reportFor(true, "", 0);
     ASSERT_TRUE(names);
     EXPECT_EQ(names->text, "texte with names");
-    const auto withDaw = runner.reportFor(true, "live");
+    const auto withDaw = runner.reportFor(true, "live", 0);
     ASSERT_TRUE(withDaw);
     EXPECT_EQ(withDaw->text, "names Ableton Live");
     EXPECT_TRUE(withDaw->rendered);
-    const auto unknownDaw = runner.reportFor(false, "cubase");
+    const auto unknownDaw = runner.reportFor(false, "cubase", 0);
     ASSERT_TRUE(unknownDaw);
     EXPECT_EQ(unknownDaw->text, "texte");
     EXPECT_FALSE(unknownDaw->rendered);
+
+    // An English user sends the English texts, rendered or not.
+    EXPECT_EQ(runner.reportFor(false, "", 1)->text, "texte in English");
+    EXPECT_EQ(runner.reportFor(true, "", 1)->text, "texte with names in English");
+    EXPECT_EQ(runner.reportFor(true, "live", 1)->text, "names Ableton Live in English");
 }
 
 TEST(DiagnosticRunner, ProgressShowsWhileTheRunGoes) {
@@ -122,7 +131,7 @@ TEST(DiagnosticRunner, ASecondStartForgetsTheFirst) {
     EXPECT_EQ(runner.finishedSections(), std::set<std::string>{"computer"});
     secondMayEnd.open();
     ASSERT_TRUE(waitForFindings(runner));
-    EXPECT_EQ(runner.reportFor(false, "")->text, "second");
+    EXPECT_EQ(runner.reportFor(false, "", 0)->text, "second");
     for (int i = 0; i < 250 && ended < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ended.load(), 2);  // both threads are done with what this test owns
 }
@@ -145,7 +154,7 @@ TEST(DiagnosticRunner, StopDropsTheRunAndItsMemoryGoesWithItsThread) {
         door.open();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_FALSE(runner.takeFindings());  // the late result reaches nobody
-        EXPECT_FALSE(runner.reportFor(false, ""));
+        EXPECT_FALSE(runner.reportFor(false, "", 0));
     }
     for (int i = 0; i < 250 && !watch.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(watch.expired());
@@ -158,7 +167,7 @@ TEST(DiagnosticRunner, FailuresAndEmptyTexts) {
     ASSERT_TRUE(findings);
     EXPECT_TRUE(findings->incomplete);
     EXPECT_TRUE(findings->clientAdvice.empty());
-    EXPECT_FALSE(throwing.reportFor(false, ""));  // no texts to send
+    EXPECT_FALSE(throwing.reportFor(false, "", 0));  // no texts to send
 
     d::Runner nothing{d::Runner::RunFunction()};
     nothing.start({});
@@ -169,8 +178,8 @@ TEST(DiagnosticRunner, FailuresAndEmptyTexts) {
     });
     tooLarge.start({});
     ASSERT_TRUE(waitForFindings(tooLarge));
-    EXPECT_FALSE(tooLarge.reportFor(false, ""));
-    EXPECT_TRUE(tooLarge.reportFor(false, "reaper"));  // the rendered texts fit
+    EXPECT_FALSE(tooLarge.reportFor(false, "", 0));
+    EXPECT_TRUE(tooLarge.reportFor(false, "reaper", 0));  // the rendered texts fit
 }
 
 TEST(DiagnosticRunner, RunsTheDiagnosticAndRendersTheClientsDaw) {
@@ -189,7 +198,7 @@ TEST(DiagnosticRunner, RunsTheDiagnosticAndRendersTheClientsDaw) {
     const auto findings = waitForFindings(runner);
     ASSERT_TRUE(findings);
     ASSERT_EQ(findings->dawChoices.size(), 1u);
-    const auto report = runner.reportFor(false, "bitwig");
+    const auto report = runner.reportFor(false, "bitwig", 0);
     ASSERT_TRUE(report);
     EXPECT_TRUE(report->rendered);
     EXPECT_TRUE(report->json.contains("\"about\": {\"inDaw\": \"Bitwig Studio\"}"));

@@ -82,13 +82,16 @@ TEST(DiagnosticPrivacy, NoFixtureNameHostEmailOrTokenLeavesTheRun) {
     d::Result result = d::run(options, nullptr, personalParts());
     ASSERT_TRUE(result.render);
 
-    const auto rendered = result.render(true, "REAPER");
-    const auto renderedMain = result.render(false, "REAPER");
+    const auto rendered = result.render(true, "REAPER", 0);
+    const auto renderedMain = result.render(false, "REAPER", 0);
+    const auto renderedEnglish = result.render(true, "REAPER", 1);
     const std::pair<const char*, juce::String> outputs[] = {
         {"textFr", result.textFr},
         {"textEn", result.textEn},
         {"json", result.json},
         {"fileNamesTextFr", result.fileNamesTextFr},
+        {"fileNamesTextEn", result.fileNamesTextEn},
+        {"rendered English text", renderedEnglish.first},
         {"fileNamesJson", result.fileNamesJson},
         {"adviceFr", result.adviceFr},
         {"adviceEn", result.adviceEn},

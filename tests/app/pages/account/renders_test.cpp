@@ -189,6 +189,19 @@ TEST_P(PageRenders, SettingsPageTabs) {
             EXPECT_GT(count(image, page.heading.toNearestInt(), c.text, 40), 50);
         }
     }
+    // Before the statistics are in service: the improvement switch on, its
+    // line saying the choice is kept and nothing is counted yet.
+    rig.on.usageApplies = false;
+    rig.on.usageActive = false;
+    for (const int width : {700, 1280}) {
+        ui::SimpleAccount page(rig.actions, rig.session, "privacy", [](bool) {});
+        page.setSize(width, 10);
+        page.setSize(width, page.arrange(width));
+        save(look_tests::renderOf(page), "settings-privacy-not-in-service-" + std::to_string(width));
+        EXPECT_EQ(page.notes[2], ui::text(ui::Text::prefImproveNotYet));
+    }
+    rig.on.usageApplies = rig.on.usageActive = true;
+
     rig.session.creatorStatus = 2;
     ui::SimpleAccount staff(rig.actions, rig.session, "", [](bool) {});
     staff.setSize(1280, staff.arrange(1280));

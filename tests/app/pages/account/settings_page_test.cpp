@@ -219,8 +219,18 @@ TEST(SettingsPage, PrivacyTab) {
     auto notYet = page(rig, "privacy");
     EXPECT_FALSE(notYet->rows[1]->isEnabled());
     EXPECT_EQ(notYet->notes[1], ui::text(ui::Text::prefUsageStatsNotYet));
+    // Before the statistics are in service the improvement switch keeps the
+    // stored choice, and its line says what that choice means: on and kept,
+    // or off; switching follows at once.
     EXPECT_TRUE(notYet->rows[2]->isEnabled());
+    EXPECT_EQ(notYet->notes[2], ui::text(ui::Text::prefImproveNotYet));
+    notYet->rows[2]->triggerClick();
+    look_tests::pump(5);
+    EXPECT_FALSE(rig.on.improvement);
     EXPECT_EQ(notYet->notes[2], ui::text(ui::Text::prefUsageStatsNotYet));
+    EXPECT_EQ(notYet->rows[2]->getDescription(), ui::text(ui::Text::prefUsageStatsNotYet));
+    rig.on.usageActive = true;
+    EXPECT_EQ(page(rig, "privacy")->notes[2], ui::text(ui::Text::prefImproveIntro));
 
     rig.actions = {};
     auto none = page(rig, "privacy");

@@ -232,8 +232,33 @@ TEST(RequestsPage, AnEmptyOrFailedListAndAThreadThatIsGone) {
         press(page.listRetryControl());
         EXPECT_TRUE(rig.box.calls.contains("list"));
     }
+    // A list read empty, then a read that failed: the failure, not "No
+    // requests", and the retry reads again; once read again, "No requests".
+    rig.box.calls.clear();
+    rig.box.listing = false;  // the read the retry above began has failed
     rig.box.listState = 2;
+    rig.box.listStale = true;
+    {
+        ui::RequestsPage page(rig.actions, rig.session, {});
+        rig.show(page, 1280, 800);
+        ASSERT_NE(page.listRetryControl(), nullptr);
+        EXPECT_TRUE(page.listRetryControl()->isVisible());
+        EXPECT_FALSE(page.writeControl()->isVisible());
+        const auto spoken = help_testing::spokenTexts(page);
+        EXPECT_TRUE(spoken.contains(ui::text(Text::requestsOfflineTitle)));
+        EXPECT_FALSE(spoken.contains(ui::text(Text::requestsEmptyTitle)));
+        press(page.listRetryControl());
+        EXPECT_TRUE(rig.box.calls.contains("list"));
+    }
+    rig.box.listStale = false;
     rig.box.listFailure = 0;
+    {
+        ui::RequestsPage page(rig.actions, rig.session, {});
+        rig.show(page, 1280, 800);
+        EXPECT_EQ(page.listRetryControl(), nullptr);
+        EXPECT_TRUE(page.writeControl()->isVisible());
+        EXPECT_TRUE(help_testing::spokenTexts(page).contains(ui::text(Text::requestsEmptyTitle)));
+    }
     rig.thread(id(1), "One");
     rig.box.loads[id(1)].state = 3;
     rig.box.loads[id(1)].failure = 7;

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     out->setProperty("json", static_cast<juce::int64>(seen->json));
     out->setProperty("accountNamed", seen->accountNamed);
 
-    const auto report = runner.reportFor(false, "");
+    const auto report = runner.reportFor(false, "", 0);
     out->setProperty("report", report.has_value());
     if (report) {
         supportsend::Draft draft;
