@@ -439,6 +439,7 @@ void HomePage::selectProduct(int index) {
         startAnimation();
     }
     current = index;
+    wakeRotation();
     lastTurn = now();
     listMemory->currentKey = products[static_cast<std::size_t>(index)]->key();
     // Another title may change the page's height: the shell measures it again.

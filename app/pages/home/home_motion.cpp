@@ -9,24 +9,48 @@ namespace torva::nexory::ui {
 
 bool HomePage::isActive() const { return senses.active && senses.active(); }
 
-bool HomePage::rotationHeld() const {
+bool HomePage::userAtHero() const {
     if (const auto mouse = senses.mouse ? senses.mouse() : std::nullopt; mouse && cardArea.contains(*mouse))
         return true;
     for (const Clickable* c : {heroButton, heroViewLink, creatorLink, previousButton, nextButton})
         if (c != nullptr && c->hasKeyboardFocus(true)) return true;
     for (const Clickable* c : cards)
         if (c->hasKeyboardFocus(true)) return true;
+    return false;
+}
+
+bool HomePage::rotationHeld() const {
+    if (userAtHero()) return true;
     const HeroAction hero = heroAction();
     return hero.busy || hero.percent >= 0;
 }
 
 void HomePage::rotate() {
+    if (resting) return;
     const double t = now();
+    if (userAtHero()) turnsAlone = 0;
     if (releasedCount() < 2 || !isActive() || reduced() || rotationHeld()) {
         lastTurn = t;
         return;
     }
-    if (t - lastTurn >= rotationInterval) moveFeatured(true);
+    if (t - lastTurn < rotationInterval) return;
+    const int turns = turnsAlone + 1;
+    moveFeatured(true);
+    turnsAlone = turns;
+    // A whole round with nobody at the page: rest, so that an idle window
+    // does not wake every few seconds; the pointer on the page wakes it.
+    if (turnsAlone >= releasedCount()) {
+        resting = true;
+        rotation.stopTimer();
+    }
+}
+
+void HomePage::wakeRotation() {
+    turnsAlone = 0;
+    if (!resting) return;
+    resting = false;
+    lastTurn = now();
+    if (releasedCount() > 1) rotation.startTimer(250);
 }
 
 void HomePage::startAnimation() {
@@ -107,10 +131,14 @@ void HomePage::timerCallback() {
 void HomePage::mouseMove(const juce::MouseEvent& e) {
     const auto p = e.getEventRelativeTo(this).position.roundToInt();
     lastMouseMove = cardArea.contains(p) ? now() : -1000;
+    wakeRotation();
     startAnimation();
 }
 
-void HomePage::mouseEnter(const juce::MouseEvent&) { startAnimation(); }
+void HomePage::mouseEnter(const juce::MouseEvent&) {
+    wakeRotation();
+    startAnimation();
+}
 
 void HomePage::mouseExit(const juce::MouseEvent&) { startAnimation(); }
 

@@ -164,11 +164,15 @@ public:
     // The featured product moves on by itself every rotationInterval ms
     // while the page is in front and nothing holds it: the pointer over the
     // hero, the keyboard on one of its controls, an install of the featured
-    // product, reduced motion. A switch by hand starts the wait again.
+    // product, reduced motion. A switch by hand starts the wait again. After
+    // one whole round with nobody at the page it rests until the pointer
+    // comes back or a product is chosen.
     static constexpr double rotationInterval = 7000;
     // One check of the rotation, run by its timer every 250 ms.
     void rotate();
     bool rotationHeld() const;
+    bool userAtHero() const;
+    void wakeRotation();
 
     // What the motion reads of the world; tests replace them.
     struct Senses {
@@ -296,6 +300,8 @@ private:
     double switchStart = 0;
     double lastTick = 0;
     double lastTurn = 0;  // the last switch, or the last moment the rotation was held
+    int turnsAlone = 0;   // turns by itself since someone was last at the page
+    bool resting = false;
     struct RotationTimer : juce::Timer {
         std::function<void()> tick;
         void timerCallback() override {

@@ -637,6 +637,27 @@ TEST(HomeMotion, TheHeroMovesOnByItselfUnlessSomethingHoldsIt) {
     }
 }
 
+// With nobody at the page the hero goes round once and then rests, so an
+// idle window stops waking; the pointer on the page sets it going again.
+TEST(HomeMotion, TheHeroRestsAfterOneRoundAlone) {
+    Moving rig;
+    rig.page->arrange(1440);
+    const double interval = ui::HomePage::rotationInterval;
+    const auto after = [&rig](double ms) {
+        rig.clock += ms;
+        rig.page->rotate();
+        return rig.page->currentIndex();
+    };
+    EXPECT_EQ(after(interval), 1);
+    EXPECT_EQ(after(interval), 2);
+    EXPECT_EQ(after(interval), 0);
+    EXPECT_EQ(after(interval * 5), 0) << "a whole round alone: it rests";
+
+    rig.page->mouseMove(moveAt(*rig.page, juce::Point<float>(20, 880)));
+    EXPECT_EQ(after(interval - 1), 0) << "woken: a whole interval first";
+    EXPECT_EQ(after(1), 1);
+}
+
 // Whichever product is featured, the title starts and the buttons stand at
 // the same place and the page keeps its height; a long name goes on two
 // lines rather than shrinking far below the others.
