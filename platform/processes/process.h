@@ -14,11 +14,24 @@
 //   when there is no image) and creation time as FILETIME (start ticks from
 //   `/proc/<pid>/stat` plus the boot time `btime` of `/proc/stat`, read once
 //   per process so a process's creation time never changes between reads;
-//   the kernel's tick is 10 ms). Zombies are left out, processes that end
-//   mid-read are skipped, and the list is empty only when `/proc` cannot be
-//   read. `processById` also refuses the id of a secondary thread;
+//   the kernel's tick is 10 ms). Zombies and processes already ending (the
+//   kernel's PF_EXITING: their image is let go before they are zombies) are
+//   left out, processes that end mid-read are skipped, and the list is empty
+//   only when `/proc` cannot be read. `processById` also refuses the id of a
+//   secondary thread;
 //   `processAlive` is false for a zombie. `creationTimeOf(pid)` reads only the
 //   creation time (0 for no live process).
+// - **Other machines on the host.** Every stand-in machine's programs run on
+//   the one host, but a process started in another machine (its initial
+//   environment names another `NEXORY_MACHINE_ROOT`) is not one of this
+//   computer's: `processList` and `processById` leave it out, as Windows
+//   never lists another computer's processes. A process naming no root (a
+//   host program), or whose environment the host hides from us (another
+//   uid's, when we are not root), stays listed; the own process always is.
+//   A process that pointed itself at a machine after it started
+//   (`useMachineRoot`) is known by the root it was started with.
+//   `creationTimeOf`, `processAlive` and `processCreationTimes` read the
+//   kernel alone and do not tell machines apart.
 // - **Images the host hides.** Under the kernel's ptrace rules a process may
 //   not read `/proc/<pid>/exe` of another uid's process, so with real uids a
 //   service (the agent, uid 62001+) could never see which program a client

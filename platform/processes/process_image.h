@@ -20,6 +20,14 @@ std::filesystem::path readImageLink(const std::filesystem::path& link, std::erro
 // host path text; empty for an empty path.
 std::string machinePathText(const std::filesystem::path& hostPath);
 
+// Whether a process was started in another stand-in machine on this host:
+// its initial environment names another machine root. Such a process is
+// not one of this computer's, so the process list leaves it out. A process
+// that names no root, or whose environment the host hides from us (another
+// uid's, when we are not root), counts as this machine's; the own process
+// always does.
+bool startedInAnotherMachine(ProcessId pid);
+
 // The running image as this process alone may see it (the manager answers
 // with it too); `denied` tells that the host hid it from us.
 // `created`, when given, receives the creation time read first (0: no live process).

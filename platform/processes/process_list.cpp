@@ -69,6 +69,7 @@ struct StatFields {
     std::string comm;
     char state = '?';
     ProcessId parent = 0;
+    unsigned long flags = 0;
     std::uint64_t startTicks = 0;
 };
 
@@ -93,6 +94,8 @@ bool parseStat(const std::string& text, StatFields& out) {
             out.state = token.empty() ? '?' : token[0];
         } else if (field == 4) {
             if (!parseNumber(token, out.parent)) return false;
+        } else if (field == 9) {
+            if (!parseNumber(token, out.flags)) return false;
         } else if (field == 22) {
             if (!parseNumber(token, out.startTicks)) return false;
             return true;
@@ -123,6 +126,11 @@ bool isMainThread(const std::string& folder, ProcessId pid) {
     ProcessId group = 0;
     return parseNumber(std::string_view(status).substr(begin, end - begin), group) && group == pid;
 }
+
+// The kernel's PF_EXITING: the process has begun to end. Its image, command
+// line and environment are let go before it becomes a zombie, so it can no
+// longer be named; like a zombie it is no longer listed.
+constexpr unsigned long exitingFlag = 0x4;
 
 bool deniedByHost(const std::error_code& error) {
     return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
@@ -160,7 +168,9 @@ std::optional<ProcessEntry> readProcess(ProcessId pid, bool checkThreadGroup, bo
     StatFields stat;
     if (!parseStat(readProcFile(folder + "/stat"), stat)) return std::nullopt;
     if (stat.state == 'Z' || stat.state == 'X' || stat.state == 'x') return std::nullopt;
+    if ((stat.flags & exitingFlag) != 0) return std::nullopt;
     if (checkThreadGroup && !isMainThread(folder, pid)) return std::nullopt;
+    if (startedInAnotherMachine(pid)) return std::nullopt;
     ProcessEntry entry;
     entry.pid = pid;
     entry.parent = stat.parent;

@@ -83,9 +83,10 @@ std::vector<Process> processes() {
     return list;
 }
 
-std::string processPath(std::uint32_t processId) {
+std::optional<std::string> processPath(std::uint32_t processId) {
     const auto process = ::platform::processById(processId);
-    return process ? process->imagePath : std::string();
+    if (!process) return std::nullopt;
+    return process->imagePath;
 }
 
 VersionInfo versionInfo(const std::string& path) {

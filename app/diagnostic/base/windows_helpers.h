@@ -4,6 +4,7 @@
 // and texts in both widths. They read the machine through its platform
 // layer, change nothing, and fail only into empty results.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,9 @@ std::string wideToUtf8(const WideString& text);
 WideString wideFromUtf8(const std::string& text);
 // Snapshot order; empty when no snapshot can be taken.
 std::vector<Process> processes();
-std::string processPath(std::uint32_t processId);
+// The image path of a snapshot's process: empty when the process may not be
+// looked into, none when it has ended since the snapshot.
+std::optional<std::string> processPath(std::uint32_t processId);
 VersionInfo versionInfo(const std::string& path);
 
 }  // namespace torva::nexory::diagnostic::platform

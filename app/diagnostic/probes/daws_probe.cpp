@@ -63,7 +63,9 @@ void Probe::add(const DawInfo& row, const std::string& name, const std::string& 
     std::string mode;
     for (const auto& process : snapshot) {
         if (dawByExe(process.exeName) != &row) continue;
-        const std::string image = processPath(process.id);
+        const auto path = processPath(process.id);
+        if (!path) continue;  // ended since the snapshot: runs nothing
+        const std::string& image = *path;
         // Another installation of the same DAW.
         if (!programFile.empty() && !image.empty() && lowerAscii(programFile) != lowerAscii(image)) continue;
         running = true;
@@ -165,7 +167,9 @@ void runningDaws(Probe& probe) {
     for (const auto& process : probe.snapshot) {
         const DawInfo* row = dawByExe(process.exeName);
         if (row == nullptr) continue;
-        const std::string image = processPath(process.id);
+        const auto path = processPath(process.id);
+        if (!path) continue;  // ended since the snapshot
+        const std::string& image = *path;
         if (!probe.seen.insert(lowerAscii(image.empty() ? process.exeName : image)).second) continue;
         const std::size_t dot = process.exeName.rfind('.');
         probe.add(*row, process.exeName.substr(0, dot), image, "");

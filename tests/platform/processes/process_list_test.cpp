@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +33,25 @@ std::optional<platform::ProcessEntry> findInList(platform::ProcessId pid) {
     const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.pid == pid; });
     if (it == list.end()) return std::nullopt;
     return *it;
+}
+
+// The probe sleeping, started with exactly these environment entries.
+pid_t sleeperWith(const std::vector<std::string>& environment) {
+    const std::string program = testing_support::processProbe().string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("sleep"),
+                               const_cast<char*>("20000"), nullptr};
+    std::vector<char*> envp;
+    for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return pid;
+}
+
+void endSleeper(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
@@ -132,4 +153,28 @@ TEST_F(ProcessList, NoProcessForIdZeroOrASecondaryThread) {
     EXPECT_FALSE(findInList(static_cast<platform::ProcessId>(threadId.load())));
     done = true;
     worker.join();
+}
+
+TEST_F(ProcessList, AProcessStartedInAnotherMachineOfTheHostIsNoneOfThisOne) {
+    const testing_support::TempFolder otherRoot;
+    const pid_t other = sleeperWith({"NEXORY_MACHINE_ROOT=" + otherRoot.path().string()});
+    const pid_t ours = sleeperWith({"NEXORY_MACHINE_ROOT=" + machine.root().string()});
+    // Our root spelt otherwise is still ours.
+    const pid_t oursSpeltOtherwise = sleeperWith({"NEXORY_MACHINE_ROOT=" + (machine.root() / "machine" / "..").string()});
+    const pid_t noMachine = sleeperWith({"HOME=/"});
+    ASSERT_GT(other, 0);
+    ASSERT_GT(ours, 0);
+    ASSERT_GT(oursSpeltOtherwise, 0);
+    ASSERT_GT(noMachine, 0);
+
+    EXPECT_FALSE(findInList(static_cast<platform::ProcessId>(other)));
+    EXPECT_FALSE(platform::processById(static_cast<platform::ProcessId>(other)));
+    EXPECT_TRUE(findInList(static_cast<platform::ProcessId>(ours)));
+    EXPECT_TRUE(platform::processById(static_cast<platform::ProcessId>(ours)));
+    EXPECT_TRUE(findInList(static_cast<platform::ProcessId>(oursSpeltOtherwise)));
+    // A host program started in no machine is listed, as before.
+    EXPECT_TRUE(findInList(static_cast<platform::ProcessId>(noMachine)));
+    EXPECT_TRUE(platform::processById(static_cast<platform::ProcessId>(noMachine)));
+
+    for (const pid_t pid : {other, ours, oursSpeltOtherwise, noMachine}) endSleeper(pid);
 }

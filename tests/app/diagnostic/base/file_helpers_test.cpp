@@ -192,7 +192,7 @@ TEST_F(DiagnosticFiles, KnownFoldersTextsAndProcesses) {
     EXPECT_FALSE(own->exeName.empty());
     EXPECT_TRUE(own->imagePath.empty());  // the snapshot leaves paths to processPath
     EXPECT_EQ(d::platform::processPath(platform::ownProcessId()), platform::ownProgramPath());
-    EXPECT_EQ(d::platform::processPath(0x7FFFFFF0u), "");
+    EXPECT_EQ(d::platform::processPath(0x7FFFFFF0u), std::nullopt);  // no such process
 }
 
 TEST_F(DiagnosticFiles, VersionResourceOfAProgramFile) {

@@ -58,7 +58,8 @@ protected:
         ASSERT_TRUE(running_.back()->held()) << running_.back()->status();
     }
 
-    // The section's items, leaving out programs of other machines on this host.
+    // The section's items, leaving out host programs of no machine (the
+    // process list shows no other machine's processes).
     std::vector<std::string> installed() {
         std::vector<std::string> rows;
         for (const auto& item : *section.data["installed"].getArray())
