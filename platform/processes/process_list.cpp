@@ -1,7 +1,6 @@
 // The process list, read from /proc. Every read may race with a process
 // ending; such a process is simply left out.
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -11,6 +10,7 @@
 #include <string_view>
 
 #include "platform/processes/process.h"
+#include "platform/processes/proc_file.h"
 #include "platform/processes/process_image.h"
 #include "platform/services/process_records.h"
 
@@ -18,24 +18,6 @@ namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
-
-// Seconds between 1601-01-01 and 1970-01-01.
-
-// Reads a small /proc file whole; empty when it is gone or unreadable.
-std::string readProcFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
 
 template <typename T>
 bool parseNumber(std::string_view text, T& out) {

@@ -1,14 +1,11 @@
 // Which stand-in machine a process was started in, from the root its initial
 // environment names: every machine's programs run on the one host.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "platform/base/machine_standin.h"
+#include "platform/processes/proc_file.h"
 #include "platform/processes/process_image.h"
 
 namespace fs = std::filesystem;
@@ -17,21 +14,7 @@ namespace platform {
 namespace {
 
 // The initial environment of a process; empty when it is gone or hidden.
-std::string environmentOf(ProcessId pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/environ";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
+std::string environmentOf(ProcessId pid) { return readProcFile("/proc/" + std::to_string(pid) + "/environ"); }
 
 // The machine root an environment names; empty when it names none.
 std::string rootNamedIn(std::string_view environment) {

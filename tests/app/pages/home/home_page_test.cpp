@@ -519,6 +519,12 @@ struct Moving : HomeRig {
         clock += dt;
         page->timerCallback();
     }
+    // One check of the hero's rotation ms later; the featured index after it.
+    int rotateAfter(double ms) {
+        clock += ms;
+        page->rotate();
+        return page->currentIndex();
+    }
 };
 
 TEST(HomeMotion, TheCardTiltsTowardsAMovingMouseAndBackAfter190ms) {
@@ -603,11 +609,7 @@ TEST(HomeMotion, TheHeroMovesOnByItselfUnlessSomethingHoldsIt) {
     Moving rig;
     rig.page->arrange(1440);
     const double interval = ui::HomePage::rotationInterval;
-    const auto after = [&rig](double ms) {
-        rig.clock += ms;
-        rig.page->rotate();
-        return rig.page->currentIndex();
-    };
+    const auto after = [&rig](double ms) { return rig.rotateAfter(ms); };
     EXPECT_EQ(after(interval - 1), 0);
     EXPECT_EQ(after(1), 1);
     EXPECT_EQ(after(interval), 2);
@@ -643,11 +645,7 @@ TEST(HomeMotion, TheHeroRestsAfterOneRoundAlone) {
     Moving rig;
     rig.page->arrange(1440);
     const double interval = ui::HomePage::rotationInterval;
-    const auto after = [&rig](double ms) {
-        rig.clock += ms;
-        rig.page->rotate();
-        return rig.page->currentIndex();
-    };
+    const auto after = [&rig](double ms) { return rig.rotateAfter(ms); };
     EXPECT_EQ(after(interval), 1);
     EXPECT_EQ(after(interval), 2);
     EXPECT_EQ(after(interval), 0);
