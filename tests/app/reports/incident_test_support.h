@@ -15,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/reports/incidents/incident_sender.h"
+#include "support/log_lines.h"
 #include "support/temp_machine.h"
 
 namespace juce {
@@ -45,28 +46,7 @@ inline bool pumpUntil(const std::function<bool()>& condition, int ms = 5000) {
     return true;
 }
 
-struct LogLines {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    void add(const std::string& line) {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    }
-    bool has(const std::string& line) {
-        std::lock_guard lock(mutex);
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    int count(const std::string& line) {
-        std::lock_guard lock(mutex);
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
-    std::string all() {
-        std::lock_guard lock(mutex);
-        std::string text;
-        for (const auto& l : lines) text += l + "\n";
-        return text;
-    }
-};
+using LogLines = testing_support::LogLines;
 
 // The site as the tests script it: each request is kept, and answered with
 // the next scripted answer (200 when none is left).

@@ -4,7 +4,6 @@
 // "TorvaNexory.exe" running as the interactive user runs the diagnostic
 // through the help screens' runner and sends the report with a new support
 // request, which reaches the store double.
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include "platform/eventlog/event_log_standin.h"
 #include "platform/files/files.h"
 #include "platform/security/accounts.h"
+#include "platform/security/profile_folders.h"
 #include "platform/security/security_standin.h"
 #include "support/pe_image_writer.h"
 #include "support/store_double.h"
@@ -44,14 +44,8 @@ protected:
         ts::trustTestRoots();
         const auto alice = platform::addInteractiveUser("alice");
         ASSERT_TRUE(alice);
-        for (const char* folder : {"C:\\Users\\alice", "C:\\Users\\alice\\AppData", "C:\\Users\\alice\\AppData\\Roaming",
-                                   "C:\\Users\\alice\\AppData\\Local"}) {
-            ASSERT_EQ(platform::createFolders(folder), platform::winerr::success);
-            const auto uid = platform::posixUidOf(*alice);
-            if (uid && platform::accountsUseRealUids()) {
-                ASSERT_EQ(::chown(machine.host(folder).c_str(), *uid, *uid), 0);
-            }
-        }
+        // Her profile, as her first logon makes it.
+        ASSERT_EQ(platform::prepareProfile(*alice), platform::winerr::success);
         store.addAccount(account);
         install(ts::buildDir() / "test-programs" / "help_client", desktopProgram);
         ASSERT_TRUE(ts::signWithTestSigner(machine.host(desktopProgram), "maker-signer"));

@@ -3,7 +3,6 @@
 // inbox over HTTPS, and a maker-signed "TorvaNexory.exe" running the inbox
 // engine as the interactive user lists, opens, replies with a picture,
 // writes a new request, and finds its read marks again after a restart.
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include "app/support/support_pictures.h"
 #include "platform/files/files.h"
 #include "platform/security/accounts.h"
+#include "platform/security/profile_folders.h"
 #include "platform/security/security_standin.h"
 #include "support/store_double.h"
 #include "support/test_pki.h"
@@ -37,15 +37,8 @@ protected:
         testing_support::trustTestRoots();
         const auto alice = platform::addInteractiveUser("alice");
         ASSERT_TRUE(alice);
-        // Her profile, hers as Windows makes it at her first sign-in.
-        for (const char* folder : {"C:\\Users\\alice", "C:\\Users\\alice\\AppData", "C:\\Users\\alice\\AppData\\Roaming",
-                                   "C:\\Users\\alice\\AppData\\Local"}) {
-            ASSERT_EQ(platform::createFolders(folder), platform::winerr::success);
-            const auto uid = platform::posixUidOf(*alice);
-            if (uid && platform::accountsUseRealUids()) {
-                ASSERT_EQ(::chown(machine.host(folder).c_str(), *uid, *uid), 0);
-            }
-        }
+        // Her profile, as her first logon makes it.
+        ASSERT_EQ(platform::prepareProfile(*alice), platform::winerr::success);
         store.addAccount(account);
         install(testing_support::buildDir() / "test-programs" / "inbox_client", desktopProgram);
         ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(desktopProgram), "maker-signer"));

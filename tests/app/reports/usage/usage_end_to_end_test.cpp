@@ -5,7 +5,6 @@
 // user on a clock each step sets: yesterday's use goes in one batch, the
 // store's 409, 410 and USAGE_CONSENT_MISSING have their effects, and the
 // shutdown writes what was counted.
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +17,7 @@
 #include "common/usage/usage_counts.h"
 #include "platform/files/files.h"
 #include "platform/security/accounts.h"
+#include "platform/security/profile_folders.h"
 #include "platform/security/security_standin.h"
 #include "support/store_double.h"
 #include "support/test_pki.h"
@@ -40,14 +40,8 @@ protected:
         testing_support::trustTestRoots();
         const auto alice = platform::addInteractiveUser("alice");
         ASSERT_TRUE(alice);
-        for (const char* folder : {"C:\\Users\\alice", "C:\\Users\\alice\\AppData", "C:\\Users\\alice\\AppData\\Roaming",
-                                   "C:\\Users\\alice\\AppData\\Local"}) {
-            ASSERT_EQ(platform::createFolders(folder), platform::winerr::success);
-            const auto uid = platform::posixUidOf(*alice);
-            if (uid && platform::accountsUseRealUids()) {
-                ASSERT_EQ(::chown(machine.host(folder).c_str(), *uid, *uid), 0);
-            }
-        }
+        // Her profile, as her first logon makes it.
+        ASSERT_EQ(platform::prepareProfile(*alice), platform::winerr::success);
         store.addAccount(account);
         install(testing_support::buildDir() / "test-programs" / "usage_client", desktopProgram);
         ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(desktopProgram), "maker-signer"));

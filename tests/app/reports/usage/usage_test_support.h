@@ -12,6 +12,7 @@
 #include "app/reports/usage/usage_ids.h"
 #include "app/reports/usage/usage_sender.h"
 #include "common/usage/usage_counts.h"
+#include "support/log_lines.h"
 #include "support/temp_machine.h"
 
 namespace usage_testing {
@@ -27,29 +28,7 @@ inline constexpr std::int64_t day = 86400;
 
 inline std::string ada() { return accountId(adaEmail); }
 
-// The log lines a sender wrote, safe from its worker thread.
-struct LogLines {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    void add(const std::string& line) {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    }
-    bool has(const std::string& line) {
-        std::lock_guard lock(mutex);
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    bool hasPart(const std::string& part) {
-        std::lock_guard lock(mutex);
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-    }
-    std::string all() {
-        std::lock_guard lock(mutex);
-        std::string text;
-        for (const auto& l : lines) text += l + "\n";
-        return text;
-    }
-};
+using LogLines = testing_support::LogLines;
 
 // What the scripted agent counted: the agent's day and its counts text.
 struct AgentScript {
