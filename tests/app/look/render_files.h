@@ -3,6 +3,7 @@
 // file replaced each run.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +31,21 @@ inline juce::Image renderOf(juce::Component& c) {
     g.fillAll(torva::nexory::appearance::colours().app);
     c.paintEntireComponent(g, false);
     return image;
+}
+
+// Whether two colours are within the tolerance in each of red, green and blue.
+inline bool near(juce::Colour a, juce::Colour b, int tolerance = 10) {
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+// Pixels of the colour inside the box.
+inline int countColour(const juce::Image& image, juce::Rectangle<int> box, juce::Colour colour, int tolerance = 10) {
+    int n = 0;
+    box = box.getIntersection(image.getBounds());
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x) n += near(image.getPixelAt(x, y), colour, tolerance) ? 1 : 0;
+    return n;
 }
 
 }  // namespace look_tests

@@ -19,6 +19,7 @@
 #include "gui_environment.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/render_files.h"
+#include "tests/app/look/theme_cases.h"
 
 namespace {
 using namespace torva::nexory;
@@ -35,21 +36,12 @@ testing::AssertionResult near(juce::Colour a, juce::Colour b, int tolerance = 3)
 // The colour a fill of `over` gives on an opaque `base`.
 juce::Colour on(juce::Colour base, juce::Colour over) { return base.overlaidWith(over); }
 
-struct Case {
-    bool dark;
-    appearance::Language language;
-    std::string name() const {
-        return std::string(dark ? "dark" : "light") + (language == appearance::Language::french ? "-fr" : "-en");
-    }
-};
+using Case = look_tests::ThemeCase;
 
 class RendersTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        look_tests::startGui();
-        appearance::applyStudioTheme(GetParam().dark);
-        console::LookAndFeel::current()->applyColours();
-        appearance::currentLanguage = GetParam().language;
+        look_tests::useThemeCase(GetParam());
         sheet = juce::Image(juce::Image::ARGB, 1000, 760, true);
         juce::Graphics g(sheet);
         g.fillAll(appearance::colours().app);

@@ -3,6 +3,7 @@
 // the narrow one) in both themes and both languages. The sheets go to
 // build/renders/ for a person to look at; a few pixels and bounds are
 // checked where the chrome puts them.
+#include "tests/app/look/theme_cases.h"
 #include "tests/app/shell/shell_rig.h"
 
 #include "app/core/service_hooks.h"
@@ -17,13 +18,7 @@
 namespace shell_testing {
 namespace {
 
-struct Case {
-    bool dark;
-    appearance::Language language;
-    std::string name() const {
-        return std::string(dark ? "dark" : "light") + (language == appearance::Language::french ? "-fr" : "-en");
-    }
-};
+using Case = look_tests::ThemeCase;
 
 testing::AssertionResult near(juce::Colour a, juce::Colour b, int tolerance = 6) {
     const auto d = [](int x, int y) { return std::abs(x - y); };
@@ -44,10 +39,7 @@ ui::Session creatorWithNotices() {
 class ShellRenders : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        look_tests::startGui();
-        appearance::applyStudioTheme(GetParam().dark);
-        console::LookAndFeel::current()->applyColours();
-        appearance::currentLanguage = GetParam().language;
+        look_tests::useThemeCase(GetParam());
     }
     void TearDown() override {
         appearance::applyStudioTheme(true);

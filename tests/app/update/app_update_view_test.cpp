@@ -14,6 +14,7 @@
 #include "support/temp_machine.h"
 #include "tests/app/look/gui_environment.h"
 #include "tests/app/look/render_files.h"
+#include "tests/app/look/theme_cases.h"
 
 namespace {
 
@@ -100,21 +101,12 @@ TEST_F(UpdateView, TheLayoutNumbers) {
     }
 }
 
-struct RenderCase {
-    bool dark;
-    appearance::Language language;
-    std::string name() const {
-        return std::string(dark ? "dark" : "light") + (language == appearance::Language::french ? "-fr" : "-en");
-    }
-};
+using RenderCase = look_tests::ThemeCase;
 
 class UpdateViewRenders : public ::testing::TestWithParam<RenderCase> {
 protected:
     void SetUp() override {
-        look_tests::startGui();
-        appearance::applyStudioTheme(GetParam().dark);
-        console::LookAndFeel::current()->applyColours();
-        appearance::currentLanguage = GetParam().language;
+        look_tests::useThemeCase(GetParam());
     }
     void TearDown() override {
         appearance::applyStudioTheme(true);

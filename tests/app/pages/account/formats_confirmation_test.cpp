@@ -11,6 +11,7 @@
 #include "app/look/tokens.h"
 #include "app/pages/account/preferences_row.h"
 #include "support/temp_machine.h"
+#include "tests/app/look/theme_cases.h"
 #include "tests/app/pages/pages_rig.h"
 #include "tests/app/look/render_files.h"
 
@@ -146,13 +147,7 @@ TEST(FormatsConfirmation, AScreenReaderHearsTheQuestionThenThePluginsAndWhatHapp
 }
 
 // Renders of the overlay as the account page's preferences row lays it out.
-struct Case {
-    bool dark;
-    appearance::Language language;
-    std::string name() const {
-        return std::string(dark ? "dark" : "light") + (language == appearance::Language::french ? "-fr" : "-en");
-    }
-};
+using Case = look_tests::ThemeCase;
 
 bool near(juce::Colour a, juce::Colour b, int tolerance) {
     return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
@@ -183,10 +178,7 @@ bool samePixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int>
 class ConfirmationRenders : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        look_tests::startGui();
-        appearance::applyStudioTheme(GetParam().dark);
-        console::LookAndFeel::current()->applyColours();
-        appearance::currentLanguage = GetParam().language;
+        look_tests::useThemeCase(GetParam());
         rig.on.language = GetParam().language;
         ui::accountLayoutWidth = 1280.0f;
     }

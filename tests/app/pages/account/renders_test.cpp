@@ -13,6 +13,7 @@
 #include "app/pages/account/preferences_row.h"
 #include "app/pages/account/settings_page.h"
 #include "support/temp_machine.h"
+#include "tests/app/look/theme_cases.h"
 #include "tests/app/pages/pages_rig.h"
 #include "tests/app/look/render_files.h"
 
@@ -21,35 +22,12 @@ namespace {
 using namespace torva::nexory;
 using pages_testing::Rig;
 
-struct Case {
-    bool dark;
-    appearance::Language language;
-    std::string name() const {
-        return std::string(dark ? "dark" : "light") + (language == appearance::Language::french ? "-fr" : "-en");
-    }
-};
-
-bool near(juce::Colour a, juce::Colour b, int tolerance = 10) {
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
-           std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-// Pixels of the colour inside the box.
-int count(const juce::Image& image, juce::Rectangle<int> box, juce::Colour colour, int tolerance = 10) {
-    int n = 0;
-    box = box.getIntersection(image.getBounds());
-    for (int y = box.getY(); y < box.getBottom(); ++y)
-        for (int x = box.getX(); x < box.getRight(); ++x) n += near(image.getPixelAt(x, y), colour, tolerance) ? 1 : 0;
-    return n;
-}
+using Case = look_tests::ThemeCase;
 
 class PageRenders : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        look_tests::startGui();
-        appearance::applyStudioTheme(GetParam().dark);
-        console::LookAndFeel::current()->applyColours();
-        appearance::currentLanguage = GetParam().language;
+        look_tests::useThemeCase(GetParam());
         rig.on.language = GetParam().language;
         rig.session.displayName = "Ana Lind";
         rig.formats.rows[1].ticked = false;  // AAX unticked, still on two plug-ins
@@ -101,24 +79,24 @@ TEST_P(PageRenders, AccountPageAtItsBreakpoints) {
         auto* sessionRow = dynamic_cast<ui::AccountSessionRow*>(page.pageBlocks()[1].get());
         const auto rowAt = row->getBounds();
         // The divider above the row across the column, and its title in the muted colour.
-        EXPECT_GT(count(image, {rowAt.getX() + 12, rowAt.getY(), static_cast<int>(row->width), 1},
+        EXPECT_GT(look_tests::countColour(image, {rowAt.getX() + 12, rowAt.getY(), static_cast<int>(row->width), 1},
                         c.app.overlaidWith(c.divider), 4),
                   static_cast<int>(row->width) - 4);
-        EXPECT_GT(count(image, {rowAt.getX() + 12, rowAt.getY() + 2, static_cast<int>(row->left) - 16, 40}, c.muted, 30), 10);
+        EXPECT_GT(look_tests::countColour(image, {rowAt.getX() + 12, rowAt.getY() + 2, static_cast<int>(row->left) - 16, 40}, c.muted, 30), 10);
         // A switch on (the notifications) in the accent; a switch without control (start at login has one) too.
         const auto notify = row->notifications->getBounds().translated(rowAt.getX(), rowAt.getY());
-        EXPECT_GT(count(image, {notify.getRight() - 10 - 44, notify.getCentreY() - 12, 44, 24}, c.accent, 12), 200);
+        EXPECT_GT(look_tests::countColour(image, {notify.getRight() - 10 - 44, notify.getCentreY() - 12, 44, 24}, c.accent, 12), 200);
         // The refused CLAP folder in the error colour, the reminder under VST3 in the readable accent.
         const auto clapChange = row->folderButtons[2].change->getBounds().translated(rowAt.getX(), rowAt.getY());
-        EXPECT_GT(count(image, {rowAt.getX() + 12 + static_cast<int>(row->left) + 16, clapChange.getY(), 300, 40},
+        EXPECT_GT(look_tests::countColour(image, {rowAt.getX() + 12 + static_cast<int>(row->left) + 16, clapChange.getY(), 300, 40},
                         c.errorText, 30),
                   20);
         const auto vst3Move = row->folderButtons[0].move->getBounds().translated(rowAt.getX(), rowAt.getY());
-        EXPECT_GT(count(image, {vst3Move.getX(), vst3Move.getY() - 30, 300, 28}, appearance::readableAccent(), 30), 20);
+        EXPECT_GT(look_tests::countColour(image, {vst3Move.getX(), vst3Move.getY() - 30, 300, 28}, appearance::readableAccent(), 30), 20);
         // The "New" badge: drawn on a wide row, left out on a narrow one.
         const auto fast = row->usageConsent->getBounds().translated(rowAt.getX(), rowAt.getY());
         // The title is in the text colour: the only accent before the switch is the badge.
-        const int badge = count(image, {fast.getX(), fast.getY(), fast.getWidth() - 70, fast.getHeight()}, appearance::readableAccent(), 12);
+        const int badge = look_tests::countColour(image, {fast.getX(), fast.getY(), fast.getWidth() - 70, fast.getHeight()}, appearance::readableAccent(), 12);
         EXPECT_GT(badge, 40);
         // The session row: the sign-out button 12 into the column, 44 high.
         const auto out = sessionRow->signOut->getBounds() + sessionRow->getPosition();
@@ -135,7 +113,7 @@ TEST_P(PageRenders, NoBadgeOnARowTooNarrowForIt) {
     const auto image = look_tests::renderOf(row);
     save(image, "preferences-narrow");
     const auto fast = row.usageConsent->getBounds();
-    EXPECT_LT(count(image, {fast.getX(), fast.getY(), fast.getWidth() - 70, fast.getHeight()}, appearance::colours().accent, 12),
+    EXPECT_LT(look_tests::countColour(image, {fast.getX(), fast.getY(), fast.getWidth() - 70, fast.getHeight()}, appearance::colours().accent, 12),
               5);
 }
 
@@ -154,8 +132,8 @@ TEST_P(PageRenders, CompactRowConfirmationAndRemoval) {
     EXPECT_EQ(box.getWidth(), 460);
     // The uninstall button in its warning colours.
     const auto remove = row.confirmation->uninstallButton().getBounds();
-    EXPECT_GT(count(confirming, remove.reduced(4), appearance::colours().errorSoft, 40) +
-                  count(confirming, remove.reduced(4), appearance::colours().errorText, 40),
+    EXPECT_GT(look_tests::countColour(confirming, remove.reduced(4), appearance::colours().errorSoft, 40) +
+                  look_tests::countColour(confirming, remove.reduced(4), appearance::colours().errorText, 40),
               100);
 
     rig.progress.busy = true;
@@ -169,7 +147,7 @@ TEST_P(PageRenders, CompactRowConfirmationAndRemoval) {
     const auto image = look_tests::renderOf(removing);
     save(image, "preferences-removing");
     const auto bar = removing.uninstall->getBounds();
-    EXPECT_GT(count(image, {bar.getX(), bar.getBottom() - 2, bar.getWidth(), 2}, appearance::colours().accent, 20), 20);
+    EXPECT_GT(look_tests::countColour(image, {bar.getX(), bar.getBottom() - 2, bar.getWidth(), 2}, appearance::colours().accent, 20), 20);
 }
 
 TEST_P(PageRenders, SettingsPageTabs) {
@@ -184,9 +162,9 @@ TEST_P(PageRenders, SettingsPageTabs) {
             save(image, std::string("settings-") + (*tab ? tab : "account") + "-" + std::to_string(width));
             // The current tab is marked by its accent bar at its left edge.
             const auto current = page.tabButtons[static_cast<std::size_t>(page.tab)]->getBounds();
-            EXPECT_GT(count(image, {current.getX(), current.getCentreY() - 10, 3, 20}, c.accent, 20), 40);
+            EXPECT_GT(look_tests::countColour(image, {current.getX(), current.getCentreY() - 10, 3, 20}, c.accent, 20), 40);
             // The heading in the text colour.
-            EXPECT_GT(count(image, page.heading.toNearestInt(), c.text, 40), 50);
+            EXPECT_GT(look_tests::countColour(image, page.heading.toNearestInt(), c.text, 40), 50);
         }
     }
     // Before the statistics are in service: the improvement switch on, its
@@ -207,7 +185,7 @@ TEST_P(PageRenders, SettingsPageTabs) {
     staff.setSize(1280, staff.arrange(1280));
     const auto image = look_tests::renderOf(staff);
     save(image, "settings-staff");
-    EXPECT_GT(count(image, staff.card.reduced(30).toNearestInt(), juce::Colour(0xffce923du), 40), 100);  // gold
+    EXPECT_GT(look_tests::countColour(image, staff.card.reduced(30).toNearestInt(), juce::Colour(0xffce923du), 40), 100);  // gold
 
     rig.session.creatorStatus = 1;
     rig.session.displayName = "";
@@ -216,7 +194,7 @@ TEST_P(PageRenders, SettingsPageTabs) {
     const auto creatorImage = look_tests::renderOf(creator);
     save(creatorImage, "settings-creator");
     // The name ("ana", from the account) in the creator's gold ink.
-    EXPECT_GT(count(creatorImage, creator.card.withTrimmedTop(creator.card.getHeight() / 2).toNearestInt(),
+    EXPECT_GT(look_tests::countColour(creatorImage, creator.card.withTrimmedTop(creator.card.getHeight() / 2).toNearestInt(),
                     juce::Colour(0xffeed292u), 20),
               30);
 }

@@ -18,6 +18,7 @@
 #include "app/pages/cards/update_buttons.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
+#include "tests/app/look/theme_cases.h"
 #include "tests/app/pages/cards_rig.h"
 #include "tests/app/look/render_files.h"
 
@@ -34,13 +35,7 @@ testing::AssertionResult near(juce::Colour a, juce::Colour b, int tolerance = 4)
     return testing::AssertionFailure() << a.toDisplayString(true) << " is not " << b.toDisplayString(true);
 }
 
-struct Case {
-    bool dark;
-    appearance::Language language;
-    std::string name() const {
-        return std::string(dark ? "dark" : "light") + (language == appearance::Language::french ? "-fr" : "-en");
-    }
-};
+using Case = look_tests::ThemeCase;
 
 // The sample catalogue's pictures as the store double serves them.
 const std::map<juce::String, juce::String>& pictureFiles() {

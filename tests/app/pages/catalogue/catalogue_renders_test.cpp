@@ -13,40 +13,19 @@
 #include "app/pages/catalogue/block_pages.h"
 #include "app/pages/catalogue/plugins_catalogue.h"
 #include "app/pages/product/product_header.h"
+#include "tests/app/look/theme_cases.h"
 #include "tests/app/pages/catalogue_rig.h"
 #include "tests/app/look/render_files.h"
 
 namespace catalogue_testing {
 namespace {
 
-struct Case {
-    bool dark;
-    appearance::Language language;
-    std::string name() const {
-        return std::string(dark ? "dark" : "light") + (language == appearance::Language::french ? "-fr" : "-en");
-    }
-};
-
-bool near(juce::Colour a, juce::Colour b, int tolerance) {
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
-           std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-int count(const juce::Image& image, juce::Rectangle<int> box, juce::Colour colour, int tolerance = 10) {
-    int n = 0;
-    box = box.getIntersection(image.getBounds());
-    for (int y = box.getY(); y < box.getBottom(); ++y)
-        for (int x = box.getX(); x < box.getRight(); ++x) n += near(image.getPixelAt(x, y), colour, tolerance) ? 1 : 0;
-    return n;
-}
+using Case = look_tests::ThemeCase;
 
 class CatalogueRenders : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        look_tests::startGui();
-        appearance::applyStudioTheme(GetParam().dark);
-        console::LookAndFeel::current()->applyColours();
-        appearance::currentLanguage = GetParam().language;
+        look_tests::useThemeCase(GetParam());
         auto& s = rig.session;
         s.products = sampleProducts();
         s.origin = storeOrigin;
@@ -103,7 +82,7 @@ TEST_P(CatalogueRenders, PluginsCatalogueInGridAndList) {
             EXPECT_EQ(screen.placedCount(), 7);
             // The chosen view button in its yellow.
             auto chosen = (list ? screen.listControl() : screen.gridControl())->getBounds();
-            EXPECT_GT(count(image, chosen.reduced(3), juce::Colour(0xffffc326), 12), 200);
+            EXPECT_GT(look_tests::countColour(image, chosen.reduced(3), juce::Colour(0xffffc326), 12), 200);
         }
 }
 
@@ -117,7 +96,7 @@ TEST_P(CatalogueRenders, PluginsCatalogueFiltered) {
     EXPECT_EQ(screen.placedCount(), 1);
     // The chosen options' yellow check boxes.
     const auto owned = screen.statusOption(1).button->getBounds();
-    EXPECT_GT(count(image, owned, juce::Colour(0xffffca29), 12), 40);
+    EXPECT_GT(look_tests::countColour(image, owned, juce::Colour(0xffffca29), 12), 40);
 }
 
 TEST_P(CatalogueRenders, SoftwareAndBlockPages) {

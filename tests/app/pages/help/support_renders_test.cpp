@@ -13,6 +13,7 @@
 #include "app/pages/help/write_page.h"
 #include "app/store/catalogue/session.h"
 #include "support/temp_machine.h"
+#include "tests/app/look/theme_cases.h"
 #include "tests/app/pages/help/support_rig.h"
 #include "tests/app/look/render_files.h"
 
@@ -21,13 +22,7 @@ namespace {
 
 using help_testing::tip;
 
-struct Case {
-    bool dark;
-    appearance::Language language;
-    std::string name() const {
-        return std::string(dark ? "dark" : "light") + (language == appearance::Language::french ? "-fr" : "-en");
-    }
-};
+using Case = look_tests::ThemeCase;
 
 // The breakpoints: compact, narrow, between, wide.
 const struct Size {
@@ -42,10 +37,7 @@ bool near(juce::Colour a, juce::Colour b, int tolerance = 12) {
 class SupportRenders : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        look_tests::startGui();
-        appearance::applyStudioTheme(GetParam().dark);
-        console::LookAndFeel::current()->applyColours();
-        appearance::currentLanguage = GetParam().language;
+        look_tests::useThemeCase(GetParam());
         rig = std::make_unique<SupportRig>();
         rig->session.agentVersion = "0.2.70";
         rig->help->agentKnown = rig->help->agentPresent = true;

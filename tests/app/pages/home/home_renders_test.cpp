@@ -10,6 +10,7 @@
 #include "app/look/tokens.h"
 #include "app/pages/home/home_page.h"
 #include "support/temp_machine.h"
+#include "tests/app/look/theme_cases.h"
 #include "tests/app/pages/catalogue_rig.h"
 #include "tests/app/look/render_files.h"
 
@@ -17,21 +18,12 @@ namespace {
 
 using namespace torva::nexory;
 
-struct Case {
-    bool dark;
-    appearance::Language language;
-    std::string name() const {
-        return std::string(dark ? "dark" : "light") + (language == appearance::Language::french ? "-fr" : "-en");
-    }
-};
+using Case = look_tests::ThemeCase;
 
 class HomeRenders : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        look_tests::startGui();
-        appearance::applyStudioTheme(GetParam().dark);
-        console::LookAndFeel::current()->applyColours();
-        appearance::currentLanguage = GetParam().language;
+        look_tests::useThemeCase(GetParam());
         ui::homeTextsState(false) = {};
         ui::homeState(false) = {};
         rig.session.displayName = "Ana Lind";
