@@ -220,6 +220,7 @@ void Broker::stopAllAndExit() {
         closes_.close(client.uid, std::move(client.passed));
         closes_.closeConnection(client.uid, client.fd);
     }
+    closes_.release();
     clients_.clear();
     connectionsOf_.clear();
     if (socketStillOurs()) ::unlink(scmwire::socketPath(root_).c_str());
@@ -276,6 +277,7 @@ int Broker::run() {
         reapChildren();
         checkDeadlines();
         dropLateClients();
+        closes_.release();
         if (Clock::now() - lastSocketCheck_ > std::chrono::seconds(1)) {
             lastSocketCheck_ = Clock::now();
             if (!socketStillOurs()) break;  // the root was removed or taken over

@@ -46,6 +46,7 @@ struct Client {
     Caller caller;
     bool parked = false;      // waiting for a service's answer, or holding an elevated process
     std::vector<int> passed;  // descriptors handed over with the request, closed once it is answered
+    bool handedUnasked = false;  // the request carried what its verb takes not (left in the connection)
     int answerFd = -1;        // a descriptor handed over with the answer, closed once it is sent
 };
 
