@@ -43,6 +43,16 @@ protected:
     // The administrator's approval of the test's next start of the probe.
     void approve() { ASSERT_EQ(platform::setElevationAnswer({true, admin_, "LocalSystem", probe}), winerr::success); }
 
+    // Alice and bob, each with a uid of the host; the administrator approves
+    // alice's start of the probe.
+    void approveForAliceWithBobBeside() {
+        std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));
+        std::filesystem::permissions(machine.host("C:\\Tools"), std::filesystem::perms(0755));
+        ASSERT_TRUE(platform::addInteractiveUser("alice"));
+        ASSERT_TRUE(platform::addInteractiveUser("bob"));
+        ASSERT_EQ(platform::setElevationAnswer({true, admin_, "alice", probe}), winerr::success);
+    }
+
     platform::File held(unsigned access = platform::accessRead | platform::accessExecute) {
         auto file = platform::openFile(probe, access, platform::shareAll, platform::Disposition::openExisting);
         EXPECT_TRUE(file) << file.error();
@@ -138,11 +148,7 @@ TEST_F(ElevationTest, OnlyAnAdministratorsApprovalOfThisVeryStartStartsIt) {
 // is alice's for her program; bob's request is declined and leaves it to her.
 TEST_F(ElevationTest, AnotherUsersRequestNeverUsesHerApproval) {
     if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid: nothing to keep apart";
-    std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));
-    std::filesystem::permissions(machine.host("C:\\Tools"), std::filesystem::perms(0755));
-    ASSERT_TRUE(platform::addInteractiveUser("alice"));
-    ASSERT_TRUE(platform::addInteractiveUser("bob"));
-    ASSERT_EQ(platform::setElevationAnswer({true, admin_, "alice", probe}), winerr::success);
+    approveForAliceWithBobBeside();
     const auto elevate = [this] {
         const auto program = held();
         auto process = start(program, "exit 0");
@@ -162,13 +168,10 @@ TEST_F(ElevationTest, AnotherUsersRequestNeverUsesHerApproval) {
 // are declined and leave the approval to the very file; bob cannot read it.
 TEST_F(ElevationTest, AnApprovalNamesTheWholePathAndTheContent) {
     if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid: nothing to keep apart";
-    std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));
-    std::filesystem::permissions(machine.host("C:\\Tools"), std::filesystem::perms(0755));
-    ASSERT_TRUE(platform::addInteractiveUser("alice"));
-    ASSERT_TRUE(platform::addInteractiveUser("bob"));
-    ASSERT_EQ(platform::setElevationAnswer({true, admin_, "alice", probe}), winerr::success);
+    approveForAliceWithBobBeside();
     const auto answer = machine.root() / "machine" / "elevation.txt";
-    EXPECT_EQ(std::filesystem::status(answer).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(answer).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_FALSE(testing_support::asAccount("bob", [] { return platform::elevationAnswer().approved; }));
     // Her own copies: outside every drive, and in a folder of hers inside the machine.
     const auto outside = std::filesystem::temp_directory_path() / ("nexory-elevation-" + std::to_string(::getpid()));
