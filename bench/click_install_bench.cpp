@@ -23,6 +23,7 @@
 #include "app/install/plugin_installer.h"
 #include "app/install/updater_requests.h"
 #include "app/install/updater_service.h"
+#include "app/install/windows/daw_busy.h"
 #include "bench/bench_figures.h"
 #include "common/base/sha256_hex.h"
 #include "common/catalogue/installation_block.h"
@@ -162,6 +163,18 @@ int main(int argc, char** argv) {
         return dispatchRequest(*agent, MessageType::deliveryGrant, payload, PeerRole::nexory, peer);
     };
 
+    // The DAW rule's question of open plug-ins, answered by the agent's own handling as well.
+    dawRuleSeams().agentAnswer = [&] {
+        Reply reply = dispatchRequest(*agent, MessageType::hostQuery, {}, PeerRole::nexory, peer);
+        AgentAnswer answer;
+        answer.kind = reply.status == ReplyStatus::ok && !reply.code.empty() &&
+                              reply.code.find_first_not_of("0123456789") == std::string::npos
+                          ? 0
+                          : 1;
+        if (answer.kind == 0) answer.count = std::stoi(reply.code);
+        return answer;
+    };
+
     ts::StoreDouble store;
     std::vector<std::string> placed;
     for (const Artifact& a : artifacts) {
@@ -174,6 +187,7 @@ int main(int argc, char** argv) {
             store.queue(a.downloadPath, "[{\"status\": 200, \"body_file\": \"" + a.archiveFile.string() + "\"}]");
     };
 
+    const bool steps = std::getenv("NEXORY_BENCH_STEPS") != nullptr;
     PluginInstaller installer;
     PluginInstaller::Options click;
     click.from = "queue";
@@ -182,7 +196,17 @@ int main(int argc, char** argv) {
         queueDownloads();
         const int before = pauses;
         if (!installer.start(juce::String(store.origin()), delivery, click)) fail("not started");
-        while (installer.progress().busy) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const auto started = bench::Clock::now();
+        juce::String seen;
+        while (installer.progress().busy) {
+            // NEXORY_BENCH_STEPS=1: when each progress text first shows, for a timeline.
+            if (steps && installer.progress().text != seen) {
+                seen = installer.progress().text;
+                std::printf("  %7.1f ms  %s\n", std::chrono::duration<double, std::milli>(bench::Clock::now() - started).count(),
+                            seen.toRawUTF8());
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         const InstallProgress ended = installer.progress();
         if (!ended.succeeded) fail("not installed: " + ended.text.toStdString());
         pausesOfInstalls += pauses - before;
@@ -214,6 +238,7 @@ int main(int argc, char** argv) {
     std::printf("%-44s ratio %.2f (the other %.1f sleeps taken out)\n", "with one 200 ms sleep counted",
                 (clicked - std::max(0.0, sleeps - 1) * 200000.0) / hand, std::max(0.0, sleeps - 1));
     grantAgent() = nullptr;
+    dawRuleSeams() = {};
     platform::shutdownServiceManager();
     return 0;
 }
