@@ -464,6 +464,9 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                                                     const updates::PluginBinary& binary, bool older) {
                         return placeBinary(placement, format, folder, viaService, intoFolder, binary, older);
                     };
+                    ground.placementTogether = [&placement](const std::vector<Placing>& placings) {
+                        return placeTogether(placement, placings);
+                    };
                     const auto progressSink = [this](const juce::String& text, int percent) { setProgress(text, percent); };
                     fetch.progress = progressSink;
                     fetch.cancelled = &cancelled_;

@@ -13,6 +13,36 @@
 
 namespace torva::nexory {
 
+std::vector<PlacingAnswer> placeTogether(const PlacementContext& context, const std::vector<Placing>& placings) {
+    std::vector<PlacingAnswer> answers(placings.size());
+    std::vector<std::string> written, ids;
+    std::uint64_t stamp = 0;
+    for (std::size_t i = 0; i < placings.size(); ++i) {
+        const std::string formatId(placings[i].format->id);
+        answers[i].handed = true;
+        try {
+            const std::string request =
+                askInstallGrant(*placings[i].binary, formatId, context.facts, context.refresh, context.cancelled);
+            if (ids.empty()) stamp = lastResultStamp();
+            writeInstallRequest(*placings[i].binary, existingPendingFolder(), request, written);
+            ids.push_back(std::string(updates::pending::installPrefix) + formatId);
+        } catch (...) {
+            answers[i].failure = std::current_exception();
+            break;
+        }
+    }
+    if (ids.empty()) return answers;
+    try {
+        const auto got = waitForAnswers(ids, stamp);
+        for (std::size_t i = 0; i < got.size(); ++i) answers[i].answer = got[i];
+    } catch (...) {
+        // The first format's turn says why no answer came; the run stops there.
+        answers.front().failure = std::current_exception();
+    }
+    for (const std::string& path : written) (void)platform::deleteFile(path);
+    return answers;
+}
+
 bool isRealFolderChain(const std::string& folder) {
     // A step that is exactly "." or ".." is refused; a name that merely
     // begins with a full stop (".vst3") is a folder like any other.

@@ -1,12 +1,28 @@
 #pragma once
 // The placing step of an install: through the updater service under an
 // install grant, or straight into a folder the account may write.
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "app/install/updater_requests.h"
 #include "common/plugins/plugin_format.h"
 
 namespace torva::nexory {
+
+// One of several formats the service places in one of its runs.
+struct Placing {
+    const plugins::PluginFormat* format = nullptr;
+    const updates::PluginBinary* binary = nullptr;
+};
+// What became of it: the service's answer, or what stopped its hand-over,
+// to be said when its turn comes. The hand-over stops at the first failure:
+// the placings after it are not handed.
+struct PlacingAnswer {
+    bool handed = false;
+    std::string answer;
+    std::exception_ptr failure;
+};
 
 // What the install run hands to every placement of one operation.
 struct PlacementContext {
@@ -22,6 +38,11 @@ struct PlacementContext {
 std::string placeBinary(const PlacementContext& context, const plugins::PluginFormat& format,
                         const std::string& folder, bool viaService, bool intoFolder,
                         const updates::PluginBinary& binary, bool older);
+
+// Several formats through the service in one of its runs: the grant of each
+// asked and its request written in turn (the first failure stops the
+// hand-over), then one run for every request written and their answers.
+std::vector<PlacingAnswer> placeTogether(const PlacementContext& context, const std::vector<Placing>& placings);
 
 // An absolute drive path whose every level exists as a real folder (no link,
 // no "." or ".." step).

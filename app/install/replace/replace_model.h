@@ -90,6 +90,11 @@ public:
     virtual StepResult setAside(const Request& request, const Copy& copy, const StepResult& reserve) = 0;
     virtual bool giveBack(const Request& request, const Copy& copy, const StepResult& setAside) = 0;
     virtual StepResult place(const Request& request, const std::string& format) = 0;
+    // Told before the placements which formats come one after another with
+    // nothing to set aside between them: a world may hand them all at once
+    // and answer each `place` from that. When one of them fails, the world
+    // takes out again those of them it placed that the run was not yet told of.
+    virtual void placeTogether(const Request&, const std::vector<std::string>&) {}
     virtual void takeOut(const Request& request, const std::string& format) = 0;
     virtual bool journal(const Request& request, const Copy& copy, const char* state, const StepResult& result) = 0;
     virtual void report(const Request& request, const char* step, const std::string& subject, const std::string& status,

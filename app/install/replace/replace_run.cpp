@@ -105,7 +105,17 @@ private:
     // outcome when the run ended there.
     std::optional<Outcome> placeAndSetAside() {
         const std::vector<Copy> toSetAside = state_.toSetAside;
-        for (const std::string& format : formatsToPlace(state_)) {
+        const std::vector<std::string> toPlace = formatsToPlace(state_);
+        std::vector<std::string> together;
+        for (const std::string& format : toPlace) {
+            const bool setAsideFirst = std::any_of(toSetAside.begin(), toSetAside.end(), [&](const Copy& copy) {
+                return copy.format == format && copy.atPlace;
+            });
+            if (setAsideFirst) break;
+            together.push_back(format);
+        }
+        if (together.size() > 1) world_.placeTogether(request_, together);
+        for (const std::string& format : toPlace) {
             for (const Copy& copy : toSetAside) {
                 if (copy.format != format || !copy.atPlace) continue;
                 const Step failed = setAsideOne(copy, "set-aside-in-place");

@@ -13,6 +13,7 @@
 #include <juce_core/juce_core.h>
 
 #include "app/install/found_place.h"
+#include "app/install/plugin_placement.h"
 #include "app/install/service_records.h"
 #include "app/store/folders/folder_settings.h"
 #include "app/store/folders/folder_verdicts.h"
@@ -35,6 +36,10 @@ using Placement = std::function<std::string(const plugins::PluginFormat& format,
                                             bool viaService, bool intoFolder, const updates::PluginBinary& binary,
                                             bool older)>;
 
+// Each placing's grant asked and its request written in turn, then one run
+// of the service for all of them; one answer per placing, in order.
+using PlacementTogether = std::function<std::vector<PlacingAnswer>(const std::vector<Placing>& placings)>;
+
 struct Ground {
     Ground();
 
@@ -53,6 +58,8 @@ struct Ground {
     // The question put to the service before anything moves.
     std::function<ServiceSeen(bool moves)> serviceQuestion;
     Placement placement;
+    // Empty: every format is placed alone.
+    PlacementTogether placementTogether;
     legacywin::Places formerPlaces;
     std::function<bool()> dawTest;
     juce::StringArray* notes = nullptr;  // not owned; the targets step adds its refusal lines there

@@ -73,6 +73,7 @@ public:
     bool giveBack(const replace::Request& request, const replace::Copy& copy,
                   const replace::StepResult& setAside) override;
     replace::StepResult place(const replace::Request& request, const std::string& format) override;
+    void placeTogether(const replace::Request& request, const std::vector<std::string>& formats) override;
     void takeOut(const replace::Request& request, const std::string& format) override;
     bool journal(const replace::Request& request, const replace::Copy& copy, const char* state,
                  const replace::StepResult& result) override;
@@ -99,6 +100,15 @@ public:
     std::string buildId;
     std::map<std::string, TargetFolder> targetFolders;
     std::map<std::string, BundleVerdict> bundleVerdicts;
+    // Formats the service placed in one run, until their turn to be placed
+    // comes: what stood at the place before, and the answer.
+    struct PlacedTogether {
+        bool stoodThere = false;
+        PlacingAnswer answer;
+    };
+    std::map<std::string, PlacedTogether> placedTogether;
+    // After a failure, those of them it placed go out again.
+    void takeOutPlacedTogether(const replace::Request& request);
     ServiceSeen serviceSeen;
     bool serviceAsked = false;
     bool serviceAskedForMoves = false;

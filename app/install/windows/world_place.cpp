@@ -1,5 +1,6 @@
 // Placing the new build of a format, taking it out again after a failure,
 // giving set-aside copies back, and the record of every step.
+#include <optional>
 #include <stdexcept>
 
 #include "app/core/gesture.h"
@@ -30,6 +31,8 @@ BlockCause reasonOfAnswer(const std::string& answer, bool chosen) {
     return BlockCause::systemRefused;
 }
 
+}  // namespace
+
 bool somethingStandsAt(const std::string& path) {
     const auto info = platform::fileInfo(path);
     if (!info) return false;
@@ -37,13 +40,17 @@ bool somethingStandsAt(const std::string& path) {
     return !(info->kind == platform::EntryKind::folder && plugins::bundleHoldsOnlyNewFiles(path));
 }
 
-}  // namespace
-
 replace::StepResult WinWorld::place(const replace::Request& request, const std::string& format) {
     TargetFolder& target = targetFolders.at(format);
-    const bool stoodThere = somethingStandsAt(target.place);
+    std::optional<PlacedTogether> together;
+    if (const auto found = placedTogether.find(format); found != placedTogether.end()) {
+        together = std::move(found->second);
+        placedTogether.erase(found);
+    }
+    const bool stoodThere = together ? together->stoodThere : somethingStandsAt(target.place);
     replace::StepResult result;
     const auto failed = [&](std::string cause, const std::string& detail, bool heldByDaw = false) {
+        takeOutPlacedTogether(request);
         result.step.cause = std::move(cause);
         result.step.format = format;
         result.step.step = "place";
@@ -58,8 +65,10 @@ replace::StepResult WinWorld::place(const replace::Request& request, const std::
         // The bytes go to the placement and come back unless they were placed.
         updates::PluginBinary binary{target.entryName, std::move(target.content)};
         try {
-            answer = ground.placement(*target.format, target.folder, target.byService, target.chosen, binary,
-                                      request.wayBack);
+            if (together && together->answer.failure) std::rethrow_exception(together->answer.failure);
+            answer = together ? together->answer.answer
+                              : ground.placement(*target.format, target.folder, target.byService, target.chosen,
+                                                 binary, request.wayBack);
         } catch (const GrantRefused& e) {
             target.content = std::move(binary.bytes);
             return failed("not-authorised", e.what());

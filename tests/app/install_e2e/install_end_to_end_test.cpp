@@ -889,4 +889,90 @@ TEST_F(UninstallOperation, ARemovalOfUntickedFormatsKilledMidwayLosesNoCopy) {
     EXPECT_EQ(keptIn(accountStore, "Sonwick.clap"), 1u);
 }
 
+
+// A plug-in in three formats, each its own archive and download.
+class ThreeFormatInstall : public InstallerOperation {
+protected:
+    void SetUp() override {
+        InstallerOperation::SetUp();
+        ASSERT_EQ(platform::createFolders(plugins::usualFolders("aax")), 0u);
+        std::string artifacts;
+        for (const char* id : {"vst3", "aax", "clap"}) {
+            const plugins::PluginFormat& format = *plugins::formatById(id);
+            const std::string binary = signedPlugin("2.0.0", "b2", std::string(format.displayName).c_str());
+            juce::ZipFile::Builder builder;
+            builder.addEntry(new juce::MemoryInputStream(binary.data(), binary.size(), true), 0,
+                             juce::String(binaryPathInArchive("Sonwick" + std::string(format.extension), format)),
+                             juce::Time());
+            juce::MemoryOutputStream out;
+            builder.writeToStream(out, nullptr);
+            archives[id] = std::string(static_cast<const char*>(out.getData()), out.getDataSize());
+            paths[id] = "/api/nexory/download/sonwick-2-0-0-" + std::string(id) + "-0123456789abcdef0123456789abcdef0123";
+            artifacts += std::string(artifacts.empty() ? "" : ", ") + R"({"format": ")" + id + R"(", "sha256": ")" +
+                         sha256Hex(archives[id]) + R"(", "size": )" + std::to_string(archives[id].size()) +
+                         R"(, "path": ")" + paths[id] + "\"}";
+        }
+        const std::string block = R"({"schemaVersion": 1, "productId": "sonwick", "buildId": "b2", "version": "2.0.0",)"
+                                  R"( "artifacts": [)" + artifacts + "]}";
+        juce::String issue;
+        delivery = parseInstallation(juce::JSON::parse(juce::String(block)), "sonwick", "https://x.example", issue);
+        ASSERT_TRUE(delivery.isObject()) << issue;
+        store.reset();
+        for (const auto& [id, path] : paths) store.queue(path, answerWith(archives[id]));
+        completeInstallation();
+        updaterSeams().programFolder = installFolder;
+        updaterSeams().pause = [this](std::chrono::milliseconds pause) {
+            ++pauses;
+            std::this_thread::sleep_for(pause);
+        };
+    }
+    // The delivery the agent's catalogue lists, without the artifact of one format.
+    void agentListsAllBut(const std::string& format) {
+        agentKnowsTheDelivery();
+        juce::var& listed = agent_->service->catalogueState().normalList.back().product.getDynamicObject()->getProperty(
+            "installation").getDynamicObject()->getProperty("artifacts");
+        for (int i = listed.size() - 1; i >= 0; --i)
+            if (listed[i]["format"].toString().toStdString() == format) listed.remove(i);
+    }
+    std::string placeOf(const char* id) const {
+        return plugins::usualFolders(id) + "\\Sonwick" + std::string(plugins::formatById(id)->extension);
+    }
+    std::map<std::string, std::string> archives, paths;
+    std::atomic<int> pauses{0};
+};
+
+TEST_F(ThreeFormatInstall, EveryFormatGoesToOneRunOfTheService) {
+    agentKnowsTheDelivery();
+    PluginInstaller installer;
+    ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+    const InstallProgress done = finished(installer);
+    ASSERT_TRUE(done.succeeded) << done.text << " / " << done.detail << " / " << done.step;
+    EXPECT_EQ(installer.lastOutcome().placed, (std::vector<std::string>{"vst3", "aax", "clap"}));
+    for (const char* id : {"vst3", "aax", "clap"}) EXPECT_NE(platform::entryKind(placeOf(id)), platform::EntryKind::missing) << id;
+    // The service's last run answered all three requests.
+    const auto lines = readLastResult();
+    for (const char* id : {"vst3", "aax", "clap"})
+        EXPECT_EQ(answerOf(lines, std::string("install-") + id), "installed sonwick 2.0.0") << id;
+    EXPECT_LE(pauses.load(), 2) << "one run's looks at its state, not three runs'";
+    EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\pending", "install-*")->empty());
+}
+
+TEST_F(ThreeFormatInstall, ARefusedGrantIsSaidForItsFormatAndTheOthersGoOut) {
+    agentListsAllBut("aax");
+    PluginInstaller installer;
+    ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+    const InstallProgress ended = finished(installer);
+    EXPECT_FALSE(ended.succeeded);
+    EXPECT_EQ(installer.lastOutcome().step.cause, "not-authorised");
+    EXPECT_EQ(installer.lastOutcome().step.format, "aax");
+    EXPECT_EQ(installer.lastOutcome().step.step, "place");
+    EXPECT_TRUE(installer.lastOutcome().placed.empty());
+    EXPECT_EQ(ended.text.toStdString(), installOutcomeText(installer.lastOutcome().step).toStdString());
+    for (const char* id : {"vst3", "aax", "clap"})
+        EXPECT_EQ(platform::entryKind(placeOf(id)), platform::EntryKind::missing) << id << " is not left in place";
+    const std::string gestures = fileText(platform::joinPath(userDataFolder(), "gestures.jsonl"));
+    EXPECT_NE(gestures.find("\"step\":\"take-out-again\""), std::string::npos) << gestures;
+    EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\pending", "install-*")->empty());
+}
+
 }  // namespace

@@ -63,6 +63,9 @@ public:
         return result;
     }
     void takeOut(const Request&, const std::string& format) override { note("take-out " + format); }
+    void placeTogether(const Request&, const std::vector<std::string>& formats) override {
+        note("together " + joined(formats));
+    }
     bool journal(const Request&, const Copy& copy, const char* state, const StepResult&) override {
         note(std::string("journal ") + state + " " + copy.path);
         return !(startedRefused && std::string(state) == "started");

@@ -195,5 +195,78 @@ TEST_F(WorldPlace, TheServiceTakesOutWhatItPlacedAndFailuresAreLogged) {
     EXPECT_FALSE(isEmptyOutcome({2, {"kept-by-answer"}}));
 }
 
+
+TEST_F(WorldPlace, FormatsPlacedInOneRunAreAnsweredInTheirTurnAndGoOutAfterAFailure) {
+    std::vector<std::string> handed;
+    int alone = 0;
+    ground.placement = [&alone](const plugins::PluginFormat&, const std::string&, bool, bool,
+                                const updates::PluginBinary&, bool) {
+        ++alone;
+        return std::string("installed Sonwick 2.0.0");
+    };
+    serviceAnswer = [](const std::string&) { return "done 20250314-101502"; };
+    const auto twoFormats = [this, &handed](std::map<std::string, std::string> answers, std::string refused = "") {
+        ground.placementTogether = [&, answers, refused](const std::vector<Placing>& placings) {
+            std::vector<PlacingAnswer> out(placings.size());
+            for (std::size_t i = 0; i < placings.size(); ++i) {
+                const std::string id(placings[i].format->id);
+                handed.push_back(id + ":" + placings[i].binary->fileName + ":" + std::to_string(placings[i].binary->bytes.size()));
+                out[i].handed = true;
+                if (id == refused) {
+                    out[i].failure = std::make_exception_ptr(GrantRefused());
+                    break;
+                }
+                out[i].answer = answers.at(id);
+            }
+            return out;
+        };
+        auto w = world({"vst3", "clap"});
+        w.targets({});
+        for (const char* id : {"vst3", "clap"}) {
+            auto& target = w.targetFolders.at(id);
+            target.entryName = std::string("Sonwick") + plugins::formatById(id)->extension.data();
+            target.content = {'n', 'e', 'w'};
+            target.place = in(target.folder, target.entryName);
+        }
+        w.placeTogether({}, {"vst3", "clap"});
+        return w;
+    };
+    const std::string installed = "installed Sonwick 2.0.0";
+
+    // Both answered by the one hand-over, none placed alone; the bytes come back until placed.
+    auto both = twoFormats({{"vst3", installed}, {"clap", installed}});
+    EXPECT_EQ(handed, (std::vector<std::string>{"vst3:Sonwick.vst3:3", "clap:Sonwick.clap:3"}));
+    EXPECT_EQ(both.targetFolders.at("clap").content.size(), 3u);
+    EXPECT_TRUE(both.place({}, "vst3").done);
+    EXPECT_TRUE(both.place({}, "clap").done);
+    EXPECT_EQ(alone, 0);
+    EXPECT_TRUE(asked.empty());
+
+    // The first refused by the service: its own cause, and the second, placed in the same run, goes out.
+    auto first = twoFormats({{"vst3", "rejected write"}, {"clap", installed}});
+    const auto failed = first.place({}, "vst3");
+    EXPECT_EQ(failed.step.cause, "held-or-refused");
+    EXPECT_EQ(failed.step.format, "vst3");
+    EXPECT_EQ(asked, (std::vector<std::string>{"legacy-put-aside-usual-clap-Sonwick.clap"}));
+    EXPECT_TRUE(first.placedTogether.empty());
+
+    // The second's grant refused: said for it when its turn comes, nothing else taken out by the world.
+    asked.clear();
+    auto second = twoFormats({{"vst3", installed}, {"clap", installed}}, "clap");
+    EXPECT_TRUE(second.place({}, "vst3").done);
+    const auto refused = second.place({}, "clap");
+    EXPECT_EQ(refused.step.cause, "not-authorised");
+    EXPECT_EQ(refused.step.format, "clap");
+    EXPECT_EQ(second.targetFolders.at("clap").content.size(), 3u);
+    EXPECT_TRUE(asked.empty()) << "the run itself takes out the VST3 it was told of";
+    EXPECT_EQ(alone, 0);
+
+    // A single format, or no hook, is placed alone.
+    ground.placementTogether = nullptr;
+    auto none = world({"vst3", "clap"});
+    none.placeTogether({}, {"vst3", "clap"});
+    EXPECT_TRUE(none.placedTogether.empty());
+}
+
 }  // namespace
 }  // namespace world_testing
