@@ -97,12 +97,10 @@ std::vector<std::string> writeLegacyRequests(const std::string& pendingFolder, c
         updates::grant::Grant request;
         request.kind = updates::grant::Kind::legacy;
         request.name = id + ".req";
-        GrantAnswer answer = askGrant(request);
-        if (answer == GrantAnswer::notReady) {
-            (void)startUpdaterService();
-            answer = askGrant(request);
-        }
-        if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) continue;
+        // No request goes without its grant: refused, or no agent that
+        // answers, it is not written.
+        const GrantAnswer answer = askGrantStarting(request);
+        if (answer != GrantAnswer::granted) continue;
         const std::string path = platform::joinPath(pendingFolder, request.name);
         if (platform::writeFileReplacing(path, "", ".writing") == platform::winerr::success) written.push_back(path);
     }
