@@ -22,7 +22,6 @@ namespace {
 
 namespace grant = updates::grant;
 
-constexpr int grantTimeoutMs = 20000;
 constexpr std::size_t writePiece = 1048576;
 
 std::string diskText() { return ui::text(ui::Text::installerFailedDisk).toStdString(); }
@@ -96,7 +95,8 @@ GrantAnswer askGrant(const grant::Grant& request, const std::atomic<bool>* cance
     const std::string text = grantText(sent);
     std::vector<std::uint8_t> payload(text.begin(), text.end());
     Reply reply = grantAgent() ? grantAgent()(std::move(payload))
-                               : agentRequest(MessageType::deliveryGrant, std::move(payload), grantTimeoutMs, cancelled);
+                               : agentRequest(MessageType::deliveryGrant, std::move(payload),
+                                              static_cast<int>(updaterSeams().grantWait.count()), cancelled);
     // A pipe that broke during the exchange is an agent that went away; one
     // that stayed silent until the wait ran out is there but hung.
     GrantAnswer answer = grantAnswerOf(static_cast<int>(reply.status), reply.code);

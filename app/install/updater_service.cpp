@@ -110,12 +110,18 @@ int startUpdaterService(std::uint32_t* lastError, std::uint32_t* exitCode) {
 }
 
 bool ensureUpdaterRan() {
-    std::uint32_t exit = 0;
-    const int ran = startUpdaterService(nullptr, &exit);
+    std::uint32_t error = 0, exit = 0;
+    const int ran = startUpdaterService(&error, &exit);
+    // A process that ended before or during its run crashed or was killed:
+    // the service is there, it stopped.
+    const bool crashed = (ran == 2 && error == processEndedUnexpectedly) || (ran == 0 && exit == processEndedUnexpectedly);
+    if (crashed) {
+        writeLogLine("installer: the service's run ended without its own stop");
+        return true;
+    }
     if (ran == 3) throw std::runtime_error(tooLongText());
     if (ran != 0) throw std::runtime_error(missingPartText());
-    if (exit == processEndedUnexpectedly) writeLogLine("installer: the service's run ended without its own stop");
-    return exit == processEndedUnexpectedly;
+    return false;
 }
 
 ServiceStopped::ServiceStopped() : std::runtime_error(ui::text(ui::Text::loginAgentStopped).toStdString()) {}

@@ -15,11 +15,13 @@
 
 namespace torva::nexory {
 
-// What tests replace: the program folder (empty: that of this program) and
-// the pause between two polls of the service's state.
+// What tests replace: the program folder (empty: that of this program), the
+// pause between two polls of the service's state, and how long a grant is
+// waited for before the agent counts as not answering.
 struct UpdaterSeams {
     std::string programFolder;
     std::function<void(std::chrono::milliseconds)> pause;
+    std::chrono::milliseconds grantWait{20000};
 };
 UpdaterSeams& updaterSeams();
 
