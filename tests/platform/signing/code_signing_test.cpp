@@ -161,15 +161,11 @@ TEST_F(CodeSigningTest, ABlockListingAnotherDigestIsRefusedOnEveryRoad) {
     const std::string content(1048576 + 9, 'd');
     writeSigned(content, "maker-signer");
     std::string bytes = testing_support::readHostFile(host());
+    ASSERT_TRUE(testing_support::listAnotherDigest(bytes));
+    testing_support::writeHostFile(host(), bytes);
     std::uint64_t blockLength = 0;
     for (int i = 7; i >= 0; --i) blockLength = blockLength << 8 | static_cast<unsigned char>(bytes[bytes.size() - 8 + i]);
     const std::size_t blockAt = bytes.size() - 16 - blockLength;
-    // The list comes before the certificates and the signer: its SHA-256 is the first.
-    const std::string sha256Oid("\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01", 11);
-    const std::size_t listed = bytes.find(sha256Oid, blockAt);
-    ASSERT_NE(listed, std::string::npos);
-    bytes[listed + 10] = '\x03';  // SHA-512
-    testing_support::writeHostFile(host(), bytes);
     const std::vector<std::uint8_t> block(bytes.begin() + static_cast<std::ptrdiff_t>(blockAt), bytes.end() - 16);
 
     platform::cng::Sha256Hash hash;
