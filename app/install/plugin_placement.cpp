@@ -16,15 +16,14 @@ namespace torva::nexory {
 std::vector<PlacingAnswer> placeTogether(const PlacementContext& context, const std::vector<Placing>& placings) {
     std::vector<PlacingAnswer> answers(placings.size());
     std::vector<std::string> written, ids;
-    std::uint64_t stamp = 0;
+    // A request left behind would be taken by a later run of the service.
+    const RequestsWithdrawn withdrawn{written};
+    const std::uint64_t stamp = lastResultStamp();
     for (std::size_t i = 0; i < placings.size(); ++i) {
         const std::string formatId(placings[i].format->id);
         answers[i].handed = true;
         try {
-            const std::string request =
-                askInstallGrant(*placings[i].binary, formatId, context.facts, context.refresh, context.cancelled);
-            if (ids.empty()) stamp = lastResultStamp();
-            writeInstallRequest(*placings[i].binary, existingPendingFolder(), request, written);
+            handInstallRequest(*placings[i].binary, formatId, context.facts, context.refresh, context.cancelled, written);
             ids.push_back(std::string(updates::pending::installPrefix) + formatId);
         } catch (...) {
             answers[i].failure = std::current_exception();
@@ -39,7 +38,6 @@ std::vector<PlacingAnswer> placeTogether(const PlacementContext& context, const 
         // The first format's turn says why no answer came; the run stops there.
         answers.front().failure = std::current_exception();
     }
-    for (const std::string& path : written) (void)platform::deleteFile(path);
     return answers;
 }
 
@@ -79,14 +77,12 @@ std::string placeBinary(const PlacementContext& context, const plugins::PluginFo
                         const updates::PluginBinary& binary, bool older) {
     if (viaService) {
         const std::string formatId(format.id);
-        const std::string request = askInstallGrant(binary, formatId, context.facts, context.refresh, context.cancelled);
         const std::uint64_t stamp = lastResultStamp();
-        const std::string pending = existingPendingFolder();
         std::vector<std::string> written;
-        writeInstallRequest(binary, pending, request, written);
-        // When the wait throws, the request stays; the next one of the format removes it.
+        handInstallRequest(binary, formatId, context.facts, context.refresh, context.cancelled, written);
+        // A request left behind would be taken by a later run of the service.
+        const RequestsWithdrawn withdrawn{written};
         const auto answers = waitForAnswers({std::string(updates::pending::installPrefix) + formatId}, stamp);
-        for (const std::string& path : written) (void)platform::deleteFile(path);
         return answers.front();
     }
     if (intoFolder) return placeInChosenFolder(format, folder, binary.fileName, binary.bytes, context.temporaryFolder, older);
