@@ -929,8 +929,7 @@ protected:
     // The delivery the agent's catalogue lists, without the artifact of one format.
     void agentListsAllBut(const std::string& format) {
         agentKnowsTheDelivery();
-        juce::var& listed = agent_->service->catalogueState().normalList.back().product.getDynamicObject()->getProperty(
-            "installation").getDynamicObject()->getProperty("artifacts");
+        juce::var listed = agent_->service->catalogueState().normalList.back().product["installation"]["artifacts"];
         for (int i = listed.size() - 1; i >= 0; --i)
             if (listed[i]["format"].toString().toStdString() == format) listed.remove(i);
     }

@@ -269,6 +269,23 @@ TEST(ReplaceRun, DecisionTableDrivesTheWorldInOrder) {
          1, "", "", true,
          {"copies vst3,clap", "prepare vst3", "fetch vst3", "copies vst3,clap", "prepare vst3", "place vst3",
           "copies vst3"}},
+        {"formats with nothing to set aside are told to the world together before their placements",
+         [](ScriptedWorld& w, Request&) { w.targetList = {usable("vst3"), usable("aax"), usable("clap")}; },
+         1, "", "", true,
+         {"copies vst3,aax,clap", "prepare vst3,aax,clap", "fetch vst3,aax,clap", "copies vst3,aax,clap",
+          "prepare vst3,aax,clap", "together vst3,aax,clap", "place vst3", "place aax", "place clap",
+          "copies vst3,aax,clap"}},
+        {"a copy to set aside in its place ends the formats told together",
+         [](ScriptedWorld& w, Request&) {
+             w.targetList = {usable("vst3"), usable("aax"), usable("clap")};
+             w.readings = {{clapOld}, {clapOld}, {}};
+         },
+         1, "", "", true,
+         {"copies vst3,aax,clap", "prepare vst3,aax,clap", "fetch vst3,aax,clap", "copies vst3,aax,clap",
+          "prepare vst3,aax,clap", "together vst3,aax", "place vst3", "place aax", "reserve C:\\CLAP\\Sonwick.clap",
+          "journal started C:\\CLAP\\Sonwick.clap", "aside C:\\CLAP\\Sonwick.clap",
+          "journal aside C:\\CLAP\\Sonwick.clap", "place clap", "copies vst3,aax,clap",
+          "journal kept C:\\CLAP\\Sonwick.clap"}},
         {"a copy left where a DAW finds it is not touched",
          [](ScriptedWorld& w, Request&) {
              w.targetList = {usable("vst3")};
