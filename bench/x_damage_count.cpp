@@ -3,11 +3,13 @@
 // interval.
 //   build/bench/x_damage_count WINDOW_ID SECONDS     (DISPLAY names the server)
 // prints "damage N" (reports) and "areas N" (damaged rectangles' pixels).
-//   build/bench/x_damage_count --settled NAME QUIET_MS MAX_SECONDS
+//   build/bench/x_damage_count --settled NAME QUIET_MS MAX_SECONDS [MIN_WIDTH]
 // waits for a window of that name, then until it has had no repaint for
-// QUIET_MS, and prints "settled NS" (CLOCK_REALTIME nanoseconds of its last
+// QUIET_MS while at least MIN_WIDTH wide (a card that grows into the shell
+// is not settled before it grew), and prints "settled NS" (CLOCK_REALTIME nanoseconds of its last
 // repaint, or of the moment it was found when none came), "damage N" and
-// "window ID".
+// "window ID"; with DAMAGE_TRACE set, each repaint's time and rectangle to
+// standard error.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -39,13 +41,14 @@ bool named(Display* display, Window window, const std::string& name) {
     return same;
 }
 
-// A viewable window of that name below `parent`, depth first; 0 when none.
+// The topmost viewable window of that name below `parent` (a program that
+// trades its window for a new one maps the new one on top); 0 when none.
 Window findNamed(Display* display, Window parent, const std::string& name) {
     Window root = 0, up = 0, *children = nullptr;
     unsigned int count = 0;
     if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) return 0;
     Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
+    for (unsigned int i = count; i-- > 0 && found == 0;) {
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
             named(display, children[i], name))
@@ -57,7 +60,12 @@ Window findNamed(Display* display, Window parent, const std::string& name) {
     return found;
 }
 
-int settled(Display* display, int eventBase, const std::string& name, int quietMs, double maxSeconds) {
+int widthOf(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 ? attributes.width : 0;
+}
+
+int settled(Display* display, int eventBase, const std::string& name, int quietMs, double maxSeconds, int minWidth) {
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(maxSeconds));
     Window window = 0;
@@ -69,9 +77,11 @@ int settled(Display* display, int eventBase, const std::string& name, int quietM
         }
         poll(nullptr, 0, 2);
     }
-    const Damage damage = XDamageCreate(display, window, XDamageReportRawRectangles);
+    Damage damage = XDamageCreate(display, window, XDamageReportRawRectangles);
     XSync(display, False);
     long long last = realtimeNs();
+    const bool trace = std::getenv("DAMAGE_TRACE") != nullptr;
+    auto lookedAt = std::chrono::steady_clock::now();
     long reports = 0;
     auto quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs);
     for (;;) {
@@ -81,14 +91,39 @@ int settled(Display* display, int eventBase, const std::string& name, int quietM
             if (event.type == eventBase + XDamageNotify) {
                 ++reports;
                 last = realtimeNs();
+                if (trace) {
+                    const auto* notify = reinterpret_cast<const XDamageNotifyEvent*>(&event);
+                    std::fprintf(stderr, "damage %lld %dx%d+%d+%d\n", last, notify->area.width, notify->area.height,
+                                 notify->area.x, notify->area.y);
+                }
                 quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs);
             }
         }
         const auto now = std::chrono::steady_clock::now();
-        if (now >= quietUntil || now >= end) break;
+        if (now >= end) break;
+        if (now - lookedAt >= std::chrono::milliseconds(20)) {
+            // A new window of the name in place of this one: its first paint.
+            lookedAt = now;
+            const Window newest = findNamed(display, DefaultRootWindow(display), name);
+            if (newest != 0 && newest != window) {
+                XDamageDestroy(display, damage);
+                window = newest;
+                damage = XDamageCreate(display, window, XDamageReportRawRectangles);
+                ++reports;
+                last = realtimeNs();
+                if (trace) std::fprintf(stderr, "window %lld 0x%lx\n", last, static_cast<unsigned long>(window));
+                quietUntil = now + std::chrono::milliseconds(quietMs);
+                continue;
+            }
+        }
+        if (now >= quietUntil) {
+            if (widthOf(display, window) >= minWidth) break;
+            quietUntil = now + std::chrono::milliseconds(5);  // look again soon
+            continue;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(quietUntil, end) - now);
         pollfd wait{ConnectionNumber(display), POLLIN, 0};
-        poll(&wait, 1, static_cast<int>(left.count()) + 1);
+        poll(&wait, 1, static_cast<int>(std::min<long long>(left.count() + 1, 20)));
     }
     XDamageDestroy(display, damage);
     std::printf("settled %lld\ndamage %ld\nwindow 0x%lx\n", last, reports, static_cast<unsigned long>(window));
@@ -98,9 +133,9 @@ int settled(Display* display, int eventBase, const std::string& name, int quietM
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool settle = argc == 5 && std::strcmp(argv[1], "--settled") == 0;
+    const bool settle = (argc == 5 || argc == 6) && std::strcmp(argv[1], "--settled") == 0;
     if (argc != 3 && !settle) {
-        std::fprintf(stderr, "usage: %s WINDOW_ID SECONDS | --settled NAME QUIET_MS MAX_SECONDS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s WINDOW_ID SECONDS | --settled NAME QUIET_MS MAX_SECONDS [MIN_WIDTH]\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -114,7 +149,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (settle) {
-        const int status = settled(display, eventBase, argv[2], std::atoi(argv[3]), std::atof(argv[4]));
+        const int status =
+            settled(display, eventBase, argv[2], std::atoi(argv[3]), std::atof(argv[4]), argc == 6 ? std::atoi(argv[5]) : 0);
         XCloseDisplay(display);
         return status;
     }

@@ -449,6 +449,32 @@ TEST(PictureLoader, APictureOnDiskForTheSamePathIsUsedAsItIsAndOthersAreAskedFor
     }
 }
 
+TEST(PictureLoader, WhatIsKeptDecodedStaysWithinItsBoundAndComesBackFromDisk) {
+    DiskRig rig;
+    std::uint32_t clock = 1000;
+    // Room for two 40 x 30 pictures.
+    constexpr std::uint64_t bound = 2 * 40 * 30 * 4;
+    rig.images = std::make_unique<Images>([&rig] { ++rig.ready; }, [] {}, bound, rig.store.fetch(),
+                                          [&clock] { return clock; });
+    rig.images->reset(origin);
+    rig.images->setAccount(rig.visuals, rig.ana);
+    for (int i = 1; i <= 4; ++i) {
+        rig.store.answer(mediaPath(i), picture(juce::Colours::blue));
+        rig.images->assignName(mediaPath(i), "p" + juce::String(i) + "/cover");
+        rig.images->request(mediaPath(i));
+        ASSERT_TRUE(rig.settled(mediaPath(i)));
+        clock += 4000;  // each is old enough to go by the time the next comes
+    }
+    EXPECT_LE(rig.images->storedBytes(), bound);
+    const int fetched = rig.store.total();
+    EXPECT_EQ(fetched, 4);
+    // The first went from memory; asked again it is read from its file.
+    EXPECT_TRUE(rig.images->request(mediaPath(1)).isValid());
+    EXPECT_LE(rig.images->storedBytes(), bound);
+    look_tests::pump(50);
+    EXPECT_EQ(rig.store.total(), fetched);
+}
+
 TEST(PictureLoader, DiskFilesThatAreTooLargeOrBrokenAreLeftAlone) {
     DiskRig rig;
     rig.store.hold();  // nothing comes from the store during the test
