@@ -356,14 +356,15 @@ TEST(PictureLoader, NamedPicturesAreKeptOnDiskForTheAccountAndPaintAtOnce) {
     ASSERT_TRUE(rig.settled(mediaPath(2)));
     const std::string file = rig.images->diskFileOf(mediaPath(1));
     EXPECT_EQ(file, folder + "\\" + ui::pictureFileName("aurelia-verb/cover").toStdString());
-    ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(file); }));
+    // The record of its path is written last.
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); }));
+    EXPECT_TRUE(platform::fileExists(file));
     EXPECT_FALSE(platform::fileExists(file + ".part"));
     EXPECT_EQ(rig.images->diskFileOf(mediaPath(2)), "");
     const auto entries = platform::listFolder(folder);
     ASSERT_TRUE(entries);
     // "@" keys never reach the disk: the one picture and the record of its path.
     EXPECT_EQ(entries.value().size(), 2u);
-    EXPECT_TRUE(platform::fileExists(Images::sourceFileOf(file)));
 
     // A new loader (the next start) paints the file on its first request
     // and asks the store nothing: the file came from this very path.
@@ -438,14 +439,15 @@ TEST(PictureLoader, APictureOnDiskForTheSamePathIsUsedAsItIsAndOthersAreAskedFor
         look_tests::pump(50);
         EXPECT_EQ(rig.store.callsOf(mediaPath(1)) - before, c.fetched) << c.name;
         EXPECT_EQ(rig.images->request(mediaPath(1)).getPixelAt(1, 1), juce::Colours::green) << c.name;
-        // The file holds the store's bytes themselves, never an encoding of them.
-        ASSERT_TRUE(look_tests::pumpUntil([&] {
-            const auto bytes = platform::readFile(file, Images::diskFileLimit);
-            return bytes && std::string(bytes.value().begin(), bytes.value().end()) == served;
+        // The file holds the store's bytes themselves, never an encoding of
+        // them, and its record names the path (written after it).
+        const auto contents = [](const std::string& path) {
+            const auto bytes = platform::readFile(path, Images::diskFileLimit);
+            return bytes ? std::string(bytes.value().begin(), bytes.value().end()) : std::string();
+        };
+        EXPECT_TRUE(look_tests::pumpUntil([&] {
+            return contents(file) == served && contents(Images::sourceFileOf(file)) == mediaPath(1).toStdString();
         })) << c.name;
-        const auto record = platform::readFile(Images::sourceFileOf(file), 4096);
-        ASSERT_TRUE(record) << c.name;
-        EXPECT_EQ(std::string(record.value().begin(), record.value().end()), mediaPath(1).toStdString()) << c.name;
     }
 }
 
@@ -468,6 +470,9 @@ TEST(PictureLoader, WhatIsKeptDecodedStaysWithinItsBoundAndComesBackFromDisk) {
     EXPECT_LE(rig.images->storedBytes(), bound);
     const int fetched = rig.store.total();
     EXPECT_EQ(fetched, 4);
+    // Files are written after a download is recorded.
+    ASSERT_TRUE(look_tests::pumpUntil(
+        [&] { return platform::fileExists(Images::sourceFileOf(rig.images->diskFileOf(mediaPath(1)))); }));
     // The first went from memory; asked again it is read from its file.
     EXPECT_TRUE(rig.images->request(mediaPath(1)).isValid());
     EXPECT_LE(rig.images->storedBytes(), bound);
