@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -91,10 +92,16 @@ const char* nameOf(Fault fault) {
 struct Said {
     std::optional<Text> text;
     bool succeeded = false;
+    bool any = false;  // what is said is another road's to mend: only the texts never said are checked
+    // The kill may come just after the run did the work and answered: then
+    // the road ends well; otherwise it says the text.
+    bool maySucceed = false;
 };
 const Said done{std::nullopt, true};
 Said failedWith(Text text) { return {text, false}; }
 Said doneWith(Text text) { return {text, true}; }
+const Said eitherWay{std::nullopt, false, true};
+Said failedOrDone(Text text) { return {text, false, false, true}; }
 
 // The matrix. A fault that cannot reach a road leaves it as it is without
 // the fault (the move and the removals read nothing from the store, the
@@ -104,7 +111,7 @@ const std::map<std::pair<std::string, Fault>, Said>& matrix() {
         {{"install", Fault::fullPending}, failedWith(Text::troubleFull)},
         {{"install", Fault::fullTemp}, failedWith(Text::installerDiskFull)},
         {{"install", Fault::updaterKilledAtStart}, done},
-        {{"install", Fault::updaterKilledInRun}, failedWith(Text::loginAgentStopped)},
+        {{"install", Fault::updaterKilledInRun}, failedOrDone(Text::loginAgentStopped)},
         {{"install", Fault::agentKilled}, done},
         {{"install", Fault::agentHung}, failedWith(Text::statusTimeout)},
         {{"install", Fault::storeSilent}, failedWith(Text::linksStalled)},
@@ -112,7 +119,7 @@ const std::map<std::pair<std::string, Fault>, Said>& matrix() {
         {{"update", Fault::fullPending}, failedWith(Text::troubleFull)},
         {{"update", Fault::fullTemp}, failedWith(Text::installerDiskFull)},
         {{"update", Fault::updaterKilledAtStart}, done},
-        {{"update", Fault::updaterKilledInRun}, failedWith(Text::loginAgentStopped)},
+        {{"update", Fault::updaterKilledInRun}, failedOrDone(Text::loginAgentStopped)},
         {{"update", Fault::agentKilled}, done},
         {{"update", Fault::agentHung}, failedWith(Text::statusTimeout)},
         {{"update", Fault::storeSilent}, failedWith(Text::linksStalled)},
@@ -120,7 +127,7 @@ const std::map<std::pair<std::string, Fault>, Said>& matrix() {
         {{"untick", Fault::fullPending}, done},
         {{"untick", Fault::fullTemp}, done},
         {{"untick", Fault::updaterKilledAtStart}, done},
-        {{"untick", Fault::updaterKilledInRun}, failedWith(Text::loginAgentStopped)},
+        {{"untick", Fault::updaterKilledInRun}, failedOrDone(Text::loginAgentStopped)},
         {{"untick", Fault::agentKilled}, done},
         {{"untick", Fault::agentHung}, failedWith(Text::statusTimeout)},
         {{"untick", Fault::storeSilent}, done},
@@ -128,7 +135,7 @@ const std::map<std::pair<std::string, Fault>, Said>& matrix() {
         {{"move", Fault::fullPending}, failedWith(Text::installerDiskFull)},
         {{"move", Fault::fullTemp}, done},
         {{"move", Fault::updaterKilledAtStart}, done},
-        {{"move", Fault::updaterKilledInRun}, failedWith(Text::loginAgentStopped)},
+        {{"move", Fault::updaterKilledInRun}, failedOrDone(Text::loginAgentStopped)},
         {{"move", Fault::agentKilled}, done},
         {{"move", Fault::agentHung}, failedWith(Text::statusTimeout)},
         {{"move", Fault::storeSilent}, done},
@@ -136,10 +143,19 @@ const std::map<std::pair<std::string, Fault>, Said>& matrix() {
         {{"uninstall", Fault::fullPending}, done},
         {{"uninstall", Fault::fullTemp}, done},
         {{"uninstall", Fault::updaterKilledAtStart}, done},
-        {{"uninstall", Fault::updaterKilledInRun}, failedWith(Text::loginAgentStopped)},
+        {{"uninstall", Fault::updaterKilledInRun}, failedOrDone(Text::loginAgentStopped)},
         {{"uninstall", Fault::agentKilled}, done},
         {{"uninstall", Fault::agentHung}, failedWith(Text::statusTimeout)},
         {{"uninstall", Fault::storeSilent}, done},
+
+        // The refresh reads through the agent: the service and the disks are
+        // none of its business. What it says when the agent was killed just
+        // before is the agent's own road (read again once it answers).
+        {{"refresh", Fault::fullPending}, doneWith(Text::commonRefreshDone)},
+        {{"refresh", Fault::fullTemp}, doneWith(Text::commonRefreshDone)},
+        {{"refresh", Fault::updaterKilledAtStart}, doneWith(Text::commonRefreshDone)},
+        {{"refresh", Fault::updaterKilledInRun}, doneWith(Text::commonRefreshDone)},
+        {{"refresh", Fault::agentKilled}, eitherWay},
     };
     return cells;
 }
@@ -254,9 +270,9 @@ protected:
                     return;
                 }
                 ::kill(pid, SIGSTOP);
-                for (int step = 0; step < 100000 && watching && holdsRequest(pending); ++step) {
+                for (int step = 0; step < 1000000 && watching && holdsRequest(pending); ++step) {
                     ::kill(pid, SIGCONT);
-                    std::this_thread::sleep_for(100us);
+                    std::this_thread::yield();
                     ::kill(pid, SIGSTOP);
                 }
                 ::kill(pid, SIGKILL);
@@ -434,8 +450,9 @@ protected:
                     ended.succeeded ? "done" : "failed", ended.text.toRawUTF8());
         const auto expected = matrix().find({road, GetParam()});
         ASSERT_NE(expected, matrix().end());
-        EXPECT_EQ(ended.succeeded, expected->second.succeeded) << ended.text;
-        if (expected->second.text)
+        const bool judged = !expected->second.any && !(expected->second.maySucceed && ended.succeeded);
+        if (judged) EXPECT_EQ(ended.succeeded, expected->second.succeeded) << ended.text;
+        if (judged && expected->second.text)
             EXPECT_TRUE(ended.text.contains(ui::text(*expected->second.text)))
                 << "said: " << ended.text << "\nexpected: " << ui::text(*expected->second.text);
         for (const Text never : {Text::installerServiceMissing, Text::installerNotAllowed, Text::migrationServiceAbsent})
@@ -460,8 +477,17 @@ protected:
 };
 
 TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
-    if (!inside()) prepare();
-    if (ranInside(std::chrono::seconds(280))) return;
+    if (!inside()) {
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        const auto outcome = runInside(std::chrono::seconds(280));
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
+        // What each cell said, for the reader of the test's output.
+        std::istringstream lines(outcome.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("cell ")) std::printf("%s\n", line.c_str());
+        return;
+    }
     // VST3 in a chosen folder of her own, CLAP in the computer's (through the
     // service); both formats ticked.
     ts::writeHostFile(host(userFile("install-folders.json")),
@@ -540,6 +566,35 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
     const auto uninstall = [&] { return operate([&] { actions.uninstall("sonwick"); }); };
     cell("uninstall", uninstall, [&](const auto&, const auto& after, bool succeeded) {
         EXPECT_EQ(copyCount(after, "vst3"), succeeded ? 0u : 1u);
+    });
+
+    // F5: what the refresh toasts until its reading has ended; the shown
+    // catalogue stays whatever happens. A silent agent or store is waited
+    // for a minute by the reading: those cells are not run.
+    if (GetParam() == Fault::agentHung || GetParam() == Fault::storeSilent) return;
+    const std::size_t shown = shell().currentSession().products.size();
+    const auto refresh = [&] {
+        // The reading the last operation asked for ends first: F5 then
+        // starts one of its own.
+        EXPECT_TRUE(pumpUntil([&] { return !panel().busy() && !shell().currentSession().reading; }, 30000));
+        pump(1500);
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_TRUE(shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key)));
+        std::vector<juce::String> seen = toastsUntil(
+            [&] {
+                return std::chrono::steady_clock::now() - began > 2s && !panel().busy() &&
+                       !shell().currentSession().reading;
+            },
+            30000);
+        // "Refreshed" follows the check mark the end of the reading shows.
+        for (const auto& later : toastsUntil([] { return false; }, 3000)) seen.push_back(later);
+        InstallProgress said;
+        said.text = juce::StringArray(seen.data(), static_cast<int>(seen.size())).joinIntoString(" | ");
+        said.succeeded = std::find(seen.begin(), seen.end(), ui::text(Text::commonRefreshDone)) != seen.end();
+        return said;
+    };
+    cell("refresh", refresh, [&](const auto&, const auto&, bool) {
+        EXPECT_EQ(shell().currentSession().products.size(), shown) << "the shown catalogue stays";
     });
 }
 
