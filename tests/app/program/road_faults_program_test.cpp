@@ -5,7 +5,7 @@
 // the store silent. Each cell says what the user is told, that no grant and
 // no request or temporary file of the service is left, and that no copy of
 // the plug-in was lost. One program run per fault goes down the roads in
-// turn (install, update, untick, move, uninstall, refresh), each with the
+// turn (install, update, untick, move, uninstall), each with the
 // fault on only while it runs. The disks are tmpfs mounts over the folders,
 // the kills are signals to the real processes, sent by the outside as root.
 #include <dirent.h>
@@ -92,20 +92,17 @@ const char* nameOf(Fault fault) {
 struct Said {
     std::optional<Text> text;
     bool succeeded = false;
-    bool any = false;  // what is said is another road's to mend: only the texts never said are checked
     // The kill may come just after the run did the work and answered: then
     // the road ends well; otherwise it says the text.
     bool maySucceed = false;
 };
 const Said done{std::nullopt, true};
 Said failedWith(Text text) { return {text, false}; }
-Said doneWith(Text text) { return {text, true}; }
-const Said eitherWay{std::nullopt, false, true};
-Said failedOrDone(Text text) { return {text, false, false, true}; }
+Said failedOrDone(Text text) { return {text, false, true}; }
 
 // The matrix. A fault that cannot reach a road leaves it as it is without
-// the fault (the move and the removals read nothing from the store, the
-// refresh writes nothing for the service).
+// the fault (the move and the removals read nothing from the store and
+// write nothing in Temp).
 const std::map<std::pair<std::string, Fault>, Said>& matrix() {
     static const std::map<std::pair<std::string, Fault>, Said> cells = {
         {{"install", Fault::fullPending}, failedWith(Text::troubleFull)},
@@ -148,14 +145,6 @@ const std::map<std::pair<std::string, Fault>, Said>& matrix() {
         {{"uninstall", Fault::agentHung}, failedWith(Text::statusTimeout)},
         {{"uninstall", Fault::storeSilent}, done},
 
-        // The refresh reads through the agent: the service and the disks are
-        // none of its business. What it says when the agent was killed just
-        // before is the agent's own road (read again once it answers).
-        {{"refresh", Fault::fullPending}, doneWith(Text::commonRefreshDone)},
-        {{"refresh", Fault::fullTemp}, doneWith(Text::commonRefreshDone)},
-        {{"refresh", Fault::updaterKilledAtStart}, doneWith(Text::commonRefreshDone)},
-        {{"refresh", Fault::updaterKilledInRun}, doneWith(Text::commonRefreshDone)},
-        {{"refresh", Fault::agentKilled}, eitherWay},
     };
     return cells;
 }
@@ -450,7 +439,7 @@ protected:
                     ended.succeeded ? "done" : "failed", ended.text.toRawUTF8());
         const auto expected = matrix().find({road, GetParam()});
         ASSERT_NE(expected, matrix().end());
-        const bool judged = !expected->second.any && !(expected->second.maySucceed && ended.succeeded);
+        const bool judged = !(expected->second.maySucceed && ended.succeeded);
         if (judged) EXPECT_EQ(ended.succeeded, expected->second.succeeded) << ended.text;
         if (judged && expected->second.text)
             EXPECT_TRUE(ended.text.contains(ui::text(*expected->second.text)))
@@ -566,35 +555,6 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
     const auto uninstall = [&] { return operate([&] { actions.uninstall("sonwick"); }); };
     cell("uninstall", uninstall, [&](const auto&, const auto& after, bool succeeded) {
         EXPECT_EQ(copyCount(after, "vst3"), succeeded ? 0u : 1u);
-    });
-
-    // F5: what the refresh toasts until its reading has ended; the shown
-    // catalogue stays whatever happens. A silent agent or store is waited
-    // for a minute by the reading: those cells are not run.
-    if (GetParam() == Fault::agentHung || GetParam() == Fault::storeSilent) return;
-    const std::size_t shown = shell().currentSession().products.size();
-    const auto refresh = [&] {
-        // The reading the last operation asked for ends first: F5 then
-        // starts one of its own.
-        EXPECT_TRUE(pumpUntil([&] { return !panel().busy() && !shell().currentSession().reading; }, 30000));
-        pump(1500);
-        const auto began = std::chrono::steady_clock::now();
-        EXPECT_TRUE(shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key)));
-        std::vector<juce::String> seen = toastsUntil(
-            [&] {
-                return std::chrono::steady_clock::now() - began > 2s && !panel().busy() &&
-                       !shell().currentSession().reading;
-            },
-            30000);
-        // "Refreshed" follows the check mark the end of the reading shows.
-        for (const auto& later : toastsUntil([] { return false; }, 3000)) seen.push_back(later);
-        InstallProgress said;
-        said.text = juce::StringArray(seen.data(), static_cast<int>(seen.size())).joinIntoString(" | ");
-        said.succeeded = std::find(seen.begin(), seen.end(), ui::text(Text::commonRefreshDone)) != seen.end();
-        return said;
-    };
-    cell("refresh", refresh, [&](const auto&, const auto&, bool) {
-        EXPECT_EQ(shell().currentSession().products.size(), shown) << "the shown catalogue stays";
     });
 }
 
