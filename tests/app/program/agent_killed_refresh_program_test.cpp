@@ -95,6 +95,8 @@ TEST_F(AgentKilledRefreshTest, TheRefreshSaysTheAgentStoppedAndReadsAgainOnceItI
     pump(1500);
     const auto& toast = shell().toastBox();
     EXPECT_FALSE(toast.isVisible() && toast.message() == stopped) << "the stopped toast is gone once the agent is back";
+    const auto& session = shell().currentSession();
+    EXPECT_FALSE(session.readProblem && session.readMessage == stopped) << "nor does the strip over the page say it";
     EXPECT_EQ(shell().currentSession().products.size(), products);
 }
 

@@ -174,11 +174,18 @@ TEST_F(InstallWorldProgramTest, AnInstallSeesTheCopiesInPlacesOtherHostsName) {
 
 // A restore of the former edition while a program (a DAW) holds the
 // current copy: the edition's own removal is held and the copy stays, as
-// the restore says. When the DAW closes, the shell does not take the
+// the restore says. While a DAW runs, the restore is refused with the
+// close-your-DAW text. When the DAW closes, the shell does not take the
 // migration's operations up again: the CLAP copy the user chose to keep,
 // though its format is unticked, is still there.
 TEST_F(InstallWorldProgramTest, ARestoreHeldByADawLeavesTheFormatsTheUserKept) {
-    if (!inside()) prepare();
+    if (!inside()) {
+        prepare();
+        // The DAW's program, placed by the machine's administrator.
+        const auto reaper = host("C:\\Program Files\\Hosts\\reaper.exe");
+        std::filesystem::create_directories(reaper.parent_path());
+        std::filesystem::copy_file(ts::fileHolderProgram(), reaper);
+    }
     if (ranInside()) return;
     const std::string clapCopy = "D:\\Audio\\CLAP\\Sonwick.clap";
     write(clapCopy, signedPlugin("2.0.0", "CLAP"));
@@ -222,9 +229,7 @@ TEST_F(InstallWorldProgramTest, ARestoreHeldByADawLeavesTheFormatsTheUserKept) {
     // While a DAW runs the restore is refused, and the user is told to close
     // it, not that a migration runs.
     {
-        const std::string song = "C:\\Users\\Public\\song.rpp";
-        ASSERT_EQ(platform::writeFileReplacing(song, "song"), 0u);
-        ts::RunningDaw reaper("reaper.exe", song, platform::accessRead, platform::shareAll);
+        ts::RunningDaw reaper("reaper.exe", bundleBinary(chosenFolder), platform::accessRead, platform::shareAll);
         ASSERT_TRUE(reaper.held()) << reaper.status();
         shell().actions.show(ui::Page::restore, "confirm:sonwick:0");
         ui::RestorePage* page = nullptr;

@@ -55,10 +55,15 @@ TEST_F(UpdateRetryProgramTest, OnePressOfTryAgainIsOnePass) {
     }
     startProgram();
     signIn();
+    const auto signedIn = std::chrono::steady_clock::now();
     ASSERT_TRUE(pumpUntil([&] { return refusals() == 1; }, 90000)) << machineText(updateLog);
     ASSERT_TRUE(pumpUntil([&] { return shell().currentSession().updateNotice.isNotEmpty(); }, 10000));
     pump(3000);  // whatever the failure sets going has run
     ASSERT_EQ(refusals(), 1) << machineText(updateLog);
+    // As a user comes back to it: the last reading is over half a minute
+    // old, so the window's return after the update reads the account again.
+    pump(static_cast<int>(std::max<std::int64_t>(
+        0, 32000 - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signedIn).count())));
 
     const auto notices = ui::collectNotices(shell().currentSession());
     const auto retry = std::find_if(notices.begin(), notices.end(),
