@@ -122,7 +122,7 @@ TEST(ShellHelp, ANewPhaseRebuildsTheHelpPageAndSaysWhatItShows) {
     EXPECT_EQ(rig.pages->built.size(), elsewhere);
 }
 
-TEST(ShellHelp, TheNoticeStripOnEveryPage) {
+TEST(ShellHelp, TheNoticeStripOnTheAccountAndSupportPages) {
     HelpRig rig;
     rig.take(threeProducts(0));
     auto* strip = dynamic_cast<ui::HelpNotice*>(rig.shell->helpNoticeStrip());
@@ -135,7 +135,7 @@ TEST(ShellHelp, TheNoticeStripOnEveryPage) {
         ui::Page page;
         bool shown;
     } cases[] = {{ui::Page::account, true}, {ui::Page::help, true}, {ui::Page::requests, true},
-                 {ui::Page::write, true},   {ui::Page::home, true}, {ui::Page::library, true}};
+                 {ui::Page::write, true},   {ui::Page::home, false}, {ui::Page::library, false}};
     for (const auto& c : cases) {
         rig.shell->show(c.page, {});
         EXPECT_EQ(strip->isVisible(), c.shown) << static_cast<int>(c.page);
