@@ -162,8 +162,9 @@ void Broker::serveClient(Client& client) {
     reapChildren();
     const Message reply = handle(client, *request);
     Client& served = clients_.at(id);
+    if (served.parked) return;  // what it handed over serves until it is answered
     releaseHandedOver(served);
-    if (!served.parked) answer(id, reply);
+    answer(id, reply);
 }
 
 void Broker::reapChildren() {
@@ -276,6 +277,7 @@ int Broker::run() {
         }
         reapChildren();
         checkDeadlines();
+        checkConsents();
         dropLateClients();
         closes_.release();
         if (Clock::now() - lastSocketCheck_ > std::chrono::seconds(1)) {

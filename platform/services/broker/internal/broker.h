@@ -17,6 +17,7 @@
 #include "platform/security/accounts.h"
 #include "platform/services/broker/deferred_closes.h"
 #include "platform/services/broker/failure_actions.h"
+#include "platform/services/broker/scm_elevation.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/internal/service_table.h"
 #include "platform/services/service_manager.h"
@@ -48,6 +49,14 @@ struct Client {
     std::vector<int> passed;  // descriptors handed over with the request, closed once it is answered
     bool handedUnasked = false;  // the request carried what its verb takes not (left in the connection)
     int answerFd = -1;        // a descriptor handed over with the answer, closed once it is sent
+};
+
+// An elevation waiting for the prompt's answer.
+struct AwaitingConsent {
+    std::uint64_t client = 0;
+    Message request;
+    scmelevation::ProgramToApprove program;
+    Clock::time_point deadline{};
 };
 
 // A process started elevated, and the client that holds its handle.
@@ -136,6 +145,8 @@ private:
 
     // ---- elevation (elevation_requests.cpp) ----
     Message elevate(Client& client, const Message& request);
+    void checkConsents();
+    void listWaitingElevations();
     void elevatedEnded(pid_t pid, int status);
 
     fs::path root_;
@@ -150,6 +161,7 @@ private:
     std::size_t connectionLimit_ = 0;             // all clients together
     std::vector<std::unique_ptr<Service>> services_;
     std::map<pid_t, Elevated> elevated_;
+    std::vector<AwaitingConsent> awaitingConsent_;
     Clock::time_point lastSocketCheck_ = Clock::now();
     DeferredCloses closes_;  // callers' descriptors and connections, closed off the loop
 };
