@@ -500,8 +500,14 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                                                                    outcome.placed);
                         chosenFormats(productId, outcome);
                         // The build already in force (installed again elsewhere, or
-                        // reinstalled) brings no new version to reopen for.
-                        juce::String text = ui::text(dawAtStart && state.state > 2 ? Text::installerAfterDaw
+                        // reinstalled) brings no new version to reopen for. Placed
+                        // again without being asked to reinstall, it went to the
+                        // folder now chosen: the plug-in moved.
+                        const bool moved = state.state == 2 && options.kind == 0 && !options.wayBack &&
+                                           !options.reinstall && !outcome.placed.empty();
+                        juce::String text = ui::text(moved ? (outcome.placed.size() == 1 ? Text::installerMovedOne
+                                                                                          : Text::installerMovedMany)
+                                                     : dawAtStart && state.state > 2 ? Text::installerAfterDaw
                                                                                      : Text::installerDoneReopen);
                         for (const auto& note : outcome.notes)
                             if (note.cause != "copy-left-for-daw") text << " " << noteText(note);

@@ -29,12 +29,12 @@ std::vector<AnnouncedNotice> announcedNotices(const std::vector<ui::Notice>& not
     return list;
 }
 
-// The home page's beta cards of products this computer has: a beta build
-// to update, or a beta of an installed product.
+// The home page's beta cards: each is a beta build the product runs, or a
+// beta this computer can install (installed or not yet), so each is news.
 std::vector<BetaEntry> betaEntriesToAnnounce(const ui::Session& session) {
     std::vector<BetaEntry> entries;
     for (const auto& card : ui::homeAccesses(session))
-        if (!card.notInstalled) entries.push_back({utf8(card.key), utf8(card.name), utf8(card.version), utf8(card.label)});
+        entries.push_back({utf8(card.key), utf8(card.name), utf8(card.version), utf8(card.label)});
     return entries;
 }
 

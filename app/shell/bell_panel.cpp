@@ -212,6 +212,7 @@ int BellPanel::buttonWidth(std::size_t row) const {
     const juce::Font font = proseFont(2, 9.285714f);
     const float widest = std::max({textWidth(font, button.getName()),
                                    textWidth(font, textWith(Text::installProgress, {{"percent", "100"}})),
+                                   textWidth(font, textWith(Text::installUpdateProgress, {{"percent", "100"}})),
                                    textWidth(font, textWith(Text::updatesAllProgress, {{"done", "9"}, {"total", "9"}}))});
     return static_cast<int>(std::ceil(widest + 30.0f)) + 16;
 }

@@ -212,12 +212,10 @@ void Shell::updateMigrationView() {
         int mode = 0;
         if (snapshot.state == 6) {
             mode = 2;
-        } else if (snapshot.state == 2) {
-            bool skipped = false;
-            for (const auto& item : snapshot.items)
-                skipped = skipped || item.step == 3;
-            if (!snapshot.restored.empty() || skipped)
-                mode = 1;
+        } else if (snapshot.state == 2 && !snapshot.restorables.empty()) {
+            // A migration already set former editions aside: the ones found
+            // now came back.
+            mode = 1;
         }
         const bool retried = mode == 1 && !parts.settingsFolder.empty() && parts.services.migrationJournal &&
                              retryAfterRestore(snapshot, parts.services.migrationJournal(parts.settingsFolder));
@@ -362,9 +360,10 @@ bool retryAfterRestore(const migration::Snapshot& snapshot, const juce::var& jou
                     at = std::max(at, static_cast<std::int64_t>(static_cast<juce::int64>(entry.getProperty("at", -1))));
         return at;
     };
+    // Betas are not offered back; only what the card lists counts.
     bool looked = false;
     for (const auto& item : snapshot.items) {
-        if (item.done || item.failed)
+        if (item.beta || item.status != 0)
             continue;
         looked = true;
         const auto seen = latest("restored", item.identity,

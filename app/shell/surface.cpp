@@ -353,12 +353,14 @@ void Shell::placeHelpNotice() {
     auto* notice = dynamic_cast<HelpNotice*>(helpNotice.get());
     if (notice == nullptr)
         return;
-    // Shown over every page, so a link that did not open is said where the
-    // user pressed it; only an overlay over the page hides it (a migration
-    // screen set aside leaves the page, and its failed link, in view).
+    // The pages that open the store's and the system's pages take it; a
+    // link that fails elsewhere brings the help page (`openLink`). An overlay
+    // over the page hides it (a migration screen set aside leaves the page,
+    // and its failed link, in view).
     const bool covered = (migrationView != nullptr && migrationView->isVisible()) || usageQuestion != nullptr;
+    const bool pageTakesIt = page == Page::account || page == Page::help || page == Page::requests || page == Page::write;
     const int height = adminBarShown() ? getHeight() - 38 : getHeight();
-    notice->place(!covered, getWidth(), height);
+    notice->place(pageTakesIt && !covered, getWidth(), height);
 }
 
 void Shell::closeMenu() {

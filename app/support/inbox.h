@@ -91,8 +91,12 @@ struct WriteState {
     juce::String requestId;
 };
 
-// The display title of a thread.
-juce::String titleOf(const ThreadSummary& summary);
+// The name of a request's kind. A technical question about one plug-in is
+// named after it (`productName`, else its id): only one without a plug-in
+// is about all of them.
+juce::String kindLabel(int kind, const juce::String& productId, const juce::String& productName = {});
+// The display title of a thread; `productName` names the plug-in it is about.
+juce::String titleOf(const ThreadSummary& summary, const juce::String& productName = {});
 
 class Inbox : public juce::Timer {
 public:

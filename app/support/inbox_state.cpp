@@ -21,18 +21,24 @@ std::int64_t lastAnswer(const Thread& thread) {
 
 }  // namespace
 
-juce::String titleOf(const ThreadSummary& summary) {
-    const juce::String line = (summary.firstLine.isNotEmpty() ? summary.firstLine : summary.subject).trim();
-    if (line.isNotEmpty()) return line;
-    if (summary.title.isNotEmpty()) return summary.title;
-    if (summary.subject.isNotEmpty()) return summary.subject;
-    switch (summary.kind) {
-    case technical: return ui::text(ui::Text::helpWhichAll);
+juce::String kindLabel(int kind, const juce::String& productId, const juce::String& productName) {
+    switch (kind) {
+    case technical:
+        if (productId.isNotEmpty() && productId != "all") return productName.isNotEmpty() ? productName : productId;
+        return ui::text(ui::Text::helpWhichAll);
     case licence: return ui::text(ui::Text::requestsKindLicence);
     case machine: return ui::text(ui::Text::requestsKindMachine);
     case billing: return ui::text(ui::Text::requestsKindBilling);
     default: return ui::text(ui::Text::requestsKindOther);
     }
+}
+
+juce::String titleOf(const ThreadSummary& summary, const juce::String& productName) {
+    const juce::String line = (summary.firstLine.isNotEmpty() ? summary.firstLine : summary.subject).trim();
+    if (line.isNotEmpty()) return line;
+    if (summary.title.isNotEmpty()) return summary.title;
+    if (summary.subject.isNotEmpty()) return summary.subject;
+    return kindLabel(summary.kind, summary.productId, productName);
 }
 
 std::int64_t Inbox::now() { return juce::Time::currentTimeMillis(); }

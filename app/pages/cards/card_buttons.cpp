@@ -26,7 +26,9 @@ int progressTextsWidth(float labelSize) {
     const float margins = 2.0f * std::round(labelSize * 1.13f);
     float widest = 0.0f;
     for (const juce::String& shown : {text(Text::installChecking), text(Text::installPreparing),
-                                      textWith(Text::installProgress, {{"percent", "100"}}), text(Text::installQueued)})
+                                      textWith(Text::installProgress, {{"percent", "100"}}),
+                                      textWith(Text::installUpdateProgress, {{"percent", "100"}}),
+                                      text(Text::installQueued)})
         widest = std::max(widest, textWidth(font, shown) + margins);
     return static_cast<int>(std::ceil(widest));
 }
@@ -38,7 +40,8 @@ struct ButtonState {
     bool idle() const { return percent < 0 && !checking; }
 };
 
-ButtonState currentState(const Actions& actions, const juce::String& key, const juce::String& label, bool follows) {
+ButtonState currentState(const Actions& actions, const juce::String& key, const juce::String& label, bool follows,
+                         bool update) {
     ButtonState s;
     s.text = label;
     if (!follows) return s;
@@ -48,7 +51,7 @@ ButtonState currentState(const Actions& actions, const juce::String& key, const 
     if (s.checking)
         s.text = text(Text::installChecking);
     else if (s.percent >= 0)
-        s.text = textWith(Text::installProgress, {{"percent", juce::String(s.percent)}});
+        s.text = progressText(update, s.percent);
     else if (actions.waiting(key))
         s.text = text(Text::installQueued);
     return s;
@@ -57,6 +60,14 @@ ButtonState currentState(const Actions& actions, const juce::String& key, const 
 using Anchor = std::shared_ptr<juce::Component::SafePointer<Clickable>>;
 
 }  // namespace
+
+bool updatesNow(const Session& session, const ProductState& product) {
+    return installState(session.installed, product.installation()).state == 3;
+}
+
+juce::String progressText(bool update, int percent) {
+    return textWith(update ? Text::installUpdateProgress : Text::installProgress, {{"percent", juce::String(percent)}});
+}
 
 std::unique_ptr<Clickable> cardButton(Actions& actions, const Session& session, const ProductState& product,
                                       float labelSize, float, bool home) {
@@ -72,19 +83,21 @@ std::unique_ptr<Clickable> cardButton(Actions& actions, const Session& session, 
     const int style = offer::styleOf(action);
     const char* icon = offer::iconOf(action);
     const bool follows = offer::installs(action);
+    const bool update = updatesNow(session, product);
 
     const Anchor self = std::make_shared<juce::Component::SafePointer<Clickable>>();
     const std::function<void()> pressed = action == Do::beta ? std::function<void()>() : offer::press(actions, o, action, key);
     auto button = std::make_unique<Clickable>(
         label + " " + product.name,
-        [&actions, key, label, icon, follows, home](juce::Graphics& g, juce::Rectangle<float> b, bool hover, bool down) {
-            const ButtonState s = currentState(actions, key, label, follows);
+        [&actions, key, label, icon, follows, update, home](juce::Graphics& g, juce::Rectangle<float> b, bool hover,
+                                                            bool down) {
+            const ButtonState s = currentState(actions, key, label, follows, update);
             const bool idle = s.idle();
             paintCardButton(g, b, home, s.text, idle && actions.waiting(key) ? nullptr : icon, idle && hover,
                             idle && down, s.checking ? 0 : s.percent);
         },
-        [&actions, &session, key, label, follows, action, pressed, self] {
-            if (!currentState(actions, key, label, follows).idle()) return;
+        [&actions, &session, key, label, follows, update, action, pressed, self] {
+            if (!currentState(actions, key, label, follows, update).idle()) return;
             if (action == Do::beta) {
                 if (const ProductState* found = findProduct(session, key)) askBeta(actions, *self, session, *found);
                 return;
@@ -93,8 +106,11 @@ std::unique_ptr<Clickable> cardButton(Actions& actions, const Session& session, 
         });
     *self = button.get();
     const juce::String name = product.name;
-    button->setCallbacks([&actions, key, label, follows, name] { return currentState(actions, key, label, follows).text + " " + name; },
-                         [&actions, key, label, follows] { return currentState(actions, key, label, follows).text; });
+    button->setCallbacks(
+        [&actions, key, label, follows, update, name] {
+            return currentState(actions, key, label, follows, update).text + " " + name;
+        },
+        [&actions, key, label, follows, update] { return currentState(actions, key, label, follows, update).text; });
     int width = actionButtonWidth(label, icon, labelSize, style == 0);
     if (follows) width = std::max(width, progressTextsWidth(labelSize));
     button->getProperties().set("width", width);

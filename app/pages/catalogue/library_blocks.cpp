@@ -42,9 +42,9 @@ int installingNow(const Actions& actions, Do action, const juce::String& id) {
     return p.busy && !p.uninstalling && p.subject == id ? p.percent : -1;
 }
 
-juce::String rowLabel(const Actions& actions, Do action, const juce::String& id, const juce::String& label) {
+juce::String rowLabel(const Actions& actions, Do action, const juce::String& id, const juce::String& label, bool update) {
     const int percent = installingNow(actions, action, id);
-    return percent >= 0 ? textWith(Text::installProgress, {{"percent", juce::String(percent)}}) : label;
+    return percent >= 0 ? progressText(update, percent) : label;
 }
 
 }  // namespace
@@ -63,7 +63,9 @@ bool passesLibraryFilter(const Actions& actions, const Session& session, const P
     const offer::Offer o = offerState(session, product, static_cast<bool>(actions.install), false);
     switch (filter) {
         case libraryInstalled: return o.kind == 7 || o.kind == 8;
-        case libraryToInstall: return o.kind == 6;
+        // What can be installed here: a product with no download for this
+        // computer (a program the store only lists) says so on its row.
+        case libraryToInstall: return o.kind == 6 && o.installable;
         case libraryUpdates: return o.kind == 8 && !runsBeta(session, product);
         default: return false;
     }
@@ -253,6 +255,7 @@ void LibraryTableBlock::refresh() {
         const Do k = offer::installs(o.primary) ? o.primary : Do::none;
         const juce::String label = k != Do::none ? offerLabel(session, product, o, k) : text(Text::libraryView);
         const char* icon = offer::iconOf(k);
+        const bool update = o.install.state == 3;
         std::function<void()> press;
         if (k == Do::none) {
             press = [this, id] { actions.show(Page::product, id); };
@@ -266,14 +269,15 @@ void LibraryTableBlock::refresh() {
         }
         auto button = std::make_unique<Clickable>(
             label,
-            [this, k, id, label, icon](juce::Graphics& g, juce::Rectangle<float> b, bool hover, bool down) {
+            [this, k, id, label, icon, update](juce::Graphics& g, juce::Rectangle<float> b, bool hover, bool down) {
                 const int percent = installingNow(actions, k, id);
-                paintCardButton(g, b, false, rowLabel(actions, k, id, label), percent >= 0 ? nullptr : icon,
+                paintCardButton(g, b, false, rowLabel(actions, k, id, label, update), percent >= 0 ? nullptr : icon,
                                 hover && percent < 0, down && percent < 0, percent);
             },
             std::move(press));
         const juce::String name = product.name;
-        button->setCallbacks([this, k, id, label, name] { return rowLabel(actions, k, id, label) + " " + name; }, {});
+        button->setCallbacks(
+            [this, k, id, label, update, name] { return rowLabel(actions, k, id, label, update) + " " + name; }, {});
         button->getProperties().set("hasGlyph", icon != nullptr);
         if (offer::installs(k))
             button->setEnabled(!session.reading && !actions.progressNow().busy);

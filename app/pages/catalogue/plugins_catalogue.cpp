@@ -193,7 +193,10 @@ PluginsCatalogue::PluginsCatalogue(Actions& a, const Session& snapshot,
     listButton = viewChoice(true);
 
     search.setText(session.search, juce::dontSendNotification);
-    applySearch(session.search.trim());
+    // Only typing lets go of a choice: one the user just made (a status
+    // that leaves no product on sale) stays, and shows what it leaves.
+    countOptions(session.search.trim());
+    std::erase_if(state.creators, [this](const juce::String& name) { return creatorRows.count(name) == 0; });
     search.onTextChange = [this] {
         const juce::String typed = search.getText();
         applySearch(typed.trim());
@@ -224,6 +227,19 @@ bool PluginsCatalogue::passes(const Row& row, int status) const {
 void PluginsCatalogue::rebuild() { actions.show(Page::plugins, {}); }
 
 void PluginsCatalogue::applySearch(const juce::String& query) {
+    countOptions(query);
+    if (priceRow.count == 0)
+        state.onSale = false;
+    for (auto it = state.creators.begin(); it != state.creators.end();) {
+        const auto found = creatorRows.find(*it);
+        if (found == creatorRows.end() || found->second.count == 0)
+            it = state.creators.erase(it);
+        else
+            ++it;
+    }
+}
+
+void PluginsCatalogue::countOptions(const juce::String& query) {
     for (auto& row : statusRows)
         row.count = 0;
     priceRow.count = 0;
@@ -242,19 +258,10 @@ void PluginsCatalogue::applySearch(const juce::String& query) {
         if (row.onSale && passes(row, state.status))
             ++priceRow.count;
     }
-    if (priceRow.count == 0)
-        state.onSale = false;
     for (const Row* row : shown)
         if (row->matches && (!state.onSale || row->onSale))
             if (const auto found = creatorRows.find(row->creator); found != creatorRows.end())
                 ++found->second.count;
-    for (auto it = state.creators.begin(); it != state.creators.end();) {
-        const auto found = creatorRows.find(*it);
-        if (found == creatorRows.end() || found->second.count == 0)
-            it = state.creators.erase(it);
-        else
-            ++it;
-    }
 }
 
 Clickable* PluginsCatalogue::option(FilterRow& row, const juce::String& label, std::function<bool()> selected,

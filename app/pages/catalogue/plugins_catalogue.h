@@ -61,6 +61,8 @@ public:
     void paint(juce::Graphics& g) override;
     int titleInkLeft() const override { return margin; }
 
+    // Counts the options for a typed search, then lets go of the price and
+    // creator choices it leaves without a product.
     void applySearch(const juce::String& query);
 
     // What the screen holds, for its tests.
@@ -94,6 +96,8 @@ private:
                       std::function<void()> press);
     Clickable* viewChoice(bool list);
     bool passes(const Row& row, int status) const;
+    // Sets each option's count and each row's match for the search.
+    void countOptions(const juce::String& query);
     void rebuild();
 
     void paintRow(juce::Graphics& g, juce::Rectangle<float> bounds, std::size_t j, bool highlighted);

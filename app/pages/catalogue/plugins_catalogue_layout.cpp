@@ -72,11 +72,12 @@ int PluginsCatalogue::arrange(int width) {
         place(row, true, statusHeading);
     if (sidebar)
         y += r(16.0 * s);
-    place(priceRow, priceRow.count >= 1, priceHeading);
+    // A ticked option stays in view, even with nothing left, to be unticked.
+    place(priceRow, priceRow.count >= 1 || state.onSale, priceHeading);
     if (priceHeading >= 0)
         y += r(16.0 * s);
     for (auto& [name, row] : creatorRows)
-        place(row, row.count > 0, creatorHeading);
+        place(row, row.count > 0 || state.creators.count(name) > 0, creatorHeading);
     if (creatorHeading >= 0)
         y += r(16.0 * s);
 

@@ -23,25 +23,21 @@ namespace {
 
 juce::String shortDate(juce::int64 millis) { return dateText(juce::Time(millis)); }
 
-juce::String kindName(int kind) {
-    switch (kind) {
-        case inbox::technical: return text(Text::helpWhichAll);
-        case inbox::licence: return text(Text::requestsKindLicence);
-        case inbox::machine: return text(Text::requestsKindMachine);
-        case inbox::billing: return text(Text::requestsKindBilling);
-        default: return text(Text::requestsKindOther);
-    }
+// The catalogue name of the plug-in a request is about; empty when unknown.
+juce::String productName(const Session& session, const juce::String& productId) {
+    const auto* product = productId.isNotEmpty() ? findProduct(session, productId) : nullptr;
+    return product != nullptr ? product->name : juce::String();
 }
 
-juce::String rowName(const inbox::ThreadSummary& summary) {
+juce::String rowName(const Session& session, const inbox::ThreadSummary& summary) {
     if (summary.title.isNotEmpty()) return summary.title;
     if (summary.subject.isNotEmpty()) return summary.subject;
-    return kindName(summary.kind);
+    return inbox::kindLabel(summary.kind, summary.productId, productName(session, summary.productId));
 }
 
-juce::String description(const inbox::ThreadSummary& summary, bool unread) {
+juce::String description(const inbox::ThreadSummary& summary, const juce::String& title, bool unread) {
     juce::String time = when(summary.lastAt, false);
-    if (unread) return inbox::titleOf(summary) + ". " + time + ".";
+    if (unread) return title + ". " + time + ".";
     if (time == text(Text::timeToday) || time == text(Text::timeYesterday))
         time = time.substring(0, 1).toLowerCase() + time.substring(1);
     const juce::String state = summary.status == inbox::waitingCustomer ? text(Text::requestsAnswered)
@@ -166,9 +162,10 @@ void HelpPage::home() {
             const bool unread = entry.unread;
             const juce::String id = each.id;
             const auto copy = each;
+            const juce::String title = inbox::titleOf(each, productName(session, each.productId));
             entry.row = add(std::make_unique<Clickable>(
-                rowName(each),
-                [this, copy, unread](juce::Graphics& g, juce::Rectangle<float> r, bool highlighted, bool) {
+                rowName(session, each),
+                [this, copy, title, unread](juce::Graphics& g, juce::Rectangle<float> r, bool highlighted, bool) {
                     const auto& c = appearance::colours();
                     const float titleSize = wide ? 19.0f : 16.0f;
                     const float lineSize = wide ? 16.0f : 14.5f;
@@ -180,10 +177,10 @@ void HelpPage::home() {
                         x += 15.0f;
                     }
                     const float w = std::max(0.0f, r.getRight() - 30.0f - x);
-                    drawFittedText(g, unread ? text(Text::requestsReplied) : inbox::titleOf(copy),
+                    drawFittedText(g, unread ? text(Text::requestsReplied) : title,
                                    {x, r.getY(), w, firstH}, support::designFont(2, titleSize),
                                    c.text, juce::Justification::centredLeft);
-                    drawFittedText(g, description(copy, unread),
+                    drawFittedText(g, description(copy, title, unread),
                                    {r.getX(), r.getY() + firstH + 3.0f, r.getWidth() - 30.0f, lineSize * 1.3f},
                                    support::designFont(0, lineSize), c.muted, juce::Justification::centredLeft);
                     strokeIcon(g, icons::arrowRight,
@@ -196,8 +193,8 @@ void HelpPage::home() {
                     if (actions.show) actions.show(Page::requests, id);
                 }));
             entry.row->setCallbacks(
-                [copy, unread] { return unread ? text(Text::requestsReplied) : inbox::titleOf(copy); },
-                [copy, unread] { return description(copy, unread); });
+                [title, unread] { return unread ? text(Text::requestsReplied) : title; },
+                [copy, title, unread] { return description(copy, title, unread); });
             recent.push_back(entry.row);
             recentThreads.push_back(std::move(entry));
         }

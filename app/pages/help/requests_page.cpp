@@ -89,7 +89,7 @@ RequestsPage::RequestsPage(Actions& a, const Session& s, const juce::String& arg
 
     for (const auto& summary : box->summaries) {
         const bool fresh = isFresh(summary.id);
-        const juce::String label = requestLabel(summary.kind, summary.title, summary.subject);
+        const juce::String label = requestLabel(summary.kind, summary.productId, summary.title, summary.subject);
         const auto copy = summary;
         auto row = std::make_unique<Clickable>(
             label,
@@ -105,7 +105,8 @@ RequestsPage::RequestsPage(Actions& a, const Session& s, const juce::String& arg
                 if (actions.show) actions.show(Page::requests, id);
             });
         const juce::String describe =
-            inbox::titleOf(summary) + ". " + stateText(summary, fresh) + ". " + when(summary.lastAt, false);
+            inbox::titleOf(summary, productName(summary.productId)) + ". " + stateText(summary, fresh) + ". " +
+            when(summary.lastAt, false);
         row->setCallbacks([label] { return label; }, [describe] { return describe; });
         row->setCallback([this, id = summary.id] { return id == argument; });
         lines.addAndMakeVisible(*row);
@@ -150,16 +151,16 @@ bool RequestsPage::isFresh(const juce::String& id) const {
     return box != nullptr && (box->fresh(id) || (supportUi != nullptr && supportUi->freshThreadId == id));
 }
 
-juce::String RequestsPage::requestLabel(int kind, const juce::String& title, const juce::String& subject) const {
+juce::String RequestsPage::requestLabel(int kind, const juce::String& productId, const juce::String& title,
+                                        const juce::String& subject) const {
     if (title.isNotEmpty()) return title;
     if (subject.isNotEmpty()) return subject;
-    switch (kind) {
-        case inbox::technical: return text(Text::helpWhichAll);
-        case inbox::licence: return text(Text::requestsKindLicence);
-        case inbox::machine: return text(Text::requestsKindMachine);
-        case inbox::billing: return text(Text::requestsKindBilling);
-        default: return text(Text::requestsKindOther);
-    }
+    return inbox::kindLabel(kind, productId, productName(productId));
+}
+
+juce::String RequestsPage::productName(const juce::String& productId) const {
+    const auto* product = productId.isNotEmpty() ? findProduct(session, productId) : nullptr;
+    return product != nullptr ? product->name : juce::String();
 }
 
 juce::String RequestsPage::stateText(const inbox::ThreadSummary& summary, bool fresh) const {
@@ -408,7 +409,7 @@ void RequestsPage::drawRow(juce::Graphics& g, juce::Rectangle<float> r, const in
     const auto timeFont = support::designFont(0, 13.0f);
     const float timeW = std::min(textWidth(timeFont, time) + 2.0f, w);
     drawText(g, time, {x + w - timeW, y, timeW, 20.25f}, timeFont, c.muted, juce::Justification::centredRight);
-    drawFittedText(g, requestLabel(summary.kind, summary.title, summary.subject),
+    drawFittedText(g, requestLabel(summary.kind, summary.productId, summary.title, summary.subject),
                    {x, y, std::max(0.0f, w - timeW - 10.0f), 20.25f},
                    support::designFont(fresh || open ? 2 : 1, 15.0f), fresh || open ? c.text : c.text2,
                    juce::Justification::centredLeft);
@@ -565,7 +566,7 @@ float RequestsPage::walk(juce::Graphics* g) {
             bool labelled = true;
             if (heading.isEmpty()) heading = th.subject.trim();
             if (heading.isEmpty()) {
-                heading = requestLabel(th.kind, th.title, th.subject);
+                heading = requestLabel(th.kind, th.productId, th.title, th.subject);
                 labelled = false;
             }
             if (g != nullptr)
@@ -575,7 +576,7 @@ float RequestsPage::walk(juce::Graphics* g) {
             y += 28.7f;
             const bool fresh = isFresh(argument);
             juce::StringArray parts;
-            if (labelled) parts.add(requestLabel(th.kind, th.title, th.subject));
+            if (labelled) parts.add(requestLabel(th.kind, th.productId, th.title, th.subject));
             parts.add(textWith(Text::requestsNumber, {{"n", juce::String(th.number)}}));
             inbox::ThreadSummary as;
             as.status = th.status;

@@ -75,7 +75,10 @@ private:
     bool threadOpen() const { return argument.isNotEmpty() && argument != "list"; }
     const inbox::ThreadLoad* load() const;
     bool isFresh(const juce::String& id) const;
-    juce::String requestLabel(int kind, const juce::String& title, const juce::String& subject) const;
+    juce::String requestLabel(int kind, const juce::String& productId, const juce::String& title,
+                              const juce::String& subject) const;
+    // The catalogue name of the plug-in a request is about; empty when unknown.
+    juce::String productName(const juce::String& productId) const;
     juce::String stateText(const inbox::ThreadSummary& summary, bool fresh) const;
     void drawRow(juce::Graphics& g, juce::Rectangle<float> r, const inbox::ThreadSummary& summary, bool highlighted);
     // The reply box from y0 at width w; returns its height.

@@ -216,7 +216,7 @@ HeroAction HomePage::heroAction() const {
     const InstallProgress p = actions.progressNow();
     if (p.busy && !p.uninstalling && p.subject == key) {
         state.percent = p.percent;
-        state.label = textWith(Text::installProgress, {{"percent", juce::String(p.percent)}});
+        state.label = progressText(o.install.state == 3, p.percent);
     }
     return state;
 }

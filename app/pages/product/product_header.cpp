@@ -2,6 +2,8 @@
 // offer, the status texts and the beta panel, and its spoken texts.
 #include "app/pages/product/product_header.h"
 
+#include "app/pages/cards/card_buttons.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,7 +41,8 @@ int progressTextsWidth(float labelSize) {
     const float height = static_cast<float>(appearance::metrics().buttonHeight);
     float widest = 0.0f;
     for (const juce::String& shown : {text(Text::installChecking), text(Text::installQueued),
-                                      textWith(Text::installProgress, {{"percent", "100"}})})
+                                      textWith(Text::installProgress, {{"percent", "100"}}),
+                                      textWith(Text::installUpdateProgress, {{"percent", "100"}})})
         widest = std::max({widest, textWidth(font, shown) + margins,
                            static_cast<float>(cardButtonTextWidth(shown, height, true))});
     return static_cast<int>(std::ceil(widest));
@@ -223,15 +226,16 @@ Clickable* ProductHeaderBlock::offerButton(Do action, bool first, const juce::St
     const int style = offer::styleOf(action);
     const char* icon = offer::iconOf(action);
     const bool installs = offer::installs(action);
+    const bool update = offer.install.state == 3;
     const std::function<void()> guarded = offer::press(actions, offer, action, id);
     auto button = std::make_unique<Clickable>(
         label,
-        [this, action, first, id, label, style, icon](juce::Graphics& g, juce::Rectangle<float> b, bool hover,
-                                                      bool down) {
+        [this, action, first, id, label, style, icon, update](juce::Graphics& g, juce::Rectangle<float> b, bool hover,
+                                                              bool down) {
             const Following f = following(actions, action, id);
             juce::String shown = label;
             if (f.running)
-                shown = textWith(Text::installProgress, {{"percent", juce::String(f.percent)}});
+                shown = progressText(update, f.percent);
             else if (f.checking)
                 shown = text(Text::installChecking);
             else if (f.queued)
@@ -261,10 +265,10 @@ Clickable* ProductHeaderBlock::offerButton(Do action, bool first, const juce::St
         width = std::max(width, progressTextsWidth(12.5f));
     button->getProperties().set("width", width);
     button->setCallbacks(
-        [this, action, id, label] {
+        [this, action, id, label, update] {
             const Following f = following(actions, action, id);
             if (f.running)
-                return textWith(Text::installProgress, {{"percent", juce::String(f.percent)}});
+                return progressText(update, f.percent);
             if (f.checking)
                 return text(Text::installChecking);
             if (f.queued)

@@ -662,7 +662,7 @@ TEST_F(MoveOperation, BackToTheProtectedUsualFolderThroughTheService) {
 
 TEST_F(MoveOperation, ACopyTheAccountCannotMoveIsInstalledAgainInTheChosenFolder) {
     // A DAW runs throughout: the update tells to reopen it for the new
-    // version, the same build installed again elsewhere does not.
+    // version, the same build installed again elsewhere says it moved.
     dawRuleSeams().agentAnswer = [] { return AgentAnswer{0, 1}; };
     ts::writeHostFile(machine.host(usualBinary), signedPlugin("1.0.0", "b1"));
     PluginInstaller installer;
@@ -692,7 +692,8 @@ TEST_F(MoveOperation, ACopyTheAccountCannotMoveIsInstalledAgainInTheChosenFolder
     const InstallProgress done = finished(installer);
     dawRuleSeams() = {};
     ASSERT_TRUE(done.succeeded) << done.text << " / " << done.detail << " / " << done.step;
-    EXPECT_EQ(done.text.toStdString(), "Installé. Ouvrez votre DAW et actualisez ses plugins.");
+    // The same build placed in the folder now chosen: the plug-in moved.
+    EXPECT_EQ(done.text.toStdString(), "Plugin déplacé. Ouvrez votre DAW et actualisez ses plugins.");
     EXPECT_FALSE(done.reopenDaw);
     EXPECT_EQ(installer.lastOutcome().placed, std::vector<std::string>{"vst3"});
     EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host(chosenBinary))), sha256Hex(binary));

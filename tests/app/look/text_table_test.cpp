@@ -58,8 +58,8 @@ std::vector<std::string> splitOnComma(std::string_view text) {
 }
 
 TEST(TextTable, EveryNumberHoldsItsKey) {
-    ASSERT_EQ(ui::textCount, 1045);
-    ASSERT_EQ(textTable().size(), 1045u);
+    ASSERT_EQ(ui::textCount, 1046);
+    ASSERT_EQ(textTable().size(), 1046u);
     // Code and appearance files name the same rows, by number and by key.
     const struct { Text text; int number; const char* key; } anchors[] = {
         {Text::brandName, 0, "brand.name"},

@@ -1,7 +1,8 @@
 // The panel's announcements in the program as it is composed, against the
 // real agent and the store double: once signed in, a support reply waiting
 // in the inbox and plug-ins moved a moment ago each come out as a balloon of
-// the notification area, once; what was said is kept for the account.
+// the notification area, once; so do the betas Home offers to install; what
+// was said is kept for the account.
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/core/announcements.h"
 #include "app/core/user_files.h"
 #include "app/look/text_lookup.h"
+#include "app/pages/home/home_page.h"
 #include "app/panel/nexory_panel.h"
 #include "app/shell/shell.h"
 #include "platform/security/accounts.h"
@@ -79,6 +81,34 @@ TEST_F(AnnouncementsProgramTest, AReplyAndMovedPluginsAreEachAnnouncedOnce) {
     shell().refreshNotices();
     pump(1500);
     EXPECT_EQ(balloons().size(), before);
+}
+
+// The sample catalogue's two betas, neither installed here: Aurelia Verb's
+// beta release and Fable Keys in its public beta. Both are Home's beta
+// accesses, and both can be installed, so both are news.
+TEST_F(AnnouncementsProgramTest, BetasThisComputerCanInstallAreAnnouncedOnce) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    // Once the inventory has looked at this computer.
+    ASSERT_TRUE(pumpUntil([&] { return ui::homeAccesses(shell().currentSession()).size() == 2u; }))
+        << "two beta accesses on Home";
+
+    const juce::String manyTitle = ui::textWith(ui::Text::betaNotifyMany, {{"n", "2"}});
+    EXPECT_TRUE(pumpUntil([&] { return shown(manyTitle); }, 20000)) << "one balloon for both betas";
+    const std::string key = announcementAccountKey(juce::String(account.email));
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto text = machineText(announcedFile());
+        return text.rfind(key + "\r\n", 0) == 0 && text.find("\r\ntest:aurelia-verb:2.2.0") != std::string::npos &&
+               text.find("\r\ntest:fable-keys:0.9.0") != std::string::npos;
+    }, 5000)) << machineText(announcedFile());
+
+    shell().refreshNotices();
+    pump(1500);
+    int betaBalloons = 0;
+    for (const auto& balloon : balloons())
+        betaBalloons += juce::String::fromUTF8(balloon.title.c_str()) == manyTitle ? 1 : 0;
+    EXPECT_EQ(betaBalloons, 1) << "announced once";
 }
 
 }  // namespace

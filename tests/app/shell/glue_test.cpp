@@ -122,7 +122,7 @@ TEST(ShellHelp, ANewPhaseRebuildsTheHelpPageAndSaysWhatItShows) {
     EXPECT_EQ(rig.pages->built.size(), elsewhere);
 }
 
-TEST(ShellHelp, TheNoticeStripOnEveryPage) {
+TEST(ShellHelp, TheNoticeStripOnTheAccountAndSupportPages) {
     HelpRig rig;
     rig.take(threeProducts(0));
     auto* strip = dynamic_cast<ui::HelpNotice*>(rig.shell->helpNoticeStrip());
@@ -135,7 +135,7 @@ TEST(ShellHelp, TheNoticeStripOnEveryPage) {
         ui::Page page;
         bool shown;
     } cases[] = {{ui::Page::account, true}, {ui::Page::help, true}, {ui::Page::requests, true},
-                 {ui::Page::write, true},   {ui::Page::home, true}, {ui::Page::library, true}};
+                 {ui::Page::write, true},   {ui::Page::home, false}, {ui::Page::library, false}};
     for (const auto& c : cases) {
         rig.shell->show(c.page, {});
         EXPECT_EQ(strip->isVisible(), c.shown) << static_cast<int>(c.page);
@@ -227,7 +227,9 @@ juce::var journalOf(const char* text) { return juce::JSON::parse(juce::String::f
 TEST(RetryAfterRestore, EveryPendingItemSawItsCardAfterItsLastInstall) {
     migration::Snapshot snapshot;
     snapshot.state = 2;
-    snapshot.items = {{"former-a", "a"}, {"former-b", "b", true}};  // b is done: not looked at
+    // A former beta with no card of its own does not hold the offer back.
+    snapshot.items = {{"former-a", "a"}, {"former-a-beta", "a"}};
+    snapshot.items[1].beta = true;
     const struct {
         const char* journal;
         bool offered;
@@ -243,7 +245,7 @@ TEST(RetryAfterRestore, EveryPendingItemSawItsCardAfterItsLastInstall) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ui::retryAfterRestore(snapshot, journalOf(c.journal)), c.offered) << c.journal;
-    snapshot.items[0].failed = true;  // nothing pending
+    snapshot.items[0].status = 2;  // put back, its card not acted on: nothing ready
     EXPECT_FALSE(ui::retryAfterRestore(snapshot, journalOf(cases[0].journal)));
 }
 
@@ -259,7 +261,9 @@ TEST(MigrationCard, TheCrossTakesBackARetryOrPutsTheMigrationOff) {
             {"identity": "former-c", "at": 20, "cardSeen": true}]})"
                                                 : "{}");
         rig.engine->snapshot.state = 2;
-        rig.engine->snapshot.restored.push_back({"former-a", "a", true});  // a card over the window
+        // Set aside by an earlier migration: what is found now came back, a card.
+        rig.engine->snapshot.restorables.push_back({"former-a", true});
+        rig.engine->snapshot.restored.push_back({"former-a", "a", true});
         for (const char* item : {"former-a", "former-b", "former-c"})
             rig.engine->snapshot.items.push_back({item, juce::String(item).fromLastOccurrenceOf("-", false, false)});
         rig.take(threeProducts(0));

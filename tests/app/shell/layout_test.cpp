@@ -222,6 +222,7 @@ TEST(ShellInput, AWindowButtonActsOnlyWhenReleasedOverItself) {
 TEST(ShellInput, TheMigrationCardHoldsTheKeyboardUntilItCloses) {
     ShellRig rig;
     rig.engine->snapshot.state = 2;
+    rig.engine->snapshot.restorables.push_back({"former-a", true});
     rig.engine->snapshot.restored.push_back({"former-a", "a", true});
     rig.engine->snapshot.items.push_back({"former-a", "a"});
     auto& settings = *rig.shell->findChildWithID("nexory-settings");

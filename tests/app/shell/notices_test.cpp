@@ -302,13 +302,14 @@ TEST(BellRows, OneUpdateGetsTheUpdateButtonThatFollowsItsInstall) {
     const float widest =
         std::max({ui::textWidth(font, notice.action),
                   ui::textWidth(font, ui::textWith(ui::Text::installProgress, {{"percent", "100"}})),
+                  ui::textWidth(font, ui::textWith(ui::Text::installUpdateProgress, {{"percent", "100"}})),
                   ui::textWidth(font, ui::textWith(ui::Text::updatesAllProgress, {{"done", "9"}, {"total", "9"}}))});
     const int m = static_cast<int>(std::ceil(widest + 30.0f)) + 16;
     EXPECT_EQ(button.getBounds(), juce::Rectangle<int>(40 + 480 - m - 22, 16 + 60 + (68 - 34) / 2, m, 34));
     auto handler = button.createAccessibilityHandler();
     EXPECT_TRUE(handler->getTitle().contains(notice.title)) << handler->getTitle();
 
-    // Once its install runs, the button says so.
+    // Once its update runs, the button says so.
     {
         std::lock_guard<std::mutex> lock(rig.installer->mutex);
         rig.installer->progress.subject = notice.key;
@@ -316,7 +317,7 @@ TEST(BellRows, OneUpdateGetsTheUpdateButtonThatFollowsItsInstall) {
         rig.installer->progress.percent = 40;
     }
     EXPECT_EQ(ui::updateText(rig.shell->actions, notice.key, notice.action),
-              ui::textWith(ui::Text::installProgress, {{"percent", "40"}}));
+              ui::textWith(ui::Text::installUpdateProgress, {{"percent", "40"}}));
 }
 
 }  // namespace

@@ -215,9 +215,10 @@ TEST_P(ShellRenders, NoticeStripsAndWindowButtons) {
     rig.take(threeProducts(0));
     rig.shell->setWindowCallback({[] {}, [] {}, [] {}, [] { return true; }});
     rig.shell->setSnapHover(true);  // the maximise button shows hot
-    // A link that did not open is said over any page (here the home page's).
+    // A link that did not open is said over the account and support pages
+    // (here the account page).
     rig.helpState().failedLink = "https://store.example.test/nexory";
-    rig.shell->show(ui::Page::home, {});
+    rig.shell->show(ui::Page::account, {});
     rig.shell->readFinished(ui::text(ui::Text::loginRechecking));
     const auto image = render(*rig.shell);
     save(image, "notices");

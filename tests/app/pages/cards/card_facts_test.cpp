@@ -219,9 +219,9 @@ TEST(UpdateTexts, FollowTheQueueTheInstallerAndTheCheck) {
     rig.running("a", 37);
     EXPECT_EQ(ui::updateText(a, "a", "Update"), "Updating 1 of 2");  // it leads the batch
     rig.queue.withdraw("b");
-    EXPECT_EQ(ui::updateText(a, "a", "Update"), "Installing \u00b7 37%");
+    EXPECT_EQ(ui::updateText(a, "a", "Update"), "Updating \u00b7 37%");
     rig.progress.subject = "other";
-    EXPECT_EQ(ui::updateText(a, "a", "Update"), "Installing \u00b7 0%");  // queued, the installer on another
+    EXPECT_EQ(ui::updateText(a, "a", "Update"), "Updating \u00b7 0%");  // queued, the installer on another
     rig.queue = {};
     rig.progress = {};
     rig.checking.insert("a");

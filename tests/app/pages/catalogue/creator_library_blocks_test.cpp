@@ -268,6 +268,11 @@ TEST(LibraryBlocks, TheChipsFilterTheTableAndTheChoiceOutlivesThePage) {
     rig.installed("a", "2.0.0");  // an update waits
     rig.add(product("b", "Beta", true));
     rig.add(product("c", "Gamma", true));
+    // A program the store only lists: no download for this computer, so
+    // nothing to install.
+    auto& bridge = rig.add(product("d", "Delta Bridge", true));
+    bridge.product.getDynamicObject()->setProperty("kind", "desktop_app");
+    bridge.product.getDynamicObject()->removeProperty("installation");
     ui::pageViewportWidth = 0;
     ui::libraryFilterChoice() = ui::libraryAll;
     ui::LibraryView view;
@@ -280,7 +285,7 @@ TEST(LibraryBlocks, TheChipsFilterTheTableAndTheChoiceOutlivesThePage) {
     juce::StringArray labels;
     for (auto* chip : filters.chipList())
         labels.add(chip->getName());
-    const juce::String expected[] = {ui::text(ui::Text::commonAll) + "  3", ui::text(ui::Text::filterInstalled) + "  1",
+    const juce::String expected[] = {ui::text(ui::Text::commonAll) + "  4", ui::text(ui::Text::filterInstalled) + "  1",
                                      ui::text(ui::Text::filterTodo) + "  2", ui::text(ui::Text::filterUpdate) + "  1"};
     EXPECT_EQ(labels, juce::StringArray(expected, 4));
     const auto names = [&] {
@@ -289,11 +294,11 @@ TEST(LibraryBlocks, TheChipsFilterTheTableAndTheChoiceOutlivesThePage) {
             shown.add(cell->getName());
         return shown;
     };
-    EXPECT_EQ(names(), juce::StringArray({"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(names(), juce::StringArray({"Alpha", "Beta", "Gamma", "Delta Bridge"}));
     const struct {
         std::size_t chip;
         juce::StringArray shown;
-    } cases[] = {{1, {"Alpha"}}, {2, {"Beta", "Gamma"}}, {3, {"Alpha"}}, {0, {"Alpha", "Beta", "Gamma"}}};
+    } cases[] = {{1, {"Alpha"}}, {2, {"Beta", "Gamma"}}, {3, {"Alpha"}}, {0, {"Alpha", "Beta", "Gamma", "Delta Bridge"}}};
     for (const auto& c : cases) {
         filters.chipList()[c.chip]->triggerClick();
         look_tests::pump(5);

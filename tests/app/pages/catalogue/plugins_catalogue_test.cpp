@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "app/look/text_lookup.h"
 #include "app/pages/catalogue/plugins_catalogue.h"
@@ -146,6 +147,51 @@ TEST(PluginsCatalogue, ASearchWithoutASaleTurnsThePriceFilterOffForGood) {
     rig.session.products[3].product.getDynamicObject()->removeProperty("promo");
     ui::PluginsCatalogue none(rig.actions, rig.session, {});
     EXPECT_EQ(none.priceOption().button, nullptr);
+}
+
+// A choice made in one group stays when another group's choice leaves it
+// nothing to show: the page then shows nothing, with the ticked option in
+// view to untick. Only typing a search lets go of one.
+TEST(PluginsCatalogue, ChoicesInOneGroupSurviveAChoiceInAnother) {
+    struct Case {
+        int status;
+        bool onSale;
+        std::set<juce::String> creators;
+        const char* placed;
+        bool priceShown;
+        std::set<juce::String> creatorsKept;
+    };
+    const Case cases[] = {
+        // "On sale", then "Beta": no beta is on sale.
+        {5, true, {}, "", true, {}},
+        {3, true, {}, "Dune", true, {}},
+        {2, true, {}, "", true, {}},
+        {5, false, {"Atelier Ondes"}, "Cedar", false, {"Atelier Ondes"}},
+        // Atelier Ondes has nothing installed.
+        {2, false, {"Atelier Ondes"}, "", false, {"Atelier Ondes"}},
+        {3, true, {"Studio Lune"}, "", true, {"Studio Lune"}},
+        // A creator the catalogue no longer has goes: there is no option to untick.
+        {0, false, {"Nobody"}, "Aurelia brisk Cedar Dune Echo", true, {}},
+    };
+    for (const auto& c : cases) {
+        CatalogueRig rig;
+        auto& state = ui::catalogueViewState(false);
+        state = {c.status, c.onSale, c.creators, rig.session.account, false};
+        ui::PluginsCatalogue screen(rig.actions, rig.session, {});
+        screen.arrange(1280);
+        juce::StringArray placed;
+        for (std::size_t j = 0; j < screen.shownRows().size(); ++j)
+            if (screen.rowButton(j)->isVisible()) placed.add(screen.shownRows()[j]->product->name);
+        const auto where = juce::String(c.status) + (c.onSale ? " on sale" : "");
+        EXPECT_EQ(placed.joinIntoString(" "), c.placed) << where;
+        EXPECT_EQ(state.status, c.status) << where;
+        EXPECT_EQ(state.onSale, c.onSale) << where;
+        EXPECT_EQ(state.creators, c.creatorsKept) << where;
+        ASSERT_NE(screen.priceOption().button, nullptr);
+        EXPECT_EQ(screen.priceOption().button->isVisible(), c.priceShown) << where;
+        for (const auto& name : c.creatorsKept)
+            EXPECT_TRUE(screen.creatorOptions().at(name).button->isVisible()) << where << " " << name;
+    }
 }
 
 TEST(PluginsCatalogue, ACreatorTheSearchLeavesNothingOfIsDropped) {

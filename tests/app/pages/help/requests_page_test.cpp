@@ -91,6 +91,36 @@ TEST(RequestsPage, OpeningAThreadRaisesItsMarkAndTheRowKeepsTheNewReplyLook) {
     EXPECT_TRUE(rig.actions.support->freshThreadId.isEmpty());
 }
 
+TEST(RequestsPage, ARequestAboutOnePluginIsNamedAfterIt) {
+    SupportRig rig;
+    auto* record = new juce::DynamicObject();
+    record->setProperty("productId", "aurelia-verb");
+    record->setProperty("name", "Aurelia Verb");
+    rig.session.products.push_back({"Aurelia Verb", "aurelia-verb", juce::var(record), true});
+    const struct {
+        int kind;
+        const char* productId;
+        const char* title;
+        juce::String label;
+    } cases[] = {
+        {inbox::technical, "aurelia-verb", "", "Aurelia Verb"},
+        {inbox::technical, "brisk-comp", "", "brisk-comp"},  // not in this catalogue: its id
+        {inbox::technical, "", "", ui::text(Text::helpWhichAll)},
+        {inbox::technical, "aurelia-verb", "Crackles at 96 kHz", "Crackles at 96 kHz"},
+        {inbox::licence, "aurelia-verb", "", ui::text(Text::requestsKindLicence)},
+    };
+    for (const auto& c : cases) {
+        rig.box.summaries.clear();
+        auto& summary = rig.thread(id(1), c.title);
+        summary.kind = c.kind;
+        summary.productId = c.productId;
+        ui::RequestsPage page(rig.actions, rig.session, "list");
+        rig.show(page, 1280, 800);
+        ASSERT_EQ(page.rowControls().size(), 1u);
+        EXPECT_EQ(page.rowControls()[0]->getName(), c.label) << c.productId << " " << c.title;
+    }
+}
+
 TEST(RequestsPage, AFailedReplyIsTriedAgainOutsideTheWaitOrTakenBackToEdit) {
     SupportRig rig;
     rig.thread(id(1), "One");
