@@ -26,7 +26,8 @@ int progressTextsWidth(float labelSize) {
     const float margins = 2.0f * std::round(labelSize * 1.13f);
     float widest = 0.0f;
     for (const juce::String& shown : {text(Text::installChecking), text(Text::installPreparing),
-                                      textWith(Text::installProgress, {{"percent", "100"}}), text(Text::installQueued)})
+                                      textWith(Text::installProgress, {{"percent", "100"}}), text(Text::installQueued),
+                                      textWith(Text::installStalled, {{"percent", "100"}}), text(Text::installFailedRetry)})
         widest = std::max(widest, textWidth(font, shown) + margins);
     return static_cast<int>(std::ceil(widest));
 }
@@ -40,7 +41,7 @@ struct ButtonState {
 
 ButtonState currentState(const Actions& actions, const juce::String& key, const juce::String& label, bool follows) {
     ButtonState s;
-    s.text = label;
+    s.text = follows ? actions.idleLabel(key, label) : label;
     if (!follows) return s;
     s.checking = actions.isChecking(key);
     const InstallProgress p = actions.progressNow();
@@ -48,7 +49,7 @@ ButtonState currentState(const Actions& actions, const juce::String& key, const 
     if (s.checking)
         s.text = text(Text::installChecking);
     else if (s.percent >= 0)
-        s.text = textWith(Text::installProgress, {{"percent", juce::String(s.percent)}});
+        s.text = actions.runningLabel(key, s.percent);
     else if (actions.waiting(key))
         s.text = text(Text::installQueued);
     return s;

@@ -216,7 +216,9 @@ HeroAction HomePage::heroAction() const {
     const InstallProgress p = actions.progressNow();
     if (p.busy && !p.uninstalling && p.subject == key) {
         state.percent = p.percent;
-        state.label = textWith(Text::installProgress, {{"percent", juce::String(p.percent)}});
+        state.label = actions.runningLabel(key, p.percent);
+    } else if (state.installs) {
+        state.label = actions.idleLabel(key, state.label);
     }
     return state;
 }
