@@ -7,9 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "platform/files/program_mode.h"
+#include "platform/processes/process.h"
 #include "platform/security/accounts.h"
 #include "platform/security/security_standin.h"
 #include "platform/services/elevation.h"
@@ -219,6 +223,47 @@ TEST_F(ElevationTest, AnApprovalNamesTheWholePathAndTheContent) {
     }
     EXPECT_EQ(testing_support::asAccount("alice", elevate(probe)), platform::errorCancelled);
     std::filesystem::remove_all(outside);
+}
+
+// The prompt answered while the elevation waits, as an administrator does
+// on a running machine: the machine tool approves the very request alice's
+// program waits with, whatever folder it is in.
+class ElevationPromptTest : public ElevationTest {
+protected:
+    ElevationPromptTest() { brokerOptions_.consentTimeout = 20s; }
+};
+
+TEST_F(ElevationPromptTest, TheToolApprovesTheRequestThatWaits) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid";
+    approveForAliceWithBobBeside();
+    ASSERT_EQ(platform::useElevationAnswer(), winerr::success);  // nobody has answered yet
+    auto elevated = std::async(std::launch::async, [this] {
+        return testing_support::asAccount("alice", [this] {
+            const auto program = held();
+            auto process = start(program, "exit 0");
+            if (!process) return process.error();
+            process->wait(std::nullopt);
+            return winerr::success;
+        });
+    });
+    std::vector<platform::ElevationRequest> waiting;
+    for (int i = 0; i < 500 && waiting.empty(); ++i) {
+        std::this_thread::sleep_for(10ms);
+        waiting = platform::waitingElevations();
+    }
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].program, probe);
+    EXPECT_EQ(std::filesystem::status(machine.root() / "machine" / "elevation-requests.txt").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    platform::ChildOptions tool;
+    tool.program = (testing_support::buildDir() / "tools" / "nexory-machine").string();
+    tool.arguments = {"consent", "approve", "admin", "alice"};
+    tool.timeout = 10s;
+    const auto outcome = platform::runChild(tool);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ(elevated.get(), winerr::success);
+    EXPECT_TRUE(platform::waitingElevations().empty());
 }
 
 TEST_F(ElevationTest, FilesTheHostCannotStartAreRefused) {
