@@ -58,8 +58,8 @@ std::vector<std::string> splitOnComma(std::string_view text) {
 }
 
 TEST(TextTable, EveryNumberHoldsItsKey) {
-    ASSERT_EQ(ui::textCount, 1047);
-    ASSERT_EQ(textTable().size(), 1047u);
+    ASSERT_EQ(ui::textCount, 1048);
+    ASSERT_EQ(textTable().size(), 1048u);
     // Code and appearance files name the same rows, by number and by key.
     const struct { Text text; int number; const char* key; } anchors[] = {
         {Text::brandName, 0, "brand.name"},
@@ -72,7 +72,7 @@ TEST(TextTable, EveryNumberHoldsItsKey) {
         {Text::homeGreetings, 1035, "home.greetings"},
         {Text::migrationRestoringTitleAny, 1037, "migration.restoringTitleAny"},
         {Text::loginBrowserFailed, 1040, "login.browserFailed"},
-        {Text::installStalled, 1044, "install.stalled"},
+        {Text::installStalled, 1045, "install.stalled"},
     };
     for (const auto& a : anchors) {
         EXPECT_EQ(static_cast<int>(a.text), a.number) << a.key;
