@@ -13,6 +13,7 @@
 #include "app/actions/notice.h"
 #include "app/actions/page.h"
 #include "app/look/language.h"
+#include "app/look/text_lookup.h"
 #include "app/store/catalogue/session.h"
 
 namespace torva::nexory::migration {
@@ -56,6 +57,9 @@ struct Actions {
     ProductCall installBeta;
     ProductCall backToPublic;
     std::function<InstallProgress()> progress;
+    // How the last operation pressed for the product failed, kept on its row
+    // until the product is tried again; empty when none.
+    std::function<juce::String(const juce::String& productId)> failure;
     // Finished installing and waiting for the catalogue to show it.
     ProductTest checking;
     Getter anyChecking;
@@ -149,6 +153,24 @@ struct Actions {
         return !session.reading && !progressNow().busy && queueNow().products.isEmpty();
     }
     bool isChecking(const juce::String& productId) const { return checking && checking(productId); }
+    juce::String failureOf(const juce::String& productId) const { return failure ? failure(productId) : juce::String(); }
+    // The product's download under way has received nothing for a while.
+    bool stalled(const juce::String& productId) const {
+        const auto p = progressNow();
+        return p.busy && p.stalled && !p.uninstalling && p.subject == productId;
+    }
+    // The label of a button whose install or update runs: its percent, or that
+    // the download no longer progresses.
+    juce::String runningLabel(const juce::String& productId, int percent, bool update = false) const {
+        const Text word = stalled(productId) ? Text::installStalled
+                          : update           ? Text::installUpdateProgress
+                                             : Text::installProgress;
+        return textWith(word, {{"percent", juce::String(percent)}});
+    }
+    // The label of an idle install button: the failure left on it, or its own.
+    juce::String idleLabel(const juce::String& productId, const juce::String& label) const {
+        return failureOf(productId).isNotEmpty() ? text(Text::installFailedRetry) : label;
+    }
     bool isRemoving(const juce::String& productId) const { return removing && removing(productId); }
 };
 

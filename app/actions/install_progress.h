@@ -37,6 +37,9 @@ struct InstallProgress {
     // the build, which the pages show before the inventory confirms them.
     juce::StringArray placedFormats;
     juce::String placedBuild, placedVersion;
+    // A download under way has received nothing for a while (a fifth of its
+    // stall limit): said on the row before the limit ends it.
+    bool stalled = false;
 };
 
 }  // namespace torva::nexory

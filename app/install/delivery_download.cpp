@@ -19,7 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int busyWaits = 3;
 constexpr int busyWaitSteps = 600;  // of 100 ms: one minute
-constexpr int downloadShare = 80;   // percents of an install the downloads take
 
 [[noreturn]] void fail(Text text) { throw std::runtime_error(ui::text(text).toStdString()); }
 

@@ -53,6 +53,8 @@ inline constexpr std::chrono::milliseconds stallMargin{2000};
 DownloadSeams& downloadSeams();
 
 inline constexpr std::int64_t deliveryArchiveLimit = 268435456;
+// The percents of an install the downloads take; the check of each archive shows at it.
+inline constexpr int downloadShare = 80;
 
 // "url" of the first artifact of the format when not empty, else its "path".
 juce::String artifactLink(const juce::var& delivery, const juce::String& format);

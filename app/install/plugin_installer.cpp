@@ -115,7 +115,10 @@ PluginInstaller::~PluginInstaller() {
 
 InstallProgress PluginInstaller::progress() {
     std::lock_guard lock(mutex_);
-    return progress_;
+    InstallProgress copy = progress_;
+    copy.stalled = copy.busy && receivedAt_.has_value() &&
+                   std::chrono::steady_clock::now() - *receivedAt_ >= downloadSeams().stallLimit / 5;
+    return copy;
 }
 
 replace::Outcome PluginInstaller::lastOutcome() {
@@ -139,6 +142,7 @@ void PluginInstaller::setProgress(juce::String text, int percent) {
     std::lock_guard lock(mutex_);
     progress_.text = std::move(text);
     if (percent >= 0) progress_.percent = percent;
+    receivedAt_.reset();
 }
 
 void PluginInstaller::setLinkSource(LinkSource source) {
@@ -468,7 +472,15 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                         return placeTogether(placement, placings);
                     };
                     const auto progressSink = [this](const juce::String& text, int percent) { setProgress(text, percent); };
-                    fetch.progress = progressSink;
+                    // The downloads' own news: bytes arriving (percents below the
+                    // check's) keep the row from saying that nothing comes.
+                    fetch.progress = [this](const juce::String& text, int percent) {
+                        setProgress(text, percent);
+                        if (percent >= 0 && percent < downloadShare) {
+                            std::lock_guard lock(mutex_);
+                            receivedAt_ = std::chrono::steady_clock::now();
+                        }
+                    };
                     fetch.cancelled = &cancelled_;
                     fetch.downloadFolder = temporary->path();
                     if (freshOffer)

@@ -3,9 +3,11 @@
 // operation at a time on a thread of its own, its progress published for
 // any thread to copy, its own copies of the format and folder settings.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -102,6 +104,9 @@ private:
     formats::Settings formats_;
     formats::PerProduct addedFormats_;
     InstallProgress progress_;
+    // When the download under way last received bytes (or began); unset
+    // outside a download.
+    std::optional<std::chrono::steady_clock::time_point> receivedAt_;
     folders::Settings folders_;
     LinkSource freshOffer_;
     juce::String filesOrigin_;

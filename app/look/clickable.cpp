@@ -4,6 +4,7 @@
 
 #include "app/look/colour_rules.h"
 #include "app/look/text_drawing.h"
+#include "app/look/focus_rings.h"
 #include "app/look/tokens.h"
 
 namespace torva::nexory::ui {
@@ -69,6 +70,7 @@ void Clickable::mouseDoubleClick(const juce::MouseEvent& e) {
 
 void Clickable::focusGained(FocusChangeType cause) {
     keyboardFocusShown = cause == focusChangedByTabKey;
+    if (cause == focusChangedByTabKey) setKeysMoveFocus(true);
     juce::Button::focusGained(cause);
 }
 
@@ -82,17 +84,15 @@ void Clickable::paintButton(juce::Graphics& g, bool highlighted, bool down) {
         g.beginTransparencyLayer(0.45f);
     if (paint)
         paint(g, getLocalBounds().toFloat(), enabled && highlighted, enabled && down);
-    if (hasKeyboardFocus(false)) {
+    if (showsFocusRing(*this)) {
         const auto& c = appearance::colours();
         const float w = static_cast<float>(getWidth());
         const float h = static_cast<float>(getHeight());
         if (underlineFocus) {
             // A ring round the item, not a bar: the bar under a navigation
             // item already says which page is shown.
-            if (keyboardFocusShown) {
-                g.setColour(c.text);
-                g.drawRoundedRectangle(2.0f, 0.18f * h, std::max(w - 4.0f, 0.0f), 0.64f * h, 4.0f, 1.5f);
-            }
+            g.setColour(c.text);
+            g.drawRoundedRectangle(2.0f, 0.18f * h, std::max(w - 4.0f, 0.0f), 0.64f * h, 4.0f, 1.5f);
         } else {
             const bool ink = static_cast<bool>(getProperties()["primaryAction"]) || (accentFill && accentFill());
             g.setColour(ink ? c.accentInk : appearance::readableAccent());

@@ -1,10 +1,12 @@
 #include "app/look/look_and_feel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/look/colour_rules.h"
 #include "app/look/fonts.h"
 #include "app/look/shapes.h"
+#include "app/look/focus_rings.h"
 #include "app/look/tokens.h"
 #include "app/resources/typefaces.h"
 
@@ -45,7 +47,8 @@ void LookAndFeel::applyColours() {
     setColour(juce::TextEditor::focusedOutlineColourId, c.accentLine);
     setColour(juce::CaretComponent::caretColourId, c.accent);
     setColour(juce::ScrollBar::thumbColourId, c.ring);
-    setColour(juce::PopupMenu::backgroundColourId, c.field);
+    // Never opaque: the menu's cut corners show what lies under them.
+    setColour(juce::PopupMenu::backgroundColourId, c.field.withAlpha(static_cast<juce::uint8>(254)));
     setColour(juce::PopupMenu::textColourId, c.text2);
     setColour(juce::PopupMenu::highlightedBackgroundColourId, c.chip);
     setColour(juce::PopupMenu::highlightedTextColourId, appearance::readableAccent());
@@ -131,7 +134,7 @@ void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, 
         g.drawRoundedRectangle(bounds.getX() + 0.5f, bounds.getY() + 0.5f, std::max(bounds.getWidth() - 1.0f, 0.0f),
                                std::max(bounds.getHeight() - 1.0f, 0.0f), m.cornerControl, 1.0f);
     }
-    if (button.hasKeyboardFocus(false)) {
+    if (ui::showsFocusRing(button)) {
         g.setColour(primary ? c.accentInk : appearance::readableAccent());
         g.drawRoundedRectangle(bounds.getX() + 3.0f, bounds.getY() + 3.0f, std::max(bounds.getWidth() - 6.0f, 0.0f),
                                std::max(bounds.getHeight() - 6.0f, 0.0f), 2.0f, 2.0f);
@@ -157,6 +160,71 @@ void LookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int height
     g.drawRoundedRectangle(inset, inset, std::max(static_cast<float>(width) - 2.0f * inset, 0.0f),
                            std::max(static_cast<float>(height) - 2.0f * inset, 0.0f),
                            appearance::metrics().cornerControl, line);
+}
+
+void LookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height) {
+    const auto& c = appearance::colours();
+    const auto area = juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+    const auto outline = ui::cutCornerPath(area.reduced(0.5f), 8.0f, appearance::metrics().cornerPanel);
+    g.setColour(c.field.withAlpha(static_cast<juce::uint8>(255)));
+    g.fillPath(outline);
+    g.setColour(c.ring);
+    g.strokePath(outline, juce::PathStrokeType(1.0f));
+}
+
+void LookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                    bool isActive, bool isHighlighted, bool isTicked, bool, const juce::String& text,
+                                    const juce::String&, const juce::Drawable*, const juce::Colour* textColour) {
+    const auto& c = appearance::colours();
+    const auto r = area.toFloat();
+    if (isSeparator) {
+        g.setColour(c.divider);
+        g.fillRect(r.getX() + 12.0f, r.getCentreY(), std::max(r.getWidth() - 24.0f, 0.0f), 1.0f);
+        return;
+    }
+    if (isHighlighted && isActive) {
+        g.setColour(c.chip);
+        g.fillRoundedRectangle(r.reduced(4.0f, 1.0f), appearance::metrics().cornerControl);
+    }
+    juce::Colour ink = textColour != nullptr ? *textColour : isHighlighted ? appearance::readableAccent() : c.text2;
+    if (!isActive) ink = c.muted;
+    const float mark = 30.0f;
+    if (isTicked) {
+        juce::Path check;
+        const float cx = r.getX() + 18.0f, cy = r.getCentreY();
+        check.startNewSubPath(cx - 5.0f, cy);
+        check.lineTo(cx - 1.5f, cy + 3.5f);
+        check.lineTo(cx + 5.0f, cy - 4.0f);
+        g.setColour(appearance::readableAccent());
+        g.strokePath(check, juce::PathStrokeType(1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+    g.setColour(ink);
+    g.setFont(getPopupMenuFont());
+    g.drawFittedText(text, r.withTrimmedLeft(mark).withTrimmedRight(14.0f).toNearestInt(),
+                     juce::Justification::centredLeft, 1, 1.0f);
+}
+
+juce::Font LookAndFeel::getPopupMenuFont() { return font(1, 13.0f / 1.15f); }
+
+void LookAndFeel::getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int, int& idealWidth,
+                                            int& idealHeight) {
+    if (isSeparator) {
+        idealWidth = 50;
+        idealHeight = 9;
+        return;
+    }
+    idealHeight = 32;
+    idealWidth = static_cast<int>(std::ceil(getPopupMenuFont().getStringWidthFloat(text))) + 44;
+}
+
+int LookAndFeel::getPopupMenuBorderSize() { return 6; }
+
+juce::Component* LookAndFeel::getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) {
+    if (auto* parent = options.getParentComponent()) return parent;
+    // Inside the window of the control the menu hangs from, so that it is
+    // kept within that window; menus of the notification area have none.
+    if (auto* target = options.getTargetComponent()) return target->getTopLevelComponent();
+    return nullptr;
 }
 
 juce::Font font(int weight, float size) {

@@ -41,6 +41,19 @@ public:
     void fillTextEditorBackground(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
     void drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
 
+    // Pop-up menus are drawn as the actions menu is (cut corner, field fill,
+    // ring) and open inside the window of the control they hang from.
+    void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
+    void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                           bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                           const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                           const juce::Colour* textColour) override;
+    juce::Font getPopupMenuFont() override;
+    void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                   int& idealWidth, int& idealHeight) override;
+    int getPopupMenuBorderSize() override;
+    juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) override;
+
 private:
     std::array<juce::Typeface::Ptr, 6> slots;
 };

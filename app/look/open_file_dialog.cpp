@@ -8,6 +8,7 @@
 #include "app/look/language.h"
 #include "app/look/look_and_feel.h"
 #include "app/look/tokens.h"
+#include "platform/base/win_error.h"
 #include "platform/files/files.h"
 #include "platform/shell/file_dialog.h"
 
@@ -43,6 +44,7 @@ void useDialogLanguage() {
 "Create Folder" = "Créer le dossier"
 "Please enter the name for the folder" = "Nom du nouveau dossier"
 "Couldn't create the folder!" = "Le dossier n’a pas pu être créé."
+"Couldn't create the folder: you can't write in this folder." = "Le dossier n’a pas pu être créé : vous ne pouvez pas écrire dans ce dossier."
 "This folder doesn't exist yet. Use New Folder." = "Ce dossier n’existe pas encore. Utilisez Nouveau dossier."
 "Hard Drive" = "Disque"
 "CD/DVD drive" = "Lecteur CD/DVD"
@@ -68,6 +70,13 @@ std::string nearestFolder(const std::string& windowsPath) {
         folder = parent;
     }
     return folder.string();
+}
+
+// A full Windows path ("C:\\Users\\alice", "D:", a share): typed in the
+// name box it names a place, not a name in the folder shown.
+bool fullWindowsPath(const juce::String& typed) {
+    if (typed.length() >= 2 && juce::CharacterFunctions::isLetter(typed[0]) && typed[1] == ':') return true;
+    return typed.startsWith("\\\\");
 }
 
 }  // namespace
@@ -107,6 +116,19 @@ public:
         if (pathBox != nullptr) pathBox->onChange = [this] { pathChosen(); };
         for (auto* child : getChildren())
             if (auto* box = dynamic_cast<juce::TextEditor*>(child)) nameBox = box;
+        if (nameBox != nullptr) {
+            // Return on a full path goes there; on a name, as the framework does.
+            auto framework = nameBox->onReturnKey;
+            nameBox->onReturnKey = [this, framework] {
+                const juce::File typed = typedFolder();
+                if (typed == juce::File()) {
+                    if (framework) framework();
+                    return;
+                }
+                setRoot(typed);
+                setFileName({});
+            };
+        }
         remember(getRoot());
         showPlaces();
         addListener(&guard);
@@ -122,8 +144,23 @@ public:
     // dialog's button greyed without a word.
     bool namesMissingFolder() const {
         return nameBox != nullptr && nameBox->getText().trim().isNotEmpty() && !currentFileIsValid() &&
-               !getSelectedFile(0).exists();
+               !getSelectedFile(0).exists() && typedFolder() == juce::File();
     }
+    // The machine's folder a full Windows path typed in the name box names;
+    // none for a plain name or a path to nothing.
+    juce::File typedFolder() const {
+        if (nameBox == nullptr) return {};
+        const juce::String typed = nameBox->getText().trim().unquoted();
+        if (!fullWindowsPath(typed)) return {};
+        std::string path = typed.toStdString();
+        if (path.size() == 2) path += '\\';
+        const std::string location = platform::dialogLocation(path);
+        if (location.empty()) return {};
+        const juce::File folder(hostText(location));
+        return folder.isDirectory() && onMachine(folder) ? folder : juce::File();
+    }
+    // Told when the browser shows another folder.
+    std::function<void()> onRootChange;
 
     void getRoots(juce::StringArray& names, juce::StringArray& paths) override {
         for (const auto& drive : drives) {
@@ -145,6 +182,7 @@ private:
             if (onMachine(root)) {
                 browser.remember(root);
                 browser.showPlaces();
+                if (browser.onRootChange) browser.onRootChange();
                 return;
             }
             if (browser.drives.empty()) return;
@@ -241,6 +279,10 @@ public:
         note.setVisible(text.isNotEmpty());
     }
     const juce::Label& line() const { return note; }
+    // The dialog's own button, which the framework greys for a full path typed.
+    void allowPick() {
+        if (ok != nullptr) ok->setEnabled(true);
+    }
 
 private:
     void componentMovedOrResized(juce::Component&, bool, bool) override { place(); }
@@ -301,6 +343,10 @@ void OpenFileDialog::showBox(const juce::String& instructions) {
     useDialogLanguage();
     const bool again = box_ != nullptr;
     const juce::Rectangle<int> where = again ? box_->getBounds() : juce::Rectangle<int>();
+    // The box replaced answers its own closing later: only the box shown now
+    // ends the dialog.
+    const int shown = ++boxShown_;
+    shownReason_ = instructions;
     newFolder_.reset();
     box_.reset();
     box_ = std::make_unique<juce::FileChooserDialogBox>(title_, instructions, *browser_, false,
@@ -315,17 +361,26 @@ void OpenFileDialog::showBox(const juce::String& instructions) {
         browser_->onSelection = [this] { sayWhyGreyed(); };
         sayWhyGreyed();
     }
+    // A refusal's reason is about the folder it was given for.
+    std::weak_ptr<bool> living = alive_;
+    browser_->onRootChange = [this, living] {
+        if (shownReason_.isEmpty()) return;
+        juce::MessageManager::callAsync([this, living] {
+            if (!living.expired() && isOpen() && shownReason_.isNotEmpty()) showBox({});
+        });
+    };
     // The framework answers a dismissed box after it is gone, so the answer
     // checks that this dialog still lives.
     std::weak_ptr<bool> alive = alive_;
-    box_->enterModalState(true, juce::ModalCallbackFunction::create([this, alive](int result) {
-                              if (!alive.expired()) finish(result != 0);
+    box_->enterModalState(true, juce::ModalCallbackFunction::create([this, alive, shown](int result) {
+                              if (!alive.expired() && shown == boxShown_) finish(result != 0);
                           }),
                           false);
 }
 
 void OpenFileDialog::sayWhyGreyed() {
     if (newFolder_ == nullptr || browser_ == nullptr) return;
+    if (browser_->typedFolder() != juce::File()) newFolder_->allowPick();
     newFolder_->say(browser_->namesMissingFolder() ? juce::translate("This folder doesn't exist yet. Use New Folder.")
                                                    : juce::String());
 }
@@ -361,8 +416,14 @@ void OpenFileDialog::makeFolder(const juce::String& typed) {
     target += name.toStdString();
     // Made on the machine as its user; the browser then shows the new
     // folder, so that "Open" picks it.
-    if (platform::createFolders(target) != 0 || !isOpen()) {
-        if (isOpen()) showBox(juce::translate("Couldn't create the folder!"));
+    const auto made = platform::createFolders(target);
+    if (!isOpen()) return;
+    if (made != platform::winerr::success) {
+        // Said beside the buttons; both dialogs' work stays where it was.
+        if (newFolder_ != nullptr)
+            newFolder_->say(made == platform::winerr::accessDenied
+                                ? juce::translate("Couldn't create the folder: you can't write in this folder.")
+                                : juce::translate("Couldn't create the folder!"));
         return;
     }
     browser_->setRoot(juce::File(hostText(platform::dialogLocation(target))));
@@ -407,7 +468,9 @@ void OpenFileDialog::dismiss() {
 void OpenFileDialog::finish(bool picked) {
     std::optional<std::string> answer;
     if (picked && browser_ != nullptr) {
-        const juce::File file = browser_->getSelectedFile(0);
+        // A full path typed for a folder picks that folder.
+        const juce::File typed = folders_ ? browser_->typedFolder() : juce::File();
+        const juce::File file = typed != juce::File() ? typed : browser_->getSelectedFile(0);
         if (pickable(file)) answer = windowsPathOf(file);
     }
     if (answer && check) {

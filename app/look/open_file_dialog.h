@@ -47,6 +47,9 @@ public:
     // The line that says why the dialog's button is greyed; empty when none
     // shows. A seam only tests use, like the ones above.
     juce::String greyedReason() const;
+    // The refusal's reason under the title; empty when none. A seam only
+    // tests use, like the ones above.
+    juce::String refusal() const { return shownReason_; }
 
 private:
     class Browser;
@@ -72,6 +75,8 @@ private:
     Done done_;
     juce::String title_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    int boxShown_ = 0;          // the box shown now, counted from the first
+    juce::String shownReason_;  // a refusal's reason under the title
 };
 
 }  // namespace torva::nexory::ui

@@ -176,9 +176,9 @@ void NexoryPanel::openHelpCard() {
 }
 
 void NexoryPanel::closeHelpCard() {
-    // The card itself holds the focus when it was opened by mouse: only a
-    // control's focus goes back to the help link.
-    const bool hadFocus = helpCard != nullptr && helpCard->hasKeyboardFocus(true) && !helpCard->hasKeyboardFocus(false);
+    // The keys go on from the link that opened the card, however it was
+    // opened (its ring shows only when the keys moved the focus).
+    const bool hadFocus = helpCard != nullptr && helpCard->hasKeyboardFocus(true);
     helpOpen = false;
     if (help) help->stop();
     refreshLayout();

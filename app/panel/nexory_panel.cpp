@@ -409,7 +409,7 @@ void NexoryPanel::refreshLayout() {
                                                                            forgotLink.get(), createLink.get()})
             show(c, false);
     } else if (signInOptions.isVisible()) {
-        signInOptions.setWaiting(siteWait);
+        signInOptions.setWaiting(siteWait, siteWait ? juce::String(browser.manualAddress()) : juce::String());
         for (juce::Component* c :
              std::initializer_list<juce::Component*>{&emailEditor, &passwordEditor, &signInButton, forgotLink.get()})
             show(c, false);

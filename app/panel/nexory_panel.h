@@ -243,6 +243,7 @@ private:
     // The status line is set larger than the card's other small print: an
     // error there ("wrong password") must read at a glance.
     static constexpr float statusTextSize = 13.0f;
+    static constexpr float wideStatusTextSize = 15.0f;
     float textHeight(const juce::String& text, float width, float size = statusTextSize) const;
 
     PanelParts parts;

@@ -106,6 +106,7 @@ void NexoryPanel::resized() {
 
 void NexoryPanel::layoutCompact(juce::Rectangle<int> card) {
     cardBounds = card;
+    statusLabel.setFont(ui::proseFont(0, statusTextSize));
     const int X = card.getX(), Y = card.getY(), W = card.getWidth(), H = card.getHeight();
     const int m = X + 40, w = W - 80;
     const juce::Font small = ui::proseFont(0, 9.642857f);
@@ -195,12 +196,18 @@ void NexoryPanel::layoutWide(int cx, int cy) {
     versionLabel.setBounds(x0, top + 613, 372, 18);
     versionLabel.setJustificationType(juce::Justification::centredLeft);
 
-    const int e = statusHeight(), f = e > 0 ? e + 12 : 0;
+    // The wide card's status (a wrong password, a refusal) is read as its
+    // body text, set apart from the title as the form is.
+    statusLabel.setFont(ui::proseFont(0, wideStatusTextSize));
+    const int e = statusHeight() <= 0 ? 0
+                                      : static_cast<int>(std::ceil(textHeight(statusLabel.getText(), 372.0f,
+                                                                              wideStatusTextSize))) + 4;
+    const int f = e > 0 ? e + 22 : 0;
     const int g = (passwordForm || emailCode.active ? top + 150 : top + 184) - f / 2;
     titleLabel.setBounds(x0, g, 372, 40);
     titleLabel.setJustificationType(juce::Justification::centredLeft);
     productNameLabel.setBounds(x0, g + 38, 372, 40);
-    statusLabel.setBounds(x0, g + 82, 372, e);
+    statusLabel.setBounds(x0, g + 90, 372, e);
     statusSpoken.setBounds(statusLabel.getBounds());
     int y = g + 82 + f;
     spinner.setBounds(cx - 224, y + 26, 44, 44);

@@ -56,12 +56,12 @@ void NexoryPanel::chooseSignIn(const std::string& method) {
     if (!started) {
         siteWait = false;
         refreshLayout();
-        // A browser that did not open is said as such, not as a broken sign-in.
-        if (browser.browserFailed())
-            showToast(ui::text(ui::Text::loginBrowserFailed));
-        else
-            siteSignInFailed();
+        siteSignInFailed();
+        return;
     }
+    // A browser that did not open leaves the address to open by hand, and
+    // the attempt waits for it.
+    if (browser.browserFailed()) refreshLayout();
 }
 
 void NexoryPanel::passwordSignIn() {

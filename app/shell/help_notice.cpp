@@ -92,14 +92,16 @@ void HelpNotice::paint(juce::Graphics& g) {
     const auto b = getLocalBounds().toFloat();
     // Opaque: the page's own content lies under it.
     const float corner = appearance::metrics().cornerControl;
+    // "Address copied." confirms what the user did: it is no failure.
+    const bool confirmation = help.linkCopied && !help.settingsFailed;
     g.setColour(c.field);
     g.fillRoundedRectangle(b, corner);
-    g.setColour(c.errorSoft);
+    g.setColour(confirmation ? c.accentSoft : c.errorSoft);
     g.fillRoundedRectangle(b, corner);
-    g.setColour(c.errorText.withAlpha(0.32f));
+    g.setColour(confirmation ? c.accentLine : c.errorText.withAlpha(0.32f));
     g.drawRoundedRectangle(b.reduced(0.5f), corner, 1.0f);
     support::drawText(&g, nullptr, shownText, 18.0f, (b.getHeight() - textHeight) / 2.0f, textWidth, 2, 14.0f,
-                      20.0f / 14.0f, c.errorText);
+                      20.0f / 14.0f, confirmation ? c.text : c.errorText);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> HelpNotice::createAccessibilityHandler() {

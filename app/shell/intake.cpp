@@ -123,6 +123,8 @@ void Shell::applySession(Session next) {
     // 3., 4.
     next.search = search.getText().trim();
     const bool accountChanged = next.account != session.account;
+    if (accountChanged)
+        rowFailures.clear();
     if (accountChanged) {
         if (actions.help != nullptr)
             actions.help->reset();

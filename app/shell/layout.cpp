@@ -236,8 +236,6 @@ void Shell::resized() {
     bell.setBounds(x0 - 40, topBar + 8 - 16, 560, bell.preferredHeight() + 88);
 
     int top = topBar;
-    if (session.readProblem && !session.reading && session.readMessage.isNotEmpty())
-        top = static_cast<int>(topBar + 8 + 4 + 42) + 8;
     const bool linkShown = migrationShown && migrationAside && migrationLink != nullptr;
     if (migrationLink != nullptr) {
         migrationLink->setVisible(linkShown);
@@ -265,6 +263,11 @@ void Shell::resized() {
         }
     }
     placeHelpNotice();
+    // Over the page's top margin: the page never moves for it.
+    if (readNotice != nullptr) {
+        const bool problem = session.readProblem && !session.reading && session.readMessage.isNotEmpty();
+        readNotice->place(problem ? session.readMessage : juce::String(), side, top + 1, width - 2 * side);
+    }
 
     if (migrationView != nullptr) {
         if (migrationView->mode() == 1)
@@ -320,14 +323,6 @@ void Shell::paint(juce::Graphics& g) {
     if (adminLabel.isVisible())
         drawText(g, text(Text::adminKicker).toUpperCase(), adminLabel.getBounds().toFloat(), adminFont(), c.muted,
                  juce::Justification::centredLeft);
-    if (session.readProblem && !session.reading && session.readMessage.isNotEmpty()) {
-        const juce::Rectangle<float> strip{static_cast<float>(side), topBar + 12.0f,
-                                           static_cast<float>(width - 2 * side), 42.0f};
-        g.setColour(c.errorSoft);
-        g.fillRoundedRectangle(strip, appearance::metrics().cornerControl);
-        drawText(g, session.readMessage, strip.reduced(16.0f, 0.0f), proseFont(2, 10.0f), c.errorText,
-                 juce::Justification::centredLeft);
-    }
 }
 
 juce::Rectangle<int> Shell::windowButtonBounds(int index) const { return windowButtonArea(getWidth(), zoom, index); }

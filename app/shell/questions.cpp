@@ -18,6 +18,31 @@ namespace {
 
 constexpr int otherFolderItem = 10000;
 
+juce::Component* showingWithID(juce::Component& root, const juce::String& id) {
+    for (auto* child : root.getChildren()) {
+        if (child->getComponentID() == id && child->isShowing())
+            return child;
+        if (auto* found = showingWithID(*child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+// Gives the keyboard focus back to what opened a menu or a dialog, or to the
+// control of its name when the page was rebuilt meanwhile.
+std::function<void()> focusBackTo(juce::Component& opener) {
+    juce::Component::SafePointer<juce::Component> held(&opener);
+    juce::Component::SafePointer<juce::Component> top(opener.getTopLevelComponent());
+    const juce::String id = opener.getComponentID();
+    return [held, top, id] {
+        juce::Component* target = held != nullptr && held->isShowing() ? held.getComponent() : nullptr;
+        if (target == nullptr && top != nullptr && id.isNotEmpty())
+            target = showingWithID(*top, id);
+        if (target != nullptr)
+            target->grabKeyboardFocus();
+    };
+}
+
 bool usedFormat(const juce::String& format) { return format == "vst3" || format == "vst2" || format == "clap"; }
 
 }  // namespace
@@ -187,8 +212,11 @@ void Shell::chooseFolder(const juce::String& format, juce::Component& anchor) {
     menu.addItem(otherFolderItem, text(Text::prefFoldersOther));
 
     juce::Component::SafePointer<Shell> self(this);
+    const auto focusBack = focusBackTo(anchor);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&anchor),
-                       [self, format, candidates, current](int result) {
+                       [self, focusBack, format, candidates, current](int result) {
+                           // The keys go on from the button that opened the menu.
+                           focusBack();
                            if (self == nullptr || result == 0)
                                return;
                            if (result >= 1 && result <= static_cast<int>(candidates.size())) {
@@ -197,11 +225,12 @@ void Shell::chooseFolder(const juce::String& format, juce::Component& anchor) {
                            }
                            if (result != otherFolderItem)
                                return;
-                           self->openFolderChooser(format, current);
+                           self->openFolderChooser(format, current, focusBack);
                        });
 }
 
-void Shell::openFolderChooser(const juce::String& format, const juce::String& startFolder) {
+void Shell::openFolderChooser(const juce::String& format, const juce::String& startFolder,
+                              std::function<void()> focusBack) {
     // A second try starts where the last one left off.
     const juce::String start = lastChooserFolder.isNotEmpty() ? lastChooserFolder : startFolder;
     folderChooser = OpenFileDialog::forFolder(text(Text::prefFolders), start.toStdString());
@@ -210,7 +239,8 @@ void Shell::openFolderChooser(const juce::String& format, const juce::String& st
     folderChooser->check = [self, format](const std::string& path) {
         return self != nullptr ? folders::refusalOf(format, path, self->folderChoiceCalls()) : juce::String();
     };
-    folderChooser->launch([self, format](std::optional<std::string> picked) {
+    folderChooser->launch([self, format, focusBack](std::optional<std::string> picked) {
+        if (focusBack) focusBack();
         if (self == nullptr) return;
         if (self->folderChooser != nullptr) {
             const std::string shown = self->folderChooser->folder();

@@ -26,6 +26,7 @@
 #include "app/look/screen.h"
 #include "app/look/toast.h"
 #include "app/shell/bell_panel.h"
+#include "app/shell/read_notice.h"
 #include "app/shell/replace_confirmation.h"
 #include "app/shell/shell_parts.h"
 #include "app/shell/tick_rules.h"
@@ -218,7 +219,9 @@ public:
     folders::ChoiceCalls folderChoiceCalls();
     // The folder chooser of "Other folder…": the machine's folders, starting
     // in `startFolder`; a picked folder is applied to the format.
-    void openFolderChooser(const juce::String& format, const juce::String& startFolder);
+    // `focusBack` gives the keyboard focus back to what opened the dialog.
+    void openFolderChooser(const juce::String& format, const juce::String& startFolder,
+                           std::function<void()> focusBack = {});
     OpenFileDialog* folderDialog() const { return folderChooser.get(); }
     // Builds the help page again after the current event, keeping its scroll.
     void helpAgain();
@@ -455,6 +458,8 @@ private:
     bool queueRunning = false;
     bool queueResume = false;
     std::map<juce::String, Failure> failures;
+    // The last failure of each product's operation, said on its row.
+    std::map<juce::String, juce::String> rowFailures;
     juce::String stoppedProduct;
     DawRetry dawRetry;
     juce::String ownStart;  // the operation token and subject of the last operation the shell started
@@ -498,6 +503,7 @@ private:
     BellPanel bell;
     Toast toast;
     std::unique_ptr<juce::Component> helpNotice;
+    std::unique_ptr<ReadNotice> readNotice;
     Spoken previewLabel, adminLabel;
     std::unique_ptr<Clickable> refreshButton, settingsButton;
     bool searchOpen = false;

@@ -67,6 +67,10 @@ void Shell::fillActions(std::function<void()> refreshAccount, std::function<void
         return;
 
     actions.progress = [this] { return installerProgress(); };
+    actions.failure = [this](const juce::String& productId) {
+        const auto found = rowFailures.find(productId);
+        return found != rowFailures.end() ? found->second : juce::String();
+    };
     actions.checking = [this](const juce::String& productId) {
         // An install that said what it placed shows it; one that did not
         // waits for the inventory.

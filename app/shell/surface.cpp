@@ -107,6 +107,8 @@ void Shell::buildSurface() {
 
     addChildComponent(bell);
     addChildComponent(toast);
+    readNotice = std::make_unique<ReadNotice>();
+    addChildComponent(*readNotice);
     previewLabel.setComponentID("nexory-read-only");
     addChildComponent(previewLabel);
     addChildComponent(adminLabel);

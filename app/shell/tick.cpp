@@ -369,7 +369,12 @@ void Shell::progressChanged(const InstallProgress& p) {
             queueResume = true;
     }
 
-    // 13.
+    // 13. A failure stays on the product's row too, until it is tried again.
+    if (p.succeeded)
+        rowFailures.erase(id);
+    else if (product != nullptr && !p.migration && p.unknown.empty() && p.text.isNotEmpty() &&
+             appearance::translate(p.text) != text(Text::installerCancelled))
+        rowFailures[id] = appearance::translate(p.text);
     if (!quiet && !migrationBusy() && p.text.isNotEmpty())
         actions.say(appearance::translate(p.text));
 }
@@ -380,6 +385,7 @@ void Shell::trackOperation(const InstallProgress& p) {
         return;
     const auto running = runningOps.find(id);
     if (p.busy && running == runningOps.end()) {
+        rowFailures.erase(id);
         std::string action = "install";
         if (p.uninstalling) {
             action = "uninstall";

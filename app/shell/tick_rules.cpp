@@ -20,7 +20,8 @@ QueueOutcome queueOutcome(const InstallProgress& p) {
 }
 
 juce::String progressKey(const InstallProgress& p) {
-    return p.operation + ":" + p.subject + p.text + juce::String(p.percent) + (p.busy ? "busy" : "done");
+    return p.operation + ":" + p.subject + p.text + juce::String(p.percent) + (p.busy ? "busy" : "done") +
+           (p.stalled ? "stalled" : "");
 }
 
 std::vector<std::string> copiesOf(const Installed& installed, const juce::String& key) {

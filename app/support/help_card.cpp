@@ -192,7 +192,10 @@ float HelpCard::content(juce::Graphics* g, float width) {
     if (copyLink != nullptr && placing) copyLink->setVisible(state->failedLink.isNotEmpty());
     if (state->failedLink.isNotEmpty() || state->settingsFailed) {
         y += 14.0f;
-        y += support::drawText(g, words, failureMessage(*state), left, y, width, 0, 13.0f, 1.5f, c.errorText);
+        // The copied address is a confirmation, not a failure.
+        const bool confirmation = state->linkCopied && !state->settingsFailed;
+        y += support::drawText(g, words, failureMessage(*state), left, y, width, 0, 13.0f, 1.5f,
+                               confirmation ? c.text2 : c.errorText);
         if (state->failedLink.isNotEmpty()) {
             y += 10.0f;
             if (copyLink != nullptr)

@@ -127,6 +127,8 @@ AccountPreferencesRow::AccountPreferencesRow(Actions& a, const Session& s, bool 
                     if (*anchor != nullptr) a.chooseFolder(format, **anchor);
                 });
                 *anchor = buttons.change;
+                // Found again by this name when the page is rebuilt under its menu.
+                buttons.change->setComponentID("folder-change-" + format);
             }
             if (row.toMove > 0 && a.applyFolders) {
                 const juce::String label =
@@ -261,7 +263,11 @@ void AccountPreferencesRow::showConfirmation() {
 }
 
 void AccountPreferencesRow::closeConfirmation() {
+    // The keys go on from the button that asked, not from whatever the
+    // framework picks next (the formats mode, where Enter switches it).
+    const bool hadFocus = confirmation != nullptr && confirmation->hasKeyboardFocus(true);
     confirmation.reset();
+    if (hadFocus && uninstall != nullptr && uninstall->isShowing()) uninstall->grabKeyboardFocus();
     repaint();
 }
 

@@ -28,7 +28,8 @@ int progressTextsWidth(float labelSize) {
     for (const juce::String& shown : {text(Text::installChecking), text(Text::installPreparing),
                                       textWith(Text::installProgress, {{"percent", "100"}}),
                                       textWith(Text::installUpdateProgress, {{"percent", "100"}}),
-                                      text(Text::installQueued)})
+                                      text(Text::installQueued),
+                                      textWith(Text::installStalled, {{"percent", "100"}}), text(Text::installFailedRetry)})
         widest = std::max(widest, textWidth(font, shown) + margins);
     return static_cast<int>(std::ceil(widest));
 }
@@ -43,7 +44,7 @@ struct ButtonState {
 ButtonState currentState(const Actions& actions, const juce::String& key, const juce::String& label, bool follows,
                          bool update) {
     ButtonState s;
-    s.text = label;
+    s.text = follows ? actions.idleLabel(key, label) : label;
     if (!follows) return s;
     s.checking = actions.isChecking(key);
     const InstallProgress p = actions.progressNow();
@@ -51,7 +52,7 @@ ButtonState currentState(const Actions& actions, const juce::String& key, const 
     if (s.checking)
         s.text = text(Text::installChecking);
     else if (s.percent >= 0)
-        s.text = progressText(update, s.percent);
+        s.text = actions.runningLabel(key, s.percent, update);
     else if (actions.waiting(key))
         s.text = text(Text::installQueued);
     return s;
@@ -63,10 +64,6 @@ using Anchor = std::shared_ptr<juce::Component::SafePointer<Clickable>>;
 
 bool updatesNow(const Session& session, const ProductState& product) {
     return installState(session.installed, product.installation()).state == 3;
-}
-
-juce::String progressText(bool update, int percent) {
-    return textWith(update ? Text::installUpdateProgress : Text::installProgress, {{"percent", juce::String(percent)}});
 }
 
 std::unique_ptr<Clickable> cardButton(Actions& actions, const Session& session, const ProductState& product,

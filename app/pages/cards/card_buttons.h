@@ -13,10 +13,9 @@ namespace torva::nexory::ui {
 
 struct Actions;
 
-// What a product's buttons say while its operation runs: "Updating · n%"
-// over an older version of it on this computer, else "Installing · n%".
+// Whether a product's operation would update an older version of it on this
+// computer, so that its buttons say "Updating · n%" rather than "Installing · n%".
 bool updatesNow(const Session& session, const ProductState& product);
-juce::String progressText(bool update, int percent);
 
 // The home page passes 10.8 and true (it asks for the beta offer and draws
 // the soft look); the catalogue passes 11.5 and false. The cut comes from

@@ -34,11 +34,10 @@ void paintAccentButton(juce::Graphics& g, juce::Rectangle<float> b, bool hover, 
 
 juce::String updateText(const Actions& actions, const juce::String& key, const juce::String& label) {
     if (actions.leadsBatch(key)) return updateAllText(actions, true);
-    if (actions.queued(key))
-        return textWith(Text::installUpdateProgress, {{"percent", juce::String(percentOf(actions, key))}});
+    if (actions.queued(key)) return actions.runningLabel(key, percentOf(actions, key), true);
     if (actions.isChecking(key)) return text(Text::installChecking);
     if (actions.waiting(key)) return text(Text::installQueued);
-    return label;
+    return actions.idleLabel(key, label);
 }
 
 juce::String updateAllText(const Actions& actions, bool batch) {

@@ -44,7 +44,8 @@ int installingNow(const Actions& actions, Do action, const juce::String& id) {
 
 juce::String rowLabel(const Actions& actions, Do action, const juce::String& id, const juce::String& label, bool update) {
     const int percent = installingNow(actions, action, id);
-    return percent >= 0 ? progressText(update, percent) : label;
+    if (percent >= 0) return actions.runningLabel(id, percent, update);
+    return offer::installs(action) ? actions.idleLabel(id, label) : label;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "app/pages/catalogue/library_blocks.h"
 #include "app/pages/catalogue/plugins_catalogue.h"
 #include "app/pages/cards/price_display.h"
+#include "app/look/focus_rings.h"
 #include "app/store/catalogue/beta_release.h"
 
 namespace torva::nexory::ui {
@@ -36,7 +37,7 @@ constexpr TagStyle listBadge{17.0f, 9.8f, 6.0f, 4.0f};
 constexpr TagStyle promoBadge{20.0f, 10.8f, 7.0f, 5.0f};
 
 bool over(const juce::Component* c) { return c != nullptr && c->isMouseOver(true); }
-bool focused(const juce::Component* c) { return c != nullptr && c->hasKeyboardFocus(false); }
+bool focused(const juce::Component* c) { return c != nullptr && showsFocusRing(*c); }
 
 }  // namespace
 

@@ -216,7 +216,9 @@ HeroAction HomePage::heroAction() const {
     const InstallProgress p = actions.progressNow();
     if (p.busy && !p.uninstalling && p.subject == key) {
         state.percent = p.percent;
-        state.label = progressText(o.install.state == 3, p.percent);
+        state.label = actions.runningLabel(key, p.percent, o.install.state == 3);
+    } else if (state.installs) {
+        state.label = actions.idleLabel(key, state.label);
     }
     return state;
 }

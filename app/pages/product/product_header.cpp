@@ -42,7 +42,8 @@ int progressTextsWidth(float labelSize) {
     float widest = 0.0f;
     for (const juce::String& shown : {text(Text::installChecking), text(Text::installQueued),
                                       textWith(Text::installProgress, {{"percent", "100"}}),
-                                      textWith(Text::installUpdateProgress, {{"percent", "100"}})})
+                                      textWith(Text::installUpdateProgress, {{"percent", "100"}}),
+                                      textWith(Text::installStalled, {{"percent", "100"}}), text(Text::installFailedRetry)})
         widest = std::max({widest, textWidth(font, shown) + margins,
                            static_cast<float>(cardButtonTextWidth(shown, height, true))});
     return static_cast<int>(std::ceil(widest));
@@ -125,6 +126,12 @@ ProductHeaderBlock::ProductHeaderBlock(Actions& a, const Session& s, const Produ
     if (product->hasInstallation() && actions.install && httpsLinkAllowed(session.origin.toStdString()))
         progress = actions.progressNow();
     statusLine = ui::statusLine(offer.install, progress, productId);
+    if (actions.stalled(productId)) {
+        rowLine = text(Text::installStalledLine);
+    } else if (!actions.queued(productId)) {
+        rowLine = actions.failureOf(productId);
+        rowLineFailure = rowLine.isNotEmpty();
+    }
 
     makeOfferButtons(productId);
     makeFormatChips(productId);
@@ -235,11 +242,13 @@ Clickable* ProductHeaderBlock::offerButton(Do action, bool first, const juce::St
             const Following f = following(actions, action, id);
             juce::String shown = label;
             if (f.running)
-                shown = progressText(update, f.percent);
+                shown = actions.runningLabel(id, f.percent, update);
             else if (f.checking)
                 shown = text(Text::installChecking);
             else if (f.queued)
                 shown = text(Text::installQueued);
+            else if (offer::installs(action))
+                shown = actions.idleLabel(id, label);
             const int look = !first || f.queued ? 2 : style;
             const char* mark = f.checking || f.queued ? nullptr : icon;
             const int shownProgress = f.running ? f.percent : f.checking ? 0 : -1;
@@ -268,12 +277,12 @@ Clickable* ProductHeaderBlock::offerButton(Do action, bool first, const juce::St
         [this, action, id, label, update] {
             const Following f = following(actions, action, id);
             if (f.running)
-                return progressText(update, f.percent);
+                return actions.runningLabel(id, f.percent, update);
             if (f.checking)
                 return text(Text::installChecking);
             if (f.queued)
                 return text(Text::installQueued);
-            return label;
+            return offer::installs(action) ? actions.idleLabel(id, label) : label;
         },
         {});
     if (installs) {

@@ -61,6 +61,8 @@ public:
     juce::Rectangle<float> coverBox() const { return cover; }
     juce::Rectangle<float> titleBox() const { return titleRect; }
     juce::Rectangle<float> panelBox() const { return panel; }
+    juce::Rectangle<float> rowLineArea() const { return rowLineBox; }
+    const juce::String& rowLineText() const { return rowLine; }
     juce::Rectangle<float> betaBox() const { return betaPanel; }
     juce::Rectangle<float> detailsBox() const { return detailsPanel; }
     float titleFontSize() const { return titleSize; }
@@ -114,7 +116,11 @@ private:
     juce::String betaNotes;
     bool onBeta = false;
 
-    juce::Rectangle<float> cover, column, titleRect, subtitle, panel, kickerBox, figureBox, noteBox, adviceBox,
+    // Under the offer's buttons: that the download no longer progresses, or
+    // how the last try failed.
+    juce::String rowLine;
+    bool rowLineFailure = false;
+    juce::Rectangle<float> cover, column, titleRect, subtitle, panel, kickerBox, figureBox, noteBox, rowLineBox, adviceBox,
         detailsPanel, betaPanel, betaKicker, betaFigure, betaNotesBox, betaProgressLine;
     float taglineTop = 0.0f, textWidth = 0.0f, notesTop = 0.0f, overviewTop = 0.0f, dividerY = -1.0f;
 

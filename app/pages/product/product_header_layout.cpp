@@ -132,6 +132,12 @@ int ProductHeaderBlock::arrange(int width) {
         }
         y += height;
     }
+    rowLineBox = {};
+    if (rowLine.isNotEmpty()) {
+        const float h = paintText(nullptr, rowLine, {0.0f, 0.0f, textWidth - 48.0f, 10000.0f}, 0, 17.0f, c.text, 0.0f);
+        rowLineBox = {x + 24.0f, y + 12.0f, textWidth - 48.0f, h};
+        y = rowLineBox.getBottom();
+    }
     panel = {x, panelTop, textWidth, y + 24.0f - panelTop};
     if (detailsButton != nullptr)
         detailsButton->setBounds(rounded({x + textWidth - 52.0f, panelTop + 16.0f, 36.0f, 36.0f}));

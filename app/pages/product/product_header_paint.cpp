@@ -162,6 +162,12 @@ void ProductHeaderBlock::paintPanel(juce::Graphics& g) {
                                               19.0f, juce::Justification::centredLeft);
         paintPercentBadge(&g, promo, end + former + 12.0f, figureBox.getCentreY() - 12.5f, promoBadgeStyle);
     }
+    if (!rowLineBox.isEmpty()) {
+        // A failure in the error colour; on the dark panel in its light text,
+        // where the error red would not read.
+        const juce::Colour ink = rowLineFailure ? (gradient ? juce::Colour(0xffffb4a8) : c.errorText) : kickerColour;
+        paintText(&g, rowLine, rowLineBox, 0, 17.0f, ink, 0.0f);
+    }
     if (!noteBox.isEmpty()) {
         if (promo.active && promo.lastDay && offer.kind == 9)
             paintPromoEnd(&g, promo, {noteBox.getX(), noteBox.getY(), noteBox.getWidth(), 20.0f}, 14.0f, false);

@@ -64,6 +64,7 @@ bool BrowserSignIn::start(const std::string& origin, const std::string& method, 
                           AddressOpener opener, bool english) {
     stop();
     browserFailed_ = false;
+    manualAddress_.clear();
     if (!onResult || (method != "site" && method != "link") || origin != appsettings::storeOrigin) return false;
 
     auto socket = std::make_unique<juce::StreamingSocket>();
@@ -98,8 +99,9 @@ bool BrowserSignIn::start(const std::string& origin, const std::string& method, 
     const std::string start = startAddress(port);
     const bool opened = opener ? opener(start) : platform::shellOpen(start);
     if (!opened) {
+        // The user may still open it in a browser by hand.
         browserFailed_ = true;
-        return giveUp();
+        manualAddress_ = start;
     }
     tvrc::wipeBytes(state);
     return true;

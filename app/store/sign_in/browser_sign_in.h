@@ -50,10 +50,11 @@ public:
     BrowserSignIn& operator=(const BrowserSignIn&) = delete;
 
     // Message thread. True when the browser was asked to open the connect
-    // page; false (the callback and opener destroyed) when the origin is not
-    // the store site's, the method is neither "site" nor "link", no loopback
-    // listener or randomness is to be had, or the address could not be
-    // opened. An empty opener means the system's browser.
+    // page, or when it did not open but the listener waits for the user to
+    // open its address by hand (`browserFailed`, `manualAddress`); false (the
+    // callback and opener destroyed) when the origin is not the store site's,
+    // the method is neither "site" nor "link", or no loopback listener or
+    // randomness is to be had. An empty opener means the system's browser.
     bool start(const std::string& origin, const std::string& method, ResultCallback onResult, AddressOpener opener,
                bool english);
 
@@ -64,6 +65,9 @@ public:
     bool waiting() const { return pending != nullptr; }
     // The last start failed because the browser did not open the page.
     bool browserFailed() const { return browserFailed_; }
+    // The listener's own start address (no secret in it) to open by hand
+    // when the browser did not open; empty otherwise.
+    const std::string& manualAddress() const { return manualAddress_; }
 
     ListenerTiming timing;
     std::shared_ptr<Pending> pending;
@@ -71,6 +75,7 @@ public:
 
 private:
     bool browserFailed_ = false;
+    std::string manualAddress_;
     static void receive(std::unique_ptr<juce::StreamingSocket> socket, std::weak_ptr<Pending> attempt, int port,
                         std::string state, std::string address, bool english, ListenerTiming timing);
 };

@@ -7,6 +7,7 @@
 #include "app/look/shapes.h"
 #include "app/look/text_drawing.h"
 #include "app/look/theme_palettes.h"
+#include "app/look/focus_rings.h"
 #include "app/look/tokens.h"
 
 namespace torva::nexory::ui {
@@ -87,7 +88,7 @@ void LoginAction::paintButton(juce::Graphics& g, bool highlighted, bool down) {
         g.setColour(c.divider);
         g.strokePath(cutCornerPath(bounds.reduced(0.5f), 5.0f, 11.0f), juce::PathStrokeType(1.0f));
     }
-    if (hasKeyboardFocus(false)) {
+    if (ui::showsFocusRing(*this)) {
         g.setColour(ink);
         g.strokePath(cutCornerPath(bounds.reduced(3.0f), 4.0f, 9.0f), juce::PathStrokeType(1.5f));
     }
@@ -113,7 +114,7 @@ void LoginThemeButton::paintButton(juce::Graphics& g, bool highlighted, bool dow
         g.setColour(c.chipHover);
         g.fillEllipse(area);
     }
-    if (hasKeyboardFocus(false)) {
+    if (ui::showsFocusRing(*this)) {
         g.setColour(c.text);
         g.drawEllipse(area.reduced(0.5f), 1.0f);
     }

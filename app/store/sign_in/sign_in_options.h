@@ -19,16 +19,21 @@ public:
     std::function<void(const std::string&)> onChoose;
 
     // Texts in the current language, which group shows, then the layout.
-    void setWaiting(bool waiting);
+    // With an address, the browser did not open: the address to copy and
+    // open by hand.
+    void setWaiting(bool waiting, const juce::String& address = {});
+    const juce::String& manualAddress() const { return address_; }
     bool isWaiting() const { return waitingNow; }
 
     void resized() override;
 
-    LoginAction siteButton{1}, emailButton{2}, passwordButton{3}, cancelButton{0};
+    LoginAction siteButton{1}, emailButton{2}, passwordButton{3}, cancelButton{0}, copyButton{0};
     juce::Label waitingText;
 
 private:
     bool waitingNow = false;
+    bool copied = false;
+    juce::String address_;
 };
 
 }  // namespace torva::nexory::ui

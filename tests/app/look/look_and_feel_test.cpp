@@ -35,7 +35,7 @@ TEST_F(LookAndFeelTest, FrameworkColoursFollowTheThemeOnceApplied) {
                           Row{juce::TextEditor::backgroundColourId, c.chip},
                           Row{juce::TextEditor::highlightColourId, c.accent.withAlpha(0.35f)},
                           Row{juce::TextEditor::focusedOutlineColourId, c.accentLine},
-                          Row{juce::PopupMenu::backgroundColourId, c.field},
+                          Row{juce::PopupMenu::backgroundColourId, c.field.withAlpha(static_cast<juce::uint8>(254))},
                           Row{juce::PopupMenu::highlightedTextColourId, appearance::readableAccent()},
                           Row{juce::ResizableWindow::backgroundColourId, c.app},
                           Row{juce::TextButton::buttonColourId, juce::Colours::transparentBlack},
@@ -97,6 +97,39 @@ TEST_F(LookAndFeelTest, DefaultSansSerifFontsUseTheEmbeddedFaces) {
     EXPECT_EQ(look->getTypefaceForFont(plain), look->typeface(0));
     EXPECT_EQ(look->getTypefaceForFont(bold), look->typeface(3));
     EXPECT_NE(look->getTypefaceForFont(juce::Font("DejaVu Sans", 14.0f, 0)), look->typeface(0));
+}
+
+}  // namespace
+
+namespace {
+
+// Pop-up menus in the actions menu's look: a field fill with the lower right
+// corner cut, rows tall enough for a pointer, and a parent inside the window
+// of the control they hang from (the notification area's menu has none).
+TEST_F(LookAndFeelTest, PopupMenusAreDrawnAsTheActionsMenuAndOpenInTheirWindow) {
+    const auto& c = appearance::colours();
+    juce::Image image(juce::Image::ARGB, 200, 120, true);
+    {
+        juce::Graphics g(image);
+        look->drawPopupMenuBackground(g, 200, 120);
+    }
+    EXPECT_EQ(image.getPixelAt(20, 60), c.field.withAlpha(static_cast<juce::uint8>(255)));
+    EXPECT_EQ(image.getPixelAt(198, 118).getAlpha(), 0) << "the lower right corner is cut";
+    EXPECT_FALSE(look->findColour(juce::PopupMenu::backgroundColourId).isOpaque()) << "the cut corner shows through";
+    int w = 0, h = 0;
+    look->getIdealPopupMenuItemSize("C:\\Program Files\\Common Files\\VST3", false, 24, w, h);
+    EXPECT_EQ(h, 32);
+    EXPECT_GT(w, static_cast<int>(look->getPopupMenuFont().getStringWidthFloat("C:\\Program Files\\Common Files\\VST3")));
+    look->getIdealPopupMenuItemSize({}, true, 24, w, h);
+    EXPECT_EQ(h, 9);
+
+    juce::Component window, row, button;
+    window.setSize(800, 600);
+    window.addAndMakeVisible(row);
+    row.addAndMakeVisible(button);
+    EXPECT_EQ(look->getParentComponentForMenuOptions(juce::PopupMenu::Options().withTargetComponent(&button)), &window);
+    EXPECT_EQ(look->getParentComponentForMenuOptions(juce::PopupMenu::Options().withTargetScreenArea({10, 10, 1, 1})),
+              nullptr);
 }
 
 }  // namespace

@@ -294,3 +294,63 @@ TEST_F(FolderDialogTest, ARefusalKeepsItOpenAndANewFolderCanBeMadeAndPicked) {
     ASSERT_TRUE(waitForAnswer());
     EXPECT_EQ(answer, std::optional<std::string>("C:\\Users\\alice\\Music\\VST3\\Plugins"));
 }
+
+// What the user meets making and naming folders: a folder that cannot be
+// made leaves both dialogs open and says so, a full path typed as the name is
+// a place to go to or to pick, and a refusal's reason goes with its folder.
+TEST_F(FolderDialogTest, FailedNewFoldersFullPathsAndRefusalsMovedAway) {
+    auto dialog = ui::OpenFileDialog::forFolder("Folder", "C:\\Users\\alice\\Music");
+    dialog->check = [](const std::string& path) {
+        return juce::String(path).endsWith("VST3") ? juce::String("This folder cannot be written.") : juce::String();
+    };
+    dialog->launch([this](std::optional<std::string> picked) {
+        answered = true;
+        answer = std::move(picked);
+    });
+    // A file holds the name: the folder cannot be made.
+    testing_support::writeHostFile(machine.host("C:\\Users\\alice\\Music\\Stems"), "x");
+    auto* make = findChild<juce::TextButton>(*dialog->window(), [](juce::TextButton& b) { return b.getName() == "new-folder"; });
+    ASSERT_NE(make, nullptr);
+    make->onClick();
+    juce::AlertWindow* ask = nullptr;
+    ASSERT_TRUE(look_tests::pumpUntil([&] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::Desktop::getInstance().getComponent(i))) ask = a;
+        return ask != nullptr;
+    }));
+    ask->getTextEditor("name")->setText("Stems");
+    ask->exitModalState(1);
+    look_tests::pump(40);
+    EXPECT_TRUE(dialog->isOpen());
+    EXPECT_FALSE(answered) << "the folder dialog stays open";
+    EXPECT_EQ(dialog->folder(), "C:\\Users\\alice\\Music");
+    EXPECT_EQ(dialog->greyedReason(), juce::String::fromUTF8("Le dossier n’a pas pu être créé."));
+
+    // A full path in the name box: no "doesn't exist yet"; Return goes there.
+    auto* name = findChild<juce::TextEditor>(*dialog->window(), [](juce::TextEditor&) { return true; });
+    ASSERT_NE(name, nullptr);
+    name->setText("C:\\Users\\alice", true);
+    look_tests::pump(20);
+    EXPECT_TRUE(dialog->greyedReason().isEmpty());
+    ASSERT_TRUE(name->onReturnKey != nullptr);
+    name->onReturnKey();
+    look_tests::pump(20);
+    EXPECT_EQ(dialog->folder(), "C:\\Users\\alice");
+    EXPECT_TRUE(name->getText().isEmpty());
+
+    // Refused at one folder, the reason leaves with it.
+    ASSERT_TRUE(dialog->choose("C:\\Users\\alice\\Music\\VST3"));
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return dialog->isOpen() && dialog->refusal().isNotEmpty(); }));
+    browser(*dialog)->setRoot(juce::File(juce::String(machine.host("C:\\Users\\alice").string())));
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return dialog->isOpen() && dialog->refusal().isEmpty(); }));
+    EXPECT_FALSE(answered);
+
+    // Typed whole and picked with the dialog's button, it is the answer.
+    name = findChild<juce::TextEditor>(*dialog->window(), [](juce::TextEditor&) { return true; });
+    ASSERT_NE(name, nullptr);
+    name->setText("C:\\Users\\alice\\Music", true);
+    look_tests::pump(20);
+    pressChoose(*dialog);
+    ASSERT_TRUE(waitForAnswer());
+    EXPECT_EQ(answer, std::optional<std::string>("C:\\Users\\alice\\Music"));
+}

@@ -9,6 +9,7 @@
 
 #include "app/look/actions_menu.h"
 #include "app/look/controls.h"
+#include "app/look/focus_rings.h"
 #include "app/look/text_lookup.h"
 #include "gui_environment.h"
 #include "support/temp_machine.h"
@@ -168,6 +169,7 @@ TEST_F(WindowTest, AClickDoesNotTakeTheFocus) {
 }
 
 TEST_F(WindowTest, FocusRingsTakeTheirColours) {
+    ui::setKeysMoveFocus(true);  // as after a Tab
     const auto ringAt = [this](ui::Clickable& c) {
         c.grabKeyboardFocus();
         waitFor([&c] { return c.hasKeyboardFocus(false); }, 1000);
@@ -176,6 +178,33 @@ TEST_F(WindowTest, FocusRingsTakeTheirColours) {
     EXPECT_EQ(ringAt(*page->chip), appearance::colours().accentInk);  // drawn on the accent fill
     EXPECT_EQ(ringAt(*page->secondary), appearance::colours().accent);
     save("focus-ring");
+}
+
+// A click hides the ring of the control that keeps the focus (a click does
+// not take it); Tab shows it again, and focus handed back after Escape keeps
+// the manner of the last move.
+TEST_F(WindowTest, RingsShowForTheKeyboardOnly) {
+    ui::Clickable& secondary = *page->secondary;
+    const auto ringShown = [this, &secondary] {
+        return shot().getPixelAt(secondary.getX() + 3, secondary.getBounds().getCentreY()) == appearance::colours().accent;
+    };
+    focusOn(*page->chip);
+    key("Tab");
+    ASSERT_TRUE(waitFor([&secondary] { return secondary.hasKeyboardFocus(false); })) << "Tab did not reach it";
+    EXPECT_TRUE(ui::keysMoveFocus());
+    EXPECT_TRUE(ringShown());
+    click(*page->chip);
+    EXPECT_TRUE(secondary.hasKeyboardFocus(false)) << "a click does not take the focus";
+    EXPECT_FALSE(ui::keysMoveFocus());
+    EXPECT_FALSE(ringShown()) << "no ring after a click";
+    secondary.grabKeyboardFocus();  // handed back, as a closing dialog does
+    look_tests::pump(40);
+    EXPECT_FALSE(ringShown());
+    key("shift+Tab");
+    key("Tab");
+    ASSERT_TRUE(waitFor([&secondary] { return secondary.hasKeyboardFocus(false); }));
+    EXPECT_TRUE(ringShown()) << "Tab shows it again";
+    save("ring-keys-only");
 }
 
 TEST_F(WindowTest, MenuOpenedFromTheKeyboardGivesTheFocusBack) {
@@ -190,6 +219,7 @@ TEST_F(WindowTest, MenuOpenedFromTheKeyboardGivesTheFocusBack) {
     key("Escape");
     ASSERT_TRUE(waitFor([this] { return page->menus->menu == nullptr; }));
     EXPECT_TRUE(waitFor([&more] { return more.hasKeyboardFocus(false); }, 1000));
+    EXPECT_EQ(ui::showsFocusRing(more), ui::keysMoveFocus());
 }
 
 TEST_F(WindowTest, FocusGoesToTheRebuiltControlOfTheSameName) {

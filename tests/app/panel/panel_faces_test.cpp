@@ -278,8 +278,8 @@ TEST(PanelFaces, ABrowserResultWithoutACodeReturnsToTheMethods) {
     rig.settle();
     EXPECT_TRUE(callsOf(rig.agent, MessageType::accountLogin).empty());
 
-    // The browser could not be opened: the methods again, and a toast that
-    // says so rather than a sign-in interrupted.
+    // The browser could not be opened: no passing toast but the address to
+    // copy and open by hand, on which the sign-in waits.
     rig.panel.reset();
     PanelParts parts = rig.parts();
     parts.browserOpener = [](const std::string&) { return false; };
@@ -287,9 +287,16 @@ TEST(PanelFaces, ABrowserResultWithoutACodeReturnsToTheMethods) {
     rig.toConsole();
     rig.panel->toast.setVisible(false);
     rig.panel->chooseSignIn("site");
-    EXPECT_FALSE(rig.panel->siteWaiting());
-    EXPECT_TRUE(rig.panel->toast.isVisible());
-    EXPECT_EQ(rig.panel->toast.message(), ui::text(Text::loginBrowserFailed));
+    EXPECT_TRUE(rig.panel->siteWaiting());
+    EXPECT_FALSE(rig.panel->toast.isVisible());
+    auto& options = rig.panel->signInOptions;
+    EXPECT_TRUE(options.manualAddress().startsWith("http://127.0.0.1:")) << options.manualAddress();
+    EXPECT_TRUE(options.manualAddress().endsWith("/nexory/start"));
+    EXPECT_TRUE(options.copyButton.isVisible());
+    EXPECT_EQ(options.waitingText.getText(), ui::text(Text::helpLinkFailed) + "\n" + options.manualAddress());
+    EXPECT_LE(options.cancelButton.getBottom(), options.getHeight());
+    EXPECT_GE(options.copyButton.getY(), options.waitingText.getBottom());
+    EXPECT_GE(options.cancelButton.getY(), options.copyButton.getBottom());
 }
 
 TEST(PanelFaces, TheEmailCodeStepOpensInTheConsoleAndItsPayloadWaitsForNothingBusy) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "app/look/fonts.h"
 #include "app/look/look_and_feel.h"
 #include "app/look/text_lookup.h"
 #include "support/temp_machine.h"
@@ -98,6 +99,12 @@ TEST_P(PanelRenders, Faces) {
     p.passwordSignIn();  // both fields empty: the message line says so
     save("password");
     checkCard();
+    if (GetParam().wide) {
+        // The message stands 12 below the title, at the form's text size.
+        EXPECT_EQ(p.statusLabel.getY(), p.productNameLabel.getBottom() + 12);
+        EXPECT_FLOAT_EQ(p.statusLabel.getFont().getHeight(), ui::proseFont(0, 15.0f).getHeight());
+        EXPECT_GE(p.emailEditor.getY(), p.statusLabel.getBottom() + 10);
+    }
 
     p.chooseSignIn("email-code");
     save("email-code");

@@ -13,6 +13,7 @@
 
 #include "app/install/delivery_download.h"
 #include "app/look/text_lookup.h"
+#include "app/pages/product/product_header.h"
 #include "app/panel/nexory_panel.h"
 #include "app/shell/shell.h"
 #include "app/support/help_state.h"
@@ -30,6 +31,15 @@ namespace svc = platform::svc;
 namespace ts = testing_support;
 
 constexpr const char* product = "aurelia-verb";
+
+template <typename T>
+const T* findIn(const juce::Component& parent) {
+    for (auto* child : parent.getChildren()) {
+        if (auto* found = dynamic_cast<const T*>(child); found != nullptr && found->isShowing()) return found;
+        if (const auto* deeper = findIn<T>(*child)) return deeper;
+    }
+    return nullptr;
+}
 
 class AgentLostProgramTest : public program_tests::InProgramTest {
 protected:
@@ -168,12 +178,40 @@ TEST_F(AgentLostProgramTest, AStalledDownloadIsSaidJustAfterTheStallLimit) {
                      "{\"path\":\"" + path + "\",\"answers\":[{\"status\":200,\"repeat\":{\"text\":\"x\",\"count\":" +
                          artifact.getProperty("size", {}).toString().toStdString() + "},\"drip_ms\":60000}]}");
     }
+    // Pressed on its product page, whose row says it while the bytes stop
+    // coming, and keeps the failure once the stall limit ends it.
+    shell().show(ui::Page::product, product);
+    const auto header = [&]() -> const ui::ProductHeaderBlock* {
+        return findIn<ui::ProductHeaderBlock>(shell());
+    };
+    auto& actions = shell().actions;
     const auto began = std::chrono::steady_clock::now();
-    const InstallProgress outcome = operate([&] { shell().actions.install(product); }, 30000);
+    actions.install(product);
+    ASSERT_TRUE(pumpUntil([&] { return actions.progress().busy; }, 10000)) << "the install began";
+    ASSERT_TRUE(pumpUntil([&] { return actions.stalled(product); }, 3000)) << actions.progress().text;
+    EXPECT_TRUE(actions.progress().busy) << "said before the limit ends it";
+    EXPECT_EQ(actions.runningLabel(product, 0), ui::textWith(ui::Text::installStalled, {{"percent", "0"}}));
+    EXPECT_TRUE(pumpUntil([&] { return header() != nullptr && header()->rowLineText() == ui::text(ui::Text::installStalledLine); },
+                          2000))
+        << "the product's row says it";
+    ASSERT_TRUE(pumpUntil([&] { return !actions.progress().busy; }, 30000)) << actions.progress().text;
     const auto took = std::chrono::steady_clock::now() - began;
+    const InstallProgress outcome = actions.progress();
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_EQ(outcome.text, ui::text(ui::Text::linksStalled));
     EXPECT_LT(took, 3000ms + stallMargin + 6s) << "said within seconds of the limit";
+    EXPECT_TRUE(pumpUntil([&] { return actions.failureOf(product) == ui::text(ui::Text::linksStalled); }, 2000));
+    EXPECT_TRUE(pumpUntil([&] { return header() != nullptr && header()->rowLineText() == ui::text(ui::Text::linksStalled); },
+                          2000))
+        << "the failure stays on the row, not only in a toast";
+    EXPECT_EQ(actions.idleLabel(product, "Install"), ui::text(ui::Text::installFailedRetry));
+
+    // Tried again, the row forgets it while the new try runs (the next
+    // format's download stalls too).
+    actions.install(product);
+    ASSERT_TRUE(pumpUntil([&] { return actions.progress().busy; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return actions.failureOf(product).isEmpty(); }, 2000));
+    EXPECT_TRUE(pumpUntil([&] { return !actions.progress().busy; }, 30000));
     downloadSeams() = DownloadSeams{};
 }
 

@@ -33,6 +33,11 @@ protected:
         parts.folders.usual = [](const juce::String&) { return juce::String("C:\\Program Files\\Common Files\\VST3"); };
         // A folder named "Locked" is refused as unwritable.
         parts.folders.verdict = [](const juce::String& path, bool) { return path.endsWith("Locked") ? 7 : 0; };
+        parts.folders.candidates = [](const juce::String&, const ui::Installed&) {
+            return std::vector<ui::FolderCandidate>{
+                {"C:\\Program Files\\Common Files\\VST3", 2},
+                {"C:\\Users\\alice\\Documents\\Plug-ins rangés par studio\\VST3 de la salle B", 0}};
+        };
         parts.folders.write = [this](const std::string&, const folders::Settings& s) {
             written.push_back(s);
             return true;
@@ -113,6 +118,29 @@ TEST_F(ShellFolderChooser, ARefusedFolderKeepsTheDialogOpenAndTheNextStartsWhere
     EXPECT_EQ(rig->shell->folderDialog()->folder(), good);
     rig->shell->folderDialog()->dismiss();
     pump(50);
+}
+
+// The "Change" menu opens inside the window it hangs from (never as a
+// window of its own that may run past its edge), and the focus goes back to
+// its button when it closes.
+TEST_F(ShellFolderChooser, TheChangeMenuOpensInsideTheWindowAndGivesTheFocusBack) {
+    rig->window.setVisible(true);
+    rig->window.addToDesktop(0);
+    pump(20);
+    ui::Clickable anchor("change", ui::Painter{}, [] {});
+    anchor.setWantsKeyboardFocus(true);
+    rig->shell->addAndMakeVisible(anchor);
+    anchor.setBounds(1280 - 110, 300, 90, 32);
+    anchor.grabKeyboardFocus();
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    rig->shell->chooseFolder("vst3", anchor);
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return rig->window.getNumChildComponents() > 1; }, 2000));
+    EXPECT_EQ(rig->window.getNumChildComponents(), 2) << "the menu is a child of the window";
+    EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), windowsBefore) << "no window of its own";
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE(look_tests::pumpUntil([&] { return anchor.hasKeyboardFocus(false); }));
+    rig->shell->removeChildComponent(&anchor);
+    rig->window.removeFromDesktop();
 }
 
 }  // namespace

@@ -235,8 +235,11 @@ TEST(ShellIntake, AReadingThatEndsWithAMessage) {
     rig.shell->readFinished({});
     EXPECT_TRUE(rig.shell->currentSession().readProblem);
     EXPECT_EQ(view->getY(), 44);  // no text: no strip
+    EXPECT_FALSE(rig.shell->findChildWithID("nexory-read-notice")->isVisible());
     rig.shell->readFinished(ui::text(ui::Text::loginRechecking));
-    EXPECT_EQ(view->getY(), 106);
+    EXPECT_EQ(view->getY(), 44);  // the strip lies over the page's margin
+    ASSERT_NE(rig.shell->findChildWithID("nexory-read-notice"), nullptr);
+    EXPECT_TRUE(rig.shell->findChildWithID("nexory-read-notice")->isVisible());
     EXPECT_EQ(rig.shell->currentSession().readMessage, ui::text(ui::Text::loginRechecking));
 }
 

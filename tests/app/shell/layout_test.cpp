@@ -101,19 +101,37 @@ TEST(ShellLayout, TheSearchFieldKeepsItsBoundsAndItsPlaceholderFits) {
     }
 }
 
-TEST(ShellLayout, TheNoticeStripAndTheMigrationLinkPushThePageDown) {
+// The catalogue notice lies over the page's top margin: what is under the
+// pointer stays there when it comes and when the next good reading clears it.
+TEST(ShellLayout, TheCatalogueNoticeMovesNothingAndTheMigrationLinkPushesThePageDown) {
     ShellRig rig;
     rig.engine->snapshot.state = 2;
     rig.engine->snapshot.items.push_back({"former-a", "a"});
     rig.take(threeProducts(0));
     pump(10);
-    EXPECT_EQ(pageViewport(*rig.shell).getY(), 44);
+    auto* notice = rig.shell->findChildWithID("nexory-read-notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+    const auto before = rig.shell->currentScreen()->getScreenBounds();
     rig.shell->readFinished(ui::text(ui::Text::loginRechecking));
-    EXPECT_EQ(pageViewport(*rig.shell).getY(), 106);
+    EXPECT_EQ(pageViewport(*rig.shell).getY(), 44);
+    EXPECT_EQ(rig.shell->currentScreen()->getScreenBounds(), before);
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->getBounds(), juce::Rectangle<int>(26, 45, 1280 - 52, 26));
+    EXPECT_LE(notice->getBottom(), 44 + appearance::metrics().pageTop) << "inside the page's top margin";
+    bool takesClicks = false, childrenTake = false;
+    notice->getInterceptsMouseClicks(takesClicks, childrenTake);
+    EXPECT_TRUE(takesClicks) << "a click on it never reaches the page under it";
+    rig.take(threeProducts(0));  // the next good reading
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(rig.shell->currentScreen()->getScreenBounds(), before);
+
+    rig.shell->readFinished(ui::text(ui::Text::loginRechecking));
     auto* help = dynamic_cast<ui::Clickable*>(rig.shell->findChildWithID("nexory-nav-help"));
     ASSERT_NE(help, nullptr);
     help->onClick();  // the migration screen is set aside: its link shows
-    EXPECT_EQ(pageViewport(*rig.shell).getY(), 150);
+    EXPECT_EQ(pageViewport(*rig.shell).getY(), 88);
+    EXPECT_EQ(notice->getY(), 89);
     EXPECT_EQ(pageViewport(*rig.shell).getBottom(), 800);
 }
 

@@ -224,9 +224,10 @@ TEST_P(ShellRenders, NoticeStripsAndWindowButtons) {
     save(image, "notices");
 
     const auto& c = appearance::colours();
-    // The catalogue notice: soft error colour under the top bar, across the side margins.
-    EXPECT_TRUE(near(image.getPixelAt(26 + 6, 44 + 12 + 21), image.getPixelAt(26 + 6, 44 + 6).overlaidWith(c.errorSoft), 4));
-    EXPECT_EQ(rig.shell->currentScreen()->getParentComponent()->getParentComponent()->getY(), 106);
+    // The catalogue notice: soft error colour over the page's top margin,
+    // across the side margins; the page stays where it was.
+    EXPECT_TRUE(near(image.getPixelAt(26 + 6, 44 + 14), c.app.overlaidWith(c.errorSoft), 4));
+    EXPECT_EQ(rig.shell->currentScreen()->getParentComponent()->getParentComponent()->getY(), 44);
     // The help notice over the page's bottom, its text announced once.
     auto* strip = rig.shell->helpNoticeStrip();
     ASSERT_NE(strip, nullptr);

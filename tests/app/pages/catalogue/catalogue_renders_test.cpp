@@ -70,7 +70,16 @@ protected:
     Rig rig;
 };
 
-constexpr int widths[] = {810, 900, 1440};  // 810: the page at the smallest window
+constexpr int widths[] = {810, 900, 1440};
+
+template <typename T>
+const T* findIn(const juce::Component& parent) {
+    for (auto* child : parent.getChildren()) {
+        if (auto* found = dynamic_cast<const T*>(child)) return found;
+        if (const auto* deeper = findIn<T>(*child)) return deeper;
+    }
+    return nullptr;
+}  // 810: the page at the smallest window
 
 TEST_P(CatalogueRenders, PluginsCatalogueInGridAndList) {
     for (const int width : widths)
@@ -118,6 +127,40 @@ TEST_P(CatalogueRenders, ProductPages) {
         }
     ui::ProductPage gone(rig.actions, rig.session, "no-such-product");
     render(gone, 900, "product-gone");
+}
+
+// A download that no longer receives anything, then its failure, said on
+// the product's own row and on its card; the line sits inside the offer
+// panel, under the buttons.
+TEST_P(CatalogueRenders, AStalledThenFailedInstallOnItsRow) {
+    rig.progress.subject = "aurelia-verb";
+    rig.progress.busy = true;
+    rig.progress.percent = 12;
+    rig.progress.stalled = true;
+    {
+        ui::ProductPage page(rig.actions, rig.session, "aurelia-verb");
+        render(page, 900, "product-stalled");
+        const auto* header = findIn<ui::ProductHeaderBlock>(page);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->rowLineText(), ui::text(ui::Text::installStalledLine));
+        EXPECT_TRUE(header->panelBox().contains(header->rowLineArea()));
+        EXPECT_EQ(rig.actions.runningLabel("aurelia-verb", 12), ui::textWith(ui::Text::installStalled, {{"percent", "12"}}));
+    }
+    rig.progress = {};
+    const juce::String failure = ui::text(ui::Text::linksStalled);
+    rig.actions.failure = [failure](const juce::String& id) { return id == "aurelia-verb" ? failure : juce::String(); };
+    for (const int width : {810, 1440}) {
+        ui::ProductPage page(rig.actions, rig.session, "aurelia-verb");
+        render(page, width, "product-failed");
+        const auto* header = findIn<ui::ProductHeaderBlock>(page);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->rowLineText(), failure);
+        EXPECT_TRUE(header->panelBox().contains(header->rowLineArea())) << width;
+        EXPECT_GT(header->rowLineArea().getHeight(), 10.0f);
+    }
+    ui::LibraryPage library(rig.actions, rig.session);
+    render(library, 1440, "library-failed");
+    rig.actions.failure = {};
 }
 
 TEST_P(CatalogueRenders, CreatorsAndCreatorPages) {

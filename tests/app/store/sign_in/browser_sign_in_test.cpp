@@ -239,6 +239,21 @@ TEST_F(BrowserListenerTest, ConnectAddressCarriesPortStateAndTheVerifiersChallen
     EXPECT_EQ(c.challenge, nexoryweb::codeChallenge(signIn.pending->verifier));
 }
 
+// No browser opened: the attempt goes on, its start address left for the
+// user to open by hand, and that address leads to the connect page as before.
+TEST_F(BrowserListenerTest, WithoutABrowserTheStartAddressIsLeftToOpenByHand) {
+    ASSERT_TRUE(signIn.start(
+        appsettings::storeOrigin, "site", [](std::string, std::string, std::string) {},
+        [](const std::string&) { return false; }, true));
+    EXPECT_TRUE(signIn.browserFailed());
+    EXPECT_TRUE(signIn.waiting());
+    const std::string address = signIn.manualAddress();
+    ASSERT_EQ(address.rfind("http://127.0.0.1:", 0), 0u) << address;
+    const Connect c = parseAddress(connectAddressBehind(address));
+    EXPECT_EQ(address, "http://127.0.0.1:" + std::to_string(c.port) + "/nexory/start");
+    EXPECT_EQ(c.state.size(), 64u);
+}
+
 TEST_F(BrowserListenerTest, CraftedRequestsAreRefusedAndTheListenerGoesOnWaiting) {
     signIn.timing.head = 300ms;
     const Connect c = start(false);
@@ -365,14 +380,17 @@ TEST_F(BrowserListenerTest, StartRefusesWhatItCannotServe) {
     EXPECT_FALSE(signIn.start(appsettings::storeOrigin, "password", callbackFn, opener, true));
     EXPECT_FALSE(signIn.start(appsettings::storeOrigin, "site", nullptr, opener, true));
     std::string address;
-    EXPECT_FALSE(signIn.start(
+    EXPECT_TRUE(signIn.start(
         appsettings::storeOrigin, "link", callbackFn,
         [&](const std::string& a) {
             address = a;
             return false;
         },
         true));
-    // The browser did not open: the listener is gone again.
+    // The browser did not open: the attempt waits for the address opened by
+    // hand until it is stopped, and then the listener is gone.
+    EXPECT_EQ(signIn.manualAddress(), address);
+    signIn.stop();
     EXPECT_FALSE(signIn.waiting());
     EXPECT_FALSE(signIn.listener.joinable());
     EXPECT_EQ(talkTo(juce::URL(address).getPort(), "GET / HTTP/1.1\r\n\r\n"), "-refused-");

@@ -1,0 +1,17 @@
+#pragma once
+// Focus rings show where the keys act: after Tab or an arrow moved the
+// focus, not after a click. A click anywhere hides them until the keys move
+// the focus again; focus handed back by a closing dialog keeps the manner of
+// the last move.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace torva::nexory::ui {
+
+// Whether the keyboard moved the focus last (false until it does).
+bool keysMoveFocus();
+// The component has the keyboard focus and its ring is to be drawn.
+bool showsFocusRing(const juce::Component& component);
+// A seam only tests use: plays the manner of the last move.
+void setKeysMoveFocus(bool keys);
+
+}  // namespace torva::nexory::ui
