@@ -154,10 +154,10 @@ std::vector<std::uint8_t> Worker::fetch(std::string_view name, const std::string
 
 std::string Worker::drop(std::string_view logName, const std::string& folder, std::string_view subject,
                          std::initializer_list<HandOverFile> files) {
-    // An updater older than the sets of attempts takes only the fixed names
+    // An updater older than the set folders takes only the fixed names
     // (and removes names it does not know).
     const auto updater = readFileVersion(platform::joinPath(platform::parentPath(env_.programFile), updaterProgramName));
-    const bool fixedNames = updater && isNewer(firstUpdaterOfAttempts, *updater);
+    const bool fixedNames = updater && isNewer(firstUpdaterOfSetFolders, *updater);
     return dropHandOver(logName, folder, subject, std::span(files.begin(), files.size()), fixedNames);
 }
 

@@ -71,18 +71,20 @@ TEST_F(DropPending, AReadOnlyFileInTheWayIsNotDroppedOver) {
     EXPECT_EQ(platform::listFolder(pending)->size(), 1u);
 }
 
-TEST_F(DropPending, ASetArrivesUnderOneAttemptOfItsOwnOrUnderTheFixedNames) {
+TEST_F(DropPending, ASetArrivesAsTheFolderOfAnAttemptOfItsOwnOrUnderTheFixedNames) {
     const std::string signature = "signature", archive = "archive";
     const updates::HandOverFile set[] = {{"sig", bytes(signature)}, {"zip", bytes(archive)}};
     const std::string first = updates::dropHandOver("agent", pending, "agent", set);
     const std::string second = updates::dropHandOver("agent", pending, "agent", set);
     ASSERT_FALSE(first.empty());
     EXPECT_NE(first, second) << "each set draws its attempt";
-    EXPECT_EQ(*platform::readTextFile(pending + "\\" + first + ".zip", 100), "archive");
-    EXPECT_EQ(*platform::readTextFile(pending + "\\" + second + ".sig", 100), "signature");
+    EXPECT_EQ(platform::entryKind(pending + "\\" + first), platform::EntryKind::folder);
+    EXPECT_EQ(*platform::readTextFile(pending + "\\" + first + "\\agent.zip", 100), "archive");
+    EXPECT_EQ(*platform::readTextFile(pending + "\\" + second + "\\agent.sig", 100), "signature");
+    EXPECT_EQ(platform::listFolder(pending + "\\" + first)->size(), 2u) << "no temporary file is left in the set";
     EXPECT_EQ(updates::dropHandOver("agent", pending, "agent", set, true), "agent");
     EXPECT_EQ(*platform::readTextFile(pending + "\\agent.zip", 100), "archive");
-    EXPECT_EQ(platform::listFolder(pending)->size(), 6u) << "no temporary file is left";
+    EXPECT_EQ(platform::listFolder(pending)->size(), 4u) << "no temporary folder or file is left";
 }
 
 TEST(AnswerFor, TheFirstLineOfTheRequest) {
