@@ -62,25 +62,27 @@ constexpr int handOverAttempts = 3;
 
 }  // namespace
 
-bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes) {
+bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes,
+                 bool* anotherAccountHeld) {
     (void)platform::deleteFile(path);
     auto file = writtenUnderTemporaryName(platform::parentPath(path), bytes);
     platform::WinCode code = file ? file->renameTo(path, false) : file.error();
     if (code == platform::winerr::success) return true;
     if (file) (void)file->deleteHeld();
+    if (anotherAccountHeld != nullptr) *anotherAccountHeld = anotherAccountHolds(path, code);
     logNotDropped(logName, path, code);
     return false;
 }
 
 std::string dropHandOver(std::string_view logName, const std::string& folder, std::string_view subject,
-                         std::span<const HandOverFile> files, bool fixedNames) {
+                         std::span<const HandOverFile> files, bool fixedNames, bool* anotherAccountHeld) {
     const auto pathOf = [&](const std::string& stem, std::string_view extension) {
         return platform::joinPath(folder, stem + "." + std::string(extension));
     };
     if (fixedNames) {
         const std::string stem(subject);
         for (const auto& file : files)
-            if (!dropPending(logName, pathOf(stem, file.extension), file.bytes)) return {};
+            if (!dropPending(logName, pathOf(stem, file.extension), file.bytes, anotherAccountHeld)) return {};
         return stem;
     }
     for (int attempt = 1;; ++attempt) {
@@ -113,6 +115,7 @@ std::string dropHandOver(std::string_view logName, const std::string& folder, st
         (void)platform::removeTree(writing, 1);
         const bool taken = anotherAccountHolds(target, code);
         if (!taken || attempt == handOverAttempts) {
+            if (anotherAccountHeld != nullptr) *anotherAccountHeld = taken;
             logNotDropped(logName, taken ? target : writing, code);
             return {};
         }

@@ -24,7 +24,10 @@ struct ServiceReply {
 // Writes one file of a package into the pending folder under a temporary
 // name, then moves it to `path` (never over another file); true when it is
 // there. A failure is logged with the log name.
-bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes);
+// `anotherAccountHeld`, when given, tells whether another account's file
+// stood under the name.
+bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes,
+                 bool* anotherAccountHeld = nullptr);
 
 // The first updater that takes sets as folders of attempts
 // (common/grants/pending_names.h); an older one is handed the fixed names.
@@ -46,9 +49,11 @@ struct HandOverFile {
 // `fixedNames` (an updater from before set folders) the set goes under
 // "<subject>.<extension>" as `dropPending` drops it. Gives the set's stem,
 // the request name of its service run; empty when the set could not be
-// dropped, logged under the log name.
+// dropped, logged under the log name (and `anotherAccountHeld` set when
+// another account's file or folder stood under a name of it).
 std::string dropHandOver(std::string_view logName, const std::string& folder, std::string_view subject,
-                         std::span<const HandOverFile> files, bool fixedNames = false);
+                         std::span<const HandOverFile> files, bool fixedNames = false,
+                         bool* anotherAccountHeld = nullptr);
 
 struct ServicePolling {
     std::string updatesFolder;  // where "last-result.txt" is; empty: beside the running program

@@ -12,6 +12,7 @@
 #include "platform/processes/process.h"
 #include "platform/security/accounts.h"
 #include "platform/services/service_manager.h"
+#include "platform/security/security_standin.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
 #include "support/update_packages.h"
@@ -85,6 +86,30 @@ TEST_F(DropPending, ASetArrivesAsTheFolderOfAnAttemptOfItsOwnOrUnderTheFixedName
     EXPECT_EQ(updates::dropHandOver("agent", pending, "agent", set, true), "agent");
     EXPECT_EQ(*platform::readTextFile(pending + "\\agent.zip", 100), "archive");
     EXPECT_EQ(platform::listFolder(pending)->size(), 4u) << "no temporary folder or file is left";
+}
+
+// Bob's file under a fixed name that an older updater takes stops her set,
+// and is said to be another account's; her set folder goes through.
+TEST_F(DropPending, AnotherAccountsFileUnderAFixedNameIsSaidToBeOne) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid: nothing to keep apart";
+    ASSERT_TRUE(platform::addInteractiveUser("alice"));
+    ASSERT_TRUE(platform::addInteractiveUser("bob"));
+    for (auto folder = machine.host(pending); folder != machine.root().parent_path(); folder = folder.parent_path())
+        std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    std::filesystem::permissions(machine.host(pending), std::filesystem::perms(01777));
+    ASSERT_EQ(ts::asAccount("bob", [] { return platform::writeFileReplacing(pending + "\\agent.sig", "his"); }),
+              platform::winerr::success);
+    const auto dropAsAlice = [](bool fixedNames) {
+        return ts::asAccount("alice", [fixedNames] {
+            const std::string signature = "signature", archive = "archive";
+            const updates::HandOverFile set[] = {{"sig", bytes(signature)}, {"zip", bytes(archive)}};
+            bool held = false;
+            const bool dropped = !updates::dropHandOver("agent", pending, "agent", set, fixedNames, &held).empty();
+            return static_cast<platform::WinCode>((dropped ? 1 : 0) | (held ? 2 : 0));
+        });
+    };
+    EXPECT_EQ(dropAsAlice(true), 2u) << "not dropped, another account's name";
+    EXPECT_EQ(dropAsAlice(false), 1u) << "dropped, nothing held";
 }
 
 TEST(AnswerFor, TheFirstLineOfTheRequest) {
