@@ -42,12 +42,14 @@
 //                                          icon, a right click, a click on its
 //                                          balloon, a restart of the shell; or
 //                                          show its icons and balloons
-//   nexory-machine consent approve ADMIN USER PROGRAM | consent decline
-//                                          how the consent prompt of the next
-//                                          elevated start is answered: approved by
-//                                          ADMIN (an administrator user, added
-//                                          when missing) for USER starting PROGRAM
-//                                          (its file name or Windows path), once
+//   nexory-machine consent approve ADMIN USER [PROGRAM] | consent decline
+//                                          how the consent prompt of an elevated
+//                                          start is answered: approved by ADMIN
+//                                          (an administrator user, added when
+//                                          missing) for USER starting PROGRAM (its
+//                                          whole Windows path; the file's content
+//                                          now), or without PROGRAM the start USER
+//                                          is waiting with; used up once
 //   nexory-machine event CHANNEL FILE      write the event XML of FILE into the
 //                                          machine's event log (what Windows Error
 //                                          Reporting does when a program crashes)
@@ -443,12 +445,24 @@ int main(int argc, char** argv) {
     if (verb == "install-test-client" && argc == 4) return installTestClient(argv[2], argv[3]);
     if (verb == "test-client" && argc >= 3) return runAs(argv[2], testClientProgram, argv + 3);
     if (verb == "tray" && argc == 4) return tray(argv[2], argv[3]);
-    if (verb == "consent" && argc == 6 && std::string_view(argv[2]) == "approve") {
+    if (verb == "consent" && (argc == 5 || argc == 6) && std::string_view(argv[2]) == "approve") {
         const auto account = platform::addInteractiveUser(argv[3], true);
         if (!account) return fail("adding the administrator", account.error());
         const auto requester = platform::lookupAccountName(argv[4]);
         if (!requester) return fail("finding the account that asks", requester.error());
-        const auto set = platform::setElevationAnswer({true, account->fullName(), requester->fullName(), argv[5]});
+        platform::ElevationAnswer answer{true, account->fullName(), requester->fullName(), {}, {}};
+        if (argc == 6) {
+            answer.program = argv[5];  // its digest is the file's now
+        } else {
+            // The request the user's program is waiting with, as the prompt shows it.
+            for (const auto& waiting : platform::waitingElevations())
+                if (waiting.requester == requester->fullName()) {
+                    answer.program = waiting.program;
+                    answer.digest = waiting.digest;
+                }
+            if (answer.program.empty()) return fail("finding the user's waiting elevation", winerr::fileNotFound);
+        }
+        const auto set = platform::setElevationAnswer(answer);
         return set == winerr::success ? 0 : fail("recording the consent answer", set);
     }
     if (verb == "consent" && argc == 3 && std::string_view(argv[2]) == "decline") {
@@ -464,7 +478,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: nexory-machine install-agent PROGRAM | install-updater PROGRAM DATA | status |\n"
                  "       use-store CERT PORT HOST... | trust-root NAME CERT | install-desktop PROGRAM USER |\n"
                  "       desktop USER ARGS... | install-test-client PROGRAM USER | test-client USER ARGS... |\n"
-                 "       tray USER open|menu|balloon|restart|show | consent approve ADMIN USER PROGRAM | consent decline |\n"
+                 "       tray USER open|menu|balloon|restart|show | consent approve ADMIN USER [PROGRAM] | consent decline |\n"
                  "       event CHANNEL FILE | former-edition BUNDLE | shutdown\n");
     return 2;
 }

@@ -1,5 +1,6 @@
 #include "agent/pipe/pipe_server.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "common/names/names.h"
 #include "common/tvrc/tvrc_pipe.h"
+#include "platform/processes/process.h"
 
 namespace torva::nexory {
 namespace {
@@ -52,47 +54,53 @@ Reply answerOf(const tvrc::Frame& request, const RequestEntry& entry, PeerRole r
 
 // The connections being served, per account and in all. A connection counts
 // as unidentified from its accept until its first message tells its role,
-// then as the desktop program's or as a host's, so that a host's plug-ins
-// holding connections never use up what the desktop program may open.
+// then as the desktop program's or as a host's. Hosts, and unidentified
+// connections whose process is not named like the desktop program, share
+// the account's bound less the room kept for its desktop program.
 class LiveConnections {
 public:
     explicit LiveConnections(const ServeOptions& options)
-        : perRole_(options.connectionsPerAccount), inAll_(options.connectionsInAll) {}
+        : perAccount_(options.connectionsPerAccount),
+          others_(options.connectionsPerAccount - std::min(options.desktopRoom, options.connectionsPerAccount)),
+          inAll_(options.connectionsInAll) {}
 
-    // False (and nothing counted) when the account or the agent is at its
-    // bound: an account holds at most both roles' bounds before it is known
-    // which role each connection has.
-    bool opened(std::uint32_t uid) {
+    // False (and nothing counted) when the agent, the account, or (for a
+    // process not named like the desktop program) the account's share
+    // beside its desktop program's room is at its bound.
+    bool opened(std::uint32_t uid, bool desktopNamed) {
         std::lock_guard lock(mutex_);
         Held& held = ofAccount_[uid];
-        if (held.total() >= 2 * perRole_ || open_.load() >= static_cast<int>(inAll_)) {
+        if (open_.load() >= static_cast<int>(inAll_) || held.total() >= perAccount_ ||
+            (!desktopNamed && held.others() >= others_)) {
             if (held.total() == 0) ofAccount_.erase(uid);
             return false;
         }
-        ++held.unidentified;
+        ++(desktopNamed ? held.unidentifiedDesktop : held.unidentified);
         ++open_;
         return true;
     }
-    // The connection's role is known: false (it stays unidentified) when the
-    // account already holds its role's bound.
-    bool identified(std::uint32_t uid, PeerRole role) {
+    // The connection's role is known: false (it stays unidentified) when a
+    // host named like the desktop program finds the account's share full.
+    bool identified(std::uint32_t uid, bool desktopNamed, PeerRole role) {
         std::lock_guard lock(mutex_);
         Held& held = ofAccount_[uid];
-        std::size_t& ofRole = role == PeerRole::nexory ? held.desktop : held.hosts;
-        if (ofRole >= perRole_) return false;
-        --held.unidentified;
-        ++ofRole;
+        if (role == PeerRole::host && desktopNamed && held.others() >= others_) return false;
+        --(desktopNamed ? held.unidentifiedDesktop : held.unidentified);
+        ++(role == PeerRole::nexory ? held.desktop : held.hosts);
         return true;
     }
     // Marked before the count drops, so a wait that sees no open connection
     // also sees that one ended. `role` as identified() last took it
     // (rejected: still unidentified).
-    void closed(std::uint32_t uid, PeerRole role) {
+    void closed(std::uint32_t uid, bool desktopNamed, PeerRole role) {
         endedSinceCompact_ = true;
         std::lock_guard lock(mutex_);
         if (auto it = ofAccount_.find(uid); it != ofAccount_.end()) {
             Held& held = it->second;
-            --(role == PeerRole::nexory ? held.desktop : role == PeerRole::host ? held.hosts : held.unidentified);
+            --(role == PeerRole::nexory ? held.desktop
+               : role == PeerRole::host ? held.hosts
+               : desktopNamed           ? held.unidentifiedDesktop
+                                        : held.unidentified);
             if (held.total() == 0) ofAccount_.erase(it);
         }
         --open_;
@@ -108,18 +116,33 @@ public:
 
 private:
     struct Held {
-        std::size_t unidentified = 0;
+        std::size_t unidentified = 0;         // of processes not named like the desktop program
+        std::size_t unidentifiedDesktop = 0;  // of processes named like it
         std::size_t desktop = 0;
         std::size_t hosts = 0;
-        std::size_t total() const { return unidentified + desktop + hosts; }
+        std::size_t others() const { return unidentified + hosts; }
+        std::size_t total() const { return unidentified + unidentifiedDesktop + desktop + hosts; }
     };
-    const std::size_t perRole_;
+    const std::size_t perAccount_;
+    const std::size_t others_;
     const std::size_t inAll_;
     std::mutex mutex_;
     std::map<std::uint32_t, Held> ofAccount_;
     std::atomic<int> open_{0};
     std::atomic<bool> endedSinceCompact_{false};
 };
+
+// Whether the connecting process goes by the desktop program's name, as
+// far as a look that asks nobody can tell: it only decides which share a
+// connection counts toward, never its role.
+bool namedLikeDesktop(std::uint32_t pid) {
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        return text;
+    };
+    return lower(platform::listedImageName(pid)) == lower(names::applicationProgram);
+}
 
 void sleepUnlessStopped(std::chrono::milliseconds period, const std::atomic<bool>& stop) {
     const auto until = std::chrono::steady_clock::now() + period;
@@ -191,16 +214,17 @@ void servePipe(std::string_view pipeName, const RequestEntry& entry, const std::
         }
         if (stopServing.load()) continue;
         const std::uint32_t uid = client->peer().uid;
-        if (!live->opened(uid)) continue;  // closed unanswered
-        std::thread([connection = std::move(client.value()), entry, live, uid,
+        const bool desktopNamed = namedLikeDesktop(client->peer().pid);
+        if (!live->opened(uid, desktopNamed)) continue;  // closed unanswered
+        std::thread([connection = std::move(client.value()), entry, live, uid, desktopNamed,
                      timeout = options.firstMessageTimeout]() mutable {
             PeerRole counted = PeerRole::rejected;
             serveConnection(std::move(connection), std::move(entry), timeout, [&](PeerRole role) {
-                if (!live->identified(uid, role)) return false;
+                if (!live->identified(uid, desktopNamed, role)) return false;
                 counted = role;
                 return true;
             });
-            live->closed(uid, counted);
+            live->closed(uid, desktopNamed, counted);
         }).detach();
     }
 }

@@ -26,14 +26,18 @@ struct ServeOptions {
     std::function<void()> compactHeap = platform::compactProcessHeap;
     // A client sends its first message within this time, or its connection is closed.
     std::chrono::milliseconds firstMessageTimeout{10000};
-    // Connections one account (host uid) may hold open at once as the
-    // desktop program, and as hosts, each apart, and all accounts together:
-    // a connection beyond the agent's bound, or beyond both of its account's
-    // before its role is known, is closed at once; one beyond its role's
-    // bound is closed unanswered once its first message tells the role. So
-    // one account's flood never takes the agent from the others, and a
-    // host's plug-ins never take it from the desktop program.
+    // Connections one account (host uid) may hold open at once, whatever
+    // their role, and all accounts together: so no two accounts can take
+    // the agent from a third. Of an account's connections, the last
+    // `desktopRoom` are kept for its desktop program: hosts, and connections
+    // not yet identified whose process is not named like the desktop
+    // program, never take them. A connection beyond the agent's bound or
+    // its account's is closed at once; one whose first message tells a
+    // role that no longer fits is closed unanswered. So one account's flood
+    // never takes the agent from the others, and neither a host's plug-ins
+    // nor silent connections take it from the desktop program.
     std::size_t connectionsPerAccount = 128;
+    std::size_t desktopRoom = 16;
     std::size_t connectionsInAll = 512;
 };
 

@@ -138,6 +138,12 @@ struct RunningImage {
     FileTime creationTime = 0;
 };
 
+// The image name a live process has in a snapshot (processList), asking
+// nobody; empty when no such process is seen. Quick enough for every
+// connection, but a process whose image the host hides from us may give
+// itself another name, so it tells apart what to count, never whom to trust.
+std::string listedImageName(ProcessId pid);
+
 // The creation time of a live process (never asking anyone), 0 when no live
 // process has that id.
 FileTime creationTimeOf(ProcessId pid);

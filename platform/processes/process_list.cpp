@@ -217,4 +217,10 @@ FileTime creationTimeOf(ProcessId pid) {
 
 bool processAlive(ProcessId pid) { return creationTimeOf(pid) != 0; }
 
+std::string listedImageName(ProcessId pid) {
+    if (pid == 0) return {};
+    const auto entry = readProcess(pid, true, false);
+    return entry ? entry->exeName : std::string();
+}
+
 }  // namespace platform

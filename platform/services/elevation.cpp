@@ -1,7 +1,9 @@
 #include "platform/services/elevation.h"
 #include "platform/services/elevation_standin.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,9 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
+#include <algorithm>
 
 #include "platform/base/host_state_file.h"
 #include "platform/base/machine_standin.h"
+#include "platform/base/win_path.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/service_manager.h"
 
@@ -22,6 +27,20 @@ namespace platform {
 namespace {
 
 fs::path answerFile() { return facilityFolder("machine") / "elevation.txt"; }
+fs::path requestsFile() { return facilityFolder("machine") / "elevation-requests.txt"; }
+
+std::vector<std::string> tabFields(const std::string& line) {
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    return fields;
+}
+
+bool plainField(const std::string& text) { return !text.empty() && text.find_first_of("\t\n\r") == std::string::npos; }
 
 // Blanks separate arguments; a double quote starts or ends a quoted part.
 std::vector<std::string> splitParameters(std::string_view text) {
@@ -58,35 +77,98 @@ int connectToBroker() {
 ElevationAnswer elevationAnswer() {
     const auto text = hoststate::readWhole(answerFile());
     if (!text) return {};
-    std::string line = text->substr(0, text->find('\n'));
-    std::vector<std::string> fields;
-    for (std::size_t start = 0;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) break;
-        start = tab + 1;
+    const std::vector<std::string> fields = tabFields(text->substr(0, text->find('\n')));
+    if (fields.size() == 1 && fields[0] == "decline") {
+        ElevationAnswer declined;
+        declined.declined = true;
+        return declined;
     }
-    // An answer of an earlier machine ("approve <account>") names no request: it approves none.
-    if (fields.size() != 4 || fields[0] != "approve" || fields[1].empty() || fields[2].empty() || fields[3].empty())
-        return {};
-    return {true, fields[1], fields[2], fields[3]};
+    // An answer of an earlier machine (without the program's digest) names no request: it approves none.
+    if (fields.size() != 5 || fields[0] != "approve") return {};
+    for (std::size_t i = 1; i < fields.size(); ++i)
+        if (fields[i].empty()) return {};
+    return {true, fields[1], fields[2], fields[3], fields[4]};
 }
 
-WinCode useElevationAnswer() { return setElevationAnswer({}); }
+WinCode useElevationAnswer() {
+    std::error_code ec;
+    fs::remove(answerFile(), ec);
+    return ec ? winerr::accessDenied : winerr::success;
+}
 
-WinCode setElevationAnswer(const ElevationAnswer& answer) {
-    const auto plain = [](const std::string& text) {
-        return !text.empty() && text.find_first_of("\t\n\r") == std::string::npos;
-    };
-    if (answer.approved && !(plain(answer.account) && plain(answer.requester) && plain(answer.program)))
-        return winerr::invalidParameter;
+std::string programDigest(int hostDescriptor) {
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    std::vector<unsigned char> block(1 << 16);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(hostDescriptor, block.data(), block.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        if (n == 0) break;
+        crypto_hash_sha256_update(&state, block.data(), static_cast<unsigned long long>(n));
+        at += n;
+    }
+    unsigned char hash[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&state, hash);
+    char hex[2 * sizeof hash + 1];
+    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+    return hex;
+}
+
+WinCode setElevationAnswer(const ElevationAnswer& given) {
+    ElevationAnswer answer = given;
+    const auto plain = plainField;
+    if (answer.approved) {
+        if (!(plain(answer.account) && plain(answer.requester) && plain(answer.program)))
+            return winerr::invalidParameter;
+        // The whole path of a file inside the machine: "C:\...".
+        const auto host = toHostPath(answer.program);
+        if (answer.program.size() < 4 || answer.program[1] != ':' || answer.program[2] != '\\' || !host)
+            return winerr::invalidParameter;
+        if (answer.digest.empty()) {
+            const int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return winerr::fileNotFound;
+            answer.digest = programDigest(fd);
+            ::close(fd);
+        }
+        if (!plain(answer.digest)) return winerr::invalidParameter;
+    }
     const fs::path file = answerFile();
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    const std::string text = answer.approved
-                                 ? "approve\t" + answer.account + "\t" + answer.requester + "\t" + answer.program + "\n"
-                                 : std::string("decline\n");
-    return hoststate::writeReplacing(file, text, 0644) ? winerr::success : winerr::accessDenied;
+    const std::string text = answer.approved ? "approve\t" + answer.account + "\t" + answer.requester + "\t" +
+                                                   answer.program + "\t" + answer.digest + "\n"
+                                             : std::string("decline\n");
+    // Whoever could read an approval would know which program to stand in for.
+    return hoststate::writeReplacing(file, text, 0600) ? winerr::success : winerr::accessDenied;
+}
+
+std::vector<ElevationRequest> waitingElevations() {
+    std::vector<ElevationRequest> requests;
+    const auto text = hoststate::readWhole(requestsFile());
+    if (!text) return requests;
+    for (std::size_t start = 0; start < text->size();) {
+        const std::size_t end = std::min(text->find('\n', start), text->size());
+        const auto fields = tabFields(text->substr(start, end - start));
+        if (fields.size() == 3) requests.push_back({fields[0], fields[1], fields[2]});
+        start = end + 1;
+    }
+    return requests;
+}
+
+WinCode setWaitingElevations(const std::vector<ElevationRequest>& requests) {
+    std::string text;
+    for (const auto& r : requests)
+        if (plainField(r.requester) && plainField(r.program) && plainField(r.digest))
+            text += r.requester + "\t" + r.program + "\t" + r.digest + "\n";
+    const fs::path file = requestsFile();
+    std::error_code ec;
+    if (text.empty()) {
+        fs::remove(file, ec);
+        return winerr::success;
+    }
+    fs::create_directories(file.parent_path(), ec);
+    return hoststate::writeReplacing(file, text, 0600) ? winerr::success : winerr::accessDenied;
 }
 
 ElevatedProcess::~ElevatedProcess() { close(); }

@@ -77,12 +77,14 @@ WinCode startServiceManager(const BrokerOptions& options) {
     const std::string controlTimeout = std::to_string(options.controlTimeout.count());
     const std::string firstRequestTimeout = std::to_string(options.firstRequestTimeout.count());
     const std::string failureTimeDivisor = std::to_string(options.failureTimeDivisor);
+    const std::string consentTimeout = std::to_string(options.consentTimeout.count());
     const std::string logPath = (scmwire::servicesFolder(root) / "scm.log").string();
     std::error_code ec;
     fs::create_directories(scmwire::servicesFolder(root), ec);
     const char* argv[] = {program.c_str(), "--root", rootText.c_str(), "--start-timeout-ms", startTimeout.c_str(),
                           "--control-timeout-ms", controlTimeout.c_str(), "--first-request-timeout-ms",
-                          firstRequestTimeout.c_str(), "--failure-time-divisor", failureTimeDivisor.c_str(), nullptr};
+                          firstRequestTimeout.c_str(), "--failure-time-divisor", failureTimeDivisor.c_str(),
+                          "--consent-timeout-ms", consentTimeout.c_str(), nullptr};
     // Detached: a session of its own, re-parented to init by the double fork.
     const pid_t child = ::fork();
     if (child < 0) return lastWinCode();

@@ -171,6 +171,9 @@ struct BrokerOptions {
     // The failure actions' delays and reset period are divided by this, so
     // tests see a crashed service come back without waiting for minutes.
     std::uint32_t failureTimeDivisor = 1;
+    // An elevation waits this long for the consent prompt's answer (the
+    // elevating side gives up after 60 s).
+    std::chrono::milliseconds consentTimeout{50000};
 };
 WinCode startServiceManager(const BrokerOptions& options);
 // Asks the broker to stop every service it runs and exit (LocalSystem or

@@ -20,6 +20,7 @@
 #include "platform/services/elevation_standin.h"
 #include "platform/processes/process.h"
 #include "platform/services/service_manager.h"
+#include "support/consent_answerer.h"
 #include "support/install_folders.h"
 #include "support/service_machine.h"
 #include "support/test_pki.h"
@@ -165,7 +166,8 @@ TEST_F(InstallerEndToEnd, TheUserInstallsTheSystemAndBothServicesAreThere) {
     testing_support::trustTestRoots();
     const std::string user = installer_testing::preparedUser("alice");
     const std::string admin = installer_testing::preparedUser("admin", true);
-    ASSERT_EQ(platform::setElevationAnswer({true, admin, user, "Harbelle Nexory Installer.exe"}), platform::winerr::success);
+    // The administrator answers the prompt of the user's elevation.
+    const testing_support::ConsentAnswerer consent(admin, user);
     const std::string program = "C:\\Users\\alice\\Downloads\\Harbelle Nexory Installer.exe";
     ASSERT_EQ(platform::createFolders("C:\\Users\\alice\\Downloads"), platform::winerr::success);
     std::filesystem::copy_file(installerProgram(), machine.host(program));

@@ -3,6 +3,7 @@
 // switches and working folder it gets, and nothing left behind.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "installer/payload.h"
@@ -11,6 +12,7 @@
 #include "platform/services/elevation.h"
 #include "platform/services/elevation_standin.h"
 #include "support/as_account.h"
+#include "support/consent_answerer.h"
 #include "support/service_machine.h"
 #include "support/test_pki.h"
 
@@ -49,10 +51,9 @@ protected:
         return hostBytes(copy);
     }
 
-    // The administrator's approval of the user's next start of the package.
-    void approveNextRun() {
-        ASSERT_EQ(platform::setElevationAnswer({true, admin_, user_, extractedFileName}), platform::winerr::success);
-    }
+    // The administrator's approval of the user's next start of the package,
+    // given at the prompt (the extraction folder is new each time).
+    void approveNextRun() { consent_.emplace(admin_, user_); }
 
     void setupExitsWith(std::uint32_t code) {
         ASSERT_EQ(platform::writeFileReplacing(std::string(testFolder) + "\\exit-code.txt", std::to_string(code)),
@@ -75,6 +76,7 @@ protected:
     testing_support::TempFolder folder_;
     std::string admin_;
     std::string user_;
+    std::optional<testing_support::ConsentAnswerer> consent_;
 };
 
 TEST_F(SetupRunTest, EachExitCodeOfTheSetupHasItsOutcome) {
@@ -116,11 +118,13 @@ TEST_F(SetupRunTest, TheSetupRunsAsTheApprovingAdministratorWithTheSwitchesInIts
 
 TEST_F(SetupRunTest, ADeclinedPromptCancelsSilentlyAndInstallCanBeTriedAgain) {
     setupExitsWith(0);
+    consent_.reset();
     ASSERT_EQ(platform::setElevationAnswer({false, {}, {}, {}}), platform::winerr::success);
     EXPECT_EQ(run(), (SetupOutcome{outcomeCancelled, platform::errorCancelled}));
     EXPECT_TRUE(runRecord().empty()) << "the setup never ran";
     // An approval names an administrator; anyone else cannot approve.
-    ASSERT_EQ(platform::setElevationAnswer({true, user_, user_, extractedFileName}), platform::winerr::success);
+    ASSERT_EQ(platform::useElevationAnswer(), platform::winerr::success);  // the prompt waits again
+    consent_.emplace(user_, user_);
     EXPECT_EQ(run(), (SetupOutcome{outcomeCancelled, platform::errorCancelled}));
     approveNextRun();
     EXPECT_EQ(run(), (SetupOutcome{outcomeInstalled, 0}));

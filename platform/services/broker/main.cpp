@@ -1,6 +1,7 @@
 // nexory-scm: the stand-in machine's service control manager.
 //   nexory-scm [--root PATH] [--start-timeout-ms N] [--control-timeout-ms N]
 //              [--first-request-timeout-ms N] [--failure-time-divisor N]
+//              [--consent-timeout-ms N]
 // Without --root it serves $NEXORY_MACHINE_ROOT.
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +24,13 @@ int main(int argc, char** argv) {
             options.controlTimeout = std::chrono::milliseconds(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--first-request-timeout-ms" && hasValue) {
             options.firstRequestTimeout = std::chrono::milliseconds(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--consent-timeout-ms" && hasValue) {
+            options.consentTimeout = std::chrono::milliseconds(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--failure-time-divisor" && hasValue) {
             options.failureTimeDivisor = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else {
             std::fprintf(stderr, "usage: nexory-scm [--root PATH] [--start-timeout-ms N] [--control-timeout-ms N] "
-                                 "[--first-request-timeout-ms N] [--failure-time-divisor N]\n");
+                                 "[--first-request-timeout-ms N] [--failure-time-divisor N] [--consent-timeout-ms N]\n");
             return 2;
         }
     }

@@ -27,28 +27,6 @@ namespace fs = std::filesystem;
 namespace platform::scmelevation {
 namespace {
 
-// The program's names as the prompt shows them: its Windows path (inside
-// the machine) and its file name.
-bool namesProgram(const std::string& wanted, const fs::path& held) {
-    if (wanted.find('\\') == std::string::npos) return equalsIgnoreCase(wanted, held.filename().string());
-    const auto windows = fromHostPath(held);
-    return windows && equalsIgnoreCase(wanted, *windows);
-}
-
-// The account that approved this very request, when it may: an interactive
-// user who is a member of Administrators, for the account that asks and the
-// program it hands over. The approval is used up.
-std::optional<Account> approvingAdministrator(const Account& requester, const fs::path& program) {
-    const ElevationAnswer answer = elevationAnswer();
-    if (!answer.approved) return std::nullopt;
-    const auto asking = lookupAccountName(answer.requester);
-    if (!asking || asking->sid != requester.sid || !namesProgram(answer.program, program)) return std::nullopt;
-    auto account = lookupAccountName(answer.account);
-    if (!account || account->kind != AccountKind::interactiveUser || !account->administrator) return std::nullopt;
-    if (useElevationAnswer() != winerr::success) return std::nullopt;  // an approval that stays would serve again
-    return *account;
-}
-
 WinCode startErrorFrom(int error) {
     switch (error) {
         case ENOEXEC: return errorBadExeFormat;
@@ -61,16 +39,54 @@ WinCode startErrorFrom(int error) {
 
 }  // namespace
 
-WinCode startElevated(const fs::path& root, const scmwire::Message& request, int programFd, const Account& requester,
-                      ElevatedChild& child) {
-    if (programFd < 0) return winerr::invalidHandle;
+Result<ProgramToApprove> programToApprove(int programFd) {
+    using R = Result<ProgramToApprove>;
+    if (programFd < 0) return R::failure(winerr::invalidHandle);
     struct stat st {};
-    if (::fstat(programFd, &st) != 0 || !S_ISREG(st.st_mode)) return winerr::accessDenied;
-    // The program's own name, as the host sees the held file.
+    if (::fstat(programFd, &st) != 0 || !S_ISREG(st.st_mode)) return R::failure(winerr::accessDenied);
+    // The program's own path, as the host sees the held file: a file
+    // outside the machine's drives has none, and no approval can name it.
     std::error_code linkError;
     const fs::path held = fs::read_symlink("/proc/self/fd/" + std::to_string(programFd), linkError);
-    const auto administrator = linkError ? std::nullopt : approvingAdministrator(requester, held);
-    if (!administrator) return errorCancelled;
+    const auto windows = linkError ? std::nullopt : fromHostPath(held);
+    if (!windows) return R::failure(errorCancelled);
+    ProgramToApprove program{*windows, programDigest(programFd)};
+    if (program.digest.empty()) return R::failure(winerr::accessDenied);
+    return program;
+}
+
+Consent consentOf(const ElevationAnswer& answer, const Account& requester, const ProgramToApprove& program,
+                  std::optional<Account>& administrator) {
+    if (answer.declined) return Consent::declined;
+    if (!answer.approved) return Consent::waiting;
+    const auto asking = lookupAccountName(answer.requester);
+    if (!asking || asking->sid != requester.sid || !equalsIgnoreCase(answer.program, program.program) ||
+        answer.digest != program.digest)
+        return Consent::waiting;  // another request's
+    auto account = lookupAccountName(answer.account);
+    if (!account || account->kind != AccountKind::interactiveUser || !account->administrator) return Consent::declined;
+    administrator = *account;
+    return Consent::approved;
+}
+
+WinCode startElevated(const fs::path& root, const scmwire::Message& request, int programFd,
+                      const Account& administrator, const std::string& approvedDigest, ElevatedChild& child) {
+    // No writer may open the file between this look at its bytes and their
+    // start: a read lease is had only while nobody writes it, and holds back
+    // every open for writing until it is let go, by then too late (the
+    // started program's file cannot be written). Whoever writes it now
+    // would make the start fail anyway.
+    if (::fcntl(programFd, F_SETLEASE, F_RDLCK) != 0) return errno == EAGAIN ? winerr::sharingViolation : lastWinCode();
+    struct LeaseRelease {
+        int fd;
+        ~LeaseRelease() { ::fcntl(fd, F_SETLEASE, F_UNLCK); }
+    } const leased{programFd};
+    if (programDigest(programFd) != approvedDigest) return errorCancelled;
+    // An approval that stays would serve again.
+    if (useElevationAnswer() != winerr::success) return errorCancelled;
+    std::error_code linkError;
+    const fs::path held = fs::read_symlink("/proc/self/fd/" + std::to_string(programFd), linkError);
+    if (linkError) return winerr::invalidHandle;
 
     const std::string folderText = scmwire::field(request, "folder");
     const auto folder = toHostPath(folderText.empty() ? "C:\\Windows\\System32" : folderText);
@@ -100,7 +116,7 @@ WinCode startElevated(const fs::path& root, const scmwire::Message& request, int
             ours = ours || entry.rfind(std::string(drop) + "=", 0) == 0;
         if (!ours) env.push_back(entry);
     }
-    env.push_back(std::string(accountVariable) + "=" + administrator->fullName());
+    env.push_back(std::string(accountVariable) + "=" + administrator.fullName());
     env.push_back(std::string(machineRootVariable) + "=" + root.string());
     env.push_back(std::string(exitChannelVariable) + "=" + std::to_string(channel[1]) + ":" + std::to_string(::getpid()));
     std::vector<char*> envp;

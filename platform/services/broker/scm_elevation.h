@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "platform/services/internal/scm_wire.h"
 #include "platform/base/win_error.h"
+#include "platform/base/result.h"
 #include "platform/security/accounts.h"
+#include "platform/services/elevation_standin.h"
 
 namespace platform::scmelevation {
 
@@ -18,14 +22,32 @@ struct ElevatedChild {
     int exitChannel = -1;  // read end; the child reports its 32-bit exit code there
 };
 
-// Answers an "elevate" request of `requester`: the machine's consent answer
-// must approve this request (the requester and the held program's name) and
-// names the administrator account; it is used up, and the program held by
-// `programFd` then starts in its own session as that account (uid 0 when the
-// machine uses real uids), in the request's working folder, with its output
-// appended to services/logs/elevated.log.
+// The program a request hands over, as the prompt names it: its whole
+// Windows path and the digest of its content. Fails with accessDenied for
+// what is not a plain file, errorCancelled for a file outside the machine
+// (no approval can name it).
+struct ProgramToApprove {
+    std::string program;
+    std::string digest;
+};
+Result<ProgramToApprove> programToApprove(int programFd);
+
+// What the machine's consent answer says of a request of `requester` for
+// `program`: declined (a decline, or an approval of this very request by
+// someone who is no administrator: an interactive user who is a member of
+// Administrators), approved (with the approving `administrator`), or
+// still waiting (no answer, or one for another request).
+enum class Consent { waiting, declined, approved };
+Consent consentOf(const ElevationAnswer& answer, const Account& requester, const ProgramToApprove& program,
+                  std::optional<Account>& administrator);
+
+// Starts an approved request: once the held file's bytes, looked at again
+// while no writer may open it, are still `approvedDigest`, the approval is
+// used up and the program held by `programFd` starts in its own session as
+// `administrator` (uid 0 when the machine uses real uids), in the request's
+// working folder, with its output appended to services/logs/elevated.log.
 WinCode startElevated(const std::filesystem::path& root, const scmwire::Message& request, int programFd,
-                      const Account& requester, ElevatedChild& child);
+                      const Account& administrator, const std::string& approvedDigest, ElevatedChild& child);
 
 // The Windows exit code of an ended child: what it reported on its channel,
 // else its host exit status (exitCodeTerminated after a signal).

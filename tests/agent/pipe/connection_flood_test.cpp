@@ -17,6 +17,7 @@
 #include "common/tvrc/tvrc_pipe.h"
 #include "support/account_worker.h"
 #include "support/test_pki.h"
+#include "agent/pipe/pipe_server.h"
 #include "tests/agent/service/agent_service_fixture.h"
 
 namespace {
@@ -49,6 +50,7 @@ protected:
         if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid";
         ASSERT_TRUE(platform::addInteractiveUser("alice"));
         ASSERT_TRUE(platform::addInteractiveUser("bob"));
+        ASSERT_TRUE(platform::addInteractiveUser("carol"));
         agent_ = runAgent();
     }
     platform::ServiceHandle agent_;
@@ -101,7 +103,9 @@ TEST_F(AgentFloodTest, HostsAtTheirBoundLeaveTheDesktopProgramItsConnections) {
             (answer ? answered : closed) += 1;
             new platform::PipeConnection(std::move(*pipe));  // held until the worker ends
         }
-        return answered == 128 && closed == 2 ? winerr::success : winerr::generalFailure;
+        const torva::nexory::ServeOptions bounds;
+        const int hosts = static_cast<int>(bounds.connectionsPerAccount - bounds.desktopRoom);
+        return answered == hosts && closed == 130 - hosts ? winerr::success : winerr::generalFailure;
     });
     ASSERT_EQ(host.setupResult(), winerr::success);
     testing_support::trustTestRoots();
@@ -110,6 +114,38 @@ TEST_F(AgentFloodTest, HostsAtTheirBoundLeaveTheDesktopProgramItsConnections) {
     ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(desktop), "maker-signer"));
     const std::string line =
         testing_support::runProgramAs("alice", machine.host(desktop).string(), {}, std::chrono::seconds(20));
+    EXPECT_TRUE(line.starts_with("hello=0 hostQuery=0 ")) << line;
+}
+
+// Idle connections made as fast as the agent takes them, each held until
+// the worker ends.
+platform::WinCode holdIdleConnections(int count) {
+    for (int i = 0; i < count; ++i) {
+        auto pipe = platform::connectPipe(agent_testing::agentPipe);
+        if (!pipe) return pipe.error();
+        new platform::PipeConnection(std::move(*pipe));
+    }
+    return winerr::success;
+}
+
+// Bob and alice each open more silent connections than an account may
+// hold: carol's client is still answered, and so is alice's own desktop
+// program, for which her silent connections leave room.
+TEST_F(AgentFloodTest, TwoAccountsSilentConnectionsStarveNeitherAThirdNorTheirDesktopProgram) {
+    AccountWorker bob("bob", [] { return holdIdleConnections(300); });
+    AccountWorker alice("alice", [] { return holdIdleConnections(300); });
+    ASSERT_EQ(bob.setupResult(), winerr::success);
+    ASSERT_EQ(alice.setupResult(), winerr::success);
+    const std::string client = "C:\\Program Files\\Studio\\hostapp.exe";
+    install(testing_support::buildDir() / "test-programs" / "agent_test_client", client);
+    EXPECT_EQ(testing_support::runProgramAs("carol", machine.host(client).string(), {}, std::chrono::seconds(8)),
+              "hello=0 hostQuery=14 NEXORY_NOT_RECOGNISED\n");
+    testing_support::trustTestRoots();
+    const std::string desktop = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+    install(testing_support::buildDir() / "test-programs" / "agent_test_client", desktop);
+    ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(desktop), "maker-signer"));
+    const std::string line =
+        testing_support::runProgramAs("alice", machine.host(desktop).string(), {}, std::chrono::seconds(8));
     EXPECT_TRUE(line.starts_with("hello=0 hostQuery=0 ")) << line;
 }
 

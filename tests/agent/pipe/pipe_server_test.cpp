@@ -108,13 +108,15 @@ TEST_F(PipeServerTest, AClientThatNeverSendsIsClosed) {
 TEST_F(PipeServerTest, AnAccountAtItsBoundHasItsNextConnectionClosed) {
     ServeOptions options;
     options.firstMessageTimeout = 5s;
-    options.connectionsPerAccount = 2;
+    options.connectionsPerAccount = 4;
+    options.desktopRoom = 1;
     const BoundedServer server(options);
-    // Before any role is known an account may hold both roles' bounds.
+    // This process is not named like the desktop program: it stops short of
+    // the room kept for it.
     std::vector<platform::PipeConnection> held;
-    for (int i = 0; i < 4; ++i) held.push_back(connected());
-    auto fifth = connected();
-    EXPECT_EQ(fateWithin(fifth, 2s), platform::winerr::brokenPipe);
+    for (int i = 0; i < 3; ++i) held.push_back(connected());
+    auto fourth = connected();
+    EXPECT_EQ(fateWithin(fourth, 2s), platform::winerr::brokenPipe);
     for (auto& connection : held) EXPECT_EQ(fateWithin(connection, 100ms), platform::winerr::waitTimeout);
     // A connection given back makes room for the next one.
     held.front().close();

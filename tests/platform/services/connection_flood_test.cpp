@@ -1,6 +1,7 @@
 // Connections to the service manager as a flooding user makes them: one
 // account's thousands of idle connections are bounded, a connection that
 // never sends is closed, and another user still starts and queries services.
+#include <fcntl.h>
 #include <poll.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -49,6 +50,20 @@ bool closedWithin(int fd, std::chrono::milliseconds limit) {
     return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
 
+// Alice starts the probe service and asks its status within `limit`.
+WinCode aliceStartsTheProbe(std::chrono::milliseconds limit) {
+    return testing_support::runWithin(limit, [] {
+        return testing_support::asAccount("alice", [] {
+            auto manager = openServiceManager(svc::managerConnect);
+            if (!manager) return manager.error();
+            auto service = openService(*manager, "ScmFloodProbe", svc::start | svc::queryStatus);
+            if (!service) return service.error();
+            if (const WinCode started = startService(*service); started != winerr::success) return started;
+            return queryServiceStatus(*service) ? winerr::success : winerr::generalFailure;
+        });
+    });
+}
+
 class ServiceManagerFloodTest : public scm_testing::ServiceManagerTest {
 protected:
     ServiceManagerFloodTest() { brokerOptions_.firstRequestTimeout = 400ms; }
@@ -77,17 +92,7 @@ TEST_F(ServiceManagerFloodTest, OneUsersFloodLeavesTheManagerToTheOthers) {
         return winerr::success;
     });
     ASSERT_EQ(bob.setupResult(), winerr::success);
-    const WinCode served = testing_support::runWithin(10s, [] {
-        return testing_support::asAccount("alice", [] {
-            auto manager = openServiceManager(svc::managerConnect);
-            if (!manager) return manager.error();
-            auto service = openService(*manager, "ScmFloodProbe", svc::start | svc::queryStatus);
-            if (!service) return service.error();
-            if (const WinCode started = startService(*service); started != winerr::success) return started;
-            return queryServiceStatus(*service) ? winerr::success : winerr::generalFailure;
-        });
-    });
-    EXPECT_EQ(served, winerr::success);
+    EXPECT_EQ(aliceStartsTheProbe(10s), winerr::success);
 }
 
 TEST_F(ServiceManagerFloodTest, AConnectionThatNeverAsksIsClosed) {
@@ -138,6 +143,71 @@ bool sendWithDescriptors(int connection, const std::string& request, const std::
     return ::sendmsg(connection, &header, MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
 }
 
+// A chain of Unix sockets, each in flight in the next, `depth` deep, with
+// `bottom` in flight at its end; our copies are closed. -1 when it cannot be made.
+int socketChain(int bottom, int depth) {
+    int top = bottom;
+    for (int i = 0; i < depth && top >= 0; ++i) {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0) return -1;
+        const bool sent = sendWithDescriptors(pair[0], "x", {top});
+        ::close(top);
+        ::close(pair[0]);
+        top = sent ? pair[1] : -1;
+    }
+    return top;
+}
+
+// The descriptors the broker of `root` holds open (its lock file tells it
+// apart), or -1 when no broker is found.
+int brokerDescriptors(const std::filesystem::path& root) {
+    const auto lock = root / "locks" / "machine-state" / "service-manager.lock";
+    std::error_code ec;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+        int count = 0;
+        bool holdsLock = false;
+        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", ec)) {
+            ++count;
+            std::error_code linkError;
+            holdsLock = holdsLock || std::filesystem::read_symlink(fd.path(), linkError) == lock;
+        }
+        if (holdsLock) return count;
+    }
+    return -1;
+}
+
+// Bob hands the manager a chain of sockets deeper than anyone would follow,
+// with a socket at its bottom whose close waits 20 s, then connections full
+// of messages that each carry many descriptors. None of it stays in the
+// manager's descriptor table, and alice's start and status go on at once.
+TEST_F(ServiceManagerFloodTest, DeepChainsAndQueuedDescriptorsNeverFillTheManagersTable) {
+    create("ScmFloodProbe");
+    AccountWorker bob("bob", [&] {
+        int listener = -1;
+        const int chain = socketChain(lingeringSocket(listener), 16);
+        const int connection = idleConnection(socket());
+        if (chain < 0 || connection < 0 || !sendWithDescriptors(connection, "op=ping\n", {chain}))
+            return winerr::generalFailure;
+        ::close(chain);
+        std::this_thread::sleep_for(200ms);  // the manager has taken the chain
+        const int handed = ::open("/dev/null", O_RDONLY);
+        const std::vector<int> many(250, handed);
+        for (int c = 0; c < 8; ++c) {
+            const int queued = idleConnection(socket());
+            if (queued < 0) return winerr::generalFailure;
+            for (int m = 0; m < 32; ++m)
+                if (!sendWithDescriptors(queued, m == 0 ? "op=ping\n" : "op=elevate\nargc=0\n", many)) break;
+        }
+        return winerr::success;
+    });
+    ASSERT_EQ(bob.setupResult(), winerr::success);
+    std::this_thread::sleep_for(300ms);
+    const int held = brokerDescriptors(machine.root());
+    EXPECT_GE(held, 0);
+    EXPECT_LT(held, 100);
+    EXPECT_EQ(aliceStartsTheProbe(5s), winerr::success);
+}
+
 // Bob hands the manager sockets whose close would wait 20 s: with a request
 // that takes no descriptor, with one that takes a file, and still in flight
 // in a connection he leaves. Alice's service start and status go on at once.
@@ -163,17 +233,7 @@ TEST_F(ServiceManagerFloodTest, ACallersLingeringSocketHoldsUpNobodyElse) {
     });
     ASSERT_EQ(bob.setupResult(), winerr::success);
     std::this_thread::sleep_for(300ms);  // the manager has read and answered bob by now
-    const WinCode served = testing_support::runWithin(5s, [] {
-        return testing_support::asAccount("alice", [] {
-            auto manager = openServiceManager(svc::managerConnect);
-            if (!manager) return manager.error();
-            auto service = openService(*manager, "ScmFloodProbe", svc::start | svc::queryStatus);
-            if (!service) return service.error();
-            if (const WinCode started = startService(*service); started != winerr::success) return started;
-            return queryServiceStatus(*service) ? winerr::success : winerr::generalFailure;
-        });
-    });
-    EXPECT_EQ(served, winerr::success);
+    EXPECT_EQ(aliceStartsTheProbe(5s), winerr::success);
 }
 
 }  // namespace
