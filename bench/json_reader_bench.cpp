@@ -1,10 +1,13 @@
 // The strict JSON reader on one object of N distinct member names against
 // an array of the same N texts, each followed by a number (the same bytes
 // but for the colons): reading must stay linear in the text's size whatever
-// the names and their order. The names come shuffled, and every round reads
-// names never read before; the framework keeps member names in one
-// process-wide pool, which each round first clears of the names no longer
-// held, as the framework itself does every 30 s.
+// the names, their order and what was read before. The names come shuffled
+// and every round reads names never read before. The framework keeps member
+// names in one process-wide sorted pool and drops the unheld ones at most
+// every 30 s, so a running program reads a text with the names of the texts
+// before it still pooled: each round clears the pool, reads a first object
+// whose names all sort after the next one's, drops it, and then reads the
+// object measured.
 //   build/bench/json_reader_bench [--rounds N]
 #include <algorithm>
 #include <cstdio>
@@ -19,9 +22,10 @@ namespace {
 
 namespace json = torva::nexory::json;
 
-// Names of the set's own two letters and a number: "ab0" to "ab179999".
-std::vector<std::string> shuffledNames(std::size_t count, int set) {
-    const std::string letters{static_cast<char>('a' + set / 26 % 26), static_cast<char>('a' + set % 26)};
+// Names of a prefix, the set's own two letters and a number: "ab0" to "ab179999".
+std::vector<std::string> shuffledNames(std::size_t count, int set, const std::string& prefix = {}) {
+    const std::string letters =
+        prefix + std::string{static_cast<char>('a' + set / 26 % 26), static_cast<char>('a' + set % 26)};
     std::vector<std::string> names;
     names.reserve(count);
     for (std::size_t i = 0; i < count; ++i) names.push_back(letters + std::to_string(i));
@@ -48,32 +52,42 @@ int main(int argc, char** argv) {
     const bench::Options options = bench::parseOptions(argc, argv, 7);
     int set = 0;
     for (const std::size_t count : {std::size_t{20000}, std::size_t{180000}}) {
-        // One text per round and one for the warm-up, each of its own names.
-        std::vector<std::string> objects;
+        // Per round and for the warm-up: the array, the first object (its
+        // names start with "z", the measured ones with "a") and the object.
         std::vector<std::string> arrays;
+        std::vector<std::string> firsts;
+        std::vector<std::string> objects;
         for (int round = 0; round <= options.rounds; ++round) {
             const auto names = shuffledNames(count, ++set);
-            objects.push_back(objectOf(names));
             arrays.push_back(arrayOf(names));
+            objects.push_back(objectOf(names));
+            firsts.push_back(objectOf(shuffledNames(count, set, "z")));
         }
         bool failed = false;
-        std::size_t nextArray = 0;
-        std::size_t nextObject = 0;
-        const auto read = [&failed](const std::string& text) {
+        const auto read = [&failed](const std::string& text) { failed |= !json::parseStrict(text).ok; };
+        bench::Measure array{"json array of " + std::to_string(count) + " texts", {}, {}};
+        bench::Measure first{"json object of " + std::to_string(count) + " names", {}, {}};
+        bench::Measure after{"  the same, read after one of later names", {}, {}};
+        for (int round = 0; round <= options.rounds; ++round) {
+            const bool warmUp = round == 0;
+            const double arrayTime = bench::microsOf([&] { read(arrays[round]); });
             juce::StringPool::getGlobalPool().garbageCollect();
-            failed |= !json::parseStrict(text).ok;
-        };
-        std::vector<bench::Measure> measures;
-        measures.push_back({"json array of " + std::to_string(count) + " texts", [&] { read(arrays[nextArray++]); }});
-        measures.push_back({"json object of " + std::to_string(count) + " names", [&] { read(objects[nextObject++]); }});
-        bench::runInterleaved(measures, options.rounds);
+            const double firstTime = bench::microsOf([&] { read(firsts[round]); });
+            const double afterTime = bench::microsOf([&] { read(objects[round]); });
+            if (warmUp) continue;
+            array.micros.push_back(arrayTime);
+            first.micros.push_back(firstTime);
+            after.micros.push_back(afterTime);
+        }
+        juce::StringPool::getGlobalPool().garbageCollect();
         if (failed) {
             std::fprintf(stderr, "json_reader_bench: a text was refused\n");
             return 1;
         }
         std::printf("%zu bytes of object text, %zu of array text\n", objects.front().size(), arrays.front().size());
-        bench::report(measures[0]);
-        bench::report(measures[1], &measures[0]);
+        bench::report(array);
+        bench::report(first, &array);
+        bench::report(after, &array);
     }
     return 0;
 }

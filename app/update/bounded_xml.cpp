@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "common/base/utf8_text.h"
@@ -31,7 +32,14 @@ public:
 
 private:
     void start(const XML_Char* name, const XML_Char** attributes) {
+        flushText();
+        if (refused_) return;
         if (static_cast<int>(open_.size()) >= bounds_.maxDepth || ++elements_ > bounds_.maxElements) return refuse();
+        // The framework looks for each attribute it sets among the ones set
+        // before it, so one element's attributes are bounded.
+        std::size_t count = 0;
+        while (attributes[2 * count] != nullptr)
+            if (++count > bounds_.maxAttributes) return refuse();
         // expat hands over UTF-8 it has checked; the framework's names take it as is.
         auto element = std::make_unique<juce::XmlElement>(juce::String::fromUTF8(name));
         for (const XML_Char** attribute = attributes; attribute[0] != nullptr; attribute += 2)
@@ -41,18 +49,34 @@ private:
         if (open_.empty())
             root_ = std::move(element);
         else
-            open_.back()->addChildElement(element.release());
-        open_.push_back(raw);
+            open_.back().children.push_back(std::move(element));
+        open_.push_back({raw, {}});
     }
 
+    // The framework appends a child by walking its children from the first,
+    // so an element's children are gathered and put in front once it closes,
+    // each in O(1).
     void end() {
-        if (!open_.empty()) open_.pop_back();
+        flushText();
+        if (open_.empty()) return;
+        Open& done = open_.back();
+        for (auto child = done.children.rbegin(); child != done.children.rend(); ++child)
+            done.element->prependChildElement(child->release());
+        open_.pop_back();
     }
 
+    // expat hands a text over in pieces (one a line, and around references);
+    // they are gathered into one text element when the next tag comes.
     void addText(const XML_Char* bytes, int length) {
         if (open_.empty() || length <= 0) return;
+        text_.append(bytes, static_cast<std::size_t>(length));
+    }
+
+    void flushText() {
+        if (text_.empty() || refused_) return;
         if (++elements_ > bounds_.maxElements) return refuse();
-        open_.back()->addTextElement(lenientText(std::string_view(bytes, static_cast<std::size_t>(length))));
+        open_.back().children.emplace_back(juce::XmlElement::createTextElement(lenientText(text_)));
+        text_.clear();
     }
 
     void refuse() {
@@ -63,7 +87,12 @@ private:
     XML_Parser parser_;
     const XmlBounds& bounds_;
     std::unique_ptr<juce::XmlElement> root_;
-    std::vector<juce::XmlElement*> open_;
+    struct Open {
+        juce::XmlElement* element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;  // not yet its own
+    };
+    std::vector<Open> open_;
+    std::string text_;  // the text since the last tag
     std::size_t elements_ = 0;
     bool refused_ = false;
 };

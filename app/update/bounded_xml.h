@@ -14,12 +14,14 @@ namespace torva::nexory::updates {
 struct XmlBounds {
     std::size_t maxBytes = 1048576;
     int maxDepth = 32;        // elements open at once; the root counts 1
-    std::size_t maxElements = 20000;
+    std::size_t maxElements = 20000;  // elements and the texts between them, each text once whatever its lines
+    std::size_t maxAttributes = 64;   // of one element
 };
 
 // The document's root element, or nothing when the text is larger than its
-// bound, is not well-formed XML in UTF-8, nests or counts more elements than
-// its bounds, or holds a document type (and with it entities of its own).
+// bound, is not well-formed XML in UTF-8, nests, counts more elements or
+// gives one element more attributes than its bounds, or holds a document
+// type (and with it entities of its own).
 // Processing instructions and comments are left out; texts, CDATA included,
 // become text elements.
 std::unique_ptr<juce::XmlElement> parseBoundedXml(std::string_view document, const XmlBounds& bounds = {});

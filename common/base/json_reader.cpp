@@ -40,6 +40,94 @@ juce::Array<NamedValue>& membersOf(juce::DynamicObject& object) {
     return *reinterpret_cast<juce::Array<NamedValue>*>(&object.getProperties());
 }
 
+// The framework compares Identifiers by address, so every member name must
+// be the one string the process-wide pool holds for it. The pool is one
+// sorted array that takes a name at a time, moving every name after it, and
+// drops unheld names at most every 30 s: a text's names pooled one by one
+// after a text whose names sort after them would cost one move of all those
+// names per name. So a text's names go in at once, under the pool's own lock,
+// each pooled name moving once. The pool's and the Identifier's members are
+// reached through explicit instantiation, which the language exempts from
+// access checks: a framework that renames them fails the build, not the
+// program.
+template <typename Tag, typename Tag::type member>
+struct Reach {
+    friend typename Tag::type memberOf(Tag) { return member; }
+};
+struct PoolStrings {
+    using type = juce::Array<juce::String> juce::StringPool::*;
+    friend type memberOf(PoolStrings);
+};
+struct PoolLock {
+    using type = juce::CriticalSection juce::StringPool::*;
+    friend type memberOf(PoolLock);
+};
+struct IdentifierName {
+    using type = juce::String juce::Identifier::*;
+    friend type memberOf(IdentifierName);
+};
+template struct Reach<PoolStrings, &juce::StringPool::strings>;
+template struct Reach<PoolLock, &juce::StringPool::lock>;
+template struct Reach<IdentifierName, &juce::Identifier::name>;
+
+// The Identifiers of distinct names in the order of their bytes, which is
+// the pool's order for UTF-8 (it compares code points).
+std::vector<juce::Identifier> identifiersOf(const std::vector<std::string_view>& names) {
+    juce::StringPool& pool = juce::StringPool::getGlobalPool();
+    const juce::ScopedLock hold(pool.*memberOf(PoolLock{}));
+    juce::Array<juce::String>& pooled = pool.*memberOf(PoolStrings{});
+    const int size = pooled.size();
+    const auto pooledText = [&pooled](int i) { return std::string_view(pooled.getReference(i).toRawUTF8()); };
+
+    // Where each name is or would go: for many names one walk along the
+    // pool, for a few a search each, from where the last name went.
+    std::vector<juce::String> strings(names.size());
+    struct Missing {
+        std::size_t name;
+        int before;
+    };
+    std::vector<Missing> missing;
+    const bool walk = static_cast<double>(names.size()) * std::log2(size + 2.0) > size;
+    int at = 0;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        if (walk) {
+            while (at < size && pooledText(at) < names[n]) ++at;
+        } else {
+            int count = size - at;
+            while (count > 0) {
+                const int half = count / 2;
+                if (pooledText(at + half) < names[n]) {
+                    at += half + 1;
+                    count -= half + 1;
+                } else {
+                    count = half;
+                }
+            }
+        }
+        if (at < size && pooledText(at) == names[n])
+            strings[n] = pooled.getReference(at);
+        else
+            missing.push_back({n, at});
+    }
+
+    // The new names merged in from the back: each pooled string moves once.
+    if (!missing.empty()) {
+        pooled.resize(size + static_cast<int>(missing.size()));
+        int from = size;
+        int to = pooled.size();
+        for (auto m = missing.rbegin(); m != missing.rend(); ++m) {
+            while (from > m->before) pooled.getReference(--to) = std::move(pooled.getReference(--from));
+            const std::string_view name = names[m->name];
+            strings[m->name] = juce::String::fromUTF8(name.data(), static_cast<int>(name.size()));
+            pooled.getReference(--to) = strings[m->name];
+        }
+    }
+
+    std::vector<juce::Identifier> identifiers(names.size());
+    for (std::size_t n = 0; n < names.size(); ++n) identifiers[n].*memberOf(IdentifierName{}) = std::move(strings[n]);
+    return identifiers;
+}
+
 // Builds the juce::var as the library's iterative parser reports events, on
 // an explicit stack of open containers. Returning false stops the parse.
 //
@@ -47,10 +135,7 @@ juce::Array<NamedValue>& membersOf(juce::DynamicObject& object) {
 // by side) and each object keeps its members in order; once the text has
 // ended the names are sorted, each distinct name becomes one
 // juce::Identifier, repeated names within an object are merged, and the
-// members are handed to their objects. The framework keeps every Identifier
-// in one sorted, process-wide pool whose insertion moves the names after it:
-// names pooled in the text's own order could cost n²/2 moves, in sorted order
-// each lands after the ones pooled before it.
+// members are handed to their objects (identifiersOf pools the names).
 class VarBuilder {
 public:
     using number_integer_t = std::int64_t;
@@ -146,8 +231,8 @@ private:
 
     std::string_view nameText(std::uint32_t n) const { return {nameBytes_.data() + names_[n].at, names_[n].length}; }
 
-    // One Identifier per distinct name, pooled in sorted order; every
-    // member's name then numbers its Identifier.
+    // One Identifier per distinct name; every member's name then numbers its
+    // Identifier.
     std::vector<juce::Identifier> pooledNames() {
         // Names hold no NUL, so their first 8 bytes, zero-padded and read
         // big-endian, order them as their bytes do; most comparisons end there.
@@ -167,28 +252,17 @@ private:
             if (a.prefix != b.prefix) return a.prefix < b.prefix;
             return nameText(a.name) < nameText(b.name);
         });
-        // The distinct names copied side by side in sorted order: the pool's
-        // search reads each name many times, and reads it faster in order.
         std::vector<std::uint32_t> distinct(names_.size());
-        std::string sortedBytes;
-        std::vector<Name> sortedNames;
+        std::vector<std::string_view> sortedNames;
         for (std::size_t i = 0; i < order.size(); ++i) {
             const std::string_view text = nameText(order[i].name);
-            if (i == 0 || order[i].prefix != order[i - 1].prefix || text != nameText(order[i - 1].name)) {
-                sortedNames.push_back({static_cast<std::uint32_t>(sortedBytes.size()), names_[order[i].name].length});
-                sortedBytes += text;
-            }
+            if (i == 0 || order[i].prefix != order[i - 1].prefix || text != sortedNames.back())
+                sortedNames.push_back(text);
             distinct[order[i].name] = static_cast<std::uint32_t>(sortedNames.size() - 1);
-        }
-        std::vector<juce::Identifier> identifiers;
-        identifiers.reserve(sortedNames.size());
-        for (const Name& name : sortedNames) {
-            const char* const start = sortedBytes.data() + name.at;
-            identifiers.emplace_back(juce::CharPointer_UTF8(start), juce::CharPointer_UTF8(start + name.length));
         }
         for (auto& done : filled_)
             for (auto& member : done.members) member.name = distinct[member.name];
-        return identifiers;
+        return identifiersOf(sortedNames);
     }
 
     // A repeated name keeps its last value, in the place of its first.

@@ -132,6 +132,46 @@ bool signedByDigest(STACK_OF(CMS_SignerInfo) * infos) {
     return true;
 }
 
+// The signature block's own list of digest algorithms: the ones the bytes
+// are hashed with when the signature is checked over them, whatever each
+// signer states. A list that is not SHA-256 alone fails over the bytes and
+// would pass over a digest made with SHA-256, so every road refuses it.
+bool listsOnlySha256(const std::vector<std::uint8_t>& block) {
+    const unsigned char* p = block.data();
+    const unsigned char* const end = p + block.size();
+    long length = 0;
+    // Into (or, for `into` false, past) the next element when it has this tag.
+    const auto step = [&](int tag, int tagClass, bool into) {
+        int foundTag = 0;
+        int foundClass = 0;
+        const int flags = ASN1_get_object(&p, &length, &foundTag, &foundClass, end - p);
+        if ((flags & 0x80) != 0 || (flags & 1) != 0 || foundTag != tag || foundClass != tagClass) return false;
+        if (((flags & V_ASN1_CONSTRUCTED) != 0) != into) return false;
+        if (!into) p += length;
+        return true;
+    };
+    // ContentInfo { contentType, [0] SignedData { version, digestAlgorithms, ... } }
+    if (!step(V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL, true) || !step(V_ASN1_OBJECT, V_ASN1_UNIVERSAL, false) ||
+        !step(0, V_ASN1_CONTEXT_SPECIFIC, true) || !step(V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL, true) ||
+        !step(V_ASN1_INTEGER, V_ASN1_UNIVERSAL, false) || !step(V_ASN1_SET, V_ASN1_UNIVERSAL, true)) {
+        ERR_clear_error();
+        return false;
+    }
+    const unsigned char* const listEnd = p + length;
+    int listed = 0;
+    while (p < listEnd) {
+        X509_ALGOR* algorithm = d2i_X509_ALGOR(nullptr, &p, listEnd - p);
+        const bool sha256 = algorithm != nullptr && OBJ_obj2nid(algorithm->algorithm) == NID_sha256;
+        X509_ALGOR_free(algorithm);
+        if (!sha256) {
+            ERR_clear_error();
+            return false;
+        }
+        ++listed;
+    }
+    return listed > 0 && p == listEnd;
+}
+
 // What CMS_verify checks of each signer once the content's digest is known:
 // its message digest attribute is that digest, and its signature over its
 // signed attributes holds with its certificate from the CMS. 1 when all do.
@@ -369,6 +409,7 @@ WinCode TrustState::verify(const TrustRequest& request) {
     }
     STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms.get());
     if (infos == nullptr || sk_CMS_SignerInfo_num(infos) < 1) return trusterr::noSignature;
+    if (!listsOnlySha256(*cmsBytes)) return trusterr::badDigest;
 
     std::optional<std::array<std::uint8_t, 32>> signedDigest;
     if (request.signedBytesDigest != nullptr && signedByDigest(infos)) {

@@ -49,7 +49,8 @@
 // signer first, trusted top last (a self-signed trusted signer is a chain of
 // one). Failures are the HRESULTs of `platform::trusterr`: `noSignature`
 // (no or unreadable trailer), `badDigest` (signature does not match the
-// bytes), `untrustedRoot`, `chaining`, `expired`, `wrongUsage`, `fileError`,
+// bytes, or the block's list of digest algorithms is not SHA-256 alone,
+// whether the bytes or a digest of them are checked), `untrustedRoot`, `chaining`, `expired`, `wrongUsage`, `fileError`,
 // `subjectFormUnknown` (not a file). `close()` (also the destructor) is the
 // CLOSE state action. No revocation data exists on this machine: the online
 // switch is recorded (`onlineRevocationRequested()`) and nothing is revoked.

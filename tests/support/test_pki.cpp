@@ -56,4 +56,20 @@ bool signWithTestSigner(const fs::path& file, const std::string& signer) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool listAnotherDigest(std::string& signedBytes) {
+    constexpr std::size_t footer = 16;  // magic, then the block's length as u64 little-endian
+    if (signedBytes.size() < footer) return false;
+    std::uint64_t blockLength = 0;
+    for (std::size_t i = 8; i-- > 0;)
+        blockLength = blockLength << 8 | static_cast<unsigned char>(signedBytes[signedBytes.size() - 8 + i]);
+    if (blockLength > signedBytes.size() - footer) return false;
+    // The list comes before the certificates and the signer: its SHA-256 is the first.
+    const std::string sha256("\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01", 11);
+    const std::size_t listed = signedBytes.find(sha256, signedBytes.size() - footer - blockLength);
+    if (listed == std::string::npos) return false;
+    signedBytes[listed + 10] = '\x03';
+    return true;
+}
+
 }  // namespace testing_support
+

@@ -26,4 +26,9 @@ void trustTestRoots();
 // when the tool succeeded.
 bool signWithTestSigner(const std::filesystem::path& file, const std::string& signer);
 
+// A signed file's bytes with its signature block's own list of digest
+// algorithms naming SHA-512 instead of SHA-256; the signer's signature over
+// its attributes still holds. False when the bytes hold no such list.
+bool listAnotherDigest(std::string& signedBytes);
+
 }  // namespace testing_support

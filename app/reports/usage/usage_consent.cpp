@@ -10,6 +10,7 @@
 #include "app/reports/usage/usage_ids.h"
 #include "app/text_ids.h"
 #include "common/base/json_reader.h"
+#include "common/base/json_writer.h"
 
 namespace torva::nexory::usage {
 namespace {
@@ -126,7 +127,7 @@ std::string writeConsent(const ConsentRecords& records) {
     auto* root = new juce::DynamicObject();
     root->setProperty("v", 1);
     root->setProperty("accounts", juce::var(accounts));
-    return juce::JSON::toString(juce::var(root), true, 15).toStdString();
+    return compactJson(juce::var(root), JsonLayout::oneLine);
 }
 
 void setAnswer(ConsentRecords& records, const std::string& account, bool yes, const std::string& language,

@@ -5,6 +5,7 @@
 
 #include "app/reports/usage/usage_ids.h"
 #include "common/base/json_reader.h"
+#include "common/base/json_writer.h"
 #include "common/usage/usage_counts.h"
 
 namespace torva::nexory::usage {
@@ -14,7 +15,7 @@ constexpr std::size_t mostQueuedDays = 30;
 constexpr std::size_t mostQueueBytes = 262144;
 constexpr std::int64_t keptSeconds = 2592000;
 
-std::string oneLine(const juce::var& value) { return juce::JSON::toString(value, true, 15).toStdString(); }
+std::string oneLine(const juce::var& value) { return compactJson(value, JsonLayout::oneLine); }
 
 std::optional<juce::var> versionOne(std::string_view text) {
     const auto parsed = json::parseStrict(text);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace {
@@ -63,6 +65,83 @@ TEST(BoundedXml, TheFrameworksTroublesAndTheBounds) {
     EXPECT_NE(parseBoundedXml(small, XmlBounds{small.size(), 32, 10}), nullptr);
     EXPECT_EQ(parseBoundedXml(small, XmlBounds{small.size() - 1, 32, 10}), nullptr);
     EXPECT_EQ(parseBoundedXml("<a><b/><b/><b/></a>", XmlBounds{100, 32, 3}), nullptr);
+}
+
+// A text counts once against the bound on elements whatever its lines: the
+// parser hands one over a line at a time, and release notes of 9990 lines
+// once left the feed unread.
+TEST(BoundedXml, ATextIsOneElementWhateverItsLines) {
+    std::string notes;
+    for (int i = 0; i < 9990; ++i) notes += "line " + std::to_string(i) + " of the notes &amp; more\n";
+    const auto root = parseBoundedXml("<a>" + notes + "</a>");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getNumChildElements(), 1);
+    EXPECT_EQ(root->getAllSubText().length(), static_cast<int>(notes.size()) - 4 * 9990);
+
+    // a, its text, b, and the text after b (lines, a reference, CDATA and a comment all in one).
+    const std::string mixed = "<a>one\ntwo\n<b/>three\n&lt;<![CDATA[four\n]]><!-- c -->five</a>";
+    const auto four = parseBoundedXml(mixed, XmlBounds{1024, 32, 4});
+    ASSERT_NE(four, nullptr);
+    ASSERT_EQ(four->getNumChildElements(), 3);
+    EXPECT_EQ(four->getChildElement(2)->getText(), "three\n<four\nfive");
+    EXPECT_EQ(parseBoundedXml(mixed, XmlBounds{1024, 32, 3}), nullptr);
+}
+
+// The framework looks for each attribute it is given among the ones before
+// it: one element of 149000 attributes in 1 MiB took half a minute.
+TEST(BoundedXml, BoundsTheAttributesOfAnElement) {
+    // Names of three characters: 149000 attributes in 1043011 bytes, under the bound on size.
+    const auto withAttributes = [](int count) {
+        const std::string first = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_";
+        const std::string next = first + "0123456789.-";
+        std::string text = "<a";
+        for (int i = 0; i < count; ++i) {
+            const auto n = static_cast<std::size_t>(i);
+            text += ' ';
+            text += first[n / (next.size() * next.size()) % first.size()];
+            text += next[n / next.size() % next.size()];
+            text += next[n % next.size()];
+            text += "=\"\"";
+        }
+        return text + "/>";
+    };
+    const auto most = parseBoundedXml(withAttributes(64));
+    ASSERT_NE(most, nullptr);
+    EXPECT_EQ(most->getNumAttributes(), 64);
+    EXPECT_EQ(parseBoundedXml(withAttributes(65)), nullptr);
+    const std::string many = withAttributes(149000);
+    ASSERT_LE(many.size(), XmlBounds{}.maxBytes);
+    EXPECT_EQ(parseBoundedXml(many), nullptr);
+    // The bound is per element.
+    EXPECT_NE(parseBoundedXml("<r>" + withAttributes(64) + withAttributes(64) + "</r>"), nullptr);
+}
+
+// The framework appends a child by walking the children before it: 19999
+// children of the root against as many elements in groups of 100.
+TEST(BoundedXml, ReadsManyChildrenInTimeLinearInTheirCount) {
+    std::string flat = "<r>";
+    for (int i = 0; i < 19999; ++i) flat += "<e a=\"1\"/>";
+    flat += "</r>";
+    std::string grouped = "<r>";
+    for (int g = 0; g < 198; ++g) {
+        grouped += "<g>";
+        for (int i = 0; i < 100; ++i) grouped += "<e a=\"1\"/>";
+        grouped += "</g>";
+    }
+    grouped += "</r>";
+    const auto readingTime = [](const std::string& text) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_NE(parseBoundedXml(text), nullptr);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    };
+    const auto root = parseBoundedXml(flat);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getNumChildElements(), 19999);
+    EXPECT_LT(readingTime(flat), 8 * readingTime(grouped) + 0.05);
 }
 
 }  // namespace

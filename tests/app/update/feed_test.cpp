@@ -236,6 +236,18 @@ TEST_F(FeedReading, AFeedIsReadWithinBounds) {
     std::string withInstruction = fx::channel({fx::Item{}});
     withInstruction.insert(withInstruction.find("<item>") + 6, "<?p?>");
     EXPECT_EQ(parse(withInstruction).status, 0);
+
+    // Release notes of 9990 lines (180 KB) for each of two versions: each is
+    // one text, far within the bound on elements.
+    fx::Item noted;
+    noted.extra = "<description>";
+    for (int i = 0; i < 9990; ++i) noted.extra += "- mended item " + std::to_string(i % 1000) + "\n";
+    noted.extra += "</description>";
+    fx::Item older = noted;
+    older.version = "1.0.64";
+    const auto choice = parseItems({noted, older});
+    EXPECT_EQ(choice.status, 0);
+    EXPECT_EQ(choice.item.version, "1.0.65");
 }
 
 TEST_F(FeedReading, EachItemRuleLeavesTheItemOutWithItsReason) {

@@ -128,6 +128,67 @@ TEST(JsonReader, ReadsAnObjectOfManyNamesInTimeLinearInItsSize) {
     EXPECT_LT(readingTime(object), 15 * readingTime(array) + 0.05);
 }
 
+// The framework's name pool as a running program leaves it: the names of a
+// text read a moment ago, whose members are gone, are still pooled. Read
+// after a text whose names all sort after its own, an object of names new
+// to the pool took one move of all those names per name.
+TEST(JsonReader, ReadsAnObjectAsFastAfterATextOfNamesThatSortAfterItsOwn) {
+    const auto shuffled = [](const std::string& prefix, int count) {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) names.push_back(prefix + std::to_string(i));
+        std::mt19937 order(11);
+        std::shuffle(names.begin(), names.end(), order);
+        return names;
+    };
+    const auto objectOf = [](const std::vector<std::string>& names) {
+        std::string text = "{";
+        for (const auto& name : names) text += (text.size() > 1 ? ",\"" : "\"") + name + "\":0";
+        return text + "}";
+    };
+    std::string array = "[";
+    const auto names = shuffled("b", 30000);
+    for (const auto& name : names) array += (array.size() > 1 ? ",\"" : "\"") + name + "\",0";
+    array += "]";
+    const double arrayTime = readingTime(array);
+
+    juce::StringPool::getGlobalPool().garbageCollect();
+    ASSERT_TRUE(parseStrict(objectOf(shuffled("z", 30000))).ok);
+    const auto start = std::chrono::steady_clock::now();
+    const auto parsed = parseStrict(objectOf(names));
+    const double objectTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.value.getDynamicObject()->getProperties().size(), 30000);
+    EXPECT_LT(objectTime, 15 * arrayTime + 0.05);
+}
+
+// A text's names join the pool beside names it already holds, whether many
+// names come at once or a few into a large pool: each name stays the one
+// string of the pool, so Identifiers made before and after the text find
+// its members, and names pooled later still find their place.
+TEST(JsonReader, NamesJoinThePoolBesideTheNamesItHolds) {
+    std::vector<juce::Identifier> held;
+    for (int i = 0; i < 2000; i += 2) held.emplace_back("pool" + juce::String(i));
+    for (const int count : {2000, 3}) {
+        juce::StringPool::getGlobalPool().garbageCollect();  // the odd names are new each time
+        std::string text = "{";
+        for (int i = count - 1; i >= 0; --i)
+            text += (text.size() > 1 ? ",\"pool" : "\"pool") + std::to_string(i) + "\":" + std::to_string(i);
+        text += "}";
+        const auto parsed = parseStrict(text);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        const auto& properties = parsed.value.getDynamicObject()->getProperties();
+        ASSERT_EQ(properties.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const juce::Identifier later("pool" + juce::String(i));
+            EXPECT_EQ(static_cast<int>(properties[later]), i) << later.toString();
+            if (i % 2 == 0) EXPECT_TRUE(properties.getName(count - 1 - i) == held[static_cast<std::size_t>(i / 2)]);
+        }
+        const juce::Identifier between("pool1x");
+        EXPECT_EQ(between.toString(), "pool1x");
+        EXPECT_TRUE(juce::Identifier("pool1x") == between);
+    }
+}
+
 TEST(JsonReader, BoundsTheNesting) {
     EXPECT_TRUE(parseStrict(nested(64)).ok);
     EXPECT_TRUE(parseStrict(nested(63, "{\"a\":", "}").insert(63 * 5, "[]")).ok);

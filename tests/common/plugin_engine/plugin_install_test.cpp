@@ -73,6 +73,11 @@ TEST_F(PluginInstallTest, RefusalsLeaveThePlaceUntouched) {
     const auto foreignSigned = plugin("Foo", "1.0", "VST3", "foreign-signer");
     auto foreignGrant = grantFor("vst3", "Foo.vst3", foreignSigned, "Foo", "1.0");
     auto badName = grantFor("vst3", "CON.vst3", bytes, "Foo", "1.0");
+    // Checked against the digest made of the bytes as they came: the block's own list counts all the same.
+    std::string listing(bytes.begin(), bytes.end());
+    ASSERT_TRUE(testing_support::listAnotherDigest(listing));
+    const std::vector<std::uint8_t> otherDigest(listing.begin(), listing.end());
+    auto otherDigestGrant = grantFor("vst3", "Foo.vst3", otherDigest, "Foo", "1.0");
 
     struct Case {
         const char* name;
@@ -94,6 +99,7 @@ TEST_F(PluginInstallTest, RefusalsLeaveThePlaceUntouched) {
         {"a VST2 record sent as vst3", "Foo.vst3", &vst2Record, &vst2Grant, "rejected record"},
         {"unsigned", "Foo.vst3", &unsignedBytes, &unsignedGrant, "rejected publisher"},
         {"signed by another publisher", "Foo.vst3", &foreignSigned, &foreignGrant, "rejected publisher"},
+        {"a signature block listing another digest", "Foo.vst3", &otherDigest, &otherDigestGrant, "rejected publisher"},
         {"a reserved name", "CON.vst3", &bytes, &badName, "rejected name"},
         {"no bytes", "Foo.vst3", &empty, &wrongName, "rejected archive"},
     };

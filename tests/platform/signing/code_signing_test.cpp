@@ -7,6 +7,7 @@
 
 #include "platform/crypto/cng_hash.h"
 #include "platform/signing/signature_trailer.h"
+#include "platform/signing/verified_signatures.h"
 #include "support/install_folders.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
@@ -151,6 +152,41 @@ TEST_F(CodeSigningTest, TheDigestOfBytesHashedHereIsHandedBack) {
     made.reset();
     EXPECT_EQ(verifyMaking(made), platform::trusterr::badDigest);
     EXPECT_FALSE(made);
+}
+
+// A block whose own list of digest algorithms is not SHA-256, its signer's
+// SHA-256 signature intact, fails over the bytes: it fails as well over a
+// digest of them, made there or here, and is never kept as trusted.
+TEST_F(CodeSigningTest, ABlockListingAnotherDigestIsRefusedOnEveryRoad) {
+    const std::string content(1048576 + 9, 'd');
+    writeSigned(content, "maker-signer");
+    std::string bytes = testing_support::readHostFile(host());
+    ASSERT_TRUE(testing_support::listAnotherDigest(bytes));
+    testing_support::writeHostFile(host(), bytes);
+    std::uint64_t blockLength = 0;
+    for (int i = 7; i >= 0; --i) blockLength = blockLength << 8 | static_cast<unsigned char>(bytes[bytes.size() - 8 + i]);
+    const std::size_t blockAt = bytes.size() - 16 - blockLength;
+    const std::vector<std::uint8_t> block(bytes.begin() + static_cast<std::ptrdiff_t>(blockAt), bytes.end() - 16);
+
+    platform::cng::Sha256Hash hash;
+    hash.update(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+    const auto digest = hash.finish();
+    EXPECT_EQ(verify(), platform::trusterr::badDigest);
+    for (int run = 0; run < 2; ++run) {
+        platform::TrustState state;
+        EXPECT_EQ(state.verify({path, nullptr, false, &digest}), platform::trusterr::badDigest) << run;
+    }
+    std::optional<std::array<std::uint8_t, 32>> made;
+    platform::TrustRequest making{path, nullptr, false};
+    making.signedBytesDigestMade = &made;
+    platform::TrustState state;
+    EXPECT_EQ(state.verify(making), platform::trusterr::badDigest);
+    EXPECT_FALSE(made);
+    std::vector<std::string> rootTexts;  // as the check reads them: the folder's files in its order
+    for (const auto& entry : fs::directory_iterator(platform::trustedRootsFolder()))
+        rootTexts.push_back(testing_support::readHostFile(entry.path()));
+    const auto key = platform::signing::VerifiedSignatures::keyOf(block, digest, rootTexts);
+    EXPECT_FALSE(platform::signing::verifiedSignatures().find(key));
 }
 
 // A chain found trusted for a signature block over a digest is trusted

@@ -117,6 +117,15 @@ TEST(UsageConsentFile, WritingTheSameRecordsGivesTheSameBytesAndReadsBack) {
     EXPECT_LT(text.find(account(1)), text.find(account(2)));  // ascending identifiers
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_TRUE(isUsageId(records.at(account(1)).usageId));
+
+    // A text read as it stood, controls and all, is written so that it reads
+    // back: the bell once went out as "\a", which no JSON reader takes.
+    const ConsentRecords odd =
+        parseConsent("{\"v\":1,\"accounts\":{\"" + account(3) + R"(":{"choice":"no","lang":"en","text":"a\u0007b\u001fc"}}})");
+    ASSERT_EQ(odd.at(account(3)).text, "a\x07" "b\x1f" "c");
+    const ConsentRecords again = parseConsent(writeConsent(odd));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again.at(account(3)).text, odd.at(account(3)).text);
 }
 
 TEST(UsageConsentFile, KeepsTheFirstSixteenMembersInFileOrder) {
