@@ -62,6 +62,8 @@ struct Run {
     void servicePass(const std::vector<Noted>& noted) {
         const std::uint64_t stamp = lastResultStamp();
         std::vector<std::string> names, written;
+        // However the pass ends, no request of it stays for a later run.
+        const RequestsWithdrawn withdrawn{written};
         for (const auto& item : noted) {
             names.push_back(item.name);
             grant::Grant request;
@@ -75,9 +77,11 @@ struct Run {
                 throw;
             }
             const GrantAnswer answer = askGrantStarting(request);
-            if (answer == GrantAnswer::agentMissing) {
+            if (answer == GrantAnswer::agentMissing || answer == GrantAnswer::timedOut || answer == GrantAnswer::failed ||
+                answer == GrantAnswer::notReady) {
+                // No request goes without its grant.
                 (void)platform::deleteFile(staged);
-                throw AgentStopped();
+                requireGrant(answer);
             }
             if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) {
                 (void)platform::deleteFile(staged);
@@ -103,7 +107,6 @@ struct Run {
             summary.reason = "service refused";
             throw std::runtime_error(textOf(Text::installerRemoveFailedWin));
         }
-        for (const auto& path : written) (void)platform::deleteFile(path);
     }
 };
 
@@ -148,14 +151,14 @@ FormatsRemovalEnd runRemoval(const formats::PerProduct& unwanted, const folders:
     if (!noted.empty()) {
         try {
             run.servicePass(noted);
-        } catch (const AgentStopped& e) {
+        } catch (const std::runtime_error& e) {
             if (run.summary.removedItems.isEmpty()) throw;
             run.partialFailure = true;
-            run.summary.reason = "agent stopped";
-            cause = juce::String::fromUTF8(e.what()) + " ";
-        } catch (const std::runtime_error&) {
-            if (run.summary.removedItems.isEmpty()) throw;
-            run.partialFailure = true;
+            // A stopped or silent service, a full disk: said before the partial outcome.
+            if (const std::string why = serviceFailureCause(e); why != "service" && why != "not-authorised") {
+                run.summary.reason = juce::String(why).replaceCharacter('-', ' ');
+                cause = juce::String::fromUTF8(e.what()) + " ";
+            }
         }
     }
 

@@ -61,7 +61,9 @@ juce::String installOutcomeText(const replace::Step& step) {
     if (cause == "no-format") return ui::text(Text::installerNoFormatWindows);
     if (cause == "newer-version") return ui::text(Text::installerNewerInstalled);
     if (cause == "not-authorised") return ui::text(Text::installerNotAllowed);
-    if (cause == "agent-stopped") return ui::text(Text::loginAgentStopped);
+    if (cause == "agent-stopped" || cause == "service-stopped") return ui::text(Text::loginAgentStopped);
+    if (cause == "agent-unanswered") return ui::text(Text::statusTimeout);
+    if (cause == "agent-failed") return ui::text(Text::statusInternalError);
     if (cause == "daw-holds-file") return ui::text(Text::installerCloseDaw);
     if (cause == "service" && step.detail == "too old to replace itself") return ui::text(Text::installerServiceTooOld);
     BlockCause reason = folders::causeOf(juce::String::fromUTF8(cause.c_str()));

@@ -69,6 +69,7 @@ Journal readJournal(const std::string& folder) {
             record.path = member(item, "path");
             record.token = member(item, "token");
             record.operation = member(item, "operation");
+            record.placed = member(item, "placed");
             journal.records.push_back(std::move(record));
         }
     }
@@ -107,6 +108,7 @@ bool writeJournal(const std::string& folder, const Journal& journal) {
             object->setProperty("path", record.path);
             object->setProperty("token", record.token);
             object->setProperty("operation", record.operation);
+            if (record.placed.isNotEmpty()) object->setProperty("placed", record.placed);
         }
         records.add(juce::var(object));
     }
@@ -161,6 +163,7 @@ void journalEntry(Journal& journal, const replace::Copy& copy, const replace::Re
     if (!result.where.empty()) found->where = textOf(result.where);
     if (!result.stamp.empty()) found->stamp = textOf(result.stamp);
     if (!result.reservePath.empty()) found->token = textOf(result.reservePath);
+    if (!result.placedAt.empty()) found->placed = textOf(result.placedAt);
 }
 
 }  // namespace torva::nexory::migration

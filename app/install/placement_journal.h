@@ -20,6 +20,7 @@ struct Record {
     juce::String identity, format, state, stamp, where;
     std::int64_t at = 0;  // milliseconds since 1970 UTC
     juce::String kind, product, bundle, path, token, operation;
+    juce::String placed;  // the new copy the operation placed elsewhere, for a copy set aside beside it
 };
 
 struct Restored {

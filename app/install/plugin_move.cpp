@@ -124,14 +124,12 @@ std::string placeThroughService(const Placement& placement, updates::PluginBinar
     if (!identity) moveFailed();
     const std::string formatId(placement.layout.id);
     const GrantFacts facts{identity->productId, identity->buildId, identity->version, {}, false};
-    const std::string request = askInstallGrant(binary, formatId, facts, placement.refresh, placement.cancelled);
-    const std::string pending = existingPendingFolder();
     std::vector<std::string> written;
-    writeInstallRequest(binary, pending, request, written);
+    handInstallRequest(binary, formatId, facts, placement.refresh, placement.cancelled, written);
+    const RequestsWithdrawn withdrawn{written};
     const auto answers = waitForAnswers({std::string(updates::pending::installPrefix) + formatId}, stamp);
     for (const auto& answer : answers)
         if (answer != expected && updaterTooOld()) throw std::runtime_error(textOf(Text::installerServiceTooOld));
-    for (const auto& path : written) (void)platform::deleteFile(path);
     return answers.empty() ? std::string() : answers.front();
 }
 

@@ -49,14 +49,12 @@ std::string placeBinary(const PlacementContext& context, const plugins::PluginFo
                         const updates::PluginBinary& binary, bool older) {
     if (viaService) {
         const std::string formatId(format.id);
-        const std::string request = askInstallGrant(binary, formatId, context.facts, context.refresh, context.cancelled);
         const std::uint64_t stamp = lastResultStamp();
-        const std::string pending = existingPendingFolder();
         std::vector<std::string> written;
-        writeInstallRequest(binary, pending, request, written);
-        // When the wait throws, the request stays; the next one of the format removes it.
+        handInstallRequest(binary, formatId, context.facts, context.refresh, context.cancelled, written);
+        // A request left behind would be taken by a later run of the service.
+        const RequestsWithdrawn withdrawn{written};
         const auto answers = waitForAnswers({std::string(updates::pending::installPrefix) + formatId}, stamp);
-        for (const std::string& path : written) (void)platform::deleteFile(path);
         return answers.front();
     }
     if (intoFolder) return placeInChosenFolder(format, folder, binary.fileName, binary.bytes, context.temporaryFolder, older);

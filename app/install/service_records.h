@@ -14,6 +14,7 @@ struct ServiceSeen {
     bool denied = false;         // the service answered "denied"
     std::int32_t level = 1;      // its "legacy-level" number, 1 when none
     bool diskFull = false;       // the question could not be written: the pending folder's disk is full
+    std::string failure;         // why it was not reached when that is not a missing part ("agent-stopped"...)
 };
 
 namespace updates {

@@ -65,6 +65,8 @@ void servicePass(Passes& passes) {
         for (const auto* row : listed) names.push_back("remove-edition-" + std::string(row->id) + "-" + passes.productId);
 
     std::vector<std::string> written;
+    // However the pass ends, no request of it stays for a later run.
+    const RequestsWithdrawn withdrawn{written};
     for (const auto& name : names) {
         grant::Grant request;
         request.kind = grant::Kind::remove;
@@ -75,9 +77,11 @@ void servicePass(Passes& passes) {
             throw std::runtime_error(missingPartText());
         }
         const GrantAnswer answer = askGrantStarting(request);
-        if (answer == GrantAnswer::agentMissing) {
+        if (answer == GrantAnswer::agentMissing || answer == GrantAnswer::timedOut || answer == GrantAnswer::failed ||
+            answer == GrantAnswer::notReady) {
+            // No request goes without its grant.
             (void)platform::deleteFile(staged);
-            throw AgentStopped();
+            requireGrant(answer);
         }
         if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) {
             (void)platform::deleteFile(staged);
@@ -90,7 +94,6 @@ void servicePass(Passes& passes) {
         passes.note(answer);
         if (!isAccepted(answer)) failUninstall();
     }
-    for (const auto& path : written) (void)platform::deleteFile(path);
 }
 
 }  // namespace
@@ -152,13 +155,12 @@ UninstallEnd uninstallPasses(const std::string& productId, const juce::StringArr
     juce::String cause;
     try {
         servicePass(passes);
-    } catch (const AgentStopped& e) {
+    } catch (const std::runtime_error& e) {
         if (!passes.run.removed) throw;
         passes.run.partialFailure = true;
-        cause = juce::String::fromUTF8(e.what()) + " ";
-    } catch (const std::runtime_error&) {
-        if (!passes.run.removed) throw;
-        passes.run.partialFailure = true;
+        // A stopped or silent service, a full disk: said before the partial outcome.
+        if (const std::string why = serviceFailureCause(e); why != "service" && why != "not-authorised")
+            cause = juce::String::fromUTF8(e.what()) + " ";
     }
 
     const RemovalRun& run = passes.run;

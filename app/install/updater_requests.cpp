@@ -22,12 +22,13 @@ namespace {
 
 namespace grant = updates::grant;
 
-constexpr int grantTimeoutMs = 20000;
 constexpr std::size_t writePiece = 1048576;
 
 std::string diskText() { return ui::text(ui::Text::installerFailedDisk).toStdString(); }
 // As a full Temp folder says it.
 std::string diskFullText() { return ui::text(ui::Text::installerDiskFull).toStdString(); }
+
+bool diskFull(platform::WinCode code) { return code == platform::winerr::diskFull || code == 39; }
 
 // A file of another account under a name of ours is no want of disk space.
 std::string failureText(platform::WinCode code) {
@@ -51,6 +52,31 @@ AgentStopped::AgentStopped() : std::runtime_error(ui::text(ui::Text::loginAgentS
 
 GrantRefused::GrantRefused() : std::runtime_error(ui::text(ui::Text::installerNotAllowed).toStdString()) {}
 
+GrantNotGiven::GrantNotGiven(GrantAnswer answer)
+    : std::runtime_error(
+          ui::text(answer == GrantAnswer::timedOut ? ui::Text::statusTimeout : ui::Text::statusInternalError).toStdString()),
+      timedOut_(answer == GrantAnswer::timedOut) {}
+
+void requireGrant(GrantAnswer answer) {
+    switch (answer) {
+    case GrantAnswer::granted: return;
+    case GrantAnswer::refused:
+    case GrantAnswer::denied: throw GrantRefused();
+    case GrantAnswer::agentMissing: throw AgentStopped();
+    default: throw GrantNotGiven(answer);
+    }
+}
+
+std::string serviceFailureCause(const std::exception& failure) {
+    if (dynamic_cast<const PendingFolderFull*>(&failure) != nullptr) return "disk-full";
+    if (dynamic_cast<const AgentStopped*>(&failure) != nullptr) return "agent-stopped";
+    if (const auto* notGiven = dynamic_cast<const GrantNotGiven*>(&failure))
+        return notGiven->timedOut() ? "agent-unanswered" : "agent-failed";
+    if (dynamic_cast<const ServiceStopped*>(&failure) != nullptr) return "service-stopped";
+    if (dynamic_cast<const GrantRefused*>(&failure) != nullptr) return "not-authorised";
+    return "service";
+}
+
 std::string grantText(const grant::Grant& request) { return request.text(); }
 
 GrantAnswer grantAnswerOf(int status, const std::string& code) {
@@ -69,10 +95,15 @@ GrantAnswer askGrant(const grant::Grant& request, const std::atomic<bool>* cance
     const std::string text = grantText(sent);
     std::vector<std::uint8_t> payload(text.begin(), text.end());
     Reply reply = grantAgent() ? grantAgent()(std::move(payload))
-                               : agentRequest(MessageType::deliveryGrant, std::move(payload), grantTimeoutMs, cancelled);
-    const GrantAnswer answer = reply.status == ReplyStatus::agentMissing
-                                   ? GrantAnswer::agentMissing
-                                   : grantAnswerOf(static_cast<int>(reply.status), reply.code);
+                               : agentRequest(MessageType::deliveryGrant, std::move(payload),
+                                              static_cast<int>(updaterSeams().grantWait.count()), cancelled);
+    // A pipe that broke during the exchange is an agent that went away; one
+    // that stayed silent until the wait ran out is there but hung.
+    GrantAnswer answer = grantAnswerOf(static_cast<int>(reply.status), reply.code);
+    if (reply.status == ReplyStatus::agentMissing || (reply.status == ReplyStatus::timeout && reply.code == "AGENT_INTERRUPTED"))
+        answer = GrantAnswer::agentMissing;
+    else if (reply.status == ReplyStatus::timeout)
+        answer = GrantAnswer::timedOut;
     tvrc::wipeBytes(reply.payload);
     return answer;
 }
@@ -125,50 +156,86 @@ std::string askInstallGrant(const updates::PluginBinary& binary, const std::stri
     }
     // Closing or signing out does not wait for the hand-over to begin.
     if (isSet(cancelled)) throw std::runtime_error(ui::text(ui::Text::installerCancelled).toStdString());
-    // Without a grant for another reason the request still goes; the
-    // service answers it.
-    if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) throw GrantRefused();
-    if (answer == GrantAnswer::agentMissing) throw AgentStopped();
+    requireGrant(answer);
     return request.name;
+}
+
+StagedInstallRequest::~StagedInstallRequest() {
+    if (!file.isOpen()) return;
+    (void)file.deleteHeld();
+    file.close();
+}
+
+StagedInstallRequest stageInstallRequest(const updates::PluginBinary& binary, const std::string& pendingFolder) {
+    // The service takes a request as soon as it bears its name: the bytes
+    // are complete and flushed under a temporary name first.
+    StagedInstallRequest staged;
+    staged.folder = pendingFolder;
+    const std::string temporary = platform::joinPath(pendingFolder, temporaryRequestName());
+    auto file = platform::openFile(temporary, platform::accessWrite | platform::accessDelete, platform::shareNone,
+                                   platform::Disposition::createNew);
+    // The write's own code says why: a full disk is said as one.
+    const auto fail = [&](platform::WinCode code) {
+        writeLogLine("installer: the install request could not be written (" + std::to_string(code) + ")");
+        if (staged.file.isOpen()) {
+            (void)staged.file.deleteHeld();
+            staged.file.close();
+        }
+        if (diskFull(code)) throw PendingFolderFull();
+        throw std::runtime_error(failureText(code));
+    };
+    if (!file) fail(file.error());
+    staged.file = std::move(*file);
+    const std::span<const std::uint8_t> bytes = binary.bytes;
+    if (bytes.empty()) fail(platform::winerr::writeFault);
+    for (std::size_t at = 0; at < bytes.size(); at += writePiece) {
+        const std::size_t count = std::min(writePiece, bytes.size() - at);
+        const platform::WinCode wrote = staged.file.write(std::span<const std::uint8_t>(bytes.data() + at, count));
+        if (wrote != platform::winerr::success) fail(wrote);
+    }
+    if (const platform::WinCode flushed = staged.file.flush(); flushed != platform::winerr::success) fail(flushed);
+    return staged;
+}
+
+void postInstallRequest(StagedInstallRequest& staged, const std::string& requestName, std::vector<std::string>& written) {
+    const auto parts = updates::pending::installRequestParts(requestName);
+    if (!parts || !staged.file.isOpen()) throw std::runtime_error(diskText());
+    const std::string prefix = std::string(updates::pending::installPrefix) + std::string(parts->formatId) + "-";
+    if (const auto listed = platform::listFolder(staged.folder)) {
+        for (const auto& entry : *listed)
+            if (entry.name.starts_with(prefix)) (void)platform::deleteFile(platform::joinPath(staged.folder, entry.name));
+    }
+    const std::string path = platform::joinPath(staged.folder, requestName);
+    if (const auto renamed = staged.file.renameTo(path, false); renamed != platform::winerr::success) {
+        writeLogLine("installer: the install request could not take its name (" + std::to_string(renamed) + ")");
+        (void)staged.file.deleteHeld();
+        staged.file.close();
+        if (diskFull(renamed)) throw PendingFolderFull();
+        throw std::runtime_error(failureText(renamed));
+    }
+    staged.file.close();
+    written.push_back(path);
+}
+
+RequestsWithdrawn::~RequestsWithdrawn() {
+    for (const std::string& path : paths) (void)platform::deleteFile(path);
 }
 
 void writeInstallRequest(const updates::PluginBinary& binary, const std::string& pendingFolder,
                          const std::string& requestName, std::vector<std::string>& written) {
-    const auto parts = updates::pending::installRequestParts(requestName);
-    if (!parts) throw std::runtime_error(diskText());
-    const std::string prefix = std::string(updates::pending::installPrefix) + std::string(parts->formatId) + "-";
-    if (const auto listed = platform::listFolder(pendingFolder)) {
-        for (const auto& entry : *listed)
-            if (entry.name.starts_with(prefix)) (void)platform::deleteFile(platform::joinPath(pendingFolder, entry.name));
-    }
-    const std::string path = platform::joinPath(pendingFolder, requestName);
-    written.push_back(path);
+    StagedInstallRequest staged = stageInstallRequest(binary, pendingFolder);
+    postInstallRequest(staged, requestName, written);
+}
 
-    // The service takes a request as soon as it bears its name: the bytes
-    // are complete and flushed under a temporary name first.
-    const std::string temporary = platform::joinPath(pendingFolder, temporaryRequestName());
-    auto file = platform::openFile(temporary, platform::accessWrite | platform::accessDelete, platform::shareNone,
-                                   platform::Disposition::createNew);
-    if (!file) throw std::runtime_error(failureText(file.error()));
-    const auto fail = [&](platform::WinCode code = platform::winerr::writeFault) {
-        (void)file->deleteHeld();
-        file->close();
-        throw std::runtime_error(failureText(code));
-    };
-    const std::span<const std::uint8_t> bytes = binary.bytes;
-    if (bytes.empty()) fail();
-    for (std::size_t at = 0; at < bytes.size(); at += writePiece) {
-        const std::size_t count = std::min(writePiece, bytes.size() - at);
-        if (file->write(std::span<const std::uint8_t>(bytes.data() + at, count)) != platform::winerr::success) fail();
-    }
-    if (file->flush() != platform::winerr::success) fail();
-    if (const auto renamed = file->renameTo(path, false); renamed != platform::winerr::success) fail(renamed);
-    file->close();
+void handInstallRequest(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts,
+                        updates::OfferRefresh* refresh, const std::atomic<bool>* cancelled,
+                        std::vector<std::string>& written) {
+    StagedInstallRequest staged = stageInstallRequest(binary, existingPendingFolder());
+    const std::string request = askInstallGrant(binary, format, facts, refresh, cancelled);
+    postInstallRequest(staged, request, written);
 }
 
 namespace {
-
-bool diskFull(platform::WinCode code) { return code == platform::winerr::diskFull || code == 39; }
 
 [[noreturn]] void requestFailed(platform::WinCode code) {
     writeLogLine("installer: the service's request could not be written (" + std::to_string(code) + ")");
@@ -219,6 +286,10 @@ std::vector<std::string> askUpdater(const std::string& name, const std::vector<s
         answers.front() = "denied";
         return answers;
     }
+    if (answer != GrantAnswer::granted) {
+        (void)platform::deleteFile(staged);
+        requireGrant(answer);
+    }
 
     const std::uint64_t stamp = lastResultStamp();
     const std::string path = postRequest(staged, request.name);
@@ -259,6 +330,8 @@ ServiceSeen askServiceBeforeMoves(bool ask) {
     } catch (const std::exception& e) {
         seen.answered = false;
         seen.diskFull = dynamic_cast<const PendingFolderFull*>(&e) != nullptr;
+        if (const std::string cause = serviceFailureCause(e); cause != "service" && cause != "disk-full")
+            seen.failure = cause;
         writeLogLine(std::string("installer: service not reached before anything moves (") + e.what() + ")");
     }
     return seen;

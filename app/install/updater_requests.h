@@ -15,11 +15,14 @@
 #include "app/install/service_records.h"
 #include "common/grants/grant.h"
 #include "common/tvrc/tvrc.h"
+#include "platform/files/files.h"
 
 namespace torva::nexory {
 
-// agentMissing: no agent answered (its pipe is not there); otherwise as failed.
-enum class GrantAnswer { granted = 0, refused = 1, denied = 2, notReady = 3, failed = 4, agentMissing = 5 };
+// agentMissing: no agent answered (its pipe is not there, or it broke
+// during the exchange); timedOut: an agent is there and gave no answer in
+// time (hung); otherwise as failed.
+enum class GrantAnswer { granted = 0, refused = 1, denied = 2, notReady = 3, failed = 4, agentMissing = 5, timedOut = 6 };
 
 // What an install grant is built from.
 struct GrantFacts {
@@ -53,6 +56,27 @@ public:
     AgentStopped();
 };
 
+// Thrown when the agent gave no grant without refusing one: it did not
+// answer in time, or it failed. No request goes to the service without its
+// grant; the text says the background service is not answering (or failed).
+class GrantNotGiven : public std::runtime_error {
+public:
+    explicit GrantNotGiven(GrantAnswer answer);
+    bool timedOut() const { return timedOut_; }
+
+private:
+    bool timedOut_ = false;
+};
+
+// Throws AgentStopped, GrantNotGiven or GrantRefused unless the answer is
+// granted; a road that says a refusal its own way checks it first.
+void requireGrant(GrantAnswer answer);
+
+// The cause word of a failure of the service road, as the install world
+// records it: "disk-full", "agent-stopped", "agent-unanswered",
+// "service-stopped", "not-authorised", else "service".
+std::string serviceFailureCause(const std::exception& failure);
+
 // Who answers a grant request: empty, the agent over its pipe; tests put a
 // stand-in here.
 std::function<Reply(std::vector<std::uint8_t> payload)>& grantAgent();
@@ -79,12 +103,45 @@ updates::grant::Grant installGrantOf(const updates::PluginBinary& binary, const 
 std::string askInstallGrant(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts,
                             updates::OfferRefresh* refresh, const std::atomic<bool>* cancelled = nullptr);
 
-// The request `requestName` in the pending folder, holding the binary:
-// earlier install requests of its format go first; written under an
-// unguessable temporary name and moved to its own. The path is appended to
-// `written`. A name another account holds fails with the text that says so.
+// An install request written whole and flushed under an unguessable
+// temporary name of the pending folder, still held: it is written before its
+// grant is asked, so a folder that cannot take it (a full disk) leaves no
+// unused grant behind. Removed on destruction unless posted.
+class StagedInstallRequest {
+public:
+    StagedInstallRequest() = default;
+    StagedInstallRequest(StagedInstallRequest&&) noexcept = default;
+    StagedInstallRequest& operator=(StagedInstallRequest&&) noexcept = default;
+    ~StagedInstallRequest();
+
+    platform::File file;
+    std::string folder;
+};
+// Throws PendingFolderFull when the disk is full, the text of a held name or
+// of a disk fault otherwise.
+StagedInstallRequest stageInstallRequest(const updates::PluginBinary& binary, const std::string& pendingFolder);
+// Gives the staged request the name `requestName`: earlier install requests
+// of its format go first. The path is appended to `written`.
+void postInstallRequest(StagedInstallRequest& staged, const std::string& requestName, std::vector<std::string>& written);
+
+// stageInstallRequest, then postInstallRequest.
 void writeInstallRequest(const updates::PluginBinary& binary, const std::string& pendingFolder,
                          const std::string& requestName, std::vector<std::string>& written);
+
+// The staged request, a grant asked for it, and the request posted under the
+// grant's name; the request's path is appended to `written`. Throws as
+// askInstallGrant and stageInstallRequest do, leaving nothing in the folder.
+void handInstallRequest(const updates::PluginBinary& binary, const std::string& format, const GrantFacts& facts,
+                        updates::OfferRefresh* refresh, const std::atomic<bool>* cancelled,
+                        std::vector<std::string>& written);
+
+// Removes the requests of `paths` when it goes, however the wait for their
+// answers ended: one the service did not take would be acted on by a later
+// run.
+struct RequestsWithdrawn {
+    const std::vector<std::string>& paths;
+    ~RequestsWithdrawn();
+};
 
 // The pending folder's disk is full: a request of the service could not be
 // written. Its text is that of a full Temp folder ("Not enough disk space.").

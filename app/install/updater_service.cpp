@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/core/program_log.h"
 #include "app/look/text_lookup.h"
 #include "common/names/names.h"
 #include "platform/base/win_path.h"
@@ -17,6 +18,8 @@ namespace svc = platform::svc;
 
 constexpr auto pollPause = std::chrono::milliseconds(200);
 constexpr std::uint32_t serviceSpecificError = 1066;
+// ERROR_PROCESS_ABORTED: the process ended without reporting its stop.
+constexpr std::uint32_t processEndedUnexpectedly = 1067;
 
 void pause() {
     const UpdaterSeams& seams = updaterSeams();
@@ -106,11 +109,22 @@ int startUpdaterService(std::uint32_t* lastError, std::uint32_t* exitCode) {
     }
 }
 
-void ensureUpdaterRan() {
-    const int ran = startUpdaterService();
+bool ensureUpdaterRan() {
+    std::uint32_t error = 0, exit = 0;
+    const int ran = startUpdaterService(&error, &exit);
+    // A process that ended before or during its run crashed or was killed:
+    // the service is there, it stopped.
+    const bool crashed = (ran == 2 && error == processEndedUnexpectedly) || (ran == 0 && exit == processEndedUnexpectedly);
+    if (crashed) {
+        writeLogLine("installer: the service's run ended without its own stop");
+        return true;
+    }
     if (ran == 3) throw std::runtime_error(tooLongText());
     if (ran != 0) throw std::runtime_error(missingPartText());
+    return false;
 }
+
+ServiceStopped::ServiceStopped() : std::runtime_error(ui::text(ui::Text::loginAgentStopped).toStdString()) {}
 
 std::vector<std::string> readAnswersIfChanged(std::uint64_t stamp) {
     if (lastResultStamp() == stamp) return {};
@@ -125,18 +139,21 @@ std::string answerOf(const std::vector<std::string>& lines, const std::string& i
 }
 
 std::vector<std::string> waitForAnswers(const std::vector<std::string>& ids, std::uint64_t stamp) {
-    ensureUpdaterRan();
+    bool crashed = ensureUpdaterRan();
     std::vector<std::string> answers;
     const auto lines = readAnswersIfChanged(stamp);
     for (const std::string& id : ids) answers.push_back(answerOf(lines, id));
     bool missing = false;
     for (const auto& answer : answers) missing = missing || answer.empty();
     if (!missing) return answers;
-    // The service may have been in a run of its own when it was asked.
-    ensureUpdaterRan();
+    // The service may have been in a run of its own when it was asked, or
+    // its run crashed: it is started once more.
+    crashed = ensureUpdaterRan() || crashed;
     const auto again = readAnswersIfChanged(stamp);
     for (std::size_t i = 0; i < ids.size(); ++i)
         if (answers[i].empty()) answers[i] = answerOf(again, ids[i]);
+    for (const auto& answer : answers)
+        if (answer.empty() && crashed) throw ServiceStopped();
     return answers;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,13 @@
 
 namespace torva::nexory {
 
-// What tests replace: the program folder (empty: that of this program) and
-// the pause between two polls of the service's state.
+// What tests replace: the program folder (empty: that of this program), the
+// pause between two polls of the service's state, and how long a grant is
+// waited for before the agent counts as not answering.
 struct UpdaterSeams {
     std::string programFolder;
     std::function<void(std::chrono::milliseconds)> pause;
+    std::chrono::milliseconds grantWait{20000};
 };
 UpdaterSeams& updaterSeams();
 
@@ -45,14 +48,24 @@ UpdaterStart askUpdaterStart(std::uint32_t rights);
 // cannot be read. The out-places take the last error and the exit code.
 int startUpdaterService(std::uint32_t* lastError = nullptr, std::uint32_t* exitCode = nullptr);
 // startUpdaterService, throwing the time-out text on 3 and the missing-part
-// text on 1 or 2.
-void ensureUpdaterRan();
+// text on 1 or 2; true when the run ended without its own stop (a crash or a
+// kill: the service manager's 1067).
+bool ensureUpdaterRan();
+
+// Thrown when the service's runs ended without their own stop and the
+// answers did not come: the service stopped, it is not missing. Its text
+// says Harbelle Nexory stopped in the background.
+class ServiceStopped : public std::runtime_error {
+public:
+    ServiceStopped();
+};
 
 std::vector<std::string> readAnswersIfChanged(std::uint64_t stamp);
 // The text after "<id> " in the first line that starts so; empty when none.
 std::string answerOf(const std::vector<std::string>& lines, const std::string& id);
 // One run of the service, a second one when an answer is missing; one
-// answer per id, empty where none came.
+// answer per id, empty where none came. Throws ServiceStopped when an answer
+// is still missing and a run crashed.
 std::vector<std::string> waitForAnswers(const std::vector<std::string>& ids, std::uint64_t stamp);
 
 // The texts the service road throws.

@@ -33,6 +33,19 @@ bool sameRecord(const Record& a, const Record& b) {
            a.stamp == b.stamp && a.at == b.at && a.path == b.path;
 }
 
+// A copy of ours at the place: its binary carries the maker's identity section.
+bool identityAt(const std::string& place, const legacywin::LegacyFormat& row) {
+    if (place.empty()) return false;
+    std::string binary = place;
+    if (platform::entryKind(place) == platform::EntryKind::folder) {
+        const std::string name = platform::lastPart(place);
+        const std::string inner = row.id == "vst3" ? "x86_64-win" : row.id == "aax" ? "x64" : "";
+        if (inner.empty()) return false;
+        binary = platform::joinPath(platform::joinPath(platform::joinPath(place, "Contents"), inner), name);
+    }
+    return legacywin::probeImage(binary).hasIdentitySection;
+}
+
 // The file at the record's own place carries the maker's identity section.
 bool currentInPlace(const Record& record) {
     std::string place;
@@ -45,15 +58,16 @@ bool currentInPlace(const Record& record) {
         const std::string usual = plugins::usualFolders(format->id);
         if (!usual.empty()) place = platform::joinPath(usual, legacywin::fileNameFor(*product, *format));
     }
-    if (place.empty()) return false;
-    std::string binary = place;
-    if (platform::entryKind(place) == platform::EntryKind::folder) {
-        const std::string name = platform::lastPart(place);
-        const std::string inner = format->id == "vst3" ? "x86_64-win" : format->id == "aax" ? "x64" : "";
-        if (inner.empty()) return false;
-        binary = platform::joinPath(platform::joinPath(platform::joinPath(place, "Contents"), inner), name);
-    }
-    return legacywin::probeImage(binary).hasIdentitySection;
+    return identityAt(place, *format);
+}
+
+// The new copy the record's operation placed elsewhere is there whole: the
+// operation had come as far as setting this one aside, so it is finished,
+// not half undone (the old copy back beside the new one).
+bool placedElsewhere(const Record& record) {
+    const auto* format = legacywin::formatRow(record.format.toStdString());
+    return format != nullptr && record.operation.isNotEmpty() && record.placed.isNotEmpty() &&
+           record.placed != record.path && identityAt(record.placed.toStdString(), *format);
 }
 
 // Moves a copy of the account's reserve back; across volumes by copying.
@@ -97,12 +111,10 @@ std::vector<std::string> writeLegacyRequests(const std::string& pendingFolder, c
         updates::grant::Grant request;
         request.kind = updates::grant::Kind::legacy;
         request.name = id + ".req";
-        GrantAnswer answer = askGrant(request);
-        if (answer == GrantAnswer::notReady) {
-            (void)startUpdaterService();
-            answer = askGrant(request);
-        }
-        if (answer == GrantAnswer::refused || answer == GrantAnswer::denied) continue;
+        // No request goes without its grant: refused, or no agent that
+        // answers, it is not written.
+        const GrantAnswer answer = askGrantStarting(request);
+        if (answer != GrantAnswer::granted) continue;
         const std::string path = platform::joinPath(pendingFolder, request.name);
         if (platform::writeFileReplacing(path, "", ".writing") == platform::winerr::success) written.push_back(path);
     }
@@ -114,9 +126,13 @@ std::vector<std::string> sendLegacyRequests(const Roots& roots, const std::vecto
     if (ids.empty()) return answers;
     const std::uint64_t stamp = lastResultStamp();
     const auto written = writeLegacyRequests(pendingOf(roots), ids);
-    if (written.size() == ids.size() && startUpdaterService() == 0 && lastResultStamp() != stamp) {
-        const auto lines = readLastResult();
-        for (std::size_t i = 0; i < ids.size(); ++i) answers[i] = answerOf(lines, ids[i]);
+    if (written.size() == ids.size()) {
+        // A run that crashed is started once more; no answer stays empty.
+        try {
+            answers = waitForAnswers(ids, stamp);
+        } catch (const std::exception& e) {
+            logLine(std::string("migration: the service gave no answer (") + e.what() + ")");
+        }
     }
     for (const auto& path : written) (void)platform::deleteFile(path);
     return answers;
@@ -223,7 +239,7 @@ void putBackUnfinished(const Roots& roots, const std::string& settingsFolder) {
                 break;
             }
         }
-        const bool inPlace = currentInPlace(record);
+        const bool inPlace = currentInPlace(record) || placedElsewhere(record);
         const bool validStamp = legacywin::hasStampForm(record.stamp.toStdString());
         const std::string answer =
             inPlace && record.state == "aside" && validStamp ? std::string("kept") : putBackOne(record, roots);

@@ -24,13 +24,15 @@ std::vector<char> attributeOf(const std::filesystem::path& path, const char* nam
 
 }  // namespace
 
-FullFolder::FullFolder(const std::filesystem::path& hostFolder) : folder_(hostFolder) {
+FullFolder::FullFolder(const std::filesystem::path& hostFolder, bool filesStillMade) : folder_(hostFolder) {
     struct stat before {};
     if (::stat(folder_.c_str(), &before) != 0) return;
     std::vector<std::vector<char>> acls;
     for (const char* name : aclNames) acls.push_back(attributeOf(folder_, name));
-    // Room for the root and one file: the filler takes the last inode.
-    if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k,nr_inodes=2") != 0) return;
+    // Room for the root and one file: the filler takes the last inode (and,
+    // either way, every block).
+    const char* options = filesStillMade ? "size=16k" : "size=16k,nr_inodes=2";
+    if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) return;
     mounted_ = true;
     (void)::chown(folder_.c_str(), before.st_uid, before.st_gid);
     (void)::chmod(folder_.c_str(), before.st_mode & 07777);

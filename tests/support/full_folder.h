@@ -9,7 +9,9 @@ namespace testing_support {
 
 class FullFolder {
 public:
-    explicit FullFolder(const std::filesystem::path& hostFolder);
+    // `filesStillMade`: a new file is still made and its first write fails,
+    // as on a disk whose space, not its file table, ran out.
+    explicit FullFolder(const std::filesystem::path& hostFolder, bool filesStillMade = false);
     ~FullFolder();
     FullFolder(const FullFolder&) = delete;
     FullFolder& operator=(const FullFolder&) = delete;

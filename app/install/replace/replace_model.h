@@ -43,6 +43,10 @@ struct StepResult {
     std::string where;  // "account" or "computer"
     std::string stamp;
     std::string reservePath;
+    // Where the operation has placed the format's new copy when it is not
+    // the copy's own place: the journal keeps it, so a run cut short is
+    // finished or undone as a whole.
+    std::string placedAt;
 };
 
 struct Aside {

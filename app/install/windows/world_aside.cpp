@@ -109,7 +109,7 @@ replace::StepResult WinWorld::setAside(const replace::Request& request, const re
     } catch (const PendingFolderFull&) {
         return failed("disk-full", "the service's pending folder", platform::winerr::diskFull);
     } catch (const std::exception& e) {
-        return failed("service", e.what());
+        return failed(serviceFailureCause(e).c_str(), e.what());
     }
     const std::size_t space = answer.find(' ');
     const std::string word = answer.substr(0, space);

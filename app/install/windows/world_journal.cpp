@@ -9,9 +9,15 @@ bool WinWorld::journal(const replace::Request& request, const replace::Copy& cop
                        const replace::StepResult& result) {
     // Without a data folder journalling is off.
     if (ground.dataFolder.empty()) return true;
+    // A copy set aside beside the new one (another place of the format): the
+    // record says where the new copy went before anything moves.
+    replace::StepResult recorded = result;
+    if (const auto target = targetFolders.find(copy.format);
+        !copy.atPlace && target != targetFolders.end() && target->second.placed && recorded.placedAt.empty())
+        recorded.placedAt = pluginPath(target->second);
     std::lock_guard lock(migration::journalLock());
     migration::Journal journal = migration::readJournal(ground.dataFolder);
-    migration::journalEntry(journal, copy, request, state, result);
+    migration::journalEntry(journal, copy, request, state, recorded);
     return migration::writeJournal(ground.dataFolder, journal);
 }
 

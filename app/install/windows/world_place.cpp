@@ -60,15 +60,11 @@ replace::StepResult WinWorld::place(const replace::Request& request, const std::
         try {
             answer = ground.placement(*target.format, target.folder, target.byService, target.chosen, binary,
                                       request.wayBack);
-        } catch (const GrantRefused& e) {
-            target.content = std::move(binary.bytes);
-            return failed("not-authorised", e.what());
-        } catch (const AgentStopped& e) {
-            target.content = std::move(binary.bytes);
-            return failed("agent-stopped", e.what());
         } catch (const std::exception& e) {
+            // A full pending folder, a stopped or silent background service
+            // are said as what they are, not as a missing part.
             target.content = std::move(binary.bytes);
-            return failed("service", e.what());
+            return failed(serviceFailureCause(e), e.what());
         }
         if (answer == "installed " + productId + " " + version) {
             target.placed = true;

@@ -71,6 +71,8 @@ replace::Step WinWorld::prepare(const replace::Request&, const std::vector<std::
         serviceAskedForMoves = serviceMoves;
     }
     if (serviceSeen.diskFull) return refusal("disk-full", "check", "the service's pending folder");
+    if (!serviceSeen.answered && !serviceSeen.failure.empty())
+        return refusal(serviceSeen.failure.c_str(), "check", "the service's question not answered");
     if (!serviceSeen.answered) return refusal("service", "check", "absent");
     if (serviceSeen.updaterTooOld) return refusal("service", "check", "too old to replace itself");
     if (serviceSeen.denied) return refusal("service", "check", "denied");

@@ -18,6 +18,7 @@
 #include "platform/security/security_standin.h"
 #include "support/account_worker.h"
 #include "support/as_account.h"
+#include "support/full_folder.h"
 #include "support/pe_image_writer.h"
 #include "tests/updater/installation_fixture.h"
 
@@ -243,20 +244,78 @@ TEST_F(ServiceRoad, TheServicePlacesAGrantedPluginAndAnswers) {
     EXPECT_TRUE(platform::listFolder(pendingFolder)->size() <= 1u) << "only the marker stays";
     grantsWritten = false;
 
-    // A grant that failed for another reason than a missing agent still
-    // lets the request go: without its grant the service refuses it, and a
-    // legacy request without grant is answered by the service too.
-    replies = {{ReplyStatus::internalError, ""}};
-    const auto again = plugin("Foo", "1.1");
-    EXPECT_EQ(placeBinary(context, *plugins::formatById("vst3"), plugins::usualFolders("vst3"), true, false,
-                          {"Foo.vst3", again}, false),
-              "rejected unauthorized");
+    // The same question again gets the same answer: a run that says what
+    // the last one said is still an answer.
+    replies = {{ReplyStatus::ok, ""}, {ReplyStatus::ok, ""}};
     const auto answers = askUpdater("legacy-purge", {"legacy-level"});
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_FALSE(answers[0].empty());
-    // The same question again gets the same answer: a run that says what
-    // the last one said is still an answer.
     EXPECT_EQ(askUpdater("legacy-purge", {"legacy-level"}), answers);
+}
+
+// An agent that gives no grant without refusing one (it failed, or stayed
+// silent until the wait ran out: a hung agent) lets no request go to the
+// service; the operation says the background service is not answering, not
+// that the action is not allowed.
+TEST_F(ServiceRoad, NoRequestGoesWithoutItsGrant) {
+    completeInstallation();
+    ASSERT_EQ(platform::createFolders("C:\\Temp\\op"), 0u);
+    const PlacementContext context{"C:\\Temp\\op", {"Foo", "b1", "1.1", {}, false}, nullptr};
+    const std::uint64_t stamp = lastResultStamp();
+    const struct {
+        ReplyStatus status;
+        const char* code;
+        ui::Text said;
+    } cases[] = {
+        {ReplyStatus::timeout, "", ui::Text::statusTimeout},
+        {ReplyStatus::internalError, "", ui::Text::statusInternalError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        replies = {{c.status, c.code}};
+        try {
+            (void)placeBinary(context, *plugins::formatById("vst3"), plugins::usualFolders("vst3"), true, false,
+                              {"Foo.vst3", plugin("Foo", "1.1")}, false);
+            ADD_FAILURE() << "the request went";
+        } catch (const GrantNotGiven& e) {
+            EXPECT_EQ(std::string(e.what()), ui::text(c.said).toStdString());
+        }
+        replies = {{c.status, c.code}};
+        EXPECT_THROW(askUpdater("legacy-purge", {"legacy-level"}), GrantNotGiven);
+        EXPECT_TRUE(platform::listFolder(pendingFolder)->size() <= 1u) << "only the marker stays";
+    }
+    EXPECT_EQ(lastResultStamp(), stamp) << "the service was not started for a request without grant";
+    // A pipe that broke during the exchange is an agent gone: its service is
+    // started and it is asked again.
+    replies = {{ReplyStatus::timeout, "AGENT_INTERRUPTED"}};
+    EXPECT_THROW(askInstallGrant({"Foo.vst3", {1}}, "vst3", context.facts, nullptr), AgentStopped);
+}
+
+// A full pending folder, whether no file can be made there or the request's
+// first write fails: said as a full disk (the write's own code), the request
+// gone, and no grant asked that would be left unused.
+TEST_F(ServiceRoad, AFullPendingFolderIsAFullDiskAndAsksNoGrant) {
+    completeInstallation();
+    ASSERT_EQ(platform::createFolders(pendingFolder), 0u);
+    for (const bool filesStillMade : {false, true}) {
+        SCOPED_TRACE(filesStillMade ? "the first write fails" : "no file can be made");
+        const ts::FullFolder full(machine.host(pendingFolder), filesStillMade);
+        if (!full.mounted()) GTEST_SKIP() << "no tmpfs mount here";
+        asked.clear();
+        replies = {{ReplyStatus::ok, ""}};
+        std::vector<std::string> written;
+        EXPECT_THROW(handInstallRequest({"Foo.vst3", plugin("Foo", "1.0")}, "vst3", {"Foo", "b1", "1.0", {}, false},
+                                        nullptr, nullptr, written),
+                     PendingFolderFull);
+        EXPECT_TRUE(asked.empty()) << "a grant was asked";
+        EXPECT_TRUE(written.empty());
+        std::string left;
+        const auto listed = platform::listFolder(pendingFolder);
+        ASSERT_TRUE(listed);
+        for (const auto& entry : *listed)
+            if (entry.name != ".filler") left += entry.name + " ";
+        EXPECT_EQ(left, "") << "a temporary request stays";
+    }
 }
 
 TEST_F(ServiceRoad, RefusedGrantsAndAGrantsFolderNotReady) {
@@ -265,13 +324,13 @@ TEST_F(ServiceRoad, RefusedGrantsAndAGrantsFolderNotReady) {
     GrantFacts facts{"Foo", "b1", "1.0", {}, false};
 
     // Not ready: the service runs once and the agent is asked once more;
-    // still not ready, the request goes and the service answers it.
+    // still not ready, no request goes.
     replies = {{ReplyStatus::storageError, "GRANT_NOT_READY"}, {ReplyStatus::storageError, "GRANT_NOT_READY"}};
     PlacementContext context{"C:\\Temp", facts, nullptr};
     ASSERT_EQ(platform::createFolders("C:\\Temp"), 0u);
-    EXPECT_EQ(placeBinary(context, *plugins::formatById("vst3"), plugins::usualFolders("vst3"), true, false, binary,
-                          false),
-              "rejected unauthorized");
+    EXPECT_THROW(placeBinary(context, *plugins::formatById("vst3"), plugins::usualFolders("vst3"), true, false, binary,
+                             false),
+                 GrantNotGiven);
     EXPECT_EQ(asked.size(), 2u);
 
     // A refusal with a refresh: the offer is fetched once, asked again once;

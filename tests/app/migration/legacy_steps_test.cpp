@@ -48,12 +48,17 @@ TEST_F(LegacyStepsTest, ARefusedGrantInABatchGivesNoAnswerAndLeavesNoRequest) {
     EXPECT_TRUE(pendingFiles().empty());
 }
 
-TEST_F(LegacyStepsTest, AGrantFolderNotReadyTwiceStillWritesTheRequest) {
+// No request goes without its grant, not even when the grants folder stays
+// not ready after a run of the service.
+TEST_F(LegacyStepsTest, AGrantFolderNotReadyTwiceWritesNoRequest) {
     answers = {"GRANT_NOT_READY", "GRANT_NOT_READY"};
     const auto written = mig::writeLegacyRequests(testing_support::pendingFolder, {"legacy-restore-sonwick-vst3"});
     EXPECT_EQ(asked.size(), 2u);
-    EXPECT_EQ(written, (std::vector<std::string>{testing_support::pendingFolder + "\\legacy-restore-sonwick-vst3.req"}));
-    EXPECT_EQ(pendingFiles(), (std::vector<std::string>{"legacy-restore-sonwick-vst3.req"}));
+    EXPECT_TRUE(written.empty());
+    EXPECT_TRUE(pendingFiles().empty());
+    answers = {"GRANT_NOT_READY", "ok"};
+    EXPECT_EQ(mig::writeLegacyRequests(testing_support::pendingFolder, {"legacy-restore-sonwick-vst3"}),
+              (std::vector<std::string>{testing_support::pendingFolder + "\\legacy-restore-sonwick-vst3.req"}));
     EXPECT_TRUE(mig::writeLegacyRequests({}, {"legacy-x"}).empty());
 }
 

@@ -141,6 +141,15 @@ void InProgramTest::TearDown() {
 
 bool InProgramTest::ranInside(std::chrono::seconds within) {
     if (inside()) return false;
+    const auto outcome = runInside(within);
+    EXPECT_FALSE(outcome.killed) << "the program did not end within " << within.count() << " s\n" << outcome.output;
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
+    return true;
+}
+
+platform::ChildOutcome InProgramTest::runInside(std::chrono::seconds within,
+                                                std::vector<std::pair<std::string, std::string>> environment) {
     // Each "<n>.ask" (nexory-machine's arguments, one a line) is run as the
     // administrator and answered by "<n>.done" (the exit code, then the output).
     const fs::path asks = machine->root() / "administrator-asks";
@@ -155,7 +164,12 @@ bool InProgramTest::ranInside(std::chrono::seconds within) {
                 std::vector<std::string> arguments;
                 std::istringstream lines(ts::readHostFile(entry.path()));
                 for (std::string line; std::getline(lines, line);) arguments.push_back(line);
-                const auto outcome = machineTool(display->name(), arguments, 60s);
+                // "fixture ..." is the test's own work on the machine (a mount, a kill).
+                platform::ChildOutcome outcome;
+                if (!arguments.empty() && arguments.front() == "fixture")
+                    outcome.exitCode = outsideWork(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+                else
+                    outcome = machineTool(display->name(), arguments, 60s);
                 const fs::path done = fs::path(entry.path()).replace_extension(".done");
                 ts::writeHostFile(fs::path(done).replace_extension(".writing"),
                                   std::to_string(outcome.exitCode) + "\n" + outcome.output);
@@ -165,18 +179,15 @@ bool InProgramTest::ranInside(std::chrono::seconds within) {
             std::this_thread::sleep_for(20ms);
         }
     });
-    const auto outcome = machineTool(display->name(),
-                                     {"desktop", "alice", "--gtest_filter=" + currentTestName(), "--gtest_color=no"},
-                                     within,
-                                     {{insideVariable, "1"},
-                                      {controlVariable, std::to_string(controlPort_)},
-                                      {asksVariable, asks.string()}});
+    environment.emplace_back(insideVariable, "1");
+    environment.emplace_back(controlVariable, std::to_string(controlPort_));
+    environment.emplace_back(asksVariable, asks.string());
+    auto outcome = machineTool(display->name(),
+                               {"desktop", "alice", "--gtest_filter=" + currentTestName(), "--gtest_color=no"}, within,
+                               std::move(environment));
     ended = true;
     answering.join();
-    EXPECT_FALSE(outcome.killed) << "the program did not end within " << within.count() << " s\n" << outcome.output;
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
-    EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
-    return true;
+    return outcome;
 }
 
 void InProgramTest::startProgram(const std::string& commandLine, bool firstStart) {

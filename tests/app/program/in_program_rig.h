@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "app/program/nexory_application.h"
+#include "platform/processes/process.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
 #include "support/virtual_display.h"
@@ -51,10 +52,18 @@ protected:
     // Either side: nexory-machine run as the machine's administrator; its exit
     // code (its output goes to the test's failure message).
     int administrator(const std::vector<std::string>& arguments);
+    // Outside: the work an inside's administrator({"fixture", ...}) asks of
+    // the test itself, as root (a mount, a signal to a service); its exit code.
+    virtual int outsideWork(const std::vector<std::string>&) { return 1; }
 
     // Outside: runs this test in the copy placed as the desktop program and
     // expects it to pass; true. Inside: false, nothing done.
     bool ranInside(std::chrono::seconds within = std::chrono::seconds(150));
+    // Outside: one run of the copy with this test selected and the
+    // environment added; its outcome, unjudged (a test that kills its inside
+    // runs it more than once).
+    platform::ChildOutcome runInside(std::chrono::seconds within,
+                                     std::vector<std::pair<std::string, std::string>> environment = {});
     static bool inside();
 
     // ---- inside ----------------------------------------------------------

@@ -1,0 +1,621 @@
+// Every road of the program against every fault of the machine under it, in
+// the program as it is composed, with the real agent and updater services
+// and the store double: a full pending folder, a full Temp folder, the
+// updater killed as it starts and during its run, the agent killed or hung,
+// the store silent. Each cell says what the user is told, that no grant and
+// no request or temporary file of the service is left, and that no copy of
+// the plug-in was lost. One program run per fault goes down the roads in
+// turn (install, update, untick, move, uninstall, refresh), each with the
+// fault on only while it runs. The disks are tmpfs mounts over the folders,
+// the kills are signals to the real processes, sent by the outside as root.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/actions/install_progress.h"
+#include "app/core/data_folders.h"
+#include "app/install/delivery_download.h"
+#include "app/install/updater_service.h"
+#include "app/look/text_lookup.h"
+#include "app/panel/nexory_panel.h"
+#include "app/shell/shell.h"
+#include "common/base/sha256_hex.h"
+#include "common/catalogue/installation_block.h"
+#include "common/names/names.h"
+#include "platform/base/machine_standin.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
+#include "platform/security/accounts.h"
+#include "platform/services/service_manager.h"
+#include "support/full_folder.h"
+#include "support/pe_image_writer.h"
+#include "support/temp_machine.h"
+#include "support/test_pki.h"
+#include "tests/app/install/sonwick_archive.h"
+#include "tests/app/program/in_program_rig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = testing_support;
+using namespace torva::nexory;
+using namespace std::chrono_literals;
+using ui::Text;
+
+const std::string installFolder = "C:\\Program Files\\TORVA\\Nexory";
+const std::string pendingFolder = installFolder + "\\Updates\\pending";
+const std::string grantsFolder = installFolder + "\\Updates\\authorized";
+const std::string updaterProgram = installFolder + "\\TorvaNexoryUpdater.exe";
+const std::string agentProgram = installFolder + "\\TorvaNexoryAgent.exe";
+const std::string aliceTemp = "C:\\Users\\alice\\AppData\\Local\\Temp";
+const std::string chosenVst3 = "D:\\Audio\\VST3";
+const std::string fixture = "D:\\Audio\\Fixture";
+const std::string usualVst3 = "C:\\Program Files\\Common Files\\VST3";
+const std::string usualClap = "C:\\Program Files\\Common Files\\CLAP";
+
+enum class Fault { fullPending, fullTemp, updaterKilledAtStart, updaterKilledInRun, agentKilled, agentHung, storeSilent };
+
+const char* nameOf(Fault fault) {
+    switch (fault) {
+    case Fault::fullPending: return "FullPending";
+    case Fault::fullTemp: return "FullTemp";
+    case Fault::updaterKilledAtStart: return "UpdaterKilledAtStart";
+    case Fault::updaterKilledInRun: return "UpdaterKilledInRun";
+    case Fault::agentKilled: return "AgentKilled";
+    case Fault::agentHung: return "AgentHung";
+    case Fault::storeSilent: return "StoreSilent";
+    }
+    return "?";
+}
+
+// What a cell expects to be said: a text of the program, or the road's own
+// success (any text the operation ends well with).
+struct Said {
+    std::optional<Text> text;
+    bool succeeded = false;
+};
+const Said done{std::nullopt, true};
+Said failedWith(Text text) { return {text, false}; }
+Said doneWith(Text text) { return {text, true}; }
+
+// The matrix. A fault that cannot reach a road leaves it as it is without
+// the fault (the move and the removals read nothing from the store, the
+// refresh writes nothing for the service).
+const std::map<std::pair<std::string, Fault>, Said>& matrix() {
+    static const std::map<std::pair<std::string, Fault>, Said> cells = {
+        {{"install", Fault::fullPending}, failedWith(Text::troubleFull)},
+        {{"install", Fault::fullTemp}, failedWith(Text::installerDiskFull)},
+        {{"install", Fault::updaterKilledAtStart}, done},
+        {{"install", Fault::updaterKilledInRun}, failedWith(Text::loginAgentStopped)},
+        {{"install", Fault::agentKilled}, done},
+        {{"install", Fault::agentHung}, failedWith(Text::statusTimeout)},
+        {{"install", Fault::storeSilent}, failedWith(Text::linksStalled)},
+
+        {{"update", Fault::fullPending}, failedWith(Text::troubleFull)},
+        {{"update", Fault::fullTemp}, failedWith(Text::installerDiskFull)},
+        {{"update", Fault::updaterKilledAtStart}, done},
+        {{"update", Fault::updaterKilledInRun}, failedWith(Text::loginAgentStopped)},
+        {{"update", Fault::agentKilled}, done},
+        {{"update", Fault::agentHung}, failedWith(Text::statusTimeout)},
+        {{"update", Fault::storeSilent}, failedWith(Text::linksStalled)},
+
+        {{"untick", Fault::fullPending}, done},
+        {{"untick", Fault::fullTemp}, done},
+        {{"untick", Fault::updaterKilledAtStart}, done},
+        {{"untick", Fault::updaterKilledInRun}, failedWith(Text::loginAgentStopped)},
+        {{"untick", Fault::agentKilled}, done},
+        {{"untick", Fault::agentHung}, failedWith(Text::statusTimeout)},
+        {{"untick", Fault::storeSilent}, done},
+
+        {{"move", Fault::fullPending}, failedWith(Text::installerDiskFull)},
+        {{"move", Fault::fullTemp}, done},
+        {{"move", Fault::updaterKilledAtStart}, done},
+        {{"move", Fault::updaterKilledInRun}, failedWith(Text::loginAgentStopped)},
+        {{"move", Fault::agentKilled}, done},
+        {{"move", Fault::agentHung}, failedWith(Text::statusTimeout)},
+        {{"move", Fault::storeSilent}, done},
+
+        {{"uninstall", Fault::fullPending}, done},
+        {{"uninstall", Fault::fullTemp}, done},
+        {{"uninstall", Fault::updaterKilledAtStart}, done},
+        {{"uninstall", Fault::updaterKilledInRun}, failedWith(Text::loginAgentStopped)},
+        {{"uninstall", Fault::agentKilled}, done},
+        {{"uninstall", Fault::agentHung}, failedWith(Text::statusTimeout)},
+        {{"uninstall", Fault::storeSilent}, done},
+    };
+    return cells;
+}
+
+// kill -9 (or -STOP, -CONT) of the running processes of a program of the machine.
+int signalProgram(const fs::path& image, int signal) {
+    int sent = 0;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return 0;
+    while (const dirent* entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::error_code error;
+        const fs::path exe = fs::read_symlink(fs::path("/proc") / entry->d_name / "exe", error);
+        if (!error && exe == image && ::kill(pid, signal) == 0) ++sent;
+    }
+    ::closedir(proc);
+    return sent;
+}
+
+bool holdsRequest(const fs::path& pending) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(pending, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(".")) return true;
+    }
+    return false;
+}
+
+class RoadsRig : public program_tests::InProgramTest {
+protected:
+    void installServices() override {
+        ASSERT_EQ(administrator({"install-updater", (ts::buildDir() / "TorvaNexoryUpdater").string(),
+                                 (ts::sourceDir() / "updater" / "data").string()}),
+                  0);
+    }
+
+    // ---- outside --------------------------------------------------------
+    // The maker-signed plug-ins the roads sell (signing needs the test keys,
+    // which only the outside may read), on a second drive of alice's own.
+    void prepare() {
+        platform::addDrive('D');
+        ASSERT_EQ(platform::createFolders(fixture), 0u);
+        ASSERT_EQ(platform::createFolders(chosenVst3), 0u);
+        for (const auto& [version, build] : {std::pair{"1.0.0", "b1"}, std::pair{"2.0.0", "b2"}})
+            for (const char* format : {"VST3", "CLAP"}) {
+                const auto image = ts::pluginImage("sonwick", version, build, format);
+                ts::writeHostFile(host(signedFile(version, format)), std::string(image.begin(), image.end()));
+                ASSERT_TRUE(ts::signWithTestSigner(host(signedFile(version, format)), "maker-signer"));
+            }
+        const auto alice = platform::lookupAccountName("alice");
+        ASSERT_TRUE(alice && alice->uid);
+        for (const auto& entry : fs::recursive_directory_iterator(host("D:\\Audio")))
+            ASSERT_EQ(::chown(entry.path().c_str(), *alice->uid, *alice->uid), 0);
+        ASSERT_EQ(::chown(host("D:\\Audio").c_str(), *alice->uid, *alice->uid), 0);
+    }
+
+    int outsideWork(const std::vector<std::string>& work) override {
+        if (work.size() != 2) return 2;
+        const std::string& what = work[0];
+        const bool on = work[1] == "on";
+        if (what == "full-pending") {
+            full.reset();
+            if (on) full.emplace(host(pendingFolder), true);
+            return !on || full->mounted() ? 0 : 3;
+        }
+        if (what == "full-temp") {
+            full.reset();
+            if (on) full.emplace(host(aliceTemp), true);
+            return !on || full->mounted() ? 0 : 3;
+        }
+        if (what == "kill-updater-at-start" || what == "kill-updater-in-run") {
+            stopWatching();
+            if (on) watchUpdater(what == "kill-updater-in-run");
+            return 0;
+        }
+        if (what == "kill-agent") return signalProgram(host(agentProgram), SIGKILL) > 0 ? 0 : 4;
+        if (what == "hang-agent") return signalProgram(host(agentProgram), on ? SIGSTOP : SIGCONT) > 0 ? 0 : 4;
+        if (what == "left") {
+            // What a road leaves for the service: requests, temporaries and
+            // (unless only requests are asked about) grants.
+            std::string left;
+            for (const auto& folder : work[1] == "requests" ? std::vector{pendingFolder}
+                                                            : std::vector{pendingFolder, grantsFolder}) {
+                std::error_code error;
+                for (const auto& entry : fs::directory_iterator(host(folder), error)) {
+                    const std::string name = entry.path().filename().string();
+                    if (!name.starts_with(".")) left += name + " ";
+                }
+            }
+            if (!left.empty()) std::fprintf(stderr, "left for the service: %s\n", left.c_str());
+            return left.empty() ? 0 : 5;
+        }
+        return 2;
+    }
+
+    // The first updater process is killed as soon as the service manager
+    // has started it (before its run); or, in its run, it is held and let go
+    // in small steps until it has taken a request, then killed.
+    void watchUpdater(bool inRun) {
+        watching = true;
+        watcher = std::thread([this, inRun] {
+            const fs::path pending = host(pendingFolder);
+            while (watching) {
+                const pid_t pid = updaterProcess();
+                if (pid == 0) {
+                    std::this_thread::sleep_for(100us);
+                    continue;
+                }
+                if (!inRun) {
+                    ::kill(pid, SIGKILL);
+                    return;
+                }
+                ::kill(pid, SIGSTOP);
+                for (int step = 0; step < 100000 && watching && holdsRequest(pending); ++step) {
+                    ::kill(pid, SIGCONT);
+                    std::this_thread::sleep_for(100us);
+                    ::kill(pid, SIGSTOP);
+                }
+                ::kill(pid, SIGKILL);
+                return;
+            }
+        });
+    }
+    static pid_t updaterProcess() {
+        const auto manager = platform::openServiceManager(platform::svc::managerConnect);
+        if (!manager) return 0;
+        const auto service = platform::openService(*manager, names::updaterService, platform::svc::queryStatus);
+        if (!service) return 0;
+        const auto status = platform::queryServiceStatusEx(*service);
+        return status ? static_cast<pid_t>(status->processId) : 0;
+    }
+    void stopWatching() {
+        watching = false;
+        if (watcher.joinable()) watcher.join();
+    }
+    void TearDown() override {
+        stopWatching();
+        full.reset();
+        if (!inside() && machine) signalProgram(host(agentProgram), SIGCONT);
+        InProgramTest::TearDown();
+    }
+
+    static fs::path host(const std::string& winPath) { return *platform::toHostPath(winPath); }
+    static std::string signedFile(const std::string& version, const std::string& format) {
+        return fixture + "\\plugin-" + version + "-" + format + ".bin";
+    }
+
+    // ---- inside ---------------------------------------------------------
+    // Sonwick at a version, in VST3 and CLAP, in the catalogue and its
+    // archives at the download server.
+    void sell(const std::string& version, const std::string& build) {
+        std::string artifacts;
+        std::vector<std::pair<std::string, std::string>> served;
+        for (const auto& [format, entry] : {std::pair{"vst3", "Sonwick.vst3/Contents/x86_64-win/Sonwick.vst3"},
+                                            std::pair{"clap", "Sonwick.clap"}}) {
+            const std::string binary = ts::readHostFile(host(signedFile(version, format == std::string("vst3") ? "VST3" : "CLAP")));
+            juce::ZipFile::Builder builder;
+            builder.addEntry(new juce::MemoryInputStream(binary.data(), binary.size(), true), 0, entry, juce::Time());
+            juce::MemoryOutputStream out;
+            builder.writeToStream(out, nullptr);
+            const std::string archive(static_cast<const char*>(out.getData()), out.getDataSize());
+            std::string dashed = version;
+            std::replace(dashed.begin(), dashed.end(), '.', '-');
+            const std::string path = "/api/nexory/download/sonwick-" + dashed + "-" + format + "-" +
+                                     sha256Hex(archive).substr(0, 36);
+            if (!artifacts.empty()) artifacts += ", ";
+            artifacts += R"({"format": ")" + std::string(format) + R"(", "sha256": ")" + sha256Hex(archive) +
+                         R"(", "size": )" + std::to_string(archive.size()) + R"(, "path": ")" + path + "\"}";
+            served.emplace_back(path, archive);
+        }
+        const std::string block = R"({"schemaVersion": 1, "productId": "sonwick", "buildId": ")" + build +
+                                  R"(", "version": ")" + version + R"(", "artifacts": [)" + artifacts + "]}";
+        juce::String issue;
+        const juce::var delivery = parseInstallation(juce::JSON::parse(juce::String(block)), "sonwick",
+                                                     "https://download.invalid", issue);
+        ASSERT_TRUE(delivery.isObject()) << issue;
+        const auto path = ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
+        juce::var document = juce::JSON::parse(juce::String(ts::readHostFile(path)));
+        auto* products = document["products"].getArray();
+        ASSERT_NE(products, nullptr);
+        const juce::var sonwick = juce::JSON::parse(juce::JSON::toString((*products)[0]));
+        auto* record = sonwick.getDynamicObject();
+        record->setProperty("productId", "sonwick");
+        record->setProperty("name", "Sonwick");
+        record->setProperty("pagePath", "/products/sonwick");
+        record->setProperty("latestVersion", juce::String(version));
+        record->setProperty("inLibrary", true);
+        record->removeProperty("betaRelease");
+        record->setProperty("installation", delivery);
+        products->add(sonwick);
+        storeControl("POST", "/catalogue", juce::JSON::toString(document, true).toStdString());
+        archives = served;
+    }
+    // The archives for one install; silent, the VST3 one sends its first
+    // piece and then nothing for a minute.
+    void serveArchives(bool silent) {
+        for (const auto& [path, archive] : archives) {
+            const bool vst3 = path.find("-vst3-") != std::string::npos;
+            const std::string answers =
+                silent && vst3 ? R"([{"status":200,"repeat":{"text":"x","count":)" + std::to_string(archive.size()) +
+                                     R"(},"drip_ms":60000}])"
+                               : install_testing::answerWith(archive);
+            storeControl("POST", "/queue", "{\"path\":\"" + path + "\",\"answers\":" + answers + "}");
+        }
+    }
+    static std::string textOf(const std::string& winPath) {
+        const auto text = platform::readTextFile(winPath, 8 << 20);
+        return text ? *text : std::string();
+    }
+    static std::string vst3Binary(const std::string& folder) {
+        return folder + "\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3";
+    }
+    static std::string clapBinary(const std::string& folder) { return folder + "\\Sonwick.clap"; }
+    static std::string copyAt(const std::string& binary) {
+        const auto info = platform::fileInfo(binary);
+        if (!info || info->kind != platform::EntryKind::file) return {};
+        return sha256Hex(ts::readHostFile(host(binary)));
+    }
+    // The copies of Sonwick, by where they are: "" when none.
+    std::map<std::string, std::string> copies() const {
+        return {{"vst3 chosen", copyAt(vst3Binary(chosenVst3))},
+                {"vst3 usual", copyAt(vst3Binary(usualVst3))},
+                {"clap usual", copyAt(clapBinary(usualClap))}};
+    }
+    static std::size_t copyCount(const std::map<std::string, std::string>& seen, const std::string& format) {
+        std::size_t count = 0;
+        for (const auto& [where, digest] : seen) count += where.starts_with(format) && !digest.empty();
+        return count;
+    }
+
+    // Starts an operation and waits for its end (the moves carry no
+    // operation token: an end is a busy installer free again).
+    InstallProgress operate(const std::function<void()>& start, int ms = 120000) {
+        auto& actions = shell().actions;
+        const InstallProgress before = actions.progressNow();
+        start();
+        (void)pumpUntil(
+            [&] {
+                const InstallProgress now = actions.progressNow();
+                return now.busy || now.operation != before.operation || now.text != before.text;
+            },
+            10000);
+        InstallProgress now;
+        const bool ended = pumpUntil(
+            [&] {
+                now = actions.progressNow();
+                return !now.busy && now.text.isNotEmpty() && actions.queueNow().products.isEmpty();
+            },
+            ms);
+        EXPECT_TRUE(ended) << "the operation did not end: " << now.text;
+        pump(300);  // the shell's tick takes the end in
+        return actions.progressNow();
+    }
+
+    std::vector<std::pair<std::string, std::string>> archives;
+    std::optional<ts::FullFolder> full;
+    std::atomic<bool> watching{false};
+    bool storeSilent = false;
+    std::thread watcher;
+};
+
+class RoadFaultsProgramTest : public RoadsRig, public ::testing::WithParamInterface<Fault> {
+protected:
+    void fault(bool on) {
+        const std::string word = on ? "on" : "off";
+        switch (GetParam()) {
+        case Fault::fullPending: ASSERT_EQ(administrator({"fixture", "full-pending", word}), 0); break;
+        case Fault::fullTemp: ASSERT_EQ(administrator({"fixture", "full-temp", word}), 0); break;
+        case Fault::updaterKilledAtStart: ASSERT_EQ(administrator({"fixture", "kill-updater-at-start", word}), 0); break;
+        case Fault::updaterKilledInRun: ASSERT_EQ(administrator({"fixture", "kill-updater-in-run", word}), 0); break;
+        case Fault::agentKilled:
+            if (on) ASSERT_EQ(administrator({"fixture", "kill-agent", word}), 0);
+            break;
+        case Fault::agentHung: ASSERT_EQ(administrator({"fixture", "hang-agent", word}), 0); break;
+        case Fault::storeSilent: storeSilent = on; break;
+        }
+    }
+
+    // One cell: the fault on while the road runs; what is said, what is left
+    // for the service, and that the copies are still there.
+    void cell(const std::string& road, const std::function<InstallProgress()>& run,
+              const std::function<void(const std::map<std::string, std::string>& before,
+                                       const std::map<std::string, std::string>& after, bool succeeded)>& kept) {
+        SCOPED_TRACE(road);
+        const auto before = copies();
+        ASSERT_NO_FATAL_FAILURE(fault(true));
+        const InstallProgress ended = run();
+        ASSERT_NO_FATAL_FAILURE(fault(false));
+        const auto after = copies();
+        std::printf("cell %s x %s: %s, \"%s\"\n", road.c_str(), nameOf(GetParam()),
+                    ended.succeeded ? "done" : "failed", ended.text.toRawUTF8());
+        const auto expected = matrix().find({road, GetParam()});
+        ASSERT_NE(expected, matrix().end());
+        EXPECT_EQ(ended.succeeded, expected->second.succeeded) << ended.text;
+        if (expected->second.text)
+            EXPECT_TRUE(ended.text.contains(ui::text(*expected->second.text)))
+                << "said: " << ended.text << "\nexpected: " << ui::text(*expected->second.text);
+        for (const Text never : {Text::installerServiceMissing, Text::installerNotAllowed, Text::migrationServiceAbsent})
+            EXPECT_FALSE(ended.text.contains(ui::text(never))) << ended.text;
+        // A run killed after it took a request, before it used the grant,
+        // leaves that grant to the end of its window: no one else may
+        // remove it.
+        const bool grantsMayStay = GetParam() == Fault::updaterKilledInRun;
+        EXPECT_EQ(administrator({"fixture", "left", grantsMayStay ? "requests" : "all"}), 0)
+            << "a grant or a request of the service stays";
+        kept(before, after, ended.succeeded);
+    }
+
+    // Runs a road again without the fault when the faulty run did not end
+    // well, so the next road starts from its road's end.
+    void settle(const std::function<InstallProgress()>& run, const std::function<bool()>& there) {
+        if (there()) return;
+        const InstallProgress again = run();
+        ASSERT_TRUE(there()) << "without the fault: " << again.text;
+    }
+
+};
+
+TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
+    if (!inside()) prepare();
+    if (ranInside(std::chrono::seconds(280))) return;
+    // VST3 in a chosen folder of her own, CLAP in the computer's (through the
+    // service); both formats ticked.
+    ts::writeHostFile(host(userFile("install-folders.json")),
+                      R"({"version": 1, "enabled": true, "folders": {"vst3": "D:\\Audio\\VST3"}})");
+    ts::writeHostFile(host(userFile("plugin-formats.json")),
+                      R"({"version": 1, "choosing": true, "ticked": ["vst3", "clap"], "kept": {}})");
+    ASSERT_EQ(platform::createFolders(aliceTemp), 0u);
+    sell("1.0.0", "b1");
+    startProgram();
+    signIn();
+    ASSERT_TRUE(pumpUntil([this] { return shell().currentSession().installed.known; }, 20000));
+    // Waits the program gives a silent agent and a stalled download.
+    updaterSeams().grantWait = 2000ms;
+    downloadSeams().stallLimit = 3000ms;
+    auto& actions = shell().actions;
+    const std::string first = sha256Hex(ts::readHostFile(host(signedFile("1.0.0", "CLAP"))));
+    const std::string second = sha256Hex(ts::readHostFile(host(signedFile("2.0.0", "CLAP"))));
+    const auto install = [&] {
+        return operate([&] {
+            serveArchives(storeSilent);
+            actions.install("sonwick");
+        });
+    };
+
+    // A failed install leaves nothing; one that ends well placed both formats.
+    cell("install", install, [&](const auto&, const auto& after, bool succeeded) {
+        EXPECT_EQ(copyCount(after, "clap"), succeeded ? 1u : 0u);
+        if (succeeded) EXPECT_EQ(after.at("clap usual"), first);
+    });
+    ASSERT_NO_FATAL_FAILURE(settle(install, [&] { return copies().at("clap usual") == first; }));
+
+    // The update: the old copies are set aside, the new ones placed.
+    sell("2.0.0", "b2");
+    actions.sync();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const auto* product = ui::findProduct(shell().currentSession(), "sonwick");
+            return product != nullptr && product->installation()["version"].toString() == "2.0.0" &&
+                   !shell().currentSession().reading;
+        },
+        30000));
+    cell("update", install, [&](const auto&, const auto& after, bool succeeded) {
+        EXPECT_EQ(copyCount(after, "clap"), 1u) << "the CLAP copy, old or new, is there once";
+        EXPECT_EQ(copyCount(after, "vst3"), 1u) << "the VST3 copy, old or new, is there once";
+        EXPECT_EQ(after.at("clap usual"), succeeded ? second : first);
+    });
+    ASSERT_NO_FATAL_FAILURE(settle(install, [&] { return copies().at("clap usual") == second; }));
+
+    // Unticking CLAP removes its copy through the service.
+    const auto untick = [&] {
+        return operate([&] {
+            actions.setFormat("clap", false);
+            actions.removeUntickedFormats();
+        });
+    };
+    cell("untick", untick, [&](const auto&, const auto& after, bool succeeded) {
+        EXPECT_EQ(copyCount(after, "clap"), succeeded ? 0u : 1u);
+        EXPECT_EQ(copyCount(after, "vst3"), 1u);
+    });
+    ASSERT_NO_FATAL_FAILURE(settle(untick, [&] { return copies().at("clap usual").empty(); }));
+
+    // Back to the usual folders: the VST3 copy moves through the service into
+    // the computer's folder.
+    const auto move = [&] {
+        return operate([&] {
+            actions.setCustomFolders(false);
+            actions.applyFolders("vst3");
+        });
+    };
+    cell("move", move, [&](const auto&, const auto& after, bool succeeded) {
+        EXPECT_EQ(copyCount(after, "vst3"), 1u) << "one VST3 copy, in one folder";
+        EXPECT_EQ(!after.at("vst3 usual").empty(), succeeded);
+    });
+    ASSERT_NO_FATAL_FAILURE(settle(move, [&] { return !copies().at("vst3 usual").empty(); }));
+
+    const auto uninstall = [&] { return operate([&] { actions.uninstall("sonwick"); }); };
+    cell("uninstall", uninstall, [&](const auto&, const auto& after, bool succeeded) {
+        EXPECT_EQ(copyCount(after, "vst3"), succeeded ? 0u : 1u);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RoadFaultsProgramTest,
+                         ::testing::Values(Fault::fullPending, Fault::fullTemp, Fault::updaterKilledAtStart,
+                                           Fault::updaterKilledInRun, Fault::agentKilled, Fault::agentHung,
+                                           Fault::storeSilent),
+                         [](const ::testing::TestParamInfo<Fault>& info) { return std::string(nameOf(info.param)); });
+
+}  // namespace
+
+namespace {
+
+// An install into her chosen folder over an old copy in the computer's
+// folder, killed (kill -9 of the program) the moment the service has set the
+// old copy aside: the new copy stands in the chosen folder. The next start
+// finishes the move, it does not give the old copy back beside the new one,
+// where a DAW would see the plug-in twice.
+class InterruptedMoveProgramTest : public RoadsRig {
+protected:
+    static std::string phase() {
+        const char* value = std::getenv("NEXORY_TEST_PHASE");
+        return value != nullptr ? value : "";
+    }
+};
+
+TEST_F(InterruptedMoveProgramTest, AMoveKilledAfterTheServiceSetTheOldCopyAsideIsFinishedAtTheNextStart) {
+    if (!inside()) {
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        // The old build in the computer's VST3 folder, as the service placed it.
+        ts::writeHostFile(host(vst3Binary(usualVst3)), ts::readHostFile(host(signedFile("1.0.0", "VST3"))));
+        const auto killed = runInside(std::chrono::seconds(150), {{"NEXORY_TEST_PHASE", "killed"}});
+        ASSERT_EQ(killed.exitCode, -1) << "the first run was to be killed\n" << killed.output;
+        ASSERT_FALSE(fs::exists(host(vst3Binary(usualVst3)))) << "the service set the old copy aside";
+        const auto next = runInside(std::chrono::seconds(150), {{"NEXORY_TEST_PHASE", "next"}});
+        EXPECT_EQ(next.exitCode, 0) << next.output;
+        EXPECT_NE(next.output.find("[  PASSED  ] 1 test"), std::string::npos) << next.output;
+        return;
+    }
+    const std::string fresh = sha256Hex(ts::readHostFile(host(signedFile("2.0.0", "VST3"))));
+    if (phase() == "killed") {
+        ts::writeHostFile(host(userFile("install-folders.json")),
+                          R"({"version": 1, "enabled": true, "folders": {"vst3": "D:\\Audio\\VST3"}})");
+        ts::writeHostFile(host(userFile("plugin-formats.json")),
+                          R"({"version": 1, "choosing": true, "ticked": ["vst3"], "kept": {}})");
+        sell("2.0.0", "b2");
+        startProgram();
+        signIn();
+        ASSERT_TRUE(pumpUntil([this] { return shell().currentSession().installed.known; }, 20000));
+        std::thread killer([] {
+            const fs::path old = host(vst3Binary(usualVst3));
+            while (fs::exists(old)) std::this_thread::sleep_for(200us);
+            ::kill(::getpid(), SIGKILL);
+        });
+        killer.detach();
+        serveArchives(false);
+        shell().actions.install("sonwick");
+        pump(60000);
+        FAIL() << "the install ended before the service set the old copy aside";
+    }
+    ASSERT_EQ(phase(), "next");
+    ASSERT_EQ(copyAt(vst3Binary(chosenVst3)), fresh) << "the new copy stands in the chosen folder";
+    const auto unfinished = [&] {
+        const std::string journal = textOf(userFile("migration.json"));
+        return journal.find("\"started\"") != std::string::npos || journal.find("\"aside\"") != std::string::npos;
+    };
+    ASSERT_TRUE(unfinished()) << "the killed run left its record";
+    // Still signed in: the shell comes with the start.
+    startProgram();
+    ASSERT_TRUE(pumpUntil([&] { return panel().shellShown() && shell().currentSession().installed.known; }, 30000));
+    EXPECT_TRUE(pumpUntil([&] { return !unfinished(); }, 30000)) << textOf(userFile("migration.json"));
+    pump(1000);
+    EXPECT_EQ(copyAt(vst3Binary(chosenVst3)), fresh);
+    EXPECT_EQ(copyAt(vst3Binary(usualVst3)), "") << "the old copy came back beside the new one";
+    EXPECT_NE(textOf(userFile("migration.json")).find("\"installed\""), std::string::npos)
+        << "the old copy stays kept in the reserve: " << textOf(userFile("migration.json"));
+}
+
+}  // namespace
