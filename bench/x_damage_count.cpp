@@ -3,17 +3,139 @@
 // interval.
 //   build/bench/x_damage_count WINDOW_ID SECONDS     (DISPLAY names the server)
 // prints "damage N" (reports) and "areas N" (damaged rectangles' pixels).
+//   build/bench/x_damage_count --settled NAME QUIET_MS MAX_SECONDS [MIN_WIDTH]
+// waits for a window of that name, then until it has had no repaint for
+// QUIET_MS while at least MIN_WIDTH wide (a card that grows into the shell
+// is not settled before it grew), and prints "settled NS" (CLOCK_REALTIME nanoseconds of its last
+// repaint, or of the moment it was found when none came), "damage N" and
+// "window ID"; with DAMAGE_TRACE set, each repaint's time and rectangle to
+// standard error.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+long long realtimeNs() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+bool named(Display* display, Window window, const std::string& name) {
+    XTextProperty text{};
+    bool same = false;
+    if (XGetWMName(display, window, &text) != 0 && text.value != nullptr) {
+        same = name == reinterpret_cast<const char*>(text.value);
+        XFree(text.value);
+    }
+    return same;
+}
+
+// The topmost viewable window of that name below `parent` (a program that
+// trades its window for a new one maps the new one on top); 0 when none.
+Window findNamed(Display* display, Window parent, const std::string& name) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) return 0;
+    Window found = 0;
+    for (unsigned int i = count; i-- > 0 && found == 0;) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+            named(display, children[i], name))
+            found = children[i];
+        else
+            found = findNamed(display, children[i], name);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+int widthOf(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 ? attributes.width : 0;
+}
+
+int settled(Display* display, int eventBase, const std::string& name, int quietMs, double maxSeconds, int minWidth) {
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(maxSeconds));
+    Window window = 0;
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // windows come and go while searched
+    while ((window = findNamed(display, DefaultRootWindow(display), name)) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            std::fprintf(stderr, "x_damage_count: no window \"%s\"\n", name.c_str());
+            return 1;
+        }
+        poll(nullptr, 0, 2);
+    }
+    Damage damage = XDamageCreate(display, window, XDamageReportRawRectangles);
+    XSync(display, False);
+    long long last = realtimeNs();
+    const bool trace = std::getenv("DAMAGE_TRACE") != nullptr;
+    auto lookedAt = std::chrono::steady_clock::now();
+    long reports = 0;
+    auto quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs);
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == eventBase + XDamageNotify) {
+                ++reports;
+                last = realtimeNs();
+                if (trace) {
+                    const auto* notify = reinterpret_cast<const XDamageNotifyEvent*>(&event);
+                    std::fprintf(stderr, "damage %lld %dx%d+%d+%d\n", last, notify->area.width, notify->area.height,
+                                 notify->area.x, notify->area.y);
+                }
+                quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs);
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) break;
+        if (now - lookedAt >= std::chrono::milliseconds(20)) {
+            // A new window of the name in place of this one: its first paint.
+            lookedAt = now;
+            const Window newest = findNamed(display, DefaultRootWindow(display), name);
+            if (newest != 0 && newest != window) {
+                XDamageDestroy(display, damage);
+                window = newest;
+                damage = XDamageCreate(display, window, XDamageReportRawRectangles);
+                ++reports;
+                last = realtimeNs();
+                if (trace) std::fprintf(stderr, "window %lld 0x%lx\n", last, static_cast<unsigned long>(window));
+                quietUntil = now + std::chrono::milliseconds(quietMs);
+                continue;
+            }
+        }
+        if (now >= quietUntil) {
+            if (widthOf(display, window) >= minWidth) break;
+            quietUntil = now + std::chrono::milliseconds(5);  // look again soon
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(quietUntil, end) - now);
+        pollfd wait{ConnectionNumber(display), POLLIN, 0};
+        poll(&wait, 1, static_cast<int>(std::min<long long>(left.count() + 1, 20)));
+    }
+    XDamageDestroy(display, damage);
+    std::printf("settled %lld\ndamage %ld\nwindow 0x%lx\n", last, reports, static_cast<unsigned long>(window));
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s WINDOW_ID SECONDS\n", argv[0]);
+    const bool settle = (argc == 5 || argc == 6) && std::strcmp(argv[1], "--settled") == 0;
+    if (argc != 3 && !settle) {
+        std::fprintf(stderr, "usage: %s WINDOW_ID SECONDS | --settled NAME QUIET_MS MAX_SECONDS [MIN_WIDTH]\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -25,6 +147,12 @@ int main(int argc, char** argv) {
     if (!XDamageQueryExtension(display, &eventBase, &errorBase)) {
         std::fprintf(stderr, "x_damage_count: the server has no damage extension\n");
         return 1;
+    }
+    if (settle) {
+        const int status =
+            settled(display, eventBase, argv[2], std::atoi(argv[3]), std::atof(argv[4]), argc == 6 ? std::atoi(argv[5]) : 0);
+        XCloseDisplay(display);
+        return status;
     }
     const Window window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
     const Damage damage = XDamageCreate(display, window, XDamageReportRawRectangles);

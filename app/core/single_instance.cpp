@@ -84,14 +84,15 @@ SingleInstance::SingleInstance(platform::PipeListener listener, Receiver receive
 }
 
 SingleInstance::~SingleInstance() {
-    stop_ = true;
+    stop_.raise();
     if (thread_.joinable()) thread_.join();
     listener_.close();
 }
 
 void SingleInstance::serve() {
-    while (!stop_) {
-        auto connection = listener_.accept(platform::PipeWait{std::nullopt, &stop_});
+    while (!stop_.raised()) {
+        // Asleep until a second start knocks or the instance goes.
+        auto connection = listener_.accept(platform::PipeWait{std::nullopt, nullptr, &stop_});
         if (!connection) {
             if (connection.error() == platform::winerr::operationAborted) return;
             std::this_thread::sleep_for(platform::pipePollPeriod);
@@ -99,7 +100,7 @@ void SingleInstance::serve() {
         }
         if (!sameAccount(connection->peer())) continue;
         const auto message =
-            connection->readMessage(framing, platform::PipeWait{std::chrono::steady_clock::now() + exchangeWait, &stop_},
+            connection->readMessage(framing, platform::PipeWait{std::chrono::steady_clock::now() + exchangeWait, nullptr, &stop_},
                                     maxCommandBytes);
         if (!message || !std::equal(magic.begin(), magic.end(), message->begin())) continue;
         const juce::String commandLine =

@@ -44,7 +44,7 @@ private:
 
     platform::PipeListener listener_;
     Receiver receiver_;
-    std::atomic<bool> stop_{false};
+    platform::PipeCancel stop_;
     std::thread thread_;
 };
 

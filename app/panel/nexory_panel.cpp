@@ -98,7 +98,7 @@ NexoryPanel::NexoryPanel(PanelParts panelParts)
 
     setSize(appearance::metrics().windowWidth, appearance::metrics().windowHeight);
     refreshLayout();
-    startTimer(80);
+    startTimer(tickMs);
 }
 
 NexoryPanel::~NexoryPanel() {
@@ -223,6 +223,11 @@ void NexoryPanel::destroyShell() {
 
 void NexoryPanel::submit(MessageType type, std::vector<std::uint8_t> payload) {
     reader.submit(type, std::move(payload));
+    tickSoon();
+}
+
+void NexoryPanel::tickSoon() {
+    if (!closing && getTimerInterval() != tickMs) startTimer(tickMs);
 }
 
 void NexoryPanel::noteIncident(const char* word) {
@@ -239,6 +244,7 @@ void NexoryPanel::askReread() {
         results.askRereadAfterReading();
     else
         refreshRequested = true;
+    tickSoon();
 }
 
 void NexoryPanel::readingStarted() {
@@ -509,6 +515,9 @@ void NexoryPanel::timerCallback() {
     readResults();
     notePageView(showing);
     if (!(themeChoice != nullptr && showing)) periodicWork(showing, woke);
+    const bool resting = !busy() && !refreshRequested && !wokeLatch && !layoutCheckPending && !userRefresh;
+    const int period = resting ? restingTickMs : tickMs;
+    if (getTimerInterval() != period) startTimer(period);
 }
 
 }  // namespace torva::nexory

@@ -156,6 +156,11 @@ public:
     void resized() override;
     void timerCallback() override;
     void helpChanged(bool force) override;
+    // The timer's period while something runs or may start, and while all
+    // waits on the clock alone (nothing runs, nothing asked, schedules
+    // counted in seconds): an idle window then wakes rarely.
+    static constexpr int tickMs = 80;
+    static constexpr int restingTickMs = 1000;
 
     // ---- children --------------------------------------------------------
     juce::Label titleLabel, versionLabel, statusLabel;
@@ -213,6 +218,8 @@ private:
     void makeShell();
     // A new reading is wanted now, or after the one under way.
     void askReread();
+    // Back to the quick tick: a reading was asked and its answer is awaited.
+    void tickSoon();
     // The help card on the current shell's help state.
     void makeHelpCard();
     void readResults();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/look/device_copy.h"
 #include "app/look/drawing.h"
 #include "app/look/fonts.h"
 #include "app/look/shapes.h"
@@ -84,6 +85,10 @@ void WideCardArt::release() {
     picture = {};
     shadow = {};
     shadowSize = 0;
+    cardShadow = {};
+    cardShadowMade = {};
+    layer = {};
+    layerMade = {};
 }
 
 void WideCardArt::paint(juce::Graphics& g, juce::Rectangle<int> card, const juce::Drawable* logo, bool english) {
@@ -92,7 +97,23 @@ void WideCardArt::paint(juce::Graphics& g, juce::Rectangle<int> card, const juce
     const auto box = card.toFloat();
     juce::Path outline;
     ui::roundedPath(outline, box, 16.0f);
-    juce::DropShadow(c.shadow, 20, {0, 8}).drawForPath(g, outline);
+    const Made shadowFor{{0, 0, card.getWidth(), card.getHeight()}, c.shadow, appearance::darkTheme(), 1.0f};
+    if (!cardShadow.isValid() || !(cardShadowMade == shadowFor)) {
+        // The blur is made at the card's own size whatever the scale, as a
+        // shadow drawn straight into the context is.
+        constexpr int radius = 20, drop = 8;
+        const int margin = radius + 2;
+        cardShadowAt = {-margin, drop - margin};
+        cardShadow = juce::Image(juce::Image::ARGB, card.getWidth() + 2 * margin, card.getHeight() + 2 * margin, true);
+        juce::Graphics sg(cardShadow);
+        juce::Path local;
+        ui::roundedPath(local, {static_cast<float>(margin), static_cast<float>(margin - drop), box.getWidth(), box.getHeight()},
+                        16.0f);
+        juce::DropShadow(c.shadow, radius, {0, drop}).drawForPath(sg, local);
+        cardShadowMade = shadowFor;
+    }
+    g.setOpacity(1.0f);
+    g.drawImageAt(cardShadow, card.getX() + cardShadowAt.x, card.getY() + cardShadowAt.y);
 
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(outline);
@@ -122,6 +143,11 @@ void WideCardArt::paint(juce::Graphics& g, juce::Rectangle<int> card, const juce
     const int p = card.getHeight() - 72;
     const juce::Rectangle<float> place(651.0f - static_cast<float>(p) / 2.0f, 72.0f, static_cast<float>(p),
                                        static_cast<float>(p));
+    paintPicture(g, place, english);
+}
+
+void WideCardArt::paintPicture(juce::Graphics& g, juce::Rectangle<float> place, bool english) {
+    const int p = juce::roundToInt(place.getWidth());
     if (!picture.isValid() || pictureEnglish != english) {
         picture = makePicture(english);
         pictureEnglish = english;
@@ -137,10 +163,31 @@ void WideCardArt::paint(juce::Graphics& g, juce::Rectangle<int> card, const juce
         juce::Image alphaOnly = small.convertedToFormat(juce::Image::SingleChannel);
         juce::DropShadow(juce::Colours::black, 9, {3, 7}).drawForImage(sg, alphaOnly);
     }
-    g.setOpacity(appearance::darkTheme() ? 0.66f : 0.26f);
-    g.drawImage(shadow, place);
+    const float opacity = appearance::darkTheme() ? 0.66f : 0.26f;
+    // The layer replaces the two resampled draws wherever the context has a
+    // device placement to give (a plain scale and shift within its limits).
+    const ui::DevicePlacement placement = ui::devicePlacement(g, place, place);
+    if (!placement.valid()) {
+        g.setOpacity(opacity);
+        g.drawImage(shadow, place);
+        g.setOpacity(1.0f);
+        g.drawImage(picture, place);
+        return;
+    }
+    const Made layerFor{placement.pixels.withPosition(0, 0), juce::Colour(static_cast<juce::uint32>(english)),
+                        appearance::darkTheme(), placement.scale};
+    if (!layer.isValid() || !(layerMade == layerFor) || layerPixels.getPosition() != placement.pixels.getPosition()) {
+        layer = juce::Image(juce::Image::ARGB, placement.pixels.getWidth(), placement.pixels.getHeight(), true);
+        juce::Graphics lg(layer);
+        lg.setOpacity(opacity);
+        lg.drawImage(shadow, placement.inside);
+        lg.setOpacity(1.0f);
+        lg.drawImage(picture, placement.inside);
+        layerMade = layerFor;
+        layerPixels = placement.pixels;
+    }
     g.setOpacity(1.0f);
-    g.drawImage(picture, place);
+    ui::drawDeviceCopy(g, layer, placement);
 }
 
 }  // namespace torva::nexory

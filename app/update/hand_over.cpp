@@ -129,7 +129,12 @@ std::string answerFor(const std::vector<std::string>& lines, std::string_view re
     return {};
 }
 
-ServiceReply runUpdaterService(const std::string& request, std::uint64_t stamp, const ServicePolling& polling) {
+namespace {
+
+// ERROR_PROCESS_ABORTED: the service's process ended without reporting its stop.
+constexpr platform::WinCode processAborted = 1067;
+
+ServiceReply runUpdaterOnce(const std::string& request, std::uint64_t stamp, const ServicePolling& polling) {
     ServiceReply reply;
     const char* kind = nullptr;
     platform::WinCode error = 0;
@@ -145,6 +150,7 @@ ServiceReply runUpdaterService(const std::string& request, std::uint64_t stamp, 
                started != platform::winerr::success && started != alreadyRunning) {
         kind = "not started";
         error = started;
+        reply.crashed = started == processAborted;
     } else {
         for (int sleeps = 0;; ++sleeps) {
             const auto status = platform::queryServiceStatus(*service);
@@ -177,6 +183,20 @@ ServiceReply runUpdaterService(const std::string& request, std::uint64_t stamp, 
     if (lastResultStamp(updates) != stamp) reply.answer = answerFor(readLastResult(updates), request);
     writeLogLine("service: finished, exit " + std::to_string(reply.exitCode) + ", " + request + ": " +
                  (reply.answer.empty() ? std::string("no answer") : reply.answer));
+    reply.crashed = reply.exitCode == static_cast<std::int32_t>(processAborted);
+    return reply;
+}
+
+}  // namespace
+
+ServiceReply runUpdaterService(const std::string& request, std::uint64_t stamp, const ServicePolling& polling) {
+    ServiceReply reply = runUpdaterOnce(request, stamp, polling);
+    // A run that crashed or was killed is no missing service: it is started
+    // once more and asked again.
+    if (reply.crashed && reply.answer.empty()) {
+        writeLogLine("service: the run ended without its own stop, started once more");
+        reply = runUpdaterOnce(request, stamp, polling);
+    }
     return reply;
 }
 

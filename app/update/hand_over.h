@@ -19,6 +19,7 @@ struct ServiceReply {
     bool unavailable = false;  // missing, not allowed, or disabled
     std::int32_t exitCode = 0;
     std::string answer;        // the rest of this request's line, or empty
+    bool crashed = false;      // the run ended without its own stop (1067)
 };
 
 // Writes one file of a package into the pending folder under a temporary
@@ -63,7 +64,8 @@ struct ServicePolling {
 };
 
 // Starts the updater's service, waits for it to stop and reads its answer
-// for the request; `stamp` is lastResultStamp() taken before the drop.
+// for the request; `stamp` is lastResultStamp() taken before the drop. A run
+// that crashed (or was killed) without an answer is started once more.
 ServiceReply runUpdaterService(const std::string& request, std::uint64_t stamp, const ServicePolling& polling = {});
 
 // The rest of the first line that starts with the request's name and a

@@ -9,7 +9,9 @@
 //
 // Waits are polled in steps of at most 40 ms so that a cancel flag and a
 // deadline are seen within that time; the steps never delay an exchange
-// (poll returns as soon as the socket is ready).
+// (poll returns as soon as the socket is ready). A wait given a
+// `PipeCancel` instead sleeps until the socket is ready, the deadline or
+// the cancel, whichever comes first, without steps.
 //
 // - A named pipe `\\.\pipe\<name>` is a Unix-domain stream socket bound to an
 //   abstract name (no file): "nexory/<machine>/n/<name>", <machine> a hash of
@@ -37,7 +39,8 @@
 //   (`SO_PEERCRED`; for a client, the process that listens).
 // - Waits (`PipeWait`: a deadline and a cancel flag) poll in steps of at most
 //   40 ms, so a cancel or deadline is seen within 40 ms; a ready socket is
-//   served at once. Failures: operation aborted (995) when cancelled, wait
+//   served at once. With a `PipeCancel` (the stand-in of an event handle an
+//   overlapped wait also waits on) a wait wakes only when something happens. Failures: operation aborted (995) when cancelled, wait
 //   timeout (258) at the deadline, broken pipe (109) when the peer has gone,
 //   file not found (2) when nobody serves the name, pipe busy (231) when the
 //   server's queue of waiting clients is full.
@@ -72,11 +75,30 @@ inline constexpr std::chrono::milliseconds pipePollPeriod{40};
 // "."; anything else gives an empty name.
 std::string pipeNameOf(std::string_view pipePath);
 
+// A cancel that waits on it see at once: raised once, it stays raised.
+class PipeCancel {
+public:
+    PipeCancel();
+    ~PipeCancel();
+    PipeCancel(const PipeCancel&) = delete;
+    PipeCancel& operator=(const PipeCancel&) = delete;
+    void raise();
+    bool raised() const { return flag_.load(); }
+    // The descriptor that becomes readable when raised (-1: none could be
+    // made, and waits fall back to looking at the flag every step).
+    int wakeDescriptor() const { return fd_; }
+
+private:
+    std::atomic<bool> flag_{false};
+    int fd_ = -1;
+};
+
 // How long an operation may wait: until the deadline (none: no limit) or
-// until the flag becomes true.
+// until the flag becomes true or the event is raised.
 struct PipeWait {
     std::optional<std::chrono::steady_clock::time_point> deadline;
     const std::atomic<bool>* cancel = nullptr;
+    const PipeCancel* event = nullptr;
 };
 
 // Who is on the other side, as the host saw it when the connection was made

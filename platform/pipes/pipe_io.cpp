@@ -1,6 +1,8 @@
 #include "platform/pipes/internal/pipe_io.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <sodium.h>
 
 #include <algorithm>
@@ -92,21 +94,26 @@ bool socketAddress(std::string_view abstract, sockaddr_un& address, socklen_t& l
 
 WinCode waitReady(int fd, short events, const PipeWait& wait) {
     using namespace std::chrono;
+    const int wake = wait.event != nullptr ? wait.event->wakeDescriptor() : -1;
+    // Without a descriptor to wake on, a flag is looked at every step.
+    const bool stepped = wait.cancel != nullptr || (wait.event != nullptr && wake < 0);
     for (;;) {
         if (wait.cancel != nullptr && wait.cancel->load()) return winerr::operationAborted;
-        int timeoutMs = wait.cancel != nullptr ? static_cast<int>(pipePollPeriod.count()) : -1;
+        if (wait.event != nullptr && wait.event->raised()) return winerr::operationAborted;
+        int timeoutMs = stepped ? static_cast<int>(pipePollPeriod.count()) : -1;
         if (wait.deadline) {
             const auto left = ceil<milliseconds>(*wait.deadline - steady_clock::now()).count();
             if (left <= 0) return winerr::waitTimeout;
             timeoutMs = timeoutMs < 0 ? static_cast<int>(std::min<long long>(left, 1 << 30))
                                       : static_cast<int>(std::min<long long>(left, timeoutMs));
         }
-        pollfd entry{fd, events, 0};
-        const int n = ::poll(&entry, 1, timeoutMs);
+        pollfd entries[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+        const int n = ::poll(entries, wake >= 0 ? 2 : 1, timeoutMs);
         if (n < 0) {
             if (errno == EINTR) continue;
             return lastWinCode();
         }
+        if (entries[1].revents != 0) return winerr::operationAborted;
         if (n > 0) return winerr::success;  // ready, or hung up: the next call tells which
     }
 }
@@ -124,5 +131,20 @@ PeerCredentials peerOf(int fd) {
 }
 
 }  // namespace pipe_io
+
+PipeCancel::PipeCancel() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+PipeCancel::~PipeCancel() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void PipeCancel::raise() {
+    flag_ = true;
+    if (fd_ >= 0) {
+        const std::uint64_t one = 1;
+        // A counter already raised stays readable: a failed write changes nothing.
+        (void)!::write(fd_, &one, sizeof one);
+    }
+}
 
 }  // namespace platform

@@ -101,14 +101,15 @@ MessageWindow::MessageWindow(std::string className, std::string userSid, PipeLis
 }
 
 MessageWindow::~MessageWindow() {
-    stop_ = true;
+    stop_.raise();
     if (thread_.joinable()) thread_.join();
     listener_.close();
 }
 
 void MessageWindow::serve() {
-    while (!stop_) {
-        auto connection = listener_.accept(PipeWait{std::nullopt, &stop_});
+    while (!stop_.raised()) {
+        // Asleep until a client comes or the window goes.
+        auto connection = listener_.accept(PipeWait{std::nullopt, nullptr, &stop_});
         if (!connection) {
             if (connection.error() == winerr::operationAborted) return;
             std::this_thread::sleep_for(pipePollPeriod);
@@ -116,7 +117,7 @@ void MessageWindow::serve() {
         }
         if (!mayPost(connection->peer())) continue;
         const auto bytes = connection->readMessage(
-            framing, PipeWait{std::chrono::steady_clock::now() + messageWait, &stop_}, payloadBytes);
+            framing, PipeWait{std::chrono::steady_clock::now() + messageWait, nullptr, &stop_}, payloadBytes);
         WindowMessage message;
         if (bytes && decode(*bytes, message) && handler_) handler_(message);
     }

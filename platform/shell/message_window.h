@@ -65,7 +65,7 @@ private:
     std::string userSid_;
     PipeListener listener_;
     Handler handler_;
-    std::atomic<bool> stop_{false};
+    PipeCancel stop_;
     std::thread thread_;
 };
 

@@ -16,6 +16,8 @@ namespace torva::nexory::ui {
 namespace {
 
 constexpr std::uint32_t trimEveryMs = 1000;
+// A media path is at most 1100 characters: its record is never longer.
+constexpr std::uint64_t sourceFileLimit = 4400;
 
 juce::String hexHash(const juce::String& text) {
     return juce::String::toHexString(static_cast<juce::int64>(text.hashCode64()));
@@ -54,19 +56,28 @@ CatalogueImages::CatalogueImages(std::function<void()> ready, std::function<void
       refused(std::move(refusedCall)),
       fetch(std::move(fetchFunction)),
       store(budgetBytes, minimumAgeMs, std::move(clock)) {
-    // A thread that cannot start throws std::system_error out of here.
-    worker = std::thread([this] { run(); });
+    // A thread that cannot start throws std::system_error out of here,
+    // after the ones already started are stopped.
+    try {
+        for (int i = 0; i < workerCount; ++i) workers.emplace_back([this] { run(); });
+    } catch (...) {
+        stopWorkers();
+        throw;
+    }
 }
 
-CatalogueImages::~CatalogueImages() {
+void CatalogueImages::stopWorkers() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
         queue.clear();
     }
-    wake.notify_one();
-    if (worker.joinable()) worker.join();
+    wake.notify_all();
+    for (auto& worker : workers)
+        if (worker.joinable()) worker.join();
 }
+
+CatalogueImages::~CatalogueImages() { stopWorkers(); }
 
 juce::String CatalogueImages::keyOf(const juce::String& path) const {
     const auto found = names.find(path);
@@ -89,10 +100,17 @@ juce::Image CatalogueImages::request(const juce::String& path) {
     std::lock_guard<std::mutex> lock(mutex);
     if (origin.isEmpty()) return {};
     const juce::String key = keyOf(path);
-    const auto state = known.find(path);
-    if (state == known.end() && known.size() < knownLimit && queue.size() < waitingLimit) enqueue(path);
     juce::Image picture = store.use(key);
     if (!picture.isValid()) picture = loadFile(key);
+    const auto state = known.find(path);
+    if (state == known.end()) {
+        // What is held for this very path needs no download; anything else
+        // held is shown until the download replaces it.
+        if (picture.isValid() && holdsCurrent(key, path))
+            known[path] = loaded;
+        else if (known.size() < knownLimit && queue.size() < waitingLimit)
+            enqueue(path);
+    }
     if (!picture.isValid()) {
         // Loaded once, since dropped from memory and not on disk: again.
         const auto again = known.find(path);
@@ -106,10 +124,16 @@ juce::Image CatalogueImages::request(const juce::String& path) {
     return picture;
 }
 
+bool CatalogueImages::holdsCurrent(const juce::String& key, const juce::String& path) const {
+    const auto source = sources.find(key);
+    return source != sources.end() && source->second == path;
+}
+
 juce::Image CatalogueImages::loadFile(const juce::String& key) {
     const std::string file = fileOf(key);
     if (file.empty() || diskFailed.count(key) > 0) return {};
     juce::Image picture;
+    juce::String source;
     if (platform::fileExists(file)) {
         const auto bytes = platform::readFile(file, diskFileLimit - 1);
         // The folder holds only the PNGs this loader writes, whatever came
@@ -117,11 +141,16 @@ juce::Image CatalogueImages::loadFile(const juce::String& key) {
         static constexpr std::uint8_t png[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
         if (bytes && bytes.value().size() >= 8 && std::memcmp(bytes.value().data(), png, 8) == 0)
             picture = decodePicture(bytes.value().data(), bytes.value().size());
+        // No record of its path (or an unreadable one): shown, and asked again.
+        if (const auto named = platform::readFile(sourceFileOf(file), sourceFileLimit))
+            source = juce::String::fromUTF8(reinterpret_cast<const char*>(named.value().data()),
+                                            static_cast<int>(named.value().size()));
     }
     if (!picture.isValid()) {
         diskFailed.insert(key);
         return {};
     }
+    sources[key] = source;
     return store.put(key, picture, 0);
 }
 
@@ -176,7 +205,6 @@ void CatalogueImages::run() {
 
         bool callReady = false, callRefused = false;
         std::string file;
-        juce::Image toWrite;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopping) return;
@@ -188,26 +216,43 @@ void CatalogueImages::run() {
             known[job.path] = result.picture.isValid() ? loaded : failed;
             if (result.picture.isValid()) {
                 const juce::String key = keyOf(job.path);
+                const bool wasCurrent = holdsCurrent(key, job.path);
                 const juce::Image kept = store.put(key, result.picture, result.identity);
+                sources[key] = job.path;
                 if (kept == result.picture) {
                     callReady = true;
                     diskFailed.erase(key);
-                    file = fileOf(key);
-                    if (!file.empty()) toWrite = result.picture;
                 }
+                // The disk keeps what the store gave for this path; a copy
+                // already recorded for it is not written again.
+                if (kept == result.picture || !wasCurrent) file = fileOf(key);
             }
         }
-        if (!file.empty()) {
-            // PNG whatever the download's format; a failed write leaves the
-            // picture in memory only.
-            juce::MemoryOutputStream encoded(16384);
-            if (juce::PNGImageFormat().writeImageToStream(toWrite, encoded))
-                (void)platform::writeFileReplacing(
-                    file, std::string_view(static_cast<const char*>(encoded.getData()), encoded.getDataSize()), ".part");
-        }
+        if (!file.empty()) writeFiles(file, result, job.path);
         if (callRefused) post(refused);
         if (callReady) post(pictureReady);
     }
+}
+
+void CatalogueImages::writeFiles(const std::string& file, const Result& result, const juce::String& path) {
+    // The record goes first, so that a picture never stands beside the
+    // record of another path: missing, it only costs one more download.
+    const std::string record = sourceFileOf(file);
+    (void)platform::deleteFile(record);
+    bool written = false;
+    if (result.bytes.size() < diskFileLimit) {
+        // The store's own PNG bytes, as they came: no encoding.
+        written = platform::writeFileReplacing(file, result.bytes, ".part") == platform::winerr::success;
+    } else {
+        // Too large to be read back as it is: the decoded (and so bounded) picture.
+        juce::MemoryOutputStream encoded(16384);
+        if (juce::PNGImageFormat().writeImageToStream(result.picture, encoded))
+            written = platform::writeFileReplacing(
+                          file, std::string_view(static_cast<const char*>(encoded.getData()), encoded.getDataSize()),
+                          ".part") == platform::winerr::success;
+    }
+    // A failed write leaves the picture in memory only.
+    if (written) (void)platform::writeFileReplacing(record, path.toStdString(), ".part");
 }
 
 CatalogueImages::Result CatalogueImages::download(const Download& job) {
@@ -219,7 +264,10 @@ CatalogueImages::Result CatalogueImages::download(const Download& job) {
     result.status = answer.status;
     if (!answer.whole || answer.status != 200 || answer.body.size() > bodyLimit) return result;
     result.picture = decodePicture(answer.body.data(), answer.body.size());
-    if (result.picture.isValid()) result.identity = contentIdentity(answer.body.data(), answer.body.size());
+    if (result.picture.isValid()) {
+        result.identity = contentIdentity(answer.body.data(), answer.body.size());
+        result.bytes = std::move(answer.body);
+    }
     return result;
 }
 
@@ -239,6 +287,7 @@ void CatalogueImages::setAccount(const std::string& visualsFolder, const Session
     if (session.account == account) return;
     account = session.account;
     store.clear();
+    sources.clear();
     diskFailed.clear();
     folder.clear();
     if (visualsFolder.empty() || account.isEmpty()) return;

@@ -1,9 +1,11 @@
 #pragma once
 // The one loader of catalogue pictures (product and creator covers and
 // logos). Painters ask for a path while they paint and get the picture or
-// nothing at once; one worker downloads what is missing from the store,
-// keeps it decoded in a memory store with a byte budget and as a PNG in the
-// account's disk folder, and asks for a repaint through the message thread.
+// nothing at once; a few workers download what is missing from the store,
+// keep it decoded in a memory store with a byte budget and as a PNG in the
+// account's disk folder, and ask for a repaint through the message thread.
+// A picture held for the very path asked (media paths change with their
+// content) is current: it is used without asking the store again.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -41,6 +44,8 @@ public:
     static constexpr std::uint64_t bodyLimit = 12582912;      // 12 MiB
     static constexpr std::uint64_t diskFileLimit = 8388608;   // 8 MiB, refused from there
     static constexpr std::uint32_t minimumAgeMs = 3000;
+    // Downloads run side by side, as many as this.
+    static constexpr int workerCount = 4;
 
     enum PathState : int { absent = -1, queued = 0, loaded = 1, failed = 2 };
 
@@ -88,6 +93,8 @@ public:
     // The account's disk folder and the file a picture path is kept in.
     std::string accountFolder() const;
     std::string diskFileOf(const juce::String& path) const;
+    // The file beside a picture file naming the path its picture came from.
+    static std::string sourceFileOf(const std::string& pictureFile) { return pictureFile + ".source"; }
 
 private:
     struct Download {
@@ -99,16 +106,21 @@ private:
         juce::Image picture;
         int status = 0;
         std::uint64_t identity = 0;
+        std::string bytes;  // the PNG as it came, kept on disk as it is
     };
 
     juce::String keyOf(const juce::String& path) const;
     std::string fileOf(const juce::String& key) const;
     void enqueue(const juce::String& path);
     juce::Image loadFile(const juce::String& key);
+    // Whether the key's held picture came from this very path.
+    bool holdsCurrent(const juce::String& key, const juce::String& path) const;
+    static void writeFiles(const std::string& file, const Result& result, const juce::String& path);
     // `unkept`: made even when `source` is not the stored picture (then not kept).
     juce::Image variant(const juce::String& path, const juce::Image& source, int width, int height,
                         const juce::String& form, const std::function<juce::Image()>& make, bool unkept);
     void run();
+    void stopWorkers();
     Result download(const Download& job);
 
     std::function<void()> pictureReady;
@@ -121,6 +133,8 @@ private:
     std::deque<Download> queue;
     juce::String origin;
     std::map<juce::String, juce::String> names;
+    // The path each held picture (in memory or loaded from disk) came from.
+    std::map<juce::String, juce::String> sources;
     std::set<juce::String> current;
     std::set<juce::String> diskFailed;
     std::string folder;
@@ -129,7 +143,7 @@ private:
     std::uint32_t lastTrim = 0;
     std::atomic<bool> stopping{false};
     bool refusalSent = false;
-    std::thread worker;
+    std::vector<std::thread> workers;
 };
 
 // The account's folder name and a picture file's name: the hexadecimal

@@ -24,8 +24,9 @@ std::string shortHash(std::string_view text);
 bool socketAddress(std::string_view abstractName, sockaddr_un& address, socklen_t& length);
 
 // Waits until the descriptor is ready for `events` (or has hung up), in steps
-// of at most pipePollPeriod while a cancel flag is given. success, or
-// operationAborted / waitTimeout.
+// of at most pipePollPeriod while a cancel flag is given, and in one sleep
+// that the cancel event ends when one is. success, or operationAborted /
+// waitTimeout.
 WinCode waitReady(int fd, short events, const PipeWait& wait);
 
 // The credentials of the socket's peer (SO_PEERCRED).

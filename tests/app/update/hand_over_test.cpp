@@ -2,6 +2,11 @@
 // temporary name, and the real updater service run by the service manager of
 // a stand-in machine, as the interactive user starts it, with its answer read
 // from "last-result.txt".
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "app/core/program_log.h"
@@ -185,6 +190,38 @@ TEST_F(UpdaterService, ARefusedPackageIsAnsweredInItsLine) {
     EXPECT_TRUE(again.finished);
     EXPECT_EQ(again.answer, "");
     EXPECT_TRUE(logLines().back().ends_with(", " + request + ": no answer")) << logLines().back();
+}
+
+// The service's first process is killed (kill -9) as soon as the service
+// manager has started it: the run is started once more and answers.
+TEST_F(UpdaterService, AKilledRunIsStartedOnceMoreAndAnswers) {
+    const auto archive = ts::storedPackage("TorvaNexory.exe", ts::nextPatchVersionBlock());
+    const std::uint64_t before = stamp();
+    const std::string version = ts::nextPatchVersion + "\n", signature = ts::foreignSignature(archive);
+    const updates::HandOverFile set[] = {{"version", bytes(version)}, {"sig", bytes(signature)}, {"zip", archive}};
+    const std::string request = updates::dropHandOver("update", pending, "update", set);
+    std::atomic<bool> killed{false};
+    std::thread killer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!killed && std::chrono::steady_clock::now() < deadline) {
+            auto manager = platform::openServiceManager(platform::svc::managerConnect);
+            auto service = manager ? platform::openService(*manager, names::updaterService, platform::svc::queryStatus)
+                                   : platform::Result<platform::ServiceHandle>::failure(manager.error());
+            const auto status = service ? platform::queryServiceStatusEx(*service)
+                                        : platform::Result<platform::ServiceStatusProcess>::failure(service.error());
+            if (status && status->processId != 0 && ::kill(static_cast<pid_t>(status->processId), SIGKILL) == 0)
+                killed = true;
+            std::this_thread::sleep_for(100us);
+        }
+    });
+    const auto reply = updates::runUpdaterService(request, before, polling());
+    killer.join();
+    ASSERT_TRUE(killed) << "the first run was killed";
+    EXPECT_TRUE(reply.finished);
+    EXPECT_EQ(reply.answer, "rejected signature");
+    std::string log;
+    for (const auto& line : logLines()) log += line + "\n";
+    EXPECT_NE(log.find("service: the run ended without its own stop, started once more"), std::string::npos) << log;
 }
 
 TEST_F(UpdaterService, ADisabledOrMissingServiceIsUnavailable) {

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,52 @@ TEST_F(LocalPipeTest, CancelAndDeadlineEndWaitsWithinOnePollPeriod) {
     EXPECT_EQ(listener.accept(within(10ms)).error(), winerr::waitTimeout);
     cancel = true;
     EXPECT_EQ(listener.accept(PipeWait{std::nullopt, &cancel}).error(), winerr::operationAborted);
+}
+
+// How often a thread of this process has gone to sleep and woken.
+long wakeUpsOf(pid_t thread) {
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+TEST_F(LocalPipeTest, ACancelEventWaitSleepsUntilSomethingHappens) {
+    auto listener = listen();
+    platform::PipeCancel stop;
+    std::atomic<pid_t> waiter{0};
+    std::atomic<int> accepted{0};
+    WinCode last = winerr::success;
+    std::thread server([&] {
+        waiter = static_cast<pid_t>(::gettid());
+        for (;;) {
+            auto connection = listener.accept(PipeWait{std::nullopt, nullptr, &stop});
+            if (!connection) {
+                last = connection.error();
+                return;
+            }
+            ++accepted;
+        }
+    });
+    while (waiter == 0) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(50ms);
+    // Idle: no look at the flag every step, no wake at all.
+    const long before = wakeUpsOf(waiter);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_LE(wakeUpsOf(waiter) - before, 1);
+    // A client is served at once, and the cancel ends the wait at once.
+    auto client = platform::connectPipe(pipePath);
+    ASSERT_TRUE(client.ok());
+    const auto start = std::chrono::steady_clock::now();
+    while (accepted == 0 && std::chrono::steady_clock::now() - start < 2s) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(accepted, 1);
+    const auto raised = std::chrono::steady_clock::now();
+    stop.raise();
+    server.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - raised, 20ms);
+    EXPECT_EQ(last, winerr::operationAborted);
+    EXPECT_TRUE(stop.raised());
 }
 
 TEST_F(LocalPipeTest, OneServerPerNameWhileItsSocketIsOpen) {

@@ -155,16 +155,20 @@ TEST(PictureLoader, APathAskedForManyTimesIsDownloadedOnceAndPaintsWhenItCame) {
 TEST(PictureLoader, ThirtyTwoWaitAndTwoHundredFiftySixAreKnownAtMost) {
     LoaderRig rig;
     rig.store.hold();
-    rig.images->request(mediaPath(0));
-    ASSERT_TRUE(rig.store.waitEntered(1));  // the worker holds the first one
-    for (int i = 1; i <= 40; ++i) rig.images->request(mediaPath(i));
+    // Every worker holds one download.
+    constexpr int held = Images::workerCount;
+    for (int i = 0; i < held; ++i) {
+        rig.images->request(mediaPath(i));
+        ASSERT_TRUE(rig.store.waitEntered(i + 1));
+    }
+    for (int i = held; i <= held + 40; ++i) rig.images->request(mediaPath(i));
     EXPECT_EQ(rig.images->waitingCount(), 32u);
-    EXPECT_EQ(rig.images->stateOf(mediaPath(32)), Images::queued);
-    EXPECT_EQ(rig.images->stateOf(mediaPath(33)), Images::absent);
+    EXPECT_EQ(rig.images->stateOf(mediaPath(held + 31)), Images::queued);
+    EXPECT_EQ(rig.images->stateOf(mediaPath(held + 32)), Images::absent);
     rig.store.release();
     // Fill the known paths up to 256, 32 at a time.
-    int known = 1 + 32;
-    for (int next = 41; known < 256;) {
+    int known = held + 32;
+    for (int next = held + 41; known < 256;) {
         ASSERT_TRUE(look_tests::pumpUntil([&] { return rig.images->waitingCount() == 0; }));
         for (int i = 0; i < 32 && known < 256; ++i, ++known) rig.images->request(mediaPath(next++));
     }
@@ -186,16 +190,20 @@ TEST(PictureLoader, ADownloadThatEndsAfterAResetChangesNothing) {
     LoaderRig rig;
     rig.store.hold();
     rig.store.answer(mediaPath(1), picture(juce::Colours::teal));
-    rig.images->request(mediaPath(1));
-    rig.images->request(mediaPath(2));  // waits behind it: gone with the reset
-    ASSERT_TRUE(rig.store.waitEntered(1));
+    // Every worker holds one; the next waits behind them: gone with the reset.
+    for (int i = 1; i <= Images::workerCount; ++i) {
+        rig.images->request(mediaPath(i));
+        ASSERT_TRUE(rig.store.waitEntered(i));
+    }
+    const juce::String waiting = mediaPath(Images::workerCount + 1);
+    rig.images->request(waiting);
     rig.images->reset(origin);
     EXPECT_EQ(rig.images->waitingCount(), 0u);
     rig.store.release();
     look_tests::pump(60);
     EXPECT_EQ(rig.ready, 0);
     EXPECT_EQ(rig.images->stateOf(mediaPath(1)), Images::absent);
-    EXPECT_EQ(rig.store.callsOf(mediaPath(2)), 0);
+    EXPECT_EQ(rig.store.callsOf(waiting), 0);
     EXPECT_EQ(rig.images->storedBytes(), 0u);
     // Asked again in the new generation, it comes.
     EXPECT_FALSE(rig.images->request(mediaPath(1)).isValid());
@@ -348,30 +356,128 @@ TEST(PictureLoader, NamedPicturesAreKeptOnDiskForTheAccountAndPaintAtOnce) {
     ASSERT_TRUE(rig.settled(mediaPath(2)));
     const std::string file = rig.images->diskFileOf(mediaPath(1));
     EXPECT_EQ(file, folder + "\\" + ui::pictureFileName("aurelia-verb/cover").toStdString());
-    ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(file); }));
+    // The record of its path is written last.
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); }));
+    EXPECT_TRUE(platform::fileExists(file));
     EXPECT_FALSE(platform::fileExists(file + ".part"));
     EXPECT_EQ(rig.images->diskFileOf(mediaPath(2)), "");
     const auto entries = platform::listFolder(folder);
     ASSERT_TRUE(entries);
-    EXPECT_EQ(entries.value().size(), 1u);  // "@" keys never reach the disk
+    // "@" keys never reach the disk: the one picture and the record of its path.
+    EXPECT_EQ(entries.value().size(), 2u);
 
-    // A new loader (the next start) paints the file on its first request,
-    // and the download still runs: a disk load has no identity, so it
-    // replaces the picture once; the same bytes again change nothing.
+    // A new loader (the next start) paints the file on its first request
+    // and asks the store nothing: the file came from this very path.
     rig.make();
     rig.images->setAccount(rig.visuals, rig.ana);
     rig.images->assignName(mediaPath(1), "aurelia-verb/cover");
-    rig.store.hold();
     EXPECT_TRUE(rig.images->request(mediaPath(1)).isValid());
-    rig.store.release();
-    ASSERT_TRUE(rig.settled(mediaPath(1)));
-    EXPECT_TRUE(rig.reaches(rig.ready, 3));  // two for the first loader's downloads, one now
+    EXPECT_EQ(rig.images->stateOf(mediaPath(1)), Images::loaded);
     rig.images->reset(origin);
     rig.images->assignName(mediaPath(1), "aurelia-verb/cover");
     EXPECT_TRUE(rig.images->request(mediaPath(1)).isValid());
-    ASSERT_TRUE(rig.settled(mediaPath(1)));
-    EXPECT_EQ(rig.store.callsOf(mediaPath(1)), 3);
-    EXPECT_EQ(rig.ready, 3);
+    look_tests::pump(50);
+    EXPECT_EQ(rig.store.callsOf(mediaPath(1)), 1);
+    EXPECT_EQ(rig.ready, 2);  // the first loader's two downloads
+}
+
+// A PNG with a private chunk before its end: bytes that no encoder of the
+// decoded picture gives back.
+std::string markedPng(juce::Colour colour) {
+    std::string png = pngOf(40, 30, colour);
+    const std::string data = "kept as it came";
+    std::string chunk = "npAd" + data;
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char byte : chunk) {
+        c ^= static_cast<std::uint8_t>(byte);
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    c ^= 0xFFFFFFFFu;
+    const auto be = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    png.insert(png.size() - 12, be(static_cast<std::uint32_t>(data.size())) + chunk + be(c));
+    return png;
+}
+
+TEST(PictureLoader, APictureOnDiskForTheSamePathIsUsedAsItIsAndOthersAreAskedFor) {
+    // What the account's folder holds for a cover before the next start:
+    // the picture and the record of the path it came from.
+    enum class Disk { current, otherPath, noRecord, nothing };
+    const struct {
+        const char* name;
+        Disk disk;
+        int fetched;   // store calls for the cover after the start
+        bool paintsAtOnce;
+    } cases[] = {
+        {"the picture of this path", Disk::current, 0, true},
+        {"the picture of the cover's former path", Disk::otherPath, 1, true},
+        {"a picture without a record of its path", Disk::noRecord, 1, true},
+        {"no file", Disk::nothing, 1, false},
+    };
+    const std::string served = markedPng(juce::Colours::green);
+    for (const auto& c : cases) {
+        DiskRig rig;
+        rig.store.answer(mediaPath(1), {200, true, served});
+        rig.store.answer(mediaPath(7), {200, true, markedPng(juce::Colours::red)});
+        const juce::String first = mediaPath(c.disk == Disk::otherPath ? 7 : 1);
+        rig.images->assignName(first, "a/cover");
+        rig.images->request(first);
+        ASSERT_TRUE(rig.settled(first)) << c.name;
+        const std::string file = rig.images->diskFileOf(first);
+        ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); })) << c.name;
+        if (c.disk == Disk::noRecord) ASSERT_EQ(platform::deleteFile(Images::sourceFileOf(file)), 0u);
+        if (c.disk == Disk::nothing) ASSERT_EQ(platform::removeTree(rig.images->accountFolder()), 0u);
+
+        rig.make();
+        rig.images->setAccount(rig.visuals, rig.ana);
+        rig.images->assignName(mediaPath(1), "a/cover");
+        const int before = rig.store.callsOf(mediaPath(1));
+        EXPECT_EQ(rig.images->request(mediaPath(1)).isValid(), c.paintsAtOnce) << c.name;
+        ASSERT_TRUE(rig.settled(mediaPath(1))) << c.name;
+        look_tests::pump(50);
+        EXPECT_EQ(rig.store.callsOf(mediaPath(1)) - before, c.fetched) << c.name;
+        EXPECT_EQ(rig.images->request(mediaPath(1)).getPixelAt(1, 1), juce::Colours::green) << c.name;
+        // The file holds the store's bytes themselves, never an encoding of
+        // them, and its record names the path (written after it).
+        const auto contents = [](const std::string& path) {
+            const auto bytes = platform::readFile(path, Images::diskFileLimit);
+            return bytes ? std::string(bytes.value().begin(), bytes.value().end()) : std::string();
+        };
+        EXPECT_TRUE(look_tests::pumpUntil([&] {
+            return contents(file) == served && contents(Images::sourceFileOf(file)) == mediaPath(1).toStdString();
+        })) << c.name;
+    }
+}
+
+TEST(PictureLoader, WhatIsKeptDecodedStaysWithinItsBoundAndComesBackFromDisk) {
+    DiskRig rig;
+    std::uint32_t clock = 1000;
+    // Room for two 40 x 30 pictures.
+    constexpr std::uint64_t bound = 2 * 40 * 30 * 4;
+    rig.images = std::make_unique<Images>([&rig] { ++rig.ready; }, [] {}, bound, rig.store.fetch(),
+                                          [&clock] { return clock; });
+    rig.images->reset(origin);
+    rig.images->setAccount(rig.visuals, rig.ana);
+    for (int i = 1; i <= 4; ++i) {
+        rig.store.answer(mediaPath(i), picture(juce::Colours::blue));
+        rig.images->assignName(mediaPath(i), "p" + juce::String(i) + "/cover");
+        rig.images->request(mediaPath(i));
+        ASSERT_TRUE(rig.settled(mediaPath(i)));
+        clock += 4000;  // each is old enough to go by the time the next comes
+    }
+    EXPECT_LE(rig.images->storedBytes(), bound);
+    const int fetched = rig.store.total();
+    EXPECT_EQ(fetched, 4);
+    // Files are written after a download is recorded.
+    ASSERT_TRUE(look_tests::pumpUntil(
+        [&] { return platform::fileExists(Images::sourceFileOf(rig.images->diskFileOf(mediaPath(1)))); }));
+    // The first went from memory; asked again it is read from its file.
+    EXPECT_TRUE(rig.images->request(mediaPath(1)).isValid());
+    EXPECT_LE(rig.images->storedBytes(), bound);
+    look_tests::pump(50);
+    EXPECT_EQ(rig.store.total(), fetched);
 }
 
 TEST(PictureLoader, DiskFilesThatAreTooLargeOrBrokenAreLeftAlone) {
