@@ -93,6 +93,16 @@ bool agentServiceState() {
     return !(status && status->currentState == svc::stopped);
 }
 
+const char* agentStartLogWord(const std::string& message) {
+    if (message == agentActive) return "running";
+    if (message == agentStarted) return "started";
+    if (message == needsRights) return "refused for lack of rights";
+    if (message == stillNotStarted) return "not started after the repair";
+    if (message == agentMissing) return "service missing";
+    if (message == managerMissing) return "service manager missing";
+    return "unknown";
+}
+
 std::string startAgentService(const RepairPause& pause) {
     {
         auto manager = platform::openServiceManager(svc::managerConnect);

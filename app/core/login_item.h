@@ -34,4 +34,10 @@ using RepairPause = std::function<void(std::chrono::milliseconds)>;
 // times) and tries once more. One of the French status messages.
 std::string startAgentService(const RepairPause& pause = {});
 
+// What a log line says of a start message (log lines are never interface
+// texts): "running", "started", "refused for lack of rights", "not started
+// after the repair", "service missing", "service manager missing";
+// "unknown" for any other text.
+const char* agentStartLogWord(const std::string& message);
+
 }  // namespace torva::nexory

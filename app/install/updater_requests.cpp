@@ -118,7 +118,7 @@ GrantAnswer askGrantStarting(const grant::Grant& request, const std::atomic<bool
         // A crashed or stopped agent: its service is started, as the panel
         // does when a reading finds it missing.
         const std::string started = startAgentService();
-        writeLogLine("installer: no agent for a grant, its service started: " + started);
+        writeLogLine(std::string("installer: no agent for a grant, its service start: ") + agentStartLogWord(started));
         answer = askGrant(request, cancelled);
     }
     return answer;

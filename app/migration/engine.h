@@ -21,7 +21,8 @@ namespace torva::nexory::migration {
 // Why a former edition is put back; the journal keeps its word.
 enum class RestoreReason { sound = 0, crash = 1, missing = 2, project = 3, other = 4 };
 // refused: nothing of the product can be put back.
-enum class RestoreResult { started = 0, refused = 1, busy = 2 };
+// dawOpen: a DAW runs and may hold the copy; the user closes it and asks again.
+enum class RestoreResult { started = 0, refused = 1, busy = 2, dawOpen = 3 };
 
 // "sound", "crash", "missing", "project", "other".
 const char* reasonWord(RestoreReason reason);

@@ -193,7 +193,9 @@ void RestorePage::restoreNow() {
     if (result == migration::RestoreResult::started)
         go("done:" + product);
     else if (actions.say)
-        actions.say(text(result == migration::RestoreResult::busy ? Text::migrationRestoreBusy : Text::migrationRestoreGone));
+        actions.say(text(result == migration::RestoreResult::busy      ? Text::migrationRestoreBusy
+                         : result == migration::RestoreResult::dawOpen ? Text::installerCloseDawRetry
+                                                                       : Text::migrationRestoreGone));
 }
 
 juce::String RestorePage::title() const {

@@ -296,7 +296,7 @@ RestoreResult WinEngine::restore(const juce::String& productId, RestoreReason re
         for (const auto& entry : state.restorables) restorable = restorable || (entry.productId == productId && entry.canRestore);
         if (!restorable) return RestoreResult::refused;
     }
-    if (host.dawBusy && host.dawBusy()) return RestoreResult::busy;
+    if (host.dawBusy && host.dawBusy()) return RestoreResult::dawOpen;
     Plan plan = makePlan(false);
     launch([this, plan = std::move(plan), productId, reason] {
         putBack(plan, productId, reason);

@@ -178,7 +178,7 @@ migration::RestoreResult Shell::restore(const juce::String& productId, migration
         return migration::RestoreResult::refused;
     const auto result = migrationEngine->restore(productId, reason);
     const char* word = result == migration::RestoreResult::started ? "started"
-                       : result == migration::RestoreResult::busy  ? "busy"
+                       : result == migration::RestoreResult::busy || result == migration::RestoreResult::dawOpen ? "busy"
                                                                    : "not-restorable";
     writeGesture("restore", "support", productId, "", word, "reason " + juce::String(static_cast<int>(reason)));
     migrationTickSoon();

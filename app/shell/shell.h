@@ -355,7 +355,10 @@ private:
     void sync();
     void spinStep();
     void startSpinner();
-    bool changeFormats(const formats::Settings& settings);
+    // `byUser`: the user's own change, recorded as her setting; the
+    // program's own changes (after a migration, an install beyond the ticked
+    // formats) record their own gestures.
+    bool changeFormats(const formats::Settings& settings, bool byUser = true);
     // Writes the folder settings and hands them on; false when not written.
     bool saveFolders();
     migration::RestoreResult restore(const juce::String& productId, migration::RestoreReason reason);

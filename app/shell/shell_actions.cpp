@@ -401,26 +401,28 @@ void Shell::fillFormatActions() {
     };
 }
 
-bool Shell::changeFormats(const formats::Settings& settings) {
+bool Shell::changeFormats(const formats::Settings& settings, bool byUser) {
     formats = settings;
     const std::string file =
         parts.settingsFolder.empty() ? std::string() : platform::joinPath(parts.settingsFolder, "plugin-formats.json");
     const bool saved = formats::save(file, formats);
     if (!saved)
         juce::Logger::writeToLog("Harbelle Nexory: plugin-formats.json not saved (the choice holds until Nexory closes)");
-    Gesture gesture;
-    gesture.kind = "setting";
-    gesture.from = "preferences";
-    gesture.step = "formats";
-    gesture.result = saved ? "saved" : "not-saved";
-    juce::String detail = juce::String("choosing formats: ") + (formats.choosing ? "on" : "off");
-    if (formats.choosing) {
-        detail << ", ticked:";
-        for (const auto& format : formats.ticked)
-            detail << " " << format;
+    if (byUser) {
+        Gesture gesture;
+        gesture.kind = "setting";
+        gesture.from = "preferences";
+        gesture.step = "formats";
+        gesture.result = saved ? "saved" : "not-saved";
+        juce::String detail = juce::String("choosing formats: ") + (formats.choosing ? "on" : "off");
+        if (formats.choosing) {
+            detail << ", ticked:";
+            for (const auto& format : formats.ticked)
+                detail << " " << format;
+        }
+        gesture.detail = detail.toStdString();
+        gesture.write();
     }
-    gesture.detail = detail.toStdString();
-    gesture.write();
     if (inventory != nullptr)
         inventory->setFormats(formats);
     if (installer != nullptr)

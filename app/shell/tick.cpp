@@ -495,7 +495,7 @@ void Shell::keepBeyondTicked() {
     }
     if (settings.kept == formats.kept)
         return;
-    const bool saved = changeFormats(settings);
+    const bool saved = changeFormats(settings, false);
     for (const auto& [productId, list] : added)
         writeGesture("install", "formats", productId, list.joinIntoString(" "), saved ? "kept" : "not-saved", {},
                      "formats the Harbelle's edition was put in beyond those ticked, updated with this product from "
@@ -556,7 +556,7 @@ void Shell::formatsAfterMigration(const Installed& snapshot) {
         settings.afterMigrationKept == formats.afterMigrationKept)
         return;
     const auto before = formats;
-    const bool saved = changeFormats(settings);
+    const bool saved = changeFormats(settings, false);
     std::set<juce::String> keys;
     for (const formats::PerProduct* map : std::initializer_list<const formats::PerProduct*>{&before.afterMigrationKept, &settings.afterMigrationKept, &before.kept, &settings.kept})
         for (const auto& [key, list] : *map)

@@ -1,5 +1,8 @@
 #include "app/update/self_update.h"
 
+#include <algorithm>
+
+
 #include "app/core/app_settings.h"
 #include "app/core/new_id.h"
 #include "app/core/program_log.h"
@@ -210,6 +213,12 @@ void SelfUpdate::checkInBackground() {
     if (!controller_) return;
     if (mainWindowExists() && host_.shellWorking && host_.shellWorking()) return;
     if (busy() || checking()) return;
+    // A pass that just ended is not run again by what its end set going (the
+    // window coming back refreshes the account, which asks for a check): the
+    // user's one press is one pass. The minute tick asks only long after.
+    const std::int64_t last = std::max(lastCheckRequest_, lastCheckEnd_);
+    const std::int64_t since = nowMs() - last;
+    if (last != 0 && since >= 0 && since < recentCheckMs) return;
     backgroundCheck_ = true;
     lastCheckRequest_ = nowMs();
     controller_->start();
@@ -246,7 +255,8 @@ void SelfUpdate::flagRelaunchHidden(bool shown) {
 }
 
 void SelfUpdate::updateChanged(const AppUpdateStatus& status) {
-    if (status.phase != lastTrailPhase_) {
+    const bool phaseChanged = status.phase != lastTrailPhase_;
+    if (phaseChanged) {
         lastTrailPhase_ = status.phase;
         const char* note = nullptr;
         switch (status.phase) {
@@ -304,7 +314,10 @@ void SelfUpdate::updateChanged(const AppUpdateStatus& status) {
         updateWindow_->setVisible(false);
         juce::MessageManager::callAsync([doomed = updateWindow_.release()] { delete doomed; });
     }
-    if (status.phase != AppUpdatePhase::checking) checkEnded_ = true;
+    if (status.phase != AppUpdatePhase::checking) {
+        checkEnded_ = true;
+        if (phaseChanged) lastCheckEnd_ = nowMs();
+    }
     if (hadWindow) {
         if (host_.ready) host_.ready(wasShown_);
     } else if (!mainWindowExists()) {

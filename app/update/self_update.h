@@ -195,6 +195,10 @@ private:
     AppUpdatePhase lastTrailPhase_ = AppUpdatePhase::idle;
     bool backgroundCheck_ = false;
     std::int64_t lastCheckRequest_ = 0;
+    std::int64_t lastCheckEnd_ = 0;  // when the last pass ended
+    // A background check within this of the last pass's start or end is
+    // left out (the refresh's own spacing).
+    static constexpr std::int64_t recentCheckMs = 300000;
     bool wasShown_ = false;
     bool windowRefused_ = false;  // no display for the update window in this busy run
     bool checkEnded_ = false;

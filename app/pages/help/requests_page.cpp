@@ -473,10 +473,12 @@ float RequestsPage::walk(juce::Graphics* g) {
             return top0;
         }
         const juce::String title = failed ? text(Text::requestsOfflineTitle) : text(Text::requestsEmptyTitle);
-        const juce::String body = !failed ? text(Text::requestsEmpty)
-                                  : box->listFailure == 1 || box->listFailure == 2
-                                      ? text(Text::requestsOffline)
-                                      : support::failureText(box->listFailure, box->listMinutes);
+        // Kind 2: the store answered something that could not be read, which
+        // no check of the Internet mends.
+        const juce::String body = !failed                  ? text(Text::requestsEmpty)
+                                  : box->listFailure == 1 ? text(Text::requestsOffline)
+                                  : box->listFailure == 2 ? text(Text::requestsUnreadable)
+                                                          : support::failureText(box->listFailure, box->listMinutes);
         Clickable* button = failed ? listRetry : writeButton;
         show(listRetry, failed);
         const auto block = [&](juce::Graphics* gg, float y, bool live) {
@@ -629,8 +631,9 @@ float RequestsPage::walk(juce::Graphics* g) {
         } else {
             juce::String message = text(Text::commonChecking);
             if (entry != nullptr && entry->state == 3)
-                message = entry->failure == 1 || entry->failure == 2 ? text(Text::requestsOffline)
-                                                                     : support::failureText(entry->failure, entry->minutes);
+                message = entry->failure == 1   ? text(Text::requestsOffline)
+                          : entry->failure == 2 ? text(Text::requestsThreadUnreadable)
+                                                : support::failureText(entry->failure, entry->minutes);
             const float textH = support::drawText(nullptr, nullptr, message, x, 0.0f, w, 0, 15.0f, 1.5f, c.muted);
             const float top = std::max((top0 - (textH + (threadRetry != nullptr ? 66.0f : 0.0f))) / 2.0f, headingY);
             words(g, message, x, top, w, 0, 15.0f, 1.5f, c.muted);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/core/new_id.h"
+#include "app/core/unreadable_files.h"
 #include "app/core/user_files.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
@@ -57,11 +58,10 @@ InstallationIdentity installationIdentity(const std::string& folder) {
     identity.unreadable = present;
     identity.drawn = true;
     identity.id = newId();
+    // The old file may be what ties past reports to this installation: it
+    // is kept for a person to read, never written over.
+    if (present && keepUnreadableAside(file, "report").empty()) return identity;
     if (platform::createFolders(folder) != platform::winerr::success) return identity;
-    if (present) {
-        identity.written = platform::writeFileReplacing(file, identity.id, ".drawing") == platform::winerr::success;
-        return identity;
-    }
     // Put in place only while nobody else has: another process that drew at
     // the same moment keeps its identifier, and this one takes it.
     const std::string temp = file + "." + identity.id.substr(0, 8) + ".drawing";

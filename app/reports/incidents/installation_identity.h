@@ -22,7 +22,9 @@ struct InstallationIdentity {
 };
 
 // Reads the identifier (present and under 64 bytes, trimmed) or draws and
-// writes a new one through a temporary file.
+// writes a new one through a temporary file. A file that holds no
+// identifier is first kept aside and logged (keepUnreadableAside, area
+// "report"); when it cannot be moved the new identifier is not written.
 InstallationIdentity installationIdentity(const std::string& folder);
 
 }  // namespace torva::nexory::reports

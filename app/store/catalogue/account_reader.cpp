@@ -87,6 +87,7 @@ void readAll(Shared& s, AccountReading& reading) {
             reading.products.clear();
             reading.message.clear();
             reading.sessionEnded = false;
+            reading.agentLost = false;
             retried = true;
             cursor = 0;
             continue;

@@ -26,6 +26,7 @@ struct AccountReading {
     bool limited = false;                 // the agent refused to refresh this often
     int retryAfter = -1;                  // seconds the store asked to wait before the next reading, -1 when none
     bool complete = false;                // the pages were read to their end
+    bool agentLost = false;               // a page found no agent (it stopped mid-reading)
     bool isCreator = false;
     // Why the closing status check did not reach the agent: "interrupted",
     // "timeout", "missing", "internal", "protocol"; null when it did.

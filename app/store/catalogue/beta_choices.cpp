@@ -20,7 +20,14 @@ void BetaChoices::setPath(const std::string& path) {
 void BetaChoices::load() {
     if (loaded_) return;
     loaded_ = true;
-    const juce::var file = settingsfile::readKeeping(path_, fileLimit, "beta");
+    // "beta" is its one member: anything else is a layout this build does
+    // not know, which the next choice would write over.
+    const auto usable = [](juce::DynamicObject& object) {
+        const auto& members = object.getProperties();
+        return members.isEmpty() || (members.size() == 1 && members.getValueAt(0).isArray() &&
+                                     members.getName(0) == juce::Identifier("beta"));
+    };
+    const juce::var file = settingsfile::readKeeping(path_, fileLimit, "beta", usable);
     if (const auto* ids = file.getProperty("beta", {}).getArray())
         for (const auto& id : *ids) {
             if (chosen_.size() >= idLimit) break;

@@ -86,6 +86,7 @@ int readPage(AccountReading& reading, const Reply& reply, std::uint32_t cursor, 
         reading.message = reply.status == ReplyStatus::protocolError ? ui::text(ui::Text::catalogueReadError)
                                                                       : agentStatusTextNumber(effectiveStatus(reply));
         reading.sessionEnded = reply.code == "ACCOUNT_SESSION_ENDED";
+        reading.agentLost = reply.status == ReplyStatus::agentMissing;
         return stop;
     }
     const juce::var code = parseField(reply.code);

@@ -169,6 +169,12 @@ void ReadingResults::apply(AccountReading reading) {
 
     // The same account, with a catalogue that could not be read whole while
     // the shell shows a good one: keep what is shown.
+    if (signedIn_ && reply.affirmative && utf8(reply.account) == currentAccount_ && !ended && !reading.complete &&
+        reading.agentLost && shell_ != nullptr && catalogueIsReady(shell_->session())) {
+        agentLostMidReading(reading, false, now);
+        panel_.refreshLayout();
+        return;
+    }
     if (signedIn_ && reply.affirmative && utf8(reply.account) == currentAccount_ && !ended &&
         !(reading.complete && reading.available) && shell_ != nullptr && catalogueIsReady(shell_->session())) {
         retries_.plan(now, reading.limited, storeWaitOf(reading));
@@ -261,6 +267,10 @@ void ReadingResults::readCatalogueResult(AccountReading& reading, std::int64_t n
             panel_.submitAccountStatus();
             return;
         }
+        if (!reading.complete && reading.agentLost) {
+            agentLostMidReading(reading, asked, now);
+            return;
+        }
         if (!reading.complete || !reading.available) {
             readFailed(reading, asked,
                        reading.limited ? "asked too often" : reading.available ? "incomplete" : "not available",
@@ -309,6 +319,15 @@ void ReadingResults::readFailed(const AccountReading& reading, bool asked, const
     shareAndRunAfterRead();
     log("catalogue reading failed: " + cause);
     if (asked) panel_.notice(text);
+}
+
+void ReadingResults::agentLostMidReading(const AccountReading& reading, bool asked, std::int64_t now) {
+    Reply missing;
+    missing.status = ReplyStatus::agentMissing;
+    readFailed(reading, asked, "agent missing", failureText(missing, true), now);
+    // Its service is started (it may be on its way back already); the
+    // reading that follows the start reads the catalogue again.
+    startAgentOnce();
 }
 
 bool ReadingResults::startAgentOnce() {

@@ -107,6 +107,9 @@ private:
     void readCatalogueResult(AccountReading& reading, std::int64_t now);
     void readFailed(const AccountReading& reading, bool asked, const juce::String& cause, const juce::String& text,
                     std::int64_t now);
+    // A page of the catalogue found the agent gone: said as its stop, and
+    // read again once its service is started.
+    void agentLostMidReading(const AccountReading& reading, bool asked, std::int64_t now);
     // The agent is not there: its service is started, once until it answers again.
     bool startAgentOnce();
     // What the shell says of a reading the agent did not answer as it should.

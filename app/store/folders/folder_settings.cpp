@@ -17,7 +17,18 @@ std::optional<std::string> folderFor(const Settings& settings, std::string_view 
 }
 
 Settings load(const std::string& path) {
-    return readFolderSettings(settingsfile::readKeeping(path, fileLimit, "folders"), true);
+    // A file this build cannot take whole (a newer version, a member of
+    // another type) would be written over by the next change.
+    const auto usable = [](juce::DynamicObject& file) {
+        if (!settingsfile::versionOne(file) || !settingsfile::absentOr(file, "enabled", &juce::var::isBool) ||
+            !settingsfile::absentOrObject(file, "folders"))
+            return false;
+        if (auto* chosen = file.getProperty("folders").getDynamicObject())
+            for (const auto& member : chosen->getProperties())
+                if (!member.value.isString()) return false;
+        return true;
+    };
+    return readFolderSettings(settingsfile::readKeeping(path, fileLimit, "folders", usable), true);
 }
 
 bool write(const std::string& path, const Settings& settings) {

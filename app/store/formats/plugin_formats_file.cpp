@@ -98,7 +98,18 @@ juce::var toJson(const Settings& settings) {
 }
 
 Settings load(const std::string& path) {
-    return read(settingsfile::readKeeping(path, fileLimit, "formats"), target::windows);
+    // A file this build cannot take whole (a newer version, a member of
+    // another type) would be written over with defaults by the next change.
+    const auto usable = [](juce::DynamicObject& file) {
+        using settingsfile::absentOr;
+        if (!settingsfile::versionOne(file) || !absentOr(file, "choosing", &juce::var::isBool) ||
+            !absentOr(file, "ticked", &juce::var::isArray) || !settingsfile::absentOrObject(file, "kept") ||
+            !settingsfile::absentOrObject(file, "afterMigration"))
+            return false;
+        const auto* after = file.getProperty("afterMigration").getDynamicObject();
+        return after == nullptr || (absentOr(*after, "done", &juce::var::isBool) && settingsfile::absentOrObject(*after, "kept"));
+    };
+    return read(settingsfile::readKeeping(path, fileLimit, "formats", usable), target::windows);
 }
 
 bool save(const std::string& path, const Settings& settings) {

@@ -19,11 +19,31 @@ juce::var read(const std::string& path, std::size_t maxBytes) {
     return parsed.ok ? parsed.value : juce::var();
 }
 
-juce::var readKeeping(const std::string& path, std::size_t maxBytes, std::string_view area) {
+juce::var readKeeping(const std::string& path, std::size_t maxBytes, std::string_view area,
+                      const std::function<bool(juce::DynamicObject&)>& usable) {
     juce::var value = read(path, maxBytes);
-    if (value.isObject()) return value;
+    // An array is an object to juce::var: ask for the object itself.
+    auto* object = value.isArray() ? nullptr : value.getDynamicObject();
+    if (object != nullptr && (!usable || usable(*object))) return value;
     keepUnreadableAside(path, area);
     return {};
+}
+
+bool absentOr(const juce::DynamicObject& object, const char* member, bool (juce::var::*test)() const noexcept) {
+    const juce::Identifier name(member);
+    return !object.hasProperty(name) || (object.getProperty(name).*test)();
+}
+
+bool absentOrObject(const juce::DynamicObject& object, const char* member) {
+    const juce::Identifier name(member);
+    if (!object.hasProperty(name)) return true;
+    const juce::var value = object.getProperty(name);
+    return !value.isArray() && value.getDynamicObject() != nullptr;
+}
+
+bool versionOne(const juce::DynamicObject& object) {
+    const juce::var version = object.getProperty("version");
+    return (version.isInt() || version.isInt64() || version.isDouble()) && static_cast<double>(version) == 1.0;
 }
 
 bool write(const std::string& path, const juce::var& value, const char* tempSuffix) {

@@ -3,10 +3,12 @@
 // installed system (the test writes the grants the agent would write).
 #include "app/install/updater_requests.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/program_log.h"
 #include "app/install/plugin_placement.h"
 #include "app/install/updater_service.h"
 #include "app/look/text_lookup.h"
@@ -379,6 +381,24 @@ TEST_F(ServiceRoad, NoAgentIsAStoppedServiceNotARefusal) {
     replies = {{ReplyStatus::agentMissing, ""}, {ReplyStatus::ok, ""}};
     EXPECT_NO_THROW(askInstallGrant(binary, "vst3", facts, nullptr));
     EXPECT_EQ(asked.size(), 2u);
+}
+
+// The start of the agent's service for a grant is logged in the log's own
+// words: the start's message is a French text for the status line.
+TEST_F(ServiceRoad, TheAgentsStartForAGrantIsLoggedInFixedWords) {
+    completeInstallation();
+    const updates::PluginBinary binary{"Foo.vst3", plugin("Foo", "1.0")};
+    GrantFacts facts{"Foo", "b1", "1.0", {}, false};
+    const std::string before = ts::readHostFile(machine.host(torva::nexory::programLogFile()));
+    EXPECT_THROW(askInstallGrant(binary, "vst3", facts, nullptr), AgentStopped);
+    const std::string log = ts::readHostFile(machine.host(torva::nexory::programLogFile())).substr(before.size());
+    const std::string lead = "installer: no agent for a grant, its service start: ";
+    const auto at = log.find(lead);
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string word = log.substr(at + lead.size(), log.find('\n', at) - at - lead.size());
+    const std::vector<std::string> words{"running", "started", "refused for lack of rights", "not started after the repair",
+                                         "service missing", "service manager missing"};
+    EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << log;
 }
 
 TEST_F(ServiceRoad, ACancelledOperationDoesNotWaitForTheAgent) {

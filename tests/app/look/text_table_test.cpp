@@ -58,8 +58,8 @@ std::vector<std::string> splitOnComma(std::string_view text) {
 }
 
 TEST(TextTable, EveryNumberHoldsItsKey) {
-    ASSERT_EQ(ui::textCount, 1045);
-    ASSERT_EQ(textTable().size(), 1045u);
+    ASSERT_EQ(ui::textCount, 1046);
+    ASSERT_EQ(textTable().size(), 1046u);
     // Code and appearance files name the same rows, by number and by key.
     const struct { Text text; int number; const char* key; } anchors[] = {
         {Text::brandName, 0, "brand.name"},
@@ -72,7 +72,7 @@ TEST(TextTable, EveryNumberHoldsItsKey) {
         {Text::homeGreetings, 1035, "home.greetings"},
         {Text::migrationRestoringTitleAny, 1037, "migration.restoringTitleAny"},
         {Text::loginBrowserFailed, 1040, "login.browserFailed"},
-        {Text::selfUpdateNameHeld, 1044, "selfUpdate.nameHeld"},
+        {Text::selfUpdateNameHeld, 1045, "selfUpdate.nameHeld"},
     };
     for (const auto& a : anchors) {
         EXPECT_EQ(static_cast<int>(a.text), a.number) << a.key;

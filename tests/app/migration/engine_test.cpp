@@ -311,7 +311,7 @@ TEST_F(EngineTest, RestoreRefusalsAndAPutBackFromTheAccountsReserve) {
     EXPECT_EQ(engine->restore("calvenor", mig::RestoreReason::sound), mig::RestoreResult::refused);
     EXPECT_EQ(engine->restore("quorvel", mig::RestoreReason::sound), mig::RestoreResult::refused);
     daw = true;
-    EXPECT_EQ(engine->restore("sonwick", mig::RestoreReason::sound), mig::RestoreResult::busy);
+    EXPECT_EQ(engine->restore("sonwick", mig::RestoreReason::sound), mig::RestoreResult::dawOpen);
     daw = false;
 
     EXPECT_EQ(engine->restore("sonwick", mig::RestoreReason::crash), mig::RestoreResult::started);

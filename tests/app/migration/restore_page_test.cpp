@@ -126,6 +126,7 @@ TEST_F(RestorePageTest, ConfirmRestoresWithTheReasonOfItsRowAndToastsRefusals) {
         mig::RestoreResult result;
         ui::Text toast;
     } refusals[] = {{mig::RestoreResult::busy, ui::Text::migrationRestoreBusy},
+                    {mig::RestoreResult::dawOpen, ui::Text::installerCloseDawRetry},
                     {mig::RestoreResult::refused, ui::Text::migrationRestoreGone}};
     for (const auto& r : refusals) {
         answer = r.result;

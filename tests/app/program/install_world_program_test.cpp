@@ -19,6 +19,7 @@
 #include "app/core/program_log.h"
 #include "app/install/placement_journal.h"
 #include "app/look/text_lookup.h"
+#include "app/migration/restore_page.h"
 #include "app/shell/shell.h"
 #include "common/base/sha256_hex.h"
 #include "platform/base/machine_standin.h"
@@ -27,6 +28,7 @@
 #include "platform/security/accounts.h"
 #include "support/former_releases.h"
 #include "support/pe_image_writer.h"
+#include "support/running_daw.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 #include "tests/app/install/sonwick_archive.h"
@@ -172,11 +174,18 @@ TEST_F(InstallWorldProgramTest, AnInstallSeesTheCopiesInPlacesOtherHostsName) {
 
 // A restore of the former edition while a program (a DAW) holds the
 // current copy: the edition's own removal is held and the copy stays, as
-// the restore says. When the DAW closes, the shell does not take the
+// the restore says. While a DAW runs, the restore is refused with the
+// close-your-DAW text. When the DAW closes, the shell does not take the
 // migration's operations up again: the CLAP copy the user chose to keep,
 // though its format is unticked, is still there.
 TEST_F(InstallWorldProgramTest, ARestoreHeldByADawLeavesTheFormatsTheUserKept) {
-    if (!inside()) prepare();
+    if (!inside()) {
+        prepare();
+        // The DAW's program, placed by the machine's administrator.
+        const auto reaper = host("C:\\Program Files\\Hosts\\reaper.exe");
+        std::filesystem::create_directories(reaper.parent_path());
+        std::filesystem::copy_file(ts::fileHolderProgram(), reaper);
+    }
     if (ranInside()) return;
     const std::string clapCopy = "D:\\Audio\\CLAP\\Sonwick.clap";
     write(clapCopy, signedPlugin("2.0.0", "CLAP"));
@@ -216,6 +225,22 @@ TEST_F(InstallWorldProgramTest, ARestoreHeldByADawLeavesTheFormatsTheUserKept) {
         return false;
     };
     ASSERT_TRUE(pumpUntil(restorable, 10000)) << "the former edition may be put back";
+
+    // While a DAW runs the restore is refused, and the user is told to close
+    // it, not that a migration runs.
+    {
+        ts::RunningDaw reaper("reaper.exe", bundleBinary(chosenFolder), platform::accessRead, platform::shareAll);
+        ASSERT_TRUE(reaper.held()) << reaper.status();
+        shell().actions.show(ui::Page::restore, "confirm:sonwick:0");
+        ui::RestorePage* page = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (page = dynamic_cast<ui::RestorePage*>(shell().currentScreen())) != nullptr; }, 5000));
+        const juce::String closeDaw = ui::text(ui::Text::installerCloseDawRetry);
+        page->primaryButton()->triggerClick();
+        const auto toasts = toastsUntil([] { return false; }, 1500);
+        EXPECT_EQ(toasts, std::vector<juce::String>{closeDaw});
+        EXPECT_NE(textOf(userFile("gestures.jsonl")).find(R"("result":"busy")"), std::string::npos);
+        reaper.quit();
+    }
 
     // A program has the current build open.
     auto held = platform::openFile(bundleBinary(chosenFolder), platform::accessRead, platform::shareRead,

@@ -537,9 +537,29 @@ TEST(ShellTick, FormatsAnInstallPutInBeyondThoseTickedAreKeptForTheProduct) {
     EXPECT_EQ(found->product, "a");
     EXPECT_EQ(found->formats, "clap vst3");
     EXPECT_EQ(found->result, "kept");  // no settings file: nothing to write, kept in memory
+    for (const auto& g : gestures.written)
+        EXPECT_NE(g.kind, "setting") << "the user changed no setting: " << g.detail;
     gestures.written.clear();
     rig.tick();  // taken out once
     EXPECT_TRUE(gestures.written.empty());
+}
+
+// The first formats pass after a migration writes the settings, but the user
+// set nothing: no gesture says she did.
+TEST(ShellTick, TheFormatsPassAfterAMigrationRecordsNoSettingOfTheUsers) {
+    ShellRig rig(false);
+    rig.withServices = true;
+    rig.settingsFolder = "C:\\Users\\ana\\AppData\\Roaming\\Harbelle Nexory";
+    rig.make();
+    rig.shell->stopTimer();
+    rig.services->migrated = {"a"};
+    rig.inventory->installed = olderCopiesOf({"a"});
+    rig.take(threeProducts(0));
+    Gestures gestures;
+    rig.shell->timerCallback();
+    EXPECT_TRUE(rig.installer->formats.afterMigrationDone) << "the pass ran";
+    for (const auto& g : gestures.written)
+        EXPECT_NE(g.kind, "setting") << g.detail;
 }
 
 TEST(ShellTick, HeldByDawListClearsOnceNoDawRuns) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/core/data_folders.h"
+#include "app/core/program_log.h"
 #include "app/reports/incidents/installation_identity.h"
 #include "app/update/update_reports.h"
 #include "platform/base/win_path.h"
@@ -351,11 +352,21 @@ TEST_F(InstallationIdentity, ReadDrawnOrDrawnAgain) {
 
     for (const std::string& bad : {std::string("1B4E28BA-2FA1-4D2B-A83E-5F2F1C9E7A10"),
                                   std::string("1b4e28ba-2fa1-1d2b-a83e-5f2f1c9e7a10"), std::string(64, 'a')}) {
+        if (const auto earlier = platform::listFolder(folder, "installation-id.unreadable-*"))
+            for (const auto& entry : *earlier) ASSERT_EQ(platform::deleteFile(platform::joinPath(folder, entry.name)), 0u);
         ASSERT_EQ(platform::writeFileReplacing(file, bad), 0u);
+        const std::string logBefore = ts::readHostFile(machine.host(torva::nexory::programLogFile()));
         const auto again = installationIdentity(folder);
         EXPECT_TRUE(again.unreadable && again.drawn && again.written) << bad;
         EXPECT_NE(again.id, installation);
         EXPECT_EQ(*platform::readTextFile(file, 100), again.id);
+        // The old file is kept for a person to read, and said.
+        const auto aside = platform::listFolder(folder, "installation-id.unreadable-*");
+        ASSERT_TRUE(aside && aside->size() == 1u) << bad;
+        EXPECT_EQ(*platform::readTextFile(platform::joinPath(folder, (*aside)[0].name), 100), bad);
+        const std::string logged = ts::readHostFile(machine.host(torva::nexory::programLogFile())).substr(logBefore.size());
+        EXPECT_NE(logged.find("report: installation-id could not be read, kept as " + (*aside)[0].name), std::string::npos)
+            << logged;
     }
 }
 

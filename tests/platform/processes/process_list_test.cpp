@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/processes/process.h"
+#include "platform/security/accounts.h"
+#include "platform/security/security_standin.h"
 #include "tests/platform/processes/process_probe.h"
+#include "tests/support/as_account.h"
 
 namespace fs = std::filesystem;
 using testing_support::MachineTest;
@@ -46,6 +50,20 @@ pid_t sleeperWith(const std::vector<std::string>& environment) {
     pid_t pid = -1;
     if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
     return pid;
+}
+
+// The same, running as host uid `uid` (as root only).
+pid_t sleeperAsUid(uid_t uid, const std::vector<std::string>& environment) {
+    const std::string program = testing_support::processProbe().string();
+    std::vector<char*> envp;
+    for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(127);
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("sleep"), const_cast<char*>("20000"), nullptr};
+    ::execve(program.c_str(), argv, envp.data());
+    ::_exit(127);
 }
 
 void endSleeper(pid_t pid) {
@@ -177,4 +195,54 @@ TEST_F(ProcessList, AProcessStartedInAnotherMachineOfTheHostIsNoneOfThisOne) {
     EXPECT_TRUE(platform::processById(static_cast<platform::ProcessId>(noMachine)));
 
     for (const pid_t pid : {other, ours, oursSpeltOtherwise, noMachine}) endSleeper(pid);
+}
+
+// Seen by an account that may not read other uids' environments: another
+// machine's process, whose root cannot be read, is still none of ours unless
+// it runs as one of our accounts.
+TEST_F(ProcessList, AHiddenProcessIsThisComputersOnlyWhenItRunsAsOneOfItsAccounts) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "needs root to run processes as other uids";
+    const auto alice = platform::addInteractiveUser("alice");
+    const auto bob = platform::addInteractiveUser("bob");
+    ASSERT_TRUE(alice && bob);
+    const uid_t bobUid = *platform::posixUidOf(*bob);
+    // Past every uid this machine has handed out: another machine's account.
+    uid_t strangerUid = 0;
+    for (const auto& account : platform::accountList())
+        if (account.uid) strangerUid = std::max<uid_t>(strangerUid, *account.uid);
+    strangerUid += 50;
+
+    // Her processes must reach into the machine, as on a machine scripts/run makes.
+    ASSERT_EQ(::chmod(machine.root().c_str(), 0755), 0);
+    const testing_support::TempFolder otherRoot;
+    const pid_t stranger = sleeperAsUid(strangerUid, {"NEXORY_MACHINE_ROOT=" + otherRoot.path().string()});
+    const pid_t bobs = sleeperAsUid(bobUid, {"NEXORY_MACHINE_ROOT=" + machine.root().string()});
+    ASSERT_GT(stranger, 0);
+    ASSERT_GT(bobs, 0);
+    // Both have started the probe (as root we may read their images).
+    const auto started = [](pid_t pid) {
+        for (int i = 0; i < 500; ++i) {
+            std::error_code ec;
+            const auto image = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+            if (!ec && image == testing_support::processProbe()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    ASSERT_TRUE(started(stranger));
+    ASSERT_TRUE(started(bobs));
+
+    const platform::WinCode seen = testing_support::asAccount("alice", [stranger, bobs] {
+        const auto listed = [](pid_t pid) {
+            const auto list = platform::processList();
+            return std::any_of(list.begin(), list.end(), [pid](const auto& e) { return e.pid == static_cast<platform::ProcessId>(pid); });
+        };
+        if (platform::processById(static_cast<platform::ProcessId>(stranger))) return platform::WinCode{1001};
+        if (listed(stranger)) return platform::WinCode{1002};
+        if (!platform::processById(static_cast<platform::ProcessId>(bobs))) return platform::WinCode{1003};
+        if (!listed(bobs)) return platform::WinCode{1004};
+        return platform::winerr::success;
+    });
+    EXPECT_EQ(seen, platform::winerr::success);
+    for (const pid_t pid : {stranger, bobs}) endSleeper(pid);
 }

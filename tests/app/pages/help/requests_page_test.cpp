@@ -268,5 +268,40 @@ TEST(RequestsPage, AnEmptyOrFailedListAndAThreadThatIsGone) {
     EXPECT_TRUE(help_testing::spokenTexts(gone).contains(ui::text(Text::requestsGone)));
 }
 
+// A list or a thread that failed says why: the Internet only when the
+// exchange did not get through, not when its answer could not be read.
+TEST(RequestsPage, AFailedReadSaysWhetherTheInternetOrTheAnswerFailed) {
+    const struct {
+        int kind;
+        Text list, thread;
+    } rows[] = {
+        {1, Text::requestsOffline, Text::requestsOffline},
+        {2, Text::requestsUnreadable, Text::requestsThreadUnreadable},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        SupportRig rig;
+        rig.box.listState = 3;
+        rig.box.listFailure = row.kind;
+        {
+            ui::RequestsPage page(rig.actions, rig.session, {});
+            rig.show(page, 1280, 800);
+            const auto spoken = help_testing::spokenTexts(page);
+            EXPECT_TRUE(spoken.contains(ui::text(row.list))) << spoken.joinIntoString(" | ");
+        }
+        rig.box.listState = 2;
+        rig.box.listFailure = 0;
+        rig.thread(id(1), "One");
+        rig.box.loads[id(1)] = {};
+        rig.box.loads[id(1)].state = 3;
+        rig.box.loads[id(1)].failure = row.kind;
+        ui::RequestsPage page(rig.actions, rig.session, id(1));
+        rig.show(page, 1280, 800);
+        const auto spoken = help_testing::spokenTexts(page);
+        EXPECT_TRUE(spoken.contains(ui::text(row.thread))) << spoken.joinIntoString(" | ");
+        EXPECT_NE(page.threadRetryControl(), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace pages_testing

@@ -212,6 +212,16 @@ TEST_P(SupportRenders, RequestsEmptyAndUnreadable) {
     rig->box.listMinutes = 4;
     ui::RequestsPage failed(rig->actions, rig->session, {});
     shoot(failed, sizes[0], "requests-unreadable");
+    // A thread whose answer could not be read.
+    rig->box.listState = 2;
+    rig->box.listFailure = 0;
+    const juce::String one(support_testing::threadId(1));
+    rig->thread(one, "Quorvel opens empty", inbox::waitingCustomer);
+    rig->box.loads[one] = {};
+    rig->box.loads[one].state = 3;
+    rig->box.loads[one].failure = 2;
+    ui::RequestsPage thread(rig->actions, rig->session, one);
+    shoot(thread, sizes[2], "requests-thread-unreadable");
 }
 
 TEST_P(SupportRenders, WritePage) {

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "common/base/json_reader.h"
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
 #include "tests/app/reports/incident_test_support.h"
 
 namespace {
@@ -178,8 +180,15 @@ TEST_F(Delivery, OccurrencesDuringARequestStayPending) {
 
 TEST_F(Delivery, NothingIsSentWithoutAnIdentifierOrAFittingIncident) {
     recordMany(1);
-    std::filesystem::create_directories(host("installation-id") / "x");
-    sender->postIncidents(now, nullptr);
+    // A folder in the file's place that cannot be kept aside (a program
+    // holds a file in it): no identifier.
+    write("installation-id\\x", "");
+    {
+        auto held = platform::openFile(path("installation-id\\x"), platform::accessRead, platform::shareRead,
+                                       platform::Disposition::openExisting);
+        ASSERT_TRUE(held);
+        sender->postIncidents(now, nullptr);
+    }
     EXPECT_EQ(site->requests(), 0u);
     EXPECT_EQ(pending(), 1);
     std::filesystem::remove_all(host("installation-id"));

@@ -2,6 +2,8 @@
 // warnings, trimming, "installation-id", and the report switch.
 #include <gtest/gtest.h>
 
+#include "platform/base/win_path.h"
+#include "platform/files/files.h"
 #include "tests/app/reports/incident_test_support.h"
 
 namespace {
@@ -151,11 +153,23 @@ TEST_F(IncidentMachine, InstallationIdentifier) {
         EXPECT_TRUE(lowerUuid4(made)) << bad;
         EXPECT_EQ(read("installation-id"), made);
     }
-    // A folder in the file's place cannot be replaced: no identifier.
+    // A folder in the file's place is kept aside as any file that holds no
+    // identifier; while a program holds a file in it, it cannot move and is
+    // never written over: no identifier.
     std::filesystem::remove(host("installation-id"));
-    std::filesystem::create_directories(host("installation-id") / "x");
-    EXPECT_EQ(sender->installationId(), "");
-    EXPECT_TRUE(log->has("incident: installation-id not written"));
+    write("installation-id\\x", "");
+    {
+        auto held = platform::openFile(path("installation-id\\x"), platform::accessRead, platform::shareRead,
+                                       platform::Disposition::openExisting);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(sender->installationId(), "");
+        EXPECT_TRUE(log->has("incident: installation-id not written"));
+        EXPECT_TRUE(std::filesystem::exists(host("installation-id") / "x"));
+    }
+    EXPECT_TRUE(lowerUuid4(sender->installationId()));
+    const auto aside = platform::listFolder(platform::parentPath(path("installation-id")), "installation-id.unreadable-*");
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(aside->size(), 4u) << "the three garbled files and the folder";
 }
 
 TEST_F(IncidentMachine, TheReportSwitch) {

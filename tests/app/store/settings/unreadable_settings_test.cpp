@@ -1,7 +1,8 @@
 // Every settings file the application writes, read at start as the program
-// reads it while it stands truncated, empty, garbled, huge or as a folder:
-// it is kept aside under "<name>.unreadable-<stamp>" and logged before
-// anything can write the file again.
+// reads it while it stands truncated, empty, garbled, huge, as a folder, or
+// in a shape this build cannot use: it is kept aside under
+// "<name>.unreadable-<stamp>" and logged before anything can write the file
+// again.
 #include <functional>
 #include <string>
 
@@ -111,6 +112,69 @@ TEST_F(UnreadableSettings, EachIsKeptAsideAndLoggedBeforeItIsWrittenAgain) {
                       std::string::npos)
                 << logged;
         }
+    }
+}
+
+// Files that parse but that this build cannot take whole, as a newer build
+// or a hand edit leaves them: the next change would write defaults over the
+// user's choices, so they go aside as unreadable ones do. Files that differ
+// only in what the reader skips one by one stay.
+TEST_F(UnreadableSettings, AFileThisBuildCannotUseIsKeptAsideAndAUsableOneStays) {
+    const std::string folder = platform::parentPath(userFile("language"));
+    const auto& files = settingsFiles();
+    const struct {
+        std::size_t file;  // in settingsFiles()
+        const char* shape;
+        std::string text;
+        bool keptAside;
+    } rows[] = {
+        {0, "a newer version", R"({"version": 2, "choosing": true, "ticked": ["vst3"], "profiles": {}})", true},
+        {0, "version as text", R"({"version": "1", "choosing": true, "ticked": ["vst3"]})", true},
+        {0, "no version", R"({"choosing": true, "ticked": ["vst3"]})", true},
+        {0, "ticked as text", R"({"version": 1, "choosing": true, "ticked": "vst3"})", true},
+        {0, "choosing as text", R"({"version": 1, "choosing": "yes", "ticked": ["vst3"]})", true},
+        {0, "kept as an array", R"({"version": 1, "choosing": true, "ticked": ["vst3"], "kept": []})", true},
+        {0, "done as a number", R"({"version": 1, "afterMigration": {"done": 1, "kept": {}}})", true},
+        {0, "an array", R"([{"version": 1, "choosing": true, "ticked": ["vst3"]}])", true},
+        {0, "unknown formats and ids", R"({"version": 1, "choosing": true, "ticked": ["vst3", "VST2", 7], "kept": {"-x": ["clap"]}})", false},
+        {1, "a newer layout", R"({"version": 2, "beta": {"fable-keys": "2.0.0-beta.1"}})", true},
+        {1, "beta as text", R"({"beta": "fable-keys"})", true},
+        {1, "an array", R"(["fable-keys"])", true},
+        {1, "an empty object", "{}", false},
+        {1, "ids it skips", R"({"beta": ["fable-keys", 12, "-bad"]})", false},
+        {2, "a newer version", R"({"version": 2, "enabled": true, "folders": {"vst3": "D:\\Plugins\\VST3"}})", true},
+        {2, "enabled as text", R"({"version": 1, "enabled": "true", "folders": {"vst3": "D:\\Plugins\\VST3"}})", true},
+        {2, "folders as an array", R"({"version": 1, "enabled": true, "folders": ["D:\\Plugins\\VST3"]})", true},
+        {2, "a folder as a number", R"({"version": 1, "enabled": true, "folders": {"vst3": 3}})", true},
+        {2, "an array", R"([{"version": 1}])", true},
+        {2, "a folder it refuses", R"({"version": 1, "enabled": true, "folders": {"vst3": "relative\\VST3", "aax": "C:\\x"}})", false},
+    };
+    for (const auto& row : rows) {
+        const auto& file = files[row.file];
+        SCOPED_TRACE(std::string(file.name) + ", " + row.shape);
+        platform::removeTree(folder);
+        ASSERT_EQ(platform::createFolders(folder), platform::winerr::success);
+        const std::string path = platform::joinPath(folder, file.name);
+        testing_support::writeHostFile(machine.host(path), row.text);
+        const std::string logBefore = testing_support::readHostFile(machine.host(programLogFile()));
+
+        file.readAtStart(folder);
+
+        const auto aside = platform::listFolder(folder, std::string(file.name) + ".unreadable-*");
+        ASSERT_TRUE(aside);
+        const std::string logged = testing_support::readHostFile(machine.host(programLogFile())).substr(logBefore.size());
+        if (!row.keptAside) {
+            EXPECT_EQ(testing_support::readHostFile(machine.host(path)), row.text);
+            EXPECT_TRUE(aside->empty());
+            EXPECT_EQ(logged, "");
+            continue;
+        }
+        EXPECT_EQ(platform::entryKind(path), platform::EntryKind::missing) << "nothing left to write over";
+        ASSERT_EQ(aside->size(), 1u);
+        EXPECT_EQ(testing_support::readHostFile(machine.host(platform::joinPath(folder, (*aside)[0].name))), row.text);
+        EXPECT_NE(logged.find(std::string(file.area) + ": " + file.name + " could not be read, kept as " + (*aside)[0].name),
+                  std::string::npos)
+            << logged;
     }
 }
 

@@ -1,0 +1,103 @@
+// A refresh whose agent is killed (kill -9) while it reads, in the program as
+// it is composed, against the real agent and the store double: the window
+// says that the background service stopped, reads the catalogue again once
+// the agent answers, and does not go on saying it stopped after it is back.
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/core/program_log.h"
+#include "app/look/text_lookup.h"
+#include "app/panel/nexory_panel.h"
+#include "app/shell/shell.h"
+#include "common/names/names.h"
+#include "platform/services/service_manager.h"
+#include "support/temp_machine.h"
+#include "tests/app/program/in_program_rig.h"
+
+namespace {
+
+using namespace torva::nexory;
+namespace svc = platform::svc;
+namespace ts = testing_support;
+
+constexpr const char* catalogPath = "/api/nexory/catalog";
+
+// Every catalogue page of the store takes two seconds, so that the agent can
+// be killed while a reading waits for it.
+class AgentKilledRefreshTest : public program_tests::InProgramTest {
+protected:
+    void startStore() override {
+        InProgramTest::startStore();
+        const auto path = ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
+        juce::var document = juce::JSON::parse(juce::String(ts::readHostFile(path)));
+        document.getDynamicObject()->setProperty("pageDelayMs", 2000);
+        store->setCatalogue(juce::JSON::toString(document, true).toStdString());
+    }
+
+    platform::ServiceStatusProcess agentStatus() {
+        auto manager = platform::openServiceManager(svc::managerConnect);
+        if (!manager) return {};
+        auto service = platform::openService(*manager, names::agentService, svc::queryStatus);
+        if (!service) return {};
+        const auto status = platform::queryServiceStatusEx(*service);
+        return status ? *status : platform::ServiceStatusProcess{};
+    }
+
+    // Readings of the catalogue's first page the store saw.
+    int catalogueReadings() {
+        int count = 0;
+        for (const auto& request : ts::parseRecordedRequests(storeControl("GET", "/requests.txt")))
+            if (request.path == catalogPath && request.body.find("offset=0") != std::string::npos &&
+                request.body.find("channel=beta") == std::string::npos)
+                ++count;
+        return count;
+    }
+
+    static std::string joined(const std::vector<juce::String>& texts) {
+        return juce::StringArray(texts.data(), static_cast<int>(texts.size())).joinIntoString(" | ").toStdString();
+    }
+};
+
+TEST_F(AgentKilledRefreshTest, TheRefreshSaysTheAgentStoppedAndReadsAgainOnceItIsBack) {
+    if (ranInside(std::chrono::seconds(200))) return;
+    startProgram();
+    signIn();
+    const auto products = shell().currentSession().products.size();
+    const std::size_t logBefore = machineText(programLogFile()).size();
+
+    const int before = catalogueReadings();
+    ASSERT_TRUE(shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key)));
+    ASSERT_TRUE(pumpUntil([&] { return panel().busy() && catalogueReadings() > before; }, 10000)) << "the refresh reads";
+    const std::uint32_t killed = agentStatus().processId;
+    ASSERT_NE(killed, 0u);
+    ASSERT_EQ(administrator({"kill-agent"}), 0);
+    const int whenKilled = catalogueReadings();
+
+    // The service manager's failure actions bring the agent back (5 s after
+    // a first failure); the program reads again once it answers.
+    const auto back = [&] {
+        const auto status = agentStatus();
+        return status.status.currentState == svc::running && status.processId != killed;
+    };
+    const juce::String stopped = ui::text(ui::Text::loginAgentStopped);
+    const auto seen = toastsUntil([&] { return back() && catalogueReadings() > whenKilled && !panel().busy(); }, 60000);
+    EXPECT_TRUE(back()) << "the agent came back";
+    EXPECT_GT(catalogueReadings(), whenKilled) << "the catalogue is read again once the agent answers";
+    EXPECT_NE(std::find(seen.begin(), seen.end(), stopped), seen.end()) << "the refresh says it: " << joined(seen);
+    const std::string log = machineText(programLogFile()).substr(logBefore);
+    EXPECT_NE(log.find("catalogue reading failed: agent"), std::string::npos) << log;
+
+    // Back and read: nothing goes on saying it stopped.
+    pump(1500);
+    const auto& toast = shell().toastBox();
+    EXPECT_FALSE(toast.isVisible() && toast.message() == stopped) << "the stopped toast is gone once the agent is back";
+    const auto& session = shell().currentSession();
+    EXPECT_FALSE(session.readProblem && session.readMessage == stopped) << "nor does the strip over the page say it";
+    EXPECT_EQ(shell().currentSession().products.size(), products);
+}
+
+}  // namespace
