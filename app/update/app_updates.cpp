@@ -154,11 +154,17 @@ std::vector<std::uint8_t> Worker::fetch(std::string_view name, const std::string
 
 std::string Worker::drop(std::string_view logName, const std::string& folder, std::string_view subject,
                          std::initializer_list<HandOverFile> files) {
-    // An updater older than the sets of attempts takes only the fixed names
+    // An updater older than the set folders takes only the fixed names
     // (and removes names it does not know).
     const auto updater = readFileVersion(platform::joinPath(platform::parentPath(env_.programFile), updaterProgramName));
-    const bool fixedNames = updater && isNewer(firstUpdaterOfAttempts, *updater);
-    return dropHandOver(logName, folder, subject, std::span(files.begin(), files.size()), fixedNames);
+    const bool fixedNames = updater && isNewer(firstUpdaterOfSetFolders, *updater);
+    dropHeld_ = false;
+    return dropHandOver(logName, folder, subject, std::span(files.begin(), files.size()), fixedNames, &dropHeld_);
+}
+
+Failure Worker::dropFailure() const {
+    // Another account in the way is said as such, not as a failure of ours.
+    return Failure{dropHeld_ ? texts::nameHeld : texts::notInstalled, "writeFailed"};
 }
 
 void Worker::run() {
@@ -297,7 +303,7 @@ void Worker::update() {
                                          {{"version", asBytes(versionLine)},
                                           {"sig", asBytes(item.edSignature)},
                                           {"zip", archive}});
-        if (request.empty()) throw Failure{texts::notInstalled, "writeFailed"};
+        if (request.empty()) throw dropFailure();
         writeLogLine("update: downloaded and verified, " + std::to_string(archive.size()) + " bytes");
         post(AppUpdatePhase::installing, texts::installing, -1.0, {}, nullptr);
         (void)runService(request, stamp);

@@ -64,7 +64,7 @@ int Worker::updateAgent(const FeedComponent& component, const FeedItem& item, co
     const std::uint64_t stamp = env_.lastResultStamp();
     const std::string request =
         drop("agent", pending, "agent", {{"sig", bytesOf(component.edSignature)}, {"zip", archive}});
-    if (request.empty()) throw Failure{texts::notInstalled, "writeFailed"};
+    if (request.empty()) throw dropFailure();
     const ServiceReply reply = runService(request, stamp);
     if (reply.answer.starts_with("installed ")) {
         agentUpdated_ = true;

@@ -62,25 +62,27 @@ constexpr int handOverAttempts = 3;
 
 }  // namespace
 
-bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes) {
+bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes,
+                 bool* anotherAccountHeld) {
     (void)platform::deleteFile(path);
     auto file = writtenUnderTemporaryName(platform::parentPath(path), bytes);
     platform::WinCode code = file ? file->renameTo(path, false) : file.error();
     if (code == platform::winerr::success) return true;
     if (file) (void)file->deleteHeld();
+    if (anotherAccountHeld != nullptr) *anotherAccountHeld = anotherAccountHolds(path, code);
     logNotDropped(logName, path, code);
     return false;
 }
 
 std::string dropHandOver(std::string_view logName, const std::string& folder, std::string_view subject,
-                         std::span<const HandOverFile> files, bool fixedNames) {
+                         std::span<const HandOverFile> files, bool fixedNames, bool* anotherAccountHeld) {
     const auto pathOf = [&](const std::string& stem, std::string_view extension) {
         return platform::joinPath(folder, stem + "." + std::string(extension));
     };
     if (fixedNames) {
         const std::string stem(subject);
         for (const auto& file : files)
-            if (!dropPending(logName, pathOf(stem, file.extension), file.bytes)) return {};
+            if (!dropPending(logName, pathOf(stem, file.extension), file.bytes, anotherAccountHeld)) return {};
         return stem;
     }
     for (int attempt = 1;; ++attempt) {
@@ -90,29 +92,31 @@ std::string dropHandOver(std::string_view logName, const std::string& folder, st
             return {};
         }
         const std::string stem = pending::handOverStem(subject, drawn);
-        std::vector<platform::File> written;
-        platform::WinCode code = platform::winerr::success;
-        std::string failedPath = folder;
+        const std::string target = platform::joinPath(folder, stem);
+        // Private from its making: nobody else can open, mark or add to it.
+        const std::string writing = platform::joinPath(folder, pending::unguessableTemporaryName());
+        platform::WinCode code = platform::createPrivateFolder(writing);
+        if (code != platform::winerr::success) {
+            logNotDropped(logName, writing, code);
+            return {};
+        }
         for (const auto& file : files) {
-            auto held = writtenUnderTemporaryName(folder, file.bytes);
-            if (!held) {
-                code = held.error();
-                break;
-            }
-            written.push_back(std::move(*held));
+            auto held = writtenUnderTemporaryName(writing, file.bytes);
+            const std::string name = std::string(subject) + "." + std::string(file.extension);
+            code = held ? held->renameTo(platform::joinPath(writing, name), false) : held.error();
+            if (code != platform::winerr::success) break;
         }
-        for (std::size_t i = 0; code == platform::winerr::success && i < written.size(); ++i) {
-            const std::string path = pathOf(stem, files[i].extension);
-            code = written[i].renameTo(path, false);
-            if (code != platform::winerr::success) failedPath = path;
+        if (code == platform::winerr::success) {
+            // The whole set takes its name at once.
+            auto moving = platform::openFolder(writing, platform::accessDelete, platform::shareRead);
+            code = moving ? moving->renameTo(target, false) : moving.error();
+            if (code == platform::winerr::success) return stem;
         }
-        if (code == platform::winerr::success) return stem;
-        // Ours only, through the handles: what stands under a name of the
-        // attempt that failed is left to its owner.
-        for (auto& held : written) (void)held.deleteHeld();
-        const bool taken = anotherAccountHolds(failedPath, code);
+        (void)platform::removeTree(writing, 1);
+        const bool taken = anotherAccountHolds(target, code);
         if (!taken || attempt == handOverAttempts) {
-            logNotDropped(logName, failedPath, code);
+            if (anotherAccountHeld != nullptr) *anotherAccountHeld = taken;
+            logNotDropped(logName, taken ? target : writing, code);
             return {};
         }
     }

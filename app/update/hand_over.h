@@ -25,11 +25,15 @@ struct ServiceReply {
 // Writes one file of a package into the pending folder under a temporary
 // name, then moves it to `path` (never over another file); true when it is
 // there. A failure is logged with the log name.
-bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes);
+// `anotherAccountHeld`, when given, tells whether another account's file
+// stood under the name.
+bool dropPending(std::string_view logName, const std::string& path, std::span<const std::uint8_t> bytes,
+                 bool* anotherAccountHeld = nullptr);
 
-// The first updater that takes sets under attempts' names; an older one is
-// handed the fixed names.
-inline constexpr ProgramVersion firstUpdaterOfAttempts{1, 0, 64};
+// The first updater that takes sets as folders of attempts
+// (common/grants/pending_names.h); an older one is handed the fixed names.
+// (The updaters that took an attempt's set as loose files came before.)
+inline constexpr ProgramVersion firstUpdaterOfSetFolders{1, 0, 64};
 
 // One file of a hand-over set: its extension ("zip", "sig", "version") and bytes.
 struct HandOverFile {
@@ -37,18 +41,20 @@ struct HandOverFile {
     std::span<const std::uint8_t> bytes;
 };
 
-// Drops one package's set into the pending folder under names of one attempt
-// drawn for it ("<subject>-<attempt>.<extension>", common/grants/
-// pending_names.h): every file written first under a temporary name, then all
-// moved to their names in the given order, so the attempt shows only when
-// the set is all but there. A name another account took meanwhile makes it
-// draw another attempt (its own files of the failed one removed). With
-// `fixedNames` (an updater from before attempts) the set goes under
-// "<subject>.<extension>" as `dropPending` drops it. Gives the set's stem, the
-// request name of its service run; empty when a file could not be dropped,
-// logged under the log name.
+// Drops one package's set into the pending folder as the folder of an
+// attempt drawn for it ("<subject>-<attempt>", common/grants/pending_names.h):
+// a private folder under a temporary name, the files written in it under
+// "<subject>.<extension>", then the folder moved to its name in one rename,
+// so the set shows only whole and no other account sees its names before.
+// A name another account took meanwhile makes it draw another attempt. With
+// `fixedNames` (an updater from before set folders) the set goes under
+// "<subject>.<extension>" as `dropPending` drops it. Gives the set's stem,
+// the request name of its service run; empty when the set could not be
+// dropped, logged under the log name (and `anotherAccountHeld` set when
+// another account's file or folder stood under a name of it).
 std::string dropHandOver(std::string_view logName, const std::string& folder, std::string_view subject,
-                         std::span<const HandOverFile> files, bool fixedNames = false);
+                         std::span<const HandOverFile> files, bool fixedNames = false,
+                         bool* anotherAccountHeld = nullptr);
 
 struct ServicePolling {
     std::string updatesFolder;  // where "last-result.txt" is; empty: beside the running program

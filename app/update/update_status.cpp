@@ -10,7 +10,8 @@ void setStatus(AppUpdateStatus& status, AppUpdatePhase phase, const std::string&
     status.busy = phase == AppUpdatePhase::downloading || phase == AppUpdatePhase::verifying ||
                   phase == AppUpdatePhase::installing;
     const bool failed = phase == AppUpdatePhase::failed;
-    status.failedAfterOffer = failed && (message == texts::notInstalled || message == texts::newerUnusable);
+    status.failedAfterOffer = failed && (message == texts::notInstalled || message == texts::nameHeld ||
+                                         message == texts::newerUnusable);
     status.refused =
         failed && (message == texts::untrusted || message == texts::wrongInstall || message == texts::newerUnusable);
     if (!failed) {

@@ -60,6 +60,8 @@ inline constexpr const char* newerUnusable =
     "fonctionner. La cause est notée dans le journal pour l’équipe Harbelle.";
 inline constexpr const char* notInstalled =
     "La mise à jour n’a pas abouti. Réessayez ; vos plugins continuent de fonctionner.";
+inline constexpr const char* nameHeld =
+    "La mise à jour n’a pas abouti : un autre compte de cet ordinateur occupe un de ses fichiers. Réessayez.";
 }  // namespace texts
 
 // The exception that ends a pass: one of the failure texts and a kind word

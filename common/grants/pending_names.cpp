@@ -58,6 +58,16 @@ std::optional<HandOverParts> handOverParts(std::string_view name) {
     return HandOverParts{subject, attempt, stem};
 }
 
+std::string_view subjectOfSetFolder(std::string_view name) {
+    const std::string_view subject = subjectOfStem(name);
+    return subject.size() < name.size() ? subject : std::string_view();
+}
+
+bool isSetFileName(std::string_view subject, std::string_view name) {
+    const auto parts = handOverParts(name);
+    return parts && parts->attempt.empty() && sameIgnoringAsciiCase(parts->subject, subject);
+}
+
 std::string handOverStem(std::string_view subject, std::string_view attempt) {
     std::string stem(subject);
     if (!attempt.empty()) {

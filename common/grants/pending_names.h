@@ -48,6 +48,15 @@ std::optional<HandOverParts> handOverParts(std::string_view name);
 std::string handOverStem(std::string_view subject, std::string_view attempt);
 // The subject of a set's stem; empty when it is none.
 std::string_view subjectOfStem(std::string_view stem);
+// Sets are handed over as one folder "<subject>-<attempt>" (an attempt's
+// stem), holding the set's files under the fixed names ("update.zip",
+// "update.sig", "update.version"): made private to its writer under a
+// temporary name, filled, and only then given its name in one rename, so the
+// set shows whole or not at all and no name of it can be raced. The subject
+// of such a folder's name; empty when it is none.
+std::string_view subjectOfSetFolder(std::string_view name);
+// Whether a set's folder may hold a file of that name.
+bool isSetFileName(std::string_view subject, std::string_view name);
 
 // An install request's name for one attempt: "install-<format id>-<attempt>_
 // <file name>", the attempt 32 lower-case hexadecimal digits drawn for it,
@@ -65,7 +74,8 @@ struct InstallRequestParts {
 std::optional<InstallRequestParts> installRequestParts(std::string_view name);
 
 // Whether the updater acts on a file of that name: an install, older, remove
-// or legacy request, a hand-over file, or the marker.
+// or legacy request, a hand-over file, or the marker. (Of folders it keeps
+// the sets' own, and those under a temporary name while they are young.)
 bool isRequestName(std::string_view name);
 
 inline constexpr std::string_view temporaryPrefix = "~";

@@ -41,8 +41,9 @@ bool makerSignedAt(std::string_view path, const platform::FileId* expected, cons
                    SignedBytesMemory* memory = nullptr) {
     if (path.empty()) return false;
     for (int attempt = 1;; ++attempt) {
+        // A program every user runs: a reader's marks on it never deny it to the others.
         auto opened = platform::openFile(path, platform::accessRead, platform::shareRead,
-                                         platform::Disposition::openExisting);
+                                         platform::Disposition::openExisting, platform::flagWritersMarksOnly);
         if (!opened) {
             if (opened.error() != platform::winerr::sharingViolation || attempt == openAttempts) return false;
             if (wait) wait(openRetryDelay);

@@ -21,7 +21,8 @@ WinCode refuseExisting(const struct ::stat& st, bool folder) {
     return S_ISREG(st.st_mode) ? winerr::success : winerr::accessDenied;
 }
 
-Result<File> openFolderEntry(int parent, const std::string& name, std::string winPath, unsigned access, unsigned share) {
+Result<File> openFolderEntry(int parent, const std::string& name, std::string winPath, unsigned access, unsigned share,
+                             bool writersOnly) {
     UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
         const int e = errno;
@@ -34,16 +35,26 @@ Result<File> openFolderEntry(int parent, const std::string& name, std::string wi
     }
     struct ::stat st {};
     if (::fstat(fd.get(), &st) != 0) return Result<File>::failure(lastWinCode());
-    if (const WinCode code = takeShareLocks(fd.get(), st, access, share); code != winerr::success)
+    if (const WinCode code = takeShareLocks(fd.get(), st, access, share, writersOnly); code != winerr::success)
         return Result<File>::failure(code);
     return FileAccess::make(fd.release(), access, std::move(winPath));
+}
+
+// What a new file inherits of its folder's access list. In a folder where
+// every user adds files and each may change only its own (sticky and
+// writable by all: "pending"), the entries a file inherits are its creator's,
+// the administrators' and LocalSystem's: nobody else may open it.
+mode_t creationMode(int parent) {
+    struct ::stat folder {};
+    if (::fstat(parent, &folder) != 0) return 0600;
+    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0 ? 0600 : 0666;
 }
 
 }  // namespace
 
 Result<File> openEntry(int parent, const std::string& name, std::string winPath, unsigned access, unsigned share,
-                       Disposition disposition, bool folder) {
-    if (folder) return openFolderEntry(parent, name, std::move(winPath), access, share);
+                       Disposition disposition, bool folder, bool writersOnly) {
+    if (folder) return openFolderEntry(parent, name, std::move(winPath), access, share, writersOnly);
     const auto existing = statEntry(parent, name);
     if (existing) {
         if (const WinCode code = refuseExisting(*existing, false); code != winerr::success)
@@ -68,11 +79,11 @@ Result<File> openEntry(int parent, const std::string& name, std::string winPath,
         return Result<File>::failure(winerr::invalidParameter);
     int flags = (executes ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_CLOEXEC;
     if (!existing) flags |= O_CREAT | O_EXCL;
-    UniqueFd fd(::openat(parent, name.c_str(), flags, 0666));
+    UniqueFd fd(::openat(parent, name.c_str(), flags, existing ? 0 : creationMode(parent)));
     if (!fd.valid() && errno == EEXIST && !existing) {
         // Made by someone else since we looked: take it as the disposition says.
         if (disposition == Disposition::createNew) return Result<File>::failure(winerr::fileExists);
-        return openEntry(parent, name, std::move(winPath), access, share, disposition, false);
+        return openEntry(parent, name, std::move(winPath), access, share, disposition, false, writersOnly);
     }
     // A running program (ETXTBSY) opens read-only too, as Windows lets it be read.
     if (!fd.valid() && (errno == EACCES || errno == ETXTBSY) && existing && (access & accessWrite) == 0)
@@ -83,7 +94,7 @@ Result<File> openEntry(int parent, const std::string& name, std::string winPath,
     }
     struct ::stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Result<File>::failure(winerr::accessDenied);
-    if (const WinCode code = takeShareLocks(fd.get(), st, access, share); code != winerr::success) {
+    if (const WinCode code = takeShareLocks(fd.get(), st, access, share, writersOnly); code != winerr::success) {
         if (!existing) ::unlinkat(parent, name.c_str(), 0);
         return Result<File>::failure(code);
     }
@@ -142,7 +153,8 @@ Result<File> openFile(std::string_view path, unsigned access, unsigned share, Di
     if (!at) return Result<File>::failure(at.error());
     if (at->driveRoot) return Result<File>::failure(winerr::accessDenied);
     const bool existed = detail::statEntry(at->parent.get(), at->name).has_value();
-    auto opened = detail::openEntry(at->parent.get(), at->name, at->winPath, access, share, disposition, false);
+    auto opened = detail::openEntry(at->parent.get(), at->name, at->winPath, access, share, disposition, false,
+                                    (flags & flagWritersMarksOnly) != 0);
     if (!opened) return opened;
     if ((flags & flagHidden) && !existed) detail::setHiddenAttribute(opened->hostDescriptor());
     if (flags & flagDeleteOnClose) detail::FileAccess::setDeleteOnClose(*opened);
@@ -150,6 +162,10 @@ Result<File> openFile(std::string_view path, unsigned access, unsigned share, Di
 }
 
 Result<File> openFolder(std::string_view path, unsigned access, unsigned share) {
+    return openFolder(path, access, share, 0);
+}
+
+Result<File> openFolder(std::string_view path, unsigned access, unsigned share, unsigned flags) {
     auto at = detail::locate(path);
     if (!at) return Result<File>::failure(at.error());
     const auto st = detail::statEntry(at->parent.get(), at->name);
@@ -158,7 +174,8 @@ Result<File> openFolder(std::string_view path, unsigned access, unsigned share) 
         if (const WinCode denied = checkRights(at->parent.get(), at->name, st, access, true); denied != winerr::success)
             return Result<File>::failure(denied);
     }
-    return detail::openEntry(at->parent.get(), at->name, at->winPath, access, share, Disposition::openExisting, true);
+    return detail::openEntry(at->parent.get(), at->name, at->winPath, access, share, Disposition::openExisting, true,
+                             (flags & flagWritersMarksOnly) != 0);
 }
 
 }  // namespace platform

@@ -33,18 +33,27 @@
 //   it the same way (so tests can see that the layer does not follow it), and
 //   the trailing `/.` is what makes `entryKind` answer `mountPoint`.
 // - **Share modes.** Every open with some access records it with
-//   open-file-description locks (`F_OFD_SETLK`, shared read locks) on marker
-//   bytes at 2^62 and above, far past any data:
+//   open-file-description locks (`F_OFD_SETLK`) in marker regions of 2^40
+//   bytes each, from 2^62 on, far past any data:
 //
-//   | byte | held while the open ... |
+//   | region | held while the open ... |
 //   |---|---|
-//   | 2^62 + 0 / 1 / 2 | has read / write / delete access |
-//   | 2^62 + 3 / 4 / 5 | does not share read / write / delete |
+//   | 0 / 1 / 2 | has read / write / delete access |
+//   | 3 / 4 / 5 | does not share read / write / delete |
 //
-//   A new open probes with `F_OFD_GETLK`: it fails with `sharingViolation` (32)
-//   when it asks for an access whose "not shared" byte another open holds, or
-//   denies a share whose "access" byte another open holds — Windows' rule.
-//   An open takes its own marker bytes first and probes again afterwards, so
+//   An open whose host descriptor may write the file (its account may) marks
+//   with an exclusive lock on one byte of each region, drawn at random; a
+//   descriptor that may only read marks with a shared lock on the region's
+//   first byte. A new open probes with `F_OFD_GETLK`: it fails with
+//   `sharingViolation` (32) when it asks for an access that another open's
+//   "not shared" mark covers, or denies a share whose "access" mark another
+//   open holds — Windows' rule. With `flagWritersMarksOnly` an open counts
+//   only the exclusive marks: a mark set through a descriptor that could not
+//   write the file (any reader's, which the host lets take shared locks
+//   only) does not hold it back. The services open so what users hand them
+//   or what every user runs, so that a user who may only read a file cannot
+//   deny it to them.
+//   An open takes its own marks first and probes again afterwards, so
 //   of two racing opens that exclude each other at most one wins (when both
 //   see each other, both step back and try again after a random pause of
 //   under a millisecond, up to five times). No lock outside the file itself
@@ -57,6 +66,11 @@
 //   sharing (a DAW holding a plug-in) cannot be deleted, moved or replaced, by
 //   this process or any other using the layer. Truncation (`createAlways`)
 //   happens only after the check has passed.
+// - **What a new file inherits.** A file an open creates has host mode 0666
+//   less the umask, except in a folder that is sticky and writable by all
+//   (the "pending" preset, whose only entries a file inherits are its
+//   creator's, the administrators' and LocalSystem's): there it is 0600 from
+//   its creation, so no other user can open it, even at once.
 // - **Byte-range locks.** `File::lockRange` takes OFD locks on the data range;
 //   another open reading an exclusively locked range, writing any locked range,
 //   or locking over it gets `lockViolation` (33). Host descriptors of files are
@@ -136,6 +150,9 @@ enum OpenFlag : unsigned {
     flagDeleteOnClose = 1u,
     // FILE_ATTRIBUTE_HIDDEN on a file the open creates.
     flagHidden = 2u,
+    // Stand-in only (see Share modes): the open is held back only by marks
+    // of opens that could write the file.
+    flagWritersMarksOnly = 4u,
 };
 
 enum class Disposition {
@@ -239,6 +256,8 @@ Result<File> openFile(std::string_view path, unsigned access, unsigned share, Di
                       unsigned flags);
 // Opens a folder itself (for its identity, times or a held delete).
 Result<File> openFolder(std::string_view path, unsigned access, unsigned share);
+// The same with OpenFlag bits (flagWritersMarksOnly).
+Result<File> openFolder(std::string_view path, unsigned access, unsigned share, unsigned flags);
 
 // What the path names, without following links.
 EntryKind entryKind(std::string_view path);

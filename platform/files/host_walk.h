@@ -92,9 +92,10 @@ struct FileAccess {
 namespace platform::detail {
 
 // Opens the entry `name` of the open folder `parent` -- a plain file, or a
-// plain folder when `folder` -- never a link, and records its share mode.
+// plain folder when `folder` -- never a link, and records its share mode
+// (`writersOnly`: only writers' marks refuse it, as flagWritersMarksOnly).
 Result<File> openEntry(int parent, const std::string& name, std::string winPath, unsigned access, unsigned share,
-                       Disposition disposition, bool folder);
+                       Disposition disposition, bool folder, bool writersOnly = false);
 
 // Unlinks the entry a descriptor holds, after checking that its path still
 // names it. Success when its name is gone already; accessDenied when the

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "platform/files/files.h"
 #include "platform/files/host_walk.h"
@@ -35,30 +36,68 @@ bool othersHold(int fd, short type, std::int64_t start, std::int64_t length) {
     return l.l_type != F_UNLCK;
 }
 
+// The same for a marker region: an exclusive probe meets every mark, a
+// shared one only the exclusive marks of writable descriptors.
+bool othersHold(int fd, short type, int region) { return othersHold(fd, type, markerRegion(region), markerSpan); }
+
 constexpr unsigned kinds[3] = {accessRead, accessWrite, accessDelete};  // same bits as shareRead/Write/Delete
 
 // Whether an existing open of the file refuses this one: it denies an access
 // this open wants, or holds an access this open does not share.
-bool refused(int fd, unsigned access, unsigned share) {
+bool refused(int fd, unsigned access, unsigned share, bool writersOnly) {
+    const short probe = writersOnly ? F_RDLCK : F_WRLCK;
     for (int k = 0; k < 3; ++k) {
         const bool wants = (access & kinds[k]) != 0;
         const bool denies = (share & kinds[k]) == 0;
-        if (wants && othersHold(fd, F_WRLCK, shareDeniedOffset + k, 1)) return true;
-        if (denies && othersHold(fd, F_WRLCK, accessHeldOffset + k, 1)) return true;
+        if (wants && othersHold(fd, probe, shareDeniedRegion + k)) return true;
+        if (denies && othersHold(fd, probe, accessHeldRegion + k)) return true;
     }
     return false;
 }
 
-// Takes (or, with F_UNLCK, gives back) the marker bytes of this open.
-WinCode markOpen(int fd, unsigned access, unsigned share, short type) {
-    for (int k = 0; k < 3; ++k) {
-        if (access & kinds[k]) {
-            auto l = lockOf(type, accessHeldOffset + k, 1);
-            if (::fcntl(fd, F_OFD_SETLK, &l) != 0) return lastWinCode();
+bool writable(int fd) {
+    const int mode = ::fcntl(fd, F_GETFL);
+    return mode >= 0 && (mode & O_ACCMODE) != O_RDONLY;
+}
+
+std::int64_t drawnSlot() {
+    thread_local std::mt19937_64 random(std::random_device{}());
+    return 1 + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(markerSpan - 1));
+}
+
+// One mark in a region: an exclusive byte of its own for a writable
+// descriptor (another draw when that byte is taken; the shared form when
+// every draw is, so that nobody's locks can stop the open), else the shared
+// first byte.
+WinCode markRegion(int fd, int region, bool exclusive) {
+    if (exclusive) {
+        for (int draw = 0; draw < 8; ++draw) {
+            auto l = lockOf(F_WRLCK, markerRegion(region) + drawnSlot(), 1);
+            if (::fcntl(fd, F_OFD_SETLK, &l) == 0) return winerr::success;
+            if (errno != EAGAIN && errno != EACCES) return lastWinCode();
         }
-        if ((share & kinds[k]) == 0) {
-            auto l = lockOf(type, shareDeniedOffset + k, 1);
-            if (::fcntl(fd, F_OFD_SETLK, &l) != 0) return lastWinCode();
+    }
+    auto l = lockOf(F_RDLCK, markerRegion(region), 1);
+    return ::fcntl(fd, F_OFD_SETLK, &l) == 0 ? winerr::success : lastWinCode();
+}
+
+void unmarkRegion(int fd, int region) {
+    auto l = lockOf(F_UNLCK, markerRegion(region), markerSpan);
+    (void)::fcntl(fd, F_OFD_SETLK, &l);
+}
+
+// Takes the marker locks of this open, or with `take` false gives them back.
+WinCode markOpen(int fd, unsigned access, unsigned share, bool take) {
+    const bool exclusive = writable(fd);
+    for (int k = 0; k < 3; ++k) {
+        for (const auto& [region, marked] : {std::pair{accessHeldRegion + k, (access & kinds[k]) != 0},
+                                             std::pair{shareDeniedRegion + k, (share & kinds[k]) == 0}}) {
+            if (!marked) continue;
+            if (!take) {
+                unmarkRegion(fd, region);
+            } else if (const WinCode code = markRegion(fd, region, exclusive); code != winerr::success) {
+                return code;
+            }
         }
     }
     return winerr::success;
@@ -77,17 +116,20 @@ void pauseAfterRace() {
 
 }  // namespace
 
-WinCode takeShareLocks(int fd, const struct ::stat& /*st*/, unsigned access, unsigned share) {
+WinCode takeShareLocks(int fd, const struct ::stat& /*st*/, unsigned access, unsigned share, bool writersOnly) {
     if (access & accessExecute) access |= accessRead;  // FILE_SHARE_READ covers execute
     access &= accessRead | accessWrite | accessDelete;
     if (access == 0) return winerr::success;
     // No lock of the machine serialises the opens: every account's open would
     // have to take it, so any account could hold it and freeze the others.
     for (int attempt = 1;; ++attempt) {
-        if (refused(fd, access, share)) return winerr::sharingViolation;
-        if (const WinCode code = markOpen(fd, access, share, F_RDLCK); code != winerr::success) return code;
-        if (!refused(fd, access, share)) return winerr::success;
-        markOpen(fd, access, share, F_UNLCK);
+        if (refused(fd, access, share, writersOnly)) return winerr::sharingViolation;
+        if (const WinCode code = markOpen(fd, access, share, true); code != winerr::success) {
+            markOpen(fd, access, share, false);
+            return code;
+        }
+        if (!refused(fd, access, share, writersOnly)) return winerr::success;
+        markOpen(fd, access, share, false);
         if (attempt == raceAttempts) return winerr::sharingViolation;
         pauseAfterRace();
     }
@@ -126,7 +168,7 @@ bool heldBelow(int folder, int depth, std::size_t& budget) {
             held = sub.valid() && heldBelow(sub.get(), depth + 1, budget);
         } else if (S_ISREG(st.st_mode)) {
             UniqueFd file(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            held = file.valid() && othersHold(file.get(), F_WRLCK, shareDeniedOffset + 2, 1);
+            held = file.valid() && othersHold(file.get(), F_WRLCK, shareDeniedRegion + 2);
         }
         if (held) break;
     }

@@ -14,10 +14,13 @@ namespace {
 constexpr std::string_view keepMarker = pending::keepMarker;
 // How many names the hand-over steps look through.
 constexpr std::size_t handOverLook = 16384;
+// How deep a folder left in the folder is removed in one pass.
+constexpr int leftFolderDepth = 64;
 }
 
 PendingFolder::PendingFolder(std::string path, UnixClock clock) : path_(std::move(path)), clock_(std::move(clock)) {
-    auto folder = platform::openFolder(path_, platform::accessRead, platform::shareRead);
+    // Users may open the folder and its files too; their marks never stop a pass.
+    auto folder = platform::openFolder(path_, platform::accessRead, platform::shareRead, platform::flagWritersMarksOnly);
     if (!folder) return;  // missing, a file, or a link or mount point (never followed)
     handle_ = std::move(*folder);
     finalPath_ = finalPathOf(handle_);
@@ -44,17 +47,31 @@ std::vector<std::string> PendingFolder::requestNames(std::size_t maxEntries) {
     auto entries = platform::listFolder(finalPath_);
     if (!entries) return names;
     const std::int64_t now = clock_ ? clock_() : systemUnixNow();
+    const auto young = [&](const std::string& name) {
+        const auto info = platform::fileInfo(joinPath(finalPath_, name));
+        return info && now - platform::unixFromFileTime(info->creationTime) <= pending::temporaryNameSeconds;
+    };
+    setFolders_.clear();
     for (const auto& entry : *entries) {
-        if (entry.kind == platform::EntryKind::folder || entry.kind == platform::EntryKind::mountPoint) continue;
+        if (entry.kind == platform::EntryKind::folder || entry.kind == platform::EntryKind::mountPoint) {
+            if (entry.kind == platform::EntryKind::folder && !pending::subjectOfSetFolder(entry.name).empty()) {
+                if (setFolders_.size() < maxEntries) setFolders_.push_back(entry.name);
+                continue;
+            }
+            // A set being written, by its writer alone.
+            if (entry.kind == platform::EntryKind::folder && pending::isTemporaryName(entry.name) && young(entry.name))
+                continue;
+            // Anything else a user left here would stay in the program's tree;
+            // a link or mount point goes as itself, never followed.
+            (void)platform::removeTree(joinPath(finalPath_, entry.name), leftFolderDepth);
+            continue;
+        }
         if (pending::isRequestName(entry.name)) {
             if (names.size() < maxEntries && !equalsIgnoringCase(entry.name, keepMarker)) names.push_back(entry.name);
             continue;
         }
-        if (pending::isTemporaryName(entry.name)) {
-            // Its writer may still be at it.
-            const auto info = platform::fileInfo(joinPath(finalPath_, entry.name));
-            if (info && now - platform::unixFromFileTime(info->creationTime) <= pending::temporaryNameSeconds) continue;
-        }
+        // Its writer may still be at it.
+        if (pending::isTemporaryName(entry.name) && young(entry.name)) continue;
         (void)take(entry.name, 0);
     }
     return names;
@@ -87,21 +104,55 @@ std::vector<std::string> PendingFolder::handOverStems(std::string_view subject) 
     // when they are one writer's).
     std::vector<std::string> firstNames;
     std::vector<std::string> stems;
-    for (const auto& name : requestNames(handOverLook)) {
+    const std::vector<std::string> names = requestNames(handOverLook);
+    for (const auto& name : setFolders_) {
+        if (pending::subjectOfSetFolder(name) != subject) continue;
+        stems.push_back(name);
+        firstNames.push_back(name);
+    }
+    for (const auto& name : names) {
         const auto parts = pending::handOverParts(name);
         if (!parts || parts->subject != subject) continue;
         const std::string stem(parts->stem);
-        if (std::find(stems.begin(), stems.end(), stem) != stems.end()) continue;
+        if (std::find(stems.begin(), stems.end(), stem) != stems.end()) {
+            // Loose files under the stem of a set's folder are no part of it.
+            if (isSetFolder(stem)) (void)take(name, 0);
+            continue;
+        }
         stems.push_back(stem);
         firstNames.push_back(name);
     }
     std::vector<std::string> ordered;
-    for (const auto& name : inTurnByOwner(firstNames)) ordered.emplace_back(pending::handOverParts(name)->stem);
+    for (const auto& name : inTurnByOwner(firstNames))
+        ordered.emplace_back(isSetFolder(name) ? name : std::string(pending::handOverParts(name)->stem));
     return ordered;
 }
 
+bool PendingFolder::isSetFolder(const std::string& stem) const {
+    return std::find(setFolders_.begin(), setFolders_.end(), stem) != setFolders_.end();
+}
+
+TakenFile PendingFolder::takeFromSet(const std::string& stem, const std::string& name, std::uint64_t limit) {
+    const std::string_view subject = pending::subjectOfSetFolder(stem);
+    if (!usable_ || subject.empty() || !pending::isSetFileName(subject, name)) return {};
+    const std::string setPath = joinPath(finalPath_, stem);
+    // The set's folder itself, never a link, held while its file is taken.
+    auto set = platform::openFolder(setPath, platform::accessRead, platform::shareRead, platform::flagWritersMarksOnly);
+    if (!set || !equalsIgnoringCase(finalPathOf(*set), setPath)) return {};
+    return readAndDelete(heldAt(joinPath(setPath, name), limit, false), limit);
+}
+
+void PendingFolder::removeSet(const std::string& stem) {
+    if (!usable_ || pending::subjectOfSetFolder(stem).empty()) return;
+    (void)platform::removeTree(joinPath(finalPath_, stem), 1);
+    setFolders_.erase(std::remove(setFolders_.begin(), setFolders_.end(), stem), setFolders_.end());
+}
+
 TakenFile PendingFolder::take(const std::string& name, std::uint64_t limit) {
-    HeldRequestFile held = takeHeld(name, limit, false);
+    return readAndDelete(takeHeld(name, limit, false), limit);
+}
+
+TakenFile PendingFolder::readAndDelete(HeldRequestFile held, std::uint64_t limit) {
     TakenFile taken;
     taken.state = held.state;
     taken.deleted = held.deleted;
@@ -117,13 +168,16 @@ TakenFile PendingFolder::take(const std::string& name, std::uint64_t limit) {
 HeldRequestFile PendingFolder::takeHeld(const std::string& name, std::uint64_t limit) { return takeHeld(name, limit, true); }
 
 HeldRequestFile PendingFolder::takeHeld(const std::string& name, std::uint64_t limit, bool deleteNow) {
-    HeldRequestFile taken;
     if (!usable_ || name.empty() || name.find_first_of("\\/:") != std::string::npos ||
         equalsIgnoringCase(name, keepMarker))
-        return taken;
-    const std::string path = joinPath(finalPath_, name);
+        return {};
+    return heldAt(joinPath(finalPath_, name), limit, deleteNow);
+}
+
+HeldRequestFile PendingFolder::heldAt(const std::string& path, std::uint64_t limit, bool deleteNow) {
+    HeldRequestFile taken;
     auto file = platform::openFile(path, platform::accessRead | platform::accessDelete, platform::shareRead,
-                                   platform::Disposition::openExisting);
+                                   platform::Disposition::openExisting, platform::flagWritersMarksOnly);
     if (!file) {
         // A link planted under a request's name is removed as the link itself.
         if (file.error() == platform::winerr::cantAccessFile &&

@@ -58,15 +58,26 @@ public:
     // Names of the requests and hand-over files in the folder, at most
     // maxEntries, in listing order (the marker is not one). Files under any
     // other name are deleted as `take` deletes (a planted link as the link),
-    // but for temporary names less than 600 seconds old.
+    // but for temporary names less than 600 seconds old; so are folders
+    // (with all below them, links removed as themselves), but for the sets'
+    // folders and young temporary names.
     std::vector<std::string> requestNames(std::size_t maxEntries);
     // The names taken in turn by owner: each account's first, then each
     // one's second, and so on, each account's own in listing order; so one
     // account's many names never keep another's waiting.
     std::vector<std::string> inTurnByOwner(const std::vector<std::string>& names) const;
     // The stems of the hand-over sets of `subject` waiting in the folder
-    // (common/grants/pending_names.h), each once, in turn by owner.
+    // (common/grants/pending_names.h), each once, in turn by owner: the sets'
+    // folders, and the loose files older applications drop. Loose files under
+    // the stem of a set's folder are removed.
     std::vector<std::string> handOverStems(std::string_view subject);
+    // Whether the stem names a set's folder the last listing found.
+    bool isSetFolder(const std::string& stem) const;
+    // Reads and deletes one file ("update.zip", ...) of a set's folder, as
+    // `take` does in the folder itself.
+    TakenFile takeFromSet(const std::string& stem, const std::string& name, std::uint64_t limit);
+    // Removes a set's folder with what is left in it (never through a link).
+    void removeSet(const std::string& stem);
     // Reads and deletes one named file of at most `limit` bytes.
     TakenFile take(const std::string& name, std::uint64_t limit);
     // The same checks and deletion, but the file is left to be read through
@@ -76,12 +87,15 @@ public:
 
 private:
     HeldRequestFile takeHeld(const std::string& name, std::uint64_t limit, bool deleteNow);
+    HeldRequestFile heldAt(const std::string& path, std::uint64_t limit, bool deleteNow);
+    static TakenFile readAndDelete(HeldRequestFile held, std::uint64_t limit);
 
     std::string path_;
     std::string finalPath_;
     platform::File handle_;  // shares only reading: the folder cannot be renamed or removed meanwhile
     bool usable_ = false;
     UnixClock clock_;
+    std::vector<std::string> setFolders_;  // the sets' folders of the last listing
 };
 
 }  // namespace torva::nexory::updates

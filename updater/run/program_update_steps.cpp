@@ -11,11 +11,13 @@ namespace torva::nexory::updates {
 
 PendingReader pendingReaderOf(PendingFolder& folder, std::string stem) {
     return [&folder, stem = std::move(stem)](std::string_view name, std::uint64_t limit) {
-        // "<subject>.<extension>" asked, "<stem>.<extension>" taken.
+        // "<subject>.<extension>" asked: taken so from the set's folder, or
+        // as "<stem>.<extension>" of loose files.
         const auto dot = name.rfind('.');
         const std::string taking =
             stem.empty() || dot == std::string_view::npos ? std::string(name) : stem + std::string(name.substr(dot));
-        TakenFile taken = folder.take(taking, limit);
+        TakenFile taken = folder.isSetFolder(stem) ? folder.takeFromSet(stem, std::string(name), limit)
+                                                   : folder.take(taking, limit);
         PackageFile file;
         file.state = taken.state == TakenFile::State::read      ? PackageFile::State::read
                      : taken.state == TakenFile::State::refused ? PackageFile::State::refused
@@ -33,6 +35,7 @@ UpdateResult applyEachSet(PendingFolder& folder, std::string_view subject,
     bool first = true;
     for (const auto& stem : stems) {
         UpdateResult result = apply(pendingReaderOf(folder, stem));
+        if (folder.isSetFolder(stem)) folder.removeSet(stem);
         if (result.code != 0) combined.code = result.code;
         if (!result.line.empty() && stem.size() > subject.size() && result.line.starts_with(subject))
             result.line = stem + result.line.substr(subject.size());

@@ -18,13 +18,14 @@ namespace torva::nexory::updates {
 void addProgramUpdateSteps(ProgramSteps& steps, RunWait wait = {});
 
 // The pending-folder read of a pass, as the program updates take it: the
-// names they ask for ("update.zip", ...) read from the set of `stem`
-// ("update-<attempt>.zip"; the fixed names when the stem is the subject).
+// names they ask for ("update.zip", ...) read from the set of `stem` (in its
+// folder "update-<attempt>", else "update-<attempt>.zip"; the fixed names
+// when the stem is the subject).
 PendingReader pendingReaderOf(PendingFolder& folder, std::string stem = {});
 
 // One program update for every hand-over set of its subject in the folder, at
 // most `handOverSetsPerPass`, taken in turn by owner: each set's files read
-// together, never one set's with another's. The lines of a set of an attempt
+// together, never one set's with another's; a set's folder is removed after. The lines of a set of an attempt
 // begin with its stem ("update-<attempt> installed 1.0.65"), which is how its
 // writer finds its answer; the first set's line is the result's line, the
 // others follow in its extra lines.

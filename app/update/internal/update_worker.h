@@ -60,12 +60,15 @@ private:
     void update();
     std::vector<std::uint8_t> fetch(std::string_view name, const std::string& address, std::uint64_t limit,
                                     std::uint64_t progressTotal);
-    // Drops a package's set (`dropHandOver`) for the installed updater: under
-    // one attempt's names, or the fixed names for an updater from before
-    // attempts. The set's stem (the request name of its run), empty when a
-    // file could not be dropped.
+    // Drops a package's set (`dropHandOver`) for the installed updater: as
+    // an attempt's folder, or under the fixed names for an updater from
+    // before set folders. The set's stem (the request name of its run), empty
+    // when a file could not be dropped; `dropHeld_` tells whether another
+    // account held a name of it.
     std::string drop(std::string_view logName, const std::string& folder, std::string_view subject,
                      std::initializer_list<HandOverFile> files);
+    // The failure of a set that could not be dropped.
+    Failure dropFailure() const;
     // Queues a message-thread call with the state, unless the gate is closed.
     void queue(std::function<void(State&)> call);
 
@@ -75,6 +78,7 @@ private:
     std::optional<FeedVersion> installedAgentVersion_;
     bool serviceReplaced_ = false;
     bool agentUpdated_ = false;
+    bool dropHeld_ = false;
 };
 
 }  // namespace torva::nexory::updates

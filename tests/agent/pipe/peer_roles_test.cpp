@@ -2,6 +2,7 @@
 // when its program is "TorvaNexory.exe", signed by the maker and run by an
 // interactive user; any other interactive client is a host; a service is
 // refused without an answer.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "platform/signing/code_signing.h"
 
 #include "tests/agent/service/agent_service_fixture.h"
+#include "support/account_worker.h"
 #include "support/as_account.h"
 #include "support/test_pki.h"
 
@@ -164,6 +166,35 @@ TEST_F(PeerRoleTest, TheDesktopProgramHeldForAMomentIsStillRecognised) {
     const std::string desktop = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
     installClient(desktop, "maker-signer");
     const std::string line = runAsAlice(desktop, {"held", "80"});
+    EXPECT_TRUE(line.starts_with("hello=0 hostQuery=0 ")) << line;
+}
+
+// Another user marks the installed desktop program, which every user runs,
+// as shared with nobody, through the file layer and with raw locks on every
+// marker byte: alice's program is still the desktop application.
+TEST_F(PeerRoleTest, AnotherUsersMarksOnTheDesktopProgramNeverCostItsRole) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid";
+    ASSERT_TRUE(platform::addInteractiveUser("bob"));
+    std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));
+    const std::string desktop = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+    installClient(desktop, "maker-signer");
+    ASSERT_TRUE(runAsAlice(desktop).starts_with("hello=0 hostQuery=0 "));
+    const std::string host = machine.host(desktop).string();
+    testing_support::AccountWorker bob("bob", [&] {
+        auto held = platform::openFile(desktop, platform::accessRead, platform::shareNone,
+                                       platform::Disposition::openExisting);
+        if (!held) return held.error();
+        static platform::File kept;  // the worker's until it ends
+        kept = std::move(*held);
+        const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        struct ::flock l {};
+        l.l_type = F_RDLCK;
+        l.l_whence = SEEK_SET;
+        l.l_start = std::int64_t{1} << 62;
+        return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &l) == 0 ? winerr::success : winerr::lockViolation;
+    });
+    ASSERT_EQ(bob.setupResult(), winerr::success);
+    const std::string line = runAsAlice(desktop);
     EXPECT_TRUE(line.starts_with("hello=0 hostQuery=0 ")) << line;
 }
 

@@ -38,7 +38,10 @@
 #include "platform/base/known_folders.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
+#include "platform/security/security_standin.h"
+#include "support/account_worker.h"
 #include "support/full_folder.h"
+#include "support/hostile_watcher.h"
 #include "support/pe_image_writer.h"
 #include "support/store_double.h"
 #include "tests/agent/agent_test_support.h"
@@ -187,6 +190,30 @@ TEST_F(InstallEndToEnd, AGrantedInstallIntoTheUsualVst3FolderThroughTheService) 
     EXPECT_NE(gestures.find("\"step\":\"place\""), std::string::npos) << gestures;
     EXPECT_NE(gestures.find("\"result\":\"done\""), std::string::npos) << gestures;
     EXPECT_EQ(gestures.find("\"result\":\"failed\""), std::string::npos) << gestures;
+}
+
+// Another user, with his own uid, watches the pending folder and marks each
+// name that appears there as shared with nobody (and makes a hand-over set's
+// next names first): the request is hers and the updater's alone, and the
+// install goes through.
+TEST_F(InstallEndToEnd, AnotherUsersMarksOnEveryNameInPendingNeverStopTheInstall) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid: nothing to keep apart";
+    completeInstallation();
+    updaterSeams().programFolder = installFolder;
+    agentKnowsTheDelivery();
+    ASSERT_TRUE(platform::addInteractiveUser("bob"));
+    std::filesystem::permissions(machine.root(), std::filesystem::perms(0755));
+    const std::string pending = machine.host(install_testing::updatesFolder + "\\pending").string();
+    ts::AccountWorker bob("bob", [&] {
+        return ts::startHostileWatch(pending) ? platform::winerr::success : platform::winerr::accessDenied;
+    });
+    ASSERT_EQ(bob.setupResult(), platform::winerr::success);
+
+    Ground ground = groundOfThisPc({}, userDataFolder(), {});
+    const replace::Outcome outcome = install(ground);
+    ASSERT_EQ(outcome.code, 1) << outcome.step.cause << " " << outcome.step.step << " " << outcome.step.detail;
+    const std::string place = plugins::usualFolders("vst3") + "\\Sonwick.vst3";
+    EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host(place + "\\Contents\\x86_64-win\\Sonwick.vst3"))), sha256Hex(binary));
 }
 
 TEST_F(InstallEndToEnd, ARefusedGrantEndsWithItsSentenceAndTouchesNothing) {

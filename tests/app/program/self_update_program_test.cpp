@@ -31,6 +31,7 @@
 #include "platform/files/files.h"
 #include "platform/processes/process.h"
 #include "support/account_worker.h"
+#include "support/hostile_watcher.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
@@ -208,6 +209,30 @@ TEST_F(SelfUpdateProgramTest, AnotherUsersFilesUnderTheHandOverNamesNeverStopHer
     ASSERT_TRUE(eventually([&] { return installedVersion(program) == newer; }, 90s)) << log();
     ASSERT_TRUE(eventually([&] { return installedVersion(agent) == newer; }, 90s)) << log();
     EXPECT_FALSE(logged(": not dropped, ")) << log();
+}
+
+// Another interactive user watches the pending folder: each name that
+// appears there he marks as shared with nobody, and when a file of a set
+// under an attempt is named he makes the set's other names first. Her sets
+// show whole and private to her: the program and the agent are replaced,
+// and no failure is reported.
+TEST_F(SelfUpdateProgramTest, AWatcherWhoMarksAndRacesEveryNameInPendingNeverStopsHerUpdate) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid: nothing to keep apart";
+    ASSERT_TRUE(platform::addInteractiveUser("bob"));
+    ASSERT_NO_FATAL_FAILURE(publish());
+    ts::AccountWorker bob("bob", [&] {
+        return ts::startHostileWatch(machine.host(pending).string()) ? platform::winerr::success
+                                                                     : platform::winerr::accessDenied;
+    });
+    ASSERT_EQ(bob.setupResult(), platform::winerr::success) << "bob may watch pending";
+
+    startApplication();
+    ASSERT_TRUE(eventually([&] { return installedVersion(program) == newer; }, 90s)) << log();
+    ASSERT_TRUE(eventually([&] { return installedVersion(agent) == newer; }, 90s)) << log();
+    EXPECT_FALSE(logged(": not dropped, ")) << log();
+    for (const auto& body : reports())
+        for (const char* failure : {"\"outcome\":\"failed\"", "\"outcome\":\"refused\""})
+            EXPECT_EQ(body.find(failure), std::string::npos) << body;
 }
 
 TEST_F(SelfUpdateProgramTest, ATamperedPackageIsRefusedAndNothingIsReplaced) {

@@ -131,6 +131,7 @@ TEST_P(UpdateViewRenders, ThePhasesAsTheWindowShowsThem) {
         {"verifying", statusOf(Phase::verifying, texts::verifying, -1.0)},
         {"installing", statusOf(Phase::installing, texts::installing, -1.0)},
         {"failed", statusOf(Phase::failed, texts::notInstalled, -1.0, "downloadFailed")},
+        {"name-held", statusOf(Phase::failed, texts::nameHeld, -1.0, "writeFailed")},
         {"refused", statusOf(Phase::failed, texts::untrusted, -1.0)},
         {"newer-unusable", statusOf(Phase::failed, texts::newerUnusable, -1.0)},
     };

@@ -17,6 +17,7 @@
 #include "platform/processes/process.h"
 #include "platform/security/accounts.h"
 #include "platform/services/service_manager.h"
+#include "platform/security/security_standin.h"
 #include "support/as_account.h"
 #include "support/temp_machine.h"
 #include "support/update_packages.h"
@@ -76,18 +77,44 @@ TEST_F(DropPending, AReadOnlyFileInTheWayIsNotDroppedOver) {
     EXPECT_EQ(platform::listFolder(pending)->size(), 1u);
 }
 
-TEST_F(DropPending, ASetArrivesUnderOneAttemptOfItsOwnOrUnderTheFixedNames) {
+TEST_F(DropPending, ASetArrivesAsTheFolderOfAnAttemptOfItsOwnOrUnderTheFixedNames) {
     const std::string signature = "signature", archive = "archive";
     const updates::HandOverFile set[] = {{"sig", bytes(signature)}, {"zip", bytes(archive)}};
     const std::string first = updates::dropHandOver("agent", pending, "agent", set);
     const std::string second = updates::dropHandOver("agent", pending, "agent", set);
     ASSERT_FALSE(first.empty());
     EXPECT_NE(first, second) << "each set draws its attempt";
-    EXPECT_EQ(*platform::readTextFile(pending + "\\" + first + ".zip", 100), "archive");
-    EXPECT_EQ(*platform::readTextFile(pending + "\\" + second + ".sig", 100), "signature");
+    EXPECT_EQ(platform::entryKind(pending + "\\" + first), platform::EntryKind::folder);
+    EXPECT_EQ(*platform::readTextFile(pending + "\\" + first + "\\agent.zip", 100), "archive");
+    EXPECT_EQ(*platform::readTextFile(pending + "\\" + second + "\\agent.sig", 100), "signature");
+    EXPECT_EQ(platform::listFolder(pending + "\\" + first)->size(), 2u) << "no temporary file is left in the set";
     EXPECT_EQ(updates::dropHandOver("agent", pending, "agent", set, true), "agent");
     EXPECT_EQ(*platform::readTextFile(pending + "\\agent.zip", 100), "archive");
-    EXPECT_EQ(platform::listFolder(pending)->size(), 6u) << "no temporary file is left";
+    EXPECT_EQ(platform::listFolder(pending)->size(), 4u) << "no temporary folder or file is left";
+}
+
+// Bob's file under a fixed name that an older updater takes stops her set,
+// and is said to be another account's; her set folder goes through.
+TEST_F(DropPending, AnotherAccountsFileUnderAFixedNameIsSaidToBeOne) {
+    if (!platform::accountsUseRealUids()) GTEST_SKIP() << "accounts share one host uid: nothing to keep apart";
+    ASSERT_TRUE(platform::addInteractiveUser("alice"));
+    ASSERT_TRUE(platform::addInteractiveUser("bob"));
+    for (auto folder = machine.host(pending); folder != machine.root().parent_path(); folder = folder.parent_path())
+        std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    std::filesystem::permissions(machine.host(pending), std::filesystem::perms(01777));
+    ASSERT_EQ(ts::asAccount("bob", [] { return platform::writeFileReplacing(pending + "\\agent.sig", "his"); }),
+              platform::winerr::success);
+    const auto dropAsAlice = [](bool fixedNames) {
+        return ts::asAccount("alice", [fixedNames] {
+            const std::string signature = "signature", archive = "archive";
+            const updates::HandOverFile set[] = {{"sig", bytes(signature)}, {"zip", bytes(archive)}};
+            bool held = false;
+            const bool dropped = !updates::dropHandOver("agent", pending, "agent", set, fixedNames, &held).empty();
+            return static_cast<platform::WinCode>((dropped ? 1 : 0) | (held ? 2 : 0));
+        });
+    };
+    EXPECT_EQ(dropAsAlice(true), 2u) << "not dropped, another account's name";
+    EXPECT_EQ(dropAsAlice(false), 1u) << "dropped, nothing held";
 }
 
 TEST(AnswerFor, TheFirstLineOfTheRequest) {

@@ -59,7 +59,11 @@ struct PlayedUpdater {
         const char* program = subject == "update" ? "TorvaNexory.exe"
                               : subject == "agent" ? "TorvaNexoryAgent.exe"
                                                    : "TorvaNexoryUpdater.exe";
-        const auto zip = platform::readFile(platform::joinPath(pending, stem + ".zip"), 1 << 28);
+        // A set's folder holds "<subject>.zip"; the fixed names lie loose.
+        const std::string setFolder = platform::joinPath(pending, stem);
+        const bool inFolder = platform::entryKind(setFolder) == platform::EntryKind::folder;
+        const auto zip = platform::readFile(
+            inFolder ? platform::joinPath(setFolder, subject + ".zip") : platform::joinPath(pending, stem + ".zip"), 1 << 28);
         std::string version = "unknown";
         if (zip) {
             if (const auto entry = updates::storedSingleEntry(*zip, program)) {
@@ -70,6 +74,7 @@ struct PlayedUpdater {
             }
         }
         for (const char* suffix : {".zip", ".sig", ".version"}) (void)platform::deleteFile(platform::joinPath(pending, stem + suffix));
+        if (inFolder) (void)platform::removeTree(setFolder, 1);
         const auto answer = answers.find(subject);
         reply.answer = answer != answers.end() ? answer->second : "installed " + version;
         return reply;
@@ -180,12 +185,17 @@ public:
         if (!v) return std::nullopt;
         return updates::versionText(*v);
     }
-    // A file of that kind ("update.zip") waits in the folder, under any attempt.
+    // A file of that kind ("update.zip") waits in the folder, in the folder
+    // of any attempt or under the fixed names.
     bool dropped(std::string_view kind) const {
         const auto names = platform::listFolder(pending);
         if (!names) return false;
         const auto dot = kind.rfind('.');
         for (const auto& entry : *names) {
+            if (entry.kind == platform::EntryKind::folder &&
+                updates::pending::subjectOfSetFolder(entry.name) == kind.substr(0, dot) &&
+                platform::fileExists(platform::joinPath(platform::joinPath(pending, entry.name), std::string(kind))))
+                return true;
             const auto parts = updates::pending::handOverParts(entry.name);
             if (parts && parts->subject == kind.substr(0, dot) && entry.name.substr(parts->stem.size()) == kind.substr(dot))
                 return true;

@@ -1,6 +1,10 @@
 // Whole runs of the updater program ("--apply") on a complete installation:
 // plug-in requests under grants the test writes as the agent does, and the
 // program updates and restores.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
 
@@ -12,6 +16,7 @@
 #include "tests/common/plugin_engine/plugin_test_support.h"
 #include "platform/base/win_path.h"
 #include "platform/security/security_standin.h"
+#include "support/account_worker.h"
 #include "support/as_account.h"
 #include "support/pe_image_writer.h"
 
@@ -310,6 +315,39 @@ TEST_F(PendingIntrudersRunTest, AmongGrantsOfOneNameTheOneForTheBytesIsUsed) {
     EXPECT_EQ(tree(authorizedFolder).size(), 1u);  // the other waits for its file, or its window's end
 }
 
+// Bob marks the pending folder and her request (as an older application
+// left it, readable by all) as shared with nobody, through the file layer
+// and with raw locks on every marker byte: the pass still takes it.
+TEST_F(PendingIntrudersRunTest, AnotherUsersMarksOnTheFolderAndHerRequestHoldNothingBack) {
+    const auto bytes = plugin("Foo", "1.0", "VST3");
+    dropAs("alice", "install-vst3-Foo.vst3", bytes);
+    ASSERT_EQ(::chmod(machine.host(pendingFolder + "\\install-vst3-Foo.vst3").c_str(), 0644), 0);
+    writeGrant(installGrant("install-vst3-Foo.vst3", bytes, "Foo", "1.0"));
+    const std::string folderHost = machine.host(pendingFolder).string();
+    const std::string requestHost = machine.host(pendingFolder + "\\install-vst3-Foo.vst3").string();
+    ts::AccountWorker bob("bob", [&] {
+        static std::vector<platform::File> kept;  // the worker's until it ends
+        auto folder = platform::openFolder(pendingFolder, platform::accessRead, platform::shareNone);
+        auto request = platform::openFile(pendingFolder + "\\install-vst3-Foo.vst3", platform::accessRead,
+                                          platform::shareNone, platform::Disposition::openExisting);
+        if (!folder || !request) return platform::winerr::accessDenied;
+        kept.push_back(std::move(*folder));
+        kept.push_back(std::move(*request));
+        for (const std::string& host : {folderHost, requestHost}) {
+            const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+            struct ::flock l {};
+            l.l_type = F_RDLCK;
+            l.l_whence = SEEK_SET;
+            l.l_start = std::int64_t{1} << 62;
+            if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &l) != 0) return platform::winerr::lockViolation;
+        }
+        return platform::winerr::success;
+    });
+    ASSERT_EQ(bob.setupResult(), platform::winerr::success);
+    EXPECT_EQ(apply().lines, std::vector<std::string>{"install-vst3 installed Foo 1.0"});
+    EXPECT_TRUE(pending().empty());
+}
+
 class ProgramUpdateRunTest : public ProgramRunTest {
 protected:
     // A program image of a version, signed by the maker.
@@ -372,6 +410,52 @@ TEST_F(ProgramUpdateRunTest, EachSetIsTakenUnderItsOwnAttemptWhateverAnotherUser
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(ts::bytesOf(ts::readHostFile(machine.host(inInstall("TorvaNexory.exe")))), newer);
     EXPECT_TRUE(pending().empty()) << "every set taken";
+}
+
+// Her set as the folder of her attempt, private to her; bob leaves folders
+// of every kind (a tree, links out of the folder, a young folder under a
+// temporary name) and loose files under her set's stem: her set replaces
+// the program, every folder but the young one goes, and nothing a link
+// named is touched.
+TEST_F(ProgramUpdateRunTest, ASetsFolderIsTakenWholeAndEveryOtherFolderLeftThereGoes) {
+    ASSERT_NO_FATAL_FAILURE(addUsers());
+    namespace pn = torva::nexory::updates::pending;
+    const std::string hers = pn::handOverStem("update", pn::drawAttempt());
+    const ts::Bytes newer = signedImage(1, 4, 3);
+    const ts::Bytes package = ts::storedPackage(torva::nexory::updates::applicationProgramName, newer);
+    const std::string signature = ts::packageSignature(package);
+    const auto set = machine.host(pendingFolder + "\\" + hers);
+    ASSERT_EQ(ts::asAccount("alice", [&] {
+        if (::mkdir(set.c_str(), 0700) != 0) return platform::winerr::accessDenied;
+        ts::writeHostFile(set / "update.zip", ts::textOf(package));
+        ts::writeHostFile(set / "update.sig", signature);
+        ts::writeHostFile(set / "update.version", "1.4.3\n");
+        return platform::winerr::success;
+    }), platform::winerr::success);
+    const auto agentImage = machine.host(inInstall("TorvaNexoryAgent.exe"));
+    const std::string agentBefore = ts::readHostFile(agentImage);
+    const std::string young = pn::temporaryName(platform::fileTimeNow(), 4242, 9);
+    const auto base = machine.host(pendingFolder);
+    ASSERT_EQ(ts::asAccount("bob", [&] {
+        std::error_code error;
+        std::filesystem::create_directories(base / "junk" / "deeper" / "deepest", error);
+        ts::writeHostFile(base / "junk" / "deeper" / "deepest" / "x.txt", "x");
+        std::filesystem::create_directories(base / "links", error);
+        std::filesystem::create_symlink(agentImage, base / "links" / "agent.exe", error);
+        std::filesystem::create_directory_symlink(machine.host(installFolder), base / "links" / "install", error);
+        std::filesystem::create_directory_symlink(machine.host(installFolder), base / "jump", error);
+        std::filesystem::create_directories(base / young, error);
+        ts::writeHostFile(base / young / "part", "being written");
+        ts::writeHostFile(base / (hers + ".zip"), "his");
+        return error ? platform::winerr::accessDenied : platform::winerr::success;
+    }), platform::winerr::success);
+
+    const VerbRun run = apply();
+    EXPECT_EQ(run.lines, (std::vector<std::string>{hers + " installed 1.4.3", "repair programs-version changed"}));
+    EXPECT_EQ(ts::bytesOf(ts::readHostFile(machine.host(inInstall("TorvaNexory.exe")))), newer);
+    EXPECT_EQ(pending(), (std::vector<std::string>{young, young + "/part"}));
+    EXPECT_EQ(ts::readHostFile(agentImage), agentBefore) << "nothing is followed";
+    EXPECT_TRUE(exists(inInstall("TorvaNexoryUpdater.exe")));
 }
 
 TEST_F(ProgramUpdateRunTest, AMissingApplicationIsRestoredFromItsNewestCopyFirst) {
