@@ -124,7 +124,9 @@ StagedInstallRequest stageInstallRequest(const updates::PluginBinary& binary, co
 // of its format go first. The path is appended to `written`.
 void postInstallRequest(StagedInstallRequest& staged, const std::string& requestName, std::vector<std::string>& written);
 
-// stageInstallRequest, then postInstallRequest.
+// stageInstallRequest, then postInstallRequest, under a name given ahead. A
+// seam for the request tests: the program asks the grant between the two
+// steps (handInstallRequest), so that a full disk never leaves a grant.
 void writeInstallRequest(const updates::PluginBinary& binary, const std::string& pendingFolder,
                          const std::string& requestName, std::vector<std::string>& written);
 
