@@ -6,7 +6,7 @@
 #include "app/look/announce.h"
 #include "app/look/colour_rules.h"
 #include "app/look/fonts.h"
-#include "app/look/shapes.h"
+#include "app/look/menu_look.h"
 #include "app/look/text_drawing.h"
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
@@ -51,18 +51,14 @@ ActionsMenu::ActionsMenu(const juce::String& product, std::function<void()> conf
         text(Text::installRemove),
         [this](juce::Graphics& g, juce::Rectangle<float> b, bool highlighted, bool) {
             const auto& colours = appearance::colours();
-            const auto shape = cutCornerPath(b, 6.0f, 4.0f);
             if (armed) {
                 const juce::Colour soft = kind == 0 ? colours.errorSoft : colours.accentSoft;
-                g.setColour(highlighted ? soft.withMultipliedAlpha(1.8f) : soft);
-                g.fillPath(shape);
+                drawMenuRow(g, b, highlighted ? soft.withMultipliedAlpha(1.8f) : soft);
             } else if (highlighted) {
-                g.setColour(juce::Colours::white.withAlpha(0.06f));
-                g.fillPath(shape);
+                drawMenuRow(g, b, juce::Colours::white.withAlpha(0.06f));
             }
             const juce::Colour ink = armed ? (kind == 0 ? colours.errorText : appearance::readableAccent()) : colours.text;
-            drawText(g, label(), {b.getX() + 12.0f, b.getY(), std::max(b.getWidth() - 12.0f, 0.0f), b.getHeight()},
-                     proseFont(2, 12.0f), ink, juce::Justification::centredLeft);
+            drawMenuLabel(g, label(), b, ink);
         },
         [this] { arm(); });
     button->setCallbacks([this] { return label(); },
@@ -120,7 +116,7 @@ void ActionsMenu::close() {
 }
 
 void ActionsMenu::placeNear(juce::Rectangle<int> anchor, bool preferAbove, bool alignLeft) {
-    float widest = textWidth(proseFont(2, 12.0f), heading());
+    float widest = textWidth(menuLabelFont(), heading());
     const auto body = bodyLines();
     for (const auto& line : body)
         widest = std::max(widest, textWidth(proseFont(1, 11.0f), line));
@@ -162,19 +158,16 @@ juce::Rectangle<int> ActionsMenu::panelArea() const {
 
 void ActionsMenu::layoutButton() {
     const auto area = panelArea();
-    button->setBounds(area.getX() + 6, area.getY() + 6, area.getWidth() - 12, 36);
+    button->setBounds(area.reduced(menuInset).withHeight(menuRowHeight));
     repaint();
 }
 
 void ActionsMenu::paint(juce::Graphics& g) {
     const auto& c = appearance::colours();
     const auto area = panelArea().toFloat();
-    const auto outline = cutCornerPath(area, 8.0f, appearance::metrics().cornerPanel);
-    juce::DropShadow(c.shadow, 16, {0, 6}).drawForPath(g, outline);
-    g.setColour(c.field);
-    g.fillPath(outline);
-    g.setColour(c.ring);
-    g.strokePath(outline, juce::PathStrokeType(1.0f));
+    const auto outline = menuOutline(area);
+    drawMenuShadow(g, outline);
+    drawMenuPanel(g, outline);
     if (!armed)
         return;
     const auto body = bodyLines();

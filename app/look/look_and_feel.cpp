@@ -5,12 +5,60 @@
 
 #include "app/look/colour_rules.h"
 #include "app/look/fonts.h"
+#include "app/look/menu_look.h"
 #include "app/look/shapes.h"
 #include "app/look/focus_rings.h"
 #include "app/look/tokens.h"
 #include "app/resources/typefaces.h"
 
 namespace torva::nexory::console {
+namespace {
+
+// Room at a row's right end for the tick of the item in use.
+constexpr float tickRoom = 24.0f;
+
+// The shadow of a menu shown inside a window: a sibling just behind it that
+// follows its bounds and goes with it.
+class MenuShadow : public juce::Component, private juce::ComponentListener {
+public:
+    explicit MenuShadow(juce::Component& menu) : menu_(&menu) {
+        setInterceptsMouseClicks(false, false);
+        setAlwaysOnTop(true);
+        menu.getParentComponent()->addChildComponent(this);
+        toBehind(&menu);
+        menu.addComponentListener(this);
+        follow();
+    }
+    ~MenuShadow() override {
+        if (menu_ != nullptr) menu_->removeComponentListener(this);
+    }
+    void paint(juce::Graphics& g) override {
+        if (menu_ == nullptr) return;
+        const auto reach = ui::menuShadowReach();
+        const auto panel = juce::Rectangle<float>(static_cast<float>(reach.getLeft()), static_cast<float>(reach.getTop()),
+                                                  static_cast<float>(menu_->getWidth()),
+                                                  static_cast<float>(menu_->getHeight()));
+        ui::drawMenuShadow(g, ui::menuOutline(panel.reduced(0.5f)));
+    }
+
+private:
+    void follow() {
+        setBounds(ui::menuShadowReach().addedTo(menu_->getBounds()));
+        setVisible(menu_->isVisible());
+    }
+    void componentMovedOrResized(juce::Component&, bool, bool) override { follow(); }
+    void componentVisibilityChanged(juce::Component&) override { follow(); }
+    void componentBeingDeleted(juce::Component& menu) override {
+        menu.removeComponentListener(this);
+        menu_ = nullptr;
+        delete this;
+    }
+
+    juce::Component::SafePointer<juce::Component> menu_;
+};
+
+}  // namespace
+
 
 LookAndFeel::LookAndFeel() {
     for (int slot = 0; slot < resources::typefaceCount; ++slot) {
@@ -163,48 +211,50 @@ void LookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int height
 }
 
 void LookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height) {
-    const auto& c = appearance::colours();
     const auto area = juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
-    const auto outline = ui::cutCornerPath(area.reduced(0.5f), 8.0f, appearance::metrics().cornerPanel);
-    g.setColour(c.field.withAlpha(static_cast<juce::uint8>(255)));
-    g.fillPath(outline);
-    g.setColour(c.ring);
-    g.strokePath(outline, juce::PathStrokeType(1.0f));
+    ui::drawMenuPanel(g, ui::menuOutline(area.reduced(0.5f)));
+}
+
+void LookAndFeel::drawPopupMenuBackgroundWithOptions(juce::Graphics& g, int width, int height,
+                                                     const juce::PopupMenu::Options& options) {
+    // A menu in a window of its own that cannot be see-through (the
+    // notification area's) fills its corners rather than leave them white.
+    if (options.getParentComponent() == nullptr && !juce::Desktop::canUseSemiTransparentWindows())
+        g.fillAll(appearance::colours().field.withAlpha(static_cast<juce::uint8>(255)));
+    drawPopupMenuBackground(g, width, height);
 }
 
 void LookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
                                     bool isActive, bool isHighlighted, bool isTicked, bool, const juce::String& text,
                                     const juce::String&, const juce::Drawable*, const juce::Colour* textColour) {
     const auto& c = appearance::colours();
-    const auto r = area.toFloat();
+    // The rows sit inside the panel's margin as the actions menu's button does.
+    const auto row = area.toFloat().reduced(static_cast<float>(ui::menuInset), 0.0f);
     if (isSeparator) {
         g.setColour(c.divider);
-        g.fillRect(r.getX() + 12.0f, r.getCentreY(), std::max(r.getWidth() - 24.0f, 0.0f), 1.0f);
+        g.fillRect(row.getX() + 6.0f, row.getCentreY(), std::max(row.getWidth() - 12.0f, 0.0f), 1.0f);
         return;
     }
-    if (isHighlighted && isActive) {
-        g.setColour(c.chip);
-        g.fillRoundedRectangle(r.reduced(4.0f, 1.0f), appearance::metrics().cornerControl);
-    }
-    juce::Colour ink = textColour != nullptr ? *textColour : isHighlighted ? appearance::readableAccent() : c.text2;
+    if (isHighlighted && isActive) ui::drawMenuRow(g, row, findColour(juce::PopupMenu::highlightedBackgroundColourId));
+    juce::Colour ink = textColour != nullptr ? *textColour
+                       : isHighlighted      ? findColour(juce::PopupMenu::highlightedTextColourId)
+                                            : findColour(juce::PopupMenu::textColourId);
     if (!isActive) ink = c.muted;
-    const float mark = 30.0f;
     if (isTicked) {
+        // At the row's right end, so that every label starts where the
+        // actions menu's does.
         juce::Path check;
-        const float cx = r.getX() + 18.0f, cy = r.getCentreY();
+        const float cx = row.getRight() - 18.0f, cy = row.getCentreY();
         check.startNewSubPath(cx - 5.0f, cy);
         check.lineTo(cx - 1.5f, cy + 3.5f);
         check.lineTo(cx + 5.0f, cy - 4.0f);
         g.setColour(appearance::readableAccent());
         g.strokePath(check, juce::PathStrokeType(1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
-    g.setColour(ink);
-    g.setFont(getPopupMenuFont());
-    g.drawFittedText(text, r.withTrimmedLeft(mark).withTrimmedRight(14.0f).toNearestInt(),
-                     juce::Justification::centredLeft, 1, 1.0f);
+    ui::drawMenuLabel(g, text, row.withTrimmedRight(tickRoom), ink);
 }
 
-juce::Font LookAndFeel::getPopupMenuFont() { return font(1, 13.0f / 1.15f); }
+juce::Font LookAndFeel::getPopupMenuFont() { return ui::menuLabelFont(); }
 
 void LookAndFeel::getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int, int& idealWidth,
                                             int& idealHeight) {
@@ -213,11 +263,27 @@ void LookAndFeel::getIdealPopupMenuItemSize(const juce::String& text, bool isSep
         idealHeight = 9;
         return;
     }
-    idealHeight = 32;
-    idealWidth = static_cast<int>(std::ceil(getPopupMenuFont().getStringWidthFloat(text))) + 44;
+    idealHeight = ui::menuRowHeight;
+    idealWidth = static_cast<int>(std::ceil(getPopupMenuFont().getStringWidthFloat(text))) + 2 * ui::menuInset +
+                 2 * static_cast<int>(ui::menuLabelInset) + static_cast<int>(tickRoom);
 }
 
-int LookAndFeel::getPopupMenuBorderSize() { return 6; }
+int LookAndFeel::getPopupMenuBorderSize() { return ui::menuInset; }
+
+void LookAndFeel::preparePopupMenuWindow(juce::Component& window) {
+    // Inside a window the menu shows what lies under its cut corner and
+    // casts the actions menu's shadow.
+    if (window.getParentComponent() == nullptr) return;
+    window.setOpaque(false);
+    new MenuShadow(window);
+}
+
+void LookAndFeel::drawResizableFrame(juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border) {
+    // The framework frames a menu shown inside a window with the menu's
+    // margin; the menu has its own outline. Window borders are 1 or 4 wide.
+    if (border == juce::BorderSize<int>(getPopupMenuBorderSize())) return;
+    LookAndFeel_V4::drawResizableFrame(g, w, h, border);
+}
 
 juce::Component* LookAndFeel::getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) {
     if (auto* parent = options.getParentComponent()) return parent;

@@ -42,8 +42,11 @@ public:
     void drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
 
     // Pop-up menus are drawn as the actions menu is (cut corner, field fill,
-    // ring) and open inside the window of the control they hang from.
+    // ring, shadow, its rows and labels) and open inside the window of the
+    // control they hang from.
     void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
+    void drawPopupMenuBackgroundWithOptions(juce::Graphics& g, int width, int height,
+                                            const juce::PopupMenu::Options& options) override;
     void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
@@ -53,6 +56,8 @@ public:
                                    int& idealWidth, int& idealHeight) override;
     int getPopupMenuBorderSize() override;
     juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) override;
+    void preparePopupMenuWindow(juce::Component& window) override;
+    void drawResizableFrame(juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border) override;
 
 private:
     std::array<juce::Typeface::Ptr, 6> slots;

@@ -336,6 +336,12 @@ OpenFileDialog::~OpenFileDialog() {
 
 void OpenFileDialog::launch(Done done) {
     done_ = std::move(done);
+    // The box takes the keys before its opener's window hears that it lost
+    // them, so that window would not know what to give them back to when it
+    // is active again (it would keep them itself): it is told now.
+    opener_ = juce::Component::getCurrentlyFocusedComponent();
+    if (opener_ != nullptr)
+        if (auto* peer = opener_->getPeer()) peer->handleFocusLoss();
     showBox({});
 }
 
@@ -486,6 +492,9 @@ void OpenFileDialog::finish(bool picked) {
     auto done = std::move(done_);
     done_ = nullptr;
     if (box_ != nullptr) box_->setVisible(false);
+    // With no window manager to activate the opener's window again, the keys
+    // are taken back for it here.
+    if (opener_ != nullptr && opener_->isShowing()) opener_->grabKeyboardFocus();
     if (done) done(std::move(answer));
 }
 

@@ -73,6 +73,8 @@ private:
     std::unique_ptr<juce::FileChooserDialogBox> box_;
     std::unique_ptr<NewFolderButton> newFolder_;
     Done done_;
+    // What had the keys when the dialog opened: they go back to it.
+    juce::Component::SafePointer<juce::Component> opener_;
     juce::String title_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int boxShown_ = 0;          // the box shown now, counted from the first

@@ -111,7 +111,7 @@ void Shell::askUnknown(const InstallProgress& progress) {
                 }
                 if (!started) {
                     self->answers.erase(productId);
-                    self->actions.say(text(Text::installRetry));
+                    self->failOnRow(productId, text(Text::installRetry));
                 }
                 self->refreshNotices();
                 self->refreshPage();

@@ -310,8 +310,13 @@ void Shell::betaInstallFailed(const juce::String& productId, const juce::String&
     juce::String message = textWith(Text::betaInstallFailed, {{"version", version}});
     if (detail.isNotEmpty())
         message << " " << detail;
-    actions.say(message);
     refreshNotices();
+    failOnRow(productId, message);
+}
+
+void Shell::failOnRow(const juce::String& productId, const juce::String& message) {
+    actions.say(message);
+    if (productId.isNotEmpty()) rowFailures[productId] = message;
     refreshPage();
 }
 

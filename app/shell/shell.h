@@ -209,6 +209,9 @@ public:
     void retryAfterDaw();
     const DawRetry& dawRetrySchedule() const { return dawRetry; }
     void betaInstallFailed(const juce::String& productId, const juce::String& detail);
+    // A press that could not start what it asked: said, and left on the
+    // product's row until the next try (as an operation's failure is).
+    void failOnRow(const juce::String& productId, const juce::String& message);
 
     // Questions.
     void openQuestion(const std::vector<replace::Copy>& copies, std::function<void()> yes, std::function<void()> no);

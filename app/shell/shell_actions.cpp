@@ -272,7 +272,7 @@ void Shell::backToPublic(const juce::String& productId) {
             }
             if (!started) {
                 betaChoices().updatePublicAsked(productId, false);
-                self->actions.say(text(Text::installRetry));
+                self->failOnRow(productId, text(Text::installRetry));
             }
             self->refreshNotices();
             self->refreshPage();
@@ -302,7 +302,7 @@ bool Shell::supportReinstall(const juce::String& productId) {
                 !self->installerProgress().busy)
                 started = self->startInstall(productId, options);
             if (!started)
-                self->actions.say(text(Text::installRetry));
+                self->failOnRow(productId, text(Text::installRetry));
         },
         false);
     return true;
@@ -354,7 +354,7 @@ void Shell::uninstall(const juce::String& productId) {
         return;
     }
     if (installer == nullptr || !startedHere(installer->remove(productId))) {
-        actions.say(text(Text::installRetry));
+        failOnRow(productId, text(Text::installRetry));
         return;
     }
     const auto* product = findProduct(session, productId);

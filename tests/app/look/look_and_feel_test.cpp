@@ -118,10 +118,21 @@ TEST_F(LookAndFeelTest, PopupMenusAreDrawnAsTheActionsMenuAndOpenInTheirWindow) 
     EXPECT_FALSE(look->findColour(juce::PopupMenu::backgroundColourId).isOpaque()) << "the cut corner shows through";
     int w = 0, h = 0;
     look->getIdealPopupMenuItemSize("C:\\Program Files\\Common Files\\VST3", false, 24, w, h);
-    EXPECT_EQ(h, 32);
+    EXPECT_EQ(h, 36) << "the actions menu's row";
     EXPECT_GT(w, static_cast<int>(look->getPopupMenuFont().getStringWidthFloat("C:\\Program Files\\Common Files\\VST3")));
     look->getIdealPopupMenuItemSize({}, true, 24, w, h);
     EXPECT_EQ(h, 9);
+
+    // The framework frames a menu inside a window with the menu's margin:
+    // the menu draws its own outline instead, a window its border.
+    const auto framed = [&](int border) {
+        juce::Image frame(juce::Image::ARGB, 60, 60, true);
+        juce::Graphics g(frame);
+        look->drawResizableFrame(g, 60, 60, juce::BorderSize<int>(border));
+        return frame.getPixelAt(0, 30).getAlpha() != 0;
+    };
+    EXPECT_FALSE(framed(look->getPopupMenuBorderSize()));
+    EXPECT_TRUE(framed(4));
 
     juce::Component window, row, button;
     window.setSize(800, 600);

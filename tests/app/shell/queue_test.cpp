@@ -301,6 +301,29 @@ TEST(ShellQueue, ABetaThatIsNoLongerOfferedIsToldAndDropped) {
     pump(10);
     EXPECT_TRUE(rig.toastText().contains(ui::text(ui::Text::betaRefused)));
     EXPECT_TRUE(rig.started().isEmpty());
+    // Said on the row pressed too, not only in the passing toast.
+    EXPECT_TRUE(rig.shell->actions.failure("a").contains(ui::text(ui::Text::betaRefused)));
+}
+
+// A removal the installer refuses is left on the product's row, as a failed
+// operation is, and the next removal that starts forgets it.
+TEST(ShellQueue, ARefusedUninstallIsLeftOnItsRow) {
+    ShellRig rig;
+    auto session = threeProducts(0);
+    ui::InstalledCopy copy;
+    copy.productId = "a";
+    copy.format = "vst3";
+    copy.placed = true;
+    session.installed.copies.push_back(copy);
+    session.installed.known = true;
+    rig.inventory->installed = session.installed;
+    rig.take(session);
+    auto& actions = rig.shell->actions;
+    rig.installer->refuse = true;
+    actions.uninstall("a");
+    EXPECT_EQ(rig.toastText(), ui::text(ui::Text::installRetry));
+    EXPECT_EQ(actions.failure("a"), ui::text(ui::Text::installRetry));
+    EXPECT_TRUE(actions.failure("b").isEmpty());
 }
 
 TEST(ShellDawWait, HoldsOfOneProductDoubleTheWaitUpToFiveMinutesForFortyEightTries) {
