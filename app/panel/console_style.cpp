@@ -93,8 +93,16 @@ void NexoryPanel::openConsoleLink(const juce::String& address) {
         showToast(ui::text(ui::Text::soonSite));
         return;
     }
-    if (parts.openLink && !parts.openLink(address))
-        showToast(ui::text(ui::Text::helpLinkFailed) + "\n" + address);
+    if (!parts.openLink || parts.openLink(address)) return;
+    // Left where it can be copied: the help card keeps the address that did
+    // not open, with its copy button, rather than a toast that goes.
+    if (helpCard != nullptr && help != nullptr) {
+        openHelpCard();
+        help->failedLink = address;
+        help->tell(true);
+        return;
+    }
+    showToast(ui::text(ui::Text::helpLinkFailed) + "\n" + address);
 }
 
 void NexoryPanel::style() {

@@ -591,4 +591,30 @@ TEST(PanelFaces, TheInboxLearnsWhoIsSignedInAndTicksOnlyThen) {
     EXPECT_TRUE(box.accountKey.isEmpty());
 }
 
+// A console link the browser does not open ("Create an account") is left
+// where it can be copied: the help card opens with the address and its copy
+// button, not only a toast that goes after a few seconds.
+TEST(PanelFaces, AConsoleLinkThatDoesNotOpenIsLeftInTheHelpCard) {
+    PanelRig rig(false);
+    auto p = rig.parts();
+    p.helpCard = true;
+    p.openLink = [](const juce::String&) { return false; };
+    rig.panel = std::make_unique<NexoryPanel>(std::move(p));
+    auto& panel = *rig.panel;
+    rig.toConsole();
+    ASSERT_NE(panel.createLink, nullptr);
+    panel.createLink->triggerClick();
+    rig.settle();
+    EXPECT_TRUE(panel.helpCardOpen());
+    ASSERT_NE(panel.shellView(), nullptr);
+    const auto help = panel.shellView()->actions.help;
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->failedLink.endsWith("/register"));
+    ASSERT_NE(panel.helpCard, nullptr);
+    bool copyShown = false;
+    for (auto* child : panel.helpCard->getChildren())
+        copyShown = copyShown || (child->isVisible() && child->getName() == ui::text(Text::helpLinkCopy));
+    EXPECT_TRUE(copyShown);
+}
+
 }  // namespace
