@@ -5,7 +5,7 @@
 // the store silent. Each cell says what the user is told, that no grant and
 // no request or temporary file of the service is left, and that no copy of
 // the plug-in was lost. One program run per fault goes down the roads in
-// turn (install, update, untick, move, uninstall), each with the
+// turn (install, update, untick, move, refresh, uninstall), each with the
 // fault on only while it runs. The disks are tmpfs mounts over the folders,
 // the kills are signals to the real processes, sent by the outside as root.
 #include <dirent.h>
@@ -144,6 +144,17 @@ const std::map<std::pair<std::string, Fault>, Said>& matrix() {
         {{"uninstall", Fault::agentKilled}, done},
         {{"uninstall", Fault::agentHung}, failedWith(Text::statusTimeout)},
         {{"uninstall", Fault::storeSilent}, done},
+
+        // The refresh reads through the agent and writes nothing for the
+        // service: under the disk and updater faults it must still read and
+        // say "Refreshed" (done is that toast).
+        {{"refresh", Fault::fullPending}, done},
+        {{"refresh", Fault::fullTemp}, done},
+        {{"refresh", Fault::updaterKilledAtStart}, done},
+        {{"refresh", Fault::updaterKilledInRun}, done},
+        {{"refresh", Fault::agentKilled}, failedWith(Text::loginAgentStopped)},
+        {{"refresh", Fault::agentHung}, failedWith(Text::loginRechecking)},
+        {{"refresh", Fault::storeSilent}, failedWith(Text::catalogueRetryLater)},
 
     };
     return cells;
@@ -336,8 +347,25 @@ protected:
         record->removeProperty("betaRelease");
         record->setProperty("installation", delivery);
         products->add(sonwick);
+        catalogue = document;
         storeControl("POST", "/catalogue", juce::JSON::toString(document, true).toStdString());
         archives = served;
+    }
+    // Silent, every catalogue page is held back longer than the agent waits
+    // for the store.
+    void serveCatalogue(bool silent) {
+        juce::var document = juce::JSON::parse(juce::JSON::toString(catalogue));
+        if (silent) document.getDynamicObject()->setProperty("pageDelayMs", 30000);
+        storeControl("POST", "/catalogue", juce::JSON::toString(document, true).toStdString());
+    }
+    // Readings of the catalogue's first page the store saw.
+    int catalogueReadings() {
+        int count = 0;
+        for (const auto& request : ts::parseRecordedRequests(storeControl("GET", "/requests.txt")))
+            if (request.path == "/api/nexory/catalog" && request.body.find("offset=0") != std::string::npos &&
+                request.body.find("channel=beta") == std::string::npos)
+                ++count;
+        return count;
     }
     // The archives for one install; silent, the VST3 one sends its first
     // piece and then nothing for a minute.
@@ -401,6 +429,8 @@ protected:
     }
 
     std::vector<std::pair<std::string, std::string>> archives;
+    juce::var catalogue;
+    int readingsAtPress = 0;
     std::optional<ts::FullFolder> full;
     std::atomic<bool> watching{false};
     bool storeSilent = false;
@@ -551,6 +581,43 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
         EXPECT_EQ(!after.at("vst3 usual").empty(), succeeded);
     });
     ASSERT_NO_FATAL_FAILURE(settle(move, [&] { return !copies().at("vst3 usual").empty(); }));
+
+    // F5 with the plug-in in place: what the refresh toasts until its
+    // reading has ended, that the store was read, and that it moves no copy
+    // and keeps the shown catalogue.
+    const auto refresh = [&] {
+        InstallProgress said;
+        serveCatalogue(storeSilent);
+        // F5 does nothing while a reading is shown running, nor within 5 s of
+        // the last refresh (the update's catalogue was asked for just now in a
+        // fast run): the press is made in the turn of the loop that sees the
+        // program quiet, and pressed again until the spinner shows it taken.
+        const bool taken = pumpUntil(
+            [&] {
+                if (panel().busy() || shell().currentSession().reading || actions.progressNow().busy) return false;
+                readingsAtPress = catalogueReadings();
+                shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key));
+                return shell().refreshSpinning();
+            },
+            60000);
+        EXPECT_TRUE(taken) << "F5 was never taken";
+        std::vector<juce::String> seen = toastsUntil(
+            [&] { return !shell().refreshSpinning() && !panel().busy() && !shell().currentSession().reading; }, 90000);
+        // "Refreshed" comes with the spinner's end; a failure with the reading's.
+        for (const auto& later : toastsUntil([&] { return false; }, 1500)) seen.push_back(later);
+        said.text = juce::StringArray(seen.data(), static_cast<int>(seen.size())).joinIntoString(" | ");
+        said.succeeded = std::find(seen.begin(), seen.end(), ui::text(Text::commonRefreshDone)) != seen.end();
+        serveCatalogue(false);
+        return said;
+    };
+    const std::size_t shown = shell().currentSession().products.size();
+    cell("refresh", refresh, [&](const auto& before, const auto& after, bool succeeded) {
+        EXPECT_EQ(after, before) << "the refresh moves no copy";
+        EXPECT_EQ(shell().currentSession().products.size(), shown) << "the shown catalogue stays";
+        if (succeeded) EXPECT_GT(catalogueReadings(), readingsAtPress) << "the store was read";
+    });
+    // A reading the fault held back ends before the next road.
+    EXPECT_TRUE(pumpUntil([&] { return !panel().busy() && !shell().currentSession().reading; }, 90000));
 
     const auto uninstall = [&] { return operate([&] { actions.uninstall("sonwick"); }); };
     cell("uninstall", uninstall, [&](const auto&, const auto& after, bool succeeded) {
