@@ -721,7 +721,8 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
         pump(1000);  // the page takes the end in
         auto* done = dynamic_cast<ui::RestorePage*>(shell().currentScreen());
         juce::StringArray words(toasts.data(), static_cast<int>(toasts.size()));
-        if (done != nullptr) {
+        const auto& m = shell().currentSession().migration;
+        if (done != nullptr && m.restoreProduct == "sonwick" && m.restoreFinished) {
             words.add(done->title().replace("\n", " "));
             for (const auto& [line, problem] : done->doneLines()) words.add(line);
         }
@@ -736,7 +737,7 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
         EXPECT_EQ(back, succeeded);
         EXPECT_TRUE(back || administrator({"fixture", "reserve", "held"}) == 0) << "the former edition was lost";
         const std::string kept = textOf(userFile("migration.json"));
-        EXPECT_EQ(kept.find("\"restored\"") != std::string::npos, back) << kept;
+        EXPECT_EQ(kept.find("\"state\": \"restored\"") != std::string::npos, back) << kept;
     });
 }
 
