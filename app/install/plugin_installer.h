@@ -72,6 +72,7 @@ public:
     void setFilesOrigin(const juce::String& origin) override;
     void setDataFolder(const juce::String& folder) override;
     void setPlaces(std::function<std::vector<FoundPlace>()> places) override;
+    void setWake(std::function<void()> wake) override;
     // Takes out the formats installs added to products' chosen formats.
     formats::PerProduct takeAddedFormats() override;
 
@@ -81,6 +82,7 @@ private:
     // callers at once can never both pass.
     bool claim(const InstallProgress& first);
     void launch(std::function<void()> body);
+    void wake();
 
     void run(juce::String apiOrigin, juce::var delivery, Options options);
     bool startUninstall(const juce::String& productId, const juce::StringArray& formats);
@@ -101,6 +103,7 @@ private:
     replace::Outcome outcome_;
     juce::String dataFolder_;
     std::function<std::vector<FoundPlace>()> places_;
+    std::function<void()> wake_;
     formats::Settings formats_;
     formats::PerProduct addedFormats_;
     InstallProgress progress_;
