@@ -31,6 +31,7 @@
 #include "app/look/spoken.h"
 #include "app/look/toast.h"
 #include "app/look/window_buttons.h"
+#include "app/look/hover_tooltips.h"
 #include "app/panel/console_tooltips.h"
 #include "app/panel/panel_parts.h"
 #include "app/panel/wide_card_art.h"
@@ -184,7 +185,7 @@ public:
     juce::Label spinnerCaption;
     ui::Toast toast;
     std::unique_ptr<ui::HelpCard> helpCard;
-    ConsoleTooltips tooltips{this};
+    ui::HoverTooltips tooltips{*this, [this] { return std::make_unique<ConsoleTooltips>(this); }};
 
 private:
     // AccountReader::Host

@@ -44,7 +44,7 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
       previewLabel(juce::AccessibilityRole::staticText, [] { return text(Text::adminReadOnly); }),
       adminLabel(juce::AccessibilityRole::staticText, [] { return text(Text::adminKicker).toUpperCase(); }),
       setDraftAppearance(std::move(draftSwitch)),
-      tooltips(this, 600) {
+      tooltips(*this, [this] { return std::make_unique<QuietTooltipWindow>(this, 600); }) {
     share->clock = parts.clock ? parts.clock : [] { return juce::Time::currentTimeMillis(); };
     actions.openMenu = std::make_shared<OpenMenu>();
     bindNavigation();
@@ -144,7 +144,7 @@ Shell::Shell(PublicView, Shell& main)
       bell(actions, session),
       previewLabel(juce::AccessibilityRole::staticText, [] { return text(Text::adminReadOnly); }),
       adminLabel(juce::AccessibilityRole::staticText, [] { return text(Text::adminKicker).toUpperCase(); }),
-      tooltips(this, 600) {
+      tooltips(*this, [this] { return std::make_unique<QuietTooltipWindow>(this, 600); }) {
     share->clock = main.share->clock;
     actions.openMenu = std::make_shared<OpenMenu>();
     bindNavigation();

@@ -22,6 +22,7 @@
 #include "app/core/announcements.h"
 #include "app/look/open_file_dialog.h"
 #include "app/look/page_layout.h"
+#include "app/look/hover_tooltips.h"
 #include "app/look/quiet_tooltips.h"
 #include "app/look/screen.h"
 #include "app/look/toast.h"
@@ -530,7 +531,7 @@ private:
     juce::String lastChooserFolder;  // where the open dialog was left
     std::vector<juce::Component::SafePointer<juce::Component>> unfocusable;
     std::vector<juce::Component::SafePointer<juce::Component>> silenced;
-    QuietTooltipWindow tooltips;
+    HoverTooltips tooltips;
     juce::Component::SafePointer<juce::Component> keyTarget;
 
     JUCE_DECLARE_NON_COPYABLE(Shell)
