@@ -118,7 +118,7 @@ bool pngOfDump(const std::filesystem::path& dump, const std::filesystem::path& p
 
 bool screenToPng(const std::string& display, const std::filesystem::path& png) {
     const std::string command =
-        "xwd -root -silent -display " + display + " | " + converter() + " '" + png.string() + "'";
+        "xwd -root -screen -silent -display " + display + " | " + converter() + " '" + png.string() + "'";
     return std::system(command.c_str()) == 0;
 }
 

@@ -168,7 +168,9 @@ void ProgramWindowTest::screenshot(const std::string& name) {
     std::this_thread::sleep_for(400ms);  // the last paint on screen
     if (!look_tests::onPath("xwd")) return;
     const fs::path dump = screenFolder() / (options_.screenPrefix + name + ".xwd");
-    ASSERT_EQ(std::system(("xwd -root -silent -display " + display.name() + " > '" + dump.string() + "'").c_str()), 0);
+    // -screen reads the root in one request: walking the windows one by one
+    // fails on a menu or tooltip that closes meanwhile.
+    ASSERT_EQ(std::system(("xwd -root -screen -silent -display " + display.name() + " > '" + dump.string() + "'").c_str()), 0);
     convert(dump, name);
 }
 
@@ -176,7 +178,7 @@ namespace {
 
 // A digest of the whole screen.
 std::string screenSum(const std::string& display) {
-    FILE* pipe = ::popen(("xwd -root -silent -display " + display + " | md5sum").c_str(), "r");
+    FILE* pipe = ::popen(("xwd -root -screen -silent -display " + display + " | md5sum").c_str(), "r");
     std::string text;
     char buffer[128];
     for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
@@ -186,7 +188,7 @@ std::string screenSum(const std::string& display) {
 
 // The whole screen as an X window dump.
 std::string screenDump(const std::string& display) {
-    FILE* pipe = ::popen(("xwd -root -silent -display " + display).c_str(), "r");
+    FILE* pipe = ::popen(("xwd -root -screen -silent -display " + display).c_str(), "r");
     std::string dump;
     char buffer[65536];
     for (std::size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) dump.append(buffer, n);
@@ -239,12 +241,16 @@ bool ProgramWindowTest::accentShows(int x, int y, std::chrono::milliseconds with
 }
 
 bool ProgramWindowTest::settled(std::chrono::milliseconds within, std::chrono::milliseconds quiet) {
+    // A focused text box's caret blinks between two pictures for ever: a
+    // screen that comes back to the one before last has settled too.
     std::string last = screenSum(display.name());
+    std::string beforeLast;
     return eventually(
         [&] {
             std::this_thread::sleep_for(quiet);
             const std::string now = screenSum(display.name());
-            const bool same = now == last;
+            const bool same = now == last || (!beforeLast.empty() && now == beforeLast);
+            beforeLast = last;
             last = now;
             return same;
         },

@@ -134,7 +134,7 @@ protected:
         if (!look_tests::onPath("xwd")) return;
         const fs::path dump = screenFolder() / (options_.screenPrefix + name + ".xwd");
         // A window that goes while the screen is read fails the read: read again.
-        const std::string command = "xwd -root -silent -display " + display.name() + " > '" + dump.string() + "' 2>/dev/null";
+        const std::string command = "xwd -root -screen -silent -display " + display.name() + " > '" + dump.string() + "' 2>/dev/null";
         int attempts = 0;
         while (std::system(command.c_str()) != 0)
             if (++attempts == 5) return;
