@@ -68,6 +68,54 @@ std::string entryNameOf(std::string_view address) {
     return std::string(address);
 }
 
+// One journal call for the copy the move takes out of its place.
+bool journalMove(const ui::InstalledCopy& copy, const std::string& format, const std::string& dataFolder,
+                 const std::string& operation, const char* state, const replace::StepResult& result) {
+    replace::Copy journalled;
+    journalled.kind = "harbelle";
+    journalled.product = copy.productId.toStdString();
+    journalled.format = format;
+    journalled.path = copy.path.toStdString();
+    replace::Request request;
+    request.productId = journalled.product;
+    request.version = copy.version.toStdString();
+    request.from = "move";
+    request.operation = operation;
+    std::lock_guard lock(migration::journalLock());
+    migration::Journal read = migration::readJournal(dataFolder);
+    migration::journalEntry(read, journalled, request, state, result);
+    return migration::writeJournal(dataFolder, read);
+}
+
+// The record of a copy about to get a new copy at `destination`, written
+// before the placement: a move cut between the placement and the old copy's
+// set-aside is finished at the next start, not left as two copies. Unless
+// kept, it goes again when the placement did not come through.
+class AnnouncedMove {
+public:
+    AnnouncedMove(const ui::InstalledCopy& copy, std::string format, std::string dataFolder, std::string operation)
+        : copy_(copy), format_(std::move(format)), dataFolder_(std::move(dataFolder)),
+          operation_(std::move(operation)) {}
+    AnnouncedMove(const AnnouncedMove&) = delete;
+    AnnouncedMove& operator=(const AnnouncedMove&) = delete;
+    ~AnnouncedMove() {
+        if (written_) (void)journalMove(copy_, format_, dataFolder_, operation_, "back", {});
+    }
+    bool write(const std::string& destination) {
+        replace::StepResult planned;
+        planned.where = "account";
+        planned.placedAt = destination;
+        written_ = journalMove(copy_, format_, dataFolder_, operation_, "started", planned);
+        return written_;
+    }
+    void keep() { written_ = false; }
+
+private:
+    const ui::InstalledCopy& copy_;
+    std::string format_, dataFolder_, operation_;
+    bool written_ = false;
+};
+
 // The copy into the account's reserve with the journal told first, as an
 // install's run does: a move cut short once the copy has left its place
 // still leaves the record that finds it again.
@@ -76,25 +124,12 @@ ReserveEntry setAsideJournalled(const ui::InstalledCopy& copy, const std::string
     const std::string address = copy.path.toStdString();
     ReserveEntry entry = makeReserveEntry(address, reserve, ReserveClock::now());
     if (entry.error) return entry;
-    replace::Copy journalled;
-    journalled.kind = "harbelle";
-    journalled.product = copy.productId.toStdString();
-    journalled.format = format;
-    journalled.path = address;
-    replace::Request request;
-    request.productId = journalled.product;
-    request.version = copy.version.toStdString();
-    request.from = "move";
-    request.operation = operation;
     replace::StepResult planned;
     planned.where = "account";
     planned.stamp = entry.stamp;
     planned.reservePath = entry.path;
     const auto journal = [&](const char* state) {
-        std::lock_guard lock(migration::journalLock());
-        migration::Journal read = migration::readJournal(dataFolder);
-        migration::journalEntry(read, journalled, request, state, planned);
-        return migration::writeJournal(dataFolder, read);
+        return journalMove(copy, format, dataFolder, operation, state, planned);
     };
     if (!journal("started")) {
         writeLogLine("installer: the journal could not be written, " + address + " not set aside");
@@ -252,16 +287,6 @@ void PluginInstaller::runMove(juce::String format) {
                     std::vector<std::uint8_t> bytes = readArchiveFile(*file);
                     if (bytes.size() > binaryLimit) moveFailed();
 
-                    const std::string expected = "installed " + productId + " " + copy.version.toStdString();
-                    const std::string answer = place(placement, {entryNameOf(address), std::move(bytes)}, expected);
-                    moveGesture(format, "place", answer.empty() ? "no-answer" : answer, productId, 0);
-                    if (answer == "rejected busy") throw HeldByDaw();
-                    if (answer != expected) {
-                        if (chosen && answer == "rejected protected")
-                            throw std::runtime_error(textOf(Text::installerChosenFolderWrite));
-                        throw std::runtime_error(heldByDawOutcome(answer).toStdString());
-                    }
-
                     juce::String dataFolder;
                     {
                         std::lock_guard lock(mutex_);
@@ -270,10 +295,29 @@ void PluginInstaller::runMove(juce::String format) {
                     // Until the shell gives one, the account's own data folder, as for an install.
                     if (dataFolder.isEmpty()) dataFolder = juce::String(userDataFolder());
                     if (dataFolder.isEmpty()) moveFailed();
+
+                    const std::string name = entryNameOf(address);
+                    AnnouncedMove announced(copy, formatId, dataFolder.toStdString(), operation);
+                    if (!announced.write(platform::joinPath(chosen ? *chosen : plugins::usualFolders(formatId), name))) {
+                        writeLogLine("installer: the journal could not be written, " + address + " not moved");
+                        moveFailed();
+                    }
+                    const std::string expected = "installed " + productId + " " + copy.version.toStdString();
+                    const std::string answer = place(placement, {name, std::move(bytes)}, expected);
+                    moveGesture(format, "place", answer.empty() ? "no-answer" : answer, productId, 0);
+                    if (answer == "rejected busy") throw HeldByDaw();
+                    if (answer != expected) {
+                        if (chosen && answer == "rejected protected")
+                            throw std::runtime_error(textOf(Text::installerChosenFolderWrite));
+                        throw std::runtime_error(heldByDawOutcome(answer).toStdString());
+                    }
+
                     const std::string reserve =
                         platform::joinPath(platform::joinPath(dataFolder.toStdString(), "Anciennes versions"), "account");
                     const ReserveEntry entry =
                         setAsideJournalled(copy, formatId, dataFolder.toStdString(), reserve, operation);
+                    // Set aside, its record is the reserve's; otherwise it goes.
+                    if (entry.done) announced.keep();
                     moveGesture(format, "set-aside", entry.done ? "done" : "refused", productId, entry.error.value());
                     if (!entry.done) {
                         if (setAsideHeldByDaw(entry.error.value(), [] { return isDawRunning(); })) throw HeldByDaw();

@@ -6,8 +6,11 @@
 #include "app/install/installer_log.h"
 #include "app/install/updater_requests.h"
 #include "app/install/updater_service.h"
+#include "app/install/windows/reserve.h"
+#include "app/store/folders/folder_path.h"
 #include "common/legacy/legacy_text_files.h"
 #include "common/legacy/legacy_copies.h"
+#include "common/legacy/legacy_places.h"
 #include "common/legacy/legacy_probes.h"
 #include "common/legacy/legacy_store.h"
 #include "common/legacy/legacy_tables.h"
@@ -68,6 +71,45 @@ bool placedElsewhere(const Record& record) {
     const auto* format = legacywin::formatRow(record.format.toStdString());
     return format != nullptr && record.operation.isNotEmpty() && record.placed.isNotEmpty() &&
            record.placed != record.path && identityAt(record.placed.toStdString(), *format);
+}
+
+// The label the service knows a computer folder of the format by.
+std::string serviceLabelOf(const std::string& folder, const std::string& format) {
+    for (const auto& [label, path] : legacywin::defaultFormatPlaces(format))
+        if (FolderPath::sameFolder(path, folder, true)) return label;
+    return {};
+}
+
+// The old copy still at its place while the operation's new copy stands
+// whole elsewhere: the run was cut between the placement and the set-aside,
+// which is done now, by whoever moves copies of that folder. "kept" with
+// the record's reserve filled in, or what refused.
+std::string setAsideNow(Record& record, const Roots& roots, const std::string& settingsFolder) {
+    const std::string path = record.path.toStdString();
+    const std::string format = record.format.toStdString();
+    if (record.where == "computer") {
+        const std::string label = serviceLabelOf(platform::parentPath(path), format);
+        if (label.empty()) return "unknown";
+        const std::string name = platform::lastPart(path);
+        const std::string answer =
+            sendLegacyRequests(roots, {legacyRequestId("put-aside", {label, format, name})}).front();
+        if (firstWord(answer) != "done") return answer.empty() ? std::string("failed") : firstWord(answer);
+        const auto space = answer.find(' ');
+        record.stamp = juce::String(space == std::string::npos ? std::string() : answer.substr(space + 1));
+        record.token = juce::String(name);
+        return "kept";
+    }
+    if (settingsFolder.empty()) return "failed";
+    const std::string reserve = platform::joinPath(settingsFolder, "Anciennes versions\\account");
+    const ReserveEntry entry = reserveEntryFor(path, reserve, ReserveClock::now());
+    if (!entry.done) {
+        logLine("migration: an old copy beside its new one could not be set aside (" +
+                std::to_string(entry.error.value()) + ")");
+        return "failed";
+    }
+    record.stamp = juce::String(entry.stamp);
+    record.token = juce::String(entry.path);
+    return "kept";
 }
 
 // Moves a copy of the account's reserve back; across volumes by copying.
@@ -239,10 +281,33 @@ void putBackUnfinished(const Roots& roots, const std::string& settingsFolder) {
                 break;
             }
         }
-        const bool inPlace = currentInPlace(record) || placedElsewhere(record);
+        const bool finished = placedElsewhere(record);
+        if (finished && currentInPlace(record)) {
+            // Two copies stand: the move is finished rather than the new copy
+            // left beside the old one. A refusal leaves the record for the
+            // next start.
+            const Record before = record;
+            const std::string answer = setAsideNow(record, roots, settingsFolder);
+            reportStep("set-aside-unfinished", before, answer);
+            if (answer != "kept") continue;
+            changeRecord(settingsFolder, before, [&](Journal&, auto found) {
+                found->state = "installed";
+                found->stamp = record.stamp;
+                found->token = record.token;
+                return true;
+            });
+            continue;
+        }
+        const bool inPlace = currentInPlace(record) || finished;
         const bool validStamp = legacywin::hasStampForm(record.stamp.toStdString());
-        const std::string answer =
-            inPlace && record.state == "aside" && validStamp ? std::string("kept") : putBackOne(record, roots);
+        // The account's own set-aside was cut after the copy reached its
+        // reserve entry: with the new copy whole elsewhere it is as done.
+        const bool inAccountReserve = finished && record.where == "account" && record.token.isNotEmpty() &&
+                                      platform::entryKind(record.path.toStdString()) == platform::EntryKind::missing &&
+                                      platform::entryKind(record.token.toStdString()) != platform::EntryKind::missing;
+        const std::string answer = inPlace && (record.state == "aside" || inAccountReserve) && validStamp
+                                       ? std::string("kept")
+                                       : putBackOne(record, roots);
         reportStep("put-back-unfinished", record, answer);
         changeRecord(settingsFolder, record, [&](Journal& journal, auto found) {
             if (answer == "kept") {

@@ -114,6 +114,16 @@ private:
             if (setAsideFirst) break;
             together.push_back(format);
         }
+        // The copies set aside beside the new ones are journalled before
+        // anything is placed: a run cut between the placement and their
+        // set-aside leaves the record the next start finishes the move from.
+        for (const Copy& copy : toSetAside) {
+            if (copy.atPlace || !listHas(toPlace, copy.format)) continue;
+            if (!world_.journal(request_, copy, "started", StepResult{}))
+                return finishRun(putBackAll(
+                    simpleStep("system-refused", copy.format, "journal", "the journal could not be written")));
+            announced_.push_back(copy);
+        }
         if (together.size() > 1) world_.placeTogether(request_, together);
         for (const std::string& format : toPlace) {
             for (const Copy& copy : toSetAside) {
@@ -190,6 +200,13 @@ private:
         for (auto format = outcome.placed.rbegin(); format != outcome.placed.rend(); ++format)
             world_.takeOut(request_, *format);
         outcome.placed.clear();
+        // Announced copies that never left their place keep no record.
+        for (const Copy& copy : announced_) {
+            const bool aside = std::any_of(outcome.asides.begin(), outcome.asides.end(),
+                                           [&](const Aside& a) { return a.copy.path == copy.path; });
+            if (!aside) (void)world_.journal(request_, copy, "back", StepResult{});
+        }
+        announced_.clear();
         bool everyCopyBack = true;
         for (auto aside = outcome.asides.rbegin(); aside != outcome.asides.rend(); ++aside) {
             const bool back = world_.giveBack(request_, aside->copy, aside->result);
@@ -210,6 +227,7 @@ private:
     World& world_;
     const Request& request_;
     RunState state_;
+    std::vector<Copy> announced_;
 };
 
 }  // namespace

@@ -10,11 +10,13 @@ bool WinWorld::journal(const replace::Request& request, const replace::Copy& cop
     // Without a data folder journalling is off.
     if (ground.dataFolder.empty()) return true;
     // A copy set aside beside the new one (another place of the format): the
-    // record says where the new copy went before anything moves.
+    // record says where the new copy goes, from before it is placed.
     replace::StepResult recorded = result;
     if (const auto target = targetFolders.find(copy.format);
-        !copy.atPlace && target != targetFolders.end() && target->second.placed && recorded.placedAt.empty())
-        recorded.placedAt = pluginPath(target->second);
+        !copy.atPlace && target != targetFolders.end() && recorded.placedAt.empty()) {
+        const std::string place = pluginPath(target->second);
+        if (!place.empty()) recorded.placedAt = place;
+    }
     std::lock_guard lock(migration::journalLock());
     migration::Journal journal = migration::readJournal(ground.dataFolder);
     migration::journalEntry(journal, copy, request, state, recorded);

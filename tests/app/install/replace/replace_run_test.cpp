@@ -210,6 +210,7 @@ TEST(ReplaceRun, DecisionTableDrivesTheWorldInOrder) {
          },
          1, "", "", true,
          {"copies vst3,clap", "prepare vst3,clap", "fetch vst3,clap", "copies vst3,clap", "prepare vst3,clap",
+          "journal started D:\\Old\\Sonwick.vst3",
           "reserve C:\\VST3\\Sonwick.vst3", "journal started C:\\VST3\\Sonwick.vst3", "aside C:\\VST3\\Sonwick.vst3",
           "journal aside C:\\VST3\\Sonwick.vst3", "place vst3", "reserve C:\\CLAP\\Sonwick.clap",
           "journal started C:\\CLAP\\Sonwick.clap", "aside C:\\CLAP\\Sonwick.clap",
@@ -231,6 +232,15 @@ TEST(ReplaceRun, DecisionTableDrivesTheWorldInOrder) {
           "journal started C:\\CLAP\\Sonwick.clap", "aside C:\\CLAP\\Sonwick.clap",
           "journal aside C:\\CLAP\\Sonwick.clap", "place clap", "take-out vst3", "give-back C:\\CLAP\\Sonwick.clap",
           "journal back C:\\CLAP\\Sonwick.clap", "give-back C:\\VST3\\Sonwick.vst3"}},
+        {"a copy elsewhere is journalled before the placement, and its record goes when the placement fails",
+         [](ScriptedWorld& w, Request&) {
+             w.targetList = {usable("vst3")};
+             w.readings = {{vst3Elsewhere}};
+             w.placeFails = {"vst3"};
+         },
+         3, "system-refused", "place", true,
+         {"copies vst3", "prepare vst3", "fetch vst3", "copies vst3", "prepare vst3",
+          "journal started D:\\Old\\Sonwick.vst3", "place vst3", "journal back D:\\Old\\Sonwick.vst3"}},
         {"the journal refuses before anything moves",
          [](ScriptedWorld& w, Request&) {
              w.targetList = {usable("vst3")};
