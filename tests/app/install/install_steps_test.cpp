@@ -33,7 +33,7 @@ catalogue::Build deliveryOf(std::initializer_list<const char*> formatIds) {
 juce::StringArray formatsOf(const catalogue::Build& build) {
     juce::StringArray formats;
     for (const auto& artifact : build.artifacts) formats.add(artifact.format);
-    EXPECT_EQ(build.formats, formats);
+    EXPECT_EQ(build.formats.joinIntoString(" "), formats.joinIntoString(" "));
     return formats;
 }
 
