@@ -68,14 +68,16 @@ void BalloonNotice::paint(juce::Graphics& g) {
 
 void BalloonNotice::mouseUp(const juce::MouseEvent& event) {
     if (!getLocalBounds().contains(event.getPosition())) return;
-    stopTimer();
-    setVisible(false);
+    goAway();
     if (onClick_) onClick_();
 }
 
-void BalloonNotice::timerCallback() {
+void BalloonNotice::timerCallback() { goAway(); }
+
+void BalloonNotice::goAway() {
     stopTimer();
     setVisible(false);
+    if (isOnDesktop()) removeFromDesktop();
 }
 
 }  // namespace torva::nexory

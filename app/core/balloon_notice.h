@@ -30,6 +30,9 @@ public:
 
 private:
     void timerCallback() override;
+    // Gone from the screen and from the desktop: a window kept there hidden
+    // still wakes the program for every frame of the display.
+    void goAway();
     juce::Rectangle<int> textArea() const;
 
     std::function<void()> onClick_;

@@ -65,7 +65,13 @@ public:
     // computer; both given when the migration engine starts.
     virtual void setDataFolder(const juce::String& folder) = 0;
     virtual void setPlaces(std::function<std::vector<FoundPlace>()> places) = 0;
+    // Called on the operation's thread right after an operation began and
+    // right after its end was published, so a watcher that rests between
+    // operations looks at once. It must not block.
+    virtual void setWake(std::function<void()> wake);
 };
+
+inline void Installer::setWake(std::function<void()>) {}
 
 inline replace::Outcome Installer::look(const juce::var&, const Options&) {
     replace::Outcome outcome;

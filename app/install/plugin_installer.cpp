@@ -177,12 +177,31 @@ bool PluginInstaller::claim(const InstallProgress& first) {
     return true;
 }
 
+void PluginInstaller::setWake(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+}
+
+void PluginInstaller::wake() {
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mutex_);
+        wake = wake_;
+    }
+    if (wake) wake();
+}
+
 void PluginInstaller::launch(std::function<void()> body) {
     std::lock_guard slot(threadMutex_);
     // The previous operation has published its end; its thread may still be returning.
     if (thread_.joinable()) thread_.join();
     try {
-        thread_ = std::thread(std::move(body));
+        // Every operation publishes its end before its body returns.
+        thread_ = std::thread([this, body = std::move(body)] {
+            wake();
+            body();
+            wake();
+        });
     } catch (...) {
         std::lock_guard lock(mutex_);
         progress_.busy = false;

@@ -73,6 +73,7 @@ public:
     void setFilesOrigin(const juce::String& origin) override;
     void setDataFolder(const juce::String& folder) override;
     void setPlaces(std::function<std::vector<FoundPlace>()> places) override;
+    void setWake(std::function<void()> wake) override;
     // Takes out the formats installs added to products' chosen formats.
     formats::PerProduct takeAddedFormats() override;
 
@@ -82,6 +83,7 @@ private:
     // callers at once can never both pass.
     bool claim(const InstallProgress& first);
     void launch(std::function<void()> body);
+    void wake();
 
     // The checked build, read once; a new build found during a download
     // takes its place for the next attempt.
@@ -104,6 +106,7 @@ private:
     replace::Outcome outcome_;
     juce::String dataFolder_;
     std::function<std::vector<FoundPlace>()> places_;
+    std::function<void()> wake_;
     formats::Settings formats_;
     formats::PerProduct addedFormats_;
     InstallProgress progress_;

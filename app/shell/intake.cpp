@@ -98,6 +98,8 @@ void Shell::registerPictureNames(const Session& named) {
 }
 
 void Shell::applySession(Session next) {
+    // Its promotions may end before the next resting tick: looked at soon.
+    tickSoon();
     // 1. A preview the new session no longer allows.
     if (publicView != nullptr &&
         (!next.mayPreviewPreparations || next.account.isEmpty() || next.account != session.account ||
@@ -225,6 +227,7 @@ void Shell::readingBegan() {
     if (session.reading)
         return;
     session.reading = true;
+    tickSoon();
     refreshPage();
 }
 

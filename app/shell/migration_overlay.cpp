@@ -236,6 +236,8 @@ void Shell::migrationTick() {
     if (migrationEngine == nullptr)
         return;
     auto snapshot = migrationEngine->snapshot();
+    if (snapshot.busy())
+        tickSoon();
     const bool changed = snapshot.revision != session.migration.revision || snapshot.state != session.migration.state ||
                          snapshot.cause != session.migration.cause;
     if (!changed && migrationTicked)

@@ -51,6 +51,7 @@ void Shell::openQuestion(const std::vector<replace::Copy>& copies, std::function
                          std::function<void()> no) {
     if (question != nullptr || copies.empty())
         return;
+    tickSoon();
     juce::Component::SafePointer<Shell> self(this);
     const auto nameOf = [self](const juce::String& productId) {
         if (self != nullptr)

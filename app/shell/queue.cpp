@@ -26,6 +26,7 @@ bool installable(int state) { return state == 1 || state == 3 || state == 4 || s
 
 void Shell::enqueue(const juce::String& productId) {
     queue.add(productId);
+    tickSoon();
     if (!queueRunning && !installerProgress().busy)
         runQueue([this] { actions.say(text(Text::installRetry)); });
     refreshNotices();
@@ -97,6 +98,7 @@ void Shell::afterFreshRead(bool force, std::function<void()> function, bool quie
         return;
     }
     waitingForRead.push_back(std::move(function));
+    tickSoon();
     if (quiet)
         quietWait = true;
     if (waitingForRead.size() == 1) {
@@ -230,6 +232,8 @@ void Shell::armDawRetry(const InstallProgress& progress) {
 }
 
 bool Shell::startedHere(bool started) {
+    if (started)
+        tickSoon();
     if (started && installer != nullptr) {
         const auto now = installer->progress();
         ownStart = now.operation + ":" + now.subject;

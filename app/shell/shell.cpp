@@ -8,6 +8,7 @@
 #include "app/look/actions_menu.h"
 #include "app/look/language_change.h"
 #include "app/look/text_lookup.h"
+#include "app/look/ui_clock.h"
 #include "app/pages/pictures/catalogue_images.h"
 #include "app/reports/usage/usage_hooks.h"
 #include "app/store/catalogue/beta_choices.h"
@@ -29,7 +30,8 @@ std::string besideSettings(const std::string& folder, const char* name) {
 Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut,
              std::function<void(bool)> draftSwitch, ShellParts shellParts)
     : glow([this] {
-          repaint();
+          // Only what the painters drew glowing since the last frame.
+          repaintGlowingAreas();
           if (!anyGlowing())
               glow.stopTimer();
       }),
@@ -68,12 +70,23 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
             return waitForLinks(shared, self, productId, fresh, installerLinkAge, cancelled);
         });
         installer->setFilesOrigin(parts.filesOrigin);
+        // An operation's start and end are seen at once, not at the next
+        // tick (which may be resting).
+        installer->setWake([self] {
+            juce::MessageManager::callAsync([self] {
+                if (self != nullptr) {
+                    self->tickSoon();
+                    self->timerCallback();
+                }
+            });
+        });
     }
     fillFolderActions();
 
     if (inventory != nullptr)
         inventory->processLeftovers();
-    startTimer(250);
+    leftoversAt = nowMs();
+    startTimer(tickMs);
 
     {
         auto ready = [self] {
@@ -117,7 +130,8 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
 
 Shell::Shell(PublicView, Shell& main)
     : glow([this] {
-          repaint();
+          // Only what the painters drew glowing since the last frame.
+          repaintGlowingAreas();
           if (!anyGlowing())
               glow.stopTimer();
       }),

@@ -311,6 +311,15 @@ public:
     // The shortcuts of a shell that shows; true when the key was used.
     bool handleKey(const juce::KeyPress& key);
     void timerCallback() override;
+    // The tick's period while anything runs, waits or is due soon; resting,
+    // it still follows the inventory and the DAWs, and whatever starts
+    // (an install, a migration, a reading, a refresh press) wakes it.
+    static constexpr int tickMs = 250;
+    static constexpr int restingTickMs = 1000;
+    // Back to the busy period at once.
+    void tickSoon();
+    // The period the tick wants now (the timer follows it while it runs).
+    int wantedTickMs();
     void helpChanged(bool rebuild) override;
     void helpProgressed() override;
 
@@ -436,7 +445,10 @@ private:
     std::set<juce::String> queueInstalled;
     juce::String lastProgressKey = progressKey(InstallProgress{});
     std::map<juce::String, RunningOp> runningOps;
-    int leftoverTicks = 0;
+    // When the last leftovers pass of the minute ran (interface clock).
+    double leftoversAt = 0;
+    // The earliest end of a running promotion (wall clock; 0: none).
+    std::int64_t promotionsEndAt = 0;
     MovedNotice movedRecord;
     bool migrationTicked = false;
     juce::String migratedLook;  // the copies' and the migration's revisions at the last fruitless look

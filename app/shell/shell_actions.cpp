@@ -38,6 +38,7 @@ void Shell::fillActions(std::function<void()> refreshAccount, std::function<void
             return;
         refreshLocked = true;
         refreshPressedAt = static_cast<std::uint32_t>(nowMs());
+        tickSoon();
         if (refreshButton != nullptr)
             refreshButton->setEnabled(false);
         startSpinner();

@@ -22,7 +22,7 @@
 namespace torva::nexory::ui {
 namespace {
 
-constexpr int leftoverEvery = 240;  // one minute of ticks
+constexpr double leftoverEvery = 240.0 * Shell::tickMs;  // one minute of busy ticks, however long the tick rests
 constexpr std::int64_t readWaitLimit = 90000;
 constexpr std::int64_t recentLimit = 44999;
 constexpr std::int64_t dawRestartEvery = 30000;
@@ -60,9 +60,13 @@ void Shell::timerCallback() {
     {
         const std::int64_t wall = now();
         std::set<juce::String> running;
+        promotionsEndAt = 0;
         for (const auto& product : session.products)
-            if (promotionState(session, product, wall).active)
+            if (const auto promotion = promotionState(session, product, wall); promotion.active) {
                 running.insert(product.key());
+                if (promotionsEndAt == 0 || promotion.endsAt < promotionsEndAt)
+                    promotionsEndAt = promotion.endsAt;
+            }
         bool left = false, readWanted = false;
         for (const auto& key : promoKeys) {
             if (running.count(key) != 0)
@@ -112,8 +116,8 @@ void Shell::timerCallback() {
         formatsAfterMigration(inventory->snapshot());
 
     // 8. A leftovers pass every minute.
-    if (++leftoverTicks > leftoverEvery - 1 && !progress.busy) {
-        leftoverTicks = 0;
+    if (nowMs() - leftoversAt >= leftoverEvery && !progress.busy) {
+        leftoversAt = nowMs();
         if (inventory != nullptr)
             inventory->processLeftovers();
     }
@@ -222,6 +226,31 @@ void Shell::timerCallback() {
         refreshNotices();
         refreshPage();
     }
+
+    if (isTimerRunning())
+        if (const int period = wantedTickMs(); period != getTimerInterval())
+            startTimer(period);
+}
+
+int Shell::wantedTickMs() {
+    const bool resting = !refreshLocked && !installerProgress().busy && !migrationBusy() && question == nullptr &&
+                         queue.products.isEmpty() && !queueRunning && !queueResume && stoppedProduct.isEmpty() &&
+                         !dawRetry.armed && waitingForRead.empty() && !session.reading &&
+                         deferredMigrationItems.isEmpty() && recentInstalls.empty();
+    if (!resting)
+        return tickMs;
+    // A promotion's end is shown at its time, not at the next resting tick.
+    if (promotionsEndAt != 0) {
+        const std::int64_t left = promotionsEndAt - now();
+        if (left < restingTickMs)
+            return static_cast<int>(std::max<std::int64_t>(left, 1));
+    }
+    return restingTickMs;
+}
+
+void Shell::tickSoon() {
+    if (isTimerRunning() && getTimerInterval() != tickMs)
+        startTimer(tickMs);
 }
 
 void Shell::progressChanged(const InstallProgress& p) {
@@ -441,8 +470,11 @@ bool Shell::reviewRecentInstalls(std::set<juce::String>& announce) {
         }
         if (confirmed) {
             glowState()[key] = nowMs();
-            if (!glow.isTimerRunning())
+            if (!glow.isTimerRunning()) {
+                // Once whole: the painters note where they draw the glowing texts.
+                repaint();
                 glow.startTimerHz(30);
+            }
         }
         if (!confirmed && !dropped && recent.at <= wall && wall - recent.at <= recentLimit) {
             kept.push_back(recent);

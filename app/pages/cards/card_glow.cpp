@@ -1,5 +1,8 @@
 #include "app/pages/cards/card_glow.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/look/reduced_motion.h"
 #include "app/look/ui_clock.h"
 
@@ -38,6 +41,47 @@ float glowLevel(const juce::String& key) {
     if (const auto& reduced = reducedMotionHook(); reduced && reduced())
         return 1.0f;
     return glowLevelAt(nowMs() - found->second);
+}
+
+namespace {
+
+struct GlowArea {
+    juce::Component::SafePointer<juce::Component> in;
+    juce::Rectangle<int> area;
+};
+
+std::vector<GlowArea>& glowAreas() {
+    static std::vector<GlowArea> areas;
+    return areas;
+}
+
+}  // namespace
+
+float glowLevel(const juce::String& key, juce::Component& in, juce::Rectangle<float> area) {
+    const auto found = glowState().find(key);
+    if (found == glowState().end())
+        return 1.0f;
+    const double age = nowMs() - found->second;
+    const auto& reduced = reducedMotionHook();
+    // The frame that draws the glow's end is painted too; later paints note nothing.
+    if (age >= 0.0 && age < glowMs && !(reduced && reduced())) {
+        // One pixel more: fitted text antialiases past its box.
+        const auto box = area.getSmallestIntegerContainer().expanded(1);
+        auto& areas = glowAreas();
+        const bool known = std::any_of(areas.begin(), areas.end(), [&in, &box](const GlowArea& noted) {
+            return noted.in.getComponent() == &in && noted.area == box;
+        });
+        if (!known)
+            areas.push_back({&in, box});
+    }
+    return glowLevel(key);
+}
+
+void repaintGlowingAreas() {
+    auto areas = std::exchange(glowAreas(), {});
+    for (const auto& noted : areas)
+        if (noted.in != nullptr)
+            noted.in->repaint(noted.area);
 }
 
 bool anyGlowing() {

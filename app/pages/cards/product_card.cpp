@@ -38,18 +38,17 @@ int cardCoverHeight(float width) {
 
 std::unique_ptr<Clickable> catalogueCard(const ProductState& product, const Session& session,
                                          std::function<void()> press) {
-    auto card = std::make_unique<Clickable>(
-        product.name,
-        [product, &session](juce::Graphics& g, juce::Rectangle<float> bounds, bool hover, bool) {
-            paintProductCard(g, bounds, session, product, hover, cardFacts(session, product, false));
-        },
-        std::move(press));
+    auto card = std::make_unique<Clickable>(product.name, Painter{}, std::move(press));
+    card->paint = [product, &session, in = card.get()](juce::Graphics& g, juce::Rectangle<float> bounds, bool hover,
+                                                      bool) {
+        paintProductCard(g, bounds, session, product, hover, cardFacts(session, product, false), in);
+    };
     card->setCallbacks({}, [product, &session] { return cardSpokenSummary(session, product, false); });
     return card;
 }
 
 void paintProductCard(juce::Graphics& g, juce::Rectangle<float> b, const Session& session,
-                      const ProductState& product, bool hover, const CardFacts& facts) {
+                      const ProductState& product, bool hover, const CardFacts& facts, juce::Component* in) {
     const auto& c = appearance::colours();
     const float x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
     g.setColour(c.text.withAlpha(hover ? 0.48f : 0.17f));
@@ -111,7 +110,7 @@ void paintProductCard(juce::Graphics& g, juce::Rectangle<float> b, const Session
     }
     juce::Colour colour = facts.statusColour;
     if (colour == c.text || colour == c.text2) colour = colour.interpolatedWith(c.muted, 0.32f);
-    colour = colour.withMultipliedAlpha(glowLevel(product.key()));
+    colour = colour.withMultipliedAlpha(in != nullptr ? glowLevel(product.key(), *in, status) : glowLevel(product.key()));
     drawText(g, facts.statusText, status, console::font(facts.statusColour == c.errorText ? 2 : 0, 12.5f), colour,
              juce::Justification::centredLeft);
 }

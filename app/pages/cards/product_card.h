@@ -19,7 +19,8 @@ int cardCoverHeight(float width);
 std::unique_ptr<Clickable> catalogueCard(const ProductState& product, const Session& session,
                                          std::function<void()> press);
 
+// `in`: the card's own component, where a glowing status is noted.
 void paintProductCard(juce::Graphics& g, juce::Rectangle<float> bounds, const Session& session,
-                      const ProductState& product, bool hover, const CardFacts& facts);
+                      const ProductState& product, bool hover, const CardFacts& facts, juce::Component* in = nullptr);
 
 }  // namespace torva::nexory::ui

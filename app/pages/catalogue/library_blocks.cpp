@@ -385,7 +385,9 @@ void LibraryTableBlock::paint(juce::Graphics& g) {
             g.drawFittedText(status.main, box.toNearestInt(), juce::Justification::centredLeft, 2, 1.0f);
         } else {
             drawFittedText(g, status.main, {statusX, m - base - (second ? 0.76f * base : 0.0f), boxWidth, 2.0f * base},
-                           mainFont, status.colour.withMultipliedAlpha(glowLevel(product.key())),
+                           mainFont,
+                           status.colour.withMultipliedAlpha(glowLevel(
+                               product.key(), *this, {statusX, m - base - (second ? 0.76f * base : 0.0f), boxWidth, 2.0f * base})),
                            juce::Justification::centredLeft);
         }
         if (second)

@@ -103,9 +103,11 @@ private:
     void paintRow(juce::Graphics& g, juce::Rectangle<float> bounds, std::size_t j, bool highlighted);
     void paintOption(juce::Graphics& g, juce::Rectangle<float> box, const FilterRow& row, bool selected, bool highlighted);
     void paintViewButton(juce::Graphics& g, juce::Rectangle<float> box, bool list, bool highlighted);
+    // `in`: the row drawn (its coordinates), where a glowing status is noted.
     void paintStatusLine(juce::Graphics& g, juce::Rectangle<float> box, const ProductState& product,
-                         const CardFacts& facts);
+                         const CardFacts& facts, juce::Component* in);
     CardFacts rowFacts(std::size_t j) const;
+    Clickable* drawnRow(std::size_t j) const { return j < rowButtons.size() ? rowButtons[j].get() : nullptr; }
 
     CatalogueViewState& state;
     std::function<void(const juce::String&)> onSearch;

@@ -189,7 +189,7 @@ void PluginsCatalogue::paintViewButton(juce::Graphics& g, juce::Rectangle<float>
 }
 
 void PluginsCatalogue::paintStatusLine(juce::Graphics& g, juce::Rectangle<float> box, const ProductState& product,
-                                       const CardFacts& facts) {
+                                       const CardFacts& facts, juce::Component* in) {
     if (!appearance::options().cardShowStatus || facts.statusText.isEmpty())
         return;
     const auto& c = appearance::colours();
@@ -207,7 +207,7 @@ void PluginsCatalogue::paintStatusLine(juce::Graphics& g, juce::Rectangle<float>
         colour = colour.interpolatedWith(c.muted, 0.32f);
     if (!appearance::darkTheme() && colour.getBrightness() > 0.56f)
         colour = colour.withBrightness(colour.getBrightness() * 0.82f);
-    colour = colour.withMultipliedAlpha(glowLevel(product.key()));
+    colour = colour.withMultipliedAlpha(in != nullptr ? glowLevel(product.key(), *in, box) : glowLevel(product.key()));
     drawFittedText(g, label, box, font, colour, juce::Justification::centredLeft);
 }
 
@@ -278,9 +278,9 @@ void PluginsCatalogue::paintRow(juce::Graphics& g, juce::Rectangle<float> b, std
             drawText(g, under, status.withY(statusShown ? 10.0f * s : 0.0f).withHeight(H),
                      faceFont(column.priceText.isNotEmpty() ? medium : regular, 11.3f * s), c.muted,
                      juce::Justification::centredLeft);
-            paintStatusLine(g, status.withY(-10.0f * s), product, column);
+            paintStatusLine(g, status.withY(-10.0f * s), product, column, drawnRow(j));
         } else {
-            paintStatusLine(g, status, product, column);
+            paintStatusLine(g, status, product, column, drawnRow(j));
         }
         if (more == nullptr || !showButtons) {
             const float side = 16.0f * s;
@@ -350,7 +350,7 @@ void PluginsCatalogue::paintRow(juce::Graphics& g, juce::Rectangle<float> b, std
 
     const float buttonTop = act != nullptr ? static_cast<float>(act->getY() - rowButtons[j]->getY()) : H - 31.0f * s;
     const float statusLeft = act != nullptr ? static_cast<float>(act->getWidth()) + 9.0f * s : 0.0f;
-    paintStatusLine(g, {statusLeft, buttonTop, std::max(D - statusLeft, 0.0f), H - buttonTop}, product, facts);
+    paintStatusLine(g, {statusLeft, buttonTop, std::max(D - statusLeft, 0.0f), H - buttonTop}, product, facts, drawnRow(j));
 }
 
 }  // namespace torva::nexory::ui

@@ -349,7 +349,7 @@ void HomePage::paintPriceRow(juce::Graphics& g) {
     }
     const juce::Colour ink = facts.installedMark ? c.text2 : facts.statusColour;
     drawFittedText(g, facts.statusText, row, faceFont(medium, m.baseSize * 1.06f),
-                   ink.withMultipliedAlpha(glowLevel(product.key())), juce::Justification::centredLeft);
+                   ink.withMultipliedAlpha(glowLevel(product.key(), *this, row)), juce::Justification::centredLeft);
 }
 
 void HomePage::paintPager(juce::Graphics& g) {

@@ -153,9 +153,10 @@ void ProductHeaderBlock::paintPanel(juce::Graphics& g) {
     const auto* look = console::LookAndFeel::current();
     const juce::Font priceFont = (look != nullptr ? look->priceFont(figureSize) : faceFont(expanded, figureSize))
                                      .withExtraKerningFactor(-0.01f);
-    const juce::Colour figureColour = (gradient ? juce::Colour(0xfff5f0e9) : c.text).withMultipliedAlpha(glowLevel(productId));
-    drawText(g, figure, {fx, figureBox.getY(), figureBox.getRight() - fx, figureBox.getHeight()}, priceFont, figureColour,
-             juce::Justification::centredLeft);
+    const juce::Rectangle<float> figureArea(fx, figureBox.getY(), figureBox.getRight() - fx, figureBox.getHeight());
+    const juce::Colour figureColour =
+        (gradient ? juce::Colour(0xfff5f0e9) : c.text).withMultipliedAlpha(glowLevel(productId, *this, figureArea));
+    drawText(g, figure, figureArea, priceFont, figureColour, juce::Justification::centredLeft);
     if (promo.active && offer.kind == 9) {
         const float end = fx + ui::textWidth(priceFont, figure) + 14.0f;
         const float former = paintFormerPrice(&g, promo.regularPrice, {end, figureBox.getY(), 400.0f, figureBox.getHeight()},

@@ -135,6 +135,14 @@ TEST_F(MoveTest, RefusedStartsChangeNothing) {
         std::unique_lock lock(gate);
         opened.wait(lock, [&] { return open; });
     };
+    // The watcher is woken once the operation began and once its end is published.
+    std::mutex woken;
+    std::vector<bool> busyWhenWoken;
+    installer.setWake([&] {
+        const bool busy = installer.progress().busy;
+        std::lock_guard lock(woken);
+        busyWhenWoken.push_back(busy);
+    });
     ASSERT_TRUE(installer.relocate("clap"));
     const InstallProgress running = installer.progress();
     EXPECT_TRUE(running.busy);
@@ -150,6 +158,15 @@ TEST_F(MoveTest, RefusedStartsChangeNothing) {
     const InstallProgress ended = finished(installer);
     EXPECT_FALSE(ended.succeeded);
     EXPECT_EQ(ended.text.toStdString(), "Aucun plugin du Harbelle à déplacer.");
+    for (int i = 0; i < 400; ++i) {
+        {
+            std::lock_guard lock(woken);
+            if (busyWhenWoken.size() >= 2) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::lock_guard lock(woken);
+    EXPECT_EQ(busyWhenWoken, (std::vector<bool>{true, false}));
 }
 
 TEST_F(MoveTest, AnInaccessibleChosenFolderStopsBeforeAnythingIsRead) {

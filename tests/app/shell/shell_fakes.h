@@ -53,6 +53,7 @@ struct InstallerState {
     int cancels = 0;
     std::atomic<bool> cancelled{false};  // the flag a link wait watches
     formats::PerProduct added;  // formats installs put in beyond those ticked
+    std::function<void()> wake;  // what the shell gave for an operation's start and end
 };
 
 class FakeInstaller : public Installer {
@@ -142,6 +143,10 @@ public:
     void setPlaces(std::function<std::vector<FoundPlace>()> places) override {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->places = std::move(places);
+    }
+    void setWake(std::function<void()> wake) override {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->wake = std::move(wake);
     }
 
 private:

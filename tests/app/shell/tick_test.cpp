@@ -2,6 +2,8 @@
 // inventory and clocks the test moves: the refresh lock, ended promotions,
 // the queue after each outcome, failures of one cause, the DAW wait, the
 // reading that does not come, installs the inventory confirms, the spinner.
+#include <ctime>
+
 #include "tests/app/shell/shell_rig.h"
 
 #include "app/actions/busy_flag.h"
@@ -646,6 +648,128 @@ TEST(ShellTick, AMoveOfInstalledPluginsSaysItsOutcome) {
     rig.tick();
     rig.end(true, french(ui::Text::installerMovedOne));
     EXPECT_EQ(rig.toastText(), appearance::translate(french(ui::Text::installerMovedOne)));
+}
+
+// A promotion of product "a" ending at `end` (whole seconds of the wall clock).
+ui::Session promotionEnding(std::int64_t end) {
+    auto session = threeProducts(0);
+    auto* record = session.products[0].product.getDynamicObject();
+    record->setProperty("buyPath", "/products/a/acheter");
+    record->setProperty("price", "29 €");
+    auto* promo = new juce::DynamicObject();
+    const std::time_t seconds = static_cast<std::time_t>(end / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    promo->setProperty("endsAt", juce::String(text));
+    promo->setProperty("regularPrice", "49 €");
+    promo->setProperty("percent", 40);
+    record->setProperty("promo", juce::var(promo));
+    session.products[0].inLibrary = false;
+    return session;
+}
+
+TEST(ShellTick, TheTickRestsOnlyWhileNothingRunsWaitsOrIsDueSoon) {
+    TickRig rig;
+    rig.take(threeProducts(0));
+    rig.tick();
+    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::restingTickMs) << "idle";
+
+    rig.shell->actions.sync();
+    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::tickMs) << "the refresh button rests";
+    rig.counter.advance(5000);
+    rig.tick();
+    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::restingTickMs);
+
+    rig.progress([](InstallProgress& p) {
+        p.subject = "c";
+        p.operation = "op-elsewhere";
+        p.busy = true;
+    });
+    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::tickMs) << "an operation another thread started";
+    rig.end(true, french(ui::Text::installDone));
+    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::tickMs) << "a success the inventory has not confirmed";
+    rig.advance(45000);
+    rig.tick();
+    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::restingTickMs);
+
+    rig.shell->actions.install("a");
+    pump(5);
+    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::tickMs) << "an install of the shell's own";
+    rig.tick();
+    rig.end(false, "Échec");
+    rig.advance(1);
+    rig.tick();
+    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::restingTickMs) << "a failure leaves nothing to follow";
+
+    // A promotion's end is the next tick, when it comes before the resting one.
+    const std::int64_t end = (*rig.clock / 1000 + 2) * 1000;
+    *rig.clock = end - 300;
+    rig.take(promotionEnding(end));
+    rig.tick();
+    EXPECT_EQ(rig.shell->wantedTickMs(), 300);
+    rig.take(promotionEnding(end + 60000));
+    rig.tick();
+    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::restingTickMs);
+    ui::glowState().clear();
+}
+
+TEST(ShellTick, AWokenRestingTickShowsAnOperationAtOnceAndAPromotionsEndAtItsTime) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    ASSERT_TRUE(look_tests::pumpUntil([&rig] { return rig.shell->getTimerInterval() == ui::Shell::restingTickMs; }, 2000));
+    std::function<void()> wake;
+    {
+        std::lock_guard<std::mutex> lock(rig.installer->mutex);
+        wake = rig.installer->wake;
+    }
+    ASSERT_TRUE(wake) << "the shell gives the installer its wake";
+
+    // The migration's thread starts an install: the installer wakes the shell.
+    {
+        std::lock_guard<std::mutex> lock(rig.installer->mutex);
+        rig.installer->progress.subject = "b";
+        rig.installer->progress.operation = "op-migration";
+        rig.installer->progress.busy = true;
+    }
+    std::thread([wake] { wake(); }).join();
+    pump(30);
+    EXPECT_TRUE(shellWorking.load()) << "seen at once, not at the next resting tick";
+    EXPECT_EQ(rig.shell->getTimerInterval(), ui::Shell::tickMs);
+    {
+        std::lock_guard<std::mutex> lock(rig.installer->mutex);
+        rig.installer->progress.busy = false;
+        rig.installer->progress.succeeded = true;
+        rig.installer->progress.text = french(ui::Text::installDone);
+        rig.installer->progress.percent = 100;
+    }
+    std::thread([wake] { wake(); }).join();
+    pump(30);
+    EXPECT_EQ(rig.toastText(), ui::text(ui::Text::installDone)) << "the end is said as soon as it is read";
+    EXPECT_FALSE(shellWorking.load());
+
+    // Resting again, a promotion ending 400 ms from now is shown then.
+    rig.advance(45000);
+    ASSERT_TRUE(look_tests::pumpUntil([&rig] { return rig.shell->getTimerInterval() == ui::Shell::restingTickMs; }, 2000));
+    // A whole second at least 400 ms away.
+    const std::int64_t end = (juce::Time::currentTimeMillis() + 1400) / 1000 * 1000;
+    const auto wallStart = end - 400;
+    while (juce::Time::currentTimeMillis() < wallStart)
+        pump(1);
+    *rig.clock = juce::Time::currentTimeMillis();
+    rig.take(promotionEnding(end));
+    const int readsBefore = rig.readsAsked;
+    // The rig's wall clock follows the real one from here.
+    ASSERT_TRUE(look_tests::pumpUntil(
+        [&rig, readsBefore, wallStart] {
+            *rig.clock = juce::Time::currentTimeMillis();
+            return rig.readsAsked > readsBefore || juce::Time::currentTimeMillis() - wallStart > 900;
+        },
+        1500));
+    EXPECT_GT(rig.readsAsked, readsBefore) << "asked at the end, not at a resting tick after it";
+    EXPECT_LT(juce::Time::currentTimeMillis() - wallStart, 400 + ui::Shell::tickMs);
+    ui::glowState().clear();
 }
 
 }  // namespace
