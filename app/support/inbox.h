@@ -75,6 +75,9 @@ struct DraftState {
 
 struct Outgoing {
     bool active = false;
+    // Sent whole, its answer unreadable: the thread is being read again to
+    // see whether the store has it.
+    bool checking = false;
     int failure = 0;
     int minutes = 0;
     float progress = 0.0f;
@@ -188,6 +191,11 @@ public:
     // The store took the reply but its answer could not be read: the reply
     // counts as sent and the thread is read again.
     void replyTaken(const juce::String& id);
+    // The reply went out whole but no answer could be read: it may have been
+    // taken. The thread read again tells: there, the reply is sent; read and
+    // not there, it was not; unreadable, the user is told it may have gone
+    // and keeps the reply.
+    void replyUnanswered(const juce::String& id);
     void writeArrived(const Outcome& outcome, int number, const juce::String& requestId, bool sent);
     // The write job's result, as the write-outcome table says.
     void writeOutcome(const supportsend::Result& result);

@@ -145,6 +145,22 @@ void Inbox::replyTaken(const juce::String& id) {
     readThread(id, true);
 }
 
+void Inbox::replyUnanswered(const juce::String& id) {
+    const auto it = outgoing.find(id);
+    if (it == outgoing.end()) return;
+    Outgoing& o = it->second;
+    const bool wasReading = loads[id].busy;
+    readThread(id, true);
+    if (!wasReading && loads[id].busy) {
+        // Still shown as sending until the thread tells.
+        o.checking = true;
+        return;
+    }
+    o.active = false;
+    o.failure = maybeSent;
+    tell(replyChanged, id);
+}
+
 void Inbox::editFailed(const juce::String& id) {
     const auto it = outgoing.find(id);
     if (it == outgoing.end() || it->second.active) return;

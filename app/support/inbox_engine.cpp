@@ -89,6 +89,11 @@ Engine::Completion replyDone(CallResult result, juce::String id, bool hasPicture
                 engine.log("inbox: reply answered, thread unreadable");
                 engine.replyTaken(id);
             }
+        } else if (result.status == 0 && result.error.rfind("answer ", 0) == 0) {
+            // The reply left whole and what came back was no answer: the
+            // store may have it, so it is not said as not sent.
+            engine.log("inbox: reply sent, its answer unreadable, " + juce::String(result.error));
+            engine.replyUnanswered(id);
         } else {
             const Outcome outcome = classify(result, false, hasPictures);
             engine.log("inbox: reply " + described(result));

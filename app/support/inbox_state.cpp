@@ -250,6 +250,22 @@ void Inbox::readThread(const juce::String& id, bool evenWhenFresh) {
 void Inbox::threadArrived(const juce::String& id, const Outcome& outcome, std::optional<Thread> arrived) {
     ThreadLoad& load = loads[id];
     load.busy = false;
+    if (const auto sent = outgoing.find(id); sent != outgoing.end() && sent->second.checking) {
+        // The reply whose answer was lost: the thread says whether the store has it.
+        Outgoing& o = sent->second;
+        const bool there = arrived && std::any_of(arrived->messages.begin(), arrived->messages.end(),
+                                                  [&o](const Message& m) {
+                                                      return m.from == you && m.body.trim() == o.text.trim();
+                                                  });
+        if (there) {
+            outgoing.erase(sent);
+        } else {
+            o.checking = false;
+            o.active = false;
+            o.failure = arrived ? network : maybeSent;
+        }
+        tell(replyChanged, id);
+    }
     if (outcome.closed) {
         load.state = load.thread ? 2 : 0;
         markClosed(outcome, readClosedAt);

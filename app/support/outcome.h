@@ -17,6 +17,7 @@ enum FailureKind : int {
     notFound = 7,
     accountDisabled = 8,
     refusedKind = 9,
+    maybeSent = 10,  // the request left whole, and nothing tells whether the store took it
 };
 
 struct Outcome {

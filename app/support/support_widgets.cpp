@@ -128,6 +128,7 @@ juce::String failureText(int kind, int minutes) {
         case 7: return ui::text(Text::requestsGone);
         case 8: return ui::text(Text::requestsDisabled);
         case 9: return ui::text(Text::helpSendRefused);
+        case 10: return ui::text(Text::requestsMaybeSent);
         default: return ui::text(Text::requestsNotSent);
     }
 }

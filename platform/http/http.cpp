@@ -314,6 +314,13 @@ Response exchange(const Request& request) {
         response.error = error::operationCancelled;
     } else {
         response.error = mapCurlError(code);
+        // After the request went out, curl's "unsupported protocol" is an
+        // answer that is no HTTP (it refuses HTTP/0.9): WinHTTP calls that
+        // an invalid server response, not a scheme it does not know.
+        long sent = 0;
+        if (code == CURLE_UNSUPPORTED_PROTOCOL && curl_easy_getinfo(e, CURLINFO_REQUEST_SIZE, &sent) == CURLE_OK &&
+            sent > 0)
+            response.error = error::invalidServerResponse;
     }
     response.timedOut = response.error == error::timeout;
     response.completed = response.error == 0;

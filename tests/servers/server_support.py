@@ -41,10 +41,20 @@ def write_answer(handler, answer, payload, headers=None, clock_offset=0.0):
     "content_length": n (announce another length), "stall_ms": n (silence
     after the body sent so far, the connection held open), "no_body": true (no
     Content-Length and no body), "close_delimited": true (no Content-Length:
-    the body ends when the connection closes)}. headers replaces the answer's
+    the body ends when the connection closes), "raw_hex": bytes sent in place
+    of the whole answer (no status line)}. headers replaces the answer's
     own; the Date header, unless given, is skewed by clock_offset seconds.
     """
     time.sleep(answer.get("delay_ms", 0) / 1000.0)
+    if "raw_hex" in answer:
+        # Bytes in place of the whole answer, status line and all.
+        try:
+            handler.wfile.write(bytes.fromhex(answer["raw_hex"]))
+            handler.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
+        handler.close_connection = True
+        return
     if headers is None:
         headers = answer.get("headers", {})
     handler.send_response_only(int(answer.get("status", 200)))

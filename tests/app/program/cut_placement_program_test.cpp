@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -44,11 +45,19 @@ using namespace std::chrono_literals;
 const std::string usualVst3 = "C:\\Program Files\\Common Files\\VST3";
 const std::string chosenVst3 = "D:\\Audio\\VST3";
 const std::string fixture = "D:\\Audio\\Fixture";
+const std::string usualVst2 = "C:\\Program Files\\Steinberg\\VstPlugins";
+const std::string otherVst2 = "C:\\Program Files\\VSTPlugins";
 
 fs::path host(const std::string& winPath) { return *platform::toHostPath(winPath); }
-std::string signedFile(const std::string& version) { return fixture + "\\plugin-" + version + "-VST3.bin"; }
-std::string vst3Binary(const std::string& folder) {
-    return folder + "\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3";
+std::string signedFile(const std::string& version, const std::string& format) {
+    return fixture + "\\plugin-" + version + "-" + format + ".bin";
+}
+// The plug-in's binary in a folder, by format; and its entry in the archive.
+std::string binaryIn(const std::string& folder, const std::string& format) {
+    return format == "vst3" ? folder + "\\Sonwick.vst3\\Contents\\x86_64-win\\Sonwick.vst3" : folder + "\\Sonwick.dll";
+}
+std::string archiveEntry(const std::string& format) {
+    return format == "vst3" ? "Sonwick.vst3/Contents/x86_64-win/Sonwick.vst3" : "Sonwick.dll";
 }
 std::string copyAt(const std::string& binary) {
     const auto info = platform::fileInfo(binary);
@@ -63,6 +72,7 @@ std::string textAt(const std::string& winPath) {
 // Where the old copy stands and where the move puts the new one.
 struct Cut {
     const char* name;
+    std::string format;
     std::string from, to;
     // The road: an install of 2.0.0 into her chosen folder over the 1.0.0 in
     // the computer's folder, or the move of her 1.0.0 back to the computer's.
@@ -73,8 +83,10 @@ void PrintTo(const Cut& cut, std::ostream* out) { *out << cut.name; }
 
 const std::vector<Cut>& cuts() {
     static const std::vector<Cut> table = {
-        {"ComputerToAccount", usualVst3, chosenVst3, true},
-        {"AccountToComputer", chosenVst3, usualVst3, false},
+        {"ComputerToAccount", "vst3", usualVst3, chosenVst3, true},
+        {"AccountToComputer", "vst3", chosenVst3, usualVst3, false},
+        // A VST2 copy in another of the computer's folders: both moves are the service's.
+        {"ComputerToComputer", "vst2", otherVst2, usualVst2, true},
     };
     return table;
 }
@@ -85,6 +97,15 @@ protected:
         ASSERT_EQ(administrator({"install-updater", (ts::buildDir() / "TorvaNexoryUpdater").string(),
                                  (ts::sourceDir() / "updater" / "data").string()}),
                   0);
+    }
+
+    static std::string upper(std::string text) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    }
+    std::string binary(const std::string& folder) const { return binaryIn(folder, GetParam().format); }
+    std::string signedBytes(const std::string& version) const {
+        return ts::readHostFile(host(signedFile(version, GetParam().format)));
     }
 
     static std::string phase() {
@@ -98,11 +119,13 @@ protected:
         ASSERT_EQ(platform::createFolders(fixture), 0u);
         ASSERT_EQ(platform::createFolders(chosenVst3), 0u);
         for (const auto& [version, build] : {std::pair{"1.0.0", "b1"}, std::pair{"2.0.0", "b2"}}) {
-            const auto image = ts::pluginImage("sonwick", version, build, "VST3");
-            ts::writeHostFile(host(signedFile(version)), std::string(image.begin(), image.end()));
-            ASSERT_TRUE(ts::signWithTestSigner(host(signedFile(version)), "maker-signer"));
+            const auto image = ts::pluginImage("sonwick", version, build, upper(GetParam().format));
+            const fs::path file = host(signedFile(version, GetParam().format));
+            ts::writeHostFile(file, std::string(image.begin(), image.end()));
+            ASSERT_TRUE(ts::signWithTestSigner(file, "maker-signer"));
         }
-        ts::writeHostFile(host(vst3Binary(GetParam().from)), ts::readHostFile(host(signedFile("1.0.0"))));
+        ts::writeHostFile(host(binaryIn(GetParam().from, GetParam().format)),
+                          ts::readHostFile(host(signedFile("1.0.0", GetParam().format))));
         const auto alice = platform::lookupAccountName("alice");
         ASSERT_TRUE(alice && alice->uid);
         for (const auto& entry : fs::recursive_directory_iterator(host("D:\\Audio")))
@@ -113,18 +136,20 @@ protected:
     // ---- inside: Sonwick at a version in the catalogue, its VST3 archive
     // at the download server.
     void sell(const std::string& version, const std::string& build) {
-        const std::string binary = ts::readHostFile(host(signedFile(version)));
+        const std::string& format = GetParam().format;
+        const std::string bytes = signedBytes(version);
         juce::ZipFile::Builder builder;
-        builder.addEntry(new juce::MemoryInputStream(binary.data(), binary.size(), true), 0,
-                         "Sonwick.vst3/Contents/x86_64-win/Sonwick.vst3", juce::Time());
+        builder.addEntry(new juce::MemoryInputStream(bytes.data(), bytes.size(), true), 0, archiveEntry(format),
+                         juce::Time());
         juce::MemoryOutputStream out;
         builder.writeToStream(out, nullptr);
         archive = std::string(static_cast<const char*>(out.getData()), out.getDataSize());
         std::string dashed = version;
         std::replace(dashed.begin(), dashed.end(), '.', '-');
-        archivePath = "/api/nexory/download/sonwick-" + dashed + "-vst3-" + sha256Hex(archive).substr(0, 36);
+        archivePath = "/api/nexory/download/sonwick-" + dashed + "-" + format + "-" + sha256Hex(archive).substr(0, 36);
         const std::string block = R"({"schemaVersion": 1, "productId": "sonwick", "buildId": ")" + build +
-                                  R"(", "version": ")" + version + R"(", "artifacts": [{"format": "vst3", "sha256": ")" +
+                                  R"(", "version": ")" + version + R"(", "artifacts": [{"format": ")" + format +
+                                  R"(", "sha256": ")" +
                                   sha256Hex(archive) + R"(", "size": )" + std::to_string(archive.size()) +
                                   R"(, "path": ")" + archivePath + "\"}]}";
         juce::String issue;
@@ -167,20 +192,20 @@ TEST_P(CutPlacementProgramTest, TheNextStartFinishesTheMoveWithOneCopyLeft) {
         return;
     }
     const std::string version = cut.install ? "2.0.0" : "1.0.0";
-    const std::string fresh = sha256Hex(ts::readHostFile(host(signedFile(version))));
-    const std::string old = sha256Hex(ts::readHostFile(host(signedFile("1.0.0"))));
+    const std::string fresh = sha256Hex(signedBytes(version));
+    const std::string old = sha256Hex(signedBytes("1.0.0"));
     if (phase() == "killed") {
         ts::writeHostFile(host(userFile("install-folders.json")),
                           R"({"version": 1, "enabled": true, "folders": {"vst3": "D:\\Audio\\VST3"}})");
         ts::writeHostFile(host(userFile("plugin-formats.json")),
-                          R"({"version": 1, "choosing": true, "ticked": ["vst3"], "kept": {}})");
+                          R"({"version": 1, "choosing": true, "ticked": [")" + cut.format + R"("], "kept": {}})");
         sell(version, cut.install ? "b2" : "b1");
         startProgram();
         signIn();
         ASSERT_TRUE(pumpUntil([this] { return shell().currentSession().installed.known; }, 20000));
-        ASSERT_EQ(copyAt(vst3Binary(cut.to)), "");
+        ASSERT_EQ(copyAt(binary(cut.to)), "");
         // Killed the moment the new copy is whole in its new place.
-        std::thread killer([placed = host(vst3Binary(cut.to)), size = ts::readHostFile(host(signedFile(version))).size()] {
+        std::thread killer([placed = host(binary(cut.to)), size = signedBytes(version).size()] {
             for (;;) {
                 std::error_code error;
                 if (fs::file_size(placed, error) == size && !error) ::kill(::getpid(), SIGKILL);
@@ -194,23 +219,23 @@ TEST_P(CutPlacementProgramTest, TheNextStartFinishesTheMoveWithOneCopyLeft) {
             actions.install("sonwick");
         } else {
             actions.setCustomFolders(false);
-            actions.applyFolders("vst3");
+            actions.applyFolders(cut.format);
         }
         pump(60000);
         FAIL() << "the road ended without its new copy: " << actions.progressNow().text;
     }
     ASSERT_EQ(phase(), "next");
-    ASSERT_EQ(copyAt(vst3Binary(cut.to)), fresh) << "the killed run placed the new copy";
-    ASSERT_EQ(copyAt(vst3Binary(cut.from)), old) << "and was killed before the old one left";
+    ASSERT_EQ(copyAt(binary(cut.to)), fresh) << "the killed run placed the new copy";
+    ASSERT_EQ(copyAt(binary(cut.from)), old) << "and was killed before the old one left";
     // Still signed in: the shell comes with the start.
     startProgram();
-    const auto oneCopy = [&] { return copyAt(vst3Binary(cut.from)).empty(); };
+    const auto oneCopy = [&] { return copyAt(binary(cut.from)).empty(); };
     EXPECT_TRUE(pumpUntil([&] { return panel().shellShown() && shell().currentSession().installed.known; }, 30000));
     EXPECT_TRUE(pumpUntil(oneCopy, 40000)) << "the old copy stays beside the new one\n"
                                            << textAt(userFile("migration.json"));
     pump(1000);
-    EXPECT_EQ(copyAt(vst3Binary(cut.to)), fresh) << "the new copy stays where the journal says";
-    EXPECT_EQ(copyAt(vst3Binary(cut.from)), "");
+    EXPECT_EQ(copyAt(binary(cut.to)), fresh) << "the new copy stays where the journal says";
+    EXPECT_EQ(copyAt(binary(cut.from)), "");
     const std::string journal = textAt(userFile("migration.json"));
     EXPECT_EQ(journal.find("\"started\""), std::string::npos) << journal;
     EXPECT_NE(journal.find("\"installed\""), std::string::npos) << "the old copy is kept in a reserve: " << journal;

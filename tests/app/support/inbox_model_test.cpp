@@ -398,6 +398,69 @@ TEST_F(InboxModel, AReplyTakenWithAnUnreadableAnswerCountsAsSent) {
     EXPECT_EQ(box.threads.size(), reads + 1);
 }
 
+// A reply that left whole with no readable answer: the thread read again
+// says what became of it; never "not sent" while the store may have it.
+TEST_F(InboxModel, AReplyWithoutAReadableAnswerIsJudgedByTheThreadReadAgain) {
+    const juce::String id = threadId(1);
+    const auto withReply = [](juce::String body) {
+        Thread t = threadOf(1, {{5, harbelle}, {6, you}});
+        t.messages.back().body = std::move(body);
+        return t;
+    };
+    const struct {
+        const char* name;
+        std::optional<Thread> again;  // none: the thread could not be read
+        bool sent;
+        int failure;
+    } cases[] = {
+        {"the store has it", withReply("Thanks, it works"), true, none},
+        {"the store has it, spaces aside", withReply(" Thanks, it works\n"), true, none},
+        {"the thread without it", threadOf(1, {{5, harbelle}}), false, network},
+        {"another reply of hers only", withReply("Something else"), false, network},
+        {"the thread unreadable too", std::nullopt, false, maybeSent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.reset();
+        box.accountRead("ada@example.test", "1.0.64");
+        listed({summary(1, waitingCustomer, 5)});
+        box.openThread(id);
+        box.threadArrived(id, {}, threadOf(1, {{5, harbelle}}));
+        box.setDraft(id, "Thanks, it works");
+        ASSERT_EQ(box.reply(id), accepted);
+        const auto reads = box.threads.size();
+        box.replyUnanswered(id);
+        EXPECT_EQ(box.threads.size(), reads + 1) << "read again, although fresh";
+        ASSERT_NE(box.outgoingFor(id), nullptr);
+        EXPECT_TRUE(box.outgoingFor(id)->active) << "still sending while the thread is read";
+        if (c.again)
+            box.threadArrived(id, {}, *c.again);
+        else
+            box.threadArrived(id, failure(server), std::nullopt);
+        if (c.sent) {
+            EXPECT_EQ(box.outgoingFor(id), nullptr);
+            continue;
+        }
+        ASSERT_NE(box.outgoingFor(id), nullptr) << "the reply stays with the user";
+        EXPECT_FALSE(box.outgoingFor(id)->active);
+        EXPECT_EQ(box.outgoingFor(id)->failure, c.failure);
+        EXPECT_EQ(box.outgoingFor(id)->text, "Thanks, it works");
+        box.editFailed(id);
+        EXPECT_EQ(box.draft(id), "Thanks, it works");
+    }
+    // A thread read that cannot start now leaves nothing to wait for.
+    box.reset();
+    box.accountRead("ada@example.test", "1.0.64");
+    listed({summary(1, waitingCustomer, 5)});
+    box.setDraft(id, "Thanks, it works");
+    ASSERT_EQ(box.reply(id), accepted);
+    box.openThread(id);  // a read already running, from before the reply
+    box.replyUnanswered(id);
+    ASSERT_NE(box.outgoingFor(id), nullptr);
+    EXPECT_FALSE(box.outgoingFor(id)->active);
+    EXPECT_EQ(box.outgoingFor(id)->failure, maybeSent);
+}
+
 TEST_F(InboxModel, EditFailedKeepsThreePictures) {
     listed({summary(1, waitingCustomer, 5)});
     const juce::String id = threadId(1);

@@ -202,6 +202,19 @@ TEST_P(SupportRenders, RequestsListAndThread) {
     rig->actions.support->threadScroll.clear();
     ui::RequestsPage failed(rig->actions, rig->session, id(1));
     shoot(failed, sizes[2], "requests-failed");
+    // A reply that may have gone: its answer and the thread read again both lost.
+    reply.failure = inbox::maybeSent;
+    for (const auto& size : {sizes[0], sizes[2]}) {
+        rig->actions.support->scrolledThreadId = {};
+        rig->actions.support->threadScroll.clear();
+        ui::RequestsPage maybe(rig->actions, rig->session, id(1));
+        shoot(maybe, size, "requests-maybe-sent");
+        auto* view = maybe.messageView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(help_testing::spokenTexts(*view).contains(ui::text(ui::Text::requestsMaybeSent)));
+        ASSERT_NE(view->retryButton, nullptr);
+        EXPECT_LE(view->retryButton->getRight(), view->getWidth()) << size.width;
+    }
 }
 
 TEST_P(SupportRenders, RequestsEmptyAndUnreadable) {

@@ -31,7 +31,8 @@ by default), "closed" (503), "slow" (the answer after "seconds", 2 by
 default), "oversized" (the answer padded past 524288 bytes), "invalid-utf8"
 (a byte that is no UTF-8 inside a text of the answer), "duplicate-ids" (the
 list carries its first thread twice), "answer-lost" (the request is taken,
-then a gateway answers 502 in place of the store's answer). The last five
+then a gateway answers 502 in place of the store's answer), "answer-unreadable"
+(the request is taken, then bytes that are no HTTP answer come back). The last six
 still do what the request asks (a reply is taken)."""
 import datetime
 import hashlib
@@ -201,6 +202,8 @@ def spoiled(answer, fault):
         answer["json"]["threads"].append(answer["json"]["threads"][0])
     elif kind == "answer-lost":
         return error(502, "BAD_GATEWAY")
+    elif kind == "answer-unreadable":
+        return {"raw_hex": b"HTTP/1.1 \xff\xfe garbled\r\n\r\n".hex()}
     return answer
 
 
