@@ -22,7 +22,9 @@ namespace torva::nexory::migration {
 enum class RestoreReason { sound = 0, crash = 1, missing = 2, project = 3, other = 4 };
 // refused: nothing of the product can be put back.
 // dawOpen: a DAW runs and may hold the copy; the user closes it and asks again.
-enum class RestoreResult { started = 0, refused = 1, busy = 2, dawOpen = 3 };
+// agentSilent: held back as for a DAW, but only because the agent runs and
+// does not answer: no DAW was seen, the user is told the agent is silent.
+enum class RestoreResult { started = 0, refused = 1, busy = 2, dawOpen = 3, agentSilent = 4 };
 
 // "sound", "crash", "missing", "project", "other".
 const char* reasonWord(RestoreReason reason);
@@ -37,6 +39,8 @@ struct Host {
     Inventory* inventory = nullptr;
     std::function<folders::Settings()> folders;
     std::function<bool()> dawBusy;
+    // Whether the last dawBusy() that was true came only from the agent's silence.
+    std::function<bool()> dawSilent;
     juce::String dataFolder;  // the settings folder: migration.json and migration-attempts.json
 };
 

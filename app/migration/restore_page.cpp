@@ -193,9 +193,10 @@ void RestorePage::restoreNow() {
     if (result == migration::RestoreResult::started)
         go("done:" + product);
     else if (actions.say)
-        actions.say(text(result == migration::RestoreResult::busy      ? Text::migrationRestoreBusy
-                         : result == migration::RestoreResult::dawOpen ? Text::installerCloseDawRetry
-                                                                       : Text::migrationRestoreGone));
+        actions.say(text(result == migration::RestoreResult::busy          ? Text::migrationRestoreBusy
+                         : result == migration::RestoreResult::dawOpen     ? Text::installerCloseDawRetry
+                         : result == migration::RestoreResult::agentSilent ? Text::statusTimeout
+                                                                           : Text::migrationRestoreGone));
 }
 
 juce::String RestorePage::title() const {

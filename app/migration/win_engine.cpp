@@ -296,7 +296,8 @@ RestoreResult WinEngine::restore(const juce::String& productId, RestoreReason re
         for (const auto& entry : state.restorables) restorable = restorable || (entry.productId == productId && entry.canRestore);
         if (!restorable) return RestoreResult::refused;
     }
-    if (host.dawBusy && host.dawBusy()) return RestoreResult::dawOpen;
+    if (host.dawBusy && host.dawBusy())
+        return host.dawSilent && host.dawSilent() ? RestoreResult::agentSilent : RestoreResult::dawOpen;
     Plan plan = makePlan(false);
     launch([this, plan = std::move(plan), productId, reason] {
         putBack(plan, productId, reason);

@@ -259,6 +259,10 @@ private:
 
     std::unique_ptr<juce::Drawable> logo, wideLogo;
     WideCardArt wideArt;
+    // The compact card's blurred shadow (its alpha), made once per card
+    // place: the card repaints with every turn of its spinner.
+    juce::Image compactShadow;
+    juce::Rectangle<int> compactShadowCard, compactShadowArea;
     juce::ComponentDragger dragger;
     std::string themeFolder;
     ui::WindowCallbacks windowCallbacks;

@@ -21,7 +21,24 @@ void NexoryPanel::paint(juce::Graphics& g) {
     }
     const auto card = cardBounds.toFloat();
     const auto shape = ui::cutCornerPath(card, 26.0f, 10.0f);
-    juce::DropShadow(c.shadow, 20, {0, 8}).drawForPath(g, shape);
+    if (!compactShadow.isValid() || compactShadowCard != cardBounds) {
+        // The shadow's alpha as a drop shadow of radius 20, 8 pixels down,
+        // makes it over the shape's bounds grown by the radius; the colour
+        // goes on as it is drawn.
+        constexpr int radius = 20;
+        const juce::Point<int> drop{0, 8};
+        compactShadowCard = cardBounds;
+        compactShadowArea = (shape.getBounds().getSmallestIntegerContainer() + drop).expanded(radius + 1);
+        compactShadow = juce::Image(juce::Image::SingleChannel, compactShadowArea.getWidth(),
+                                    compactShadowArea.getHeight(), true);
+        juce::Graphics sg(compactShadow);
+        juce::Path local(shape);
+        local.applyTransform(juce::AffineTransform::translation(static_cast<float>(-compactShadowArea.getX()),
+                                                                static_cast<float>(-compactShadowArea.getY())));
+        juce::DropShadow(juce::Colours::white, radius, drop).drawForPath(sg, local);
+    }
+    g.setColour(c.shadow);
+    g.drawImageAt(compactShadow, compactShadowArea.getX(), compactShadowArea.getY(), true);
     g.setColour(c.block);
     g.fillPath(shape);
     g.setColour(c.blockLine);

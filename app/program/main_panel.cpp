@@ -94,6 +94,7 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     // The engine waits while an audio host may hold a plug-in: a DAW seen by
     // name, else the agent's count of hosts with one open.
     parts.shell.services.dawBusy = [](const juce::String& seenByName) { return dawBusy(seenByName.toStdString()); };
+    parts.shell.services.dawSilent = [] { return dawBusySilent(); };
     parts.shell.migrationView = [](const ui::Session& session, ui::MigrationColumn::Calls calls,
                                    std::function<void()> finished, std::function<void()> cross,
                                    std::shared_ptr<ui::CatalogueImages> pictures) -> std::unique_ptr<ui::MigrationView> {

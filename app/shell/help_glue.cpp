@@ -2,6 +2,8 @@
 // question: what it rebuilds and announces when they move on.
 #include "app/shell/shell.h"
 
+#include <algorithm>
+
 #include "app/look/announce.h"
 #include "app/look/text_lookup.h"
 #include "app/store/catalogue/product_record.h"
@@ -85,18 +87,27 @@ void Shell::helpAgainStep() {
 void Shell::inboxChanged(int event, const juce::String&) {
     if (event != inbox::listChanged && event != inbox::gatesChanged)
         return;
-    session.replies.clear();
+    std::vector<Session::Reply> replies;
     if (auto* box = readableInbox()) {
         for (const auto& thread : box->freshThreads()) {
             juce::String picture;
             if (thread.productId.isNotEmpty())
                 if (const auto* product = findProduct(session, thread.productId))
                     picture = product->field("coverPath");
-            session.replies.push_back({thread.id, inbox::titleOf(thread), picture});
+            replies.push_back({thread.id, inbox::titleOf(thread), picture});
         }
     }
+    const auto same = [](const Session::Reply& a, const Session::Reply& b) {
+        return a.thread == b.thread && a.title == b.title && a.picture == b.picture;
+    };
+    const bool repliesChanged = !std::equal(replies.begin(), replies.end(), session.replies.begin(),
+                                            session.replies.end(), same);
+    session.replies = std::move(replies);
     refreshNotices();
-    if (page == Page::account || page == Page::home || (page == Page::help && pageArgument.isEmpty()))
+    // Home shows the inbox only through its replies: a list read again with
+    // the same replies leaves it as it is (a rebuild repaints the whole page).
+    if (page == Page::account || (page == Page::home && repliesChanged) ||
+        (page == Page::help && pageArgument.isEmpty()))
         actions.refresh();
 }
 

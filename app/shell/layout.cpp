@@ -424,12 +424,15 @@ std::unique_ptr<juce::AccessibilityHandler> Shell::createAccessibilityHandler() 
 
 void Shell::refreshNotices() {
     const bool wasEmpty = bell.shown().empty();
+    const std::size_t wasCount = bell.shown().size();
     auto list = collectNotices(session);
     bell.set(list);
     if (noticesChanged)
         noticesChanged(list);
     if (bellButton != nullptr) {
-        bellButton->repaint();
+        // The button shows only how many there are.
+        if (bell.shown().size() != wasCount)
+            bellButton->repaint();
         if (wasEmpty != bell.shown().empty() && getWidth() > 0 && getHeight() > 0)
             resized();
     }

@@ -178,7 +178,9 @@ migration::RestoreResult Shell::restore(const juce::String& productId, migration
         return migration::RestoreResult::refused;
     const auto result = migrationEngine->restore(productId, reason);
     const char* word = result == migration::RestoreResult::started ? "started"
-                       : result == migration::RestoreResult::busy || result == migration::RestoreResult::dawOpen ? "busy"
+                       : result == migration::RestoreResult::busy || result == migration::RestoreResult::dawOpen ||
+                               result == migration::RestoreResult::agentSilent
+                           ? "busy"
                                                                    : "not-restorable";
     writeGesture("restore", "support", productId, "", word, "reason " + juce::String(static_cast<int>(reason)));
     migrationTickSoon();
@@ -308,6 +310,7 @@ void Shell::startMigrationEngine() {
                 const auto& running = dawRunningHook().check;
                 return busy(running && running() ? "(known name)" : "");
             };
+            host.dawSilent = parts.services.dawSilent;
         }
         host.dataFolder = juce::String(parts.settingsFolder);
         migrationEngine = parts.migrationEngine(std::move(host));

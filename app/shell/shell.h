@@ -203,6 +203,8 @@ public:
     // What the shell was built from. A seam of the program's wiring test.
     const ShellParts& composition() const { return parts; }
     const std::vector<RecentInstall>& recentlyInstalled() const { return recentInstalls; }
+    // The refresh button's spinner runs: a refresh under way.
+    bool refreshSpinning() const { return spinning; }
 
     // DAW holds.
     void armDawRetry(const InstallProgress& progress);

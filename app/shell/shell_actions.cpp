@@ -468,8 +468,9 @@ void Shell::spinStep() {
                           (elapsed >= 600 && ((readSeen && !session.reading) || (!readSeen && elapsed >= 1500)));
         if (done) {
             spinning = false;
-            // A reading that failed said so itself: no check mark, no "Refreshed".
-            if (spinReadFailed) {
+            // A reading that failed said so itself, and one still running at the
+            // cap (a silent agent) will: no check mark, no "Refreshed".
+            if (spinReadFailed || (readSeen && session.reading)) {
                 spinStoppedAt = 0;
             } else {
                 spinStoppedAt = std::max<std::uint32_t>(nowCount, 1);

@@ -117,6 +117,8 @@ struct ShellParts {
         std::function<void(const InstallProgress& progress)> usageInstalled;
         // A DAW holds plug-ins now, for the migration engine's check.
         std::function<bool(const juce::String& reason)> dawBusy;
+        // The last busy answer of dawBusy came only from the agent's silence.
+        std::function<bool()> dawSilent;
         // The installer's summary of one finished queue entry.
         std::function<void(const InstallProgress& progress, bool redoneAfterDaw)> outcomeSummary;
         // The migration journal ("migration.json") of the settings folder; void when none.

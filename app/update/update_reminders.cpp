@@ -137,7 +137,9 @@ void UpdateReminderKeeper::remindOfUpdates(const std::vector<ReminderNotice>& no
     save();
     if (reminderShown_) return;
 
-    const auto due = reminders_.due(allowed, dawRunning && dawRunning(), now);
+    auto due = reminders_.due(allowed, false, now);
+    // The process list is read only when a reminder would be shown.
+    if (due.due && dawRunning && dawRunning()) due = {};
     if (!due.due || !notify) return;
     juce::String title, link;
     if (due.keys.size() == 1) {

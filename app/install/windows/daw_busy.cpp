@@ -30,6 +30,11 @@ std::int64_t& memorySilentSince() {
     return value;
 }
 
+bool& lastBusySilent() {
+    static bool value = false;
+    return value;
+}
+
 std::int64_t systemNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -104,6 +109,7 @@ DawDecision dawBusyDecision(AgentAnswer answer, bool agentRunning, std::int64_t&
     const std::string minutes = std::to_string(silence / 60);
     if (silence < silentAgentLimitSeconds) {
         decision.busy = true;
+        decision.silent = true;
         decision.reason = "agent: running but no answer in 1.5 s (silent for " + minutes +
                           " min): a plugin may be open, waiting";
     } else {
@@ -127,6 +133,7 @@ bool dawBusy(const std::string& seenByName) {
     std::lock_guard lock(ruleMutex());
     if (!seenByName.empty()) {
         dawBusyReason() = "DAW seen by name " + seenByName;
+        lastBusySilent() = false;
         return true;
     }
     const AgentAnswer answer = agentOpenPluginCount();
@@ -138,11 +145,17 @@ bool dawBusy(const std::string& seenByName) {
     std::int64_t after = before;
     const DawDecision decision = dawBusyDecision(answer, agentRunning, after, now);
     memorySilentSince() = after;
+    lastBusySilent() = decision.busy && decision.silent;
     if (after != before && hooks.writeSilentSince) hooks.writeSilentSince(after <= 0 ? std::string() : std::to_string(after));
     dawBusyReason() = decision.reason.empty() ? "no program with a Harbelle plugin open, per the agent" : decision.reason;
     // A count is never logged.
     if (!decision.reason.empty() && answer.kind != 0 && hooks.log) hooks.log(decision.reason);
     return decision.busy;
+}
+
+bool dawBusySilent() {
+    std::lock_guard lock(ruleMutex());
+    return lastBusySilent();
 }
 
 std::string& dawBusyReason() {

@@ -20,6 +20,8 @@ struct AgentAnswer {
 
 struct DawDecision {
     bool busy = false;
+    // Busy only because the agent runs and stays silent: no DAW was seen.
+    bool silent = false;
     std::string reason;
 };
 
@@ -51,6 +53,8 @@ std::int64_t parseSilentSince(std::string_view text);
 
 // The reason of the last decision (only read between decisions).
 std::string& dawBusyReason();
+// Whether the last busy decision came only from the agent's silence.
+bool dawBusySilent();
 
 // What the rule asks of the computer beside the hooks, replaceable so tests
 // drive it with their own answers and clock; an empty function is the real one.

@@ -6,6 +6,7 @@
 
 #include "app/actions/actions.h"
 #include "app/pages/cards/pressed_twice.h"
+#include "app/pages/pictures/catalogue_images.h"
 #include "app/look/dates.h"
 #include "app/look/drawing.h"
 #include "app/look/look_and_feel.h"
@@ -154,6 +155,15 @@ HomePage::HomePage(Actions& a, const Session& s) : Screen(a, s) {
 
     notices = homeNotices(session);
     rememberRows();
+    // What the first paint shows, decoded from disk side by side meanwhile.
+    if (session.images != nullptr) {
+        for (const auto* product : products) session.images->prefetch(product->field("coverPath"));
+        for (const auto& notice : notices) {
+            session.images->prefetch(notice.picture);
+            for (const auto& product : session.products)
+                if (notice.key.isNotEmpty() && product.key() == notice.key) session.images->prefetch(product.field("coverPath"));
+        }
+    }
     if (products.empty()) return;
 
     addMouseListener(this, true);

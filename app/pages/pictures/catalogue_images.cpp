@@ -1,5 +1,6 @@
 #include "app/pages/pictures/catalogue_images.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -40,6 +41,11 @@ void post(const std::function<void()>& callback) {
 
 juce::String lower(const juce::String& text) { return text.toLowerCase(); }
 
+bool isPng(const void* bytes, std::size_t count) {
+    static constexpr std::uint8_t png[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    return count >= 8 && std::memcmp(bytes, png, 8) == 0;
+}
+
 }  // namespace
 
 juce::String accountFolderName(const juce::String& account) { return hexHash(lower(account)); }
@@ -71,8 +77,10 @@ void CatalogueImages::stopWorkers() {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
         queue.clear();
+        diskQueue.clear();
     }
     wake.notify_all();
+    diskDone.notify_all();
     for (auto& worker : workers)
         if (worker.joinable()) worker.join();
 }
@@ -97,10 +105,21 @@ void CatalogueImages::enqueue(const juce::String& path) {
 
 juce::Image CatalogueImages::request(const juce::String& path) {
     if (path.isEmpty()) return {};
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     if (origin.isEmpty()) return {};
     const juce::String key = keyOf(path);
     juce::Image picture = store.use(key);
+    if (!picture.isValid() && diskLoading.count(key) > 0) {
+        // Asked ahead: a decode that has not started is done here, one under
+        // way is waited for (it began earlier than this one could).
+        if (const auto waiting = std::find(diskQueue.begin(), diskQueue.end(), key); waiting != diskQueue.end()) {
+            diskQueue.erase(waiting);
+            diskLoading.erase(key);
+        } else {
+            diskDone.wait(lock, [&] { return stopping.load() || diskLoading.count(key) == 0; });
+        }
+        picture = store.use(key);
+    }
     if (!picture.isValid()) picture = loadFile(key);
     const auto state = known.find(path);
     if (state == known.end()) {
@@ -129,29 +148,45 @@ bool CatalogueImages::holdsCurrent(const juce::String& key, const juce::String& 
     return source != sources.end() && source->second == path;
 }
 
-juce::Image CatalogueImages::loadFile(const juce::String& key) {
-    const std::string file = fileOf(key);
-    if (file.empty() || diskFailed.count(key) > 0) return {};
-    juce::Image picture;
-    juce::String source;
-    if (platform::fileExists(file)) {
-        const auto bytes = platform::readFile(file, diskFileLimit - 1);
-        // The folder holds only the PNGs this loader writes, whatever came
-        // from the store: anything else there was not put by it.
-        static constexpr std::uint8_t png[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-        if (bytes && bytes.value().size() >= 8 && std::memcmp(bytes.value().data(), png, 8) == 0)
-            picture = decodePicture(bytes.value().data(), bytes.value().size());
-        // No record of its path (or an unreadable one): shown, and asked again.
-        if (const auto named = platform::readFile(sourceFileOf(file), sourceFileLimit))
-            source = juce::String::fromUTF8(reinterpret_cast<const char*>(named.value().data()),
-                                            static_cast<int>(named.value().size()));
-    }
-    if (!picture.isValid()) {
+CatalogueImages::OnDisk CatalogueImages::readDisk(const std::string& file) {
+    OnDisk found;
+    if (!platform::fileExists(file)) return found;
+    const auto bytes = platform::readFile(file, diskFileLimit - 1);
+    // The folder holds only the PNGs this loader writes, whatever came
+    // from the store: anything else there was not put by it.
+    if (bytes && isPng(bytes.value().data(), bytes.value().size()))
+        found.picture = decodePicture(bytes.value().data(), bytes.value().size());
+    // No record of its path (or an unreadable one): shown, and asked again.
+    if (const auto named = platform::readFile(sourceFileOf(file), sourceFileLimit))
+        found.source = juce::String::fromUTF8(reinterpret_cast<const char*>(named.value().data()),
+                                              static_cast<int>(named.value().size()));
+    return found;
+}
+
+juce::Image CatalogueImages::keepFromDisk(const juce::String& key, const OnDisk& found) {
+    if (!found.picture.isValid()) {
         diskFailed.insert(key);
         return {};
     }
-    sources[key] = source;
-    return store.put(key, picture, 0);
+    sources[key] = found.source;
+    return store.put(key, found.picture, 0);
+}
+
+juce::Image CatalogueImages::loadFile(const juce::String& key) {
+    const std::string file = fileOf(key);
+    if (file.empty() || diskFailed.count(key) > 0) return {};
+    return keepFromDisk(key, readDisk(file));
+}
+
+void CatalogueImages::prefetch(const juce::String& path) {
+    if (path.isEmpty()) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (origin.isEmpty()) return;
+    const juce::String key = keyOf(path);
+    if (fileOf(key).empty() || diskFailed.count(key) > 0 || diskLoading.count(key) > 0 || store.holds(key)) return;
+    diskLoading.insert(key);
+    diskQueue.push_back(key);
+    wake.notify_one();
 }
 
 juce::Image CatalogueImages::derived(const juce::String& path, const juce::Image& source, int width, int height,
@@ -196,8 +231,23 @@ void CatalogueImages::run() {
         Download job;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [this] { return stopping.load() || !queue.empty(); });
+            wake.wait(lock, [this] { return stopping.load() || !queue.empty() || !diskQueue.empty(); });
             if (stopping) return;
+            if (!diskQueue.empty()) {
+                // A picture asked ahead from disk goes before any download:
+                // a paint is about to ask for it.
+                const juce::String key = diskQueue.front();
+                diskQueue.pop_front();
+                const std::string file = fileOf(key);
+                const std::uint64_t epoch = accountEpoch;
+                lock.unlock();
+                const OnDisk found = readDisk(file);
+                lock.lock();
+                if (stopping) return;
+                if (epoch == accountEpoch && diskLoading.erase(key) > 0 && !store.holds(key)) keepFromDisk(key, found);
+                diskDone.notify_all();
+                continue;
+            }
             job = queue.front();
             queue.pop_front();
         }
@@ -240,11 +290,12 @@ void CatalogueImages::writeFiles(const std::string& file, const Result& result, 
     const std::string record = sourceFileOf(file);
     (void)platform::deleteFile(record);
     bool written = false;
-    if (result.bytes.size() < diskFileLimit) {
+    if (result.bytes.size() < diskFileLimit && isPng(result.bytes.data(), result.bytes.size())) {
         // The store's own PNG bytes, as they came: no encoding.
         written = platform::writeFileReplacing(file, result.bytes, ".part") == platform::winerr::success;
     } else {
-        // Too large to be read back as it is: the decoded (and so bounded) picture.
+        // Another format, or too large to be read back as it is: the decoded
+        // (and so bounded) picture as a PNG.
         juce::MemoryOutputStream encoded(16384);
         if (juce::PNGImageFormat().writeImageToStream(result.picture, encoded))
             written = platform::writeFileReplacing(
@@ -289,6 +340,11 @@ void CatalogueImages::setAccount(const std::string& visualsFolder, const Session
     store.clear();
     sources.clear();
     diskFailed.clear();
+    // Decodes under way belong to the former folder: their results are dropped.
+    ++accountEpoch;
+    diskQueue.clear();
+    diskLoading.clear();
+    diskDone.notify_all();
     folder.clear();
     if (visualsFolder.empty() || account.isEmpty()) return;
     const std::string name = utf8(accountFolderName(account));

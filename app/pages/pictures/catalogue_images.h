@@ -81,6 +81,11 @@ public:
     void reset(const juce::String& origin);
     void setAccount(const std::string& visualsFolder, const Session& session);
     void assignName(const juce::String& path, const juce::String& name);
+    // Message thread: a page about to paint the path. Its picture, when kept
+    // on disk and not in memory, is decoded on a worker meanwhile; the
+    // request that follows takes it (or waits for that decode) instead of
+    // decoding the page's pictures one after another while it paints.
+    void prefetch(const juce::String& path);
     void prune();
 
     // Seams only tests use, down to diskFileOf: what the loader holds and where it keeps it.
@@ -109,10 +114,18 @@ private:
         std::string bytes;  // the PNG as it came, kept on disk as it is
     };
 
+    // A picture file's picture and the path its record names.
+    struct OnDisk {
+        juce::Image picture;
+        juce::String source;
+    };
+
     juce::String keyOf(const juce::String& path) const;
     std::string fileOf(const juce::String& key) const;
     void enqueue(const juce::String& path);
     juce::Image loadFile(const juce::String& key);
+    static OnDisk readDisk(const std::string& file);
+    juce::Image keepFromDisk(const juce::String& key, const OnDisk& found);
     // Whether the key's held picture came from this very path.
     bool holdsCurrent(const juce::String& key, const juce::String& path) const;
     static void writeFiles(const std::string& file, const Result& result, const juce::String& path);
@@ -137,6 +150,11 @@ private:
     std::map<juce::String, juce::String> sources;
     std::set<juce::String> current;
     std::set<juce::String> diskFailed;
+    // Keys asked ahead from disk: waiting in diskQueue or being decoded.
+    std::deque<juce::String> diskQueue;
+    std::set<juce::String> diskLoading;
+    std::condition_variable diskDone;
+    std::uint64_t accountEpoch = 0;
     std::string folder;
     juce::String account;
     std::uint64_t generation = 0;

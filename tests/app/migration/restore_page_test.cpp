@@ -127,6 +127,7 @@ TEST_F(RestorePageTest, ConfirmRestoresWithTheReasonOfItsRowAndToastsRefusals) {
         ui::Text toast;
     } refusals[] = {{mig::RestoreResult::busy, ui::Text::migrationRestoreBusy},
                     {mig::RestoreResult::dawOpen, ui::Text::installerCloseDawRetry},
+                    {mig::RestoreResult::agentSilent, ui::Text::statusTimeout},
                     {mig::RestoreResult::refused, ui::Text::migrationRestoreGone}};
     for (const auto& r : refusals) {
         answer = r.result;

@@ -153,6 +153,7 @@ std::vector<Check> shellPartChecks(const ui::ShellParts& parts) {
         {"parts.settingsFolder", [&] { return !parts.settingsFolder.empty(); }},
         {"parts.failureCauseHolds", [&] { return set(parts.failureCauseHolds); }},
         {"parts.services.dawBusy", [&] { return set(parts.services.dawBusy); }},
+        {"parts.services.dawSilent", [&] { return set(parts.services.dawSilent); }},
     };
 }
 

@@ -5,7 +5,7 @@
 // the store silent. Each cell says what the user is told, that no grant and
 // no request or temporary file of the service is left, and that no copy of
 // the plug-in was lost. One program run per fault goes down the roads in
-// turn (install, update, untick, move, uninstall), each with the
+// turn (install, update, untick, move, refresh, uninstall), each with the
 // fault on only while it runs. The disks are tmpfs mounts over the folders,
 // the kills are signals to the real processes, sent by the outside as root.
 #include <dirent.h>
@@ -34,8 +34,10 @@
 #include "app/actions/install_progress.h"
 #include "app/core/data_folders.h"
 #include "app/install/delivery_download.h"
+#include "app/install/placement_journal.h"
 #include "app/install/updater_service.h"
 #include "app/look/text_lookup.h"
+#include "app/migration/restore_page.h"
 #include "app/panel/nexory_panel.h"
 #include "app/shell/shell.h"
 #include "common/base/sha256_hex.h"
@@ -46,6 +48,7 @@
 #include "platform/files/files.h"
 #include "platform/security/accounts.h"
 #include "platform/services/service_manager.h"
+#include "support/former_releases.h"
 #include "support/full_folder.h"
 #include "support/pe_image_writer.h"
 #include "support/temp_machine.h"
@@ -71,6 +74,8 @@ const std::string chosenVst3 = "D:\\Audio\\VST3";
 const std::string fixture = "D:\\Audio\\Fixture";
 const std::string usualVst3 = "C:\\Program Files\\Common Files\\VST3";
 const std::string usualClap = "C:\\Program Files\\Common Files\\CLAP";
+// The computer's reserve of former editions, which only the service writes.
+const std::string computerReserve = installFolder + "\\Updates\\removed\\legacy";
 
 enum class Fault { fullPending, fullTemp, updaterKilledAtStart, updaterKilledInRun, agentKilled, agentHung, storeSilent };
 
@@ -144,6 +149,29 @@ const std::map<std::pair<std::string, Fault>, Said>& matrix() {
         {{"uninstall", Fault::agentKilled}, done},
         {{"uninstall", Fault::agentHung}, failedWith(Text::statusTimeout)},
         {{"uninstall", Fault::storeSilent}, done},
+
+        // The refresh reads through the agent and writes nothing for the
+        // service: under the disk and updater faults it must still read and
+        // say "Refreshed" (done is that toast).
+        {{"refresh", Fault::fullPending}, done},
+        {{"refresh", Fault::fullTemp}, done},
+        {{"refresh", Fault::updaterKilledAtStart}, done},
+        {{"refresh", Fault::updaterKilledInRun}, done},
+        {{"refresh", Fault::agentKilled}, failedWith(Text::loginAgentStopped)},
+        {{"refresh", Fault::agentHung}, failedWith(Text::loginRechecking)},
+        {{"refresh", Fault::storeSilent}, failedWith(Text::catalogueRetryLater)},
+
+        // The restore asks the service to put the former copy back (an empty
+        // request, which a full disk still takes) and reads nothing from the
+        // store or Temp unless that fails. An agent that stays silent holds it
+        // back as a DAW might: it says the agent does not answer.
+        {{"restore", Fault::fullPending}, done},
+        {{"restore", Fault::fullTemp}, done},
+        {{"restore", Fault::updaterKilledAtStart}, done},
+        {{"restore", Fault::updaterKilledInRun}, done},
+        {{"restore", Fault::agentKilled}, done},
+        {{"restore", Fault::agentHung}, failedWith(Text::statusTimeout)},
+        {{"restore", Fault::storeSilent}, done},
 
     };
     return cells;
@@ -223,6 +251,11 @@ protected:
         }
         if (what == "kill-agent") return signalProgram(host(agentProgram), SIGKILL) > 0 ? 0 : 4;
         if (what == "hang-agent") return signalProgram(host(agentProgram), on ? SIGSTOP : SIGCONT) > 0 ? 0 : 4;
+        if (what == "reserve") {
+            // The former CLAP edition, set aside by the service four days ago.
+            if (on) return keepFormerClap() ? 0 : 6;
+            return fs::exists(host(formerClap(reserveStamp()))) ? 0 : 7;
+        }
         if (what == "left") {
             // What a road leaves for the service: requests, temporaries and
             // (unless only requests are asked about) grants.
@@ -239,6 +272,27 @@ protected:
             return left.empty() ? 0 : 5;
         }
         return 2;
+    }
+
+    // The stamp of the reserve's entry: four days ago, within the time the
+    // reserve keeps a copy. Both sides compute it from the outside's file.
+    static std::string reserveStamp() {
+        const std::string stamp = ts::readHostFile(host(fixture + "\\reserve-stamp.txt"));
+        return stamp;
+    }
+    static std::string formerClap(const std::string& stamp) {
+        return computerReserve + "\\" + stamp + "\\clap\\Sonwick.clap";
+    }
+    bool keepFormerClap() {
+        const juce::Time aside(juce::Time::currentTimeMillis() - 4 * 86400000LL);
+        const std::string stamp =
+            aside.toISO8601(true).substring(0, 19).removeCharacters("-:").replaceCharacter('T', '-').toStdString();
+        const auto former = ts::formerReleaseImage("sonwick", "clap", ts::formerReleaseVersion(0));
+        if (platform::createFolders(platform::parentPath(formerClap(stamp))) != 0u) return false;
+        ts::writeHostFile(host(formerClap(stamp)), std::string(former.begin(), former.end()));
+        ts::writeHostFile(host(computerReserve + "\\index.txt"), stamp + " sonwick clap\n");
+        ts::writeHostFile(host(fixture + "\\reserve-stamp.txt"), stamp);
+        return true;
     }
 
     // The first updater process is killed as soon as the service manager
@@ -336,8 +390,25 @@ protected:
         record->removeProperty("betaRelease");
         record->setProperty("installation", delivery);
         products->add(sonwick);
+        catalogue = document;
         storeControl("POST", "/catalogue", juce::JSON::toString(document, true).toStdString());
         archives = served;
+    }
+    // Silent, every catalogue page is held back longer than the agent waits
+    // for the store.
+    void serveCatalogue(bool silent) {
+        juce::var document = juce::JSON::parse(juce::JSON::toString(catalogue));
+        if (silent) document.getDynamicObject()->setProperty("pageDelayMs", 30000);
+        storeControl("POST", "/catalogue", juce::JSON::toString(document, true).toStdString());
+    }
+    // Readings of the catalogue's first page the store saw.
+    int catalogueReadings() {
+        int count = 0;
+        for (const auto& request : ts::parseRecordedRequests(storeControl("GET", "/requests.txt")))
+            if (request.path == "/api/nexory/catalog" && request.body.find("offset=0") != std::string::npos &&
+                request.body.find("channel=beta") == std::string::npos)
+                ++count;
+        return count;
     }
     // The archives for one install; silent, the VST3 one sends its first
     // piece and then nothing for a minute.
@@ -401,6 +472,8 @@ protected:
     }
 
     std::vector<std::pair<std::string, std::string>> archives;
+    juce::var catalogue;
+    int readingsAtPress = 0;
     std::optional<ts::FullFolder> full;
     std::atomic<bool> watching{false};
     bool storeSilent = false;
@@ -552,9 +625,119 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
     });
     ASSERT_NO_FATAL_FAILURE(settle(move, [&] { return !copies().at("vst3 usual").empty(); }));
 
+    // F5 with the plug-in in place: what the refresh toasts until its
+    // reading has ended, that the store was read, and that it moves no copy
+    // and keeps the shown catalogue.
+    const auto refresh = [&] {
+        InstallProgress said;
+        serveCatalogue(storeSilent);
+        // F5 does nothing while a reading is shown running, nor within 5 s of
+        // the last refresh (the update's catalogue was asked for just now in a
+        // fast run): the press is made in the turn of the loop that sees the
+        // program quiet, and pressed again until the spinner shows it taken.
+        const bool taken = pumpUntil(
+            [&] {
+                if (panel().busy() || shell().currentSession().reading || actions.progressNow().busy) return false;
+                readingsAtPress = catalogueReadings();
+                shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key));
+                return shell().refreshSpinning();
+            },
+            60000);
+        EXPECT_TRUE(taken) << "F5 was never taken";
+        std::vector<juce::String> seen = toastsUntil(
+            [&] { return !shell().refreshSpinning() && !panel().busy() && !shell().currentSession().reading; }, 90000);
+        // "Refreshed" comes with the spinner's end; a failure with the reading's.
+        for (const auto& later : toastsUntil([&] { return false; }, 1500)) seen.push_back(later);
+        said.text = juce::StringArray(seen.data(), static_cast<int>(seen.size())).joinIntoString(" | ");
+        said.succeeded = std::find(seen.begin(), seen.end(), ui::text(Text::commonRefreshDone)) != seen.end();
+        serveCatalogue(false);
+        return said;
+    };
+    const std::size_t shown = shell().currentSession().products.size();
+    cell("refresh", refresh, [&](const auto& before, const auto& after, bool succeeded) {
+        EXPECT_EQ(after, before) << "the refresh moves no copy";
+        EXPECT_EQ(shell().currentSession().products.size(), shown) << "the shown catalogue stays";
+        if (succeeded) EXPECT_GT(catalogueReadings(), readingsAtPress) << "the store was read";
+    });
+    // A reading the fault held back ends before the next road.
+    EXPECT_TRUE(pumpUntil([&] { return !panel().busy() && !shell().currentSession().reading; }, 90000));
+
     const auto uninstall = [&] { return operate([&] { actions.uninstall("sonwick"); }); };
     cell("uninstall", uninstall, [&](const auto&, const auto& after, bool succeeded) {
         EXPECT_EQ(copyCount(after, "vst3"), succeeded ? 0u : 1u);
+    });
+    ASSERT_NO_FATAL_FAILURE(settle(uninstall, [&] { return copyCount(copies(), "vst3") == 0; }));
+
+    // The restore: a former CLAP edition the service set aside four days
+    // ago comes back through the service into the computer's folder.
+    ASSERT_EQ(administrator({"fixture", "reserve", "on"}), 0);
+    const std::string stamp = reserveStamp();
+    migration::Journal journal;
+    migration::Record record;
+    record.identity = "sonwick";
+    record.format = "clap";
+    record.state = "installed";
+    record.stamp = juce::String(stamp);
+    record.where = "computer";
+    record.at = juce::Time::currentTimeMillis() - 4 * 86400000LL;
+    record.path = juce::String(usualClap + "\\Sonwick.clap");
+    journal.records.push_back(record);
+    ASSERT_TRUE(migration::writeJournal(userDataFolder(), journal));
+    const auto restorable = [&] {
+        for (const auto& entry : shell().currentSession().migration.restorables)
+            if (entry.productId == "sonwick" && entry.canRestore) return true;
+        return false;
+    };
+    // The migration looks again on a refresh.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (!restorable() && !shell().refreshSpinning() && !shell().currentSession().reading)
+                shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key));
+            return restorable() && !panel().busy() && !shell().refreshSpinning();
+        },
+        30000))
+        << "the former edition may be put back";
+    const std::string formerDigest = [] {
+        const auto former = ts::formerReleaseImage("sonwick", "clap", ts::formerReleaseVersion(0));
+        return sha256Hex(std::string(former.begin(), former.end()));
+    }();
+    // Pressed on the restore page; what the page says once it has ended.
+    const auto restore = [&] {
+        InstallProgress said;
+        shell().actions.show(ui::Page::restore, "confirm:sonwick:0");
+        ui::RestorePage* page = nullptr;
+        EXPECT_TRUE(pumpUntil([&] { return (page = dynamic_cast<ui::RestorePage*>(shell().currentScreen())) != nullptr; }, 5000));
+        if (page == nullptr) return said;
+        const auto toasts = toastsUntil(
+            [&] {
+                if (page != nullptr && page->primaryButton() != nullptr) {
+                    page->primaryButton()->triggerClick();
+                    page = nullptr;
+                }
+                const auto& m = shell().currentSession().migration;
+                return m.restoreProduct == "sonwick" && m.restoreFinished && !actions.progressNow().busy;
+            },
+            150000);
+        pump(1000);  // the page takes the end in
+        auto* done = dynamic_cast<ui::RestorePage*>(shell().currentScreen());
+        juce::StringArray words(toasts.data(), static_cast<int>(toasts.size()));
+        const auto& m = shell().currentSession().migration;
+        if (done != nullptr && m.restoreProduct == "sonwick" && m.restoreFinished) {
+            words.add(done->title().replace("\n", " "));
+            for (const auto& [line, problem] : done->doneLines()) words.add(line);
+        }
+        said.text = words.joinIntoString(" | ");
+        const auto& formats = shell().currentSession().migration.restoreFormats;
+        said.succeeded = formats.size() == 1 && formats[0].result == 0;
+        return said;
+    };
+    cell("restore", restore, [&](const auto&, const auto& after, bool succeeded) {
+        // The former copy is back, or still in the reserve: never neither.
+        const bool back = after.at("clap usual") == formerDigest;
+        EXPECT_EQ(back, succeeded);
+        EXPECT_TRUE(back || administrator({"fixture", "reserve", "held"}) == 0) << "the former edition was lost";
+        const std::string kept = textOf(userFile("migration.json"));
+        EXPECT_EQ(kept.find("\"state\": \"restored\"") != std::string::npos, back) << kept;
     });
 }
 

@@ -261,6 +261,40 @@ TEST(ShellNotices, UnreadRepliesOfTheInboxBecomeNotices) {
 }
 
 
+TEST(ShellNotices, HomeIsRebuiltOnlyWhenTheInboxRepliesChange) {
+    ShellRig rig(false);
+    rig.withInbox = true;
+    rig.inbox->addThread(support_testing::threadId(1), "Crackles", "", true);
+    rig.make();
+    rig.take(threeProducts(0));
+    rig.shell->show(ui::Page::home, {});
+    rig.inbox->tell(inbox::listChanged);
+    pump(10);
+    const auto built = rig.pages->built.size();
+    // The list read again, the same reply: home stays as it is.
+    rig.inbox->tell(inbox::listChanged);
+    rig.inbox->tell(inbox::gatesChanged);
+    pump(10);
+    EXPECT_EQ(rig.pages->built.size(), built);
+    ASSERT_EQ(rig.shell->currentSession().replies.size(), 1u);
+    // A reply more, then a title changed: rebuilt each time.
+    rig.inbox->addThread(support_testing::threadId(2), "Licence", "", true);
+    rig.inbox->tell(inbox::listChanged);
+    pump(10);
+    EXPECT_EQ(rig.pages->built.size(), built + 1);
+    EXPECT_EQ(rig.shell->currentSession().replies.size(), 2u);
+    rig.inbox->summaries.back().title = "Licence key";
+    rig.inbox->tell(inbox::listChanged);
+    pump(10);
+    EXPECT_EQ(rig.pages->built.size(), built + 2);
+    // The account page lists the inbox itself: rebuilt whatever the replies.
+    rig.shell->show(ui::Page::account, {});
+    const auto account = rig.pages->built.size();
+    rig.inbox->tell(inbox::listChanged);
+    pump(10);
+    EXPECT_GT(rig.pages->built.size(), account);
+}
+
 TEST(BellRows, SeveralUpdatesGetSmallButtonsNamedByTheirProductAndOneForAll) {
     ShellRig rig;
     rig.inventory->installed = olderCopiesOf({"a", "b"});

@@ -606,7 +606,9 @@ TEST(ShellSpinner, StopsAtSixHundredAfterAShortReadingAndAtThirtySecondsAtTheLat
         rig.counter.advance(1);
         pump(40);
         EXPECT_FALSE(checking());
-        EXPECT_EQ(rig.toastText(), ui::text(ui::Text::commonRefreshDone));
+        // The reading still runs (a silent agent): it says its own end, the
+        // spinner does not say it refreshed.
+        EXPECT_NE(rig.toastText(), ui::text(ui::Text::commonRefreshDone));
     }
 }
 

@@ -117,7 +117,11 @@ protected:
                                    balloons.push_back({title, body, link});
                                    done(taken);
                                },
-                               [this] { return dawRunning; }, now);
+                               [this] {
+                                   ++dawAsks;
+                                   return dawRunning;
+                               },
+                               now);
     }
     std::string fileText() const {
         const auto text = platform::readTextFile(platform::joinPath(folder, "update-reminders.txt"), 1 << 16);
@@ -130,6 +134,7 @@ protected:
     std::vector<Balloon> balloons;
     bool taken = true;
     bool dawRunning = false;
+    int dawAsks = 0;
     const ReminderNotice verb{"aurelia-verb", "Aurelia Verb", "2.1.0"};
     const ReminderNotice comp{"ferro-comp", "Ferro Comp", "1.3.0"};
 };
@@ -181,6 +186,22 @@ TEST_F(Reminders, NotAllowedOrADawRunningStillKeepsTheList) {
     announce({verb}, T + 1);
     EXPECT_TRUE(balloons.empty());
     EXPECT_NE(fileText().find("0 update:aurelia-verb:2.1.0"), std::string::npos);
+}
+
+TEST_F(Reminders, TheRunningProgramsAreListedOnlyWhenAReminderIsDue) {
+    // Every change of the notices comes here; listing the processes costs
+    // the message thread milliseconds.
+    announce({}, T);
+    announce({verb}, T + 1, "ada", false);
+    EXPECT_EQ(dawAsks, 0);
+    dawRunning = true;
+    announce({verb}, T + 2);
+    EXPECT_EQ(dawAsks, 1);
+    EXPECT_TRUE(balloons.empty());
+    dawRunning = false;
+    announce({verb}, T + 3);
+    EXPECT_EQ(dawAsks, 2);
+    EXPECT_EQ(balloons.size(), 1u);
 }
 
 TEST_F(Reminders, AnotherAccountReplacesTheFileAndBadLinesAreSkipped) {

@@ -480,6 +480,75 @@ TEST(PictureLoader, WhatIsKeptDecodedStaysWithinItsBoundAndComesBackFromDisk) {
     EXPECT_EQ(rig.store.total(), fetched);
 }
 
+TEST(PictureLoader, PicturesAskedAheadAreDecodedOnTheWorkersAndPaintAtOnce) {
+    DiskRig rig;
+    const juce::Colour colours[] = {juce::Colours::red, juce::Colours::green, juce::Colours::blue};
+    for (int i = 1; i <= 3; ++i) {
+        rig.store.answer(mediaPath(i), picture(colours[i - 1]));
+        rig.images->assignName(mediaPath(i), "p" + juce::String(i) + "/cover");
+        rig.images->request(mediaPath(i));
+        ASSERT_TRUE(rig.settled(mediaPath(i))) << i;
+        const std::string file = rig.images->diskFileOf(mediaPath(i));
+        ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); })) << i;
+    }
+    const int calls = rig.store.total();
+
+    // The next start: two asked ahead are decoded before any request.
+    rig.make();
+    rig.images->setAccount(rig.visuals, rig.ana);
+    for (int i = 1; i <= 3; ++i) rig.images->assignName(mediaPath(i), "p" + juce::String(i) + "/cover");
+    rig.images->prefetch(mediaPath(1));
+    rig.images->prefetch(mediaPath(2));
+    rig.images->prefetch(mediaPath(2));
+    constexpr std::uint64_t one = 40 * 30 * 4;
+    EXPECT_TRUE(look_tests::pumpUntil([&] { return rig.images->storedBytes() == 2 * one; }));
+    look_tests::pump(20);
+    EXPECT_EQ(rig.images->storedBytes(), 2 * one);
+    for (int i = 1; i <= 3; ++i) {
+        const juce::Image shown = rig.images->request(mediaPath(i));
+        ASSERT_TRUE(shown.isValid()) << i;
+        EXPECT_EQ(shown.getPixelAt(1, 1), colours[i - 1]) << i;
+        EXPECT_EQ(rig.images->stateOf(mediaPath(i)), Images::loaded) << i;
+    }
+    // A picture held already, or one with no file, is not read again; the
+    // latter is asked of the store when painted, as before.
+    rig.images->prefetch(mediaPath(1));
+    rig.images->assignName(mediaPath(4), "p4/cover");
+    rig.images->prefetch(mediaPath(4));
+    look_tests::pump(20);
+    EXPECT_EQ(rig.images->storedBytes(), 3 * one);
+    EXPECT_EQ(rig.store.total(), calls);
+    rig.store.answer(mediaPath(4), picture(juce::Colours::white));
+    EXPECT_FALSE(rig.images->request(mediaPath(4)).isValid());
+    ASSERT_TRUE(rig.settled(mediaPath(4)));
+    EXPECT_EQ(rig.store.callsOf(mediaPath(4)), 1);
+}
+
+TEST(PictureLoader, AJpegFromTheStoreIsKeptAsAPngAndPaintsFromDiskNextStart) {
+    DiskRig rig;
+    juce::Image image(juce::Image::RGB, 40, 30, true);
+    image.clear(image.getBounds(), juce::Colours::white);
+    juce::MemoryOutputStream encoded;
+    ASSERT_TRUE(juce::JPEGImageFormat().writeImageToStream(image, encoded));
+    rig.store.answer(mediaPath(1), {200, true, std::string(static_cast<const char*>(encoded.getData()), encoded.getDataSize())});
+    rig.images->assignName(mediaPath(1), "a/cover");
+    rig.images->request(mediaPath(1));
+    ASSERT_TRUE(rig.settled(mediaPath(1)));
+    const std::string file = rig.images->diskFileOf(mediaPath(1));
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); }));
+    const auto bytes = platform::readFile(file, Images::diskFileLimit);
+    ASSERT_TRUE(bytes);
+    ASSERT_GE(bytes.value().size(), 8u);
+    EXPECT_EQ(std::string(bytes.value().begin(), bytes.value().begin() + 4), "\x89PNG");
+
+    rig.make();
+    rig.images->setAccount(rig.visuals, rig.ana);
+    rig.images->assignName(mediaPath(1), "a/cover");
+    EXPECT_TRUE(rig.images->request(mediaPath(1)).isValid());
+    look_tests::pump(50);
+    EXPECT_EQ(rig.store.callsOf(mediaPath(1)), 1);
+}
+
 TEST(PictureLoader, DiskFilesThatAreTooLargeOrBrokenAreLeftAlone) {
     DiskRig rig;
     rig.store.hold();  // nothing comes from the store during the test
