@@ -208,13 +208,14 @@ int main(int argc, char** argv) {
         };
         ground.dawTest = [] { return false; };
         std::atomic<bool> cancelled{false};
+        const catalogue::Build build = catalogue::readBuild(delivery).value();
         DeliveryFetch::Context fetch;
-        fetch.fetchList = {{plugins::formatById("vst3"), delivery["artifacts"][0]}};
+        fetch.fetchList = {{plugins::formatById("vst3"), build.artifacts.at(0)}};
         fetch.cancelled = &cancelled;
         fetch.downloadFolder = temporary;
-        fetch.delivery = delivery;
+        fetch.build = build;
         fetch.apiOrigin = store.origin();
-        WinWorld world(ground, delivery, {"vst3"}, &cancelled, {}, DeliveryFetch(std::move(fetch)));
+        WinWorld world(ground, build, {"vst3"}, &cancelled, {}, DeliveryFetch(std::move(fetch)));
         replace::Request request;
         request.productId = "sonwick";
         request.version = "2.0.0";

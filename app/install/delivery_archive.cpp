@@ -139,7 +139,7 @@ DeliveryArchive checkDeliveryArchive(const plugins::PluginFormat& format, const 
 }
 
 DeliveryArchive checkArchive(const plugins::PluginFormat& format, const ArchiveBytes& archiveBytes,
-                             const std::string& expectedSha256, const juce::var& delivery, std::string& reason,
+                             const std::string& expectedSha256, const catalogue::Build& build, std::string& reason,
                              const std::string& bytesDigest) {
     const auto fail = [](ui::Text text) { throw std::runtime_error(ui::text(text).toStdString()); };
     static const std::vector<std::uint8_t> none;
@@ -171,9 +171,9 @@ DeliveryArchive checkArchive(const plugins::PluginFormat& format, const ArchiveB
     DeliveryArchive archive = checkDeliveryArchive(format, archiveBytes, reason);
     if (!archive.ok) return archive;
     const auto identity = plugins::parseIdentityRecord(plugins::readIdentitySection(archive.bytes.span()));
-    const auto member = [&](const char* name) { return delivery.getProperty(name, juce::var()).toString().toStdString(); };
-    if (!identity || identity->productId != member("productId") || identity->buildId != member("buildId") ||
-        identity->version != member("version") || identity->format != format.displayName)
+    if (!identity || identity->productId != build.productId.toStdString() ||
+        identity->buildId != build.buildId.toStdString() || identity->version != build.version.toStdString() ||
+        identity->format != format.displayName)
         fail(ui::Text::installerWrongFile);
     return archive;
 }

@@ -13,6 +13,7 @@
 #include <juce_core/juce_core.h>
 
 #include "app/install/binary_bytes.h"
+#include "app/store/formats/builds.h"
 #include "common/plugins/plugin_format.h"
 
 namespace torva::nexory {
@@ -66,7 +67,7 @@ DeliveryArchive checkDeliveryArchive(const plugins::PluginFormat& format, const 
 // taken out after all comes back not ok with its reason, as from
 // checkDeliveryArchive.
 DeliveryArchive checkArchive(const plugins::PluginFormat& format, const ArchiveBytes& bytes,
-                             const std::string& expectedSha256, const juce::var& delivery, std::string& reason,
+                             const std::string& expectedSha256, const catalogue::Build& build, std::string& reason,
                              const std::string& bytesDigest = {});
 
 // Where an entry stored uncompressed lies in a ZIP held in memory: its

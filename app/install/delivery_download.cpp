@@ -22,8 +22,6 @@ constexpr int busyWaitSteps = 600;  // of 100 ms: one minute
 
 [[noreturn]] void fail(Text text) { throw std::runtime_error(ui::text(text).toStdString()); }
 
-juce::String member(const juce::var& object, const char* name) { return object.getProperty(name, juce::var()).toString(); }
-
 int shareOf(int index, int count, double fraction) {
     const int n = count < 1 ? 1 : count;
     return static_cast<int>((index + fraction) * downloadShare / n);
@@ -69,7 +67,7 @@ namespace links {
 Refused::Refused() : std::runtime_error(ui::text(Text::linksExpired).toStdString()) {}
 Busy::Busy() : std::runtime_error(ui::text(Text::linksTooMany).toStdString()) {}
 Unavailable::Unavailable() : std::runtime_error(ui::text(Text::linksUnavailable).toStdString()) {}
-NewBuild::NewBuild(juce::var fresh) : std::runtime_error("new build"), delivery(std::move(fresh)) {}
+NewBuild::NewBuild(catalogue::Build fresh) : std::runtime_error("new build"), build(std::move(fresh)) {}
 
 }  // namespace links
 
@@ -78,30 +76,24 @@ DownloadSeams& downloadSeams() {
     return seams;
 }
 
-juce::String artifactLink(const juce::var& delivery, const juce::String& format) {
-    const auto* artifacts = delivery.getProperty("artifacts", juce::var()).getArray();
-    if (artifacts == nullptr) return {};
-    for (const auto& artifact : *artifacts) {
-        if (member(artifact, "format") != format) continue;
-        const juce::String url = member(artifact, "url");
-        return url.isNotEmpty() ? url : member(artifact, "path");
-    }
+juce::String artifactLink(const catalogue::Build& build, const juce::String& format) {
+    for (const auto& artifact : build.artifacts)
+        if (artifact.format == format) return artifact.url.isNotEmpty() ? artifact.url : artifact.path;
     return {};
 }
 
-std::string deliveryLink(const LinkRefresh& refresh, const juce::var& delivery, const juce::String& format,
+std::string deliveryLink(const LinkRefresh& refresh, const catalogue::Build& build, const juce::String& format,
                          const std::function<void(const juce::String&)>& busy, const LinkDownload& download) {
-    const juce::String productId = member(delivery, "productId");
     int busyCount = 0;
     bool refusedOnce = false;
     while (true) {
-        juce::String link = artifactLink(delivery, format);
+        juce::String link = artifactLink(build, format);
         if (refresh) {
-            const juce::var fresh = refresh(productId, refusedOnce);
+            const catalogue::Build fresh = refresh(build.productId, refusedOnce);
             link = artifactLink(fresh, format);
-            for (const char* key : {"productId", "buildId", "version"})
-                if (member(fresh, key) != member(delivery, key)) throw links::NewBuild(fresh);
-            if (link.isEmpty()) throw links::NewBuild(fresh);
+            if (fresh.productId != build.productId || fresh.buildId != build.buildId || fresh.version != build.version ||
+                link.isEmpty())
+                throw links::NewBuild(fresh);
         }
         try {
             return download(link);
@@ -239,12 +231,12 @@ FetchedArchive DeliveryFetch::operator()(const std::string& format, int index, i
     const auto pair = std::find_if(context_.fetchList.begin(), context_.fetchList.end(),
                                    [&](const auto& entry) { return entry.first->id == format; });
     if (pair == context_.fetchList.end()) fail(Text::installerNoFormatWindows);
-    const juce::var& artifact = pair->second;
+    const catalogue::Artifact& artifact = pair->second;
     const juce::String text = ui::withFormat(ui::text(Text::installDownloading), id);
     if (context_.progress) context_.progress(text, shareOf(index, count, 0));
 
     const std::string target = platform::joinPath(context_.downloadFolder, format + ".zip");
-    const std::int64_t expected = static_cast<juce::int64>(artifact.getProperty("size", juce::var()));
+    const std::int64_t expected = artifact.size;
     const auto busy = [this](const juce::String& waiting) {
         if (context_.progress) context_.progress(waiting, -1);
         for (int step = 0; step < busyWaitSteps; ++step) {
@@ -254,10 +246,10 @@ FetchedArchive DeliveryFetch::operator()(const std::string& format, int index, i
     };
     auto received = std::make_shared<std::vector<std::uint8_t>>();
     const std::string digest =
-        deliveryLink(context_.refresh, context_.delivery, id, busy, [&](const juce::String& link) {
+        deliveryLink(context_.refresh, context_.build, id, busy, [&](const juce::String& link) {
             return downloadLink(link, text, index, count, target, expected, received.get());
         });
-    if (juce::String(digest) != member(artifact, "sha256")) fail(Text::installerAltered);
+    if (juce::String(digest) != artifact.sha256) fail(Text::installerAltered);
     if (context_.progress) context_.progress(ui::withFormat(ui::text(Text::installVerifying), id), downloadShare);
     return FetchedArchive(target, std::move(received), digest);
 }

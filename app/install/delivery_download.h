@@ -16,6 +16,7 @@
 #include <juce_core/juce_core.h>
 
 #include "app/install/delivery_archive.h"
+#include "app/store/formats/builds.h"
 #include "common/plugins/plugin_format.h"
 
 namespace torva::nexory {
@@ -33,8 +34,8 @@ struct Unavailable : std::runtime_error {
 };
 // The refreshed delivery names another build: the install starts again with it.
 struct NewBuild : std::runtime_error {
-    explicit NewBuild(juce::var fresh);
-    juce::var delivery;
+    explicit NewBuild(catalogue::Build fresh);
+    catalogue::Build build;
 };
 
 }  // namespace links
@@ -57,16 +58,17 @@ inline constexpr std::int64_t deliveryArchiveLimit = 268435456;
 inline constexpr int downloadShare = 80;
 
 // "url" of the first artifact of the format when not empty, else its "path".
-juce::String artifactLink(const juce::var& delivery, const juce::String& format);
+juce::String artifactLink(const catalogue::Build& build, const juce::String& format);
 
-// The product's current delivery; `afterRefusal` asks for a fresh reading.
-using LinkRefresh = std::function<juce::var(const juce::String& productId, bool afterRefusal)>;
+// The product's current build (empty when there is none); `afterRefusal`
+// asks for a fresh reading.
+using LinkRefresh = std::function<catalogue::Build(const juce::String& productId, bool afterRefusal)>;
 // Downloads from a link and returns the archive's SHA-256.
 using LinkDownload = std::function<std::string(const juce::String& link)>;
 
 // A refusal is retried once after a fresh reading, a busy server waited
 // for three times (the busy callback gets the waiting text).
-std::string deliveryLink(const LinkRefresh& refresh, const juce::var& delivery, const juce::String& format,
+std::string deliveryLink(const LinkRefresh& refresh, const catalogue::Build& build, const juce::String& format,
                          const std::function<void(const juce::String&)>& busy, const LinkDownload& download);
 
 // The streamed GET of an archive of `expected` bytes into `target` (Windows
@@ -81,12 +83,12 @@ std::string downloadDelivery(const juce::String& address, const std::string& tar
 class DeliveryFetch {
 public:
     struct Context {
-        std::vector<std::pair<const plugins::PluginFormat*, juce::var>> fetchList;  // format row, artifact
+        std::vector<std::pair<const plugins::PluginFormat*, catalogue::Artifact>> fetchList;  // format row, artifact
         std::function<void(const juce::String& text, int percent)> progress;       // percent < 0: unchanged
         const std::atomic<bool>* cancelled = nullptr;
         std::string downloadFolder;  // Windows form
         LinkRefresh refresh;
-        juce::var delivery;
+        catalogue::Build build;
         juce::String apiOrigin;
         juce::String filesOrigin;
     };

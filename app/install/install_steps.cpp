@@ -23,8 +23,8 @@ updates::OfferRefresh refreshOffer(const Installer::LinkSource& source, const st
     updates::OfferRefresh refresh;
     refresh.refresh = [source, cancelled](const std::string& productId) {
         if (!source) return false;
-        const juce::var fresh = source(juce::String(productId), true, cancelled);
-        return fresh.isObject() && fresh["productId"].toString() == juce::String(productId);
+        const auto fresh = catalogue::readBuild(source(juce::String(productId), true, cancelled));
+        return fresh.has_value() && fresh->productId == juce::String(productId);
     };
     return refresh;
 }
@@ -34,10 +34,10 @@ std::string requestFrom(const Installer::Options& options) {
     return options.kind == 1 ? "migration" : "unknown";
 }
 
-replace::Request makeRequest(const juce::var& delivery, const Installer::Options& options, const juce::String& token) {
+replace::Request makeRequest(const catalogue::Build& build, const Installer::Options& options, const juce::String& token) {
     replace::Request request;
-    request.productId = delivery["productId"].toString().toStdString();
-    request.version = delivery["version"].toString().toStdString();
+    request.productId = build.productId.toStdString();
+    request.version = build.version.toStdString();
     request.from = requestFrom(options);
     request.operation = token.toStdString();
     request.migration = options.kind == 1;
@@ -48,19 +48,16 @@ replace::Request makeRequest(const juce::var& delivery, const Installer::Options
     return request;
 }
 
-juce::var wantedFormats(const juce::var& delivery, const formats::Settings& settings, bool keepAll) {
-    if (keepAll || !delivery.isObject()) return delivery;
-    const auto* artifacts = delivery["artifacts"].getArray();
-    if (artifacts == nullptr) return delivery;
-    const juce::String productId = delivery["productId"].toString();
-    auto* copy = new juce::DynamicObject();
-    const juce::var result(copy);
-    for (const auto& property : delivery.getDynamicObject()->getProperties()) copy->setProperty(property.name, property.value);
-    juce::Array<juce::var> wanted;
-    for (const auto& artifact : *artifacts)
-        if (formats::isWanted(settings, productId, artifact["format"].toString())) wanted.add(artifact);
-    copy->setProperty("artifacts", wanted);
-    return result;
+catalogue::Build wantedFormats(catalogue::Build build, const formats::Settings& settings, bool keepAll) {
+    if (keepAll) return build;
+    const auto unwanted = [&](const juce::String& format) { return !formats::isWanted(settings, build.productId, format); };
+    std::erase_if(build.artifacts, [&](const catalogue::Artifact& artifact) { return unwanted(artifact.format); });
+    // The formats are those of the artifacts: the same rule keeps the same ones.
+    juce::StringArray kept;
+    for (const auto& format : build.formats)
+        if (!unwanted(format)) kept.add(format);
+    build.formats = kept;
+    return build;
 }
 
 formats::Settings widenFormats(formats::Settings settings, const juce::String& productId,
@@ -73,12 +70,10 @@ formats::Settings widenFormats(formats::Settings settings, const juce::String& p
     return settings;
 }
 
-std::vector<FetchEntry> installableFormats(const juce::var& delivery) {
+std::vector<FetchEntry> installableFormats(const catalogue::Build& build) {
     std::vector<FetchEntry> list;
-    if (const auto* artifacts = delivery["artifacts"].getArray())
-        for (const auto& artifact : *artifacts)
-            if (const auto* row = plugins::formatById(artifact["format"].toString().toStdString()))
-                list.push_back({row, artifact});
+    for (const auto& artifact : build.artifacts)
+        if (const auto* row = plugins::formatById(artifact.format.toStdString())) list.push_back({row, artifact});
     if (list.empty()) throw std::runtime_error(ui::text(ui::Text::installerNoFormatWindows).toStdString());
     return list;
 }

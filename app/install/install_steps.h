@@ -15,6 +15,7 @@
 #include "app/install/installer.h"
 #include "app/install/updater_requests.h"
 #include "app/install/replace/replace_model.h"
+#include "app/store/formats/builds.h"
 #include "app/store/formats/format_settings.h"
 #include "common/plugins/plugin_format.h"
 #include "platform/files/files.h"
@@ -28,20 +29,20 @@ updates::OfferRefresh refreshOffer(const Installer::LinkSource& source, const st
 
 // "migration" for a migration without a name, "unknown" for nobody.
 std::string requestFrom(const Installer::Options& options);
-replace::Request makeRequest(const juce::var& delivery, const Installer::Options& options, const juce::String& token);
+replace::Request makeRequest(const catalogue::Build& build, const Installer::Options& options, const juce::String& token);
 
-// The delivery with only the artifacts the settings want (all with keepAll).
-juce::var wantedFormats(const juce::var& delivery, const formats::Settings& settings, bool keepAll);
+// The build with only the artifacts the settings want (all with keepAll).
+catalogue::Build wantedFormats(catalogue::Build build, const formats::Settings& settings, bool keepAll);
 // While choosing, the product's own list widened by the former formats found.
 formats::Settings widenFormats(formats::Settings settings, const juce::String& productId,
                                const juce::StringArray& former);
 
 struct FetchEntry {
     const plugins::PluginFormat* format = nullptr;
-    juce::var artifact;
+    catalogue::Artifact artifact;
 };
 // The artifacts whose format installs on Windows; throws the no-format text.
-std::vector<FetchEntry> installableFormats(const juce::var& delivery);
+std::vector<FetchEntry> installableFormats(const catalogue::Build& build);
 
 // "harbelle-install-<32 hex>" in the account's temporary folder, made anew;
 // Windows form. Throws.

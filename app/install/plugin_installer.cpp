@@ -45,14 +45,12 @@ juce::String startDetail(const PluginInstaller::Options& options) {
 
 // A DAW that ran when the install began may still hold an older build of a
 // format just replaced.
-bool olderStillOpen(bool dawAtStart, int state, const ui::Installed& installed, const juce::var& delivery,
+bool olderStillOpen(bool dawAtStart, int state, const ui::Installed& installed, const catalogue::Build& build,
                     const std::vector<std::string>& placed) {
     if (!dawAtStart || state != 3 || placed.empty()) return false;
-    const juce::String productId = delivery["productId"].toString();
-    const juce::String version = delivery["version"].toString();
     for (const auto& copy : installed.copies) {
-        if (copy.productId != productId || copy.excluded) continue;
-        const auto order = ui::orderVersions(copy.version, version);
+        if (copy.productId != build.productId || copy.excluded) continue;
+        const auto order = ui::orderVersions(copy.version, build.version);
         if (!order.valid || order.order >= 0) continue;
         if (std::find(placed.begin(), placed.end(), utf8(copy.format)) != placed.end()) return true;
     }
@@ -61,12 +59,12 @@ bool olderStillOpen(bool dawAtStart, int state, const ui::Installed& installed, 
 
 }  // namespace
 
-replace::Outcome lookOn(Ground& ground, const juce::var& delivery, const std::vector<std::string>& formats,
+replace::Outcome lookOn(Ground& ground, const catalogue::Build& build, const std::vector<std::string>& formats,
                         replace::Request request) {
-    if (request.productId.empty()) request.productId = utf8(delivery["productId"].toString());
-    if (request.version.empty()) request.version = utf8(delivery["version"].toString());
+    if (request.productId.empty()) request.productId = utf8(build.productId);
+    if (request.version.empty()) request.version = utf8(build.version);
     const std::atomic<bool> never{false};
-    WinWorld world(ground, delivery, formats, &never, [](const juce::String&, int) {}, {});
+    WinWorld world(ground, build, formats, &never, [](const juce::String&, int) {}, {});
     world.looking = true;
     replace::RunState state = replace::checkRequestFormats(world, request);
     if (!state.stop) state.outcome.code = 0;
@@ -86,8 +84,9 @@ replace::Outcome PluginInstaller::look(const juce::var& delivery, const Options&
         folders = folders_;
         formats = formats_;
     }
-    const juce::var manifest = catalogue::validateBuild(delivery, delivery["productId"].toString(), filesOrigin);
-    if (!manifest.isObject()) {
+    const std::optional<catalogue::Build> manifest =
+        catalogue::checkBuild(delivery, catalogue::productIdOf(delivery), filesOrigin);
+    if (!manifest) {
         replace::Outcome none;
         none.step.cause = "no-delivery";
         none.step.step = "check";
@@ -96,15 +95,15 @@ replace::Outcome PluginInstaller::look(const juce::var& delivery, const Options&
     }
     if (dataFolder.isEmpty()) dataFolder = juce::String(userDataFolder());
     Ground ground = groundOfThisPc(folders, utf8(dataFolder), places ? places() : std::vector<FoundPlace>{});
-    const replace::Request request = makeRequest(manifest, options, {});
+    const replace::Request request = makeRequest(*manifest, options, {});
     const formats::Settings settings =
         options.kind == 1 ? formats::Settings{}
-                          : widenFormats(formats, manifest["productId"].toString(), formerFormatsOn(ground, manifest, request));
+                          : widenFormats(formats, manifest->productId, formerFormatsOn(ground, *manifest, request));
     // No format at all is the check phase's own "no-format".
     std::vector<std::string> wanted;
-    for (const auto& format : ui::buildFormats(wantedFormats(manifest, settings, false)))
+    for (const auto& format : wantedFormats(*manifest, settings, false).formats)
         if (plugins::formatById(utf8(format)) != nullptr) wanted.push_back(utf8(format));
-    return lookOn(ground, manifest, wanted, request);
+    return lookOn(ground, *manifest, wanted, request);
 }
 
 PluginInstaller::~PluginInstaller() {
@@ -217,15 +216,16 @@ bool PluginInstaller::start(const juce::String& apiOrigin, const juce::var& deli
         filesOrigin = filesOrigin_;
     }
     juce::String reason;
-    const juce::var checked = catalogue::validateBuild(delivery, delivery["productId"].toString(), filesOrigin, &reason);
+    const juce::String productId = catalogue::productIdOf(delivery);
+    const std::optional<catalogue::Build> checked = catalogue::checkBuild(delivery, productId, filesOrigin, &reason);
     if (reason.isNotEmpty()) writeLogLine("installer: delivery refused (" + utf8(reason) + ")");
-    const bool accepted = checked.isObject() && httpsLinkAllowed(utf8(apiOrigin)) &&
+    const bool accepted = checked.has_value() && httpsLinkAllowed(utf8(apiOrigin)) &&
                           juce::URL(apiOrigin).getSubPath().isEmpty();
     if (!accepted) {
         Gesture gesture;
         gesture.kind = "install";
         gesture.from = utf8(options.from);
-        gesture.product = utf8(delivery["productId"].toString());
+        gesture.product = utf8(productId);
         gesture.result = "not-started";
         gesture.detail = reason.isNotEmpty() ? "delivery refused: " + utf8(reason) : "no delivery or no origin";
         gesture.write();
@@ -233,7 +233,7 @@ bool PluginInstaller::start(const juce::String& apiOrigin, const juce::var& deli
     }
 
     InstallProgress first;
-    first.subject = checked["productId"].toString();
+    first.subject = checked->productId;
     first.text = ui::text(Text::installPreparing);
     first.from = options.from;
     first.operation = operationToken();
@@ -247,14 +247,14 @@ bool PluginInstaller::start(const juce::String& apiOrigin, const juce::var& deli
     Gesture gesture;
     gesture.kind = "install";
     gesture.from = requestFrom(options);
-    gesture.product = utf8(checked["productId"].toString());
-    gesture.version = utf8(checked["version"].toString());
-    gesture.formats = utf8(ui::buildFormats(checked).joinIntoString(" "));
+    gesture.product = utf8(checked->productId);
+    gesture.version = utf8(checked->version);
+    gesture.formats = utf8(checked->formats.joinIntoString(" "));
     gesture.result = "started";
     gesture.detail = utf8(startDetail(options));
     gesture.write();
 
-    launch([this, apiOrigin, checked, options] { run(apiOrigin, checked, options); });
+    launch([this, apiOrigin, build = *checked, options] { run(apiOrigin, build, options); });
     return true;
 }
 
@@ -402,7 +402,7 @@ void PluginInstaller::chosenFormats(const juce::String& productId, const replace
         if (!before.contains(format)) addedFormats_[productId].addIfNotAlreadyThere(format);
 }
 
-void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options options) {
+void PluginInstaller::run(juce::String apiOrigin, catalogue::Build build, Options options) {
     try {
         try {
             const bool dawAtStart = isDawRunning();
@@ -421,12 +421,12 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
             // it no copy could be set aside and no install would go through.
             if (dataFolder.isEmpty()) dataFolder = juce::String(userDataFolder());
             const auto foundPlaces = [&] { return places ? places() : std::vector<FoundPlace>{}; };
-            const juce::String productId = delivery["productId"].toString();
+            const juce::String productId = build.productId;
 
             juce::StringArray former;
             if (options.kind != 1)
-                former = formerFormatsOn(groundOfThisPc(folders, utf8(dataFolder), foundPlaces()), delivery,
-                                         makeRequest(delivery, options, {}));
+                former = formerFormatsOn(groundOfThisPc(folders, utf8(dataFolder), foundPlaces()), build,
+                                         makeRequest(build, options, {}));
             const formats::Settings runFormats =
                 options.kind == 1 ? formats::Settings{} : widenFormats(formats, productId, former);
             if (!former.isEmpty()) {
@@ -459,12 +459,11 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
 
             for (int attempt = 0;; ++attempt) {
                 try {
-                    const ui::InstallState state = ui::installState(installed, delivery);
+                    const ui::InstallState state = ui::installState(installed, build);
                     if (!options.wayBack && state.state == 5) refuse(Text::installerNewerInstalled);
-                    const juce::var wanted = wantedFormats(delivery, runFormats, false);
-                    if (ui::buildFormats(wanted).isEmpty())
-                        refuse(ui::buildFormats(delivery).isEmpty() ? Text::installerNoFormatWindows
-                                                                    : Text::installerNoChosenFormat);
+                    const catalogue::Build wanted = wantedFormats(build, runFormats, false);
+                    if (wanted.formats.isEmpty())
+                        refuse(build.formats.isEmpty() ? Text::installerNoFormatWindows : Text::installerNoChosenFormat);
                     const std::vector<FetchEntry> fetchList = installableFormats(wanted);
                     std::optional<TempFolder> temporary;
                     temporary.emplace(makeTempFolder());
@@ -472,12 +471,11 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
 
                     Ground ground = groundOfThisPc(folders, utf8(dataFolder), foundPlaces());
                     ground.notes = &refusals;
-                    GrantFacts facts{utf8(productId), utf8(delivery["buildId"].toString()),
-                                     utf8(delivery["version"].toString()), {}, options.wayBack};
+                    GrantFacts facts{utf8(productId), utf8(build.buildId), utf8(build.version), {}, options.wayBack};
                     std::vector<std::string> formatIds;
                     DeliveryFetch::Context fetch;
                     for (const auto& entry : fetchList) {
-                        facts.archiveDigests[std::string(entry.format->id)] = utf8(entry.artifact["sha256"].toString());
+                        facts.archiveDigests[std::string(entry.format->id)] = utf8(entry.artifact.sha256);
                         formatIds.emplace_back(entry.format->id);
                         fetch.fetchList.emplace_back(entry.format, entry.artifact);
                     }
@@ -504,14 +502,15 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                     fetch.downloadFolder = temporary->path();
                     if (freshOffer)
                         fetch.refresh = [freshOffer, this](const juce::String& id, bool afterRefusal) {
-                            return freshOffer(id, afterRefusal, &cancelled_);
+                            return catalogue::readBuild(freshOffer(id, afterRefusal, &cancelled_))
+                                .value_or(catalogue::Build{});
                         };
-                    fetch.delivery = delivery;
+                    fetch.build = build;
                     fetch.apiOrigin = apiOrigin;
                     fetch.filesOrigin = filesOrigin;
                     std::optional<WinWorld> world;
-                    world.emplace(ground, delivery, formatIds, &cancelled_, progressSink, DeliveryFetch(std::move(fetch)));
-                    const replace::Outcome outcome = replace::run(*world, makeRequest(delivery, options, token));
+                    world.emplace(ground, build, formatIds, &cancelled_, progressSink, DeliveryFetch(std::move(fetch)));
+                    const replace::Outcome outcome = replace::run(*world, makeRequest(build, options, token));
 
                     std::lock_guard lock(mutex_);
                     const bool cancelled = cancelled_.load();
@@ -527,7 +526,7 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                         progress_.reopenDaw = progress_.migration || progress_.wayBack || options.reinstall ||
                                                       !refusals.isEmpty()
                                                   ? false
-                                                  : olderStillOpen(dawAtStart, state.state, installed, delivery,
+                                                  : olderStillOpen(dawAtStart, state.state, installed, build,
                                                                    outcome.placed);
                         chosenFormats(productId, outcome);
                         // The build already in force (installed again elsewhere, or
@@ -547,8 +546,8 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                         progress_.succeeded = true;
                         for (const auto& format : outcome.placed)
                             progress_.placedFormats.addIfNotAlreadyThere(juce::String(format));
-                        progress_.placedBuild = delivery["buildId"].toString();
-                        progress_.placedVersion = delivery["version"].toString();
+                        progress_.placedBuild = build.buildId;
+                        progress_.placedVersion = build.version;
                         progress_.detail = refusals.isEmpty() ? juce::String() : refusals[0];
                     } else {
                         const int reason = static_cast<int>(folders::causeOf(juce::String(outcome.step.cause)));
@@ -571,7 +570,7 @@ void PluginInstaller::run(juce::String apiOrigin, juce::var delivery, Options op
                     return;
                 } catch (const links::NewBuild& newer) {
                     if (attempt >= 2) refuse(Text::linksNewVersion);
-                    delivery = newer.delivery;
+                    build = newer.build;
                 }
             }
         } catch (const std::filesystem::filesystem_error& e) {

@@ -20,6 +20,7 @@
 #include "app/store/folders/folder_settings.h"
 #include "app/store/formats/format_settings.h"
 #include "app/store/catalogue/install_state.h"
+#include "app/store/formats/builds.h"
 
 namespace torva::nexory {
 
@@ -27,7 +28,7 @@ struct Ground;
 
 // The check phase of a replacement on given facts: targets, copies,
 // decisions and preparation, and nothing after them.
-replace::Outcome lookOn(Ground& ground, const juce::var& delivery, const std::vector<std::string>& formats,
+replace::Outcome lookOn(Ground& ground, const catalogue::Build& build, const std::vector<std::string>& formats,
                         replace::Request request);
 
 class PluginInstaller : public Installer {
@@ -84,7 +85,9 @@ private:
     void launch(std::function<void()> body);
     void wake();
 
-    void run(juce::String apiOrigin, juce::var delivery, Options options);
+    // The checked build, read once; a new build found during a download
+    // takes its place for the next attempt.
+    void run(juce::String apiOrigin, catalogue::Build build, Options options);
     bool startUninstall(const juce::String& productId, const juce::StringArray& formats);
     void runUninstall(juce::String productId, juce::StringArray formats);
     void runUninstallFormats(formats::PerProduct unwanted);

@@ -3,23 +3,22 @@
 #include <atomic>
 
 #include "app/install/windows/win_world.h"
-#include "app/store/formats/builds.h"
 
 namespace torva::nexory {
 
-std::vector<std::string> deliveryFormats(const juce::var& delivery) {
+std::vector<std::string> deliveryFormats(const catalogue::Build& build) {
     std::vector<std::string> formats;
-    for (const auto& format : ui::buildFormats(delivery)) formats.push_back(format.toStdString());
+    for (const auto& format : build.formats) formats.push_back(format.toStdString());
     return formats;
 }
 
-juce::StringArray formerFormatsOn(Ground ground, const juce::var& delivery, replace::Request request) {
+juce::StringArray formerFormatsOn(Ground ground, const catalogue::Build& build, replace::Request request) {
     ground.notes = nullptr;
     request.formerBetas = false;
-    if (request.productId.empty()) request.productId = delivery.getProperty("productId", juce::var()).toString().toStdString();
+    if (request.productId.empty()) request.productId = build.productId.toStdString();
 
     const std::atomic<bool> neverCancelled{false};
-    WinWorld world(ground, delivery, deliveryFormats(delivery), &neverCancelled, [](const juce::String&, int) {}, {});
+    WinWorld world(ground, build, deliveryFormats(build), &neverCancelled, [](const juce::String&, int) {}, {});
     std::vector<std::string> usable;
     for (const auto& target : world.targets(request))
         if (!target.unknownFormat && target.refusal.ok()) usable.push_back(target.format);

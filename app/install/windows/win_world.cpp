@@ -10,26 +10,21 @@ namespace {
 
 using platform::EntryKind;
 
-std::string deliveryText(const juce::var& delivery, const char* name) {
-    const juce::var value = delivery.getProperty(name, juce::var());
-    return value.isVoid() ? std::string() : value.toString().toStdString();
-}
-
 bool isLink(EntryKind kind) { return kind == EntryKind::symbolicLink || kind == EntryKind::mountPoint; }
 
 }  // namespace
 
-WinWorld::WinWorld(Ground& groundOfRun, juce::var deliveryOfRun, std::vector<std::string> formatsOfRun,
+WinWorld::WinWorld(Ground& groundOfRun, catalogue::Build buildOfRun, std::vector<std::string> formatsOfRun,
                    const std::atomic<bool>* cancelFlag, Progress progressSink, Download downloadFunction)
     : ground(groundOfRun),
-      delivery(std::move(deliveryOfRun)),
+      build(std::move(buildOfRun)),
       formats(std::move(formatsOfRun)),
       cancelled(cancelFlag),
       progress(std::move(progressSink)),
       download(std::move(downloadFunction)),
-      productId(deliveryText(delivery, "productId")),
-      version(deliveryText(delivery, "version")),
-      buildId(deliveryText(delivery, "buildId")) {}
+      productId(build.productId.toStdString()),
+      version(build.version.toStdString()),
+      buildId(build.buildId.toStdString()) {}
 
 std::string WinWorld::pluginPath(const TargetFolder& target) const {
     if (!target.place.empty()) return target.place;

@@ -17,6 +17,7 @@
 #include "app/install/delivery_archive.h"
 #include "app/install/replace/replace_model.h"
 #include "app/install/windows/ground.h"
+#include "app/store/formats/builds.h"
 #include "common/legacy/legacy_tables.h"
 #include "common/plugins/plugin_format.h"
 
@@ -59,7 +60,7 @@ public:
     // the download kept when it kept them.
     using Download = std::function<FetchedArchive(const std::string& format, int index, int count)>;
 
-    WinWorld(Ground& ground, juce::var delivery, std::vector<std::string> formats, const std::atomic<bool>* cancelled,
+    WinWorld(Ground& ground, catalogue::Build build, std::vector<std::string> formats, const std::atomic<bool>* cancelled,
              Progress progress, Download download);
 
     std::vector<replace::Target> targets(const replace::Request& request) override;
@@ -90,7 +91,7 @@ public:
     BundleVerdict classifyBundle(const std::string& entry, const std::string& format, const std::string& expectedName);
 
     Ground& ground;
-    juce::var delivery;
+    catalogue::Build build;
     std::vector<std::string> formats;
     const std::atomic<bool>* cancelled = nullptr;
     Progress progress;
@@ -135,7 +136,7 @@ std::string legacyPutBackName(std::string_view stamp, std::string_view format, s
 
 // The free space an install of these formats needs on the temporary
 // folder's volume: four times the artifacts' sizes and 64 MiB.
-std::int64_t deliveryNeed(const juce::var& delivery, const std::vector<std::string>& formats);
+std::int64_t deliveryNeed(const catalogue::Build& build, const std::vector<std::string>& formats);
 
 // The outcome of a run that stopped because the user kept copies nothing
 // proves to be the maker's.

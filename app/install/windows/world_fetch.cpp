@@ -13,11 +13,9 @@ namespace {
 
 [[noreturn]] void cancelledRun() { throw std::runtime_error(ui::text(ui::Text::installerCancelled).toStdString()); }
 
-std::string artifactDigest(const juce::var& delivery, const std::string& format) {
-    if (const auto* artifacts = delivery.getProperty("artifacts", juce::var()).getArray())
-        for (const auto& artifact : *artifacts)
-            if (artifact.getProperty("format", juce::var()).toString() == juce::String(format))
-                return artifact.getProperty("sha256", juce::var()).toString().toStdString();
+std::string artifactDigest(const catalogue::Build& build, const std::string& format) {
+    for (const auto& artifact : build.artifacts)
+        if (artifact.format == juce::String(format)) return artifact.sha256.toStdString();
     return {};
 }
 
@@ -35,7 +33,7 @@ replace::Step WinWorld::fetch(const replace::Request&, const std::vector<std::st
         const ArchiveBytes bytes =
             fetched.bytes ? fetched.bytes : std::make_shared<const std::vector<std::uint8_t>>(readArchiveFile(fetched.path));
         std::string reason;
-        DeliveryArchive archive = checkArchive(*target.format, bytes, artifactDigest(delivery, format), delivery, reason,
+        DeliveryArchive archive = checkArchive(*target.format, bytes, artifactDigest(build, format), build, reason,
                                                fetched.bytes ? fetched.digest : std::string());
         if (!archive.ok) {
             replace::Step refused;

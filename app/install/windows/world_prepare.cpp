@@ -33,21 +33,17 @@ bool reserveCouldBeMade(const std::string& folder) {
 
 }  // namespace
 
-std::int64_t deliveryNeed(const juce::var& delivery, const std::vector<std::string>& formats) {
+std::int64_t deliveryNeed(const catalogue::Build& build, const std::vector<std::string>& formats) {
     std::int64_t size = 0;
-    if (const auto* artifacts = delivery.getProperty("artifacts", juce::var()).getArray()) {
-        for (const auto& artifact : *artifacts) {
-            const std::string format = artifact.getProperty("format", juce::var()).toString().toStdString();
-            if (std::find(formats.begin(), formats.end(), format) == formats.end()) continue;
-            const auto bytes = static_cast<std::int64_t>(static_cast<juce::int64>(artifact.getProperty("size", juce::var())));
-            if (bytes >= 1) size += bytes;
-        }
+    for (const auto& artifact : build.artifacts) {
+        if (std::find(formats.begin(), formats.end(), artifact.format.toStdString()) == formats.end()) continue;
+        if (artifact.size >= 1) size += artifact.size;
     }
     return 4 * size + roomBeyondDelivery;
 }
 
 replace::Step WinWorld::prepare(const replace::Request&, const std::vector<std::string>& wanted, bool serviceMoves) {
-    const std::int64_t need = deliveryNeed(delivery, wanted);
+    const std::int64_t need = deliveryNeed(build, wanted);
     if (const auto free = platform::freeSpace(userTemporaryFolder());
         free && *free < static_cast<std::uint64_t>(need))
         return refusal("disk-full", "check", "the temporary folder");

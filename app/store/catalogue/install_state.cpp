@@ -16,11 +16,6 @@ juce::String folderPartOf(const juce::String& path) {
 namespace torva::nexory::ui {
 namespace {
 
-juce::String text(const juce::var& object, const char* key) {
-    const juce::var value = object.getProperty(key, {});
-    return value.isString() ? value.toString() : juce::String();
-}
-
 int rankOf(const InstalledCopy& copy) { return (copy.excluded ? 0 : 2) + (copy.placed ? 1 : 0); }
 
 // Raises `highest` to `version` when it is higher (or nothing was kept yet).
@@ -80,13 +75,11 @@ bool sameFolder(const juce::String& a, const juce::String& b) {
     return plainFolder(a) == plainFolder(b);
 }
 
-std::vector<InstalledCopy> conflictingCopies(const Installed& installed, const juce::var& descriptor) {
+std::vector<InstalledCopy> conflictingCopies(const Installed& installed, const catalogue::Build& build) {
     std::vector<InstalledCopy> conflicts;
-    const juce::String productId = text(descriptor, "productId");
-    const auto* artifacts = descriptor.getProperty("artifacts", {}).getArray();
-    if (artifacts == nullptr) return conflicts;
-    for (const auto& artifact : *artifacts) {
-        const juce::String format = text(artifact, "format");
+    const juce::String& productId = build.productId;
+    for (const auto& artifact : build.artifacts) {
+        const juce::String& format = artifact.format;
         if (installed.excludedFormats.contains(format) || !formats::isWanted(installed.formats, productId, format)) continue;
         const auto chosen = installed.chosenFolders.find(format);
         if (chosen == installed.chosenFolders.end() || chosen->second.isEmpty()) continue;
@@ -104,18 +97,17 @@ std::vector<InstalledCopy> conflictingCopies(const Installed& installed, const j
 }
 
 InstallState installState(const Installed& installed, const juce::var& descriptor) {
+    return installState(installed, catalogue::readBuild(descriptor).value_or(catalogue::Build{}));
+}
+
+InstallState installState(const Installed& installed, const catalogue::Build& build) {
     InstallState result;
     if (!installed.known) return result;
-    const juce::String productId = text(descriptor, "productId");
-    const juce::String buildId = text(descriptor, "buildId");
-    const juce::String version = text(descriptor, "version");
-    const auto* artifacts = descriptor.getProperty("artifacts", {}).getArray();
-    if (artifacts == nullptr) {
-        result.state = 1;
-        return result;
-    }
+    const juce::String& productId = build.productId;
+    const juce::String& buildId = build.buildId;
+    const juce::String& version = build.version;
     const formats::Settings& settings = installed.formats;
-    result.buildFormats = buildFormats(descriptor);
+    result.buildFormats = build.formats;
     bool anyWanted = false;
     for (const auto& format : result.buildFormats) anyWanted = anyWanted || formats::isWanted(settings, productId, format);
     result.noWantedFormat = !result.buildFormats.isEmpty() && !anyWanted;
@@ -125,8 +117,8 @@ InstallState installState(const Installed& installed, const juce::var& descripto
     bool counted = false;
     bool bestPlaced = false;
     bool newer = false, otherBuild = false, older = false;
-    for (const auto& artifact : *artifacts) {
-        const juce::String format = text(artifact, "format");
+    for (const auto& artifact : build.artifacts) {
+        const juce::String& format = artifact.format;
         if (installed.excludedFormats.contains(format) || !formats::isWanted(settings, productId, format)) continue;
         const InstalledCopy* best = nullptr;
         for (const auto& copy : installed.copies)
@@ -191,7 +183,7 @@ InstallState installState(const Installed& installed, const juce::var& descripto
     else
         result.state = 1;
 
-    result.conflicts = conflictingCopies(installed, descriptor);
+    result.conflicts = conflictingCopies(installed, build);
     if (!result.conflicts.empty() && result.state == 2) {
         result.state = 6;
         result.conflictOnly = true;

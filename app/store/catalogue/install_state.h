@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "app/store/formats/builds.h"
 #include "app/store/formats/format_settings.h"
 
 namespace torva::nexory {
@@ -73,9 +74,11 @@ VersionOrder orderVersions(const juce::String& a, const juce::String& b);
 // "/" and trailing separators are gone.
 bool sameFolder(const juce::String& a, const juce::String& b);
 
+// Of a build read from its descriptor; no build counts as one without artifacts.
+InstallState installState(const Installed& installed, const catalogue::Build& build);
 InstallState installState(const Installed& installed, const juce::var& descriptor);
 
 // Copies a host could load beside the one in the chosen folder of a format.
-std::vector<InstalledCopy> conflictingCopies(const Installed& installed, const juce::var& descriptor);
+std::vector<InstalledCopy> conflictingCopies(const Installed& installed, const catalogue::Build& build);
 
 }  // namespace torva::nexory::ui

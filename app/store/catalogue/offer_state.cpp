@@ -22,11 +22,12 @@ bool needsInstallable(Do action) {
 }
 
 // The product's status sentence under its offer.
-juce::String detailRule(const Session& session, const ProductState& product, const offer::Offer& o, bool updateDue) {
+juce::String detailRule(const Session& session, const ProductState& product, const catalogue::Build& build,
+                        const offer::Offer& o, bool updateDue) {
     const InstallState& install = o.install;
     const formats::Settings& settings = session.installed.formats;
     ProductStatusFacts facts;
-    facts.catalogueVersion = product.installation().getProperty("version", {}).toString();
+    facts.catalogueVersion = build.version;
     facts.kind = install.state;
     // Of several older copies, the oldest is the one still to update.
     facts.installedVersion = install.oldestOlderVersion.isNotEmpty() ? install.oldestOlderVersion : install.installedVersion;
@@ -67,8 +68,8 @@ std::tuple<int, int, int> localDay(std::int64_t ms) {
 
 offer::Offer offerState(const Session& session, const ProductState& product, bool onlineAllowed, bool considerBeta) {
     offer::Offer o;
-    const juce::var installation = product.installation();
-    o.install = installState(session.installed, installation);
+    const catalogue::Build build = catalogue::readBuild(product.installation()).value_or(catalogue::Build{});
+    o.install = installState(session.installed, build);
     const bool originValid = httpsLinkAllowed(session.origin.toStdString());
     o.online = onlineAllowed && originValid;
     o.installable = o.online && product.hasInstallation();
@@ -77,7 +78,7 @@ offer::Offer offerState(const Session& session, const ProductState& product, boo
     const bool installed = state == 2 || state == 3 || state == 5;
     const bool updateDue = state == 3 && !session.inMigration(product);
     const bool betaUpdateDue = updateDue && session.betaUpdateDue(product);
-    const juce::String version = installation.getProperty("version", {}).toString();
+    const juce::String& version = build.version;
     if (betaUpdateDue) o.betaVersion = version;
     const Do updateAction = betaUpdateDue ? Do::betaUpdate : Do::run;
 
@@ -111,14 +112,14 @@ offer::Offer offerState(const Session& session, const ProductState& product, boo
                 detailSet = true;
             }
         }
-        if (!detailSet) o.detail = detailRule(session, product, o, updateDue);
+        if (!detailSet) o.detail = detailRule(session, product, build, o, updateDue);
     } else if (product.isFree()) {
         o.kind = 9;
         o.tone = 0;
         o.title = text(Text::cardFree);
         o.figureLabel = text(Text::productLabelPrice);
         o.figure = text(Text::cardFree);
-        o.detail = installed ? detailRule(session, product, o, updateDue) : juce::String();
+        o.detail = installed ? detailRule(session, product, build, o, updateDue) : juce::String();
         o.primary = Do::site;
     } else {
         o.kind = 9;

@@ -6,6 +6,15 @@
 #include "common/catalogue/installation_block.h"
 
 namespace torva::nexory {
+namespace {
+
+// A member that is not text reads as empty.
+juce::String text(const juce::var& object, const char* name) {
+    const juce::var value = object.getProperty(name, {});
+    return value.isString() ? value.toString() : juce::String();
+}
+
+}  // namespace
 
 namespace catalogue {
 
@@ -18,18 +27,40 @@ juce::var validateBuild(const juce::var& descriptor, const juce::String& product
     return checked;
 }
 
+std::optional<Build> checkBuild(const juce::var& descriptor, const juce::String& productId,
+                                const juce::String& downloadOrigin, juce::String* error) {
+    return readBuild(validateBuild(descriptor, productId, downloadOrigin, error));
+}
+
+juce::String productIdOf(const juce::var& descriptor) { return descriptor.getProperty("productId", {}).toString(); }
+
+std::optional<Build> readBuild(const juce::var& descriptor) {
+    if (!descriptor.isObject()) return std::nullopt;
+    Build build;
+    build.productId = text(descriptor, "productId");
+    build.buildId = text(descriptor, "buildId");
+    build.version = text(descriptor, "version");
+    if (const auto* artifacts = descriptor.getProperty("artifacts", {}).getArray())
+        for (const auto& element : *artifacts) {
+            Artifact artifact;
+            artifact.format = text(element, "format");
+            artifact.sha256 = text(element, "sha256");
+            artifact.size = static_cast<juce::int64>(element.getProperty("size", {}));
+            artifact.path = text(element, "path");
+            artifact.url = text(element, "url");
+            if (formats::isKnown(artifact.format)) build.formats.addIfNotAlreadyThere(artifact.format);
+            build.artifacts.push_back(std::move(artifact));
+        }
+    return build;
+}
+
 }  // namespace catalogue
 
 namespace ui {
 
 juce::StringArray buildFormats(const juce::var& descriptor) {
-    juce::StringArray found;
-    if (const auto* artifacts = descriptor.getProperty("artifacts", {}).getArray())
-        for (const auto& artifact : *artifacts) {
-            const juce::var format = artifact.getProperty("format", {});
-            if (format.isString() && formats::isKnown(format.toString())) found.addIfNotAlreadyThere(format.toString());
-        }
-    return found;
+    const auto build = catalogue::readBuild(descriptor);
+    return build ? build->formats : juce::StringArray();
 }
 
 juce::StringArray allFormats(bool refuseAu) {

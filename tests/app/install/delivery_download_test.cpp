@@ -26,7 +26,8 @@ const std::string target = "C:\\Downloads\\vst3.zip";
 
 using install_testing::hexOf;
 
-juce::var deliveryWith(const std::string& link, std::int64_t size, const std::string& sha256,
+// The store's descriptor of one VST3 archive, read as the installer reads it.
+catalogue::Build deliveryWith(const std::string& link, std::int64_t size, const std::string& sha256,
                        const char* build = "b2") {
     auto* root = new juce::DynamicObject();
     root->setProperty("productId", "Sonwick");
@@ -38,7 +39,7 @@ juce::var deliveryWith(const std::string& link, std::int64_t size, const std::st
     artifact->setProperty("size", static_cast<juce::int64>(size));
     artifact->setProperty("sha256", juce::String(sha256));
     root->setProperty("artifacts", juce::Array<juce::var>{juce::var(artifact)});
-    return juce::var(root);
+    return catalogue::readBuild(juce::var(root)).value();
 }
 
 class DeliveryDownload : public testing_support::MachineTest {
@@ -71,14 +72,14 @@ protected:
         const auto text = platform::readTextFile(programLogFile(), 1 << 20);
         return text ? *text : std::string();
     }
-    DeliveryFetch fetchFor(const juce::var& delivery, DeliveryFetch::Context extra = {}) {
-        extra.fetchList = {{plugins::formatById("vst3"), delivery["artifacts"][0]}};
+    DeliveryFetch fetchFor(const catalogue::Build& delivery, DeliveryFetch::Context extra = {}) {
+        extra.fetchList = {{plugins::formatById("vst3"), delivery.artifacts.at(0)}};
         extra.progress = [this](const juce::String& text, int percent) {
             progress.push_back(text.toStdString() + " " + std::to_string(percent));
         };
         extra.cancelled = &cancelled;
         extra.downloadFolder = "C:\\Downloads";
-        extra.delivery = delivery;
+        extra.build = delivery;
         extra.apiOrigin = store.origin();
         return DeliveryFetch(std::move(extra));
     }
@@ -144,7 +145,7 @@ TEST_F(DeliveryDownload, EveryAnswerOfTheServer) {
 }
 
 TEST_F(DeliveryDownload, RefusalsAreRetriedOnceAndBusyServersWaitedFor) {
-    const juce::var delivery = deliveryWith(downloadPath, static_cast<std::int64_t>(archive.size()), sha256Hex(archive));
+    const catalogue::Build delivery = deliveryWith(downloadPath, static_cast<std::int64_t>(archive.size()), sha256Hex(archive));
     std::vector<bool> refreshes;
     DeliveryFetch::Context context;
     context.refresh = [&](const juce::String& product, bool afterRefusal) {
@@ -188,18 +189,18 @@ TEST_F(DeliveryDownload, RefusalsAreRetriedOnceAndBusyServersWaitedFor) {
 }
 
 TEST_F(DeliveryDownload, WithoutRefreshTheFirstRefusalFailsAndANewBuildRestarts) {
-    const juce::var delivery = deliveryWith(downloadPath, static_cast<std::int64_t>(archive.size()), sha256Hex(archive));
+    const catalogue::Build delivery = deliveryWith(downloadPath, static_cast<std::int64_t>(archive.size()), sha256Hex(archive));
     store.queue(downloadPath, "[{\"status\": 404}, " + answer("") + "]");
     EXPECT_THROW(fetchFor(delivery)("vst3", 0, 1), links::Refused);
 
     DeliveryFetch::Context context;
-    const juce::var newer = deliveryWith(downloadPath, 10, std::string(64, 'a'), "b3");
+    const catalogue::Build newer = deliveryWith(downloadPath, 10, std::string(64, 'a'), "b3");
     context.refresh = [&](const juce::String&, bool) { return newer; };
     try {
         (void)fetchFor(delivery, context)("vst3", 0, 1);
         ADD_FAILURE() << "no new build";
     } catch (const links::NewBuild& e) {
-        EXPECT_EQ(e.delivery["buildId"].toString(), "b3");
+        EXPECT_EQ(e.build, newer);
     }
 }
 
@@ -258,11 +259,15 @@ TEST_F(DeliveryDownload, TheSampleCataloguesArchivesPassEveryCheck) {
                 const juce::String token = artifact["path"].toString().fromLastOccurrenceOf("/", false, false);
                 artifact.getDynamicObject()->setProperty("sha256", digests[juce::Identifier(token)]);
                 SCOPED_TRACE(token.toStdString());
+                const catalogue::Build build = catalogue::readBuild(delivery).value();
+                const auto typed = std::find_if(build.artifacts.begin(), build.artifacts.end(),
+                                                [&](const auto& a) { return a.format == juce::String(format); });
+                ASSERT_NE(typed, build.artifacts.end());
                 DeliveryFetch::Context context;
-                context.fetchList = {{plugins::formatById(format), artifact}};
+                context.fetchList = {{plugins::formatById(format), *typed}};
                 context.cancelled = &cancelled;
                 context.downloadFolder = "C:\\Downloads";
-                context.delivery = delivery;
+                context.build = build;
                 context.apiOrigin = store.origin();
                 const std::string path = DeliveryFetch(context)(format, 0, 1).path;
                 const auto bytes = platform::readFile(path, 1 << 24);
@@ -271,7 +276,7 @@ TEST_F(DeliveryDownload, TheSampleCataloguesArchivesPassEveryCheck) {
                 std::string reason;
                 const DeliveryArchive opened = checkArchive(*plugins::formatById(format),
                                                             std::make_shared<const std::vector<std::uint8_t>>(*bytes),
-                                                            artifact["sha256"].toString().toStdString(), delivery, reason);
+                                                            typed->sha256.toStdString(), build, reason);
                 EXPECT_TRUE(opened.ok) << reason;
                 EXPECT_EQ(opened.name, product["name"].toString().upToFirstOccurrenceOf(" (", false, false).toStdString() +
                                            std::string(plugins::formatById(format)->extension));

@@ -15,7 +15,7 @@ namespace {
 
 using namespace torva::nexory;
 
-juce::var deliveryOf(std::initializer_list<const char*> formatIds) {
+catalogue::Build deliveryOf(std::initializer_list<const char*> formatIds) {
     auto* root = new juce::DynamicObject();
     root->setProperty("productId", "sonwick");
     root->setProperty("version", "2.0.0");
@@ -26,12 +26,14 @@ juce::var deliveryOf(std::initializer_list<const char*> formatIds) {
         artifacts.add(juce::var(artifact));
     }
     root->setProperty("artifacts", artifacts);
-    return juce::var(root);
+    return catalogue::readBuild(juce::var(root)).value();
 }
 
-juce::StringArray formatsOf(const juce::var& delivery) {
+// The formats of the artifacts kept; the build's own list must say the same.
+juce::StringArray formatsOf(const catalogue::Build& build) {
     juce::StringArray formats;
-    for (const auto& artifact : *delivery["artifacts"].getArray()) formats.add(artifact["format"].toString());
+    for (const auto& artifact : build.artifacts) formats.add(artifact.format);
+    EXPECT_EQ(build.formats.joinIntoString(" "), formats.joinIntoString(" "));
     return formats;
 }
 
@@ -39,7 +41,7 @@ TEST(InstallSteps, WantedAndWidenedFormats) {
     formats::Settings settings;
     settings.choosing = true;
     settings.ticked = {"clap"};
-    const juce::var delivery = deliveryOf({"vst3", "clap", "aax"});
+    const catalogue::Build delivery = deliveryOf({"vst3", "clap", "aax"});
     EXPECT_EQ(formatsOf(wantedFormats(delivery, settings, false)), juce::StringArray{"clap"});
     EXPECT_EQ(formatsOf(wantedFormats(delivery, settings, true)).size(), 3);
     EXPECT_EQ(formatsOf(wantedFormats(delivery, {}, false)).size(), 3);

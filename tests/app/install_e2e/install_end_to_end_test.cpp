@@ -113,16 +113,17 @@ protected:
             return placeBinary(context, format, folder, viaService, intoFolder, binary, older);
         };
         ground.dawTest = [] { return false; };
+        const catalogue::Build build = catalogue::readBuild(delivery).value();
         DeliveryFetch::Context fetch;
-        fetch.fetchList = {{plugins::formatById("vst3"), delivery["artifacts"][0]}};
+        fetch.fetchList = {{plugins::formatById("vst3"), build.artifacts.at(0)}};
         fetch.progress = [this](const juce::String& text, int percent) {
             progress.push_back(text.toStdString() + " " + std::to_string(percent));
         };
         fetch.cancelled = &cancelled;
         fetch.downloadFolder = temporary;
-        fetch.delivery = delivery;
+        fetch.build = build;
         fetch.apiOrigin = store.origin();
-        WinWorld world(ground, delivery, {"vst3"}, &cancelled,
+        WinWorld world(ground, build, {"vst3"}, &cancelled,
                        [this](const juce::String& text, int percent) {
                            progress.push_back(text.toStdString() + " " + std::to_string(percent));
                        },

@@ -15,7 +15,7 @@ TEST_F(Look, WhatAnInstallWouldFindChangingNothing) {
     ground.chosenFolders["vst3"] = "D:\\Audio\\VST3";
 
     // Nothing in the way: code 0, and the reserve is not made by a look.
-    const replace::Outcome clear = lookOn(ground, sonwickDelivery(), {"vst3"}, {});
+    const replace::Outcome clear = lookOn(ground, sonwickBuild(), {"vst3"}, {});
     EXPECT_EQ(clear.code, 0) << clear.step.cause << " " << clear.step.step;
     EXPECT_TRUE(clear.unknown.empty());
     EXPECT_TRUE(clear.placed.empty());
@@ -23,7 +23,7 @@ TEST_F(Look, WhatAnInstallWouldFindChangingNothing) {
 
     // A copy nothing proves ours at the place: it would be asked about.
     placePlugin("D:\\Audio\\VST3", "Sonwick.vst3", "vst3", unknownBuild());
-    const replace::Outcome asked = lookOn(ground, sonwickDelivery(), {"vst3"}, {});
+    const replace::Outcome asked = lookOn(ground, sonwickBuild(), {"vst3"}, {});
     EXPECT_EQ(asked.code, 2);
     ASSERT_EQ(asked.unknown.size(), 1u);
     EXPECT_EQ(asked.unknown[0].path, "D:\\Audio\\VST3\\Sonwick.vst3");
@@ -33,7 +33,7 @@ TEST_F(Look, WhatAnInstallWouldFindChangingNothing) {
     replace::Request migration;
     migration.migration = true;
     const replace::Outcome refused =
-        lookOn(ground, sonwickDelivery({{"vst3", 1000}, {"clap", 1000}}), {"vst3", "clap"}, migration);
+        lookOn(ground, sonwickBuild({{"vst3", 1000}, {"clap", 1000}}), {"vst3", "clap"}, migration);
     EXPECT_EQ(refused.code, 3);
     EXPECT_EQ(refused.step.format, "clap");
 }

@@ -179,9 +179,9 @@ TEST_F(WorldTest, FormerCopiesBelongToTheStoreProductWhateverTheCaseOfItsId) {
         {"Calvenor", {}},
     };
     for (const auto& row : rows) {
-        auto delivery = sonwickDelivery();
-        delivery.getDynamicObject()->setProperty("productId", juce::String(row.storeId));
-        auto w = world({"vst3"}, delivery);
+        auto build = sonwickBuild();
+        build.productId = juce::String(row.storeId);
+        auto w = world({"vst3"}, build);
         w.targets({});
         replace::Request request;
         request.formerBetas = true;

@@ -33,20 +33,19 @@ inline std::string accountFolder(const char* format) {
     return in(platform::knownFolderPath(platform::KnownFolderId::localAppData), std::string("Programs\\Common\\") + format);
 }
 
-inline juce::var sonwickDelivery(const std::vector<std::pair<std::string, std::int64_t>>& artifacts = {{"vst3", 1000}}) {
-    auto* root = new juce::DynamicObject();
-    root->setProperty("productId", "Sonwick");
-    root->setProperty("version", "2.0.0");
-    root->setProperty("buildId", "b2");
-    juce::Array<juce::var> list;
+inline catalogue::Build sonwickBuild(const std::vector<std::pair<std::string, std::int64_t>>& artifacts = {{"vst3", 1000}}) {
+    catalogue::Build build;
+    build.productId = "Sonwick";
+    build.version = "2.0.0";
+    build.buildId = "b2";
     for (const auto& [format, size] : artifacts) {
-        auto* artifact = new juce::DynamicObject();
-        artifact->setProperty("format", juce::String(format));
-        artifact->setProperty("size", static_cast<juce::int64>(size));
-        list.add(juce::var(artifact));
+        catalogue::Artifact artifact;
+        artifact.format = juce::String(format);
+        artifact.size = static_cast<juce::int64>(size);
+        build.artifacts.push_back(artifact);
+        build.formats.addIfNotAlreadyThere(artifact.format);
     }
-    root->setProperty("artifacts", list);
-    return juce::var(root);
+    return build;
 }
 
 class WorldTest : public testing_support::MachineTest {
@@ -100,8 +99,8 @@ public:
         return entry;
     }
 
-    WinWorld world(std::vector<std::string> formats, juce::var delivery = sonwickDelivery()) {
-        return WinWorld(ground, std::move(delivery), std::move(formats), &cancelled, [](const juce::String&, int) {},
+    WinWorld world(std::vector<std::string> formats, catalogue::Build build = sonwickBuild()) {
+        return WinWorld(ground, std::move(build), std::move(formats), &cancelled, [](const juce::String&, int) {},
                         {});
     }
 

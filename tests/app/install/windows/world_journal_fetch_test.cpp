@@ -143,15 +143,15 @@ TEST_F(WorldJournal, TheFetchStepChecksAndOpensEachArchive) {
         const std::string path = writeArchive("C:\\Downloads\\vst3.zip", c.entries);
         const auto written = platform::readFile(path, 1 << 20);
         ASSERT_TRUE(written);
-        juce::var delivery = sonwickDelivery();
-        delivery["artifacts"][0].getDynamicObject()->setProperty("sha256", juce::String(sha256Hex(*written)));
+        catalogue::Build build = sonwickBuild();
+        build.artifacts[0].sha256 = juce::String(sha256Hex(*written));
         if (c.changedAfterDownload) {
             // Someone changed one byte of the file after the download hashed it.
             auto changed = *written;
             changed[changed.size() / 2] ^= 1;
             ASSERT_EQ(platform::writeFileReplacing(path, std::string(changed.begin(), changed.end())), 0u);
         }
-        auto w = WinWorld(ground, delivery, {"vst3"}, &cancelled, [](const juce::String&, int) {},
+        auto w = WinWorld(ground, build, {"vst3"}, &cancelled, [](const juce::String&, int) {},
                           [&](const std::string& format, int index, int count) {
                               EXPECT_EQ(format, "vst3");
                               EXPECT_EQ(index, 0);
@@ -216,16 +216,16 @@ TEST_F(WorldJournal, TheGroundOfThisPcAndTheFormerFormatsOnIt) {
     platform::addDrive('E');
     placePlugin("E:\\Found", "Sonwick.vst3", "vst3", known("sonwick", "vst3", 2));
     placePlugin("E:\\Found", "Sonwick.dll", "vst2", known("sonwick", "vst2", 2));
-    auto delivery = sonwickDelivery({{"vst3", 1}, {"vst2", 1}, {"clap", 1}, {"au", 1}});
+    auto build = sonwickBuild({{"vst3", 1}, {"vst2", 1}, {"clap", 1}, {"au", 1}});
     Ground ofPc = groundOfThisPc({}, userDataFolder(), {{"E:\\Found", "vst2 vst3", "reaper"}});
     replace::Request request;
     request.formerBetas = true;
-    EXPECT_EQ(formerFormatsOn(ofPc, delivery, request), juce::StringArray({"vst3"}));
+    EXPECT_EQ(formerFormatsOn(ofPc, build, request), juce::StringArray({"vst3"}));
 
     // Every target refused: nothing.
     Ground refusing = ofPc;
     refusing.usualFolderList = [](std::string_view) { return legacywin::LabelledFolders{}; };
-    EXPECT_TRUE(formerFormatsOn(refusing, delivery, request).isEmpty());
+    EXPECT_TRUE(formerFormatsOn(refusing, build, request).isEmpty());
 }
 
 }  // namespace

@@ -27,14 +27,13 @@ protected:
 };
 
 TEST_F(WorldPrepare, TheRoomNeededCountsTheAskedFormatsOnly) {
-    const auto delivery =
-        sonwickDelivery({{"vst3", 100 * mebibyte}, {"vst2", 50 * mebibyte}, {"clap", -5}, {"vst3", 0}});
-    EXPECT_EQ(deliveryNeed(delivery, {"vst3", "clap"}), 400 * mebibyte + 64 * mebibyte);
-    EXPECT_EQ(deliveryNeed(delivery, {"aax"}), 64 * mebibyte);
-    EXPECT_EQ(deliveryNeed(juce::var(), {"vst3"}), 64 * mebibyte);
+    const auto build = sonwickBuild({{"vst3", 100 * mebibyte}, {"vst2", 50 * mebibyte}, {"clap", -5}, {"vst3", 0}});
+    EXPECT_EQ(deliveryNeed(build, {"vst3", "clap"}), 400 * mebibyte + 64 * mebibyte);
+    EXPECT_EQ(deliveryNeed(build, {"aax"}), 64 * mebibyte);
+    EXPECT_EQ(deliveryNeed(catalogue::Build{}, {"vst3"}), 64 * mebibyte);
 
     // No volume has room for four times an exbibyte.
-    auto w = world({"vst3"}, sonwickDelivery({{"vst3", std::int64_t{1} << 60}}));
+    auto w = world({"vst3"}, sonwickBuild({{"vst3", std::int64_t{1} << 60}}));
     w.targets({});
     EXPECT_EQ(describe(w.prepare({}, {"vst3"}, false)), "disk-full / check / the temporary folder / 0");
     EXPECT_EQ(describe(w.prepare({}, {"clap"}, false)), "ready");

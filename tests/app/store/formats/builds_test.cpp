@@ -30,12 +30,30 @@ TEST(ValidateBuild, EveryCaseOfTheFixture) {
         juce::String error;
         const juce::var checked = catalogue::validateBuild(descriptor, "dune-delay", downloadOrigin, &error);
         EXPECT_EQ(error, text(entry, "error"));
+        const auto build = catalogue::checkBuild(descriptor, "dune-delay", downloadOrigin);
         if (entry["kept"].isVoid()) {
             EXPECT_TRUE(checked.isVoid());
+            EXPECT_FALSE(build.has_value());
             continue;
         }
         ASSERT_TRUE(checked.isObject());
         EXPECT_EQ(ui::buildFormats(checked), strings(entry["kept"]));
+        // The record holds what passed, member for member.
+        ASSERT_TRUE(build.has_value());
+        EXPECT_EQ(build->productId, "dune-delay");
+        EXPECT_EQ(build->buildId, checked["buildId"].toString());
+        EXPECT_EQ(build->version, checked["version"].toString());
+        EXPECT_EQ(build->formats, strings(entry["kept"]));
+        ASSERT_EQ(build->artifacts.size(), static_cast<std::size_t>(checked["artifacts"].size()));
+        for (std::size_t i = 0; i < build->artifacts.size(); ++i) {
+            const juce::var& artifact = checked["artifacts"][static_cast<int>(i)];
+            const catalogue::Artifact& read = build->artifacts[i];
+            EXPECT_EQ(read.format, artifact["format"].toString());
+            EXPECT_EQ(read.sha256, artifact["sha256"].toString());
+            EXPECT_EQ(read.size, static_cast<juce::int64>(artifact["size"]));
+            EXPECT_EQ(read.path, artifact["path"].toString());
+            EXPECT_EQ(read.url, artifact["url"].toString());
+        }
         EXPECT_EQ(checked["buildId"].toString(), descriptor["buildId"].toString());
         // Only the members the checks know come through.
         for (const auto& artifact : *checked["artifacts"].getArray())
@@ -49,6 +67,25 @@ TEST(ValidateBuild, DescriptorOfAnotherProductOrNoObject) {
     EXPECT_TRUE(catalogue::validateBuild(descriptor, "q", downloadOrigin).isVoid());
     EXPECT_TRUE(catalogue::validateBuild(juce::var("text"), "p", downloadOrigin).isVoid());
     EXPECT_TRUE(catalogue::validateBuild(juce::var(), "p", downloadOrigin).isVoid());
+}
+
+// A descriptor read without its check (the install state takes the
+// catalogue's as it is): a member that is not text reads as empty, every
+// artifact stays, only known formats are listed.
+TEST(Builds, ADescriptorReadAsItStands) {
+    const auto build = catalogue::readBuild(json(R"({"productId": 5, "version": "1.2", "artifacts": [
+        {"format": "clap", "size": 12, "sha256": 3}, {"format": "lv2"}, {"format": "clap"}]})"));
+    ASSERT_TRUE(build.has_value());
+    EXPECT_EQ(build->productId, "");
+    EXPECT_EQ(build->version, "1.2");
+    ASSERT_EQ(build->artifacts.size(), 3u);
+    EXPECT_EQ(build->artifacts[0].size, 12);
+    EXPECT_EQ(build->artifacts[0].sha256, "");
+    EXPECT_EQ(build->artifacts[1].format, "lv2");
+    EXPECT_EQ(build->formats, juce::StringArray({"clap"}));
+    EXPECT_TRUE(catalogue::readBuild(json(R"({"artifacts": {}})"))->artifacts.empty());
+    EXPECT_FALSE(catalogue::readBuild(juce::var("text")).has_value());
+    EXPECT_FALSE(catalogue::readBuild(juce::var()).has_value());
 }
 
 TEST(Builds, DownloadPathLimits) {
