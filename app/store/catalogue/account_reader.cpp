@@ -42,7 +42,8 @@ struct SecretBytes {
 };
 
 Reply send(Shared& s, MessageType type, const Bytes& payload) {
-    return s.options.agent(type, payload, s.options.deadlineMs, &s.cancel);
+    const int seam = AccountReader::deadlineSeam().load();
+    return s.options.agent(type, payload, seam > 0 ? seam : s.options.deadlineMs, &s.cancel);
 }
 
 // The request of a reading. Only an interrupted exchange is tried again, once,
@@ -237,6 +238,11 @@ AccountReader::AccountReader(Host& host, Options options) : host_(host), shared_
 }
 
 AccountReader::AccountReader(Host& host) : AccountReader(host, Options{}) {}
+
+std::atomic<int>& AccountReader::deadlineSeam() {
+    static std::atomic<int> deadline{0};
+    return deadline;
+}
 
 AccountReader::~AccountReader() { close(); }
 

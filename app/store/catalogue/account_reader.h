@@ -51,6 +51,11 @@ public:
     };
 
     // A seam only tests use: the default options (the panel passes its own).
+    // A seam only tests use: above zero, every reading waits this long for
+    // each agent answer instead of its options' deadline, so a silent agent
+    // is said within seconds.
+    static std::atomic<int>& deadlineSeam();
+
     explicit AccountReader(Host& host);
     AccountReader(Host& host, Options options);
     ~AccountReader();  // close()

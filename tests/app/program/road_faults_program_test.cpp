@@ -40,6 +40,7 @@
 #include "app/migration/restore_page.h"
 #include "app/panel/nexory_panel.h"
 #include "app/shell/shell.h"
+#include "app/store/catalogue/account_reader.h"
 #include "common/base/sha256_hex.h"
 #include "common/catalogue/installation_block.h"
 #include "common/names/names.h"
@@ -564,6 +565,8 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
     // Waits the program gives a silent agent and a stalled download.
     updaterSeams().grantWait = 2000ms;
     downloadSeams().stallLimit = 3000ms;
+    // Longer than the agent's own wait for a silent store (8 s).
+    AccountReader::deadlineSeam() = 15000;
     auto& actions = shell().actions;
     const std::string first = sha256Hex(ts::readHostFile(host(signedFile("1.0.0", "CLAP"))));
     const std::string second = sha256Hex(ts::readHostFile(host(signedFile("2.0.0", "CLAP"))));
