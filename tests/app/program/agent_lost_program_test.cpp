@@ -134,7 +134,7 @@ TEST_F(AgentLostProgramTest, AKilledAgentComesBackAndAnInstallIsNeverCalledAPerm
         << "the crashed agent restarted by itself";
 
     // Killed just before an install: the install starts it and goes on.
-    ASSERT_TRUE(pumpUntil([&] { return !panel().busy(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !panel().busy() && shell().currentSession().installed.known; }, 20000));
     killAgent();
     const InstallProgress installed = operate([&] { shell().actions.install(product); });
     EXPECT_TRUE(installed.succeeded) << installed.text;
@@ -165,6 +165,9 @@ TEST_F(AgentLostProgramTest, AStalledDownloadIsSaidJustAfterTheStallLimit) {
     if (ranInside()) return;
     startProgram();
     signIn();
+    // An install pressed before the computer's plug-ins are known waits for
+    // them: under load that alone can outlast the wait for its start below.
+    ASSERT_TRUE(pumpUntil([this] { return shell().currentSession().installed.known; }, 20000));
     downloadSeams().stallLimit = 3000ms;
 
     const ui::ProductState* found = ui::findProduct(shell().currentSession(), product);
