@@ -51,7 +51,8 @@ std::optional<Build> readBuild(const juce::var& descriptor);
 namespace ui {
 
 // The formats of the descriptor's artifacts in artifact order, each once;
-// names outside the format table are skipped.
+// names outside the format table are skipped. The program reads
+// `Build::formats` instead; this is the tests' seam on a bare descriptor.
 juce::StringArray buildFormats(const juce::var& descriptor);
 
 // The format table, without "au" when refused (on Windows callers refuse it).
