@@ -156,20 +156,8 @@ protected:
         const juce::var delivery = parseInstallation(juce::JSON::parse(juce::String(block)), "sonwick",
                                                      "https://download.invalid", issue);
         ASSERT_TRUE(delivery.isObject()) << issue;
-        const auto path = ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
-        juce::var document = juce::JSON::parse(juce::String(ts::readHostFile(path)));
-        auto* products = document["products"].getArray();
-        ASSERT_NE(products, nullptr);
-        const juce::var sonwick = juce::JSON::parse(juce::JSON::toString((*products)[0]));
-        auto* record = sonwick.getDynamicObject();
-        record->setProperty("productId", "sonwick");
-        record->setProperty("name", "Sonwick");
-        record->setProperty("pagePath", "/products/sonwick");
-        record->setProperty("latestVersion", juce::String(version));
-        record->setProperty("inLibrary", true);
-        record->removeProperty("betaRelease");
-        record->setProperty("installation", delivery);
-        products->add(sonwick);
+        const juce::var document = program_tests::catalogueSellingSonwick(delivery, juce::String(version));
+        ASSERT_TRUE(document.isObject());
         storeControl("POST", "/catalogue", juce::JSON::toString(document, true).toStdString());
     }
     void serveArchive() {

@@ -256,4 +256,23 @@ std::string InProgramTest::machineText(const std::string& winPath) const {
     return ts::readHostFile(*host);
 }
 
+juce::var catalogueSellingSonwick(const juce::var& delivery, const juce::String& version) {
+    const auto path = ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
+    juce::var document = juce::JSON::parse(juce::String(ts::readHostFile(path)));
+    auto* products = document["products"].getArray();
+    if (products == nullptr || products->isEmpty()) return {};
+    const juce::var sonwick = juce::JSON::parse(juce::JSON::toString((*products)[0]));
+    auto* record = sonwick.getDynamicObject();
+    if (record == nullptr) return {};
+    record->setProperty("productId", "sonwick");
+    record->setProperty("name", "Sonwick");
+    record->setProperty("pagePath", "/products/sonwick");
+    record->setProperty("latestVersion", version);
+    record->setProperty("inLibrary", true);
+    record->removeProperty("betaRelease");
+    record->setProperty("installation", delivery);
+    products->add(sonwick);
+    return document;
+}
+
 }  // namespace program_tests

@@ -102,4 +102,8 @@ private:
     std::uint16_t controlPort_ = 0;
 };
 
+// The store double's sample catalogue with Sonwick in her library at
+// `version`, its installation `delivery`; none when the sample can't be read.
+juce::var catalogueSellingSonwick(const juce::var& delivery, const juce::String& version);
+
 }  // namespace program_tests
