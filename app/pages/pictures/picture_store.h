@@ -64,6 +64,10 @@ public:
     // Evicts least recently used entries old enough until within budget.
     void trim();
     void clear();
+    // Every stored picture (not the variants).
+    void eachPicture(const std::function<void(const juce::Image&)>& visit) const {
+        for (const auto& [key, entry] : pictures) visit(entry.picture);
+    }
 
     std::uint64_t usedBytes() const { return used; }
     std::uint64_t budget() const { return budgetBytes; }
