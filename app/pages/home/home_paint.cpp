@@ -272,6 +272,10 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
         HeroCopies made{copiesKey, makeDeviceCopy(coverImage, coverAt, juce::Graphics::mediumResamplingQuality),
                         slabImage.isValid() ? makeDeviceCopy(slabImage, slabAt, juce::Graphics::mediumResamplingQuality)
                                             : juce::Image()};
+        // This slide's copies of another size, theme or place are no longer on screen.
+        copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                    [&](const HeroCopies& k) { return k.key.startsWith(path + "|"); }),
+                     copies.end());
         copies.push_back(std::move(made));
         // The slides' copies of late, within their budget.
         const auto bytes = [](const juce::Image& i) {
