@@ -29,6 +29,7 @@ public:
     bool release(std::uint32_t idleMs);
     // Whether the pixels are in memory and could be let go.
     bool releasable() const;
+    // A seam only tests use: whether the pixels are in memory.
     bool holdsPixels() const;
 
     std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override;
