@@ -6,6 +6,9 @@
 // account's disk folder, and ask for a repaint through the message thread.
 // A picture held for the very path asked (media paths change with their
 // content) is current: it is used without asking the store again.
+// A decoded picture lets go of its pixels once nobody read them for a while
+// and its file holds them: the copies painters keep at their drawn sizes
+// stay, and a new size decodes the file again (releasable_picture.h).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
