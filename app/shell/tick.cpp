@@ -409,6 +409,14 @@ void Shell::progressChanged(const InstallProgress& p) {
         else if (p.text.isNotEmpty() && !p.dawRetry && appearance::translate(p.text) != text(Text::installerCancelled))
             rowFailures[key] = appearance::translate(p.text);
     }
+    if (const auto moved = movedBy.find(id); moved != movedBy.end() && !p.dawRetry && p.unknown.empty()) {
+        const juce::String key = pressed::folderMove(moved->second);
+        if (p.succeeded)
+            rowFailures.erase(key);
+        else if (p.text.isNotEmpty() && appearance::translate(p.text) != text(Text::installerCancelled))
+            rowFailures[key] = appearance::translate(p.text);
+        movedBy.erase(moved);
+    }
     if (p.succeeded)
         rowFailures.erase(id);
     else if (product != nullptr && !p.migration && p.unknown.empty() && p.text.isNotEmpty() &&

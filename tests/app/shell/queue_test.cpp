@@ -173,9 +173,18 @@ TEST(ShellQueue, AFolderChangeInstallsACurrentProductAgainAndOnlyOnce) {
             EXPECT_EQ(rig.installer->starts[0].options.from, "preferences-folder");
             EXPECT_TRUE(rig.queue().headUnderWay);
             EXPECT_TRUE(rig.toastText().isEmpty());
+            {
+                // The install the move queued fails: said on its row and
+                // under the move button that queued it.
+                std::lock_guard<std::mutex> lock(rig.installer->mutex);
+                rig.installer->progress.succeeded = false;
+                rig.installer->progress.text = ui::text(ui::Text::installerDiskFull);
+            }
             rig.finishOperation();
             rig.shell->timerCallback();  // the end reaches the queue
             pump(10);
+            EXPECT_EQ(actions.failureOf("a"), ui::text(ui::Text::installerDiskFull));
+            EXPECT_EQ(actions.failureOf(ui::pressed::folderMove("vst3")), ui::text(ui::Text::installerDiskFull));
         }
         EXPECT_TRUE(rig.queue().products.isEmpty());
 
