@@ -409,12 +409,11 @@ void Shell::progressChanged(const InstallProgress& p) {
         else if (p.text.isNotEmpty() && !p.dawRetry && appearance::translate(p.text) != text(Text::installerCancelled))
             rowFailures[key] = appearance::translate(p.text);
     }
+    // A reinstall one press queued among others: its success does not take
+    // back another's failure; the next press does.
     if (const auto moved = movedBy.find(id); moved != movedBy.end() && !p.dawRetry && p.unknown.empty()) {
-        const juce::String key = pressed::folderMove(moved->second);
-        if (p.succeeded)
-            rowFailures.erase(key);
-        else if (p.text.isNotEmpty() && appearance::translate(p.text) != text(Text::installerCancelled))
-            rowFailures[key] = appearance::translate(p.text);
+        if (!p.succeeded && p.text.isNotEmpty() && appearance::translate(p.text) != text(Text::installerCancelled))
+            rowFailures[pressed::folderMove(moved->second)] = appearance::translate(p.text);
         movedBy.erase(moved);
     }
     if (p.succeeded)

@@ -200,6 +200,55 @@ TEST(ShellQueue, AFolderChangeInstallsACurrentProductAgainAndOnlyOnce) {
     }
 }
 
+// One move press queues two reinstalls: the first fails, the second ends
+// well. The first's failure stays under the button until the next press.
+TEST(ShellQueue, AMoveLeavesTheFailureOfOneOfItsReinstallsUnderItsButton) {
+    ShellRig rig(false);
+    rig.moves = [](const juce::String&) {
+        return std::vector<ui::FolderMove>{{"a", "C:\\Program Files\\Common Files\\VST3\\a.vst3", false},
+                                           {"b", "C:\\Program Files\\Common Files\\VST3\\b.vst3", false}};
+    };
+    rig.make();
+    auto session = threeProducts(0);
+    for (const char* id : {"a", "b"}) {
+        ui::InstalledCopy copy;
+        copy.productId = id;
+        copy.buildId = "b-2";
+        copy.version = "2.0";
+        copy.format = "vst3";
+        copy.path = juce::String("C:\\Program Files\\Common Files\\VST3\\") + id + ".vst3";
+        copy.placed = true;
+        session.installed.copies.push_back(copy);
+    }
+    session.installed.known = true;
+    rig.inventory->installed = session.installed;
+    rig.take(session);
+    auto& actions = rig.shell->actions;
+    const auto end = [&rig](bool succeeded) {
+        {
+            std::lock_guard<std::mutex> lock(rig.installer->mutex);
+            rig.installer->progress.succeeded = succeeded;
+            rig.installer->progress.text = ui::text(succeeded ? ui::Text::installDone : ui::Text::installerDiskFull);
+            rig.installer->progress.busy = false;
+        }
+        rig.shell->timerCallback();
+        pump(10);
+    };
+    const juce::String key = ui::pressed::folderMove("vst3");
+    actions.applyFolders("vst3");
+    pump(10);
+    ASSERT_EQ(rig.started(), juce::StringArray{"a"});
+    end(false);
+    ASSERT_EQ(rig.started(), juce::StringArray({"a", "b"}));
+    EXPECT_EQ(actions.failureOf(key), ui::text(ui::Text::installerDiskFull));
+    end(true);
+    EXPECT_EQ(actions.failureOf(key), ui::text(ui::Text::installerDiskFull)) << "b's success leaves a's failure";
+    EXPECT_TRUE(actions.failureOf("b").isEmpty());
+    actions.applyFolders("vst3");  // the next press
+    pump(10);
+    EXPECT_TRUE(actions.failureOf(key).isEmpty());
+}
+
 TEST(ShellQueue, TheQueueWaitsForAFreshReading) {
     const struct {
         std::int64_t age;
