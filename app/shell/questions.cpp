@@ -269,6 +269,7 @@ void Shell::applyFolders(const juce::String& format) {
         return;
     }
     bool moveNeeded = false;
+    bool unticked = false;
     juce::StringArray kept;
     for (const auto& move : parts.folders.moves(format, session.installed, folders)) {
         if (move.folderExists) {
@@ -277,6 +278,13 @@ void Shell::applyFolders(const juce::String& format) {
         }
         for (const auto& product : session.products)
             if (product.key() == move.product || product.field("productId") == move.product) {
+                // A reinstall places only the wanted formats: with this one
+                // unticked it would say "Installed" and move nothing.
+                if (!formats::isWanted(formats, product.key(), format) &&
+                    !formats::isWanted(formats, product.field("productId"), format)) {
+                    unticked = true;
+                    break;
+                }
                 kept.addIfNotAlreadyThere(product.key());
                 break;
             }
@@ -301,7 +309,7 @@ void Shell::applyFolders(const juce::String& format) {
         refreshPage();
     }
     if (!moveNeeded && kept.isEmpty())
-        failOnRow(key, text(Text::installRetry));
+        failOnRow(key, text(unticked ? Text::installerNothingToMove : Text::installRetry));
 }
 
 }  // namespace torva::nexory::ui

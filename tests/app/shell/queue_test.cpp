@@ -249,6 +249,57 @@ TEST(ShellQueue, AMoveLeavesTheFailureOfOneOfItsReinstallsUnderItsButton) {
     EXPECT_TRUE(actions.failureOf(key).isEmpty());
 }
 
+// A copy that only a reinstall could move, in a format now unticked: the
+// reinstall would place nothing, so the press says so and starts nothing.
+// Both move buttons (to the chosen folder, back to the default) come here.
+TEST(ShellQueue, AMoveOfAnUntickedFormatStartsNothingAndSaysNothingMoved) {
+    const struct {
+        const char* name;
+        bool customFolders;
+    } cases[] = {{"here", true}, {"back to the default", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellRig rig(false);
+        rig.moves = [](const juce::String&) {
+            return std::vector<ui::FolderMove>{{"a", "C:\\Program Files\\Common Files\\VST3\\a.vst3", false}};
+        };
+        rig.make();
+        auto session = threeProducts(0);
+        ui::InstalledCopy copy;
+        copy.productId = "a";
+        copy.buildId = "b-2";
+        copy.version = "2.0";
+        copy.format = "vst3";
+        copy.path = "C:\\Program Files\\Common Files\\VST3\\a.vst3";
+        copy.placed = true;
+        session.installed.copies.push_back(copy);
+        session.installed.known = true;
+        rig.inventory->installed = session.installed;
+        rig.take(session);
+        auto& actions = rig.shell->actions;
+        actions.setCustomFolders(c.customFolders);
+        actions.setChoosingFormats(true);
+        actions.setFormat("vst3", false);
+        ASSERT_TRUE(actions.formats().choosing);
+
+        const juce::String key = ui::pressed::folderMove("vst3");
+        actions.applyFolders("vst3");
+        pump(10);
+        EXPECT_TRUE(rig.started().isEmpty()) << "a reinstall would not place an unticked format";
+        EXPECT_TRUE(rig.installer->relocates.isEmpty());
+        EXPECT_EQ(rig.toastText(), ui::text(ui::Text::installerNothingToMove));
+        EXPECT_EQ(actions.failureOf(key), ui::text(ui::Text::installerNothingToMove));
+        EXPECT_TRUE(rig.queue().products.isEmpty());
+
+        // Ticked again, the same press reinstalls it.
+        actions.setFormat("vst3", true);
+        actions.applyFolders("vst3");
+        pump(10);
+        EXPECT_EQ(rig.started(), juce::StringArray{"a"});
+        EXPECT_TRUE(actions.failureOf(key).isEmpty());
+    }
+}
+
 TEST(ShellQueue, TheQueueWaitsForAFreshReading) {
     const struct {
         std::int64_t age;
