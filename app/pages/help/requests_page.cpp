@@ -213,8 +213,11 @@ void RequestsPage::thread() {
                 box->editFailed(id);
                 ui->draftThreadId.clear();
             }, 14.0f, appearance::colours().text2));
-            messages->retryButton = keep(help::button(text(Text::requestsRetry), true, [this] { retryReply(); }, false,
-                                                      14.0f, false));
+            // A reply that may have gone asks to check first: sending again is
+            // not the action to invite.
+            const bool retryFirst = reply->failure != inbox::maybeSent;
+            messages->retryButton = keep(help::button(text(Text::requestsRetry), retryFirst, [this] { retryReply(); },
+                                                      false, 14.0f, false));
         }
 
         auto& editor = ui->replyEditor;

@@ -202,6 +202,10 @@ TEST_P(SupportRenders, RequestsListAndThread) {
     rig->actions.support->threadScroll.clear();
     ui::RequestsPage failed(rig->actions, rig->session, id(1));
     shoot(failed, sizes[2], "requests-failed");
+    ASSERT_NE(failed.messageView(), nullptr);
+    ASSERT_NE(failed.messageView()->retryButton, nullptr);
+    EXPECT_TRUE(static_cast<bool>(failed.messageView()->retryButton->getProperties()["primaryAction"]))
+        << "not sent: sending again is the way on";
     // A reply that may have gone: its answer and the thread read again both lost.
     reply.failure = inbox::maybeSent;
     for (const auto& size : {sizes[0], sizes[2]}) {
@@ -214,6 +218,10 @@ TEST_P(SupportRenders, RequestsListAndThread) {
         EXPECT_TRUE(help_testing::spokenTexts(*view).contains(ui::text(ui::Text::requestsMaybeSent)));
         ASSERT_NE(view->retryButton, nullptr);
         EXPECT_LE(view->retryButton->getRight(), view->getWidth()) << size.width;
+        // Both ways stay; a second send is not the one offered first.
+        ASSERT_NE(view->editLink, nullptr);
+        EXPECT_TRUE(view->editLink->isVisible());
+        EXPECT_FALSE(static_cast<bool>(view->retryButton->getProperties()["primaryAction"]));
     }
 }
 
