@@ -43,6 +43,7 @@ NexoryPanel::NexoryPanel(PanelParts panelParts)
     for (auto* label : {&statusLabel, &titleLabel, &versionLabel, &spinnerCaption})
         label->setInterceptsMouseClicks(false, false);
     statusLabel.setJustificationType(juce::Justification::topLeft);
+    statusLabel.setMinimumHorizontalScale(1.0f);  // its box is measured wrapped: never squeezed onto one line
     for (auto* label : {&statusLabel, &titleLabel, &versionLabel, &spinnerCaption}) label->setBorderSize({});
     productNameLabel.setBorderSize({});
     productNameLabel.setInterceptsMouseClicks(false, false);

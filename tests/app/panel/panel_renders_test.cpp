@@ -163,6 +163,79 @@ TEST_P(PanelRenders, Faces) {
     save("held-message");
 }
 
+// The status line as the label draws it: wrapped at the card's text width,
+// never squeezed narrower, every line inside its box, above what follows.
+TEST_P(PanelRenders, TheStatusLineWrapsInsteadOfSqueezing) {
+    const auto drawn = [](const juce::Label& label) {
+        // What the look and feel's label painter lays out.
+        const juce::Font font = label.getFont();
+        const auto area = label.getLocalBounds();
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText(font, label.getText(), 0.0f, 0.0f, static_cast<float>(area.getWidth()),
+                             static_cast<float>(area.getHeight()), label.getJustificationType(),
+                             juce::jmax(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight())),
+                             label.getMinimumHorizontalScale());
+        return glyphs;
+    };
+    const auto inkWidth = [](juce::GlyphArrangement& glyphs) {
+        float sum = 0.0f;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            if (!glyphs.getGlyph(i).isWhitespace()) sum += glyphs.getGlyph(i).getBounds().getWidth();
+        return sum;
+    };
+    const struct {
+        const char* name;
+        bool password;  // the wrong password on its form, else a browser sign-in that ended
+    } faces[] = {{"wrong-password", true}, {"site-failed", false}};
+    for (const auto size : {juce::Point<int>(900, 560), juce::Point<int>(1280, 800)}) {
+        for (const auto& face : faces) {
+            SCOPED_TRACE(std::string(face.name) + " " + size.toString().toStdString());
+            rig.panel.reset();
+            rig.display = {0, 0, size.x, size.y};
+            rig.make();
+            auto& p = *rig.panel;
+            p.setBounds(0, 0, size.x, size.y);
+            rig.toConsole();
+            if (face.password) {
+                p.chooseSignIn("password");
+                p.emailEditor.setText("ada@example.test");
+                p.passwordEditor.setText("wrong");
+                p.passwordSignIn();
+                rig.settle();
+            } else {
+                p.chooseSignIn("site");
+                p.codeSignIn("", "", "timeout");
+                p.toast.setVisible(false);
+            }
+            p.refreshLayout();
+            save(std::string("status-") + face.name + "-" + std::to_string(size.x));
+            const auto& line = p.statusLabel;
+            ASSERT_TRUE(line.isVisible() && line.getText().isNotEmpty());
+            EXPECT_EQ(p.wideLayout(), size.x == 1280);
+
+            auto glyphs = drawn(line);
+            juce::GlyphArrangement natural;
+            natural.addLineOfText(line.getFont(), line.getText(), 0.0f, 0.0f);
+            // Neither narrowed nor cut short with an ellipsis.
+            EXPECT_NEAR(inkWidth(glyphs), inkWidth(natural), 0.5f) << "squeezed: " << line.getText();
+            const auto ink = glyphs.getBoundingBox(0, -1, true);
+            EXPECT_GE(ink.getX(), 0.0f);
+            EXPECT_LE(ink.getRight(), static_cast<float>(line.getWidth()) + 0.5f) << line.getText();
+            EXPECT_LE(ink.getBottom(), static_cast<float>(line.getHeight()) + 0.5f) << "clipped: " << line.getText();
+
+            // Its box fits its text, in the card, apart from the title and
+            // from the control under it.
+            EXPECT_TRUE(p.cardArea().contains(line.getBounds())) << line.getBounds().toString();
+            const juce::Component& title = p.wideLayout() ? static_cast<const juce::Component&>(p.productNameLabel)
+                                                          : p.titleLabel;
+            EXPECT_GE(line.getY(), title.getBottom() + (p.wideLayout() ? 12 : 0));
+            const juce::Component& next = face.password ? static_cast<const juce::Component&>(p.emailEditor)
+                                                        : p.signInOptions;
+            EXPECT_GE(next.getY(), line.getBottom() + (p.wideLayout() ? 10 : 0)) << next.getBounds().toString();
+        }
+    }
+}
+
 TEST_P(PanelRenders, FirstStartChoices) {
     rig.panel.reset();
     rig.make(true);
