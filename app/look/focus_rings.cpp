@@ -25,13 +25,20 @@ void repaintFocused() {
 class Watcher : public juce::MouseListener, public juce::FocusChangeListener, public juce::KeyListener {
 public:
     Watcher() {
-        juce::Desktop::getInstance().addGlobalMouseListener(this);
         juce::Desktop::getInstance().addFocusChangeListener(this);
         listenToWindows();
     }
-    void mouseDown(const juce::MouseEvent&) override {
-        if (!keys) return;
-        keys = false;
+    void mouseDown(const juce::MouseEvent&) override { set(false); }
+    // Clicks are listened to only while the keys move the focus: the
+    // framework looks at the pointer 50 times a second for as long as any
+    // global mouse listener is there.
+    void set(bool moves) {
+        if (keys == moves) return;
+        keys = moves;
+        if (keys)
+            juce::Desktop::getInstance().addGlobalMouseListener(this);
+        else
+            juce::Desktop::getInstance().removeGlobalMouseListener(this);
         repaintFocused();
     }
     void globalFocusChanged(juce::Component* focused) override {
@@ -40,10 +47,8 @@ public:
         if (focused != nullptr) focused->repaint();
     }
     bool keyPressed(const juce::KeyPress& key, juce::Component*) override {
-        if (!keys && movesFocus(key)) {
-            keys = true;
-            repaintFocused();
-        }
+        if (!keys && movesFocus(key))
+            set(true);
         return false;
     }
     void listenToWindows() {
@@ -77,10 +82,6 @@ bool showsFocusRing(const juce::Component& component) {
     return keys && component.hasKeyboardFocus(false);
 }
 
-void setKeysMoveFocus(bool keys) {
-    if (watcher().keys == keys) return;
-    watcher().keys = keys;
-    repaintFocused();
-}
+void setKeysMoveFocus(bool keys) { watcher().set(keys); }
 
 }  // namespace torva::nexory::ui
