@@ -18,27 +18,21 @@ void repaintFocused() {
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent()) focused->repaint();
 }
 
-// Watches every click and the keys of every window of the process: a key
-// that moves the focus reaches a window's key listeners before the framework
-// moves the focus, a click reaches the global mouse listeners. Made once, on
-// the message thread, and kept for the process's life.
+// Watches the clicks and the keys of every window of the process: a key that
+// moves the focus reaches a window's key listeners before the framework moves
+// the focus, a click reaches the mouse listeners of its window. Not the
+// framework's global mouse listener: while there is one, the framework asks
+// the X server where the pointer is ten times a second. Made once, on the
+// message thread, and kept for the process's life.
 class Watcher : public juce::MouseListener, public juce::FocusChangeListener, public juce::KeyListener {
 public:
     Watcher() {
         juce::Desktop::getInstance().addFocusChangeListener(this);
         listenToWindows();
     }
-    void mouseDown(const juce::MouseEvent&) override { set(false); }
-    // Clicks are listened to only while the keys move the focus: the
-    // framework looks at the pointer 50 times a second for as long as any
-    // global mouse listener is there.
-    void set(bool moves) {
-        if (keys == moves) return;
-        keys = moves;
-        if (keys)
-            juce::Desktop::getInstance().addGlobalMouseListener(this);
-        else
-            juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    void mouseDown(const juce::MouseEvent&) override {
+        if (!keys) return;
+        keys = false;
         repaintFocused();
     }
     void globalFocusChanged(juce::Component* focused) override {
@@ -47,8 +41,12 @@ public:
         if (focused != nullptr) focused->repaint();
     }
     bool keyPressed(const juce::KeyPress& key, juce::Component*) override {
-        if (!keys && movesFocus(key))
-            set(true);
+        if (!keys && movesFocus(key)) {
+            keys = true;
+            // A window opened since without taking the focus (a menu) hears the next click.
+            listenToWindows();
+            repaintFocused();
+        }
         return false;
     }
     void listenToWindows() {
@@ -60,6 +58,7 @@ public:
                                            [window](const auto& w) { return w.getComponent() == window; });
             if (window == nullptr || known) continue;
             window->addKeyListener(this);
+            window->addMouseListener(this, true);
             windows.emplace_back(window);
         }
     }
@@ -82,6 +81,10 @@ bool showsFocusRing(const juce::Component& component) {
     return keys && component.hasKeyboardFocus(false);
 }
 
-void setKeysMoveFocus(bool keys) { watcher().set(keys); }
+void setKeysMoveFocus(bool keys) {
+    if (watcher().keys == keys) return;
+    watcher().keys = keys;
+    repaintFocused();
+}
 
 }  // namespace torva::nexory::ui

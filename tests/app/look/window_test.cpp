@@ -213,6 +213,24 @@ TEST_F(WindowTest, RingsShowForTheKeyboardOnly) {
     EXPECT_FALSE(ringShown());
 }
 
+// A click in another window of the program (one opened without taking the
+// focus, as a notice is) hides the rings too.
+TEST_F(WindowTest, AClickInAnotherWindowHidesTheRings) {
+    struct Notice : juce::Component {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgrey); }
+    } notice;
+    notice.setBounds(1000, 100, 200, 80);
+    notice.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    notice.setVisible(true);
+    ASSERT_TRUE(waitFor([&notice] { return notice.isShowing(); }));
+    focusOn(*page->chip);
+    key("Tab");
+    ASSERT_TRUE(waitFor([this] { return page->secondary->hasKeyboardFocus(false); }));
+    ASSERT_TRUE(ui::keysMoveFocus());
+    click(notice);
+    EXPECT_FALSE(ui::keysMoveFocus()) << "the click in the other window was not seen";
+}
+
 TEST_F(WindowTest, MenuOpenedFromTheKeyboardGivesTheFocusBack) {
     ui::Clickable& more = *page->more;
     more.grabKeyboardFocus();
