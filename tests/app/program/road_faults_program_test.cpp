@@ -325,12 +325,7 @@ protected:
         });
     }
     static pid_t updaterProcess() {
-        const auto manager = platform::openServiceManager(platform::svc::managerConnect);
-        if (!manager) return 0;
-        const auto service = platform::openService(*manager, names::updaterService, platform::svc::queryStatus);
-        if (!service) return 0;
-        const auto status = platform::queryServiceStatusEx(*service);
-        return status ? static_cast<pid_t>(status->processId) : 0;
+        return static_cast<pid_t>(program_tests::serviceStatus(names::updaterService).processId);
     }
     void stopWatching() {
         watching = false;
