@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/look/colour_rules.h"
+#include "app/look/editor_pointer_watch.h"
 #include "app/look/fonts.h"
 #include "app/look/menu_look.h"
 #include "app/look/resting_caret.h"
@@ -201,6 +202,7 @@ void LookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width, int hei
 }
 
 juce::CaretComponent* LookAndFeel::createCaretComponent(juce::Component* keyFocusOwner) {
+    if (auto* editor = dynamic_cast<juce::TextEditor*>(keyFocusOwner)) ui::dropGlobalPointerWatch(*editor);
     return new ui::RestingCaret(keyFocusOwner);
 }
 

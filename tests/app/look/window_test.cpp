@@ -9,6 +9,7 @@
 
 #include "app/look/actions_menu.h"
 #include "app/look/controls.h"
+#include "app/look/editor_pointer_watch.h"
 #include "app/look/focus_rings.h"
 #include "app/look/resting_caret.h"
 #include "app/look/settling_flash.h"
@@ -295,7 +296,7 @@ ui::RestingCaret* caretOf(juce::Component& c) {
 }  // namespace
 
 // The caret blinks while its editor has the focus and rests otherwise; the
-// focus coming back starts it again.
+// focus coming back starts it again. The editor leaves no global pointer watch.
 TEST_F(WindowTest, TheCaretBlinksOnlyWhileItsEditorHasTheFocus) {
     juce::TextEditor editor;
     editor.setBounds(300, 200, 240, 32);
@@ -304,6 +305,7 @@ TEST_F(WindowTest, TheCaretBlinksOnlyWhileItsEditorHasTheFocus) {
     ui::RestingCaret* caret = caretOf(editor);
     ASSERT_NE(caret, nullptr) << "the look and feel makes the framework's caret";
     EXPECT_FALSE(caret->blinking()) << "an editor never focused";
+    EXPECT_EQ(ui::globalMouseListenerCount(), 0) << "the editor still has the framework ask where the pointer is";
 
     focusOn(editor);
     EXPECT_TRUE(caret->blinking());
