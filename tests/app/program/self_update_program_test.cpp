@@ -357,8 +357,8 @@ TEST_F(SelfUpdateProgramTest, ARefusedPackageBecomesAnIncidentAndHelpLearnsOfThe
 using program_tests::Fault;
 
 // What a cell expects: the update went through, or it failed with the
-// report's cause (and the balloon of a failed update). `mayFail`: the kill
-// may come before or after the new program took its place.
+// report's cause (and the balloon of a failed update). `eitherWay`: the
+// kill may come before or after the new program took its place.
 struct SelfUpdateCell {
     bool updated = true;
     std::string cause;
@@ -373,10 +373,12 @@ const std::map<Fault, SelfUpdateCell>& selfUpdateRow() {
         {Fault::fullTemp, {true, ""}},
         // A run that ends without its own stop is started once more.
         {Fault::updaterKilledAtStart, {true, ""}},
-        // The next run puts the set-aside program back or finishes with the
-        // set still there.
+        // The run started once more puts the set-aside program back; a kill
+        // that came after the new one took its name leaves it there.
         {Fault::updaterKilledInRun, {false, "installMismatch", true}},
-        // The hand-over takes no grant and the agent comes back by itself.
+        // The hand-over takes no grant; the agent comes back by itself, and
+        // a hung one that lets its stop time out is ended by the updater
+        // when the new program replaces it.
         {Fault::agentKilled, {true, ""}},
         {Fault::agentHung, {true, ""}},
         // No progress for the download's wait (30 s).
