@@ -16,15 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "agent/grants/grant_files.h"
-#include "agent/service/agent_service.h"
-#include "agent/service/request_dispatcher.h"
 #include "app/install/delivery_archive.h"
 #include "app/install/plugin_installer.h"
 #include "app/install/updater_requests.h"
 #include "app/install/updater_service.h"
 #include "app/install/windows/daw_busy.h"
 #include "bench/bench_figures.h"
+#include "bench/granting_agent.h"
 #include "common/base/sha256_hex.h"
 #include "common/catalogue/installation_block.h"
 #include "common/names/names.h"
@@ -145,27 +143,12 @@ int main(int argc, char** argv) {
     if (!delivery.isObject()) fail("no delivery: " + issue.toStdString());
 
     // The agent's own grant handling, with the delivery in its catalogue.
-    auto agent = std::make_shared<DispatchContext>();
-    {
-        AgentServiceSettings settings;
-        settings.grantsFolder = [] { return grantsFolderOf(ts::installFolder + "\\TorvaNexoryAgent.exe"); };
-        settings.account = AccountView{};
-        settings.account->signedIn = [] { return true; };
-        agent->service = std::make_shared<AgentService>(std::move(settings));
-        CatalogueEntry entry{"sonwick", "Sonwick", juce::var(new juce::DynamicObject())};
-        entry.product.getDynamicObject()->setProperty("installation", delivery);
-        agent->service->catalogueState().normalList.push_back(entry);
-    }
-    PeerProcess peer;
-    peer.userSid = "S-1-5-21-1000-2000-3000-1001";
-    peer.imagePath = ts::installFolder + "\\TorvaNexory.exe";
-    grantAgent() = [&](std::vector<std::uint8_t> payload) {
-        return dispatchRequest(*agent, MessageType::deliveryGrant, payload, PeerRole::nexory, peer);
-    };
+    agent_bench::GrantingAgent agent(delivery);
+    grantAgent() = [&](std::vector<std::uint8_t> payload) { return agent.ask(MessageType::deliveryGrant, payload); };
 
     // The DAW rule's question of open plug-ins, answered by the agent's own handling as well.
     dawRuleSeams().agentAnswer = [&] {
-        Reply reply = dispatchRequest(*agent, MessageType::hostQuery, {}, PeerRole::nexory, peer);
+        Reply reply = agent.ask(MessageType::hostQuery);
         AgentAnswer answer;
         answer.kind = reply.status == ReplyStatus::ok && !reply.code.empty() &&
                               reply.code.find_first_not_of("0123456789") == std::string::npos

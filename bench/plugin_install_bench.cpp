@@ -17,10 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "agent/service/agent_service.h"
-#include "agent/grants/grant_files.h"
-#include "agent/service/request_dispatcher.h"
 #include "app/core/data_folders.h"
+#include "bench/granting_agent.h"
 #include "app/install/delivery_download.h"
 #include "app/install/plugin_placement.h"
 #include "app/install/replace/replace_run.h"
@@ -161,23 +159,8 @@ int main(int argc, char** argv) {
     if (!delivery.isObject()) fail("no delivery: " + issue.toStdString());
 
     // The agent's own grant handling, with the delivery in its catalogue.
-    auto agent = std::make_shared<DispatchContext>();
-    {
-        AgentServiceSettings settings;
-        settings.grantsFolder = [] { return grantsFolderOf(ts::installFolder + "\\TorvaNexoryAgent.exe"); };
-        settings.account = AccountView{};
-        settings.account->signedIn = [] { return true; };
-        agent->service = std::make_shared<AgentService>(std::move(settings));
-        CatalogueEntry entry{"sonwick", "Sonwick", juce::var(new juce::DynamicObject())};
-        entry.product.getDynamicObject()->setProperty("installation", delivery);
-        agent->service->catalogueState().normalList.push_back(entry);
-    }
-    PeerProcess peer;
-    peer.userSid = "S-1-5-21-1000-2000-3000-1001";
-    peer.imagePath = ts::installFolder + "\\TorvaNexory.exe";
-    grantAgent() = [&](std::vector<std::uint8_t> payload) {
-        return dispatchRequest(*agent, MessageType::deliveryGrant, payload, PeerRole::nexory, peer);
-    };
+    agent_bench::GrantingAgent agent(delivery);
+    grantAgent() = [&](std::vector<std::uint8_t> payload) { return agent.ask(MessageType::deliveryGrant, payload); };
 
     ts::StoreDouble store;
     const std::string served = "[{\"status\": 200, \"body_file\": \"" + archiveFile.string() + "\"}]";

@@ -38,14 +38,7 @@ protected:
         store->setCatalogue(juce::JSON::toString(document, true).toStdString());
     }
 
-    platform::ServiceStatusProcess agentStatus() {
-        auto manager = platform::openServiceManager(svc::managerConnect);
-        if (!manager) return {};
-        auto service = platform::openService(*manager, names::agentService, svc::queryStatus);
-        if (!service) return {};
-        const auto status = platform::queryServiceStatusEx(*service);
-        return status ? *status : platform::ServiceStatusProcess{};
-    }
+    static platform::ServiceStatusProcess agentStatus() { return program_tests::serviceStatus(names::agentService); }
 
     // Readings of the catalogue's first page the store saw.
     int catalogueReadings() {

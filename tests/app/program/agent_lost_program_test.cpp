@@ -50,14 +50,7 @@ protected:
     }
 
     // The agent's service state and process, as alice may ask them.
-    platform::ServiceStatusProcess agentStatus() {
-        auto manager = platform::openServiceManager(svc::managerConnect);
-        if (!manager) return {};
-        auto service = platform::openService(*manager, names::agentService, svc::queryStatus);
-        if (!service) return {};
-        const auto status = platform::queryServiceStatusEx(*service);
-        return status ? *status : platform::ServiceStatusProcess{};
-    }
+    static platform::ServiceStatusProcess agentStatus() { return program_tests::serviceStatus(names::agentService); }
     bool agentIn(std::uint32_t state) { return agentStatus().status.currentState == state; }
 
     void stopAgent() {

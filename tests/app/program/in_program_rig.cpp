@@ -256,6 +256,15 @@ std::string InProgramTest::machineText(const std::string& winPath) const {
     return ts::readHostFile(*host);
 }
 
+platform::ServiceStatusProcess serviceStatus(std::string_view serviceName) {
+    auto manager = platform::openServiceManager(platform::svc::managerConnect);
+    if (!manager) return {};
+    auto service = platform::openService(*manager, serviceName, platform::svc::queryStatus);
+    if (!service) return {};
+    const auto status = platform::queryServiceStatusEx(*service);
+    return status ? *status : platform::ServiceStatusProcess{};
+}
+
 juce::var catalogueSellingSonwick(const juce::var& delivery, const juce::String& version) {
     const auto path = ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
     juce::var document = juce::JSON::parse(juce::String(ts::readHostFile(path)));

@@ -21,12 +21,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/program/nexory_application.h"
 #include "platform/processes/process.h"
+#include "platform/services/service_manager.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
 #include "support/virtual_display.h"
@@ -101,6 +103,10 @@ private:
     std::unique_ptr<torva::nexory::NexoryApplication> app_;
     std::uint16_t controlPort_ = 0;
 };
+
+// A service's state and process as alice may ask them; all zero when the
+// service can't be opened.
+platform::ServiceStatusProcess serviceStatus(std::string_view serviceName);
 
 // The store double's sample catalogue with Sonwick in her library at
 // `version`, its installation `delivery`; none when the sample can't be read.

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "common/names/names.h"
-#include "platform/services/service_manager.h"
+#include "tests/app/program/in_program_rig.h"
 
 namespace program_tests {
 
@@ -64,13 +64,7 @@ std::string leftIn(const std::vector<fs::path>& folders) {
 }
 
 pid_t updaterProcess() {
-    const auto manager = platform::openServiceManager(platform::svc::managerConnect);
-    if (!manager) return 0;
-    const auto service = platform::openService(*manager, torva::nexory::names::updaterService,
-                                               platform::svc::queryStatus);
-    if (!service) return 0;
-    const auto status = platform::queryServiceStatusEx(*service);
-    return status ? static_cast<pid_t>(status->processId) : 0;
+    return static_cast<pid_t>(serviceStatus(torva::nexory::names::updaterService).processId);
 }
 
 void UpdaterKiller::start(std::function<bool()> taken) {
