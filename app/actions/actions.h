@@ -60,6 +60,10 @@ struct Actions {
     // How the last operation pressed for the product failed, kept on its row
     // until the product is tried again; empty when none.
     std::function<juce::String(const juce::String& productId)> failure;
+    // Says a press's failure and leaves it on what was pressed (a row, or a
+    // button named by pressedKey) until the next try; an empty message takes
+    // it back without a word.
+    std::function<void(const juce::String& key, const juce::String& message)> leaveFailure;
     // Finished installing and waiting for the catalogue to show it.
     ProductTest checking;
     Getter anyChecking;

@@ -246,6 +246,11 @@ public:
     }
 
     // The notes after the rows; the beta paragraph comes first in "found".
+    // Left under the start button by a start that did not start.
+    juce::String startFailure() const {
+        return snapshot.state == 2 && calls.startFailure ? calls.startFailure() : juce::String();
+    }
+
     std::vector<juce::String> notes() const {
         std::vector<juce::String> list;
         const int state = snapshot.state;
@@ -283,6 +288,7 @@ public:
         const auto& palette = appearance::colours();
         const float zoom = appearance::textZoom();
         float y = 0.0f;
+        failureBox = {};
         const juce::Font big = titleFace(card ? 27.9f : 52.0f);
         const float pitch = card ? 24.26f * 1.2903f * zoom : 45.217f * 1.06f * zoom;
         for (const auto& line : juce::StringArray::fromLines(title())) {
@@ -369,6 +375,24 @@ public:
                 bx += static_cast<float>(w) + 22.0f;
             }
             y = by + 52.0f;
+            const juce::String failure = startFailure();
+            if (failure.isNotEmpty()) {
+                // The card has no room to grow in a small window: there the
+                // line sits beside the button when it fits, else under it.
+                const auto line = plain(failure, noteFont, palette.errorText, notePitch);
+                const float room = x + width - bx;
+                const float beside = card && room >= 160.0f ? paragraph(nullptr, line, bx, 0.0f, room) : 0.0f;
+                if (beside > 0.0f && beside <= 52.0f) {
+                    const float top = by + (52.0f - beside) / 2.0f;
+                    paragraph(g, line, bx, top, room);
+                    failureBox = {bx, top, room, beside};
+                } else {
+                    y += 12.0f;
+                    const float h = paragraph(g, line, x, y, std::min(width, 720.0f));
+                    failureBox = {x, y, std::min(width, 720.0f), h};
+                    y += h;
+                }
+            }
         }
         if (skip != nullptr) {
             y += 26.0f;
@@ -474,6 +498,7 @@ public:
     int buildCount = 0;
     std::vector<std::unique_ptr<Clickable>> clickables;
     std::vector<Clickable*> buttons;
+    juce::Rectangle<float> failureBox;  // the start's failure line, when shown
     Clickable* betas = nullptr;
     Clickable* skip = nullptr;
     Clickable* folders = nullptr;
@@ -575,6 +600,11 @@ juce::String MigrationScreen::title() const { return column->title(); }
 juce::String MigrationScreen::lead() const { return column->lead(); }
 std::vector<MigrationRow> MigrationScreen::rows() const { return column->rows(); }
 std::vector<juce::String> MigrationScreen::notes() const { return column->notes(); }
+juce::String MigrationScreen::startFailure() const { return column->startFailure(); }
+juce::Rectangle<int> MigrationScreen::startFailureBounds() const {
+    if (column->failureBox.isEmpty()) return {};
+    return getLocalArea(column.get(), column->failureBox.getSmallestIntegerContainer());
+}
 std::vector<Clickable*> MigrationScreen::actionButtons() const { return column->buttons; }
 Clickable* MigrationScreen::betaBox() const { return column->betas; }
 Clickable* MigrationScreen::skipLink() const { return column->skip; }

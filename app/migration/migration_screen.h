@@ -44,6 +44,10 @@ public:
     juce::String lead() const;
     std::vector<MigrationRow> rows() const;
     std::vector<juce::String> notes() const;
+    // The failure line under the start button, and where it is drawn (in
+    // this screen's coordinates; empty when none).
+    juce::String startFailure() const;
+    juce::Rectangle<int> startFailureBounds() const;
     std::vector<Clickable*> actionButtons() const;
     Clickable* betaBox() const;
     Clickable* skipLink() const;

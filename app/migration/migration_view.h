@@ -20,6 +20,9 @@ struct MigrationColumn {
         std::function<void()> help;
         std::function<void()> installer;
         std::function<void()> skip;
+        // Why the last start did not start, said under the start button
+        // until the next one; empty when none.
+        std::function<juce::String()> startFailure;
     };
 };
 

@@ -1,5 +1,6 @@
 #include "app/migration/restore_page.h"
 
+#include "app/actions/pressed_failures.h"
 #include "app/look/colour_rules.h"
 #include "app/look/controls.h"
 #include "app/look/dates.h"
@@ -187,16 +188,28 @@ const migration::Snapshot* RestorePage::finishedRestore() const {
     return s.restoreProduct == product && s.restoreFinished ? &s : nullptr;
 }
 
+juce::String RestorePage::failureShown() const {
+    return stepWord == "confirm" ? actions.failureOf(pressed::restore(product)) : juce::String();
+}
+
 void RestorePage::restoreNow() {
     if (!actions.restore || reason < 0 || reason >= static_cast<int>(restoreReasons.size())) return;
+    const juce::String key = pressed::restore(product);
+    if (actions.leaveFailure) actions.leaveFailure(key, {});
     const auto result = actions.restore(product, restoreReasons[static_cast<std::size_t>(reason)].reason);
-    if (result == migration::RestoreResult::started)
+    if (result == migration::RestoreResult::started) {
         go("done:" + product);
+        return;
+    }
+    const juce::String why = text(result == migration::RestoreResult::busy          ? Text::migrationRestoreBusy
+                                  : result == migration::RestoreResult::dawOpen     ? Text::installerCloseDawRetry
+                                  : result == migration::RestoreResult::agentSilent ? Text::statusTimeout
+                                                                                    : Text::migrationRestoreGone);
+    // Left under the button as well; the page is built again to show it.
+    if (actions.leaveFailure)
+        actions.leaveFailure(key, why);
     else if (actions.say)
-        actions.say(text(result == migration::RestoreResult::busy          ? Text::migrationRestoreBusy
-                         : result == migration::RestoreResult::dawOpen     ? Text::installerCloseDawRetry
-                         : result == migration::RestoreResult::agentSilent ? Text::statusTimeout
-                                                                           : Text::migrationRestoreGone));
+        actions.say(why);
 }
 
 juce::String RestorePage::title() const {
@@ -327,6 +340,14 @@ float RestorePage::layOut(juce::Graphics* g) {
         primary->setBounds(juce::roundToInt(x), juce::roundToInt(y), buttonWidth(primary), 52);
         secondary->setBounds(primary->getRight() + 22, juce::roundToInt(y), buttonWidth(secondary), 52);
         y += 52.0f;
+        failureBox = {};
+        if (const juce::String failure = failureShown(); failure.isNotEmpty()) {
+            y += 14.0f;
+            const float h = paragraph(g, failure, weighted(0, 14.3f), palette.errorText, x, y, width,
+                                      14.3f / 1.15f * 1.5f * zoom);
+            failureBox = {x, y, width, h};
+            y += h;
+        }
     } else {
         y += 20.0f;
         const auto lines = doneLines();

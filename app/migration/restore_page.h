@@ -45,6 +45,10 @@ public:
     juce::String title() const;
     // The body lines of the step "done", each with whether it is an error.
     std::vector<std::pair<juce::String, bool>> doneLines() const;
+    // The failure of the last "Restore now", under its button until the next
+    // press, and where it is drawn (empty when none).
+    juce::String failureShown() const;
+    juce::Rectangle<float> failureArea() const { return failureBox; }
 
 private:
     float layOut(juce::Graphics* g);
@@ -61,6 +65,7 @@ private:
     Clickable* primary = nullptr;
     Clickable* secondary = nullptr;
     std::vector<Clickable*> cards, options;
+    juce::Rectangle<float> failureBox;
     CoverPictures pictures;
 };
 

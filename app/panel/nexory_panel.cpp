@@ -497,7 +497,16 @@ void NexoryPanel::showToast(const juce::String& text) {
     if (consoleShown) toast.setTopLeftPosition(toast.getX(), cardBounds.getBottom() - toast.getHeight() - 16);
 }
 
-void NexoryPanel::siteSignInFailed() { showToast(ui::text(ui::Text::loginSiteFailed)); }
+void NexoryPanel::siteSignInFailed() {
+    // Left on the card over the way to try again, until the next attempt,
+    // as well as said; a standing notice keeps its place.
+    const juce::String failed = ui::text(ui::Text::loginSiteFailed);
+    if (heldMessage.isEmpty() || statusLabel.getText() != heldMessage) {
+        showStatus(failed, ReadingResults::Tone::problem);
+        refreshLayout();
+    }
+    showToast(failed);
+}
 
 // ---- timer -------------------------------------------------------------------
 

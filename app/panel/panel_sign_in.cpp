@@ -14,6 +14,8 @@ namespace torva::nexory {
 
 void NexoryPanel::chooseSignIn(const std::string& method) {
     if (isAccountKnown() || busy() || rechecking() || agentMissing()) return;
+    // The last browser sign-in's failure goes with the next attempt.
+    if (statusLabel.getText() == ui::text(ui::Text::loginSiteFailed)) showStatus({}, ReadingResults::Tone::normal);
     try {
         browser.stop();
     } catch (const std::system_error&) {

@@ -3,6 +3,8 @@
 // question about copies nobody recognises.
 #include "app/shell/shell.h"
 
+#include "app/actions/pressed_failures.h"
+
 #include "app/actions/open_link.h"
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
@@ -48,12 +50,19 @@ void Shell::buildMigration() {
         if (self == nullptr)
             return;
         self->migrationBetas = betas;
+        self->rowFailures.erase(pressed::migrationStart());
         const bool started = self->migrationEngine != nullptr && self->migrationEngine->start(betas);
         writeGesture("migration", "migration-screen", {}, "", started ? "started" : "not-started",
                      betas ? "betas asked too" : "betas not asked");
         if (!started)
-            self->actions.say(text(Text::installRetry));
+            self->failOnRow(pressed::migrationStart(), text(Text::installRetry));
         self->migrationTick();
+    };
+    calls.startFailure = [self] {
+        if (self == nullptr)
+            return juce::String();
+        const auto found = self->rowFailures.find(pressed::migrationStart());
+        return found != self->rowFailures.end() ? found->second : juce::String();
     };
     calls.chooseFolders = [self] {
         if (self == nullptr)

@@ -3,6 +3,7 @@
 // refresh after the help flow moves on.
 #include "app/shell/shell.h"
 
+#include "app/actions/pressed_failures.h"
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
 #include "app/install/copy_questions.h"
@@ -260,8 +261,11 @@ void Shell::applyFolders(const juce::String& format) {
         actions.say(text(Text::installQueueBusy));
         return;
     }
+    // A failure left on the button goes with the next press.
+    const juce::String key = pressed::folderMove(format);
+    rowFailures.erase(key);
     if (session.reading) {
-        actions.say(text(Text::installRetry));
+        failOnRow(key, text(Text::installRetry));
         return;
     }
     bool moveNeeded = false;
@@ -279,7 +283,7 @@ void Shell::applyFolders(const juce::String& format) {
     }
     if (moveNeeded) {
         if (!startedHere(installer->relocate(format))) {
-            actions.say(text(Text::installRetry));
+            failOnRow(key, text(Text::installRetry));
             return;
         }
         lastMove = format;
@@ -291,12 +295,12 @@ void Shell::applyFolders(const juce::String& format) {
             queue.add(id);
         }
         if (!queueRunning && !installerProgress().busy)
-            runQueue([this] { actions.say(text(Text::installRetry)); });
+            runQueue([this, key] { failOnRow(key, text(Text::installRetry)); });
         refreshNotices();
         refreshPage();
     }
     if (!moveNeeded && kept.isEmpty())
-        actions.say(text(Text::installRetry));
+        failOnRow(key, text(Text::installRetry));
 }
 
 }  // namespace torva::nexory::ui

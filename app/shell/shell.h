@@ -213,7 +213,8 @@ public:
     const DawRetry& dawRetrySchedule() const { return dawRetry; }
     void betaInstallFailed(const juce::String& productId, const juce::String& detail);
     // A press that could not start what it asked: said, and left on the
-    // product's row until the next try (as an operation's failure is).
+    // product's row, or on the button a pressed:: key names, until the next
+    // try (as an operation's failure is).
     void failOnRow(const juce::String& productId, const juce::String& message);
 
     // Questions.
@@ -476,7 +477,8 @@ private:
     bool queueRunning = false;
     bool queueResume = false;
     std::map<juce::String, Failure> failures;
-    // The last failure of each product's operation, said on its row.
+    // The last failure of each product's operation, said on its row, and of
+    // the buttons named by pressed:: keys.
     std::map<juce::String, juce::String> rowFailures;
     juce::String stoppedProduct;
     DawRetry dawRetry;

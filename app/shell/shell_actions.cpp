@@ -5,6 +5,8 @@
 
 #include "app/pages/home/notices.h"
 
+#include "app/actions/pressed_failures.h"
+
 #include "app/core/gesture.h"
 #include "app/core/target_system.h"
 #include "app/look/actions_menu.h"
@@ -71,6 +73,12 @@ void Shell::fillActions(std::function<void()> refreshAccount, std::function<void
     actions.failure = [this](const juce::String& productId) {
         const auto found = rowFailures.find(productId);
         return found != rowFailures.end() ? found->second : juce::String();
+    };
+    actions.leaveFailure = [this](const juce::String& key, const juce::String& message) {
+        if (message.isEmpty())
+            rowFailures.erase(key);
+        else
+            failOnRow(key, message);
     };
     actions.checking = [this](const juce::String& productId) {
         // An install that said what it placed shows it; one that did not
@@ -391,9 +399,10 @@ void Shell::fillFormatActions() {
             actions.say(text(Text::installQueueBusy));
             return;
         }
+        rowFailures.erase(pressed::formatsRemoval());
         const auto unwanted = formats::unwantedInstalled(session.installed);
         if (session.reading || unwanted.empty() || installer == nullptr || !startedHere(installer->removeFormats(unwanted)))
-            actions.say(text(Text::installRetry));
+            failOnRow(pressed::formatsRemoval(), text(Text::installRetry));
     };
     actions.setProductFormats = [this](const juce::String& productId, const juce::StringArray& chosen) {
         const auto* product = findProduct(session, productId);

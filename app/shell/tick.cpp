@@ -4,6 +4,8 @@
 // installs the inventory confirms), and the queue it moves on.
 #include "app/shell/shell.h"
 
+#include "app/actions/pressed_failures.h"
+
 #include "app/actions/busy_flag.h"
 #include "app/pages/cards/card_glow.h"
 #include "app/core/gesture.h"
@@ -398,7 +400,15 @@ void Shell::progressChanged(const InstallProgress& p) {
             queueResume = true;
     }
 
-    // 13. A failure stays on the product's row too, until it is tried again.
+    // 13. A failure stays on the product's row too, until it is tried again;
+    // a move's or a removal's on the settings button that started it.
+    if (settingsSubject(id)) {
+        const juce::String key = id == "formats" ? pressed::formatsRemoval() : pressed::folderMove(lastMove);
+        if (p.succeeded)
+            rowFailures.erase(key);
+        else if (p.text.isNotEmpty() && !p.dawRetry && appearance::translate(p.text) != text(Text::installerCancelled))
+            rowFailures[key] = appearance::translate(p.text);
+    }
     if (p.succeeded)
         rowFailures.erase(id);
     else if (product != nullptr && !p.migration && p.unknown.empty() && p.text.isNotEmpty() &&

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/actions/actions.h"
+#include "app/actions/pressed_failures.h"
 #include "app/look/colour_rules.h"
 #include "app/look/dates.h"
 #include "app/look/easing.h"
@@ -135,6 +136,14 @@ struct AccountPreferencesRow::Sections {
         if (g != nullptr) layout.draw(*g, {x, y + spacing / 2.0f, wrap, height});
         if (row.arranging) row.spoken.place(spokenText, {x + 12.0f, y, wrap, height});
         return height;
+    }
+
+    // What a settings button's last press failed with, under it; returns
+    // where it is painted (in the row's coordinates), or nothing.
+    juce::Rectangle<float> failureLine(const juce::String& failure, float x, float y) {
+        if (failure.isEmpty()) return {};
+        const float h = paragraph(failure, x, y, 12.8f, 1.45f, c.errorText, 0.0f);
+        return {x + 12.0f, y, right() - x, h};
     }
 
     // The two segments at the right end of a line, left one first.
@@ -272,6 +281,8 @@ struct AccountPreferencesRow::Sections {
                     row.place(*row.uninstall, {row.left, y + 12.0f, w, 34.0f});
                 }
                 y += 46.0f;
+                row.removalFailure = failureLine(row.actions.failureOf(pressed::formatsRemoval()), row.left, y + 8.0f);
+                if (!row.removalFailure.isEmpty()) y = row.removalFailure.getBottom() + 4.0f;
             }
             y += 12.0f;
         }
@@ -329,6 +340,12 @@ struct AccountPreferencesRow::Sections {
                     row.place(*buttons.move, {view.chosenOn ? row.left + 16.0f : row.left, y + 2.0f, w, 32.0f});
                 }
                 y += 44.0f;
+                if (i < row.folderButtons.size()) {
+                    auto& failure = row.folderButtons[i].failure;
+                    failure = failureLine(row.actions.failureOf(pressed::folderMove(folderRow.format)),
+                                          view.chosenOn ? row.left + 16.0f : row.left, y);
+                    if (!failure.isEmpty()) y = failure.getBottom() + 8.0f;
+                }
             }
         }
         if (view.chosenOn) {

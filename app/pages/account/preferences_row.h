@@ -33,6 +33,7 @@ public:
     std::vector<Clickable*> formatToggles;
     std::vector<Clickable*> languageButtons;
     Clickable* uninstall = nullptr;
+    juce::Rectangle<float> removalFailure;  // the removal's failure line, when shown
     std::unique_ptr<FormatsConfirmation> confirmation;
     Clickable *openAtLogin = nullptr, *notifications = nullptr, *updateReports = nullptr, *usageConsent = nullptr,
               *improvement = nullptr;
@@ -42,6 +43,7 @@ public:
     struct FolderButtons {
         Clickable* change = nullptr;
         Clickable* move = nullptr;
+        juce::Rectangle<float> failure;  // the move's failure line, when shown
     };
     std::vector<FolderButtons> folderButtons;
 

@@ -224,6 +224,57 @@ TEST(ProductCover, ThePathOfTheProductANameFinds) {
     for (const auto& c : cases) EXPECT_EQ(ui::coverPathFor(session, c.name), juce::String(c.path)) << c.name;
 }
 
+// A start that did not start leaves why on the start button (under it, or
+// beside it in the card), at the window's smallest and usual sizes: over
+// nothing, inside what shows it.
+TEST_F(MigrationScreenTest, AStartThatDidNotStartIsLeftUnderTheButton) {
+    appearance::currentLanguage = appearance::Language::english;
+    juce::String failure;
+    calls.startFailure = [&failure] { return failure; };
+    const juce::String why = ui::text(ui::Text::installRetry);
+    for (const auto size : {juce::Point<int>(900, 560), juce::Point<int>(1280, 800)})
+        for (const int mode : {0, 1}) {
+            SCOPED_TRACE(size.toString() + " mode " + juce::String(mode));
+            ui::MigrationScreen view(session, calls, [] {}, [] {});
+            view.setBounds(0, 0, size.x, size.y);
+            failure.clear();
+            view.show(found(), mode, false, false);
+            EXPECT_TRUE(view.startFailureBounds().isEmpty());
+            failure = why;
+            view.show(found(), mode, false, false);
+            EXPECT_EQ(view.startFailure(), why);
+            const auto line = view.startFailureBounds();
+            ASSERT_FALSE(line.isEmpty());
+            auto* start = view.actionButtons().at(0);
+            auto* column = start->getParentComponent();
+            const auto button = view.getLocalArea(column, start->getBounds());
+            if (mode == 1) {
+                // The card cannot grow in the small window: beside the button.
+                EXPECT_GE(line.getX(), button.getRight());
+                EXPECT_GE(line.getY(), button.getY());
+                EXPECT_LE(line.getBottom(), button.getBottom() + 1);
+            } else {
+                EXPECT_GE(line.getY(), button.getBottom());
+                EXPECT_LE(line.getY() - button.getBottom(), 16);
+                EXPECT_EQ(line.getX(), button.getX());
+            }
+            EXPECT_TRUE(column->getLocalBounds().contains(column->getLocalArea(&view, line)));
+            for (auto* child : column->getChildren())
+                if (child->isVisible() && child != start)
+                    EXPECT_FALSE(view.getLocalArea(column, child->getBounds()).intersects(line)) << child->getName();
+            if (mode == 1) {
+                EXPECT_TRUE(view.card().contains(line));
+                EXPECT_LE(view.card().getBottom(), size.y);
+            }
+            // Another state has no start, and no line.
+            auto running = found();
+            running.state = 5;
+            view.show(running, mode, false, false);
+            EXPECT_TRUE(view.startFailure().isEmpty());
+            EXPECT_TRUE(view.startFailureBounds().isEmpty());
+        }
+}
+
 TEST_F(MigrationScreenTest, RendersOfEachMode) {
     const ui::Session covered = migration_testing::catalogueWithSonwick();
     const auto folder = testing_support::buildDir() / "renders";
@@ -246,13 +297,16 @@ TEST_F(MigrationScreenTest, RendersOfEachMode) {
         int mode;
         bool skip;
     } cases[] = {{"found", found(), 0, false},      {"running", running, 0, false}, {"waiting", waiting, 0, false},
-                 {"failed", failed, 0, true},        {"card", card, 1, false}};
+                 {"failed", failed, 0, true},        {"card", card, 1, false},        {"start-failed", found(), 0, false},
+                 {"card-start-failed", card, 1, false}};
     for (const bool dark : {true, false})
         for (const auto language : {appearance::Language::french, appearance::Language::english}) {
             appearance::applyStudioTheme(dark);
             console::LookAndFeel::current()->applyColours();
             appearance::currentLanguage = language;
             for (const auto& c : cases) {
+                const bool startFailed = juce::String(c.name).endsWith("start-failed");
+                calls.startFailure = [startFailed] { return startFailed ? ui::text(ui::Text::installRetry) : juce::String(); };
                 ui::MigrationScreen view(covered, calls, [] {}, [] {}, migration_testing::mediaCovers());
                 view.setBounds(0, 0, 1280, 800);
                 view.show(c.snapshot, c.mode, false, c.skip);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "app/actions/actions.h"
 #include "app/look/language.h"
@@ -138,6 +139,45 @@ TEST_F(RestorePageTest, ConfirmRestoresWithTheReasonOfItsRowAndToastsRefusals) {
         EXPECT_EQ(said, juce::StringArray({ui::text(r.toast)}));
         EXPECT_TRUE(shown.empty());  // the page stays on "confirm"
     }
+
+    // With the shell's record, the refusal is also left under "Restore now"
+    // (on the page built again) until the next press.
+    std::map<juce::String, juce::String> left;
+    actions.failure = [&left](const juce::String& key) {
+        const auto found = left.find(key);
+        return found != left.end() ? found->second : juce::String();
+    };
+    actions.leaveFailure = [this, &left](const juce::String& key, const juce::String& message) {
+        if (message.isEmpty()) {
+            left.erase(key);
+            return;
+        }
+        left[key] = message;
+        said.add(message);
+    };
+    for (const int width : {900, 1280}) {
+        answer = mig::RestoreResult::dawOpen;
+        said.clear();
+        const auto confirm = page("confirm:sonwick:0");
+        confirm->primaryButton()->triggerClick();
+        look_tests::pump(10);
+        EXPECT_EQ(said, juce::StringArray({ui::text(ui::Text::installerCloseDawRetry)}));
+        auto again = std::make_unique<ui::RestorePage>(actions, session, "confirm:sonwick:0");
+        again->setBounds(0, 0, width, std::max(560, again->arrange(width)));
+        EXPECT_EQ(again->failureShown(), ui::text(ui::Text::installerCloseDawRetry));
+        const auto line = again->failureArea();
+        ASSERT_FALSE(line.isEmpty()) << width;
+        EXPECT_GE(line.getY(), static_cast<float>(again->primaryButton()->getBottom())) << width;
+        EXPECT_GE(line.getY(), static_cast<float>(again->secondaryButton()->getBottom())) << width;
+        EXPECT_LE(line.getRight(), static_cast<float>(again->getWidth())) << width;
+        EXPECT_LE(line.getBottom(), static_cast<float>(again->getHeight())) << width;
+        EXPECT_TRUE(page("reason:sonwick:0")->failureShown().isEmpty()) << "only under the button pressed";
+        answer = mig::RestoreResult::started;
+        again->primaryButton()->triggerClick();
+        look_tests::pump(10);
+        EXPECT_TRUE(page("confirm:sonwick:0")->failureShown().isEmpty()) << width;
+    }
+
     asked.clear();
     page("confirm:sonwick:9")->primaryButton()->triggerClick();  // no such reason
     look_tests::pump(10);
@@ -235,8 +275,12 @@ TEST_F(RestorePageTest, RendersOfEveryStep) {
             appearance::applyStudioTheme(dark);
             console::LookAndFeel::current()->applyColours();
             appearance::currentLanguage = language;
-            for (const char* argument : {"", "reason:sonwick:1", "confirm:sonwick:1", "done:sonwick", "running"}) {
+            for (const char* argument : {"", "reason:sonwick:1", "confirm:sonwick:1", "done:sonwick", "running", "failed"}) {
                 const bool running = juce::String(argument) == "running";
+                const bool failed = juce::String(argument) == "failed";
+                const juce::String why = ui::text(ui::Text::installerCloseDawRetry);
+                actions.failure = [failed, why](const juce::String&) { return failed ? why : juce::String(); };
+                if (failed) argument = "confirm:sonwick:1";
                 session.migration.restoreProduct = "sonwick";
                 session.migration.restoreFinished = juce::String(argument).startsWith("done");
                 session.migration.restoreFormats = {{"vst3", 0}, {"aax", 2}};
@@ -249,7 +293,7 @@ TEST_F(RestorePageTest, RendersOfEveryStep) {
                     g.fillAll(appearance::colours().app);
                     p->paintEntireComponent(g, false);
                 }
-                const std::string name = std::string("restore-") + (running ? "running" : p->step().toStdString()) + "-" +
+                const std::string name = std::string("restore-") + (running ? "running" : failed ? "failed" : p->step().toStdString()) + "-" +
                                          (dark ? "dark" : "light") +
                                          (language == appearance::Language::french ? "-fr" : "-en") + ".png";
                 juce::File file((folder / name).string());

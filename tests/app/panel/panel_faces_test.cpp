@@ -14,6 +14,7 @@
 
 #include "app/look/appearance_document.h"
 #include "app/look/text_lookup.h"
+#include "app/look/tokens.h"
 #include "app/store/catalogue/status_texts.h"
 #include "platform/files/files.h"
 #include "support/temp_machine.h"
@@ -269,10 +270,28 @@ TEST(PanelFaces, ABrowserResultWithoutACodeReturnsToTheMethods) {
     EXPECT_FALSE(p.siteWaiting());
     EXPECT_FALSE(p.toast.isVisible());
     EXPECT_TRUE(p.signInOptions.isVisible() && !p.signInOptions.isWaiting());
+    EXPECT_FALSE(p.statusLabel.isVisible() && p.statusLabel.getText().isNotEmpty());
     p.chooseSignIn("site");
     p.codeSignIn("", "", "timeout");
     EXPECT_TRUE(p.toast.isVisible());
     EXPECT_EQ(p.toast.message(), ui::text(Text::loginSiteFailed));
+    // Left on the card above the way to try again, at the window's smallest
+    // and usual sizes (compact and wide console), until the next attempt.
+    for (const auto size : {juce::Point<int>(900, 560), juce::Point<int>(1280, 800)}) {
+        p.setBounds(0, 0, size.x, size.y);
+        p.refreshLayout();
+        EXPECT_TRUE(p.statusLabel.isVisible()) << size.toString();
+        EXPECT_EQ(p.statusLabel.getText(), ui::text(Text::loginSiteFailed));
+        EXPECT_EQ(p.statusLabel.findColour(juce::Label::textColourId), appearance::colours().errorText);
+        const auto line = p.statusLabel.getBounds();
+        EXPECT_LE(line.getBottom(), p.signInOptions.getY()) << size.toString();
+        EXPECT_GE(line.getY(), p.titleLabel.getBottom()) << size.toString();
+        EXPECT_TRUE(p.cardArea().contains(line)) << size.toString() << " " << p.cardArea().toString();
+        EXPECT_TRUE(p.cardArea().contains(p.signInOptions.getBounds())) << size.toString();
+    }
+    p.chooseSignIn("site");
+    EXPECT_TRUE(p.statusLabel.getText().isEmpty());
+    p.codeSignIn("", "", "cancelled");
     // A code that is not 64 lower-case digits is never sent.
     p.codeSignIn(std::string(64, 'C'), std::string(64, 'a'), "");
     rig.settle();

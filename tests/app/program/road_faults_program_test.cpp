@@ -34,11 +34,13 @@
 #include <gtest/gtest.h>
 
 #include "app/actions/install_progress.h"
+#include "app/actions/pressed_failures.h"
 #include "app/core/data_folders.h"
 #include "app/install/delivery_download.h"
 #include "app/install/placement_journal.h"
 #include "app/install/updater_service.h"
 #include "app/look/text_lookup.h"
+#include "app/look/translation.h"
 #include "app/migration/restore_page.h"
 #include "app/panel/nexory_panel.h"
 #include "app/shell/shell.h"
@@ -518,11 +520,19 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
             actions.removeUntickedFormats();
         });
     };
+    // What failed stays under the button pressed, until a press that ends well.
+    const auto leftUnder = [&](const juce::String& key, bool succeeded) {
+        const juce::String left = actions.failureOf(key);
+        EXPECT_EQ(left.isNotEmpty(), !succeeded) << key << ": " << left;
+        if (!succeeded) EXPECT_EQ(left, appearance::translate(actions.progressNow().text)) << key;
+    };
     cell("untick", untick, [&](const auto&, const auto& after, bool succeeded) {
         EXPECT_EQ(copyCount(after, "clap"), succeeded ? 0u : 1u);
         EXPECT_EQ(copyCount(after, "vst3"), 1u);
+        leftUnder(ui::pressed::formatsRemoval(), succeeded);
     });
     ASSERT_NO_FATAL_FAILURE(settle(untick, [&] { return copies().at("clap usual").empty(); }));
+    EXPECT_TRUE(actions.failureOf(ui::pressed::formatsRemoval()).isEmpty());
 
     // Back to the usual folders: the VST3 copy moves through the service into
     // the computer's folder.
@@ -535,8 +545,10 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
     cell("move", move, [&](const auto&, const auto& after, bool succeeded) {
         EXPECT_EQ(copyCount(after, "vst3"), 1u) << "one VST3 copy, in one folder";
         EXPECT_EQ(!after.at("vst3 usual").empty(), succeeded);
+        leftUnder(ui::pressed::folderMove("vst3"), succeeded);
     });
     ASSERT_NO_FATAL_FAILURE(settle(move, [&] { return !copies().at("vst3 usual").empty(); }));
+    EXPECT_TRUE(actions.failureOf(ui::pressed::folderMove("vst3")).isEmpty());
 
     // F5 with the plug-in in place: what the refresh toasts until its
     // reading has ended, that the store was read, and that it moves no copy
@@ -614,7 +626,9 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
         const auto former = ts::formerReleaseImage("sonwick", "clap", ts::formerReleaseVersion(0));
         return sha256Hex(std::string(former.begin(), former.end()));
     }();
-    // Pressed on the restore page; what the page says once it has ended.
+    // Pressed on the restore page; what the page says once it has ended, and
+    // what a press that started nothing leaves under its button.
+    juce::String leftOnRestore;
     const auto restore = [&] {
         InstallProgress said;
         shell().actions.show(ui::Page::restore, "confirm:sonwick:0");
@@ -627,12 +641,16 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
                     page->primaryButton()->triggerClick();
                     page = nullptr;
                 }
+                if (auto* shown = dynamic_cast<ui::RestorePage*>(shell().currentScreen());
+                    page == nullptr && shown != nullptr && shown->step() == "confirm" && shown->failureShown().isNotEmpty())
+                    return true;
                 const auto& m = shell().currentSession().migration;
                 return m.restoreProduct == "sonwick" && m.restoreFinished && !actions.progressNow().busy;
             },
             150000);
         pump(1000);  // the page takes the end in
         auto* done = dynamic_cast<ui::RestorePage*>(shell().currentScreen());
+        if (done != nullptr && done->step() == "confirm") leftOnRestore = done->failureShown();
         juce::StringArray words(toasts.data(), static_cast<int>(toasts.size()));
         const auto& m = shell().currentSession().migration;
         if (done != nullptr && m.restoreProduct == "sonwick" && m.restoreFinished) {
@@ -651,6 +669,11 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
         EXPECT_TRUE(back || administrator({"fixture", "reserve", "held"}) == 0) << "the former edition was lost";
         const std::string kept = textOf(userFile("migration.json"));
         EXPECT_EQ(kept.find("\"state\": \"restored\"") != std::string::npos, back) << kept;
+        // A restore that could not start stays on its page, the reason under "Restore now".
+        if (GetParam() == Fault::agentHung)
+            EXPECT_EQ(leftOnRestore, ui::text(Text::statusTimeout));
+        else
+            EXPECT_TRUE(leftOnRestore.isEmpty()) << leftOnRestore;
     });
 }
 

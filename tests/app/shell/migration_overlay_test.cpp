@@ -139,6 +139,22 @@ TEST(MigrationOverlay, TheTipsStartTheMigrationWithTheLastBetasChoice) {
     EXPECT_FALSE(rig.shell->migrationSetAside());
 }
 
+// A start the engine refuses is left under the screen's start button (the
+// toast still says it) until a start that starts.
+TEST(MigrationOverlay, ARefusedStartIsLeftUnderTheStartButton) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    rig.migrationState(2);
+    ASSERT_TRUE(rig.view->calls.startFailure);
+    EXPECT_TRUE(rig.view->calls.startFailure().isEmpty());
+    rig.view->calls.start(false);
+    EXPECT_EQ(rig.view->calls.startFailure(), ui::text(ui::Text::installRetry));
+    EXPECT_EQ(rig.toastText(), ui::text(ui::Text::installRetry));
+    rig.engine->startAnswer = true;
+    rig.view->calls.start(false);
+    EXPECT_TRUE(rig.view->calls.startFailure().isEmpty());
+}
+
 // "Back to the migration" brings back a screen the user went from to Help,
 // one its cross closed, and one of former betas alone.
 TEST(MigrationOverlay, ShowingTheMigrationBringsBackAScreenSetAside) {

@@ -2,6 +2,7 @@
 // by a running DAW.
 #include "tests/app/shell/shell_rig.h"
 
+#include "app/actions/pressed_failures.h"
 #include "app/look/text_lookup.h"
 #include "app/pages/cards/pressed_twice.h"
 #include "app/store/catalogue/beta_choices.h"
@@ -161,6 +162,9 @@ TEST(ShellQueue, AFolderChangeInstallsACurrentProductAgainAndOnlyOnce) {
         actions.applyFolders("vst3");
         pump(10);
         EXPECT_TRUE(rig.installer->relocates.isEmpty()) << "nothing the account may move";
+        // A press that starts nothing is left under the button as well.
+        EXPECT_EQ(actions.failureOf(ui::pressed::folderMove("vst3")),
+                  c.refused ? ui::text(ui::Text::installRetry) : juce::String());
         if (c.refused) {
             EXPECT_TRUE(rig.started().isEmpty());
             EXPECT_EQ(rig.toastText(), ui::text(ui::Text::installRetry));

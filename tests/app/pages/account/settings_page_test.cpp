@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
+#include "app/actions/pressed_failures.h"
+#include "app/look/look_and_feel.h"
 #include "app/look/theme_palettes.h"
+#include "app/look/tokens.h"
 #include "app/pages/account/account_page.h"
 #include "app/pages/account/account_screens.h"
 #include "app/pages/account/preferences_row.h"
 #include "app/actions/open_link.h"
 #include "app/pages/account/settings_texts.h"
+#include "support/temp_machine.h"
 #include "tests/app/pages/pages_rig.h"
 
 namespace {
@@ -243,6 +250,83 @@ TEST(SettingsPage, PrivacyTab) {
     look_tests::pump(5);
     ui::openLinkHook() = nullptr;
     EXPECT_EQ(opened, std::vector<juce::String>{"https://store.nexory.localtest/confidentialite"});
+}
+
+}  // namespace
+
+namespace {
+
+// What the last press of "Move Harbelle plugins here" or "Uninstall unticked
+// formats" failed with lies under its button, overlapping nothing and inside
+// the row, at the window's smallest and usual widths; renders of the
+// Installation tab with both lines (build/renders/settings-failed-*.png).
+TEST(SettingsPage, AFailedMoveOrRemovalIsLeftUnderItsButton) {
+    look_tests::startGui();
+    const auto folder = testing_support::buildDir() / "renders";
+    std::filesystem::create_directories(folder);
+    for (const bool dark : {true, false})
+        for (const auto language : {appearance::Language::french, appearance::Language::english})
+            for (const int width : {900, 1280}) {
+                SCOPED_TRACE(juce::String(width) + (dark ? " dark " : " light ") +
+                             (language == appearance::Language::english ? "en" : "fr"));
+                appearance::applyStudioTheme(dark);
+                console::LookAndFeel::current()->applyColours();
+                appearance::currentLanguage = language;
+                Rig rig;
+                rig.withRemovals({"Sonwick", "Calvenor"});
+                rig.folders.chosenOn = true;
+                rig.folders.rows[0].toMove = 2;
+                rig.folders.rows[2].toMove = 1;
+                std::map<juce::String, juce::String> left;
+                rig.actions.failure = [&left](const juce::String& key) {
+                    const auto found = left.find(key);
+                    return found != left.end() ? found->second : juce::String();
+                };
+                const auto none = page(rig, "installation", width);
+                ASSERT_NE(none->preferences, nullptr);
+                EXPECT_TRUE(none->preferences->removalFailure.isEmpty());
+                for (const auto& buttons : none->preferences->folderButtons) EXPECT_TRUE(buttons.failure.isEmpty());
+
+                left[ui::pressed::folderMove("vst3")] = ui::text(ui::Text::installerDiskFull);
+                left[ui::pressed::formatsRemoval()] = ui::text(ui::Text::statusTimeout);
+                const auto p = page(rig, "installation", width);
+                const auto& row = *p->preferences;
+                ASSERT_NE(row.uninstall, nullptr);
+                ASSERT_NE(row.folderButtons[0].move, nullptr);
+                const auto removal = row.removalFailure;
+                const auto move = row.folderButtons[0].failure;
+                ASSERT_FALSE(removal.isEmpty());
+                ASSERT_FALSE(move.isEmpty());
+                EXPECT_TRUE(row.folderButtons[2].failure.isEmpty()) << "only the button pressed";
+                // Under its own button, starting where the button starts.
+                for (const auto& [line, button] : {std::pair{removal, row.uninstall}, std::pair{move, row.folderButtons[0].move}}) {
+                    EXPECT_GE(line.getY(), static_cast<float>(button->getBottom()));
+                    EXPECT_LE(line.getY() - static_cast<float>(button->getBottom()), 16.0f);
+                    EXPECT_NEAR(line.getX(), static_cast<float>(button->getX()), 1.0f);
+                    EXPECT_LE(line.getRight(), static_cast<float>(row.getWidth()));
+                    EXPECT_LE(line.getBottom(), static_cast<float>(row.getHeight()));
+                    // Every control of the row (the line's own spoken label lies on it).
+                    for (auto* child : row.getChildren())
+                        if (child->isVisible() && dynamic_cast<ui::Clickable*>(child) != nullptr)
+                            EXPECT_FALSE(line.intersects(child->getBounds().toFloat()))
+                                << child->getName() << " " << child->getBounds().toString() << " over " << line.toString();
+                }
+                juce::Image image(juce::Image::ARGB, p->getWidth(), p->getHeight(), true);
+                {
+                    juce::Graphics g(image);
+                    g.fillAll(appearance::colours().app);
+                    p->paintEntireComponent(g, false);
+                }
+                const std::string name = "settings-failed-" + std::to_string(width) + "-" + (dark ? "dark" : "light") +
+                                         (language == appearance::Language::french ? "-fr" : "-en") + ".png";
+                juce::File file((folder / name).string());
+                file.deleteFile();
+                juce::FileOutputStream out(file);
+                ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+            }
+    appearance::currentLanguage = appearance::Language::french;
+    appearance::applyStudioTheme(true);
+    console::LookAndFeel::current()->applyColours();
 }
 
 }  // namespace
