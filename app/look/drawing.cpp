@@ -92,17 +92,31 @@ struct KeptBackdrop {
     bool dark = false;
     juce::Colour app;
     juce::Image picture;
+    std::uint32_t lastDrawn = 0;
 };
+
+// A size not drawn for this long is no longer on screen (a window resized,
+// a card gone): its picture goes at the next backdrop drawn.
+constexpr std::uint32_t backdropUnusedMs = 3000;
 
 // Opaque, the window colour under the backdrop: an opaque picture is copied
 // where a transparent one would be blended, pixel by pixel.
 const juce::Image& backdropPicture(int width, int height, float scale, bool dark, juce::Colour app) {
     static std::vector<KeptBackdrop> kept;
-    for (const auto& k : kept)
-        if (k.width == width && k.height == height && k.scale == scale && k.dark == dark && k.app == app)
+    const std::uint32_t now = juce::Time::getMillisecondCounter();
+    const auto same = [&](const KeptBackdrop& k) {
+        return k.width == width && k.height == height && k.scale == scale && k.dark == dark && k.app == app;
+    };
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const KeptBackdrop& k) { return !same(k) && now - k.lastDrawn >= backdropUnusedMs; }),
+               kept.end());
+    for (auto& k : kept)
+        if (same(k)) {
+            k.lastDrawn = now;
             return k.picture;
+        }
     if (kept.size() == 4) kept.erase(kept.begin());
-    KeptBackdrop made{width, height, scale, dark, app, {}};
+    KeptBackdrop made{width, height, scale, dark, app, {}, now};
     const int pixelsWide = std::max(1, juce::roundToInt(static_cast<float>(width) * scale));
     const int pixelsHigh = std::max(1, juce::roundToInt(static_cast<float>(height) * scale));
     made.picture = juce::Image(juce::Image::RGB, pixelsWide, pixelsHigh, false, juce::SoftwareImageType());

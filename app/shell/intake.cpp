@@ -125,8 +125,10 @@ void Shell::applySession(Session next) {
     // 3., 4.
     next.search = search.getText().trim();
     const bool accountChanged = next.account != session.account;
-    if (accountChanged)
+    if (accountChanged) {
         rowFailures.clear();
+        movedBy.clear();
+    }
     if (accountChanged) {
         if (actions.help != nullptr)
             actions.help->reset();

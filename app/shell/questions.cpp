@@ -291,6 +291,7 @@ void Shell::applyFolders(const juce::String& format) {
     if (!kept.isEmpty()) {
         for (const auto& id : kept) {
             folderQueued.insert(id);
+            movedBy[id] = format;
             origins[id] = "preferences-folder";
             queue.add(id);
         }

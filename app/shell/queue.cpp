@@ -67,6 +67,8 @@ void Shell::runQueue(std::function<void()> then) {
 bool Shell::queueDecision(const juce::String& productId) {
     // Whatever the answer, the entry starts now or the loop drops it.
     const bool folderChange = folderQueued.erase(productId) > 0;
+    // Kept only for an install that starts.
+    auto moved = movedBy.extract(productId);
     if (migrationBusy() || installerProgress().busy || blockedByFailures(productId))
         return false;
     if (const auto* product = findProduct(session, productId)) {
@@ -81,8 +83,11 @@ bool Shell::queueDecision(const juce::String& productId) {
     if (installer == nullptr)
         return false;
     const auto* product = findProduct(session, productId);
-    return startedHere(
-        installer->start(session.origin, product != nullptr ? product->installation() : juce::var(), options));
+    const bool started =
+        startedHere(installer->start(session.origin, product != nullptr ? product->installation() : juce::var(), options));
+    if (started && !moved.empty())
+        movedBy.insert(std::move(moved));
+    return started;
 }
 
 void Shell::afterFreshRead(bool force, std::function<void()> function, bool quiet) {

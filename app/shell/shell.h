@@ -490,6 +490,9 @@ private:
     std::map<juce::String, replace::Answer> answers;
     std::map<juce::String, juce::String> origins;
     std::set<juce::String> folderQueued;
+    // The format whose move button queued a product's install again, for as
+    // long as that install runs: its failure is left under the button too.
+    std::map<juce::String, juce::String> movedBy;
     std::set<juce::String> settlingPublic;
     std::vector<std::function<void()>> waitingForRead;
     std::int64_t readAskedAt = 0;

@@ -409,6 +409,13 @@ void Shell::progressChanged(const InstallProgress& p) {
         else if (p.text.isNotEmpty() && !p.dawRetry && appearance::translate(p.text) != text(Text::installerCancelled))
             rowFailures[key] = appearance::translate(p.text);
     }
+    // A reinstall one press queued among others: its success does not take
+    // back another's failure; the next press does.
+    if (const auto moved = movedBy.find(id); moved != movedBy.end() && !p.dawRetry && p.unknown.empty()) {
+        if (!p.succeeded && p.text.isNotEmpty() && appearance::translate(p.text) != text(Text::installerCancelled))
+            rowFailures[pressed::folderMove(moved->second)] = appearance::translate(p.text);
+        movedBy.erase(moved);
+    }
     if (p.succeeded)
         rowFailures.erase(id);
     else if (product != nullptr && !p.migration && p.unknown.empty() && p.text.isNotEmpty() &&

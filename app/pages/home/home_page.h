@@ -339,16 +339,17 @@ private:
     // The hero's floating cover, its slab and its glow, drawn once per
     // picture, size and theme and kept for every home page after this one:
     // a page is built on every visit.
-    // The cover and slab copied at the device pixels they rest on, per
-    // slide, size and place: the most recent last, within heroCopiesBudget.
+    // The cover and slab are drawn finer than the device and kept only as
+    // copies at the device pixels they rest on, per slide, size and place:
+    // the most recent last, within heroCopiesBudget.
     struct HeroCopies {
         juce::String key;
         juce::Image cover, slab;
     };
     static constexpr std::size_t heroCopiesBudget = 32u << 20;
     struct HeroPictures {
-        juce::Image coverImage, slabImage, glowImage;
-        juce::String coverKey, glowKey;
+        juce::Image glowImage;
+        juce::String glowKey;
         juce::Image glowDrawn;  // the glow stretched over its area once, in device pixels
         juce::String glowDrawnKey;
         std::vector<HeroCopies> copies;

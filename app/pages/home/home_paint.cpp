@@ -138,7 +138,7 @@ HomePage::HeroPictures& HomePage::heroPictures() {
 }
 
 void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint) {
-    auto& [coverImage, slabImage, glowImage, coverKey, glowKey, glowDrawn, glowDrawnKey, copies] = heroPictures();
+    auto& [glowImage, glowKey, glowDrawn, glowDrawnKey, copies] = heroPictures();
     const float x0 = static_cast<float>(std::min(getWidth(), cardArea.getX())), y0 = static_cast<float>(cardArea.getY());
     const float w0 = static_cast<float>(std::max(getWidth() - cardArea.getX(), 0)), h0 = static_cast<float>(cardArea.getHeight());
     if (w0 <= 0 || h0 <= 0) return;
@@ -193,16 +193,31 @@ void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::
 
 void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,
                                   float R) {
-    auto& [coverImage, slabImage, glowImage, coverKey, glowKey, glowDrawn, glowDrawnKey, copies] = heroPictures();
+    auto& copies = heroPictures().copies;
     const float N = cover.getWidth(), O = cover.getHeight();
     const bool valid = picture.isValid();
     const juce::String path = featured()->field("coverPath");
     const juce::String key = path + "|" + (valid ? "1" : "0") + "|" + juce::String(nearest(N * R)) + "x" +
                              juce::String(nearest(O * R)) + "|" + juce::String(R) + "|" +
                              (appearance::darkTheme() ? "d" : "l");
-    if (key != coverKey || !coverImage.isValid()) {
-        coverKey = key;
-        coverImage = juce::Image(juce::Image::ARGB, std::max(nearest((N + 2) * R), 1), std::max(nearest((O + 2) * R), 1), true);
+    // The sizes the cover and its slab are drawn at, R pixels a point.
+    const int coverWidth = std::max(nearest((N + 2) * R), 1), coverHeight = std::max(nearest((O + 2) * R), 1);
+    const int slabWidth = nearest((N + 104) * R), slabHeight = nearest((O + 104) * R);
+    heroRepaintArea = juce::Rectangle<float>(cover.getX() - 62, cover.getY() - 62, N + 124, O + 124).getSmallestIntegerContainer();
+    const float bx = static_cast<float>(nearest(cover.getX() * F)) / F, by = static_cast<float>(nearest(cover.getY() * F)) / F;
+    // Both pictures copied once at the device pixels they rest on: scaling
+    // them down from R on every paint costs the page most of its time. The
+    // tilt moves the copies.
+    const auto restingAt = [&](int width, int height, float x, float y) {
+        const juce::Rectangle<float> placed(x, y, static_cast<float>(width) / R, static_cast<float>(height) / R);
+        return devicePlacement(g, placed, placed);
+    };
+    const DevicePlacement coverAt = restingAt(coverWidth, coverHeight, bx - 1, by - 1);
+    const DevicePlacement slabAt = valid ? restingAt(slabWidth, slabHeight, bx - 52, by - 52) : DevicePlacement{};
+    const juce::String copiesKey = key + "|" + coverAt.key() + "|" + slabAt.key();
+    auto kept = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) { return k.key == copiesKey; });
+    if (kept == copies.end()) {
+        juce::Image coverImage(juce::Image::ARGB, coverWidth, coverHeight, true);
         {
             juce::Graphics cg(coverImage);
             cg.addTransform(juce::AffineTransform::scale(R));
@@ -225,10 +240,10 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
                 cg.fillRoundedRectangle(1, 1, N, O, 4);
             }
         }
-        slabImage = {};
+        juce::Image slabImage;
         if (valid) {
             const float d = std::clamp(std::min(O * 0.026f, N * 0.016f), 2.4f, 6.0f);
-            slabImage = juce::Image(juce::Image::ARGB, nearest((N + 104) * R), nearest((O + 104) * R), true);
+            slabImage = juce::Image(juce::Image::ARGB, slabWidth, slabHeight, true);
             const float Sw = std::max(N + 2.1f, 0.0f), Sh = std::max(O + d + 0.75f, 0.0f);
             {
                 juce::Graphics sg(slabImage);
@@ -253,25 +268,14 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
             }
             blurImage(slabImage, R * 0.31f);
         }
-    }
-    heroRepaintArea = juce::Rectangle<float>(cover.getX() - 62, cover.getY() - 62, N + 124, O + 124).getSmallestIntegerContainer();
-    const float bx = static_cast<float>(nearest(cover.getX() * F)) / F, by = static_cast<float>(nearest(cover.getY() * F)) / F;
-    // Both pictures copied once at the device pixels they rest on: scaling
-    // them down from R on every paint costs the page most of its time. The
-    // tilt moves the copies.
-    const auto restingAt = [&](const juce::Image& image, float x, float y) {
-        const juce::Rectangle<float> placed(x, y, static_cast<float>(image.getWidth()) / R,
-                                            static_cast<float>(image.getHeight()) / R);
-        return devicePlacement(g, placed, placed);
-    };
-    const DevicePlacement coverAt = restingAt(coverImage, bx - 1, by - 1);
-    const DevicePlacement slabAt = slabImage.isValid() ? restingAt(slabImage, bx - 52, by - 52) : DevicePlacement{};
-    const juce::String copiesKey = coverKey + "|" + coverAt.key() + "|" + slabAt.key();
-    auto kept = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) { return k.key == copiesKey; });
-    if (kept == copies.end()) {
+        // The finer drawings go once copied: only what rests on screen is kept.
         HeroCopies made{copiesKey, makeDeviceCopy(coverImage, coverAt, juce::Graphics::mediumResamplingQuality),
                         slabImage.isValid() ? makeDeviceCopy(slabImage, slabAt, juce::Graphics::mediumResamplingQuality)
                                             : juce::Image()};
+        // This slide's copies of another size, theme or place are no longer on screen.
+        copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                    [&](const HeroCopies& k) { return k.key.startsWith(path + "|"); }),
+                     copies.end());
         copies.push_back(std::move(made));
         // The slides' copies of late, within their budget.
         const auto bytes = [](const juce::Image& i) {

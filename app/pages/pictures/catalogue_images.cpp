@@ -9,6 +9,7 @@
 #include "app/core/text_checks.h"
 #include "app/pages/pictures/catalogue_pictures.h"
 #include "app/pages/pictures/picture_fetch.h"
+#include "app/pages/pictures/releasable_picture.h"
 #include "app/store/catalogue/session.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
@@ -57,11 +58,13 @@ CatalogueImages::CatalogueImages(std::function<void()> ready, std::function<void
     : CatalogueImages(std::move(ready), std::move(refusedCall), budgetBytes, fetchCataloguePicture, {}) {}
 
 CatalogueImages::CatalogueImages(std::function<void()> ready, std::function<void()> refusedCall,
-                                 std::uint64_t budgetBytes, Fetch fetchFunction, PictureStore::Clock clock)
+                                 std::uint64_t budgetBytes, Fetch fetchFunction, PictureStore::Clock clockFunction)
     : pictureReady(std::move(ready)),
       refused(std::move(refusedCall)),
       fetch(std::move(fetchFunction)),
-      store(budgetBytes, minimumAgeMs, std::move(clock)) {
+      store(budgetBytes, minimumAgeMs, clockFunction),
+      clock(std::move(clockFunction)) {
+    releaseTimer.call = [this] { releaseIdle(); };
     // A thread that cannot start throws std::system_error out of here,
     // after the ones already started are stopped.
     try {
@@ -73,6 +76,7 @@ CatalogueImages::CatalogueImages(std::function<void()> ready, std::function<void
 }
 
 void CatalogueImages::stopWorkers() {
+    releaseTimer.stopTimer();
     {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
@@ -140,7 +144,20 @@ juce::Image CatalogueImages::request(const juce::String& path) {
         lastTrim = now;
         store.trim();
     }
+    if (picture.isValid() && !releaseTimer.isTimerRunning()) releaseTimer.startTimer(trimEveryMs);
     return picture;
+}
+
+void CatalogueImages::releaseIdle() {
+    bool more = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        store.eachPicture([&](const juce::Image& picture) {
+            if (auto* releasable = ReleasablePicture::of(picture))
+                if (!releasable->release(minimumAgeMs) && releasable->releasable()) more = true;
+        });
+    }
+    if (!more) releaseTimer.stopTimer();
 }
 
 bool CatalogueImages::holdsCurrent(const juce::String& key, const juce::String& path) const {
@@ -148,14 +165,16 @@ bool CatalogueImages::holdsCurrent(const juce::String& key, const juce::String& 
     return source != sources.end() && source->second == path;
 }
 
-CatalogueImages::OnDisk CatalogueImages::readDisk(const std::string& file) {
+CatalogueImages::OnDisk CatalogueImages::readDisk(const std::string& file, const PictureStore::Clock& clock) {
     OnDisk found;
     if (!platform::fileExists(file)) return found;
     const auto bytes = platform::readFile(file, diskFileLimit - 1);
     // The folder holds only the PNGs this loader writes, whatever came
     // from the store: anything else there was not put by it.
     if (bytes && isPng(bytes.value().data(), bytes.value().size()))
-        found.picture = decodePicture(bytes.value().data(), bytes.value().size());
+        found.picture =
+            ReleasablePicture::wrap(decodePicture(bytes.value().data(), bytes.value().size()), clock);
+    if (auto* releasable = ReleasablePicture::of(found.picture)) releasable->setFile(file);
     // No record of its path (or an unreadable one): shown, and asked again.
     if (const auto named = platform::readFile(sourceFileOf(file), sourceFileLimit))
         found.source = juce::String::fromUTF8(reinterpret_cast<const char*>(named.value().data()),
@@ -175,7 +194,7 @@ juce::Image CatalogueImages::keepFromDisk(const juce::String& key, const OnDisk&
 juce::Image CatalogueImages::loadFile(const juce::String& key) {
     const std::string file = fileOf(key);
     if (file.empty() || diskFailed.count(key) > 0) return {};
-    return keepFromDisk(key, readDisk(file));
+    return keepFromDisk(key, readDisk(file, clock));
 }
 
 void CatalogueImages::prefetch(const juce::String& path) {
@@ -241,7 +260,7 @@ void CatalogueImages::run() {
                 const std::string file = fileOf(key);
                 const std::uint64_t epoch = accountEpoch;
                 lock.unlock();
-                const OnDisk found = readDisk(file);
+                const OnDisk found = readDisk(file, clock);
                 lock.lock();
                 if (stopping) return;
                 if (epoch == accountEpoch && diskLoading.erase(key) > 0 && !store.holds(key)) keepFromDisk(key, found);
@@ -255,6 +274,7 @@ void CatalogueImages::run() {
 
         bool callReady = false, callRefused = false;
         std::string file;
+        juce::Image kept;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopping) return;
@@ -267,7 +287,7 @@ void CatalogueImages::run() {
             if (result.picture.isValid()) {
                 const juce::String key = keyOf(job.path);
                 const bool wasCurrent = holdsCurrent(key, job.path);
-                const juce::Image kept = store.put(key, result.picture, result.identity);
+                kept = store.put(key, result.picture, result.identity);
                 sources[key] = job.path;
                 if (kept == result.picture) {
                     callReady = true;
@@ -278,13 +298,15 @@ void CatalogueImages::run() {
                 if (kept == result.picture || !wasCurrent) file = fileOf(key);
             }
         }
-        if (!file.empty()) writeFiles(file, result, job.path);
+        // Once its file is whole the picture can let go of its pixels.
+        if (!file.empty() && writeFiles(file, result, job.path))
+            if (auto* releasable = ReleasablePicture::of(kept)) releasable->setFile(file);
         if (callRefused) post(refused);
         if (callReady) post(pictureReady);
     }
 }
 
-void CatalogueImages::writeFiles(const std::string& file, const Result& result, const juce::String& path) {
+bool CatalogueImages::writeFiles(const std::string& file, const Result& result, const juce::String& path) {
     // The record goes first, so that a picture never stands beside the
     // record of another path: missing, it only costs one more download.
     const std::string record = sourceFileOf(file);
@@ -304,6 +326,7 @@ void CatalogueImages::writeFiles(const std::string& file, const Result& result, 
     }
     // A failed write leaves the picture in memory only.
     if (written) (void)platform::writeFileReplacing(record, path.toStdString(), ".part");
+    return written;
 }
 
 CatalogueImages::Result CatalogueImages::download(const Download& job) {
@@ -314,7 +337,7 @@ CatalogueImages::Result CatalogueImages::download(const Download& job) {
     Fetched answer = fetch(utf8(job.origin + job.path), stopping);
     result.status = answer.status;
     if (!answer.whole || answer.status != 200 || answer.body.size() > bodyLimit) return result;
-    result.picture = decodePicture(answer.body.data(), answer.body.size());
+    result.picture = ReleasablePicture::wrap(decodePicture(answer.body.data(), answer.body.size()), clock);
     if (result.picture.isValid()) {
         result.identity = contentIdentity(answer.body.data(), answer.body.size());
         result.bytes = std::move(answer.body);

@@ -6,6 +6,9 @@
 // account's disk folder, and ask for a repaint through the message thread.
 // A picture held for the very path asked (media paths change with their
 // content) is current: it is used without asking the store again.
+// A decoded picture lets go of its pixels once nobody read them for a while
+// and its file holds them: the copies painters keep at their drawn sizes
+// stay, and a new size decodes the file again (releasable_picture.h).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/look/device_copy.h"
@@ -87,6 +91,10 @@ public:
     // decoding the page's pictures one after another while it paints.
     void prefetch(const juce::String& path);
     void prune();
+    // Message thread: lets go of the pixels of held pictures nobody read
+    // for `minimumAgeMs` and that their disk file holds (the copies made
+    // from them stay). A timer does this while any could be let go.
+    void releaseIdle();
 
     // Seams only tests use, down to diskFileOf: what the loader holds and where it keeps it.
     // The key the path's picture is kept under: its name, or "@" and the path.
@@ -124,11 +132,11 @@ private:
     std::string fileOf(const juce::String& key) const;
     void enqueue(const juce::String& path);
     juce::Image loadFile(const juce::String& key);
-    static OnDisk readDisk(const std::string& file);
+    static OnDisk readDisk(const std::string& file, const PictureStore::Clock& clock);
     juce::Image keepFromDisk(const juce::String& key, const OnDisk& found);
     // Whether the key's held picture came from this very path.
     bool holdsCurrent(const juce::String& key, const juce::String& path) const;
-    static void writeFiles(const std::string& file, const Result& result, const juce::String& path);
+    static bool writeFiles(const std::string& file, const Result& result, const juce::String& path);
     // `unkept`: made even when `source` is not the stored picture (then not kept).
     juce::Image variant(const juce::String& path, const juce::Image& source, int width, int height,
                         const juce::String& form, const std::function<juce::Image()>& make, bool unkept);
@@ -162,6 +170,13 @@ private:
     std::atomic<bool> stopping{false};
     bool refusalSent = false;
     std::vector<std::thread> workers;
+    PictureStore::Clock clock;
+    // Runs releaseIdle once a second while a held picture could be let go.
+    struct ReleaseTimer : juce::Timer {
+        std::function<void()> call;
+        void timerCallback() override { call(); }
+    };
+    ReleaseTimer releaseTimer;
 };
 
 // The account's folder name and a picture file's name: the hexadecimal

@@ -3,7 +3,8 @@
 // the pictures derived from them (colour samples, framed visuals) kept
 // beside their source. The least recently used entry goes first, but never
 // one used within the last `minAgeMs`: the store may stay over its budget
-// rather than drop what is on screen. Not locked: its owner locks.
+// rather than drop what is on screen. A picture that let go of its pixels
+// (see releasable_picture.h) still counts whole. Not locked: its owner locks.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -64,6 +65,10 @@ public:
     // Evicts least recently used entries old enough until within budget.
     void trim();
     void clear();
+    // Every stored picture (not the variants).
+    void eachPicture(const std::function<void(const juce::Image&)>& visit) const {
+        for (const auto& [key, entry] : pictures) visit(entry.picture);
+    }
 
     std::uint64_t usedBytes() const { return used; }
     std::uint64_t budget() const { return budgetBytes; }

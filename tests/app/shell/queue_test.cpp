@@ -173,9 +173,18 @@ TEST(ShellQueue, AFolderChangeInstallsACurrentProductAgainAndOnlyOnce) {
             EXPECT_EQ(rig.installer->starts[0].options.from, "preferences-folder");
             EXPECT_TRUE(rig.queue().headUnderWay);
             EXPECT_TRUE(rig.toastText().isEmpty());
+            {
+                // The install the move queued fails: said on its row and
+                // under the move button that queued it.
+                std::lock_guard<std::mutex> lock(rig.installer->mutex);
+                rig.installer->progress.succeeded = false;
+                rig.installer->progress.text = ui::text(ui::Text::installerDiskFull);
+            }
             rig.finishOperation();
             rig.shell->timerCallback();  // the end reaches the queue
             pump(10);
+            EXPECT_EQ(actions.failureOf("a"), ui::text(ui::Text::installerDiskFull));
+            EXPECT_EQ(actions.failureOf(ui::pressed::folderMove("vst3")), ui::text(ui::Text::installerDiskFull));
         }
         EXPECT_TRUE(rig.queue().products.isEmpty());
 
@@ -189,6 +198,55 @@ TEST(ShellQueue, AFolderChangeInstallsACurrentProductAgainAndOnlyOnce) {
         EXPECT_EQ(rig.toastText(), ui::text(ui::Text::installRetry));
         EXPECT_TRUE(rig.queue().products.isEmpty());
     }
+}
+
+// One move press queues two reinstalls: the first fails, the second ends
+// well. The first's failure stays under the button until the next press.
+TEST(ShellQueue, AMoveLeavesTheFailureOfOneOfItsReinstallsUnderItsButton) {
+    ShellRig rig(false);
+    rig.moves = [](const juce::String&) {
+        return std::vector<ui::FolderMove>{{"a", "C:\\Program Files\\Common Files\\VST3\\a.vst3", false},
+                                           {"b", "C:\\Program Files\\Common Files\\VST3\\b.vst3", false}};
+    };
+    rig.make();
+    auto session = threeProducts(0);
+    for (const char* id : {"a", "b"}) {
+        ui::InstalledCopy copy;
+        copy.productId = id;
+        copy.buildId = "b-2";
+        copy.version = "2.0";
+        copy.format = "vst3";
+        copy.path = juce::String("C:\\Program Files\\Common Files\\VST3\\") + id + ".vst3";
+        copy.placed = true;
+        session.installed.copies.push_back(copy);
+    }
+    session.installed.known = true;
+    rig.inventory->installed = session.installed;
+    rig.take(session);
+    auto& actions = rig.shell->actions;
+    const auto end = [&rig](bool succeeded) {
+        {
+            std::lock_guard<std::mutex> lock(rig.installer->mutex);
+            rig.installer->progress.succeeded = succeeded;
+            rig.installer->progress.text = ui::text(succeeded ? ui::Text::installDone : ui::Text::installerDiskFull);
+            rig.installer->progress.busy = false;
+        }
+        rig.shell->timerCallback();
+        pump(10);
+    };
+    const juce::String key = ui::pressed::folderMove("vst3");
+    actions.applyFolders("vst3");
+    pump(10);
+    ASSERT_EQ(rig.started(), juce::StringArray{"a"});
+    end(false);
+    ASSERT_EQ(rig.started(), juce::StringArray({"a", "b"}));
+    EXPECT_EQ(actions.failureOf(key), ui::text(ui::Text::installerDiskFull));
+    end(true);
+    EXPECT_EQ(actions.failureOf(key), ui::text(ui::Text::installerDiskFull)) << "b's success leaves a's failure";
+    EXPECT_TRUE(actions.failureOf("b").isEmpty());
+    actions.applyFolders("vst3");  // the next press
+    pump(10);
+    EXPECT_TRUE(actions.failureOf(key).isEmpty());
 }
 
 TEST(ShellQueue, TheQueueWaitsForAFreshReading) {

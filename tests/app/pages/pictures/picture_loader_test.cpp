@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 #include "app/core/user_files.h"
+#include "app/pages/cards/cover_painter.h"
 #include "app/pages/pictures/catalogue_images.h"
 #include "app/pages/pictures/catalogue_pictures.h"
+#include "app/pages/pictures/releasable_picture.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
+#include "support/store_double.h"
 #include "support/temp_machine.h"
 #include "tests/app/pages/cards_rig.h"
 
@@ -478,6 +482,130 @@ TEST(PictureLoader, WhatIsKeptDecodedStaysWithinItsBoundAndComesBackFromDisk) {
     EXPECT_LE(rig.images->storedBytes(), bound);
     look_tests::pump(50);
     EXPECT_EQ(rig.store.total(), fetched);
+}
+
+TEST(PictureLoader, AnIdlePictureLetsGoOfItsPixelsAndReadsThemAgainFromItsFile) {
+    DiskRig rig;
+    std::uint32_t clock = 1000;
+    rig.images = std::make_unique<Images>([&rig] { ++rig.ready; }, [] {}, 100663296, rig.store.fetch(),
+                                          [&clock] { return clock; });
+    rig.images->reset(origin);
+    rig.images->setAccount(rig.visuals, rig.ana);
+    // Two colours, so that reading it again is seen to give the same pixels.
+    juce::Image drawn(juce::Image::ARGB, 40, 30, true);
+    drawn.clear({0, 0, 20, 30}, juce::Colours::red);
+    drawn.clear({20, 0, 20, 30}, juce::Colours::blue);
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(drawn, png));
+    const Images::Fetched served{200, true, std::string(static_cast<const char*>(png.getData()), png.getDataSize())};
+    rig.store.answer(mediaPath(1), served);
+    rig.store.answer(mediaPath(2), served);
+    rig.images->assignName(mediaPath(1), "p1/cover");
+    rig.images->request(mediaPath(1));
+    rig.images->request(mediaPath(2));  // no name: no file to come back from
+    ASSERT_TRUE(rig.settled(mediaPath(1)));
+    ASSERT_TRUE(rig.settled(mediaPath(2)));
+    const std::string file = rig.images->diskFileOf(mediaPath(1));
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); }));
+
+    const juce::Image named = rig.images->request(mediaPath(1));
+    const juce::Image unnamed = rig.images->request(mediaPath(2));
+    auto* const pixels = ui::ReleasablePicture::of(named);
+    ASSERT_NE(pixels, nullptr);
+    int made = 0;
+    const auto make = [&made] {
+        ++made;
+        return juce::Image(juce::Image::ARGB, 1, 1, true);
+    };
+    rig.images->derived(mediaPath(1), named, 1, 1, false, make);
+    const std::uint64_t stored = rig.images->storedBytes();
+
+    clock += Images::minimumAgeMs - 1;
+    rig.images->releaseIdle();
+    EXPECT_TRUE(pixels->holdsPixels()) << "read too lately";
+    clock += 1;
+    rig.images->releaseIdle();
+    EXPECT_FALSE(pixels->holdsPixels());
+    EXPECT_TRUE(ui::ReleasablePicture::of(unnamed)->holdsPixels()) << "only what a file holds goes";
+
+    // Its size, its identity and what was made from it stay; the budget
+    // still counts it whole.
+    const juce::Image again = rig.images->request(mediaPath(1));
+    EXPECT_TRUE(again == named);
+    EXPECT_EQ(again.getWidth(), 40);
+    EXPECT_EQ(again.getHeight(), 30);
+    rig.images->derived(mediaPath(1), again, 1, 1, false, make);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(rig.images->storedBytes(), stored);
+    // Read, it decodes its file again: the same pixels, no download.
+    EXPECT_EQ(again.getPixelAt(5, 5), juce::Colours::red);
+    EXPECT_EQ(again.getPixelAt(35, 5), juce::Colours::blue);
+    EXPECT_TRUE(pixels->holdsPixels());
+    EXPECT_EQ(rig.store.callsOf(mediaPath(1)), 1);
+
+    // A file gone meanwhile (another account emptied the folder) reads clear,
+    // never as some other picture.
+    clock += Images::minimumAgeMs;
+    rig.images->releaseIdle();
+    ASSERT_FALSE(pixels->holdsPixels());
+    ASSERT_EQ(platform::deleteFile(file), 0u);
+    EXPECT_EQ(again.getPixelAt(5, 5).getAlpha(), 0);
+    EXPECT_EQ(again.getWidth(), 40);
+}
+
+TEST(PictureLoader, ACoverLetGoIsDrawnAtANewSizeAsIfItHadBeenKept) {
+    // A sample cover of the store double, floating and as a banner.
+    std::string bytes;
+    for (const auto& entry : std::filesystem::directory_iterator(ts::catalogueMediaFolder()))
+        if (entry.path().filename().string().rfind("aurelia-verb-cover-", 0) == 0) {
+            juce::MemoryBlock block;
+            juce::File(entry.path().string()).loadFileAsData(block);
+            bytes.assign(static_cast<const char*>(block.getData()), block.getSize());
+        }
+    ASSERT_FALSE(bytes.empty());
+    ts::TempMachine machine;
+    const std::string visuals = userFile("visuals");
+    for (const char* tint : {"", "#2f7d6d"}) {
+        std::uint32_t clock = 1000;
+        FakeStore served;
+        Rig rig;
+        const auto loader = [&] {
+            auto images = std::make_shared<Images>([] {}, [] {}, 100663296, served.fetch(), [&clock] { return clock; });
+            images->reset(origin);
+            images->setAccount(visuals, rig.session);
+            images->assignName(mediaPath(1), "p/cover");
+            return images;
+        };
+        served.answer(mediaPath(1), {200, true, bytes});
+        auto& p = rig.add(product("p", "P", true));
+        p.product.getDynamicObject()->setProperty("coverPath", mediaPath(1));
+        p.product.getDynamicObject()->setProperty("tint", tint);
+        const auto paint = [&](juce::Rectangle<float> box) {
+            juce::Image image(juce::Image::ARGB, 520, 320, true);
+            juce::Graphics g(image);
+            ui::paintCover(g, rig.session, p, box, false, false, false);
+            return image;
+        };
+        rig.session.images = loader();
+        ASSERT_TRUE(look_tests::pumpUntil([&] { return rig.session.images->request(mediaPath(1)).isValid(); }));
+        const std::string file = rig.session.images->diskFileOf(mediaPath(1));
+        ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); }));
+        paint({10, 10, 300, 170});
+        clock += Images::minimumAgeMs;
+        rig.session.images->releaseIdle();
+        ASSERT_FALSE(ui::ReleasablePicture::of(rig.session.images->request(mediaPath(1)))->holdsPixels()) << tint;
+        const juce::Image larger = paint({10, 10, 500, 290});
+
+        // Drawn at that size by a loader that kept the picture all along.
+        rig.session.images = loader();
+        ASSERT_TRUE(rig.session.images->request(mediaPath(1)).isValid());
+        const juce::Image kept = paint({10, 10, 500, 290});
+        int differing = 0;
+        for (int y = 0; y < kept.getHeight(); ++y)
+            for (int x = 0; x < kept.getWidth(); ++x) differing += kept.getPixelAt(x, y) != larger.getPixelAt(x, y);
+        EXPECT_EQ(differing, 0) << tint;
+        rig.session.images.reset();
+    }
 }
 
 TEST(PictureLoader, PicturesAskedAheadAreDecodedOnTheWorkersAndPaintAtOnce) {
