@@ -78,9 +78,12 @@ int settled(Display* display, int eventBase, const std::string& name, int quietM
         poll(nullptr, 0, 2);
     }
     Damage damage = XDamageCreate(display, window, XDamageReportRawRectangles);
+    const bool trace = std::getenv("DAMAGE_TRACE") != nullptr;
+    // The whole screen's paints too, traced as "screen": a window painted
+    // before it was found here (one made and painted at once) is seen there.
+    const Damage screen = trace ? XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles) : 0;
     XSync(display, False);
     long long last = realtimeNs();
-    const bool trace = std::getenv("DAMAGE_TRACE") != nullptr;
     auto lookedAt = std::chrono::steady_clock::now();
     long reports = 0;
     auto quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs);
@@ -89,10 +92,15 @@ int settled(Display* display, int eventBase, const std::string& name, int quietM
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == eventBase + XDamageNotify) {
+                const auto* notify = reinterpret_cast<const XDamageNotifyEvent*>(&event);
+                if (screen != 0 && notify->damage == screen) {
+                    std::fprintf(stderr, "screen %lld %dx%d+%d+%d\n", realtimeNs(), notify->area.width,
+                                 notify->area.height, notify->area.x, notify->area.y);
+                    continue;
+                }
                 ++reports;
                 last = realtimeNs();
                 if (trace) {
-                    const auto* notify = reinterpret_cast<const XDamageNotifyEvent*>(&event);
                     std::fprintf(stderr, "damage %lld %dx%d+%d+%d\n", last, notify->area.width, notify->area.height,
                                  notify->area.x, notify->area.y);
                 }
@@ -126,6 +134,7 @@ int settled(Display* display, int eventBase, const std::string& name, int quietM
         poll(&wait, 1, static_cast<int>(std::min<long long>(left.count() + 1, 20)));
     }
     XDamageDestroy(display, damage);
+    if (screen != 0) XDamageDestroy(display, screen);
     std::printf("settled %lld\ndamage %ld\nwindow 0x%lx\n", last, reports, static_cast<unsigned long>(window));
     return 0;
 }

@@ -192,6 +192,7 @@ private:
     void noteIncident(const char* word) override;
     void readingStarted() override;
     void readingNotStarted(bool quiet) override;
+    void readingHanded() override { readResults(); }
     // ReadingResults::Panel
     void agentContact(const Reply& reply) override;
     void tellHelp(bool agentAnswered) override;

@@ -4,6 +4,8 @@
 #include <map>
 #include <stdexcept>
 
+#include <juce_events/juce_events.h>
+
 #include "app/core/agent_request.h"
 #include "app/core/app_settings.h"
 #include "app/core/program_log.h"
@@ -25,6 +27,9 @@ struct AccountReader::Shared {
     AgentFeatures features;
     std::mutex mutex;
     std::optional<AccountReading> pending;
+    // Message thread only: cleared by close(), so a call posted by a worker
+    // that ended late reaches nobody.
+    Host* host = nullptr;
 };
 
 namespace {
@@ -226,6 +231,7 @@ const char* incidentWord(MessageType type) {
 }  // namespace
 
 AccountReader::AccountReader(Host& host, Options options) : host_(host), shared_(std::make_shared<Shared>()) {
+    shared_->host = &host;
     if (!options.agent) options.agent = [](MessageType type, Bytes payload, int deadline, const std::atomic<bool>* cancel) {
         return agentRequest(type, std::move(payload), deadline, cancel);
     };
@@ -250,6 +256,7 @@ const AgentFeatures& AccountReader::features() const { return shared_->features;
 
 void AccountReader::close() {
     shared_->cancel = true;
+    shared_->host = nullptr;
     stopQueue();
     if (worker_.joinable()) worker_.join();
 }
@@ -263,7 +270,14 @@ bool AccountReader::start(std::function<void()> body) {
     if (worker_.joinable()) worker_.join();
     running_ = true;
     try {
-        worker_ = shared_->options.startThread(std::move(body));
+        // The answers have come: the panel is told at once, not at its next
+        // tick (up to 80 ms later, on the way to the shell's first paint).
+        worker_ = shared_->options.startThread([shared = shared_, body = std::move(body)] {
+            body();
+            juce::MessageManager::callAsync([shared] {
+                if (shared->host != nullptr) shared->host->readingHanded();
+            });
+        });
         return true;
     } catch (const std::exception&) {
         // The thread library could not make a thread: nothing runs, so

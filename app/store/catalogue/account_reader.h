@@ -1,8 +1,9 @@
 #pragma once
 // The account and catalogue reading through the agent: the queue of account
 // requests, the one worker thread of a reading, and the reading it hands
-// back. The main panel owns one; its timer drains the queue and takes the
-// readings, and it answers the reader's calls through Host.
+// back. The main panel owns one; its timer drains the queue, it takes each
+// reading when told the worker ended, and it answers the reader's calls
+// through Host.
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -33,6 +34,9 @@ public:
         // No worker could be started: nothing runs and the payload is gone;
         // the panel tells the user and plans the next try.
         virtual void readingNotStarted(bool quiet) = 0;
+        // A reading's worker has ended: its reading can be taken now rather
+        // than at the panel's next tick.
+        virtual void readingHanded() {}
     };
 
     using AgentCall = std::function<Reply(MessageType, std::vector<std::uint8_t>, int deadlineMs, const std::atomic<bool>*)>;

@@ -111,6 +111,32 @@ TEST(PanelFaces, PasswordSignInReachesTheShellAndSignOutReturnsToTheConsole) {
     EXPECT_EQ(rig.agent.types().back(), MessageType::accountLogout);
 }
 
+// The agent's answers are applied as soon as the reading's worker ends,
+// not at the timer's next tick: with the timer stopped, the start's status
+// reading still shows the methods and a sign-in still reaches the shell.
+TEST(PanelFaces, AReadingIsAppliedWhenItsWorkerEndsWithoutWaitingForATick) {
+    PanelRig rig;
+    auto& p = *rig.panel;
+    const auto appliedWithoutTick = [&](const std::function<void()>& ask, const std::function<bool()>& applied) {
+        ask();
+        p.stopTimer();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!applied() && std::chrono::steady_clock::now() < end) look_tests::pump(5);
+        return applied();
+    };
+    EXPECT_TRUE(appliedWithoutTick([&] { p.refreshAccountOnce(); },
+                                   [&] { return p.firstReadDone() && p.signInOptions.isVisible(); }));
+    EXPECT_FALSE(p.busy());
+
+    p.chooseSignIn("password");
+    p.emailEditor.setText("ada@example.test");
+    p.passwordEditor.setText("right");
+    EXPECT_TRUE(appliedWithoutTick([&] { p.passwordSignIn(); },
+                                   [&] { return p.shellView() != nullptr && p.shellView()->isVisible(); }));
+    EXPECT_TRUE(p.isAccountKnown());
+    EXPECT_EQ(p.shellView()->currentSession().products.size(), 1u);
+}
+
 TEST(PanelFaces, WrongOrImpossibleCredentialsStayOnTheForm) {
     PanelRig rig;
     auto& p = *rig.panel;
