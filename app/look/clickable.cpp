@@ -34,7 +34,7 @@ juce::AccessibilityHandler::Interfaces interfacesFor(Clickable& c) {
 }  // namespace
 
 Clickable::Clickable(const juce::String& name, Painter painter, std::function<void()> action)
-    : juce::Button(name), paint(std::move(painter)) {
+    : SettlingFlash<juce::Button>(name), paint(std::move(painter)) {
     if (action)
         onClick = [action] {
             const auto copy = action;

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "app/look/settling_flash.h"
+
 namespace torva::nexory::ui {
 
 enum class Style { primary = 0, secondary = 1 };
@@ -13,7 +15,7 @@ enum class Style { primary = 0, secondary = 1 };
 using Painter = std::function<void(juce::Graphics&, juce::Rectangle<float>, bool highlighted, bool down)>;
 
 // (The framework's Button is already a settable tooltip client.)
-class Clickable : public juce::Button {
+class Clickable : public SettlingFlash<juce::Button> {
 public:
     Clickable(const juce::String& name, Painter painter, std::function<void()> action);
 

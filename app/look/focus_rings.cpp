@@ -18,14 +18,15 @@ void repaintFocused() {
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent()) focused->repaint();
 }
 
-// Watches every click and the keys of every window of the process: a key
-// that moves the focus reaches a window's key listeners before the framework
-// moves the focus, a click reaches the global mouse listeners. Made once, on
-// the message thread, and kept for the process's life.
+// Watches the clicks and the keys of every window of the process: a key that
+// moves the focus reaches a window's key listeners before the framework moves
+// the focus, a click reaches the mouse listeners of its window. Not the
+// framework's global mouse listener: while there is one, the framework asks
+// the X server where the pointer is ten times a second. Made once, on the
+// message thread, and kept for the process's life.
 class Watcher : public juce::MouseListener, public juce::FocusChangeListener, public juce::KeyListener {
 public:
     Watcher() {
-        juce::Desktop::getInstance().addGlobalMouseListener(this);
         juce::Desktop::getInstance().addFocusChangeListener(this);
         listenToWindows();
     }
@@ -42,6 +43,8 @@ public:
     bool keyPressed(const juce::KeyPress& key, juce::Component*) override {
         if (!keys && movesFocus(key)) {
             keys = true;
+            // A window opened since without taking the focus (a menu) hears the next click.
+            listenToWindows();
             repaintFocused();
         }
         return false;
@@ -55,6 +58,7 @@ public:
                                            [window](const auto& w) { return w.getComponent() == window; });
             if (window == nullptr || known) continue;
             window->addKeyListener(this);
+            window->addMouseListener(this, true);
             windows.emplace_back(window);
         }
     }

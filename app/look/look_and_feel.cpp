@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "app/look/colour_rules.h"
+#include "app/look/editor_pointer_watch.h"
 #include "app/look/fonts.h"
 #include "app/look/menu_look.h"
+#include "app/look/resting_caret.h"
 #include "app/look/shapes.h"
 #include "app/look/focus_rings.h"
 #include "app/look/tokens.h"
@@ -197,6 +199,11 @@ void LookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width, int hei
     g.setColour(editor.findColour(juce::TextEditor::backgroundColourId));
     g.fillRoundedRectangle(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height),
                            appearance::metrics().cornerControl);
+}
+
+juce::CaretComponent* LookAndFeel::createCaretComponent(juce::Component* keyFocusOwner) {
+    if (auto* editor = dynamic_cast<juce::TextEditor*>(keyFocusOwner)) ui::dropGlobalPointerWatch(*editor);
+    return new ui::RestingCaret(keyFocusOwner);
 }
 
 void LookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor) {

@@ -40,6 +40,9 @@ public:
     juce::Font getTextButtonFont(juce::TextButton& button, int buttonHeight) override;
     void fillTextEditorBackground(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
     void drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+    // A caret that blinks only while its editor has the focus (and the
+    // editor's global pointer watch taken off).
+    juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
 
     // Pop-up menus are drawn as the actions menu is (cut corner, field fill,
     // ring, shadow, its rows and labels) and open inside the window of the

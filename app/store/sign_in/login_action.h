@@ -5,13 +5,15 @@
 // read.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/look/settling_flash.h"
+
 namespace torva::nexory::ui {
 
 // Sets the component property "consolePrimary", the button's two text
 // colours ("accentInk" for primary, "text2" otherwise), and repaints.
 void setConsolePrimary(juce::TextButton& button, bool primary);
 
-class LoginAction : public juce::TextButton {
+class LoginAction : public SettlingFlash<juce::TextButton> {
 public:
     // 0 plain, 1 browser sign-in (arrow after the text, always primary),
     // 2 e-mail code (envelope before the text), 3 link-style (no fill until
@@ -25,7 +27,7 @@ public:
 };
 
 // A 36 × 36 round icon button: the sun in the dark theme, the moon in the light.
-class LoginThemeButton : public juce::TextButton {
+class LoginThemeButton : public SettlingFlash<juce::TextButton> {
 public:
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
 };

@@ -9,7 +9,10 @@
 
 #include "app/look/actions_menu.h"
 #include "app/look/controls.h"
+#include "app/look/editor_pointer_watch.h"
 #include "app/look/focus_rings.h"
+#include "app/look/resting_caret.h"
+#include "app/look/settling_flash.h"
 #include "app/look/text_lookup.h"
 #include "gui_environment.h"
 #include "support/temp_machine.h"
@@ -205,6 +208,28 @@ TEST_F(WindowTest, RingsShowForTheKeyboardOnly) {
     ASSERT_TRUE(waitFor([&secondary] { return secondary.hasKeyboardFocus(false); }));
     EXPECT_TRUE(ringShown()) << "Tab shows it again";
     save("ring-keys-only");
+    // Clicks are listened to again once the keys moved the focus.
+    click(*page->chip);
+    EXPECT_FALSE(ui::keysMoveFocus()) << "the second click was not seen";
+    EXPECT_FALSE(ringShown());
+}
+
+// A click in another window of the program (one opened without taking the
+// focus, as a notice is) hides the rings too.
+TEST_F(WindowTest, AClickInAnotherWindowHidesTheRings) {
+    struct Notice : juce::Component {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgrey); }
+    } notice;
+    notice.setBounds(1000, 100, 200, 80);
+    notice.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    notice.setVisible(true);
+    ASSERT_TRUE(waitFor([&notice] { return notice.isShowing(); }));
+    focusOn(*page->chip);
+    key("Tab");
+    ASSERT_TRUE(waitFor([this] { return page->secondary->hasKeyboardFocus(false); }));
+    ASSERT_TRUE(ui::keysMoveFocus());
+    click(notice);
+    EXPECT_FALSE(ui::keysMoveFocus()) << "the click in the other window was not seen";
 }
 
 TEST_F(WindowTest, MenuOpenedFromTheKeyboardGivesTheFocusBack) {
@@ -259,3 +284,69 @@ TEST_F(WindowTest, CopyAreaCopiesTheTextOfTheMomentOfTheClick) {
 }
 
 }  // namespace
+
+namespace {
+ui::RestingCaret* caretOf(juce::Component& c) {
+    for (auto* child : c.getChildren()) {
+        if (auto* caret = dynamic_cast<ui::RestingCaret*>(child)) return caret;
+        if (auto* inner = caretOf(*child)) return inner;
+    }
+    return nullptr;
+}
+}  // namespace
+
+// The caret blinks while its editor has the focus and rests otherwise; the
+// focus coming back starts it again. The editor leaves no global pointer watch.
+TEST_F(WindowTest, TheCaretBlinksOnlyWhileItsEditorHasTheFocus) {
+    juce::TextEditor editor;
+    editor.setBounds(300, 200, 240, 32);
+    page->addAndMakeVisible(editor);
+    editor.setText("alice@example.org", false);
+    ui::RestingCaret* caret = caretOf(editor);
+    ASSERT_NE(caret, nullptr) << "the look and feel makes the framework's caret";
+    EXPECT_FALSE(caret->blinking()) << "an editor never focused";
+    EXPECT_EQ(ui::globalMouseListenerCount(), 0) << "the editor still has the framework ask where the pointer is";
+
+    focusOn(editor);
+    EXPECT_TRUE(caret->blinking());
+    const bool before = caret->isVisible();
+    caret->step();
+    EXPECT_NE(caret->isVisible(), before) << "a step of the blink";
+    caret->step();
+    EXPECT_TRUE(caret->blinking());
+
+    focusOn(*page->secondary);
+    caret->step();
+    EXPECT_FALSE(caret->blinking()) << "still blinking after the focus left";
+    EXPECT_FALSE(caret->isVisible());
+
+    focusOn(editor);
+    EXPECT_TRUE(caret->blinking()) << "the focus came back";
+    EXPECT_TRUE(caret->isVisible());
+}
+
+// A press from the keyboard (Return in the password field presses the
+// sign-in button) draws the button pressed for a moment; a button whose press
+// hides its card is not left pressed with the framework's timer running for
+// the rest of the program.
+TEST_F(WindowTest, AButtonHiddenByItsOwnPressIsNotLeftPressed) {
+    struct Card : juce::Component {
+        std::unique_ptr<juce::Button> button;
+    };
+    const auto pressHides = [this](std::unique_ptr<juce::Button> made, const char* what) {
+        Card card;
+        card.setBounds(560, 300, 220, 80);
+        card.button = std::move(made);
+        card.button->setBounds(10, 10, 200, 44);
+        card.button->onClick = [&card] { card.setVisible(false); };
+        card.addAndMakeVisible(*card.button);
+        page->addAndMakeVisible(card);
+        focusOn(*page->secondary);
+        card.button->triggerClick();
+        ASSERT_TRUE(waitFor([&card] { return !card.isVisible(); })) << what << ": not pressed";
+        EXPECT_TRUE(waitFor([&card] { return card.button->getState() == juce::Button::buttonNormal; }, 500))
+            << what << " is still drawn pressed";
+    };
+    pressHides(std::make_unique<ui::Clickable>("next", ui::Painter{}, nullptr), "a page's control");
+    pressHides(std::make_unique<ui::SettlingFlash<juce::TextButton>>("Use a password"), "a text button (the sign-in card's)");
+}
