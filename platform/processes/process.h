@@ -149,6 +149,12 @@ std::string listedImageName(ProcessId pid);
 FileTime creationTimeOf(ProcessId pid);
 bool processAlive(ProcessId pid);
 
+// OpenProcess(PROCESS_TERMINATE) and TerminateProcess of the live process
+// with that id and creation time (a process made later under a reused id is
+// never ended). invalidParameter when no such process lives; accessDenied
+// when the caller may not end it (the host's own rule: its uid, or root).
+WinCode terminateProcess(ProcessId pid, FileTime createdAt);
+
 struct ChildOptions {
     std::string program;                    // Windows-form or host path (absolute; PATH is not searched)
     std::vector<std::string> arguments;     // after the program

@@ -89,16 +89,35 @@ bool stopService(const platform::ServiceHandle& service, const UpdateSeams& seam
     if (!status) return false;
     if (status->status.currentState == svc::stopped) return true;
     const std::uint32_t pid = status->processId;
+    const platform::FileTime createdAt = pid != 0 ? platform::creationTimeOf(pid) : 0;
     const auto sent = platform::controlService(service, svc::controlStop);
-    if (!sent && sent.error() != winerr::serviceNotActive && sent.error() != winerr::serviceCannotAcceptControl)
+    // A service that lets its stop control time out is hung (below).
+    const bool unanswered = !sent && sent.error() == winerr::serviceRequestTimeout;
+    if (!sent && !unanswered && sent.error() != winerr::serviceNotActive &&
+        sent.error() != winerr::serviceCannotAcceptControl)
         return false;
     // Stopped counts once the service's process has ended too: until then
     // the service manager refuses a new start.
-    for (int poll = 0; poll < 30 * 5; ++poll) {
+    for (int poll = 0; poll < (unanswered ? 0 : 30 * 5); ++poll) {
         if (poll > 0) seams.pause(attemptPause);
         const auto now = platform::queryServiceStatus(service);
         if (!now) return false;
         if (now->currentState == svc::stopped && (pid == 0 || !platform::processAlive(pid))) return true;
+    }
+    // A service that does not answer its stop, or does not stop in that
+    // time, is hung and serves nobody: its process is ended, as Task Manager
+    // would, so that the copy it runs is not left beside the program in place.
+    if (pid == 0) return false;
+    const WinCode ended = platform::terminateProcess(pid, createdAt);
+    seams.logLine("service ended, no stop", ended);
+    if (ended != winerr::success) return false;
+    for (int poll = 0; poll < 10 * 5; ++poll) {
+        if (poll > 0) seams.pause(attemptPause);
+        const auto now = platform::queryServiceStatusEx(service);
+        if (!now) return false;
+        // A restart the service's failure actions made runs the program in place.
+        if (!platform::processAlive(pid) && (now->status.currentState == svc::stopped || now->processId != pid))
+            return true;
     }
     return false;
 }

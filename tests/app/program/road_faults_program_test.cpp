@@ -5,9 +5,11 @@
 // the store silent. Each cell says what the user is told, that no grant and
 // no request or temporary file of the service is left, and that no copy of
 // the plug-in was lost. One program run per fault goes down the roads in
-// turn (install, update, untick, move, refresh, uninstall), each with the
-// fault on only while it runs. The disks are tmpfs mounts over the folders,
-// the kills are signals to the real processes, sent by the outside as root.
+// turn (install, update, untick, move, refresh, uninstall, restore), each
+// with the fault on only while it runs. The disks are tmpfs mounts over the
+// folders, the kills are signals to the real processes, sent by the outside
+// as root (machine_faults.h). The self-update replaces the program itself:
+// its row runs the real program once per fault (SelfUpdateFaultsProgramTest).
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -58,6 +60,7 @@
 #include "support/test_pki.h"
 #include "tests/app/install/sonwick_archive.h"
 #include "tests/app/program/in_program_rig.h"
+#include "tests/app/program/machine_faults.h"
 
 namespace {
 
@@ -80,20 +83,8 @@ const std::string usualClap = "C:\\Program Files\\Common Files\\CLAP";
 // The computer's reserve of former editions, which only the service writes.
 const std::string computerReserve = installFolder + "\\Updates\\removed\\legacy";
 
-enum class Fault { fullPending, fullTemp, updaterKilledAtStart, updaterKilledInRun, agentKilled, agentHung, storeSilent };
-
-const char* nameOf(Fault fault) {
-    switch (fault) {
-    case Fault::fullPending: return "FullPending";
-    case Fault::fullTemp: return "FullTemp";
-    case Fault::updaterKilledAtStart: return "UpdaterKilledAtStart";
-    case Fault::updaterKilledInRun: return "UpdaterKilledInRun";
-    case Fault::agentKilled: return "AgentKilled";
-    case Fault::agentHung: return "AgentHung";
-    case Fault::storeSilent: return "StoreSilent";
-    }
-    return "?";
-}
+using program_tests::Fault;
+using program_tests::nameOf;
 
 // What a cell expects to be said: a text of the program, or the road's own
 // success (any text the operation ends well with).
@@ -180,31 +171,6 @@ const std::map<std::pair<std::string, Fault>, Said>& matrix() {
     return cells;
 }
 
-// kill -9 (or -STOP, -CONT) of the running processes of a program of the machine.
-int signalProgram(const fs::path& image, int signal) {
-    int sent = 0;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return 0;
-    while (const dirent* entry = ::readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) continue;
-        std::error_code error;
-        const fs::path exe = fs::read_symlink(fs::path("/proc") / entry->d_name / "exe", error);
-        if (!error && exe == image && ::kill(pid, signal) == 0) ++sent;
-    }
-    ::closedir(proc);
-    return sent;
-}
-
-bool holdsRequest(const fs::path& pending) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(pending, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with(".")) return true;
-    }
-    return false;
-}
-
 class RoadsRig : public program_tests::InProgramTest {
 protected:
     void installServices() override {
@@ -248,12 +214,15 @@ protected:
             return !on || full->mounted() ? 0 : 3;
         }
         if (what == "kill-updater-at-start" || what == "kill-updater-in-run") {
-            stopWatching();
-            if (on) watchUpdater(what == "kill-updater-in-run");
+            updaterKiller.stop();
+            if (on && what == "kill-updater-at-start") updaterKiller.atStart();
+            if (on && what == "kill-updater-in-run")
+                updaterKiller.inRun([pending = host(pendingFolder)] { return !program_tests::holdsRequest(pending); });
             return 0;
         }
-        if (what == "kill-agent") return signalProgram(host(agentProgram), SIGKILL) > 0 ? 0 : 4;
-        if (what == "hang-agent") return signalProgram(host(agentProgram), on ? SIGSTOP : SIGCONT) > 0 ? 0 : 4;
+        if (what == "kill-agent") return program_tests::signalProgram(host(agentProgram), SIGKILL) > 0 ? 0 : 4;
+        if (what == "hang-agent")
+            return program_tests::signalProgram(host(agentProgram), on ? SIGSTOP : SIGCONT) > 0 ? 0 : 4;
         if (what == "reserve") {
             // The former CLAP edition, set aside by the service four days ago.
             if (on) return keepFormerClap() ? 0 : 6;
@@ -262,15 +231,9 @@ protected:
         if (what == "left") {
             // What a road leaves for the service: requests, temporaries and
             // (unless only requests are asked about) grants.
-            std::string left;
-            for (const auto& folder : work[1] == "requests" ? std::vector{pendingFolder}
-                                                            : std::vector{pendingFolder, grantsFolder}) {
-                std::error_code error;
-                for (const auto& entry : fs::directory_iterator(host(folder), error)) {
-                    const std::string name = entry.path().filename().string();
-                    if (!name.starts_with(".")) left += name + " ";
-                }
-            }
+            std::vector<fs::path> folders{host(pendingFolder)};
+            if (work[1] != "requests") folders.push_back(host(grantsFolder));
+            const std::string left = program_tests::leftIn(folders);
             if (!left.empty()) std::fprintf(stderr, "left for the service: %s\n", left.c_str());
             return left.empty() ? 0 : 5;
         }
@@ -298,45 +261,10 @@ protected:
         return true;
     }
 
-    // The first updater process is killed as soon as the service manager
-    // has started it (before its run); or, in its run, it is held and let go
-    // in small steps until it has taken a request, then killed.
-    void watchUpdater(bool inRun) {
-        watching = true;
-        watcher = std::thread([this, inRun] {
-            const fs::path pending = host(pendingFolder);
-            while (watching) {
-                const pid_t pid = updaterProcess();
-                if (pid == 0) {
-                    std::this_thread::sleep_for(100us);
-                    continue;
-                }
-                if (!inRun) {
-                    ::kill(pid, SIGKILL);
-                    return;
-                }
-                ::kill(pid, SIGSTOP);
-                for (int step = 0; step < 1000000 && watching && holdsRequest(pending); ++step) {
-                    ::kill(pid, SIGCONT);
-                    std::this_thread::yield();
-                    ::kill(pid, SIGSTOP);
-                }
-                ::kill(pid, SIGKILL);
-                return;
-            }
-        });
-    }
-    static pid_t updaterProcess() {
-        return static_cast<pid_t>(program_tests::serviceStatus(names::updaterService).processId);
-    }
-    void stopWatching() {
-        watching = false;
-        if (watcher.joinable()) watcher.join();
-    }
     void TearDown() override {
-        stopWatching();
+        updaterKiller.stop();
         full.reset();
-        if (!inside() && machine) signalProgram(host(agentProgram), SIGCONT);
+        if (!inside() && machine) program_tests::signalProgram(host(agentProgram), SIGCONT);
         InProgramTest::TearDown();
     }
 
@@ -461,9 +389,8 @@ protected:
     juce::var catalogue;
     int readingsAtPress = 0;
     std::optional<ts::FullFolder> full;
-    std::atomic<bool> watching{false};
+    program_tests::UpdaterKiller updaterKiller;
     bool storeSilent = false;
-    std::thread watcher;
 };
 
 class RoadFaultsProgramTest : public RoadsRig, public ::testing::WithParamInterface<Fault> {

@@ -9,12 +9,17 @@
 // programs (over 100 MB), which makes these tests take some seconds.
 // Screenshots go to build/test-screens/self-update-*.png.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -22,21 +27,27 @@
 
 #include <juce_core/juce_core.h>
 
+#include "common/base/sha256_hex.h"
 #include "common/grants/pending_names.h"
 #include "common/packages/program_version.h"
 #include "platform/base/win_path.h"
 #include "platform/registry/registry.h"
 #include "platform/security/accounts.h"
 #include "platform/security/security_standin.h"
+#include "platform/shell/notification_area.h"
 #include "platform/files/files.h"
 #include "platform/processes/process.h"
 #include "support/account_worker.h"
+#include "support/full_folder.h"
 #include "support/hostile_watcher.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
 #include "support/update_server.h"
+#include "app/look/language.h"
+#include "app/look/text_lookup.h"
 #include "tests/app/look/x_display.h"
+#include "tests/app/program/machine_faults.h"
 #include "tests/app/program/program_window_rig.h"
 
 namespace {
@@ -329,5 +340,232 @@ TEST_F(SelfUpdateProgramTest, ARefusedPackageBecomesAnIncidentAndHelpLearnsOfThe
     EXPECT_NE(text.find("\"nexory-old\""), std::string::npos) << "the advice that Nexory is out of date";
     screenshot("help-sent");
 }
+
+// The self-update against every fault of the machine under it, one run of
+// the real program per fault, started as Windows starts it at sign-in (in
+// the notification area, "--login"), where its first check finds the newer
+// build: a full pending folder, a full Temp folder of hers, the updater
+// killed as it starts and in its run (the moment it has set the old program
+// aside), the agent killed or hung, the download server silent in the
+// middle of the package. The fault is on until the update has either failed
+// or the new program has brought the agent to its version. Each cell says
+// what the user was told (the balloons of the notification area) and the
+// failure's cause the report gives, that nothing is left in pending,
+// authorized or her Temp and no staged copy beside the programs, and that
+// the installed program is the old one or the new one, whole. After a
+// failure the fault is lifted and her check from the tray must update.
+using program_tests::Fault;
+
+// What a cell expects: the update went through, or it failed with the
+// report's cause (and the balloon of a failed update). `eitherWay`: the
+// kill may come before or after the new program took its place.
+struct SelfUpdateCell {
+    bool updated = true;
+    std::string cause;
+    bool eitherWay = false;
+};
+
+const std::map<Fault, SelfUpdateCell>& selfUpdateRow() {
+    static const std::map<Fault, SelfUpdateCell> row = {
+        // The set can't be dropped: nothing handed over, nothing replaced.
+        {Fault::fullPending, {false, "writeFailed"}},
+        // The package is held in memory, not in her Temp.
+        {Fault::fullTemp, {true, ""}},
+        // A run that ends without its own stop is started once more.
+        {Fault::updaterKilledAtStart, {true, ""}},
+        // The run started once more puts the set-aside program back; a kill
+        // that came after the new one took its name leaves it there.
+        {Fault::updaterKilledInRun, {false, "installMismatch", true}},
+        // The hand-over takes no grant; the agent comes back by itself, and
+        // a hung one that lets its stop time out is ended by the updater
+        // when the new program replaces it.
+        {Fault::agentKilled, {true, ""}},
+        {Fault::agentHung, {true, ""}},
+        // No progress for the download's wait (30 s).
+        {Fault::storeSilent, {false, "downloadFailed"}},
+    };
+    return row;
+}
+
+class SelfUpdateFaultsProgramTest : public SelfUpdateProgramTest, public ::testing::WithParamInterface<Fault> {
+protected:
+    const std::string aliceTemp = "C:\\Users\\alice\\AppData\\Local\\Temp";
+    const std::string grants = installFolder + "\\Updates\\authorized";
+    const std::string previous = installFolder + "\\TorvaNexory.previous.exe";
+
+    void TearDown() override {
+        killer.stop();
+        full.reset();
+        program_tests::signalProgram(machine.host(agent), SIGCONT);
+        SelfUpdateProgramTest::TearDown();
+    }
+
+    void faultOn() {
+        switch (GetParam()) {
+        case Fault::fullPending:
+            full.emplace(machine.host(pending), true);
+            ASSERT_TRUE(full->mounted());
+            break;
+        case Fault::fullTemp:
+            full.emplace(machine.host(aliceTemp), true);
+            ASSERT_TRUE(full->mounted());
+            break;
+        case Fault::updaterKilledAtStart: killer.atStart(); break;
+        case Fault::updaterKilledInRun:
+            killer.inRun([aside = machine.host(previous)] { return fs::exists(aside); });
+            break;
+        case Fault::storeSilent: ts::setUpdateFault(*download, "app", "stall"); break;
+        case Fault::agentKilled:
+        case Fault::agentHung: break;  // once the pass runs
+        }
+    }
+    // The agent's faults come while the program downloads its package.
+    void faultInPass() {
+        if (GetParam() == Fault::agentKilled)
+            EXPECT_GT(program_tests::signalProgram(machine.host(agent), SIGKILL), 0) << "the agent runs";
+        if (GetParam() == Fault::agentHung)
+            EXPECT_GT(program_tests::signalProgram(machine.host(agent), SIGSTOP), 0) << "the agent runs";
+    }
+    void faultOff() {
+        killer.stop();
+        full.reset();
+        if (GetParam() == Fault::agentHung) program_tests::signalProgram(machine.host(agent), SIGCONT);
+        if (GetParam() == Fault::storeSilent) ts::setUpdateFault(*download, "app", "none");
+    }
+
+    std::vector<std::string> balloons() {
+        std::vector<std::string> said;
+        if (const auto alice = platform::lookupAccountName("alice"))
+            for (const auto& b : platform::balloonsShown(alice->sid)) said.push_back(b.title + " | " + b.text);
+        return said;
+    }
+    int count(const std::string& text) {
+        const std::string all = log();
+        int n = 0;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        return n;
+    }
+    // The report the failed pass sent: its error code.
+    std::string failureCause() {
+        for (const auto& body : reports())
+            if (body.find("\"outcome\":\"failed\"") != std::string::npos) {
+                const juce::var report = juce::JSON::parse(juce::String(body));
+                return report["errorCode"].toString().toStdString();
+            }
+        return {};
+    }
+    // What a road leaves: requests, grants, her temporaries, staged or set-aside programs.
+    std::string leftovers() {
+        std::string left = program_tests::leftIn({machine.host(pending), machine.host(grants), machine.host(aliceTemp)});
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(machine.host(installFolder), error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".update") != std::string::npos || name.find(".previous") != std::string::npos)
+                left += (left.empty() ? "" : " ") + name;
+        }
+        return left;
+    }
+    std::string programDigest() {
+        const fs::path file = machine.host(program);
+        return fs::exists(file) ? torva::nexory::sha256Hex(ts::readHostFile(file)) : std::string("missing");
+    }
+    // The new program runs and has brought the agent to its version.
+    bool updatedWhole() {
+        return installedVersion(program) == newer && installedVersion(agent) == newer && firstProcessEnded() &&
+               logged(std::string("check: running ") + newer + ", announced " + newer);
+    }
+
+    // The balloon of a failed update, in her language.
+    static std::string failedBalloon() {
+        namespace ap = torva::nexory::appearance;
+        ap::currentLanguage = ap::Language::english;
+        using torva::nexory::ui::Text;
+        return (torva::nexory::ui::text(Text::nexoryAlertFailedTitle) + " | " +
+                torva::nexory::ui::text(Text::nexoryAlertFailedBody))
+            .toStdString();
+    }
+
+    program_tests::UpdaterKiller killer;
+    std::optional<ts::FullFolder> full;
+};
+
+TEST_P(SelfUpdateFaultsProgramTest, TheUpdateSaysWhatFailedAndLeavesAProgramWhole) {
+    const SelfUpdateCell& cell = selfUpdateRow().at(GetParam());
+    ASSERT_NO_FATAL_FAILURE(publish());
+    if (!fs::exists(machine.host(aliceTemp))) {
+        fs::create_directories(machine.host(aliceTemp));
+        const auto alice = platform::lookupAccountName("alice");
+        ASSERT_TRUE(alice && alice->uid);
+        ASSERT_EQ(::chown(machine.host(aliceTemp).c_str(), *alice->uid, *alice->uid), 0);
+        ::chmod(machine.host(aliceTemp).c_str(), 0700);
+    }
+    // She speaks English (her first start's choice).
+    const fs::path data = machine.host("C:\\Users\\alice\\AppData\\Roaming\\Harbelle Nexory");
+    {
+        const auto alice = platform::lookupAccountName("alice");
+        ASSERT_TRUE(alice && alice->uid);
+        const bool made = !fs::exists(data);
+        fs::create_directories(data);
+        ts::writeHostFile(data / "language", "en\r\n");
+        for (const fs::path& mine : made ? std::vector{data, data / "language"} : std::vector{data / "language"})
+            ASSERT_EQ(::chown(mine.c_str(), *alice->uid, *alice->uid), 0);
+    }
+    const std::string oldDigest = programDigest();
+    const std::string newDigest = release.packages.at("app").sha256;
+
+    ASSERT_NO_FATAL_FAILURE(faultOn());
+    startApplication({"--login"});
+    ASSERT_TRUE(eventually([&] { return logged(std::string("check: running 1.0.64, announced ") + newer); }, 30s)) << log();
+    faultInPass();
+    // The road ends failed, or with the new program and its agent.
+    const bool ended = eventually([&] { return logged("stopped: ") || updatedWhole(); }, 150s);
+    const bool updated = installedVersion(program) == newer;
+    // A failed pass's report and balloon come with its end.
+    if (!updated) (void)eventually([&] { return !failureCause().empty() && !balloons().empty(); }, 10s);
+    const std::vector<std::string> said = balloons();
+    const std::string cause = failureCause();
+    const std::string left = leftovers();
+    const std::string digest = programDigest();
+    const bool killedUpdater = killer.killed();
+    ASSERT_NO_FATAL_FAILURE(faultOff());
+    std::string saidText;
+    for (const auto& line : said) saidText += (saidText.empty() ? "" : " / ") + line;
+    std::printf("cell self-update x %s: %s%s, \"%s\"\n", program_tests::nameOf(GetParam()),
+                updated ? "done" : "failed", cause.empty() ? "" : (" (" + cause + ")").c_str(), saidText.c_str());
+
+    EXPECT_TRUE(ended) << "the update neither failed nor ended\n" << log();
+    // The fault reached the update's own run of the updater.
+    if (GetParam() == Fault::updaterKilledAtStart || GetParam() == Fault::updaterKilledInRun) {
+        EXPECT_TRUE(killedUpdater);
+        EXPECT_TRUE(logged("service: the run ended without its own stop, started once more")) << log();
+    }
+    EXPECT_TRUE(digest == oldDigest || digest == newDigest) << "the program is neither the old one nor the new one whole";
+    EXPECT_EQ(left, "") << "left behind\n" << log();
+    if (!(cell.eitherWay && updated)) EXPECT_EQ(updated, cell.updated) << log();
+    if (updated) {
+        EXPECT_EQ(cause, "");
+        EXPECT_TRUE(said.empty()) << saidText;
+        EXPECT_EQ(digest, newDigest);
+    } else {
+        EXPECT_EQ(digest, oldDigest);
+        EXPECT_EQ(cause, cell.cause) << log();
+        EXPECT_EQ(said, std::vector<std::string>{failedBalloon()}) << "said once that the update didn't go through";
+        EXPECT_FALSE(firstProcessEnded()) << "the old program goes on";
+        // Her own check, from the tray, once the fault is lifted.
+        ASSERT_EQ(tool({"tray", "alice", "open"}), 0);
+    }
+    EXPECT_TRUE(eventually([&] { return updatedWhole(); }, 120s)) << "updated after the fault\n" << log();
+    EXPECT_EQ(programDigest(), newDigest);
+    EXPECT_TRUE(eventually([&] { return leftovers().empty(); }, 10s)) << "left behind: " << leftovers();
+    EXPECT_EQ(programProcesses().size(), 1u) << "one program runs\n" << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SelfUpdateFaultsProgramTest,
+                         ::testing::Values(Fault::fullPending, Fault::fullTemp, Fault::updaterKilledAtStart,
+                                           Fault::updaterKilledInRun, Fault::agentKilled, Fault::agentHung,
+                                           Fault::storeSilent),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                             return std::string(program_tests::nameOf(info.param));
+                         });
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "updater/programs/agent_update.h"
 
+#include <signal.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
 #include "common/names/names.h"
 #include "common/packages/program_version.h"
 #include "platform/pipes/local_pipe.h"
+#include "platform/processes/process.h"
 #include "platform/services/service_manager.h"
 #include "tests/updater/programs/update_fixture.h"
 #include "updater/programs/program_copies.h"
@@ -105,6 +109,28 @@ TEST_F(AgentUpdate, InstallsTheNewAgentAndItServesThePipe) {
     EXPECT_NE(servicePid(), oldPid);
     EXPECT_TRUE(pipeServedByService());
     EXPECT_EQ(log.back(), (LogLine{"agent installed " + ts::nextPatchVersion, 0}));
+}
+
+// A hung agent (stopped by a signal) never answers its stop: it is ended
+// once the stop has waited its time, and the new agent takes its place, with
+// no old copy running beside the program in place and none left aside.
+TEST_F(AgentUpdate, AHungAgentIsEndedAndReplaced) {
+    const std::uint32_t hung = servicePid();
+    ASSERT_NE(hung, 0u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(hung), SIGSTOP), 0);
+    const Bytes newer = newerProgram(ts::buildDir() / "TorvaNexoryAgent", ts::nextPatchVersion);
+    dropPackage("agent", agentProgramName, newer);
+    const UpdateResult r = apply();
+    if (platform::processAlive(hung)) ::kill(static_cast<pid_t>(hung), SIGCONT);
+    EXPECT_EQ(r.line, "agent installed " + ts::nextPatchVersion);
+    EXPECT_FALSE(platform::processAlive(hung));
+    EXPECT_EQ(installed("TorvaNexoryAgent.exe"), newer);
+    EXPECT_TRUE(listPrevious(installFolder, agentProgramName).empty());
+    EXPECT_FALSE(exists("TorvaNexoryAgent.update.exe"));
+    EXPECT_TRUE(pipeServedByService());
+    std::string lines;
+    for (const auto& line : log) lines += line.text + " " + std::to_string(line.number) + "\n";
+    EXPECT_TRUE(std::find(log.begin(), log.end(), LogLine{"service ended, no stop", 0}) != log.end()) << lines;
 }
 
 TEST_F(AgentUpdate, ANewAgentThatNeverServesItsPipeIsRolledBack) {

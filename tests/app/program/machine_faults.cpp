@@ -1,0 +1,101 @@
+#include "tests/app/program/machine_faults.h"
+
+#include <dirent.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "common/names/names.h"
+#include "tests/app/program/in_program_rig.h"
+
+namespace program_tests {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char* nameOf(Fault fault) {
+    switch (fault) {
+    case Fault::fullPending: return "FullPending";
+    case Fault::fullTemp: return "FullTemp";
+    case Fault::updaterKilledAtStart: return "UpdaterKilledAtStart";
+    case Fault::updaterKilledInRun: return "UpdaterKilledInRun";
+    case Fault::agentKilled: return "AgentKilled";
+    case Fault::agentHung: return "AgentHung";
+    case Fault::storeSilent: return "StoreSilent";
+    }
+    return "?";
+}
+
+int signalProgram(const fs::path& image, int signal) {
+    int sent = 0;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return 0;
+    while (const dirent* entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::error_code error;
+        const fs::path exe = fs::read_symlink(fs::path("/proc") / entry->d_name / "exe", error);
+        if (!error && exe == image && ::kill(pid, signal) == 0) ++sent;
+    }
+    ::closedir(proc);
+    return sent;
+}
+
+bool holdsRequest(const fs::path& pending) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(pending, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(".")) return true;
+    }
+    return false;
+}
+
+std::string leftIn(const std::vector<fs::path>& folders) {
+    std::string left;
+    for (const auto& folder : folders) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            if (!name.starts_with(".")) left += (left.empty() ? "" : " ") + name;
+        }
+    }
+    return left;
+}
+
+pid_t updaterProcess() {
+    return static_cast<pid_t>(serviceStatus(torva::nexory::names::updaterService).processId);
+}
+
+void UpdaterKiller::start(std::function<bool()> taken) {
+    stop();
+    killed_ = false;
+    watching_ = true;
+    watcher_ = std::thread([this, taken = std::move(taken)] {
+        while (watching_) {
+            const pid_t pid = updaterProcess();
+            if (pid == 0) {
+                std::this_thread::sleep_for(100us);
+                continue;
+            }
+            if (taken) {
+                ::kill(pid, SIGSTOP);
+                for (int step = 0; step < 1000000 && watching_ && !taken(); ++step) {
+                    ::kill(pid, SIGCONT);
+                    std::this_thread::yield();
+                    ::kill(pid, SIGSTOP);
+                }
+            }
+            ::kill(pid, SIGKILL);
+            killed_ = true;
+            return;
+        }
+    });
+}
+
+void UpdaterKiller::stop() {
+    watching_ = false;
+    if (watcher_.joinable()) watcher_.join();
+}
+
+}  // namespace program_tests
