@@ -141,17 +141,7 @@ TEST(ShellQueue, AFolderChangeInstallsACurrentProductAgainAndOnlyOnce) {
         };
         rig.make();
         auto session = threeProducts(0);
-        for (const char* id : {"a", "b"}) {
-            ui::InstalledCopy copy;
-            copy.productId = id;
-            copy.buildId = "b-2";
-            copy.version = "2.0";
-            copy.format = "vst3";
-            copy.path = juce::String("C:\\Program Files\\Common Files\\VST3\\") + id + ".vst3";
-            copy.placed = true;
-            session.installed.copies.push_back(copy);
-        }
-        session.installed.known = true;
+        session.installed = placedCopiesOf({"a", "b"}, "b-2", "2.0");
         rig.inventory->installed = session.installed;
         rig.take(session);
         ASSERT_EQ(ui::installState(rig.shell->currentSession().installed, session.products[0].installation()).state, 2);
@@ -210,17 +200,7 @@ TEST(ShellQueue, AMoveLeavesTheFailureOfOneOfItsReinstallsUnderItsButton) {
     };
     rig.make();
     auto session = threeProducts(0);
-    for (const char* id : {"a", "b"}) {
-        ui::InstalledCopy copy;
-        copy.productId = id;
-        copy.buildId = "b-2";
-        copy.version = "2.0";
-        copy.format = "vst3";
-        copy.path = juce::String("C:\\Program Files\\Common Files\\VST3\\") + id + ".vst3";
-        copy.placed = true;
-        session.installed.copies.push_back(copy);
-    }
-    session.installed.known = true;
+    session.installed = placedCopiesOf({"a", "b"}, "b-2", "2.0");
     rig.inventory->installed = session.installed;
     rig.take(session);
     auto& actions = rig.shell->actions;

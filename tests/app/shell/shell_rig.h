@@ -51,16 +51,16 @@ inline ui::Session threeProducts(std::int64_t readAt) {
     return session;
 }
 
-// Copies of the products' build b-1, version 1.4, in the shared VST3 folder:
-// each of them has an update waiting in threeProducts.
-inline ui::Installed olderCopiesOf(std::initializer_list<const char*> ids) {
+// Placed copies of the products' `buildId` at `version`, in the shared VST3
+// folder.
+inline ui::Installed placedCopiesOf(std::initializer_list<const char*> ids, const char* buildId, const char* version) {
     ui::Installed installed;
     installed.known = true;
     for (const char* id : ids) {
         ui::InstalledCopy copy;
         copy.productId = id;
-        copy.buildId = "b-1";
-        copy.version = "1.4";
+        copy.buildId = buildId;
+        copy.version = version;
         copy.format = "vst3";
         copy.path = juce::String("C:\\Program Files\\Common Files\\VST3\\") + id + ".vst3";
         copy.placed = true;
@@ -68,6 +68,10 @@ inline ui::Installed olderCopiesOf(std::initializer_list<const char*> ids) {
     }
     return installed;
 }
+
+// Copies of the products' build b-1, version 1.4: each of them has an update
+// waiting in threeProducts.
+inline ui::Installed olderCopiesOf(std::initializer_list<const char*> ids) { return placedCopiesOf(ids, "b-1", "1.4"); }
 
 // Each rig's counter clock starts far from the last one's, so that the
 // process-wide double-press guard never links presses of two tests.
