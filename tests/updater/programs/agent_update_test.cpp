@@ -13,6 +13,7 @@
 #include "platform/services/service_manager.h"
 #include "tests/updater/programs/update_fixture.h"
 #include "updater/programs/program_copies.h"
+#include "updater/repair/uninstall.h"
 
 namespace {
 
@@ -131,6 +132,26 @@ TEST_F(AgentUpdate, AHungAgentIsEndedAndReplaced) {
     std::string lines;
     for (const auto& line : log) lines += line.text + " " + std::to_string(line.number) + "\n";
     EXPECT_TRUE(std::find(log.begin(), log.end(), LogLine{"service ended, no stop", 0}) != log.end()) << lines;
+}
+
+// The uninstall stops the agent the same way: a hung one is ended, not left
+// running a program whose service is gone.
+TEST_F(AgentUpdate, TheUninstallEndsAHungAgentAndRemovesItsService) {
+    const std::uint32_t hung = servicePid();
+    ASSERT_NE(hung, 0u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(hung), SIGSTOP), 0);
+    auto manager = platform::openServiceManager(platform::svc::managerAllAccess);
+    ASSERT_TRUE(manager);
+    std::vector<std::string> lines;
+    bool success = true;
+    removeService(*manager, torva::nexory::names::agentService, "service-agent", true, lines, success, seams);
+    if (platform::processAlive(hung)) ::kill(static_cast<pid_t>(hung), SIGCONT);
+    EXPECT_EQ(lines, (std::vector<std::string>{"uninstall service-agent removed"}));
+    EXPECT_TRUE(success);
+    EXPECT_FALSE(platform::processAlive(hung));
+    EXPECT_EQ(platform::openService(*manager, torva::nexory::names::agentService, platform::svc::queryConfig).error(),
+              platform::winerr::serviceDoesNotExist);
+    EXPECT_TRUE(std::find(log.begin(), log.end(), LogLine{"service ended, no stop", 0}) != log.end());
 }
 
 TEST_F(AgentUpdate, ANewAgentThatNeverServesItsPipeIsRolledBack) {
