@@ -350,7 +350,10 @@ private:
     struct HeroPictures {
         juce::Image glowImage;
         juce::String glowKey;
-        juce::Image glowDrawn;  // the glow stretched over its area once, in device pixels
+        // The glow stretched over its area once, in device pixels, kept as
+        // its visible part at whole-number scales.
+        juce::Image glowDrawn;
+        juce::Point<int> glowDrawnAt, glowDrawnSize;  // its place in, and the size of, the whole
         juce::String glowDrawnKey;
         std::vector<HeroCopies> copies;
     };

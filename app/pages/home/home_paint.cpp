@@ -138,7 +138,7 @@ HomePage::HeroPictures& HomePage::heroPictures() {
 }
 
 void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint) {
-    auto& [glowImage, glowKey, glowDrawn, glowDrawnKey, copies] = heroPictures();
+    auto& [glowImage, glowKey, glowDrawn, glowDrawnAt, glowDrawnSize, glowDrawnKey, copies] = heroPictures();
     const float x0 = static_cast<float>(std::min(getWidth(), cardArea.getX())), y0 = static_cast<float>(cardArea.getY());
     const float w0 = static_cast<float>(std::max(getWidth() - cardArea.getX(), 0)), h0 = static_cast<float>(cardArea.getHeight());
     if (w0 <= 0 || h0 <= 0) return;
@@ -181,14 +181,30 @@ void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const int pixelsWide = juce::roundToInt(w0 * pixelScale), pixelsHigh = juce::roundToInt(h0 * pixelScale);
     const juce::String drawnKey = key + "|" + juce::String(pixelsWide) + "x" + juce::String(pixelsHigh);
-    if (drawnKey != glowDrawnKey || !glowDrawn.isValid()) {
+    if (drawnKey != glowDrawnKey) {
         glowDrawnKey = drawnKey;
-        glowDrawn = stretchedSmooth(glowImage, std::max(pixelsWide, 1), std::max(pixelsHigh, 1));
+        glowDrawnSize = {std::max(pixelsWide, 1), std::max(pixelsHigh, 1)};
+        juce::Image whole = stretchedSmooth(glowImage, glowDrawnSize.x, glowDrawnSize.y);
+        // At a whole-number scale the glow is copied pixel for pixel, and its
+        // visible part alone (most of the area is clear) lands the same. A
+        // fractional scale resamples it, where the part's place would round
+        // apart from the whole's by a level here and there: the whole is
+        // kept there.
+        if (pixelScale == std::round(pixelScale)) {
+            auto [part, at] = trimmedToVisible(whole, 2);
+            glowDrawn = std::move(part);
+            glowDrawnAt = at;
+        } else {
+            glowDrawn = std::move(whole);
+            glowDrawnAt = {};
+        }
     }
+    if (!glowDrawn.isValid()) return;
     g.setOpacity(1.0f);
-    g.drawImageTransformed(glowDrawn, juce::AffineTransform::scale(w0 / static_cast<float>(glowDrawn.getWidth()),
-                                                                   h0 / static_cast<float>(glowDrawn.getHeight()))
-                                          .translated(x0, y0));
+    g.drawImageTransformed(glowDrawn,
+                           juce::AffineTransform::translation(static_cast<float>(glowDrawnAt.x), static_cast<float>(glowDrawnAt.y))
+                               .scaled(w0 / static_cast<float>(glowDrawnSize.x), h0 / static_cast<float>(glowDrawnSize.y))
+                               .translated(x0, y0));
 }
 
 void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,
