@@ -1,65 +1,122 @@
 #include "app/look/paint_ahead.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
+#include <list>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace torva::nexory::ui {
 namespace {
 
-// Three threads: a first paint's backdrop, hero cover and hero slab are
-// made side by side.
+// Up to three threads: a first paint's backdrop, hero cover and hero slab
+// are made side by side. Paint work comes in bursts (a start, a sign-in, a
+// window resized), so a thread that had no job for a while ends and takes
+// its stack with it; the next burst starts threads again.
 class PaintThreads {
 public:
-    PaintThreads() {
-        // Without threads nothing is made ahead: the paints make it all.
-        try {
-            for (int i = 0; i < 3; ++i) threads.emplace_back([this] { run(); });
-        } catch (const std::system_error&) {
-        }
-    }
     ~PaintThreads() {
+        std::list<Worker> all;
         {
             std::lock_guard<std::mutex> lock(mutex);
             stopping = true;
             jobs.clear();
+            all.swap(workers);
         }
         wake.notify_all();
-        for (auto& thread : threads) thread.join();
+        for (auto& worker : all) worker.thread.join();
     }
     void add(std::function<void()> job) {
+        std::list<Worker> ended;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (threads.empty()) return;
+            if (stopping) return;
             jobs.push_back(std::move(job));
+            takeEnded(ended);
+            if (jobs.size() > waiting && workers.size() < 3) {
+                // Without a thread the job stays for one that is running;
+                // with none at all nothing is made ahead: the paints make it.
+                try {
+                    workers.emplace_back();
+                    Worker& worker = workers.back();
+                    worker.thread = std::thread([this, &worker] { run(worker); });
+                } catch (const std::system_error&) {
+                    workers.pop_back();
+                    if (workers.empty()) jobs.clear();
+                }
+            }
         }
         wake.notify_one();
+        for (auto& worker : ended) worker.thread.join();
+    }
+    void idleLimit(std::chrono::milliseconds limit) {
+        std::lock_guard<std::mutex> lock(mutex);
+        idleFor = limit;
+    }
+    int running() {
+        std::list<Worker> ended;
+        int count = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            takeEnded(ended);
+            count = static_cast<int>(workers.size());
+        }
+        for (auto& worker : ended) worker.thread.join();
+        return count;
     }
 
 private:
-    void run() {
+    struct Worker {
+        std::thread thread;
+        bool ended = false;
+    };
+
+    void run(Worker& worker) {
+        std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
-                if (stopping) return;
-                job = std::move(jobs.front());
-                jobs.pop_front();
+            ++waiting;
+            const bool woken = wake.wait_for(lock, idleFor, [this] { return stopping || !jobs.empty(); });
+            --waiting;
+            if (stopping) return;
+            if (!woken) {
+                worker.ended = true;  // joined by the next caller
+                return;
             }
+            std::function<void()> job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
             job();
+            job = nullptr;  // what the job held goes now, not at the next one
+            lock.lock();
+        }
+    }
+
+    // Under the lock: the workers whose thread has returned, to be joined
+    // outside it.
+    void takeEnded(std::list<Worker>& ended) {
+        for (auto it = workers.begin(); it != workers.end();) {
+            auto next = std::next(it);
+            if (it->ended) ended.splice(ended.end(), workers, it);
+            it = next;
         }
     }
 
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
+    std::size_t waiting = 0;
     bool stopping = false;
-    std::vector<std::thread> threads;
+    std::chrono::milliseconds idleFor{2000};
+    std::list<Worker> workers;
 };
+
+PaintThreads& paintThreads() {
+    static PaintThreads threads;
+    return threads;
+}
 
 }  // namespace
 
@@ -71,9 +128,10 @@ float paintScaleOf(const juce::Component& component) {
     return scale;
 }
 
-void paintAhead(std::function<void()> job) {
-    static PaintThreads threads;
-    threads.add(std::move(job));
-}
+void paintAhead(std::function<void()> job) { paintThreads().add(std::move(job)); }
+
+void setPaintThreadsIdleLimit(std::chrono::milliseconds limit) { paintThreads().idleLimit(limit); }
+
+int paintThreadsRunning() { return paintThreads().running(); }
 
 }  // namespace torva::nexory::ui

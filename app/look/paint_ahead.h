@@ -6,6 +6,7 @@
 // without it. The makers must draw nothing that needs the message thread
 // (no text: typefaces and glyph caches are the message thread's).
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,11 @@ namespace torva::nexory::ui {
 // Runs the job on one of the painters' background threads, in the order
 // given. Jobs still waiting when the program ends are dropped.
 void paintAhead(std::function<void()> job);
+
+// Seams only tests use: how long a painter thread waits for a job before it
+// ends (2 s), and how many are running.
+void setPaintThreadsIdleLimit(std::chrono::milliseconds limit);
+int paintThreadsRunning();
 
 // The device pixels a point the component's paints are likely to have: its
 // window's, or the main display's before it has one.

@@ -38,13 +38,8 @@ void blurImage(juce::Image& image, float sigma) {
         }
 }
 
-// Renders made ahead are dropped when not taken within this long: the page
-// they were made for went, or was laid out again at another size.
-constexpr std::uint32_t untakenMs = 3000;
-
 struct Prepared {
     juce::String asked;  // what they were made for: path, layout and scale
-    std::uint32_t askedAt = 0;
     Ahead<GlowAhead> glow;
     Ahead<juce::Image> cover, slab;
 };
@@ -269,19 +264,14 @@ void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages>
         const juce::Rectangle<float> cover = heroCoverRect(frame, picture.getWidth(), picture.getHeight(), F);
         if (held(coverPlan(path, true, frame.dark, cover, F, std::max(F, 1.5f), pixelScale).copiesKey)) return;
     }
-    kept = {asked, juce::Time::getMillisecondCounter(), std::make_shared<MadeAhead<GlowAhead>>(),
+    kept = {asked, std::make_shared<MadeAhead<GlowAhead>>(),
             std::make_shared<MadeAhead<juce::Image>>(), std::make_shared<MadeAhead<juce::Image>>()};
     paintAhead([frame, images = std::move(images), path, tintField, pixelScale, picture, into = kept] {
         makeAll(frame, images, path, tintField, pixelScale, picture, into);
     });
 }
 
-void dropStaleHeroRenders() {
-    Prepared& kept = prepared();
-    if (kept.glow == nullptr || juce::Time::getMillisecondCounter() - kept.askedAt < untakenMs) return;
-    if (!kept.glow->ready() || !kept.cover->ready() || !kept.slab->ready()) return;
-    kept = {};
-}
+void dropHeroRendersAhead() { prepared() = {}; }
 
 bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAhead& taken) {
     Prepared& kept = prepared();
@@ -309,7 +299,5 @@ bool heroRendersDoneAhead() {
 }
 
 int heroRendersTakenAhead() { return takenCount; }
-
-void forgetHeroRendersAhead() { prepared() = {}; }
 
 }  // namespace torva::nexory::ui

@@ -66,8 +66,10 @@ juce::Image makeSlabCopy(const CoverPlan& plan);
 void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages> images, const juce::String& path,
                         const juce::String& tintField, float pixelScale,
                         const std::function<bool(const juce::String& copiesKey)>& held);
-// Message thread: renders made ahead and not taken within a few seconds go.
-void dropStaleHeroRenders();
+// Message thread: the renders made ahead go, done or still being made (a
+// job still running lets its result go when it ends). Called once the
+// page's first paint took what it could.
+void dropHeroRendersAhead();
 
 // Message thread: what was made ahead for these keys, once done; the
 // taken pictures are no longer kept here.
@@ -85,6 +87,5 @@ bool takeCopiesAhead(const juce::String& copiesKey, CopiesAhead& taken);
 // how many paints took a render made ahead (the glow and the copies apart).
 bool heroRendersDoneAhead();
 int heroRendersTakenAhead();
-void forgetHeroRendersAhead();
 
 }  // namespace torva::nexory::ui

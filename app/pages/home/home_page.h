@@ -207,7 +207,7 @@ public:
     // A seam only tests use: the hero's renders kept or made ahead forgotten.
     static void forgetHeroPictures() {
         heroPictures() = {};
-        forgetHeroRendersAhead();
+        dropHeroRendersAhead();
     }
 
     struct Measures {

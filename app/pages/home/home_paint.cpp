@@ -44,11 +44,15 @@ juce::Image pictureOf(const Session& session, const juce::String& path) {
 }  // namespace
 
 void HomePage::paint(juce::Graphics& g) {
+    const bool first = !paintedOnce;
     paintedOnce = true;
-    dropStaleHeroRenders();
-    if (products.empty()) return;
-    paintHero(g);
-    paintSideColumn(g);
+    if (!products.empty()) {
+        paintHero(g);
+        paintSideColumn(g);
+    }
+    // Only the first paint asks for renders made ahead: what it did not take
+    // (made for another scale, or finished after the paint made its own) goes.
+    if (first) dropHeroRendersAhead();
 }
 
 void HomePage::paintHero(juce::Graphics& g) {

@@ -91,6 +91,25 @@ TEST_P(HomeRenders, TheHeroMadeAheadIsTheHeroThePaintMakes) {
     EXPECT_EQ(differing, 0);
 }
 
+// Renders made ahead that the first paint could not use (made for another
+// scale than the paint's) are let go by that paint, not kept for later.
+TEST_P(HomeRenders, RendersMadeAheadAndNotTakenGoWithTheFirstPaint) {
+    ui::HomePage::forgetHeroPictures();
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    page.setSize(1440, page.arrange(1440));
+    ASSERT_TRUE(look_tests::pumpUntil([] { return ui::heroRendersDoneAhead(); }));
+    const int taken = ui::heroRendersTakenAhead();
+    juce::Image twice(juce::Image::ARGB, page.getWidth() * 2, page.getHeight() * 2, true);
+    {
+        juce::Graphics g(twice);
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        page.paintEntireComponent(g, false);
+    }
+    EXPECT_EQ(ui::heroRendersTakenAhead(), taken) << "made for one point a pixel, painted at two";
+    EXPECT_FALSE(ui::heroRendersDoneAhead()) << "still kept after the paint made its own";
+}
+
 // Every product the hero shows, one after the other: the title and the
 // buttons keep their place.
 TEST_P(HomeRenders, EverySlide) {

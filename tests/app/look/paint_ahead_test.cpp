@@ -1,0 +1,58 @@
+// The painters' background threads: they end once they have had nothing to
+// do for their idle limit, and come back for the next job.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/look/paint_ahead.h"
+#include "gui_environment.h"
+
+namespace {
+using namespace torva::nexory;
+
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> entered{0}, done{0};
+    void pass() {
+        ++entered;
+        std::unique_lock<std::mutex> lock(mutex);
+        opened.wait(lock, [this] { return open; });
+        ++done;
+    }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+};
+
+TEST(PaintAhead, IdleThreadsEndAndABurstLaterStartsThemAgain) {
+    // An idle limit of nothing: a thread ends as soon as the queue is empty.
+    ui::setPaintThreadsIdleLimit(std::chrono::milliseconds(0));
+    for (int burst = 0; burst < 2; ++burst) {
+        Gate gate;
+        for (int i = 0; i < 5; ++i) ui::paintAhead([&gate] { gate.pass(); });
+        // Jobs side by side on at most three threads; the rest wait their turn.
+        ASSERT_TRUE(look_tests::pumpUntil([&] { return gate.entered == 3; })) << burst;
+        EXPECT_EQ(ui::paintThreadsRunning(), 3) << burst;
+        gate.release();
+        ASSERT_TRUE(look_tests::pumpUntil([&] { return gate.done == 5; })) << burst;
+        EXPECT_TRUE(look_tests::pumpUntil([] { return ui::paintThreadsRunning() == 0; })) << burst;
+    }
+    // With the usual limit a finished job's thread stays for the next.
+    ui::setPaintThreadsIdleLimit(std::chrono::milliseconds(60000));
+    std::atomic<bool> ran{false};
+    ui::paintAhead([&ran] { ran = true; });
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return ran.load(); }));
+    EXPECT_EQ(ui::paintThreadsRunning(), 1);
+    ui::setPaintThreadsIdleLimit(std::chrono::milliseconds(2000));
+}
+
+}  // namespace
