@@ -34,6 +34,7 @@ struct Gate {
 };
 
 TEST(PaintAhead, IdleThreadsEndAndABurstLaterStartsThemAgain) {
+    look_tests::startGui();
     // An idle limit of nothing: a thread ends as soon as the queue is empty.
     ui::setPaintThreadsIdleLimit(std::chrono::milliseconds(0));
     for (int burst = 0; burst < 2; ++burst) {
