@@ -59,7 +59,7 @@ juce::Point<int> NexoryApplication::Window::consoleSizeNow() const {
                                   content_->zoom());
 }
 
-void NexoryApplication::Window::resetNativeWindow() {
+void NexoryApplication::Window::leaveNativeWindow() {
     removeFromDesktop();
     setConstrainer(nullptr);
     // The framework draws the frame itself here: its own title bar while the
@@ -74,7 +74,6 @@ void NexoryApplication::Window::resetNativeWindow() {
     setDropShadowEnabled(!consoleMode_);
     setOpaque(!consoleMode_);
     setBackgroundColour(consoleMode_ ? juce::Colour(0x00000000u) : appearance::colours().app);
-    addToDesktop();
 }
 
 int NexoryApplication::Window::frameTitleHeightNow() const {
@@ -105,8 +104,10 @@ void NexoryApplication::Window::layout() {
     savePlacement();
     placed_ = true;
     consoleMode_ = wantConsole;
-    resetNativeWindow();
+    leaveNativeWindow();
 
+    // Placed before the native window is made: it is made, and painted at
+    // once, at its new size (not at the old one and then again).
     if (!consoleMode_) {
         setResizeLimits(placement::minShellWidth, placement::minShellHeight, placement::maxShellWidth,
                         placement::maxShellHeight);
@@ -115,6 +116,7 @@ void NexoryApplication::Window::layout() {
         const auto size = consoleSizeNow();
         setBounds(centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y);
     }
+    addToDesktop();
     shownOnce_ = isShowing();
     applyZoom();
 
