@@ -24,6 +24,11 @@ NexoryApplication::Window::Window(std::unique_ptr<ui::WindowContent> panel)
     content_ = content.get();
     content_->setVisible(true);
     content_->onZoomChanged = [this](float zoom) { content_->panel().zoomChanged(zoom); };
+    // A new native window is told it has the keyboard when the framework
+    // next reads its events, which can be after a click gave it to a field;
+    // the window would then take it for itself, and the typing would be
+    // lost. It takes the keyboard only while nothing inside holds it.
+    content_->onKeyboardInside = [this](bool inside) { setWantsKeyboardFocus(!inside); };
     setContentOwned(content.release(), false);
 
     auto& inside = content_->panel();
