@@ -29,7 +29,11 @@ function(nexory_juce_static name)
   foreach(module IN LISTS ARGN)
     target_compile_definitions(${name} PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
   endforeach()
-  target_compile_options(${name} PRIVATE -w)
+  # Each function and object in a section of its own, so that a program's
+  # link (--gc-sections, see nexory_program) leaves out the parts of a
+  # module it never reaches: a module compiles as one unit, which would
+  # otherwise come whole into every program that uses any of it.
+  target_compile_options(${name} PRIVATE -w -ffunction-sections -fdata-sections)
 endfunction()
 
 nexory_juce_static(nexory_juce_core juce_core juce_events)

@@ -116,6 +116,10 @@ function(nexory_program name)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${NEXORY_WARNINGS})
   target_link_libraries(${name} PRIVATE ${depends})
+  # A smaller program file, less of it mapped: sections nothing reaches are
+  # left out, and the relative relocations are packed (the loader otherwise
+  # reads a table of some 700 kB at every start of the desktop program).
+  target_link_options(${name} PRIVATE -Wl,--gc-sections -Wl,-z,pack-relative-relocs)
   _nexory_layer(program:${name} "${ARG_DIR}" "" "${depends}")
 endfunction()
 

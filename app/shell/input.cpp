@@ -48,6 +48,8 @@ bool Shell::openSearch() {
     return search.getHighlightedRegion().getLength() == search.getTotalNumChars();
 }
 
+void Shell::focusOfChildComponentChanged(FocusChangeType) { shortcutsBeforeTyping.follow(); }
+
 bool Shell::keyPressed(const juce::KeyPress& key, juce::Component*) {
     // Hidden while the preview is open: the preview takes the keys then.
     return isShowing() && handleKey(key);

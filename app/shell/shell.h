@@ -30,6 +30,7 @@
 #include "app/shell/read_notice.h"
 #include "app/shell/replace_confirmation.h"
 #include "app/shell/shell_parts.h"
+#include "app/shell/shortcuts_before_typing.h"
 #include "app/shell/tick_rules.h"
 #include "app/store/folders/folder_choice.h"
 #include "app/support/help_state.h"
@@ -317,6 +318,7 @@ public:
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     // The shortcuts of a shell that shows; true when the key was used.
     bool handleKey(const juce::KeyPress& key);
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
     void timerCallback() override;
     // The tick's period while anything runs, waits or is due soon; resting,
     // it still follows the inventory and the DAWs, and whatever starts
@@ -538,6 +540,7 @@ private:
     std::vector<juce::Component::SafePointer<juce::Component>> silenced;
     HoverTooltips tooltips;
     juce::Component::SafePointer<juce::Component> keyTarget;
+    ShortcutsBeforeTyping shortcutsBeforeTyping{*this, [this](const juce::KeyPress& key) { keyPressed(key, nullptr); }};
 
     JUCE_DECLARE_NON_COPYABLE(Shell)
 };

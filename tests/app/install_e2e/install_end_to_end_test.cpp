@@ -950,10 +950,6 @@ protected:
         for (const auto& [id, path] : paths) store.queue(path, answerWith(archives[id]));
         completeInstallation();
         updaterSeams().programFolder = installFolder;
-        updaterSeams().pause = [this](std::chrono::milliseconds pause) {
-            ++pauses;
-            std::this_thread::sleep_for(pause);
-        };
     }
     // The delivery the agent's catalogue lists, without the artifact of one format.
     void agentListsAllBut(const std::string& format) {
@@ -965,12 +961,19 @@ protected:
     std::string placeOf(const char* id) const {
         return plugins::usualFolders(id) + "\\Sonwick" + std::string(plugins::formatById(id)->extension);
     }
+    // The service's runs so far: each ends with one "run exit" line in its log.
+    std::size_t serviceRuns() const {
+        const std::string log = fileText(install_testing::updatesFolder + "\\service.log");
+        std::size_t runs = 0;
+        for (std::size_t at = log.find(" run exit "); at != std::string::npos; at = log.find(" run exit ", at + 1)) ++runs;
+        return runs;
+    }
     std::map<std::string, std::string> archives, paths;
-    std::atomic<int> pauses{0};
 };
 
 TEST_F(ThreeFormatInstall, EveryFormatGoesToOneRunOfTheService) {
     agentKnowsTheDelivery();
+    const std::size_t runsBefore = serviceRuns();
     PluginInstaller installer;
     ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
     const InstallProgress done = finished(installer);
@@ -981,7 +984,7 @@ TEST_F(ThreeFormatInstall, EveryFormatGoesToOneRunOfTheService) {
     const auto lines = readLastResult();
     for (const char* id : {"vst3", "aax", "clap"})
         EXPECT_EQ(answerOf(lines, std::string("install-") + id), "installed sonwick 2.0.0") << id;
-    EXPECT_LE(pauses.load(), 2) << "one run's looks at its state, not three runs'";
+    EXPECT_EQ(serviceRuns() - runsBefore, 1u) << fileText(install_testing::updatesFolder + "\\service.log");
     EXPECT_TRUE(platform::listFolder(install_testing::updatesFolder + "\\pending", "install-*")->empty());
 }
 

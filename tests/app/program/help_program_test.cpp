@@ -41,6 +41,15 @@ protected:
         store.emplace();
         store->addAccount(account);
     }
+
+    // The program's readings of a support path at the store.
+    int reads(const std::string& path) const {
+        int n = 0;
+        for (const auto& r : store->requests())
+            n += r.method == "GET" && r.path.substr(0, r.path.find('?')) == path ? 1 : 0;
+        return n;
+    }
+    static constexpr const char* threadsPath = "/api/v2/nexory/support/threads";
 };
 
 // Points of the shell's window on the 1920 x 1080 screen (1690 x 950).
@@ -138,12 +147,19 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
 
     // The team answers; the requests page shows the thread, the reply goes back.
     const std::string id = thread["id"].toString().toStdString();
+    const int listed = reads(threadsPath);
     store->control("POST", "/support",
                    "{\"answer\": {\"id\": \"" + id + "\", \"body\": \"Please reinstall Nexory from the website.\"}}");
     click(116, 245);  // Back to Support
+    // The answer comes with a reading of the list, which builds the page
+    // again: a click before that is lost on the page it replaces.
+    ASSERT_TRUE(eventually([&] { return reads(threadsPath) > listed; })) << "the list is read again";
     ASSERT_TRUE(settled());
+    const int threadReads = reads(std::string(threadsPath) + "/" + id);
     click(1606, 323);  // View all
-    ASSERT_TRUE(settled()) << "the thread is read";
+    ASSERT_TRUE(eventually([&] { return reads(std::string(threadsPath) + "/" + id) > threadReads; }))
+        << "the thread with the answer is read";
+    ASSERT_TRUE(settled());
     screenshot("requests");
     click(834, 416);  // the reply box under the two messages
     type("Reinstalled, it starts again. Thank you.");

@@ -367,12 +367,22 @@ protected:
         auto& actions = shell().actions;
         const InstallProgress before = actions.progressNow();
         start();
-        (void)pumpUntil(
+        const bool begun = pumpUntil(
             [&] {
                 const InstallProgress now = actions.progressNow();
                 return now.busy || now.operation != before.operation || now.text != before.text;
             },
             10000);
+        // A press the program did not take would end on the text before it:
+        // the reader of a failed cell is told so.
+        if (!begun) {
+            const auto* product = ui::findProduct(shell().currentSession(), "sonwick");
+            std::printf("nothing started within 10 s of the press: %d queued, reading %d, state %d\n",
+                        actions.queueNow().products.size(), static_cast<int>(shell().currentSession().reading),
+                        product != nullptr
+                            ? ui::installState(shell().currentSession().installed, product->installation()).state
+                            : -1);
+        }
         InstallProgress now;
         const bool ended = pumpUntil(
             [&] {

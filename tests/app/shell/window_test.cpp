@@ -4,6 +4,7 @@
 // switch repainting the window. Screenshots go to build/renders/.
 #include "tests/app/shell/shell_rig.h"
 
+#include "app/actions/support_ui.h"
 #include "app/look/look_and_feel.h"
 #include "app/look/page_layout.h"
 #include "app/look/text_lookup.h"
@@ -174,6 +175,45 @@ TEST_F(ShellWindow, SearchOpensFromTheKeyboardAndSwitchesPages) {
     ASSERT_TRUE(button->isVisible());
     click(*button);
     EXPECT_TRUE(waitFor([&field] { return field.isVisible() && field.hasKeyboardFocus(true); }));
+}
+
+// Ctrl+, opens the settings wherever the keyboard is, and a text box that
+// holds it types no comma: the top bar's search field and the support reply
+// box (on a page of its own here, as the requests page holds it).
+TEST_F(ShellWindow, TheSettingsShortcutTypesNothingInATextBox) {
+    rig->pages->make = [](const ui::PageRequest& request, ui::Actions& actions, const ui::Session& session) {
+        auto page = std::make_unique<TestPage>(actions, session, request.page, request.argument);
+        if (request.page == ui::Page::requests) {
+            auto& reply = actions.support->replyEditor;
+            reply.setBounds(40, 40, 400, 120);
+            page->addAndMakeVisible(reply);
+        }
+        return std::unique_ptr<ui::Screen>(std::move(page));
+    };
+    auto& search = rig->shell->searchField();
+    auto& reply = rig->shell->actions.support->replyEditor;
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        juce::TextEditor& box;
+        const char* typed;
+    } boxes[] = {
+        {"search", [&] { key("ctrl+k"); }, search, "pulse"},
+        {"reply", [&] { rig->shell->show(ui::Page::requests, "t1"); click(reply); }, reply, "Thanks"},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.name);
+        rig->shell->show(ui::Page::library, {});
+        b.open();
+        ASSERT_TRUE(waitFor([&] { return b.box.isShowing() && b.box.hasKeyboardFocus(false); }));
+        ASSERT_TRUE(x->xdotool(std::string("type --delay 20 ") + b.typed));
+        ASSERT_TRUE(waitFor([&] { return b.box.getText() == b.typed; })) << b.box.getText();
+        key("ctrl+comma");
+        EXPECT_TRUE(waitFor([&] { return rig->shell->currentPage() == ui::Page::account; }));
+        EXPECT_EQ(rig->shell->currentArgument(), "general");
+        look_tests::pump(100);
+        EXPECT_EQ(b.box.getText(), b.typed);
+    }
 }
 
 TEST_F(ShellWindow, TheThemeSwitchRepaintsTheWindow) {
