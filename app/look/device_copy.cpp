@@ -19,8 +19,12 @@ juce::String DevicePlacement::key() const {
 }
 
 DevicePlacement devicePlacement(juce::Graphics& g, juce::Rectangle<float> placed, juce::Rectangle<float> within) {
+    return devicePlacement(g.getInternalContext().getPhysicalPixelScaleFactor(), placed, within);
+}
+
+DevicePlacement devicePlacement(float scale, juce::Rectangle<float> placed, juce::Rectangle<float> within) {
     DevicePlacement p;
-    p.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    p.scale = scale;
     if (!(p.scale > 0.0f) || p.scale > 8.0f) return {};
     const juce::Rectangle<float> shown = placed.getIntersection(within);
     if (shown.isEmpty()) return {};

@@ -20,6 +20,8 @@ struct DevicePlacement {
 // Where a picture stretched over `placed` lands in the context's pixels,
 // cut to `within` (the part that can show).
 DevicePlacement devicePlacement(juce::Graphics& g, juce::Rectangle<float> placed, juce::Rectangle<float> within);
+// The same for a context of that many device pixels a point (a paint to come).
+DevicePlacement devicePlacement(float scale, juce::Rectangle<float> placed, juce::Rectangle<float> within);
 
 // The copy: the picture drawn over `inside` at that quality into a clear
 // image of the placement's size.

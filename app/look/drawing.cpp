@@ -1,10 +1,12 @@
 #include "app/look/drawing.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "app/look/fonts.h"
 #include "app/look/icons.h"
+#include "app/look/paint_ahead.h"
 #include "app/look/text_drawing.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
@@ -99,35 +101,86 @@ struct KeptBackdrop {
 // a card gone): its picture goes at the next backdrop drawn.
 constexpr std::uint32_t backdropUnusedMs = 3000;
 
+struct BackdropKey {
+    int width = 0, height = 0;
+    float scale = 1.0f;
+    bool dark = false;
+    juce::Colour app;
+    bool operator==(const BackdropKey& o) const {
+        return width == o.width && height == o.height && scale == o.scale && dark == o.dark && app == o.app;
+    }
+};
+
+BackdropKey keyOf(const KeptBackdrop& k) { return {k.width, k.height, k.scale, k.dark, k.app}; }
+
 // Opaque, the window colour under the backdrop: an opaque picture is copied
-// where a transparent one would be blended, pixel by pixel.
-const juce::Image& backdropPicture(int width, int height, float scale, bool dark, juce::Colour app) {
-    static std::vector<KeptBackdrop> kept;
+// where a transparent one would be blended, pixel by pixel. Any thread.
+juce::Image makeBackdrop(const BackdropKey& key) {
+    const int pixelsWide = std::max(1, juce::roundToInt(static_cast<float>(key.width) * key.scale));
+    const int pixelsHigh = std::max(1, juce::roundToInt(static_cast<float>(key.height) * key.scale));
+    juce::Image picture(juce::Image::RGB, pixelsWide, pixelsHigh, false, juce::SoftwareImageType());
+    juce::Graphics g(picture);
+    g.addTransform(juce::AffineTransform::scale(key.scale));
+    g.fillAll(key.app);
+    drawBackdrop(g, {0.0f, 0.0f, static_cast<float>(key.width), static_cast<float>(key.height)}, key.dark);
+    return picture;
+}
+
+// Backdrops being made ahead for a size the window is about to have; one
+// not taken within backdropUnusedMs is dropped.
+struct BackdropAhead {
+    BackdropKey key;
+    Ahead<juce::Image> made;
+    std::uint32_t asked = 0;
+};
+
+std::vector<KeptBackdrop>& keptBackdrops() {
+    static std::vector<KeptBackdrop> kept;  // message thread only
+    return kept;
+}
+
+std::vector<BackdropAhead>& backdropsAhead() {
+    static std::vector<BackdropAhead> ahead;  // message thread only
+    return ahead;
+}
+
+int takenCount = 0;  // a seam tests read
+
+// The picture made ahead for the key, when it is done.
+juce::Image takeAhead(const BackdropKey& key, std::uint32_t now) {
+    auto& ahead = backdropsAhead();
+    juce::Image taken;
+    for (auto& a : ahead)
+        if (a.key == key && a.made->ready()) taken = std::exchange(a.made->value, {});
+    if (taken.isValid()) ++takenCount;
+    ahead.erase(std::remove_if(ahead.begin(), ahead.end(),
+                               [&](const BackdropAhead& a) {
+                                   return a.made->ready() && (a.key == key || now - a.asked >= backdropUnusedMs);
+                               }),
+                ahead.end());
+    return taken;
+}
+
+const juce::Image& backdropPicture(const BackdropKey& key) {
+    auto& kept = keptBackdrops();
     const std::uint32_t now = juce::Time::getMillisecondCounter();
-    const auto same = [&](const KeptBackdrop& k) {
-        return k.width == width && k.height == height && k.scale == scale && k.dark == dark && k.app == app;
-    };
     kept.erase(std::remove_if(kept.begin(), kept.end(),
-                              [&](const KeptBackdrop& k) { return !same(k) && now - k.lastDrawn >= backdropUnusedMs; }),
+                              [&](const KeptBackdrop& k) { return !(keyOf(k) == key) && now - k.lastDrawn >= backdropUnusedMs; }),
                kept.end());
     for (auto& k : kept)
-        if (same(k)) {
+        if (keyOf(k) == key) {
             k.lastDrawn = now;
             return k.picture;
         }
     if (kept.size() == 4) kept.erase(kept.begin());
-    KeptBackdrop made{width, height, scale, dark, app, {}, now};
-    const int pixelsWide = std::max(1, juce::roundToInt(static_cast<float>(width) * scale));
-    const int pixelsHigh = std::max(1, juce::roundToInt(static_cast<float>(height) * scale));
-    made.picture = juce::Image(juce::Image::RGB, pixelsWide, pixelsHigh, false, juce::SoftwareImageType());
-    {
-        juce::Graphics g(made.picture);
-        g.addTransform(juce::AffineTransform::scale(scale));
-        g.fillAll(app);
-        drawBackdrop(g, {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)}, dark);
-    }
+    KeptBackdrop made{key.width, key.height, key.scale, key.dark, key.app, takeAhead(key, now), now};
+    if (!made.picture.isValid()) made.picture = makeBackdrop(key);
     kept.push_back(std::move(made));
     return kept.back().picture;
+}
+
+bool drawnFromPicture(int width, int height, float scale) {
+    return width > 0 && height > 0 && scale > 0.0f && scale <= 8.0f && width * scale <= 8192 && height * scale <= 8192;
 }
 
 }  // namespace
@@ -137,15 +190,47 @@ void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area) {
     const int width = juce::roundToInt(area.getWidth()), height = juce::roundToInt(area.getHeight());
     if (width <= 0 || height <= 0) return;
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (area.getPosition() != juce::Point<float>() || scale <= 0.0f || scale > 8.0f || width * scale > 8192 ||
-        height * scale > 8192) {
+    if (area.getPosition() != juce::Point<float>() || !drawnFromPicture(width, height, scale)) {
         drawBackdrop(g, area, dark);
         return;
     }
-    const juce::Image& picture = backdropPicture(width, height, scale, dark, appearance::colours().app);
+    const juce::Image& picture = backdropPicture({width, height, scale, dark, appearance::colours().app});
     juce::Graphics::ScopedSaveState saved(g);
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed(picture, juce::AffineTransform::scale(1.0f / scale).translated(area.getX(), area.getY()));
+}
+
+void prepareBackdrop(int width, int height, float scale) {
+    if (!drawnFromPicture(width, height, scale)) return;
+    const BackdropKey key{width, height, scale, appearance::darkTheme(), appearance::colours().app};
+    for (const auto& k : keptBackdrops())
+        if (keyOf(k) == key) return;
+    auto& ahead = backdropsAhead();
+    for (const auto& a : ahead)
+        if (a.key == key) return;
+    // A window resized by hand asks for size after size, each painted at
+    // once: while one is being made no other is asked for.
+    if (std::any_of(ahead.begin(), ahead.end(), [](const BackdropAhead& a) { return !a.made->ready(); })) return;
+    if (ahead.size() >= 2) ahead.erase(ahead.begin());
+    // The tile made here first outlives the background threads at the end.
+    grainTile();
+    BackdropAhead asked{key, std::make_shared<MadeAhead<juce::Image>>(), juce::Time::getMillisecondCounter()};
+    paintAhead([key, made = asked.made] { made->finish(makeBackdrop(key)); });
+    ahead.push_back(std::move(asked));
+}
+
+bool backdropReadyAhead(int width, int height, float scale) {
+    const BackdropKey key{width, height, scale, appearance::darkTheme(), appearance::colours().app};
+    for (const auto& a : backdropsAhead())
+        if (a.key == key && a.made->ready()) return true;
+    return false;
+}
+
+int backdropsTakenAhead() { return takenCount; }
+
+void forgetBackdrops() {
+    keptBackdrops().clear();
+    backdropsAhead().clear();
 }
 
 }  // namespace torva::nexory::ui

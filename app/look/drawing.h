@@ -24,4 +24,16 @@ const juce::Image& grainTile();
 // picture made once per size, scale and theme (a few are kept).
 void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area);
 
+// Message thread: the backdrop of a window about to be width × height
+// points at that scale, in the theme in force, made on a background thread
+// so that its first paint finds it ready (paint_ahead.h).
+void prepareBackdrop(int width, int height, float scale);
+
+// Seams only tests use: whether a backdrop made ahead for that size, in the
+// theme in force, is done and waiting; how many paints took one; every
+// backdrop kept or made ahead forgotten.
+bool backdropReadyAhead(int width, int height, float scale);
+int backdropsTakenAhead();
+void forgetBackdrops();
+
 }  // namespace torva::nexory::ui

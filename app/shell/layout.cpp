@@ -8,6 +8,7 @@
 
 #include "app/actions/page_metrics.h"
 #include "app/look/drawing.h"
+#include "app/look/paint_ahead.h"
 #include "app/look/fonts.h"
 #include "app/look/icons.h"
 #include "app/look/look_and_feel.h"
@@ -77,6 +78,9 @@ int Shell::brandWidth() {
 }
 
 void Shell::resized() {
+    // The first paint at a new size (the card's window become the shell's)
+    // finds its backdrop made meanwhile.
+    if (getLocalBounds() != paintedArea) prepareBackdrop(getWidth(), getHeight(), paintScaleOf(*this));
     const int width = getWidth();
     const int height = getHeight();
     if (publicView != nullptr) {
@@ -283,6 +287,7 @@ void Shell::resized() {
 juce::String Shell::labelOfLink(const NavLink& link) const { return link.button != nullptr ? link.button->getName() : juce::String(); }
 
 void Shell::paint(juce::Graphics& g) {
+    paintedArea = getLocalBounds();
     const auto& c = appearance::colours();
     const auto& options = appearance::options();
     g.fillAll(c.app);

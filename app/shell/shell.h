@@ -460,6 +460,7 @@ private:
     std::int64_t promotionsEndAt = 0;
     MovedNotice movedRecord;
     bool migrationTicked = false;
+    juce::Rectangle<int> paintedArea;  // the size last painted; a new one has its backdrop made ahead
     juce::String migratedLook;  // the copies' and the migration's revisions at the last fruitless look
     std::unique_ptr<migration::Engine> migrationEngine;
     juce::StringArray deferredMigrationItems;

@@ -86,20 +86,25 @@ juce::String cardSpokenSummary(const Session& session, const ProductState& produ
 }
 
 juce::Colour pluginTint(const Session& session, const ProductState& product, const juce::Image& cover) {
-    const juce::String tint = product.field("tint").trimCharactersAtStart("#");
+    return pluginTint(session.images.get(), product.field("tint"), product.field("coverPath"), cover,
+                      appearance::colours().placeholder);
+}
+
+juce::Colour pluginTint(CatalogueImages* images, const juce::String& tintField, const juce::String& coverPath,
+                        const juce::Image& cover, juce::Colour placeholder) {
+    const juce::String tint = tintField.trimCharactersAtStart("#");
     if (tint.length() == 6 && onlyCharactersOf(tint, "0123456789ABCDEFabcdef"))
         return juce::Colour(0xff000000u | static_cast<juce::uint32>(tint.getHexValue32()));
-    if (cover.isValid() && session.images != nullptr) {
-        const juce::Image sample =
-            session.images->derived(product.field("coverPath"), cover, 1, 1, false, [&cover] {
-                const auto hue = dominantHue(cover).value_or(Tint{});
-                juce::Image one(juce::Image::ARGB, 1, 1, false);
-                one.setPixelAt(0, 0, juce::Colour::fromHSV(hue.hue, hue.saturation * 0.72f, 0.91f, 1.0f));
-                return one;
-            });
+    if (cover.isValid() && images != nullptr) {
+        const juce::Image sample = images->derived(coverPath, cover, 1, 1, false, [&cover] {
+            const auto hue = dominantHue(cover).value_or(Tint{});
+            juce::Image one(juce::Image::ARGB, 1, 1, false);
+            one.setPixelAt(0, 0, juce::Colour::fromHSV(hue.hue, hue.saturation * 0.72f, 0.91f, 1.0f));
+            return one;
+        });
         if (sample.isValid()) return sample.getPixelAt(0, 0);
     }
-    return appearance::colours().placeholder;
+    return placeholder;
 }
 
 }  // namespace torva::nexory::ui

@@ -38,5 +38,8 @@ juce::String cardSpokenSummary(const Session& session, const ProductState& produ
 // colour of the cover's dominant hue, memoised beside the cover; else the
 // placeholder colour.
 juce::Colour pluginTint(const Session& session, const ProductState& product, const juce::Image& cover);
+// The same from the product's fields, on any thread (the loader locks its memo).
+juce::Colour pluginTint(CatalogueImages* images, const juce::String& tintField, const juce::String& coverPath,
+                        const juce::Image& cover, juce::Colour placeholder);
 
 }  // namespace torva::nexory::ui

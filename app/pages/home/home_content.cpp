@@ -157,6 +157,8 @@ HomePage::HomePage(Actions& a, const Session& s) : Screen(a, s) {
     rememberRows();
     // What the first paint shows, decoded from disk side by side meanwhile.
     if (session.images != nullptr) {
+        // The featured cover first: the hero's renders are made from it.
+        if (!products.empty()) session.images->prefetch(products[static_cast<std::size_t>(current)]->field("coverPath"));
         for (const auto* product : products) session.images->prefetch(product->field("coverPath"));
         for (const auto& notice : notices) {
             session.images->prefetch(notice.picture);

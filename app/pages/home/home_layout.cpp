@@ -376,6 +376,7 @@ int HomePage::arrange(int width) {
 
     rowsAnimating = slideRows();
     if (rowsAnimating && !isTimerRunning()) startTimer(30);
+    prepareHero(width);
     return pageHeight;
 }
 

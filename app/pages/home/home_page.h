@@ -18,6 +18,7 @@
 #include "app/actions/notice.h"
 #include "app/look/screen.h"
 #include "app/look/spoken.h"
+#include "app/pages/home/hero_renders.h"
 #include "app/store/catalogue/home_card.h"
 #include "app/store/catalogue/offer_state.h"
 #include "app/store/catalogue/session.h"
@@ -202,6 +203,11 @@ public:
     float hoverOf(int card) const { return cardHover[static_cast<std::size_t>(card)]; }
     juce::Point<float> tilt() const { return {tiltX, tiltY}; }
     HomeRowsMemory& rowMemory() const { return *rowsMemory; }
+    // A seam only tests use: the hero's renders kept or made ahead forgotten.
+    static void forgetHeroPictures() {
+        heroPictures() = {};
+        forgetHeroRendersAhead();
+    }
 
     struct Measures {
         int margin = 0, topMargin = 0, side = 0, gap = 0, mainLeft = 0, mainWidth = 0, cardGap = 0;
@@ -252,6 +258,10 @@ private:
     HeroStack heroStackOf(const ProductState& product, bool withLayout) const;
 
     void paintHero(juce::Graphics& g);
+    // What the hero's renders read of the layout, for a page that wide.
+    HeroFrame heroFrame(int pageWidth) const;
+    // Before the first paint: its hero renders made ahead (hero_renders.h).
+    void prepareHero(int width);
     void paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint);
     void paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,
                             float R);
@@ -334,6 +344,7 @@ private:
     juce::Rectangle<int> positionBounds, headingBounds;
     bool tallHero = false;
     float scale = 1;
+    bool paintedOnce = false;
 
     // Paint caches.
     // The hero's floating cover, its slab and its glow, drawn once per

@@ -8,10 +8,10 @@
 
 #include "app/actions/actions.h"
 #include "app/pages/cards/card_glow.h"
-#include "app/look/blur.h"
 #include "app/look/dates.h"
 #include "app/look/device_copy.h"
 #include "app/look/drawing.h"
+#include "app/look/paint_ahead.h"
 #include "app/look/icons.h"
 #include "app/look/look_and_feel.h"
 #include "app/look/shapes.h"
@@ -23,6 +23,7 @@
 #include "app/pages/cards/card_facts.h"
 #include "app/pages/pictures/catalogue_images.h"
 #include "app/pages/cards/cover_painter.h"
+#include "app/pages/home/hero_renders.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/cards/page_fonts.h"
 #include "app/pages/cards/price_display.h"
@@ -32,32 +33,8 @@
 namespace torva::nexory::ui {
 namespace {
 
-int nearest(double x) { return static_cast<int>(std::lround(x)); }
 
 juce::Font kerned(juce::Font font, float kerning) { return font.withExtraKerningFactor(kerning); }
-
-// Blurs every channel of a premultiplied ARGB image in place.
-void blurImage(juce::Image& image, float sigma) {
-    const int w = image.getWidth(), h = image.getHeight();
-    if (w <= 0 || h <= 0 || sigma < 0.5f) return;
-    juce::Image::BitmapData bits(image, juce::Image::BitmapData::readWrite);
-    std::vector<float> planes[4];
-    for (auto& plane : planes) plane.resize(static_cast<std::size_t>(w * h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const juce::uint8* p = bits.getPixelPointer(x, y);
-            for (int c = 0; c < 4; ++c) planes[c][static_cast<std::size_t>(y * w + x)] = p[c];
-        }
-    for (auto& plane : planes) gaussianBlur(plane, w, h, sigma);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            juce::uint8* p = bits.getPixelPointer(x, y);
-            const float alpha = std::clamp(planes[3][static_cast<std::size_t>(y * w + x)], 0.0f, 255.0f);
-            for (int c = 0; c < 4; ++c)
-                p[c] = static_cast<juce::uint8>(
-                    std::lround(std::clamp(planes[c][static_cast<std::size_t>(y * w + x)], 0.0f, c == 3 ? 255.0f : alpha)));
-        }
-}
 
 juce::Image pictureOf(const Session& session, const juce::String& path) {
     if (session.images == nullptr || path.isEmpty()) return {};
@@ -67,6 +44,8 @@ juce::Image pictureOf(const Session& session, const juce::String& path) {
 }  // namespace
 
 void HomePage::paint(juce::Graphics& g) {
+    paintedOnce = true;
+    dropStaleHeroRenders();
     if (products.empty()) return;
     paintHero(g);
     paintSideColumn(g);
@@ -83,18 +62,9 @@ void HomePage::paintHero(juce::Graphics& g) {
     scale = F;
 
     // The cover's rectangle.
-    const float aspect = valid ? static_cast<float>(picture.getWidth()) / static_cast<float>(picture.getHeight()) : 1.72f;
-    const float Lw = tallHero && valid
-                         ? std::max(static_cast<float>(picture.getWidth()) * ((F - 1) * 0.25f + 1) / F, 640.0f)
-                         : 640.0f;
-    juce::Rectangle<float> area = heroBounds;
-    const float textsEnd = m.textLeft + m.textWidth + 16;
-    const float x = area.getX(), w = area.getWidth(), h = area.getHeight();
-    if (textsEnd > x + w * 0.5f - std::max(std::min(h * 1.6f, w), 0.0f) * 0.5f && x + w - textsEnd > 80)
-        area = area.withLeft(textsEnd);
-    const float N = std::max(std::min({area.getWidth(), std::min(1.6f, aspect) * area.getHeight(), Lw}), 0.0f);
-    const float O = N / aspect;
-    const juce::Rectangle<float> cover = juce::Rectangle<float>(N, O).withCentre(area.getCentre());
+    const juce::Rectangle<float> cover =
+        heroCoverRect(heroFrame(getWidth()), valid ? picture.getWidth() : 0, valid ? picture.getHeight() : 0, F);
+    const float N = cover.getWidth(), O = cover.getHeight();
 
     const bool heroInClip = g.clipRegionIntersects(cardArea);
     if (valid && heroInClip) paintGlow(g, cover, pluginTint(session, product, picture));
@@ -139,56 +109,30 @@ HomePage::HeroPictures& HomePage::heroPictures() {
 
 void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint) {
     auto& [glowImage, glowKey, glowDrawn, glowDrawnKey, copies] = heroPictures();
-    const float x0 = static_cast<float>(std::min(getWidth(), cardArea.getX())), y0 = static_cast<float>(cardArea.getY());
-    const float w0 = static_cast<float>(std::max(getWidth() - cardArea.getX(), 0)), h0 = static_cast<float>(cardArea.getHeight());
-    if (w0 <= 0 || h0 <= 0) return;
-    const bool dark = appearance::darkTheme();
-    const juce::Colour colour =
-        dark ? juce::Colour::fromHSV(tint.getHue(), std::min(tint.getSaturation() * 1.45f, 1.0f), 1.0f, 1.0f)
-             : juce::Colours::white;
-    const juce::String key = cover.toString() + "|" + juce::String(x0) + "," + juce::String(y0) + "," + juce::String(w0) +
-                             "," + juce::String(h0) + "|" + colour.toString() + "|" + (dark ? "d" : "l");
-    if (key != glowKey || !glowImage.isValid()) {
-        glowKey = key;
-        glowImage = juce::Image(juce::Image::ARGB, 192, 96, true);
-        float ry, rx, dx, dy;
-        if (dark) {
-            ry = cover.getHeight() * 1.06f + 25;
-            rx = cover.getWidth() * 1.15f + 18;
-            dx = static_cast<float>(cardArea.getWidth()) * 0.02f;
-            dy = h0 * 0.018f;
-        } else {
-            ry = h0 * 0.69f;
-            rx = w0 * 0.44f;
-            dx = static_cast<float>(cardArea.getWidth()) * 0.098f;
-            dy = h0 * 0.128f;
-        }
-        const float cx = cover.getCentreX() - dx, cy = cover.getCentreY() - dy;
-        juce::Image::BitmapData bits(glowImage, juce::Image::BitmapData::writeOnly);
-        for (int i = 0; i < 96; ++i)
-            for (int j = 0; j < 192; ++j) {
-                const float u = static_cast<float>(j) / 191, v = static_cast<float>(i) / 95;
-                const float d = std::hypot((u * w0 + x0 - cx) / rx, (v * h0 - cy) / ry);
-                if (d >= 1) continue;
-                const float f = dark ? (1 - (3 - 2 * d) * d * d) * 0.83f : (1 - d) * 0.92f;
-                const float e = std::min({1.0f, v / 0.19f, (1 - v) / 0.28f});
-                const float s = std::clamp((u - 0.21f) / 0.3f, 0.0f, 1.0f);
-                bits.setPixelColour(j, i, colour.withAlpha(std::clamp(f * e * s, 0.0f, 1.0f)));
-            }
-    }
+    const HeroFrame frame = heroFrame(getWidth());
     // Stretched once over its area at the device's pixels: stretching it on
     // every paint costs the page a good part of its time.
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int pixelsWide = juce::roundToInt(w0 * pixelScale), pixelsHigh = juce::roundToInt(h0 * pixelScale);
-    const juce::String drawnKey = key + "|" + juce::String(pixelsWide) + "x" + juce::String(pixelsHigh);
-    if (drawnKey != glowDrawnKey || !glowDrawn.isValid()) {
-        glowDrawnKey = drawnKey;
-        glowDrawn = stretchedSmooth(glowImage, std::max(pixelsWide, 1), std::max(pixelsHigh, 1));
+    const GlowPlan plan = glowPlan(frame, cover, tint, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (!plan.valid()) return;
+    if (plan.key != glowKey || !glowImage.isValid()) {
+        GlowAhead ahead;
+        glowKey = plan.key;
+        if (takeGlowAhead(plan.key, plan.drawnKey, ahead)) {
+            glowImage = ahead.glow;
+            glowDrawn = ahead.drawn;
+            glowDrawnKey = plan.drawnKey;
+        } else {
+            glowImage = makeGlow(frame, plan, cover);
+        }
+    }
+    if (plan.drawnKey != glowDrawnKey || !glowDrawn.isValid()) {
+        glowDrawnKey = plan.drawnKey;
+        glowDrawn = stretchGlow(glowImage, plan);
     }
     g.setOpacity(1.0f);
-    g.drawImageTransformed(glowDrawn, juce::AffineTransform::scale(w0 / static_cast<float>(glowDrawn.getWidth()),
-                                                                   h0 / static_cast<float>(glowDrawn.getHeight()))
-                                          .translated(x0, y0));
+    g.drawImageTransformed(glowDrawn, juce::AffineTransform::scale(plan.w0 / static_cast<float>(glowDrawn.getWidth()),
+                                                                   plan.h0 / static_cast<float>(glowDrawn.getHeight()))
+                                          .translated(plan.x0, plan.y0));
 }
 
 void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,
@@ -197,81 +141,24 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
     const float N = cover.getWidth(), O = cover.getHeight();
     const bool valid = picture.isValid();
     const juce::String path = featured()->field("coverPath");
-    const juce::String key = path + "|" + (valid ? "1" : "0") + "|" + juce::String(nearest(N * R)) + "x" +
-                             juce::String(nearest(O * R)) + "|" + juce::String(R) + "|" +
-                             (appearance::darkTheme() ? "d" : "l");
-    // The sizes the cover and its slab are drawn at, R pixels a point.
-    const int coverWidth = std::max(nearest((N + 2) * R), 1), coverHeight = std::max(nearest((O + 2) * R), 1);
-    const int slabWidth = nearest((N + 104) * R), slabHeight = nearest((O + 104) * R);
     heroRepaintArea = juce::Rectangle<float>(cover.getX() - 62, cover.getY() - 62, N + 124, O + 124).getSmallestIntegerContainer();
-    const float bx = static_cast<float>(nearest(cover.getX() * F)) / F, by = static_cast<float>(nearest(cover.getY() * F)) / F;
     // Both pictures copied once at the device pixels they rest on: scaling
     // them down from R on every paint costs the page most of its time. The
     // tilt moves the copies.
-    const auto restingAt = [&](int width, int height, float x, float y) {
-        const juce::Rectangle<float> placed(x, y, static_cast<float>(width) / R, static_cast<float>(height) / R);
-        return devicePlacement(g, placed, placed);
-    };
-    const DevicePlacement coverAt = restingAt(coverWidth, coverHeight, bx - 1, by - 1);
-    const DevicePlacement slabAt = valid ? restingAt(slabWidth, slabHeight, bx - 52, by - 52) : DevicePlacement{};
-    const juce::String copiesKey = key + "|" + coverAt.key() + "|" + slabAt.key();
+    const CoverPlan plan = coverPlan(path, valid, appearance::darkTheme(), cover, F, R,
+                                     g.getInternalContext().getPhysicalPixelScaleFactor());
+    const juce::String& copiesKey = plan.copiesKey;
     auto kept = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) { return k.key == copiesKey; });
     if (kept == copies.end()) {
-        juce::Image coverImage(juce::Image::ARGB, coverWidth, coverHeight, true);
-        {
-            juce::Graphics cg(coverImage);
-            cg.addTransform(juce::AffineTransform::scale(R));
-            if (valid) {
-                juce::Path clip;
-                clip.addRoundedRectangle(1, 1, N, O, 4);
-                cg.saveState();
-                cg.reduceClipRegion(clip);
-                cg.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
-                cg.drawImage(picture, {1, 1, N, O}, juce::RectanglePlacement::stretchToFit);
-                cg.restoreState();
-                cg.setColour(juce::Colour(0xff17171bu));
-                cg.drawRoundedRectangle(0.55f, 0.55f, N + 0.9f, O + 0.9f, 4.45f, 0.9f);
-                juce::ColourGradient frame(juce::Colour(0x66ffffffu), 0, 0, juce::Colour(0x77000000u), N * 0.18f, O, false);
-                frame.addColour(0.32, juce::Colour(0x22ffffffu));
-                cg.setGradientFill(frame);
-                cg.drawRoundedRectangle(1.5f, 1.5f, std::max(N - 1, 0.0f), std::max(O - 1, 0.0f), 3.5f, 1.0f);
-            } else {
-                cg.setColour(appearance::colours().placeholder);
-                cg.fillRoundedRectangle(1, 1, N, O, 4);
-            }
+        CopiesAhead ahead;
+        HeroCopies made{copiesKey, {}, {}};
+        if (valid && takeCopiesAhead(copiesKey, ahead)) {
+            made.cover = ahead.cover;
+            made.slab = ahead.slab;
+        } else {
+            made.cover = makeCoverCopy(picture, plan, appearance::colours().placeholder);
+            if (valid) made.slab = makeSlabCopy(plan);
         }
-        juce::Image slabImage;
-        if (valid) {
-            const float d = std::clamp(std::min(O * 0.026f, N * 0.016f), 2.4f, 6.0f);
-            slabImage = juce::Image(juce::Image::ARGB, slabWidth, slabHeight, true);
-            const float Sw = std::max(N + 2.1f, 0.0f), Sh = std::max(O + d + 0.75f, 0.0f);
-            {
-                juce::Graphics sg(slabImage);
-                sg.addTransform(juce::AffineTransform::scale(R));
-                sg.setColour(juce::Colour(0xff101014u));
-                sg.fillRoundedRectangle(50.35f, 51.65f, Sw + 1.2f, Sh + 1.2f, 5.5f);
-                juce::ColourGradient side(juce::Colour(0xff47484du), 52, 52, juce::Colour(0xff141519u), N + 52, O + 52, false);
-                side.addColour(0.35, juce::Colour(0xff16161au));
-                side.addColour(0.72, juce::Colour(0xff303135u));
-                sg.setGradientFill(side);
-                sg.fillRoundedRectangle(50.95f, 52.25f, Sw, Sh, 5);
-                const float Fh = std::max(Sh - d * 0.46f, 0.0f);
-                juce::ColourGradient face(juce::Colour(0xff85868cu), 50.95f, Fh + 52.25f, juce::Colour(0xff313239u),
-                                          Sw + 50.95f, Fh + 52.25f, false);
-                face.addColour(0.12, juce::Colour(0xff444448u));
-                face.addColour(0.6, juce::Colour(0xff1a1b1eu));
-                face.addColour(0.92, juce::Colour(0xff5a5b60u));
-                sg.setGradientFill(face);
-                sg.fillRoundedRectangle(50.95f, 52.25f, Sw, Fh, 4.8f);
-                sg.setColour(juce::Colour(0x36ffffffu));
-                sg.drawRoundedRectangle(51.35f, 52.65f, Sw - 0.8f, Fh - 0.8f, 4.4f, 0.8f);
-            }
-            blurImage(slabImage, R * 0.31f);
-        }
-        // The finer drawings go once copied: only what rests on screen is kept.
-        HeroCopies made{copiesKey, makeDeviceCopy(coverImage, coverAt, juce::Graphics::mediumResamplingQuality),
-                        slabImage.isValid() ? makeDeviceCopy(slabImage, slabAt, juce::Graphics::mediumResamplingQuality)
-                                            : juce::Image()};
         // This slide's copies of another size, theme or place are no longer on screen.
         copies.erase(std::remove_if(copies.begin(), copies.end(),
                                     [&](const HeroCopies& k) { return k.key.startsWith(path + "|"); }),
@@ -294,9 +181,25 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
     }
     g.setOpacity(switchProgress);
     g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
-    if (kept->slab.isValid()) drawDeviceCopy(g, kept->slab, slabAt, {tiltX * 0.52f, tiltY * 0.42f});
-    drawDeviceCopy(g, kept->cover, coverAt, {tiltX * 1.4f, tiltY * 1.1f});
+    if (kept->slab.isValid()) drawDeviceCopy(g, kept->slab, plan.slabAt, {tiltX * 0.52f, tiltY * 0.42f});
+    drawDeviceCopy(g, kept->cover, plan.coverAt, {tiltX * 1.4f, tiltY * 1.1f});
     g.setOpacity(1.0f);
+}
+
+HeroFrame HomePage::heroFrame(int pageWidth) const {
+    return {heroBounds, m.textLeft + m.textWidth + 16, cardArea, pageWidth, tallHero, appearance::darkTheme(),
+            appearance::colours().placeholder};
+}
+
+void HomePage::prepareHero(int width) {
+    if (paintedOnce || products.empty() || session.images == nullptr) return;
+    const ProductState& product = *featured();
+    prepareHeroRenders(heroFrame(width), session.images, product.field("coverPath"), product.field("tint"),
+                       paintScaleOf(*this), [](const juce::String& key) {
+                           const auto& copies = heroPictures().copies;
+                           return std::any_of(copies.begin(), copies.end(),
+                                              [&](const HeroCopies& k) { return k.key == key; });
+                       });
 }
 
 void HomePage::paintPromoBox(juce::Graphics& g) {

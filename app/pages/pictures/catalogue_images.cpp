@@ -1,6 +1,7 @@
 #include "app/pages/pictures/catalogue_images.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -119,6 +120,12 @@ juce::Image CatalogueImages::request(const juce::String& path) {
         if (const auto waiting = std::find(diskQueue.begin(), diskQueue.end(), key); waiting != diskQueue.end()) {
             diskQueue.erase(waiting);
             diskLoading.erase(key);
+            // Whoever awaits it ahead finds it held once this decode is done.
+            struct Told {
+                std::condition_variable& done;
+                ~Told() { done.notify_all(); }
+            } told{diskDone};
+            picture = loadFile(key);
         } else {
             diskDone.wait(lock, [&] { return stopping.load() || diskLoading.count(key) == 0; });
         }
@@ -206,6 +213,24 @@ void CatalogueImages::prefetch(const juce::String& path) {
     diskLoading.insert(key);
     diskQueue.push_back(key);
     wake.notify_one();
+}
+
+juce::Image CatalogueImages::held(const juce::String& path) {
+    if (path.isEmpty()) return {};
+    std::lock_guard<std::mutex> lock(mutex);
+    if (origin.isEmpty()) return {};
+    return store.use(keyOf(path));
+}
+
+juce::Image CatalogueImages::awaitAhead(const juce::String& path, int limitMs) {
+    if (path.isEmpty()) return {};
+    std::unique_lock<std::mutex> lock(mutex);
+    if (origin.isEmpty()) return {};
+    const juce::String key = keyOf(path);
+    diskDone.wait_for(lock, std::chrono::milliseconds(limitMs),
+                      [&] { return stopping.load() || diskLoading.count(key) == 0; });
+    if (stopping) return {};
+    return store.use(key);
 }
 
 juce::Image CatalogueImages::derived(const juce::String& path, const juce::Image& source, int width, int height,

@@ -90,6 +90,13 @@ public:
     // request that follows takes it (or waits for that decode) instead of
     // decoding the page's pictures one after another while it paints.
     void prefetch(const juce::String& path);
+    // Message thread: the path's picture when it is held now; nothing is
+    // read, downloaded or waited for.
+    juce::Image held(const juce::String& path);
+    // Any thread but the message thread: the path's picture once the decode
+    // asked ahead for it ended (within `limitMs`); empty when none was
+    // asked and none is held.
+    juce::Image awaitAhead(const juce::String& path, int limitMs);
     void prune();
     // Message thread: lets go of the pixels of held pictures nobody read
     // for `minimumAgeMs` and that their disk file holds (the copies made

@@ -101,6 +101,47 @@ TEST_F(VisualsTest, BackdropGlowsInTheDarkThemeOnly) {
         for (int x = 0; x < 400; x += 41) EXPECT_EQ(again.getPixelAt(x, y), dark.getPixelAt(x, y));
 }
 
+// A backdrop made ahead on a background thread is the one a paint makes, in
+// both themes; one made for another theme is left and the paint draws its own.
+TEST_F(VisualsTest, ABackdropMadeAheadIsTheBackdropThePaintMakes) {
+    const auto painted = [] {
+        juce::Image image(juce::Image::ARGB, 640, 420, true);
+        juce::Graphics g(image);
+        ui::paintBackdrop(g, {0, 0, 640, 420});
+        return image;
+    };
+    const auto differing = [](const juce::Image& a, const juce::Image& b) {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x) n += a.getPixelAt(x, y) != b.getPixelAt(x, y);
+        return n;
+    };
+    const auto madeAhead = [](bool dark) {
+        ui::forgetBackdrops();
+        appearance::applyStudioTheme(dark);
+        ui::prepareBackdrop(640, 420, 1.0f);
+        return look_tests::pumpUntil([] { return ui::backdropReadyAhead(640, 420, 1.0f); });
+    };
+    for (const bool dark : {true, false}) {
+        appearance::applyStudioTheme(dark);
+        ui::forgetBackdrops();
+        const juce::Image own = painted();
+        ASSERT_TRUE(madeAhead(dark)) << dark;
+        const int taken = ui::backdropsTakenAhead();
+        EXPECT_EQ(differing(painted(), own), 0) << dark;
+        EXPECT_EQ(ui::backdropsTakenAhead(), taken + 1) << dark;
+    }
+    appearance::applyStudioTheme(true);
+    ui::forgetBackdrops();
+    const juce::Image dark = painted();
+    ASSERT_TRUE(madeAhead(false));
+    appearance::applyStudioTheme(true);
+    const int taken = ui::backdropsTakenAhead();
+    EXPECT_EQ(differing(painted(), dark), 0);
+    EXPECT_EQ(ui::backdropsTakenAhead(), taken);
+    ui::forgetBackdrops();
+}
+
 TEST_F(VisualsTest, CardsAndFramedPicturesTakeTheirTokens) {
     const auto& c = appearance::colours();
     const auto painted = [](const std::function<void(juce::Graphics&)>& paint) {

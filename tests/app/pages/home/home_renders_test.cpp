@@ -70,6 +70,27 @@ TEST_P(HomeRenders, BothScreens) {
     }
 }
 
+// The hero's glow, floating cover and slab made ahead on background threads
+// once the page is laid out are what its first paint shows, pixel for pixel,
+// and what the paint would have made itself.
+TEST_P(HomeRenders, TheHeroMadeAheadIsTheHeroThePaintMakes) {
+    ui::HomePage::forgetHeroPictures();
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    page.setSize(1440, page.arrange(1440));
+    ASSERT_TRUE(look_tests::pumpUntil([] { return ui::heroRendersDoneAhead(); }));
+    const int taken = ui::heroRendersTakenAhead();
+    const juce::Image ahead = look_tests::renderOf(page);
+    EXPECT_EQ(ui::heroRendersTakenAhead(), taken + 2) << "the glow and the copies";
+    ui::HomePage::forgetHeroPictures();
+    const juce::Image own = look_tests::renderOf(page);
+    EXPECT_EQ(ui::heroRendersTakenAhead(), taken + 2);
+    int differing = 0;
+    for (int y = 0; y < own.getHeight(); ++y)
+        for (int x = 0; x < own.getWidth(); ++x) differing += own.getPixelAt(x, y) != ahead.getPixelAt(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 // Every product the hero shows, one after the other: the title and the
 // buttons keep their place.
 TEST_P(HomeRenders, EverySlide) {

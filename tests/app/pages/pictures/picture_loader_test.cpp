@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 #include "app/core/user_files.h"
@@ -650,6 +651,50 @@ TEST(PictureLoader, PicturesAskedAheadAreDecodedOnTheWorkersAndPaintAtOnce) {
     EXPECT_FALSE(rig.images->request(mediaPath(4)).isValid());
     ASSERT_TRUE(rig.settled(mediaPath(4)));
     EXPECT_EQ(rig.store.callsOf(mediaPath(4)), 1);
+}
+
+// A painter working ahead on a background thread gets a picture asked ahead
+// from disk once it is decoded, whoever decodes it, and is never kept
+// waiting for one nobody asked for.
+TEST(PictureLoader, APictureAskedAheadIsHandedToABackgroundPainterOnceDecoded) {
+    DiskRig rig;
+    const juce::Colour colours[] = {juce::Colours::red, juce::Colours::green};
+    for (int i = 1; i <= 2; ++i) {
+        rig.store.answer(mediaPath(i), picture(colours[i - 1]));
+        rig.images->assignName(mediaPath(i), "p" + juce::String(i) + "/cover");
+        rig.images->request(mediaPath(i));
+        ASSERT_TRUE(rig.settled(mediaPath(i))) << i;
+        const std::string file = rig.images->diskFileOf(mediaPath(i));
+        ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); })) << i;
+    }
+    rig.make();
+    rig.images->setAccount(rig.visuals, rig.ana);
+    for (int i = 1; i <= 2; ++i) rig.images->assignName(mediaPath(i), "p" + juce::String(i) + "/cover");
+    const auto awaiting = [&](int i) {
+        return std::async(std::launch::async, [&rig, i] { return rig.images->awaitAhead(mediaPath(i), 5000); });
+    };
+
+    const std::uint32_t start = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE(awaiting(1).get().isValid());
+    EXPECT_LT(juce::Time::getMillisecondCounter() - start, 2000u);
+    EXPECT_FALSE(rig.images->held(mediaPath(1)).isValid());
+
+    // Decoded by a worker.
+    rig.images->prefetch(mediaPath(1));
+    const juce::Image first = awaiting(1).get();
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(first.getPixelAt(1, 1), colours[0]);
+    EXPECT_EQ(first.getPixelData(), rig.images->held(mediaPath(1)).getPixelData());
+
+    // Painted before a worker took it (or while one decodes it): the
+    // painter's decode is handed over.
+    rig.images->prefetch(mediaPath(2));
+    auto second = awaiting(2);
+    const juce::Image shown = rig.images->request(mediaPath(2));
+    const juce::Image handed = second.get();
+    ASSERT_TRUE(handed.isValid());
+    EXPECT_EQ(handed.getPixelData(), shown.getPixelData());
+    EXPECT_EQ(rig.store.callsOf(mediaPath(2)), 1);
 }
 
 TEST(PictureLoader, AJpegFromTheStoreIsKeptAsAPngAndPaintsFromDiskNextStart) {

@@ -1,0 +1,308 @@
+#include "app/pages/home/hero_renders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "app/look/blur.h"
+#include "app/look/paint_ahead.h"
+#include "app/pages/cards/card_facts.h"
+#include "app/pages/pictures/catalogue_images.h"
+
+namespace torva::nexory::ui {
+namespace {
+
+int nearest(double x) { return static_cast<int>(std::lround(x)); }
+
+// Blurs every channel of a premultiplied ARGB image in place.
+void blurImage(juce::Image& image, float sigma) {
+    const int w = image.getWidth(), h = image.getHeight();
+    if (w <= 0 || h <= 0 || sigma < 0.5f) return;
+    juce::Image::BitmapData bits(image, juce::Image::BitmapData::readWrite);
+    std::vector<float> planes[4];
+    for (auto& plane : planes) plane.resize(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const juce::uint8* p = bits.getPixelPointer(x, y);
+            for (int c = 0; c < 4; ++c) planes[c][static_cast<std::size_t>(y * w + x)] = p[c];
+        }
+    for (auto& plane : planes) gaussianBlur(plane, w, h, sigma);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            juce::uint8* p = bits.getPixelPointer(x, y);
+            const float alpha = std::clamp(planes[3][static_cast<std::size_t>(y * w + x)], 0.0f, 255.0f);
+            for (int c = 0; c < 4; ++c)
+                p[c] = static_cast<juce::uint8>(
+                    std::lround(std::clamp(planes[c][static_cast<std::size_t>(y * w + x)], 0.0f, c == 3 ? 255.0f : alpha)));
+        }
+}
+
+// Renders made ahead are dropped when not taken within this long: the page
+// they were made for went, or was laid out again at another size.
+constexpr std::uint32_t untakenMs = 3000;
+
+struct Prepared {
+    juce::String asked;  // what they were made for: path, layout and scale
+    std::uint32_t askedAt = 0;
+    Ahead<GlowAhead> glow;
+    Ahead<juce::Image> cover, slab;
+};
+
+int takenCount = 0;  // a seam tests read
+
+Prepared& prepared() {
+    static Prepared kept;  // message thread only
+    return kept;
+}
+
+juce::String frameText(const HeroFrame& f) {
+    return f.heroBounds.toString() + "|" + juce::String(f.textsEnd) + "|" + f.cardArea.toString() + "|" +
+           juce::String(f.pageWidth) + "|" + (f.tallHero ? "t" : "s") + (f.dark ? "d" : "l") + "|" +
+           f.placeholder.toString();
+}
+
+// On a background thread: every render of the frame for the cover.
+void makeAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& images, const juce::String& path,
+             const juce::String& tintField, float pixelScale, juce::Image picture, const Prepared& into) {
+    if (!picture.isValid()) picture = images->awaitAhead(path, 2000);
+    if (!picture.isValid()) {
+        into.glow->finish({});
+        into.cover->finish({});
+        into.slab->finish({});
+        return;
+    }
+    const float F = std::clamp(pixelScale, 1.0f, 2.0f);
+    const float R = std::max(F, 1.5f);
+    const juce::Rectangle<float> cover = heroCoverRect(frame, picture.getWidth(), picture.getHeight(), F);
+    const CoverPlan plan = coverPlan(path, true, frame.dark, cover, F, R, pixelScale);
+    into.slab->key = plan.copiesKey;
+    into.cover->key = plan.copiesKey;
+    // The three made side by side.
+    paintAhead([plan, slab = into.slab] { slab->finish(makeSlabCopy(plan)); });
+    paintAhead([frame, images, path, tintField, pixelScale, picture, cover, glowInto = into.glow] {
+        const GlowPlan glow = glowPlan(frame, cover, pluginTint(images.get(), tintField, path, picture, frame.placeholder),
+                                       pixelScale);
+        glowInto->key = glow.key + "#" + glow.drawnKey;
+        if (!glow.valid()) {
+            glowInto->finish({});
+            return;
+        }
+        const juce::Image small = makeGlow(frame, glow, cover);
+        glowInto->finish({small, stretchGlow(small, glow)});
+    });
+    into.cover->finish(plan.N > 40 && plan.O > 0 ? makeCoverCopy(picture, plan, frame.placeholder) : juce::Image());
+}
+
+}  // namespace
+
+juce::Rectangle<float> heroCoverRect(const HeroFrame& frame, int pictureWidth, int pictureHeight, float F) {
+    const bool valid = pictureWidth > 0 && pictureHeight > 0;
+    const float aspect = valid ? static_cast<float>(pictureWidth) / static_cast<float>(pictureHeight) : 1.72f;
+    const float Lw = frame.tallHero && valid
+                         ? std::max(static_cast<float>(pictureWidth) * ((F - 1) * 0.25f + 1) / F, 640.0f)
+                         : 640.0f;
+    juce::Rectangle<float> area = frame.heroBounds;
+    const float x = area.getX(), w = area.getWidth(), h = area.getHeight();
+    if (frame.textsEnd > x + w * 0.5f - std::max(std::min(h * 1.6f, w), 0.0f) * 0.5f && x + w - frame.textsEnd > 80)
+        area = area.withLeft(frame.textsEnd);
+    const float N = std::max(std::min({area.getWidth(), std::min(1.6f, aspect) * area.getHeight(), Lw}), 0.0f);
+    const float O = N / aspect;
+    return juce::Rectangle<float>(N, O).withCentre(area.getCentre());
+}
+
+GlowPlan glowPlan(const HeroFrame& frame, juce::Rectangle<float> cover, juce::Colour tint, float pixelScale) {
+    GlowPlan p;
+    const auto& cardArea = frame.cardArea;
+    p.x0 = static_cast<float>(std::min(frame.pageWidth, cardArea.getX()));
+    p.y0 = static_cast<float>(cardArea.getY());
+    p.w0 = static_cast<float>(std::max(frame.pageWidth - cardArea.getX(), 0));
+    p.h0 = static_cast<float>(cardArea.getHeight());
+    if (!p.valid()) return p;
+    p.colour = frame.dark
+                   ? juce::Colour::fromHSV(tint.getHue(), std::min(tint.getSaturation() * 1.45f, 1.0f), 1.0f, 1.0f)
+                   : juce::Colours::white;
+    p.key = cover.toString() + "|" + juce::String(p.x0) + "," + juce::String(p.y0) + "," + juce::String(p.w0) + "," +
+            juce::String(p.h0) + "|" + p.colour.toString() + "|" + (frame.dark ? "d" : "l");
+    p.pixelsWide = juce::roundToInt(p.w0 * pixelScale);
+    p.pixelsHigh = juce::roundToInt(p.h0 * pixelScale);
+    p.drawnKey = p.key + "|" + juce::String(p.pixelsWide) + "x" + juce::String(p.pixelsHigh);
+    return p;
+}
+
+juce::Image makeGlow(const HeroFrame& frame, const GlowPlan& plan, juce::Rectangle<float> cover) {
+    const float x0 = plan.x0, w0 = plan.w0, h0 = plan.h0;
+    juce::Image glow(juce::Image::ARGB, 192, 96, true);
+    float ry, rx, dx, dy;
+    if (frame.dark) {
+        ry = cover.getHeight() * 1.06f + 25;
+        rx = cover.getWidth() * 1.15f + 18;
+        dx = static_cast<float>(frame.cardArea.getWidth()) * 0.02f;
+        dy = h0 * 0.018f;
+    } else {
+        ry = h0 * 0.69f;
+        rx = w0 * 0.44f;
+        dx = static_cast<float>(frame.cardArea.getWidth()) * 0.098f;
+        dy = h0 * 0.128f;
+    }
+    const float cx = cover.getCentreX() - dx, cy = cover.getCentreY() - dy;
+    juce::Image::BitmapData bits(glow, juce::Image::BitmapData::writeOnly);
+    for (int i = 0; i < 96; ++i)
+        for (int j = 0; j < 192; ++j) {
+            const float u = static_cast<float>(j) / 191, v = static_cast<float>(i) / 95;
+            const float d = std::hypot((u * w0 + x0 - cx) / rx, (v * h0 - cy) / ry);
+            if (d >= 1) continue;
+            const float f = frame.dark ? (1 - (3 - 2 * d) * d * d) * 0.83f : (1 - d) * 0.92f;
+            const float e = std::min({1.0f, v / 0.19f, (1 - v) / 0.28f});
+            const float s = std::clamp((u - 0.21f) / 0.3f, 0.0f, 1.0f);
+            bits.setPixelColour(j, i, plan.colour.withAlpha(std::clamp(f * e * s, 0.0f, 1.0f)));
+        }
+    return glow;
+}
+
+juce::Image stretchGlow(const juce::Image& glow, const GlowPlan& plan) {
+    return stretchedSmooth(glow, std::max(plan.pixelsWide, 1), std::max(plan.pixelsHigh, 1));
+}
+
+CoverPlan coverPlan(const juce::String& path, bool valid, bool dark, juce::Rectangle<float> cover, float F, float R,
+                    float pixelScale) {
+    CoverPlan p;
+    p.N = cover.getWidth();
+    p.O = cover.getHeight();
+    p.R = R;
+    const float N = p.N, O = p.O;
+    const juce::String key = path + "|" + (valid ? "1" : "0") + "|" + juce::String(nearest(N * R)) + "x" +
+                             juce::String(nearest(O * R)) + "|" + juce::String(R) + "|" + (dark ? "d" : "l");
+    // The sizes the cover and its slab are drawn at, R pixels a point.
+    p.coverWidth = std::max(nearest((N + 2) * R), 1);
+    p.coverHeight = std::max(nearest((O + 2) * R), 1);
+    p.slabWidth = nearest((N + 104) * R);
+    p.slabHeight = nearest((O + 104) * R);
+    const float bx = static_cast<float>(nearest(cover.getX() * F)) / F, by = static_cast<float>(nearest(cover.getY() * F)) / F;
+    const auto restingAt = [&](int width, int height, float x, float y) {
+        const juce::Rectangle<float> placed(x, y, static_cast<float>(width) / R, static_cast<float>(height) / R);
+        return devicePlacement(pixelScale, placed, placed);
+    };
+    p.coverAt = restingAt(p.coverWidth, p.coverHeight, bx - 1, by - 1);
+    p.slabAt = valid ? restingAt(p.slabWidth, p.slabHeight, bx - 52, by - 52) : DevicePlacement{};
+    p.copiesKey = key + "|" + p.coverAt.key() + "|" + p.slabAt.key();
+    return p;
+}
+
+juce::Image makeCoverCopy(const juce::Image& picture, const CoverPlan& plan, juce::Colour placeholder) {
+    const float N = plan.N, O = plan.O, R = plan.R;
+    juce::Image coverImage(juce::Image::ARGB, plan.coverWidth, plan.coverHeight, true);
+    {
+        juce::Graphics cg(coverImage);
+        cg.addTransform(juce::AffineTransform::scale(R));
+        if (picture.isValid()) {
+            juce::Path clip;
+            clip.addRoundedRectangle(1, 1, N, O, 4);
+            cg.saveState();
+            cg.reduceClipRegion(clip);
+            cg.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+            cg.drawImage(picture, {1, 1, N, O}, juce::RectanglePlacement::stretchToFit);
+            cg.restoreState();
+            cg.setColour(juce::Colour(0xff17171bu));
+            cg.drawRoundedRectangle(0.55f, 0.55f, N + 0.9f, O + 0.9f, 4.45f, 0.9f);
+            juce::ColourGradient frame(juce::Colour(0x66ffffffu), 0, 0, juce::Colour(0x77000000u), N * 0.18f, O, false);
+            frame.addColour(0.32, juce::Colour(0x22ffffffu));
+            cg.setGradientFill(frame);
+            cg.drawRoundedRectangle(1.5f, 1.5f, std::max(N - 1, 0.0f), std::max(O - 1, 0.0f), 3.5f, 1.0f);
+        } else {
+            cg.setColour(placeholder);
+            cg.fillRoundedRectangle(1, 1, N, O, 4);
+        }
+    }
+    // The finer drawing goes once copied: only what rests on screen is kept.
+    return makeDeviceCopy(coverImage, plan.coverAt, juce::Graphics::mediumResamplingQuality);
+}
+
+juce::Image makeSlabCopy(const CoverPlan& plan) {
+    const float N = plan.N, O = plan.O, R = plan.R;
+    const float d = std::clamp(std::min(O * 0.026f, N * 0.016f), 2.4f, 6.0f);
+    juce::Image slabImage(juce::Image::ARGB, plan.slabWidth, plan.slabHeight, true);
+    const float Sw = std::max(N + 2.1f, 0.0f), Sh = std::max(O + d + 0.75f, 0.0f);
+    {
+        juce::Graphics sg(slabImage);
+        sg.addTransform(juce::AffineTransform::scale(R));
+        sg.setColour(juce::Colour(0xff101014u));
+        sg.fillRoundedRectangle(50.35f, 51.65f, Sw + 1.2f, Sh + 1.2f, 5.5f);
+        juce::ColourGradient side(juce::Colour(0xff47484du), 52, 52, juce::Colour(0xff141519u), N + 52, O + 52, false);
+        side.addColour(0.35, juce::Colour(0xff16161au));
+        side.addColour(0.72, juce::Colour(0xff303135u));
+        sg.setGradientFill(side);
+        sg.fillRoundedRectangle(50.95f, 52.25f, Sw, Sh, 5);
+        const float Fh = std::max(Sh - d * 0.46f, 0.0f);
+        juce::ColourGradient face(juce::Colour(0xff85868cu), 50.95f, Fh + 52.25f, juce::Colour(0xff313239u),
+                                  Sw + 50.95f, Fh + 52.25f, false);
+        face.addColour(0.12, juce::Colour(0xff444448u));
+        face.addColour(0.6, juce::Colour(0xff1a1b1eu));
+        face.addColour(0.92, juce::Colour(0xff5a5b60u));
+        sg.setGradientFill(face);
+        sg.fillRoundedRectangle(50.95f, 52.25f, Sw, Fh, 4.8f);
+        sg.setColour(juce::Colour(0x36ffffffu));
+        sg.drawRoundedRectangle(51.35f, 52.65f, Sw - 0.8f, Fh - 0.8f, 4.4f, 0.8f);
+    }
+    blurImage(slabImage, R * 0.31f);
+    return makeDeviceCopy(slabImage, plan.slabAt, juce::Graphics::mediumResamplingQuality);
+}
+
+void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages> images, const juce::String& path,
+                        const juce::String& tintField, float pixelScale,
+                        const std::function<bool(const juce::String& copiesKey)>& held) {
+    if (images == nullptr || path.isEmpty() || !(pixelScale > 0.0f) || pixelScale > 8.0f) return;
+    Prepared& kept = prepared();
+    const juce::String asked = path + "|" + tintField + "|" + frameText(frame) + "|" + juce::String(pixelScale);
+    if (asked == kept.asked) return;
+    juce::Image picture = images->held(path);
+    if (picture.isValid()) {
+        // Kept since an earlier page: nothing to make.
+        const float F = std::clamp(pixelScale, 1.0f, 2.0f);
+        const juce::Rectangle<float> cover = heroCoverRect(frame, picture.getWidth(), picture.getHeight(), F);
+        if (held(coverPlan(path, true, frame.dark, cover, F, std::max(F, 1.5f), pixelScale).copiesKey)) return;
+    }
+    kept = {asked, juce::Time::getMillisecondCounter(), std::make_shared<MadeAhead<GlowAhead>>(),
+            std::make_shared<MadeAhead<juce::Image>>(), std::make_shared<MadeAhead<juce::Image>>()};
+    paintAhead([frame, images = std::move(images), path, tintField, pixelScale, picture, into = kept] {
+        makeAll(frame, images, path, tintField, pixelScale, picture, into);
+    });
+}
+
+void dropStaleHeroRenders() {
+    Prepared& kept = prepared();
+    if (kept.glow == nullptr || juce::Time::getMillisecondCounter() - kept.askedAt < untakenMs) return;
+    if (!kept.glow->ready() || !kept.cover->ready() || !kept.slab->ready()) return;
+    kept = {};
+}
+
+bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAhead& taken) {
+    Prepared& kept = prepared();
+    if (kept.glow == nullptr || !kept.glow->ready() || kept.glow->key != key + "#" + drawnKey ||
+        !kept.glow->value.drawn.isValid())
+        return false;
+    taken = std::exchange(kept.glow->value, {});
+    ++takenCount;
+    return true;
+}
+
+bool takeCopiesAhead(const juce::String& copiesKey, CopiesAhead& taken) {
+    Prepared& kept = prepared();
+    if (kept.cover == nullptr || !kept.cover->ready() || !kept.slab->ready() || kept.cover->key != copiesKey ||
+        kept.slab->key != copiesKey || !kept.cover->value.isValid())
+        return false;
+    taken = {std::exchange(kept.cover->value, {}), std::exchange(kept.slab->value, {})};
+    ++takenCount;
+    return true;
+}
+
+bool heroRendersDoneAhead() {
+    const Prepared& kept = prepared();
+    return kept.glow != nullptr && kept.glow->ready() && kept.cover->ready() && kept.slab->ready();
+}
+
+int heroRendersTakenAhead() { return takenCount; }
+
+void forgetHeroRendersAhead() { prepared() = {}; }
+
+}  // namespace torva::nexory::ui

@@ -1,0 +1,86 @@
+#pragma once
+// The home hero's renders (its glow, its floating cover and the slab under
+// it, copied at the device pixels they rest on) worked out from the page's
+// layout alone, so that the same pictures are made by the paint or, ahead
+// of the first paint, on a background thread (paint_ahead.h) as soon as the
+// page is laid out and the cover decoded.
+#include <functional>
+#include <memory>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "app/look/device_copy.h"
+
+namespace torva::nexory::ui {
+
+class CatalogueImages;
+
+// What the renders read of the page's layout and the theme.
+struct HeroFrame {
+    juce::Rectangle<float> heroBounds;
+    float textsEnd = 0;  // the right of the hero's texts, with their margin
+    juce::Rectangle<int> cardArea;
+    int pageWidth = 0;
+    bool tallHero = false;
+    bool dark = false;
+    juce::Colour placeholder;
+};
+
+// The cover's rectangle for a picture of that size (0 × 0: none) at F
+// device pixels a point (1..2).
+juce::Rectangle<float> heroCoverRect(const HeroFrame& frame, int pictureWidth, int pictureHeight, float F);
+
+// The glow behind the cover: a small picture, then that picture stretched
+// over the glow's area at the device's pixels.
+struct GlowPlan {
+    float x0 = 0, y0 = 0, w0 = 0, h0 = 0;
+    juce::Colour colour;
+    juce::String key, drawnKey;
+    int pixelsWide = 1, pixelsHigh = 1;
+    bool valid() const { return w0 > 0 && h0 > 0; }
+};
+GlowPlan glowPlan(const HeroFrame& frame, juce::Rectangle<float> cover, juce::Colour tint, float pixelScale);
+juce::Image makeGlow(const HeroFrame& frame, const GlowPlan& plan, juce::Rectangle<float> cover);
+juce::Image stretchGlow(const juce::Image& glow, const GlowPlan& plan);
+
+// The floating cover and its slab, drawn R pixels a point and copied at
+// the device pixels they rest on.
+struct CoverPlan {
+    float N = 0, O = 0, R = 1;
+    int coverWidth = 1, coverHeight = 1, slabWidth = 0, slabHeight = 0;
+    DevicePlacement coverAt, slabAt;
+    juce::String copiesKey;
+};
+CoverPlan coverPlan(const juce::String& path, bool valid, bool dark, juce::Rectangle<float> cover, float F, float R,
+                    float pixelScale);
+juce::Image makeCoverCopy(const juce::Image& picture, const CoverPlan& plan, juce::Colour placeholder);
+juce::Image makeSlabCopy(const CoverPlan& plan);
+
+// Message thread: the renders the page's first paint at that scale will
+// ask for, made on background threads once the featured cover (held, or
+// asked ahead from disk) is decoded. Nothing is made for a cover not at
+// hand, nor when `held` says the copies for their key are kept already.
+void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages> images, const juce::String& path,
+                        const juce::String& tintField, float pixelScale,
+                        const std::function<bool(const juce::String& copiesKey)>& held);
+// Message thread: renders made ahead and not taken within a few seconds go.
+void dropStaleHeroRenders();
+
+// Message thread: what was made ahead for these keys, once done; the
+// taken pictures are no longer kept here.
+struct GlowAhead {
+    juce::Image glow, drawn;
+};
+bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAhead& taken);
+struct CopiesAhead {
+    juce::Image cover, slab;
+};
+bool takeCopiesAhead(const juce::String& copiesKey, CopiesAhead& taken);
+
+// Seams only tests use: whether the renders last asked ahead are all done;
+// how many paints took a render made ahead (the glow and the copies apart).
+bool heroRendersDoneAhead();
+int heroRendersTakenAhead();
+void forgetHeroRendersAhead();
+
+}  // namespace torva::nexory::ui
