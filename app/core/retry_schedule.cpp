@@ -57,6 +57,15 @@ bool RetrySchedule::isDue(std::int64_t now, bool showing, bool woke) const {
     return elapsed > jitter + (showing ? 900000 : 14400000);
 }
 
+std::int64_t RetrySchedule::dueAt(std::int64_t now, bool showing) const {
+    if (next != 0) {
+        if (now < plannedAt) return now;
+        return std::max(now, showing ? next : std::max(next, plannedAt + 900000));
+    }
+    if (base == 0 || now < base) return now;
+    return std::max(now, base + jitter + (showing ? 900000 : 14400000) + 1);
+}
+
 void RetrySchedule::reset() {
     quickCount = backOffCount = 0;
     base = next = plannedAt = jitter = 0;

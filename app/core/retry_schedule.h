@@ -29,6 +29,9 @@ struct RetrySchedule {
     void plan(std::int64_t now, bool backOff, std::int64_t storeWaitMs = 0);
     void restart(std::int64_t now);
     bool isDue(std::int64_t now, bool showing, bool woke) const;
+    // The first moment from `now` at which isDue(…, showing, false) holds:
+    // what a timer waits for when no wake comes.
+    std::int64_t dueAt(std::int64_t now, bool showing) const;
     // Back to the start; the random source stays.
     void reset();
 };

@@ -14,9 +14,19 @@ InventoryShare::~InventoryShare() {
 }
 
 void InventoryShare::setFormats(const formats::Settings& settings) {
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mutex_);
+        formats_ = settings;
+        ++version_;
+        wake = wake_;
+    }
+    if (wake) wake();
+}
+
+void InventoryShare::setWake(std::function<void()> wake) {
     std::lock_guard lock(mutex_);
-    formats_ = settings;
-    ++version_;
+    wake_ = std::move(wake);
 }
 
 void InventoryShare::setFolders(const folders::Settings& settings) {
@@ -70,6 +80,12 @@ void InventoryShare::pass(std::shared_ptr<const folders::Settings> settings) {
         }
     }
     running_ = false;
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mutex_);
+        wake = wake_;
+    }
+    if (wake && !stop_) wake();
 }
 
 ui::Installed InventoryShare::snapshot() {

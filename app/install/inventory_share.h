@@ -35,6 +35,7 @@ public:
     // Starts a pass unless one runs; nothing is queued behind a running one.
     void processLeftovers() override;
     ui::Installed snapshot() override;
+    void setWake(std::function<void()> wake) override;
     // Format id -> the folder it goes to now, as the last pass found it.
     // A seam of the tests alone: nothing in the program reads it.
     std::map<juce::String, std::string> byFolder();
@@ -52,6 +53,7 @@ private:
     std::shared_ptr<const folders::Settings> folders_ = std::make_shared<const folders::Settings>();
     Scan scan_;
     Sweep sweep_;
+    std::function<void()> wake_;  // under mutex_
     std::atomic<bool> running_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;

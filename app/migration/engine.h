@@ -42,6 +42,8 @@ struct Host {
     // Whether the last dawBusy() that was true came only from the agent's silence.
     std::function<bool()> dawSilent;
     juce::String dataFolder;  // the settings folder: migration.json and migration-attempts.json
+    // Called, from any thread, after the snapshot changed.
+    std::function<void()> changed;
 };
 
 class Engine {

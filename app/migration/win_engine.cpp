@@ -114,10 +114,17 @@ Plan WinEngine::makePlan(bool withBetas) const {
 }
 
 void WinEngine::edit(const std::function<void(Snapshot&)>& change) {
-    std::lock_guard<std::mutex> lock(mutex);
-    change(state);
-    deriveShellFields(state);
-    ++state.revision;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        change(state);
+        deriveShellFields(state);
+        ++state.revision;
+    }
+    published();
+}
+
+void WinEngine::published() {
+    if (host.changed) host.changed();
 }
 
 Snapshot WinEngine::snapshot() {
@@ -146,12 +153,15 @@ void WinEngine::jobFailed(const std::string& what) {
     gesture.step = "engine-job";
     gesture.detail = what;
     gesture.write();
-    std::lock_guard<std::mutex> lock(mutex);
-    if (state.state != 5) return;
-    state.state = 8;
-    state.failureStage = 7;
-    state.detail = "the engine stopped: " + juce::String(what);
-    ++state.revision;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (state.state != 5) return;
+        state.state = 8;
+        state.failureStage = 7;
+        state.detail = "the engine stopped: " + juce::String(what);
+        ++state.revision;
+    }
+    published();
 }
 
 void WinEngine::launch(std::function<void()> job) {
@@ -274,6 +284,7 @@ void WinEngine::acknowledge() {
         state.state = 0;
         ++state.revision;
     }
+    published();
     refresh();
 }
 

@@ -55,6 +55,8 @@ private:
     void launch(std::function<void()> job);
     void lookSoon(Plan plan);
     void edit(const std::function<void(Snapshot&)>& change);
+    // Tells the host the snapshot changed; called outside the lock.
+    void published();
     void steps(const juce::String& name, StepState state, const juce::String& format, const juce::String& reason);
     void flushMarks();
     void look(const Plan& plan, bool afterRefresh);

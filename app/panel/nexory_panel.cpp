@@ -2,6 +2,7 @@
 
 #include "app/support/help_tips.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -99,6 +100,8 @@ NexoryPanel::NexoryPanel(PanelParts panelParts)
 
     setSize(appearance::metrics().windowWidth, appearance::metrics().windowHeight);
     refreshLayout();
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+    if (parts.inbox != nullptr) parts.inbox->addListener(this);
     startTimer(tickMs);
 }
 
@@ -109,6 +112,9 @@ NexoryPanel::~NexoryPanel() {
     } catch (const std::system_error&) {
     }
     if (help) help->removeListener(this);
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+    if (parts.inbox != nullptr) parts.inbox->removeListener(this);
+    if (watchedWindow != nullptr) watchedWindow->removeComponentListener(this);
     stopTimer();
     closing = true;
     reader.close();
@@ -521,13 +527,58 @@ void NexoryPanel::timerCallback() {
         if (woke || foreground) woke = true;
         if (foreground && onForeground) onForeground();
     }
+    if (showing != wasShowing && shell) shell->windowShowingChanged();
     wasShowing = showing;
     readResults();
     notePageView(showing);
     if (!(themeChoice != nullptr && showing)) periodicWork(showing, woke);
     const bool resting = !busy() && !refreshRequested && !wokeLatch && !layoutCheckPending && !userRefresh;
-    const int period = resting ? restingTickMs : tickMs;
+    const int period = resting ? restingPeriod(showing) : tickMs;
     if (getTimerInterval() != period) startTimer(period);
+}
+
+int NexoryPanel::restingPeriod(bool showing) {
+    if (pageViewWaits(showing)) return restingTickMs;
+    const std::int64_t t = now();
+    std::int64_t due = 0;
+    const auto sooner = [&due](std::int64_t at) {
+        if (at != 0 && (due == 0 || at < due)) due = at;
+    };
+    // The clock starts a reading only while signed in or re-checking a problem.
+    if (isAccountKnown() || rechecking()) sooner(retry.dueAt(t, showing));
+    if (parts.inbox != nullptr) sooner(parts.inbox->tickDueAt(showing && isAccountKnown()));
+    if (due == 0) return longRestMs;
+    return static_cast<int>(std::clamp<std::int64_t>(due - t, tickMs, longRestMs));
+}
+
+bool NexoryPanel::pageViewWaits(bool showing) const {
+    return showing && shell != nullptr && usageCounting && isAccountKnown() && firstRead && !languageChoice &&
+           themeChoice == nullptr && !(pageNoted && shell->currentPage() == notedPage);
+}
+
+void NexoryPanel::checkSoon() {
+    if (closing || std::exchange(checkPosted, true)) return;
+    juce::WeakReference<NexoryPanel> self(this);
+    juce::MessageManager::callAsync([self] {
+        if (self == nullptr) return;
+        self->checkPosted = false;
+        if (!self->closing) self->timerCallback();
+    });
+}
+
+void NexoryPanel::parentHierarchyChanged() {
+    // The window whose showing and minimising are followed.
+    auto* top = getTopLevelComponent();
+    if (top == this) top = nullptr;
+    if (top == watchedWindow) return;
+    if (watchedWindow != nullptr) watchedWindow->removeComponentListener(this);
+    watchedWindow = top;
+    if (watchedWindow != nullptr) watchedWindow->addComponentListener(this);
+    checkSoon();
+}
+
+void NexoryPanel::componentBeingDeleted(juce::Component& c) {
+    if (&c == watchedWindow) watchedWindow = nullptr;
 }
 
 }  // namespace torva::nexory

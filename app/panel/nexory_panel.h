@@ -6,7 +6,9 @@
 // agent reports a signed-in account it shows the shell, which fills it.
 // It carries the account and agent state both faces need, applies the
 // store's appearance answers, switches the console's light and dark
-// palettes and ticks every 80 ms. Message thread only; workers hand their
+// palettes and ticks every 80 ms while something runs; at rest it sleeps
+// until the next reading or inbox read is due, and its window shown,
+// hidden, minimised or focused wakes it. Message thread only; workers hand their
 // results back through the reader's slot or through posted calls that check
 // the panel still exists.
 #include <atomic>
@@ -53,6 +55,9 @@ AnnouncementTexts announcementTexts();
 class NexoryPanel : public ui::WindowContent,
                     public juce::Timer,
                     public ui::HelpState::Listener,
+                    private juce::ComponentListener,
+                    private juce::FocusChangeListener,
+                    private inbox::Inbox::Listener,
                     private AccountReader::Host,
                     private ReadingResults::Panel,
                     private RetryPlanner {
@@ -158,11 +163,16 @@ public:
     void resized() override;
     void timerCallback() override;
     void helpChanged(bool force) override;
-    // The timer's period while something runs or may start, and while all
-    // waits on the clock alone (nothing runs, nothing asked, schedules
-    // counted in seconds): an idle window then wakes rarely.
+    // The timer's period while something runs or may start; and while a
+    // page view waits to be noted (its conditions have no event of their own).
     static constexpr int tickMs = 80;
     static constexpr int restingTickMs = 1000;
+    // The longest rest: a wall clock set forward is noticed within it.
+    static constexpr int longRestMs = 60000;
+    // The timer's period at rest: until the reading's or the inbox's next
+    // due moment, within the longest rest; the resting tick while a page
+    // view waits to be noted.
+    int restingPeriod(bool showing);
 
     // ---- children --------------------------------------------------------
     juce::Label titleLabel, versionLabel, statusLabel;
@@ -187,7 +197,18 @@ public:
     std::unique_ptr<ui::HelpCard> helpCard;
     ui::HoverTooltips tooltips{*this, [this] { return std::make_unique<ConsoleTooltips>(this); }};
 
+    void parentHierarchyChanged() override;
+
 private:
+    // The window shown, hidden or minimised, a focus change (the application
+    // in front or not) and the inbox's news tick the panel at once.
+    void componentVisibilityChanged(juce::Component&) override { checkSoon(); }
+    void componentBeingDeleted(juce::Component& c) override;
+    void globalFocusChanged(juce::Component*) override { checkSoon(); }
+    void inboxChanged(int, const juce::String&) override { checkSoon(); }
+    void checkSoon();
+    // A page shown normally whose view is not noted yet.
+    bool pageViewWaits(bool showing) const;
     // AccountReader::Host
     void noteIncident(const char* word) override;
     void readingStarted() override;
@@ -295,6 +316,8 @@ private:
     juce::String knownAccount;
     juce::Rectangle<int> cardBounds, headerBounds, warningBounds;
     bool wasShowing = false, lastForeground = false;
+    juce::Component* watchedWindow = nullptr;
+    bool checkPosted = false;
     bool refreshRequested = false, wokeLatch = false, accountRefreshAsked = false;
     bool userRefresh = false;
     bool layoutCheckPending = false, pageNoted = false;

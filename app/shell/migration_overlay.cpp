@@ -322,6 +322,7 @@ void Shell::startMigrationEngine() {
             host.dawSilent = parts.services.dawSilent;
         }
         host.dataFolder = juce::String(parts.settingsFolder);
+        host.changed = threadWake();
         migrationEngine = parts.migrationEngine(std::move(host));
     }
     if (migrationEngine != nullptr)

@@ -83,8 +83,11 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
     }
     fillFolderActions();
 
-    if (inventory != nullptr)
+    if (inventory != nullptr) {
+        // A pass's findings are seen when it ends, not at the next tick.
+        inventory->setWake(threadWake());
         inventory->processLeftovers();
+    }
     leftoversAt = nowMs();
     startTimer(tickMs);
 

@@ -320,11 +320,17 @@ public:
     bool handleKey(const juce::KeyPress& key);
     void focusOfChildComponentChanged(FocusChangeType cause) override;
     void timerCallback() override;
-    // The tick's period while anything runs, waits or is due soon; resting,
-    // it still follows the inventory and the DAWs, and whatever starts
-    // (an install, a migration, a reading, a refresh press) wakes it.
+    // The tick's period while anything runs, waits or is due soon. Resting,
+    // it waits for what is due on the clock (a promotion's end, the minute's
+    // leftovers pass, the look at the DAWs that hold installed products),
+    // within the longest rest; whatever starts or changes (an install, the
+    // migration engine, an inventory pass, a reading, a refresh press, the
+    // window shown again) wakes it.
     static constexpr int tickMs = 250;
     static constexpr int restingTickMs = 1000;
+    static constexpr int longRestMs = 60000;
+    // The panel's news: the window was shown, hidden or minimised.
+    void windowShowingChanged();
     // Back to the busy period at once.
     void tickSoon();
     // The period the tick wants now (the timer follows it while it runs).
@@ -458,6 +464,11 @@ private:
     double leftoversAt = 0;
     // The earliest end of a running promotion (wall clock; 0: none).
     std::int64_t promotionsEndAt = 0;
+    // The next look at the DAWs holding installed products (wall clock; 0: none).
+    std::int64_t heldByDawDue = 0;
+    // A wake for the inventory's and the migration engine's threads: at most
+    // one tick posted at a time.
+    std::function<void()> threadWake();
     MovedNotice movedRecord;
     bool migrationTicked = false;
     juce::Rectangle<int> paintedArea;  // the size last painted; a new one has its backdrop made ahead

@@ -208,6 +208,7 @@ void Shell::timerCallback() {
                 copiesAppeared(key, copiesOf(session.installed, key));
 
     // 17. Products installed while a DAW was open, until no DAW runs.
+    heldByDawDue = 0;
     if (!session.heldByDaw.isEmpty()) {
         if (!isShowing()) {
             session.heldByDawStamp = 0;
@@ -221,6 +222,8 @@ void Shell::timerCallback() {
                     refresh = true;
                 }
             }
+            if (!session.heldByDaw.isEmpty())
+                heldByDawDue = session.heldByDawStamp + dawRestartEvery;
         }
     }
 
@@ -241,13 +244,38 @@ int Shell::wantedTickMs() {
                          deferredMigrationItems.isEmpty() && recentInstalls.empty();
     if (!resting)
         return tickMs;
-    // A promotion's end is shown at its time, not at the next resting tick.
-    if (promotionsEndAt != 0) {
-        const std::int64_t left = promotionsEndAt - now();
-        if (left < restingTickMs)
-            return static_cast<int>(std::max<std::int64_t>(left, 1));
-    }
-    return restingTickMs;
+    // Wall-clock dues: a promotion's end is shown at its time; the DAWs are
+    // looked at again on their schedule.
+    std::int64_t wait = longRestMs;
+    const std::int64_t wall = now();
+    for (const std::int64_t due : {promotionsEndAt, heldByDawDue})
+        if (due != 0)
+            wait = std::min(wait, std::max<std::int64_t>(due - wall, 1));
+    // The minute's leftovers pass, on the interface clock.
+    wait = std::min(wait, std::max<std::int64_t>(static_cast<std::int64_t>(leftoversAt + leftoverEvery - nowMs()), 1));
+    return static_cast<int>(wait);
+}
+
+void Shell::windowShowingChanged() {
+    // Hidden, the DAW look forgets its stamp; shown again, it looks at once.
+    if (!session.heldByDaw.isEmpty())
+        timerCallback();
+}
+
+std::function<void()> Shell::threadWake() {
+    juce::Component::SafePointer<Shell> self(this);
+    auto posted = std::make_shared<std::atomic<bool>>(false);
+    return [self, posted] {
+        if (posted->exchange(true))
+            return;
+        juce::MessageManager::callAsync([self, posted] {
+            posted->store(false);
+            if (self != nullptr) {
+                self->tickSoon();
+                self->timerCallback();
+            }
+        });
+    };
 }
 
 void Shell::tickSoon() {

@@ -164,6 +164,11 @@ public:
     // The application's tick: whether the account is signed in and online;
     // starts a background list read when one is due.
     void tick(bool isActive);
+    // When tick(isActive) would next start a list read by the clock alone:
+    // the wall-clock millisecond from which it is due, 0 when nothing on the
+    // clock brings one (signed out, inactive, a read under way, no account
+    // check). The application's timer rests until then.
+    std::int64_t tickDueAt(bool isActive);
     // The user's Refresh: the list is read now, even a fresh one, unless a
     // read runs, reads are blocked or the store asked to wait.
     void refresh();

@@ -137,6 +137,17 @@ void Inbox::tick(bool isActive) {
     if (listAskedAt == 0 || listAskedAt > t || t - listAskedAt >= period) beginList(t);
 }
 
+std::int64_t Inbox::tickDueAt(bool isActive) {
+    if (accountKey.isEmpty() || listing || !isActive || !accountCheck(agentVersion)) return 0;
+    const std::int64_t t = now();
+    std::int64_t due = t;
+    if (!gateOpen(readClosedAt)) due = std::max(due, readClosedAt + closedFor);
+    if (minutesUntil(retryAt) > 0) due = std::max(due, retryAt);
+    const std::int64_t period = attention ? refreshWithAttention : refreshQuietly;
+    if (listAskedAt != 0 && listAskedAt <= t) due = std::max(due, listAskedAt + period);
+    return due;
+}
+
 void Inbox::refresh() {
     if (accountKey.isEmpty() || readBlocked() || listing || minutesUntil(retryAt) > 0) return;
     beginList(now());

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using torva::nexory::RetrySchedule;
@@ -131,6 +135,43 @@ TEST(RetrySchedule, TheStoresWaitIsHonouredWithinTheLongestDelay) {
     s.plan(t0, false);
     EXPECT_EQ(s.next - t0, 15000);
     EXPECT_TRUE(s.isDue(t0 + 30001, true, true));
+}
+
+}  // namespace
+
+namespace {
+
+// The moment a timer waits for is the first one isDue holds at, for every
+// kind of plan, shown or hidden.
+TEST(RetrySchedule, DueAtIsTheFirstMomentTheScheduleIsDue) {
+    struct Case {
+        const char* what;
+        std::function<void(RetrySchedule&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"nothing read yet", [](RetrySchedule&) {}},
+        {"a quick plan", [](RetrySchedule& s) { s.plan(t0, false); }},
+        {"a back-off plan", [](RetrySchedule& s) { s.plan(t0, true); }},
+        {"the store's wait", [](RetrySchedule& s) { s.plan(t0, false, 200000); }},
+        {"the fourth quick plan", [](RetrySchedule& s) { for (int i = 0; i < 4; ++i) s.plan(t0, false); }},
+        {"a complete reading with its jitter", [](RetrySchedule& s) { s.restart(t0); }},
+    };
+    for (const auto& c : cases)
+        for (const bool showing : {true, false}) {
+            RetrySchedule s;
+            s.random = [](std::int64_t bound) { return bound / 3; };
+            c.make(s);
+            const std::int64_t from = t0 + 1000;
+            const std::int64_t due = s.dueAt(from, showing);
+            const std::string what = std::string(c.what) + (showing ? ", shown" : ", hidden");
+            ASSERT_GE(due, from) << what;
+            EXPECT_TRUE(s.isDue(due, showing, false)) << what;
+            if (due > from) EXPECT_FALSE(s.isDue(due - 1, showing, false)) << what;
+            EXPECT_EQ(s.dueAt(due + 5000, showing), due + 5000) << what << ": overdue is due at once";
+        }
+    RetrySchedule back;
+    back.plan(t0, false);
+    EXPECT_EQ(back.dueAt(t0 - 1, true), t0 - 1) << "a clock set back is due at once";
 }
 
 }  // namespace

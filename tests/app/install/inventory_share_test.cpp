@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -90,6 +91,35 @@ TEST(InventoryShare, OnePassAtATimePublishesItsCopiesAndCountsEveryChangeOnly) {
     EXPECT_EQ(held.runs, 3);
     EXPECT_NE(share.snapshot().revision, second.revision);
     EXPECT_EQ(share.snapshot().copies[0].version, "2.2.0");
+}
+
+// The reader is woken when what it reads may have changed: at each pass's
+// end (with the pass already over, so the wake may start the next one) and
+// when the formats change; never while a pass runs.
+TEST(InventoryShare, APassEndAndAFormatsChangeWakeTheReader) {
+    testing_support::TempMachine machine;
+    HeldScan held;
+    InventoryShare share(held.scan());
+    std::atomic<int> wakes{0};
+    std::atomic<bool> runningAtWake{true};
+    std::atomic<std::size_t> copiesAtWake{0};
+    share.setWake([&] {
+        runningAtWake = share.running();
+        copiesAtWake = share.snapshot().copies.size();
+        ++wakes;
+    });
+    share.processLeftovers();
+    held.waitForRun();
+    EXPECT_EQ(wakes.load(), 0) << "not while the pass runs";
+    held.release();
+    for (int i = 0; i < 2000 && wakes.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(wakes.load(), 1);
+    EXPECT_FALSE(runningAtWake.load()) << "the pass is over when it wakes the reader";
+    EXPECT_EQ(copiesAtWake.load(), 1u) << "its copies are published first";
+    waitUntilIdle(share);
+
+    share.setFormats(formats::Settings{});
+    EXPECT_EQ(wakes.load(), 2);
 }
 
 TEST(InventoryShare, ClosingDuringAPassWaitsForItsThread) {

@@ -5,6 +5,8 @@
 
 #include "app/install/updater_requests.h"
 
+#include <functional>
+
 namespace migration_testing {
 namespace {
 
@@ -142,8 +144,31 @@ TEST_F(EngineTest, AFailureNotPutBackAndAcknowledgeLooksAgain) {
     EXPECT_EQ(engine->snapshot().state, 2);
     // In "found" (or "done") acknowledging changes nothing.
     const auto revision = engine->snapshot().revision;
+    const int told = published.load();
     engine->acknowledge();
     EXPECT_EQ(engine->snapshot().revision, revision);
+    EXPECT_EQ(published.load(), told) << "nothing changed, nothing told";
+}
+
+// Every change of the snapshot is told to the host, which reads it then
+// rather than on a tick of its own.
+TEST_F(EngineTest, EveryNewSnapshotIsToldToTheHost) {
+    placeKnown("sonwick", "Sonwick.vst3", "vst3");
+    deliveries["Sonwick"] = deliveryOf("Sonwick", {"vst3"});
+    installer.outcomes["Sonwick"] = outcomeOf(3, "other-copy", false);
+    auto engine = makeEngine();
+    const auto toldFor = [&](const char* what, const std::function<void()>& step) {
+        const auto revision = engine->snapshot().revision;
+        const int told = published.load();
+        step();
+        settle(*engine);
+        const auto changes = engine->snapshot().revision - revision;
+        EXPECT_GT(changes, 0) << what;
+        EXPECT_EQ(published.load() - told, changes) << what << ": each change told once";
+    };
+    toldFor("the first look", [&] { engine->refresh(); });
+    toldFor("a migration that fails", [&] { ASSERT_TRUE(engine->start(false)); });
+    toldFor("its acknowledgement", [&] { engine->acknowledge(); });
 }
 
 TEST_F(EngineTest, CopiesNobodyRecognisesAreAskedAboutBeforeAnyInstall) {

@@ -126,6 +126,9 @@ public:
         LegacyTest::TearDown();
     }
 
+    // How many times the engine told its host the snapshot changed.
+    std::atomic<int> published{0};
+
     std::unique_ptr<mig::WinEngine> makeEngine() {
         mig::Host host;
         host.installer = &installer;
@@ -139,6 +142,7 @@ public:
         };
         host.dawBusy = [this] { return daw.load(); };
         host.dataFolder = juce::String(settingsFolder);
+        host.changed = [this] { ++published; };
         mig::EngineSeams seams;
         seams.nowMs = [this] { return nowMs.load(); };
         seams.pause = [](std::chrono::milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };

@@ -411,6 +411,34 @@ TEST(PanelFaces, APeriodicRefreshWhileSignedInFollowsTheSchedule) {
     EXPECT_EQ(refreshStarts, 2);
 }
 
+// At rest the timer sleeps until the periodic reading is due (within the
+// longest rest) and the reading starts at that moment, not a tick later.
+TEST(PanelFaces, AtRestTheTimerSleepsUntilTheReadingIsDue) {
+    PanelRig rig;
+    auto& p = *rig.panel;
+    rig.agent.signedInNow = true;
+    rig.toConsole();
+    ASSERT_TRUE(p.isAccountKnown());
+    const std::int64_t base = p.schedule().base;
+    p.timerCallback();
+    EXPECT_EQ(p.getTimerInterval(), NexoryPanel::longRestMs) << "hidden, the reading is four hours off";
+
+    rig.agent.forget();
+    rig.clock = base + 14400001 - 20000;
+    p.timerCallback();
+    EXPECT_EQ(p.getTimerInterval(), 20000);
+    rig.clock += 19999;
+    p.timerCallback();
+    EXPECT_TRUE(rig.agent.types().empty()) << "not before its moment";
+    EXPECT_EQ(p.getTimerInterval(), NexoryPanel::tickMs) << "the shortest wait is a quick tick";
+    rig.clock += 1;
+    p.timerCallback();
+    rig.settle();
+    EXPECT_EQ(rig.agent.types(), (std::vector<MessageType>{MessageType::accountStatus, MessageType::catalogQuery}));
+    p.timerCallback();
+    EXPECT_EQ(p.getTimerInterval(), NexoryPanel::longRestMs) << "the schedule starts again";
+}
+
 TEST(PanelFaces, SignedOutTheStatusIsAskedAgainOnAWakeWithEmptyFields) {
     PanelRig rig;
     auto& p = *rig.panel;

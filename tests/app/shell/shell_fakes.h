@@ -174,6 +174,7 @@ struct InventoryState {
     int passes = 0;
     formats::Settings formats;
     folders::Settings folders;
+    std::function<void()> wake;
 };
 
 class FakeInventory : public Inventory {
@@ -183,6 +184,7 @@ public:
     void setFolders(const folders::Settings& settings) override { state->folders = settings; }
     void processLeftovers() override { ++state->passes; }
     ui::Installed snapshot() override { return state->installed; }
+    void setWake(std::function<void()> wake) override { state->wake = std::move(wake); }
 
 private:
     std::shared_ptr<InventoryState> state;

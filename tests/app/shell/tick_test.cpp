@@ -676,13 +676,13 @@ TEST(ShellTick, TheTickRestsOnlyWhileNothingRunsWaitsOrIsDueSoon) {
     TickRig rig;
     rig.take(threeProducts(0));
     rig.tick();
-    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::restingTickMs) << "idle";
+    EXPECT_GT(rig.shell->wantedTickMs(), ui::Shell::restingTickMs) << "idle";
 
     rig.shell->actions.sync();
     EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::tickMs) << "the refresh button rests";
     rig.counter.advance(5000);
     rig.tick();
-    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::restingTickMs);
+    EXPECT_GT(rig.shell->wantedTickMs(), ui::Shell::restingTickMs);
 
     rig.progress([](InstallProgress& p) {
         p.subject = "c";
@@ -694,7 +694,7 @@ TEST(ShellTick, TheTickRestsOnlyWhileNothingRunsWaitsOrIsDueSoon) {
     EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::tickMs) << "a success the inventory has not confirmed";
     rig.advance(45000);
     rig.tick();
-    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::restingTickMs);
+    EXPECT_GT(rig.shell->wantedTickMs(), ui::Shell::restingTickMs);
 
     rig.shell->actions.install("a");
     pump(5);
@@ -703,7 +703,7 @@ TEST(ShellTick, TheTickRestsOnlyWhileNothingRunsWaitsOrIsDueSoon) {
     rig.end(false, "Échec");
     rig.advance(1);
     rig.tick();
-    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::restingTickMs) << "a failure leaves nothing to follow";
+    EXPECT_GT(rig.shell->wantedTickMs(), ui::Shell::restingTickMs) << "a failure leaves nothing to follow";
 
     // A promotion's end is the next tick, when it comes before the resting one.
     const std::int64_t end = (*rig.clock / 1000 + 2) * 1000;
@@ -711,16 +711,69 @@ TEST(ShellTick, TheTickRestsOnlyWhileNothingRunsWaitsOrIsDueSoon) {
     rig.take(promotionEnding(end));
     rig.tick();
     EXPECT_EQ(rig.shell->wantedTickMs(), 300);
-    rig.take(promotionEnding(end + 60000));
+    rig.take(promotionEnding(end + 20000));
     rig.tick();
-    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::restingTickMs);
+    EXPECT_EQ(rig.shell->wantedTickMs(), 20300) << "a promotion's end further off";
     ui::glowState().clear();
+}
+
+// Resting, the tick waits for the minute's leftovers pass, no longer, and
+// comes at its moment.
+TEST(ShellTick, TheRestingTickComesForTheMinutesLeftoversPass) {
+    TickRig rig;
+    rig.take(threeProducts(0));
+    rig.tick();
+    const int passes = rig.inventory->passes;
+    const int wait = rig.shell->wantedTickMs();
+    ASSERT_GT(wait, ui::Shell::restingTickMs);
+    ASSERT_LE(wait, ui::Shell::longRestMs);
+    rig.counter.advance(wait - 1);
+    rig.tick();
+    EXPECT_EQ(rig.inventory->passes, passes) << "not before its minute";
+    EXPECT_EQ(rig.shell->wantedTickMs(), 1);
+    rig.counter.advance(1);
+    rig.tick();
+    EXPECT_EQ(rig.inventory->passes, passes + 1) << "at its minute";
+    EXPECT_EQ(rig.shell->wantedTickMs(), ui::Shell::longRestMs) << "the next minute";
+}
+
+// What the inventory's pass and the migration engine publish on their
+// threads is seen at once by a resting shell, not at its next tick.
+TEST(ShellTick, ARestingTickIsWokenByTheInventoryAndTheMigrationEngine) {
+    ShellRig rig;
+    rig.take(threeProducts(0));
+    ASSERT_TRUE(look_tests::pumpUntil([&rig] { return rig.shell->getTimerInterval() > ui::Shell::restingTickMs; }, 2000));
+    ASSERT_TRUE(rig.inventory->wake) << "the shell gives the inventory its wake";
+    ASSERT_TRUE(rig.engine->host.changed) << "the shell gives the engine its wake";
+
+    ui::InstalledCopy copy;
+    copy.productId = "b";
+    copy.buildId = "b-2";
+    copy.version = "2.0";
+    copy.format = "vst3";
+    copy.path = "C:\\Program Files\\Common Files\\VST3\\b.vst3";
+    copy.placed = true;
+    rig.inventory->installed.copies.push_back(copy);
+    ++rig.inventory->installed.revision;
+    const auto inventoryWake = rig.inventory->wake;
+    std::thread([inventoryWake] { inventoryWake(); }).join();
+    pump(30);
+    EXPECT_EQ(rig.shell->currentSession().installed.revision, rig.inventory->installed.revision)
+        << "a pass's findings are seen when it ends";
+
+    rig.engine->snapshot.state = 7;
+    ++rig.engine->snapshot.revision;
+    const auto engineWake = rig.engine->host.changed;
+    std::thread([engineWake] { engineWake(); }).join();
+    pump(30);
+    EXPECT_EQ(rig.shell->currentSession().migration.revision, rig.engine->snapshot.revision)
+        << "the engine's news is seen when it is published";
 }
 
 TEST(ShellTick, AWokenRestingTickShowsAnOperationAtOnceAndAPromotionsEndAtItsTime) {
     ShellRig rig;
     rig.take(threeProducts(0));
-    ASSERT_TRUE(look_tests::pumpUntil([&rig] { return rig.shell->getTimerInterval() == ui::Shell::restingTickMs; }, 2000));
+    ASSERT_TRUE(look_tests::pumpUntil([&rig] { return rig.shell->getTimerInterval() > ui::Shell::restingTickMs; }, 2000));
     std::function<void()> wake;
     {
         std::lock_guard<std::mutex> lock(rig.installer->mutex);
@@ -753,7 +806,7 @@ TEST(ShellTick, AWokenRestingTickShowsAnOperationAtOnceAndAPromotionsEndAtItsTim
 
     // Resting again, a promotion ending 400 ms from now is shown then.
     rig.advance(45000);
-    ASSERT_TRUE(look_tests::pumpUntil([&rig] { return rig.shell->getTimerInterval() == ui::Shell::restingTickMs; }, 2000));
+    ASSERT_TRUE(look_tests::pumpUntil([&rig] { return rig.shell->getTimerInterval() > ui::Shell::restingTickMs; }, 2000));
     // A whole second at least 400 ms away.
     const std::int64_t end = (juce::Time::currentTimeMillis() + 1400) / 1000 * 1000;
     const auto wallStart = end - 400;

@@ -198,6 +198,56 @@ TEST_F(InboxModel, AttentionSetsTheBackgroundPeriod) {
     EXPECT_EQ(box.lists, 3);
 }
 
+// The moment the application's timer rests until is the one the tick
+// itself starts the next list read at: never later, never sooner.
+TEST_F(InboxModel, TheTickIsDueAtTheMomentItsClockNames) {
+    const auto dueExactly = [this](const char* what) {
+        const std::int64_t due = box.tickDueAt(true);
+        ASSERT_GT(due, 0) << what;
+        const int lists = box.lists;
+        if (due > box.clock) {
+            box.clock = due - 1;
+            box.tick(true);
+            EXPECT_EQ(box.lists, lists) << what << ": not before its moment";
+        }
+        box.clock = std::max(box.clock, due);
+        box.tick(true);
+        EXPECT_EQ(box.lists, lists + 1) << what << ": at its moment";
+    };
+    box.marks.raise(threadId(1), 3);  // its reply read: nothing asks for attention
+    EXPECT_EQ(box.tickDueAt(true), box.clock) << "never read: due at once";
+    box.tick(true);
+    EXPECT_EQ(box.tickDueAt(true), 0) << "a read under way";
+    box.listArrived({}, listOf({summary(1, resolved, 3)}));
+    EXPECT_EQ(box.tickDueAt(false), 0) << "offline or hidden: nothing on the clock";
+    ASSERT_FALSE(box.attention);
+    EXPECT_EQ(box.tickDueAt(true), box.clock + Inbox::refreshQuietly);
+    dueExactly("a quiet list");
+
+    box.listArrived({}, listOf({summary(1, waitingStudio, 4)}));
+    ASSERT_TRUE(box.attention);
+    dueExactly("a list waiting for the studio");
+
+    // The thread found closed twenty minutes on: its gate holds the list
+    // past the fifteen minutes of attention.
+    box.listArrived({}, listOf({summary(1, waitingStudio, 4)}));
+    box.clock += 20 * minute;
+    Outcome closed;
+    closed.closed = true;
+    box.openThread(threadId(1));
+    box.threadArrived(threadId(1), closed, std::nullopt);
+    EXPECT_EQ(box.tickDueAt(true), box.clock + Inbox::closedFor);
+    dueExactly("a closed read gate");
+
+    box.listArrived(failure(inbox::wait, 20), std::nullopt);
+    box.clock += 16 * minute;
+    dueExactly("the store's wait past the period");
+
+    box.listArrived({}, listOf({}));
+    box.accountRead({}, "1.0.64");
+    EXPECT_EQ(box.tickDueAt(true), 0) << "signed out";
+}
+
 TEST_F(InboxModel, TheFirstListSeedsTheMarks) {
     box.marks = {};
     listed({summary(1, waitingCustomer, 7, start - 10), summary(2, waitingStudio, 5, start), summary(3, resolved, 9, start - 5)});
