@@ -320,6 +320,7 @@ private:
         }
     } rotation;
     double lastMouseMove = -1000;
+    juce::Point<int> pointerAt;  // on screen, at the last enter or move
     HomeRowsMemory* rowsMemory = nullptr;
     bool rowsChanged = false;
     bool readingAtStart = false;
