@@ -215,9 +215,10 @@ protected:
         }
         if (what == "kill-updater-at-start" || what == "kill-updater-in-run") {
             updaterKiller.stop();
-            if (on && what == "kill-updater-at-start") updaterKiller.atStart();
+            if (on && what == "kill-updater-at-start") updaterKiller.atStart(host(updaterProgram));
             if (on && what == "kill-updater-in-run")
-                updaterKiller.inRun([pending = host(pendingFolder)] { return !program_tests::holdsRequest(pending); });
+                updaterKiller.inRun(host(updaterProgram),
+                                    [pending = host(pendingFolder)] { return !program_tests::holdsRequest(pending); });
             return 0;
         }
         if (what == "kill-agent") return program_tests::signalProgram(host(agentProgram), SIGKILL) > 0 ? 0 : 4;
@@ -455,6 +456,10 @@ protected:
     // well, so the next road starts from its road's end.
     void settle(const std::function<InstallProgress()>& run, const std::function<bool()>& there) {
         if (there()) return;
+        // A fault that fails at once ends within a double click of its own
+        // press, and the program takes a second press that soon as the same
+        // click: wait that out, as a user pressing again would.
+        pump(juce::MouseEvent::getDoubleClickTimeout() + 100);
         const InstallProgress again = run();
         ASSERT_TRUE(there()) << "without the fault: " << again.text;
     }
