@@ -112,8 +112,10 @@ void Announcer::loadFor(const std::string& key) {
     announced_.clear();
     announcedOff_.clear();
     announcing_.clear();
+    savedText_.clear();
     const auto text = readOwnFile(announcedFile(), announcedFileLimit, "notice");
     if (!text) return;
+    savedText_ = *text;
     juce::StringArray lines;
     lines.addLines(lenientText(*text));
     if (lines.isEmpty() || lines[0].trimCharactersAtEnd("\r") != juce::String(key)) return;
@@ -130,12 +132,14 @@ void Announcer::loadFor(const std::string& key) {
 void Announcer::saveAnnounced() {
     while (announced_.size() > announcedKeep) announced_.remove(0);
     while (announcedOff_.size() > announcedOffKeep) announcedOff_.remove(0);
-    const std::string file = announcedFile();
-    if (file.empty() || platform::createFolders(platform::parentPath(file)) != platform::winerr::success) return;
     juce::String text(announcedAccount_);
     for (const auto& key : announced_) text << "\r\n" << key;
     for (const auto& key : announcedOff_) text << "\r\noff:" << key;
-    platform::writeFileReplacing(file, text.toStdString());
+    std::string bytes = text.toStdString();
+    if (bytes == savedText_) return;
+    const std::string file = announcedFile();
+    if (file.empty() || platform::createFolders(platform::parentPath(file)) != platform::winerr::success) return;
+    if (platform::writeFileReplacing(file, bytes) == platform::winerr::success) savedText_ = std::move(bytes);
 }
 
 void Announcer::announce(const juce::String& accountName, const std::vector<AnnouncedNotice>& notices,

@@ -116,6 +116,9 @@ private:
     AnnouncementTexts texts_;
     std::string announcedAccount_;
     juce::StringArray announced_, announcedOff_, announcing_;
+    // The file's text as last read or written: an unchanged list is not
+    // written again on every round.
+    std::string savedText_;
     bool movedBalloonShowing_ = false;
     std::shared_ptr<Announcer*> self_;
 };

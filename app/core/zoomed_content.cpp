@@ -34,6 +34,10 @@ void ZoomedContent::resized() {
     panel_->setBounds(0, 0, dividedSide(getWidth(), zoom_), dividedSide(getHeight(), zoom_));
 }
 
+void ZoomedContent::focusOfChildComponentChanged(FocusChangeType) {
+    if (onKeyboardInside) onKeyboardInside(hasKeyboardFocus(true));
+}
+
 std::unique_ptr<juce::AccessibilityHandler> ZoomedContent::createAccessibilityHandler() {
     // The panel beneath is what screen readers see.
     return createIgnoredAccessibilityHandler(*this);

@@ -20,8 +20,11 @@ public:
     void setZoom(float zoom);
 
     std::function<void(float)> onZoomChanged;
+    // The keyboard came into the content (true) or left it (false).
+    std::function<void(bool)> onKeyboardInside;
 
     void resized() override;
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:

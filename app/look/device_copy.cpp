@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace torva::nexory::ui {
@@ -98,6 +99,38 @@ juce::Image stretchedSmooth(const juce::Image& small, int width, int height) {
         }
     }
     return out;
+}
+
+TrimmedPicture trimmedToVisible(const juce::Image& picture, int margin) {
+    if (!picture.isValid() || picture.getFormat() != juce::Image::ARGB) return {};
+    const int width = picture.getWidth(), height = picture.getHeight();
+    int left = width, right = -1, top = height, bottom = -1;
+    const juce::Image::BitmapData from(picture, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < height; ++y) {
+        const juce::uint8* alpha = from.getLinePointer(y) + juce::PixelARGB::indexA;
+        int first = -1, last = -1;
+        for (int x = 0; x < width; ++x)
+            if (alpha[x * from.pixelStride] != 0) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first < 0) continue;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0) return {};
+    const auto area = juce::Rectangle<int>::leftTopRightBottom(left, top, right + 1, bottom + 1)
+                          .expanded(std::max(margin, 0))
+                          .getIntersection(picture.getBounds());
+    TrimmedPicture trimmed{juce::Image(juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType()),
+                           area.getPosition()};
+    juce::Image::BitmapData to(trimmed.picture, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        std::memcpy(to.getLinePointer(y), from.getPixelPointer(area.getX(), area.getY() + y),
+                    static_cast<std::size_t>(area.getWidth()) * static_cast<std::size_t>(from.pixelStride));
+    return trimmed;
 }
 
 }  // namespace torva::nexory::ui

@@ -39,4 +39,15 @@ void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlac
 // draw, for a fraction of its time on large results. ARGB.
 juce::Image stretchedSmooth(const juce::Image& small, int width, int height);
 
+// The part of an ARGB picture that is not clear, grown by `margin` pixels
+// within it, as a picture of its own and its place in the whole: a glow over
+// a large area is mostly clear, and only its visible part needs keeping.
+// Drawn at its place at whole device pixels it changes the pixels the whole
+// would, to the same values. Empty when every pixel is clear.
+struct TrimmedPicture {
+    juce::Image picture;
+    juce::Point<int> at;
+};
+TrimmedPicture trimmedToVisible(const juce::Image& picture, int margin);
+
 }  // namespace torva::nexory::ui

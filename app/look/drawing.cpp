@@ -147,23 +147,30 @@ std::vector<BackdropAhead>& backdropsAhead() {
 int takenCount = 0;  // a seam tests read
 
 // The picture made ahead for the key, when it is done.
-juce::Image takeAhead(const BackdropKey& key, std::uint32_t now) {
+juce::Image takeAhead(const BackdropKey& key) {
     auto& ahead = backdropsAhead();
     juce::Image taken;
     for (auto& a : ahead)
         if (a.key == key && a.made->ready()) taken = std::exchange(a.made->value, {});
     if (taken.isValid()) ++takenCount;
     ahead.erase(std::remove_if(ahead.begin(), ahead.end(),
-                               [&](const BackdropAhead& a) {
-                                   return a.made->ready() && (a.key == key || now - a.asked >= backdropUnusedMs);
-                               }),
+                               [&](const BackdropAhead& a) { return a.made->ready() && a.key == key; }),
                 ahead.end());
     return taken;
+}
+
+// Made ahead for a size never painted (a card gone before its paint).
+void dropUntaken(std::uint32_t now) {
+    auto& ahead = backdropsAhead();
+    ahead.erase(std::remove_if(ahead.begin(), ahead.end(),
+                               [&](const BackdropAhead& a) { return a.made->ready() && now - a.asked >= backdropUnusedMs; }),
+                ahead.end());
 }
 
 const juce::Image& backdropPicture(const BackdropKey& key) {
     auto& kept = keptBackdrops();
     const std::uint32_t now = juce::Time::getMillisecondCounter();
+    dropUntaken(now);
     kept.erase(std::remove_if(kept.begin(), kept.end(),
                               [&](const KeptBackdrop& k) { return !(keyOf(k) == key) && now - k.lastDrawn >= backdropUnusedMs; }),
                kept.end());
@@ -173,7 +180,7 @@ const juce::Image& backdropPicture(const BackdropKey& key) {
             return k.picture;
         }
     if (kept.size() == 4) kept.erase(kept.begin());
-    KeptBackdrop made{key.width, key.height, key.scale, key.dark, key.app, takeAhead(key, now), now};
+    KeptBackdrop made{key.width, key.height, key.scale, key.dark, key.app, takeAhead(key), now};
     if (!made.picture.isValid()) made.picture = makeBackdrop(key);
     kept.push_back(std::move(made));
     return kept.back().picture;

@@ -163,9 +163,11 @@ void NexoryPanel::makeShell() {
         if (self != nullptr) self->notePageView(self->isShowing());
     };
     shell->noticesChanged = [self](const std::vector<ui::Notice>& notices) {
-        if (self == nullptr || (self->isShowing() && self->themeChoice != nullptr)) return;
-        if (self->shell->openPublicView() == nullptr && self->isAccountKnown() && self->accountEmail().isNotEmpty())
-            self->announce(notices);
+        if (self == nullptr) return;
+        if (self->windowHeld)
+            self->heldNotices = notices;
+        else
+            self->noticesChanged(notices);
     };
     // An install that ends while the window is away is told in a balloon
     // that opens its product.
@@ -202,6 +204,11 @@ void NexoryPanel::makeShell() {
     if (getIndexOfChildComponent(shell.get()) < 0) addChildComponent(*shell);
 }
 
+void NexoryPanel::noticesChanged(const std::vector<ui::Notice>& notices) {
+    if (isShowing() && themeChoice != nullptr) return;
+    if (shell->openPublicView() == nullptr && isAccountKnown() && accountEmail().isNotEmpty()) announce(notices);
+}
+
 void NexoryPanel::makeHelpCard() {
     if (helpCard != nullptr) removeChildComponent(helpCard.get());
     helpCard.reset();
@@ -224,6 +231,7 @@ void NexoryPanel::destroyShell() {
     results.setShell(nullptr);
     bridge.reset();
     shell.reset();
+    heldNotices.reset();
 }
 
 // ---- the reader and the results ---------------------------------------------
@@ -277,14 +285,22 @@ void NexoryPanel::readResults() {
     if (!reading) return;
     readingType = reading->request;
     readingCause = reading->cause;
-    results.apply(std::move(*reading));
-    if (!shell) {
-        // The reading ended the account the shell was built for: a new shell
-        // for the new state, given what the reading found.
-        makeShell();
-        if (isAccountKnown()) shell->applySession(results.session());
-        refreshLayout();
+    {
+        // The window follows once, below, with the shell built and laid out:
+        // its native window is then made and painted at its size at once.
+        // The balloons of the notices wait for that paint.
+        const juce::ScopedValueSetter<bool> hold(windowHeld, true);
+        results.apply(std::move(*reading));
+        if (!shell) {
+            // The reading ended the account the shell was built for: a new
+            // shell for the new state, given what the reading found.
+            makeShell();
+            if (isAccountKnown()) shell->applySession(results.session());
+            refreshLayout();
+        }
     }
+    if (onLayout) onLayout();
+    if (heldNotices && shell) noticesChanged(*std::exchange(heldNotices, std::nullopt));
     if (signedInThroughSite.isNotEmpty() && isAccountKnown())
         notice(ui::textWith(ui::Text::loginSignedInAs, {{"email", std::exchange(signedInThroughSite, {})}}));
 }
@@ -363,7 +379,7 @@ void NexoryPanel::refreshLayout() {
                 if (child != themeChoice.get()) child->setVisible(false);
             resized();
             repaint();
-            if (onLayout) onLayout();
+            if (onLayout && !windowHeld) onLayout();
             return;
         }
     }
@@ -480,7 +496,7 @@ void NexoryPanel::refreshLayout() {
     // A refused password: the field was disabled while the agent was asked,
     // which sent the focus elsewhere; it comes back for the next try.
     if (answered && statusError && passwordForm && passwordEditor.isShowing()) passwordEditor.grabKeyboardFocus();
-    if (onLayout) onLayout();
+    if (onLayout && !windowHeld) onLayout();
 }
 
 bool NexoryPanel::wideAllowed() {

@@ -241,6 +241,8 @@ private:
 
     std::int64_t now() const;
     void makeShell();
+    // The shell's notices changed: announced, unless the appearance chooser shows.
+    void noticesChanged(const std::vector<ui::Notice>& notices);
     // A new reading is wanted now, or after the one under way.
     void askReread();
     // Back to the quick tick: a reading was asked and its answer is awaited.
@@ -291,6 +293,10 @@ private:
     ui::WindowCallbacks windowCallbacks;
     float windowZoom = 1.0f;
 
+    // While a reading is applied: the window is laid out once at its end and
+    // the shell's last notices wait for it.
+    bool windowHeld = false;
+    std::optional<std::vector<ui::Notice>> heldNotices;
     bool firstRead = false;
     bool startingAgent = false;
     bool signingIn = false;

@@ -25,6 +25,11 @@ NexoryApplication::Window::Window(std::unique_ptr<ui::WindowContent> panel)
     content_ = content.get();
     content_->setVisible(true);
     content_->onZoomChanged = [this](float zoom) { content_->panel().zoomChanged(zoom); };
+    // A new native window is told it has the keyboard when the framework
+    // next reads its events, which can be after a click gave it to a field;
+    // the window would then take it for itself, and the typing would be
+    // lost. It takes the keyboard only while nothing inside holds it.
+    content_->onKeyboardInside = [this](bool inside) { setWantsKeyboardFocus(!inside); };
     setContentOwned(content.release(), false);
 
     auto& inside = content_->panel();
@@ -60,7 +65,7 @@ juce::Point<int> NexoryApplication::Window::consoleSizeNow() const {
                                   content_->zoom());
 }
 
-void NexoryApplication::Window::resetNativeWindow() {
+void NexoryApplication::Window::leaveNativeWindow() {
     removeFromDesktop();
     setConstrainer(nullptr);
     // The framework draws the frame itself here: its own title bar while the
@@ -75,7 +80,6 @@ void NexoryApplication::Window::resetNativeWindow() {
     setDropShadowEnabled(!consoleMode_);
     setOpaque(!consoleMode_);
     setBackgroundColour(consoleMode_ ? juce::Colour(0x00000000u) : appearance::colours().app);
-    addToDesktop();
 }
 
 int NexoryApplication::Window::frameTitleHeightNow() const {
@@ -106,8 +110,10 @@ void NexoryApplication::Window::layout() {
     savePlacement();
     placed_ = true;
     consoleMode_ = wantConsole;
-    resetNativeWindow();
+    leaveNativeWindow();
 
+    // Placed before the native window is made: it is made, and painted at
+    // once, at its new size (not at the old one and then again).
     if (!consoleMode_) {
         setResizeLimits(placement::minShellWidth, placement::minShellHeight, placement::maxShellWidth,
                         placement::maxShellHeight);
@@ -116,6 +122,7 @@ void NexoryApplication::Window::layout() {
         const auto size = consoleSizeNow();
         setBounds(centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y);
     }
+    addToDesktop();
     shownOnce_ = isShowing();
     applyZoom();
 

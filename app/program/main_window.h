@@ -41,7 +41,9 @@ public:
 private:
     juce::Rectangle<int> usableArea(bool& found) const;
     juce::Point<int> consoleSizeNow() const;
-    void resetNativeWindow();
+    // Off the desktop, styled for the face; the caller places it and puts
+    // it back on the desktop.
+    void leaveNativeWindow();
     // The framework's title bar height: 30 in the shell mode while the
     // content draws no title area of its own, else 0.
     int frameTitleHeightNow() const;

@@ -126,6 +126,7 @@ GlowPlan glowPlan(const HeroFrame& frame, juce::Rectangle<float> cover, juce::Co
             juce::String(p.h0) + "|" + p.colour.toString() + "|" + (frame.dark ? "d" : "l");
     p.pixelsWide = juce::roundToInt(p.w0 * pixelScale);
     p.pixelsHigh = juce::roundToInt(p.h0 * pixelScale);
+    p.wholePixels = pixelScale == std::round(pixelScale);
     p.drawnKey = p.key + "|" + juce::String(p.pixelsWide) + "x" + juce::String(p.pixelsHigh);
     return p;
 }
@@ -160,8 +161,14 @@ juce::Image makeGlow(const HeroFrame& frame, const GlowPlan& plan, juce::Rectang
     return glow;
 }
 
-juce::Image stretchGlow(const juce::Image& glow, const GlowPlan& plan) {
-    return stretchedSmooth(glow, std::max(plan.pixelsWide, 1), std::max(plan.pixelsHigh, 1));
+TrimmedPicture stretchGlow(const juce::Image& glow, const GlowPlan& plan) {
+    juce::Image whole = stretchedSmooth(glow, std::max(plan.pixelsWide, 1), std::max(plan.pixelsHigh, 1));
+    // At a whole-number scale the glow is copied pixel for pixel, and its
+    // visible part alone (most of the area is clear) lands the same. A
+    // fractional scale resamples it, where the part's place would round
+    // apart from the whole's by a level here and there: the whole is kept.
+    if (plan.wholePixels) return trimmedToVisible(whole, 2);
+    return {std::move(whole), {}};
 }
 
 CoverPlan coverPlan(const juce::String& path, bool valid, bool dark, juce::Rectangle<float> cover, float F, float R,
@@ -279,7 +286,7 @@ void dropStaleHeroRenders() {
 bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAhead& taken) {
     Prepared& kept = prepared();
     if (kept.glow == nullptr || !kept.glow->ready() || kept.glow->key != key + "#" + drawnKey ||
-        !kept.glow->value.drawn.isValid())
+        !kept.glow->value.drawn.picture.isValid())
         return false;
     taken = std::exchange(kept.glow->value, {});
     ++takenCount;

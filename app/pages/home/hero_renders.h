@@ -31,17 +31,20 @@ struct HeroFrame {
 juce::Rectangle<float> heroCoverRect(const HeroFrame& frame, int pictureWidth, int pictureHeight, float F);
 
 // The glow behind the cover: a small picture, then that picture stretched
-// over the glow's area at the device's pixels.
+// over the glow's area at the device's pixels, kept as its visible part (at
+// its place in the pixelsWide × pixelsHigh whole) where the scale is a
+// whole number.
 struct GlowPlan {
     float x0 = 0, y0 = 0, w0 = 0, h0 = 0;
     juce::Colour colour;
     juce::String key, drawnKey;
     int pixelsWide = 1, pixelsHigh = 1;
+    bool wholePixels = true;  // a whole-number scale: the stretched glow lands pixel for pixel
     bool valid() const { return w0 > 0 && h0 > 0; }
 };
 GlowPlan glowPlan(const HeroFrame& frame, juce::Rectangle<float> cover, juce::Colour tint, float pixelScale);
 juce::Image makeGlow(const HeroFrame& frame, const GlowPlan& plan, juce::Rectangle<float> cover);
-juce::Image stretchGlow(const juce::Image& glow, const GlowPlan& plan);
+TrimmedPicture stretchGlow(const juce::Image& glow, const GlowPlan& plan);
 
 // The floating cover and its slab, drawn R pixels a point and copied at
 // the device pixels they rest on.
@@ -69,7 +72,8 @@ void dropStaleHeroRenders();
 // Message thread: what was made ahead for these keys, once done; the
 // taken pictures are no longer kept here.
 struct GlowAhead {
-    juce::Image glow, drawn;
+    juce::Image glow;
+    TrimmedPicture drawn;
 };
 bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAhead& taken);
 struct CopiesAhead {

@@ -2,6 +2,7 @@
 // after a switch, the cards' hover growth and the notice rows' slides. It
 // runs only while something moves and gives up for good on a slow computer.
 #include <cmath>
+#include <utility>
 
 #include "app/pages/home/home_page.h"
 
@@ -129,13 +130,19 @@ void HomePage::timerCallback() {
 }
 
 void HomePage::mouseMove(const juce::MouseEvent& e) {
-    const auto p = e.getEventRelativeTo(this).position.roundToInt();
-    lastMouseMove = cardArea.contains(p) ? now() : -1000;
+    // A window that appears under a resting pointer is told of it as a
+    // move to where it already was: the cover tilts only when it moves.
+    const bool moved = e.getScreenPosition() != std::exchange(pointerAt, e.getScreenPosition());
+    if (moved) {
+        const auto p = e.getEventRelativeTo(this).position.roundToInt();
+        lastMouseMove = cardArea.contains(p) ? now() : -1000;
+    }
     wakeRotation();
     startAnimation();
 }
 
-void HomePage::mouseEnter(const juce::MouseEvent&) {
+void HomePage::mouseEnter(const juce::MouseEvent& e) {
+    pointerAt = e.getScreenPosition();
     wakeRotation();
     startAnimation();
 }

@@ -16,6 +16,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/actions/notice.h"
+#include "app/look/device_copy.h"
 #include "app/look/screen.h"
 #include "app/look/spoken.h"
 #include "app/pages/home/hero_renders.h"
@@ -319,6 +320,7 @@ private:
         }
     } rotation;
     double lastMouseMove = -1000;
+    juce::Point<int> pointerAt;  // on screen, at the last enter or move
     HomeRowsMemory* rowsMemory = nullptr;
     bool rowsChanged = false;
     bool readingAtStart = false;
@@ -361,7 +363,7 @@ private:
     struct HeroPictures {
         juce::Image glowImage;
         juce::String glowKey;
-        juce::Image glowDrawn;  // the glow stretched over its area once, in device pixels
+        TrimmedPicture glowDrawn;  // the glow stretched over its area once, in device pixels (stretchGlow)
         juce::String glowDrawnKey;
         std::vector<HeroCopies> copies;
     };

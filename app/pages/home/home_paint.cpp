@@ -125,14 +125,16 @@ void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::
             glowImage = makeGlow(frame, plan, cover);
         }
     }
-    if (plan.drawnKey != glowDrawnKey || !glowDrawn.isValid()) {
+    if (plan.drawnKey != glowDrawnKey || !glowDrawn.picture.isValid()) {
         glowDrawnKey = plan.drawnKey;
         glowDrawn = stretchGlow(glowImage, plan);
     }
     g.setOpacity(1.0f);
-    g.drawImageTransformed(glowDrawn, juce::AffineTransform::scale(plan.w0 / static_cast<float>(glowDrawn.getWidth()),
-                                                                   plan.h0 / static_cast<float>(glowDrawn.getHeight()))
-                                          .translated(plan.x0, plan.y0));
+    const auto& [part, at] = glowDrawn;
+    g.drawImageTransformed(part, juce::AffineTransform::translation(static_cast<float>(at.x), static_cast<float>(at.y))
+                                     .scaled(plan.w0 / static_cast<float>(std::max(plan.pixelsWide, 1)),
+                                             plan.h0 / static_cast<float>(std::max(plan.pixelsHigh, 1)))
+                                     .translated(plan.x0, plan.y0));
 }
 
 void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,

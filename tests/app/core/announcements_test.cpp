@@ -99,6 +99,23 @@ TEST_F(AnnouncementsTest, OneNoticeOpensTheLibraryAndIsKeptOnceShown) {
     EXPECT_EQ(balloons.asked.size(), 1u) << "announced once per account";
 }
 
+// Every sign-in and reading asks again: a round that changes nothing leaves
+// the file as it is (a stand-in text shows it was not written), a new key
+// writes it.
+TEST_F(AnnouncementsTest, ARoundThatChangesNothingLeavesTheFileAlone) {
+    announce({reply("t1", "Un")});
+    balloons.asked[0].done(true);
+    const std::string key = announcementAccountKey("alice@example.com");
+    ASSERT_EQ(announcedText(), key + "\r\npayment:t1");
+    ts::writeHostFile(machine.host(folder + "\\announced.txt"), "untouched");
+    announce({reply("t1", "Un")});
+    announce({reply("t1", "Un")}, {});
+    EXPECT_EQ(announcedText(), "untouched");
+    announce({reply("t1", "Un")}, {{"aurelia", "Aurelia", "2.2.0-beta1", "Bêta 2"}});
+    balloons.asked.back().done(true);
+    EXPECT_EQ(announcedText(), key + "\r\npayment:t1\r\ntest:aurelia:2.2.0-beta1");
+}
+
 TEST_F(AnnouncementsTest, SeveralNoticesOpenTheHomePage) {
     announce({reply("t1", "Un"), {NoticeKind::formerVersion, "legacy", "Deux", "", "x"}, reply("t3", "Trois", "")});
     ASSERT_EQ(balloons.asked.size(), 1u);

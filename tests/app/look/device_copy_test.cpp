@@ -1,5 +1,6 @@
 // Pictures drawn from copies kept at device pixels land as the scaled
-// picture would, and the smooth stretch looks like a resampling draw.
+// picture would, the smooth stretch looks like a resampling draw, and a
+// picture kept as its visible part draws as the whole.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -112,6 +113,63 @@ TEST(DeviceCopy, TheSmoothStretchLooksLikeAResamplingDraw) {
     };
     EXPECT_LE(largestDifference(over(stretched), over(drawn)), 6);
     EXPECT_FALSE(ui::stretchedSmooth({}, 10, 10).isValid());
+}
+
+// The number of pixels of two images of one size that differ in any channel.
+int differingPixels(const juce::Image& a, const juce::Image& b) {
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x) differing += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+    return differing;
+}
+
+// A glow over an area, clear around it as the hero's is.
+juce::Image smallGlow() {
+    juce::Image small(juce::Image::ARGB, 96, 48, true);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 96; ++x) {
+            const float d = std::hypot((static_cast<float>(x) - 62.0f) / 26.0f, (static_cast<float>(y) - 22.0f) / 15.0f);
+            if (d < 1.0f) small.setPixelAt(x, y, juce::Colour(0xff5fd0ffu).withAlpha((1.0f - d) * 0.9f));
+        }
+    return small;
+}
+
+TEST(DeviceCopy, TheVisiblePartOfAPictureDrawnAtItsPlaceLooksAsTheWhole) {
+    look_tests::startGui();
+    const juce::Image backdrop = detailed(240, 160);
+    // As the home page draws its glow: stretched to the area's device pixels
+    // and drawn back over the area, whole or trimmed, at the whole-number
+    // scales where the page trims it.
+    const juce::Rectangle<float> area{13.0f, 9.0f, 190.0f, 121.0f};
+    for (const float scale : {1.0f, 2.0f}) {
+        const juce::Point<int> size{juce::roundToInt(area.getWidth() * scale), juce::roundToInt(area.getHeight() * scale)};
+        const juce::Image whole = ui::stretchedSmooth(smallGlow(), size.x, size.y);
+        const ui::TrimmedPicture part = ui::trimmedToVisible(whole, 2);
+        ASSERT_TRUE(part.picture.isValid());
+        EXPECT_LT(part.picture.getWidth() * part.picture.getHeight(), size.x * size.y * 2 / 3) << scale;
+        const auto drawn = [&](const juce::Image& picture, juce::Point<int> at) {
+            juce::Image shown(juce::Image::RGB, juce::roundToInt(240 * scale), juce::roundToInt(160 * scale), true);
+            juce::Graphics g(shown);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.drawImageAt(backdrop, 0, 0);
+            g.drawImageTransformed(picture,
+                                   juce::AffineTransform::translation(static_cast<float>(at.x), static_cast<float>(at.y))
+                                       .scaled(area.getWidth() / static_cast<float>(size.x),
+                                               area.getHeight() / static_cast<float>(size.y))
+                                       .translated(area.getX(), area.getY()));
+            return shown;
+        };
+        EXPECT_EQ(differingPixels(drawn(whole, {}), drawn(part.picture, part.at)), 0) << scale;
+    }
+    // A visible pixel at the corner: the margin stays within the picture.
+    juce::Image corner(juce::Image::ARGB, 40, 30, true);
+    corner.setPixelAt(39, 0, juce::Colours::white.withAlpha(0.5f));
+    const ui::TrimmedPicture cornerPart = ui::trimmedToVisible(corner, 2);
+    EXPECT_EQ(cornerPart.at, juce::Point<int>(37, 0));
+    EXPECT_EQ(cornerPart.picture.getBounds(), juce::Rectangle<int>(0, 0, 3, 3));
+    EXPECT_EQ(cornerPart.picture.getPixelAt(2, 0), corner.getPixelAt(39, 0));
+    // Nothing visible, nothing kept.
+    EXPECT_FALSE(ui::trimmedToVisible(juce::Image(juce::Image::ARGB, 40, 30, true), 2).picture.isValid());
 }
 
 }  // namespace

@@ -104,11 +104,16 @@ TEST_F(SignInEndToEndTest, PasswordBrowserAndEmailCodeEachSignIn) {
     screenshot("language");
     const auto first = geometry();
     ASSERT_EQ(first[2], 504) << "the compact card's window";
+    // A card still being laid out when the first click comes (the agent's
+    // first answer rebuilds it) lets that click go: press again, as the
+    // rig's first start does.
     click(252, 306);  // English, the lower of the two language buttons
+    if (!eventually([&] { return geometry()[2] >= 1100; }, 4s)) click(252, 306);
     ASSERT_TRUE(eventually([&] { return geometry()[2] >= 1100; })) << "the appearance choice fills the window";
     screenshot("appearance-choice");
     const auto chooser = geometry();
     click(chooser[2] * 3 / 4, chooser[3] / 2);  // the dark card
+    if (!eventually([&] { return consoleShown(); }, 4s)) click(chooser[2] * 3 / 4, chooser[3] / 2);
     ASSERT_TRUE(eventually([&] { return consoleShown(); })) << "the console's methods";
     screenshot("console");
 

@@ -544,6 +544,21 @@ TEST(HomeMotion, TheCardTiltsTowardsAMovingMouseAndBackAfter190ms) {
     EXPECT_FALSE(rig.page->isTimerRunning());
 }
 
+// The shell's window made under a pointer that rests on the cover: the
+// enter and the move to where the pointer already was tilt nothing.
+TEST(HomeMotion, APointerThatDidNotMoveTiltsNothingUntilItMoves) {
+    Moving rig;
+    rig.mouse = juce::Point<int>(1400, 100);
+    rig.page->mouseEnter(moveAt(*rig.page, rig.mouse->toFloat()));
+    rig.page->mouseMove(moveAt(*rig.page, rig.mouse->toFloat()));
+    for (int i = 0; i < 6; ++i) rig.tick(30);
+    EXPECT_EQ(rig.page->tilt(), juce::Point<float>());
+    rig.mouse = juce::Point<int>(1396, 104);
+    rig.page->mouseMove(moveAt(*rig.page, rig.mouse->toFloat()));
+    rig.tick(30);
+    EXPECT_GT(rig.page->tilt().x, 0.0f);
+}
+
 TEST(HomeMotion, SixSlowFramesSwitchTheViewsAnimationsOff) {
     Moving rig;
     rig.mouse = juce::Point<int>(1400, 100);

@@ -432,7 +432,11 @@ TEST(PictureLoader, APictureOnDiskForTheSamePathIsUsedAsItIsAndOthersAreAskedFor
         ASSERT_TRUE(rig.settled(first)) << c.name;
         const std::string file = rig.images->diskFileOf(first);
         ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); })) << c.name;
-        if (c.disk == Disk::noRecord) ASSERT_EQ(platform::deleteFile(Images::sourceFileOf(file)), 0u);
+        // The record shows under its name while its writer still holds it:
+        // it can go once the writer let go.
+        if (c.disk == Disk::noRecord)
+            ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::deleteFile(Images::sourceFileOf(file)) == 0u; }))
+                << c.name;
         if (c.disk == Disk::nothing) ASSERT_EQ(platform::removeTree(rig.images->accountFolder()), 0u);
 
         rig.make();
