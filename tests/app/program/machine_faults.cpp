@@ -5,9 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
-
-#include "common/names/names.h"
-#include "tests/app/program/in_program_rig.h"
+#include <functional>
 
 namespace program_tests {
 
@@ -27,19 +25,41 @@ const char* nameOf(Fault fault) {
     return "?";
 }
 
-int signalProgram(const fs::path& image, int signal) {
-    int sent = 0;
+namespace {
+
+// The processes whose image is `image`, in the order /proc lists them, until
+// `each` says it has seen enough.
+void forEachProcessOf(const fs::path& image, const std::function<bool(pid_t)>& each) {
     DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return 0;
+    if (proc == nullptr) return;
     while (const dirent* entry = ::readdir(proc)) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
         if (pid <= 0) continue;
         std::error_code error;
         const fs::path exe = fs::read_symlink(fs::path("/proc") / entry->d_name / "exe", error);
-        if (!error && exe == image && ::kill(pid, signal) == 0) ++sent;
+        if (!error && exe == image && !each(pid)) break;
     }
     ::closedir(proc);
+}
+
+}  // namespace
+
+int signalProgram(const fs::path& image, int signal) {
+    int sent = 0;
+    forEachProcessOf(image, [&](pid_t pid) {
+        if (::kill(pid, signal) == 0) ++sent;
+        return true;
+    });
     return sent;
+}
+
+pid_t processOf(const fs::path& image) {
+    pid_t found = 0;
+    forEachProcessOf(image, [&](pid_t pid) {
+        found = pid;
+        return false;
+    });
+    return found;
 }
 
 bool holdsRequest(const fs::path& pending) {
@@ -63,17 +83,15 @@ std::string leftIn(const std::vector<fs::path>& folders) {
     return left;
 }
 
-pid_t updaterProcess() {
-    return static_cast<pid_t>(serviceStatus(torva::nexory::names::updaterService).processId);
-}
-
-void UpdaterKiller::start(std::function<bool()> taken) {
+void UpdaterKiller::start(const fs::path& image, std::function<bool()> taken) {
     stop();
     killed_ = false;
     watching_ = true;
-    watcher_ = std::thread([this, taken = std::move(taken)] {
+    // The process is looked for in /proc, not asked of the service manager:
+    // on a busy machine its three round trips a look can outlast a short run.
+    watcher_ = std::thread([this, image, taken = std::move(taken)] {
         while (watching_) {
-            const pid_t pid = updaterProcess();
+            const pid_t pid = processOf(image);
             if (pid == 0) {
                 std::this_thread::sleep_for(100us);
                 continue;
@@ -83,7 +101,8 @@ void UpdaterKiller::start(std::function<bool()> taken) {
                 for (int step = 0; step < 1000000 && watching_ && !taken(); ++step) {
                     ::kill(pid, SIGCONT);
                     std::this_thread::yield();
-                    ::kill(pid, SIGSTOP);
+                    // A run that ended between two steps was not killed.
+                    if (::kill(pid, SIGSTOP) != 0) return;
                 }
             }
             ::kill(pid, SIGKILL);

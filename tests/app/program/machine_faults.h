@@ -31,23 +31,25 @@ bool holdsRequest(const std::filesystem::path& pending);
 // joined by spaces; empty when none.
 std::string leftIn(const std::vector<std::filesystem::path>& folders);
 
-// The process of the updater's service now; 0 when it does not run.
-pid_t updaterProcess();
+// The first running process of a program of the machine, by the host path
+// of its image; 0 when none runs.
+pid_t processOf(const std::filesystem::path& image);
 
-// Kills the first updater process the service manager starts: at once, or,
-// in its run, holding it and letting it go in small steps until `taken`
-// says it has taken its work.
+// Kills the first updater process the service manager starts, found by its
+// image (the host path of the service's program): at once, or, in its run,
+// holding it and letting it go in small steps until `taken` says it has
+// taken its work.
 class UpdaterKiller {
 public:
     ~UpdaterKiller() { stop(); }
-    void atStart() { start({}); }
-    void inRun(std::function<bool()> taken) { start(std::move(taken)); }
+    void atStart(const std::filesystem::path& image) { start(image, {}); }
+    void inRun(const std::filesystem::path& image, std::function<bool()> taken) { start(image, std::move(taken)); }
     void stop();
     // The kill was made.
     bool killed() const { return killed_; }
 
 private:
-    void start(std::function<bool()> taken);
+    void start(const std::filesystem::path& image, std::function<bool()> taken);
 
     std::atomic<bool> watching_{false};
     std::atomic<bool> killed_{false};

@@ -169,8 +169,15 @@ void ProgramWindowTest::screenshot(const std::string& name) {
     if (!look_tests::onPath("xwd")) return;
     const fs::path dump = screenFolder() / (options_.screenPrefix + name + ".xwd");
     // -screen reads the root in one request: walking the windows one by one
-    // fails on a menu or tooltip that closes meanwhile.
-    ASSERT_EQ(std::system(("xwd -root -screen -silent -display " + display.name() + " > '" + dump.string() + "'").c_str()), 0);
+    // fails on a menu or tooltip that closes meanwhile. Even so a window that
+    // goes during the read fails it (BadDrawable): the read is made again.
+    const std::string command = "xwd -root -screen -silent -display " + display.name() + " > '" + dump.string() + "'";
+    int read = -1;
+    for (int attempt = 0; attempt < 4 && read != 0; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(200ms);
+        read = std::system(command.c_str());
+    }
+    ASSERT_EQ(read, 0);
     convert(dump, name);
 }
 

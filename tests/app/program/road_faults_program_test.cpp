@@ -215,9 +215,10 @@ protected:
         }
         if (what == "kill-updater-at-start" || what == "kill-updater-in-run") {
             updaterKiller.stop();
-            if (on && what == "kill-updater-at-start") updaterKiller.atStart();
+            if (on && what == "kill-updater-at-start") updaterKiller.atStart(host(updaterProgram));
             if (on && what == "kill-updater-in-run")
-                updaterKiller.inRun([pending = host(pendingFolder)] { return !program_tests::holdsRequest(pending); });
+                updaterKiller.inRun(host(updaterProgram),
+                                    [pending = host(pendingFolder)] { return !program_tests::holdsRequest(pending); });
             return 0;
         }
         if (what == "kill-agent") return program_tests::signalProgram(host(agentProgram), SIGKILL) > 0 ? 0 : 4;

@@ -59,6 +59,7 @@ using namespace std::chrono_literals;
 const std::string installFolder = "C:\\Program Files\\TORVA\\Nexory";
 const std::string program = installFolder + "\\TorvaNexory.exe";
 const std::string agent = installFolder + "\\TorvaNexoryAgent.exe";
+const std::string updater = installFolder + "\\TorvaNexoryUpdater.exe";
 const std::string pending = installFolder + "\\Updates\\pending";
 constexpr const char* programLog = "C:\\Users\\alice\\AppData\\Local\\TORVA\\Nexory\\Logs\\update.log";
 constexpr const char* newer = "1.0.65";
@@ -400,6 +401,10 @@ protected:
         SelfUpdateProgramTest::TearDown();
     }
 
+    static ino_t inodeOf(const fs::path& file) {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
     void faultOn() {
         switch (GetParam()) {
         case Fault::fullPending:
@@ -410,10 +415,17 @@ protected:
             full.emplace(machine.host(aliceTemp), true);
             ASSERT_TRUE(full->mounted());
             break;
-        case Fault::updaterKilledAtStart: killer.atStart(); break;
-        case Fault::updaterKilledInRun:
-            killer.inRun([aside = machine.host(previous)] { return fs::exists(aside); });
+        case Fault::updaterKilledAtStart: killer.atStart(machine.host(updater)); break;
+        case Fault::updaterKilledInRun: {
+            // Taken once the old program is set aside or the new one has its
+            // name: a slow step of the run may pass the moment the aside shows.
+            const fs::path installed = machine.host(program);
+            const ino_t before = inodeOf(installed);
+            killer.inRun(machine.host(updater), [aside = machine.host(previous), installed, before] {
+                return fs::exists(aside) || inodeOf(installed) != before;
+            });
             break;
+        }
         case Fault::storeSilent: ts::setUpdateFault(*download, "app", "stall"); break;
         case Fault::agentKilled:
         case Fault::agentHung: break;  // once the pass runs
