@@ -456,6 +456,10 @@ protected:
     // well, so the next road starts from its road's end.
     void settle(const std::function<InstallProgress()>& run, const std::function<bool()>& there) {
         if (there()) return;
+        // A fault that fails at once ends within a double click of its own
+        // press, and the program takes a second press that soon as the same
+        // click: wait that out, as a user pressing again would.
+        pump(juce::MouseEvent::getDoubleClickTimeout() + 100);
         const InstallProgress again = run();
         ASSERT_TRUE(there()) << "without the fault: " << again.text;
     }
