@@ -1,5 +1,7 @@
 #include "app/core/balloon_notice.h"
 
+#include "framework/resting_peer.h"
+
 namespace torva::nexory {
 namespace {
 
@@ -70,6 +72,10 @@ void BalloonNotice::mouseUp(const juce::MouseEvent& event) {
     if (!getLocalBounds().contains(event.getPosition())) return;
     goAway();
     if (onClick_) onClick_();
+}
+
+juce::ComponentPeer* BalloonNotice::createNewPeer(int styleFlags, void* nativeWindowToAttachTo) {
+    return ui::makeRestingPeer(*this, styleFlags, nativeWindowToAttachTo);
 }
 
 void BalloonNotice::timerCallback() { goAway(); }

@@ -4,6 +4,7 @@
 
 #include "app/core/program_log.h"
 #include "app/core/window_placement.h"
+#include "framework/resting_peer.h"
 #include "app/look/tokens.h"
 
 namespace torva::nexory {
@@ -235,6 +236,10 @@ void NexoryApplication::Window::closeButtonPressed() {
     content_->panel().leaveForClose();
     savePlacement();
     setVisible(false);
+}
+
+juce::ComponentPeer* NexoryApplication::Window::createNewPeer(int styleFlags, void* nativeWindowToAttachTo) {
+    return ui::makeRestingPeer(*this, styleFlags, nativeWindowToAttachTo);
 }
 
 }  // namespace torva::nexory

@@ -36,6 +36,7 @@ public:
     void parentSizeChanged() override;
     juce::BorderSize<int> getBorderThickness() override;
     void closeButtonPressed() override;
+    juce::ComponentPeer* createNewPeer(int styleFlags, void* nativeWindowToAttachTo) override;
 
 private:
     juce::Rectangle<int> usableArea(bool& found) const;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/look/editor_pointer_watch.h"
+#include "framework/resting_peer.h"
 #include "app/look/resting_caret.h"
 #include "app/panel/nexory_panel.h"
 #include "app/program/main_window.h"
@@ -18,6 +19,7 @@
 
 // Last: its macros (None, Bool, Status) would reach the framework's headers.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -123,6 +125,105 @@ TEST_F(IdleProgramTest, TheRestingTicksSleepAndTheWindowWakesThem) {
     p.onForeground = onForeground;
     p.usageCounting = counting;
     usage::hooks().screen = screen;
+}
+
+// A square of one colour in a corner of the window, counting its paints.
+struct Swatch : juce::Component {
+    void paint(juce::Graphics& g) override {
+        ++paints;
+        g.fillAll(colour);
+    }
+    juce::Colour colour{0xff00c000};
+    int paints = 0;
+};
+
+// What the X server holds at a point of a window: 0xRRGGBB.
+unsigned long pixelAt(Display* x, ::Window w, juce::Point<int> at) {
+    XImage* image = XGetImage(x, w, at.x, at.y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return ~0ul;
+    const auto pixel = XGetPixel(image, 0, 0) & 0xffffffu;
+    XDestroyImage(image);
+    return pixel;
+}
+
+bool everyWindowRests() {
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (ui::vBlankTimerRunning(*juce::ComponentPeer::getPeer(i))) return false;
+    return true;
+}
+
+// At rest no window keeps the display-rate timer (and with it the
+// framework's timer thread and the message thread) waking; a repaint, the X
+// server's exposure of the window and a running animation still reach the
+// screen, the animation at the display's rate.
+TEST_F(IdleProgramTest, TheWindowsStopTheDisplayTimerAtRestAndStillPaint) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    auto* window = panel().getTopLevelComponent();
+    ASSERT_NE(window, nullptr);
+    auto* peer = window->getPeer();
+    ASSERT_NE(peer, nullptr);
+    ASSERT_GE(ui::restingPeerTicks(*peer), 0) << "the main window is a resting one";
+
+    Swatch swatch;
+    swatch.setBounds(window->getWidth() - 60, window->getHeight() - 60, 20, 20);
+    window->addAndMakeVisible(swatch);
+    ASSERT_TRUE(pumpUntil(everyWindowRests, 90000)) << "the shell settles, and its back buffer is let go";
+    const int restingTicks = ui::restingPeerTicks(*peer);
+    pump(1000);
+    EXPECT_EQ(ui::restingPeerTicks(*peer), restingTicks) << "no display tick at rest";
+
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    const auto handle = reinterpret_cast<::Window>(peer->getNativeHandle());
+    const auto scale = peer->getPlatformScaleFactor() * juce::Desktop::getInstance().getGlobalScaleFactor();
+    const auto at = (swatch.getBounds().getCentre().toDouble() * scale).roundToInt();
+    const auto shows = [&](unsigned long rgb) {
+        return pumpUntil([&] { return pixelAt(x, handle, at) == rgb; }, 2000);
+    };
+    EXPECT_TRUE(shows(0x00c000u)) << std::hex << pixelAt(x, handle, at);
+
+    // A repaint after rest.
+    swatch.colour = juce::Colour(0xffc000c0);
+    swatch.repaint();
+    EXPECT_TRUE(shows(0xc000c0u)) << "a repaint after rest is drawn: " << std::hex << pixelAt(x, handle, at);
+
+    // Drawn over from outside, then exposed: the server's exposure repaints it.
+    ASSERT_TRUE(pumpUntil(everyWindowRests, 10000));
+    GC gc = XCreateGC(x, handle, 0, nullptr);
+    XSetForeground(x, gc, 0x000000u);
+    XFillRectangle(x, handle, gc, at.x - 5, at.y - 5, 10, 10);
+    XFreeGC(x, gc);
+    XSync(x, False);
+    ASSERT_EQ(pixelAt(x, handle, at), 0x000000u);
+    XClearArea(x, handle, at.x - 5, at.y - 5, 10, 10, True);
+    XSync(x, False);
+    EXPECT_TRUE(shows(0xc000c0u)) << "an exposure after rest is drawn: " << std::hex << pixelAt(x, handle, at);
+    XCloseDisplay(x);
+
+    // An animation of 50 frames a second for a second, from rest.
+    ASSERT_TRUE(pumpUntil(everyWindowRests, 10000));
+    struct Frames : juce::Timer {
+        Swatch* swatch = nullptr;
+        int frames = 0;
+        void timerCallback() override {
+            ++frames;
+            swatch->colour = swatch->colour == juce::Colour(0xffc000c0) ? juce::Colour(0xff00c000) : juce::Colour(0xffc000c0);
+            swatch->repaint();
+        }
+    } frames;
+    frames.swatch = &swatch;
+    const int paintsBefore = swatch.paints;
+    const int ticksBefore = ui::restingPeerTicks(*peer);
+    frames.startTimerHz(50);
+    pump(1000);
+    frames.stopTimer();
+    const int paints = swatch.paints - paintsBefore;
+    const int ticks = ui::restingPeerTicks(*peer) - ticksBefore;
+    EXPECT_GE(paints, frames.frames * 8 / 10) << frames.frames << " frames asked for";
+    EXPECT_GE(ticks, 60) << "the display timer runs through the animation";
+    window->removeChildComponent(&swatch);
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// The framework's gui module, compiled here so that the resting window can
+// derive from its native window class, which only this unit can see.
+#include <juce_gui_basics/juce_gui_basics.cpp>
+
+#include "framework/resting_peer.h"
+
+namespace torva::nexory::ui {
+namespace {
+
+using Peer = juce::LinuxComponentPeer;
+
+// The framework gives no access to these members; an explicit instantiation
+// may name them, and hands out their pointers through a friend function.
+struct VBlankTag {};
+struct RestartTag {};
+struct RepainterTag {};
+struct RegionsTag {};
+struct ImageTag {};
+struct WindowTag {};
+template <typename Tag, auto Member>
+struct MemberOf {
+    friend auto memberOf(Tag) { return Member; }
+};
+template struct MemberOf<VBlankTag, &Peer::vBlankManager>;
+template struct MemberOf<RestartTag, &Peer::updateVBlankTimer>;
+template struct MemberOf<RepainterTag, &Peer::repainter>;
+template struct MemberOf<RegionsTag, &Peer::LinuxRepaintManager::regionsNeedingRepaint>;
+template struct MemberOf<ImageTag, &Peer::LinuxRepaintManager::image>;
+template struct MemberOf<WindowTag, &Peer::windowH>;
+auto memberOf(VBlankTag);
+auto memberOf(RestartTag);
+auto memberOf(RepainterTag);
+auto memberOf(RegionsTag);
+auto memberOf(ImageTag);
+auto memberOf(WindowTag);
+
+juce::Timer& vBlankTimerOf(Peer& peer) { return peer.*memberOf(VBlankTag{}); }
+
+class RestingPeer final : public Peer {
+public:
+    RestingPeer(juce::Component& component, int styleFlags, ::Window parent)
+        : Peer(component, styleFlags, parent), rest_(*this) {
+        addVBlankListener(&rest_);
+    }
+    ~RestingPeer() override { removeVBlankListener(&rest_); }
+
+    // Every repaint passes here, the X server's exposures too: a resting
+    // timer starts again so that the next display tick draws it.
+    void repaint(const juce::Rectangle<int>& area) override {
+        Peer::repaint(area);
+        if (!vBlankTimerOf(*this).isTimerRunning()) (this->*memberOf(RestartTag{}))();
+    }
+
+    int ticks() const { return rest_.ticks; }
+
+private:
+    struct Rest final : juce::ComponentPeer::VBlankListener {
+        explicit Rest(RestingPeer& p) : peer(p) {}
+        void onVBlank() override {
+            ++ticks;
+            if (peer.canRest()) vBlankTimerOf(peer).stopTimer();
+        }
+        RestingPeer& peer;
+        int ticks = 0;
+    };
+
+    // Nothing to draw, no drawing in flight, and the back buffer already
+    // dropped (the framework lets it go a few seconds after its last use, at
+    // a tick): resting earlier would keep it for good. Another listener on
+    // this window wants every tick.
+    bool canRest() {
+        const auto& repainter = this->*memberOf(RepainterTag{});
+        if (repainter == nullptr || vBlankListeners.size() != 1) return false;
+        if (!((*repainter).*memberOf(RegionsTag{})).isEmpty()) return false;
+        if (!((*repainter).*memberOf(ImageTag{})).isNull()) return false;
+        return juce::XWindowSystem::getInstance()->getNumPaintsPendingForWindow(this->*memberOf(WindowTag{})) == 0;
+    }
+
+    Rest rest_;
+};
+
+}  // namespace
+
+juce::ComponentPeer* makeRestingPeer(juce::Component& component, int styleFlags, void* nativeWindowToAttachTo) {
+    return new RestingPeer(component, styleFlags, (::Window)nativeWindowToAttachTo);
+}
+
+bool vBlankTimerRunning(juce::ComponentPeer& peer) {
+    // Every native window here is the framework's X11 one.
+    return vBlankTimerOf(static_cast<Peer&>(peer)).isTimerRunning();
+}
+
+int restingPeerTicks(juce::ComponentPeer& peer) {
+    auto* resting = dynamic_cast<RestingPeer*>(&peer);
+    return resting != nullptr ? resting->ticks() : -1;
+}
+
+}  // namespace torva::nexory::ui

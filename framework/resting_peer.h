@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace torva::nexory::ui {
+
+// A native window that stops the framework's display-rate repaint timer
+// while nothing waits to be drawn, and starts it again with the next
+// repaint. Our own top-level windows return it from createNewPeer.
+juce::ComponentPeer* makeRestingPeer(juce::Component& component, int styleFlags, void* nativeWindowToAttachTo);
+
+// Test seam: whether a window's display-rate timer runs (any native window).
+bool vBlankTimerRunning(juce::ComponentPeer& peer);
+// Test seam: the display-rate ticks a resting window has seen; -1 for a
+// window of the stock kind.
+int restingPeerTicks(juce::ComponentPeer& peer);
+
+}  // namespace torva::nexory::ui
