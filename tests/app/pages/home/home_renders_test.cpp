@@ -44,6 +44,14 @@ protected:
         ASSERT_TRUE(look_tests::saveRender(image, "home-" + what + "-" + GetParam().name()));
     }
 
+    // A page laid out at 1440 wide, with nothing kept from an earlier one,
+    // once the hero's renders it asked for ahead are all made.
+    void layOutWithRendersAhead(ui::HomePage& page) {
+        page.setSize(1440, 900);
+        page.setSize(1440, page.arrange(1440));
+        ASSERT_TRUE(look_tests::pumpUntil([] { return ui::heroRendersDoneAhead(); }));
+    }
+
     catalogue_testing::Rig rig;
     std::shared_ptr<ui::CatalogueImages> images;
 };
@@ -76,9 +84,7 @@ TEST_P(HomeRenders, BothScreens) {
 TEST_P(HomeRenders, TheHeroMadeAheadIsTheHeroThePaintMakes) {
     ui::HomePage::forgetHeroPictures();
     ui::HomePage page(rig.actions, rig.session);
-    page.setSize(1440, 900);
-    page.setSize(1440, page.arrange(1440));
-    ASSERT_TRUE(look_tests::pumpUntil([] { return ui::heroRendersDoneAhead(); }));
+    ASSERT_NO_FATAL_FAILURE(layOutWithRendersAhead(page));
     const int taken = ui::heroRendersTakenAhead();
     const juce::Image ahead = look_tests::renderOf(page);
     EXPECT_EQ(ui::heroRendersTakenAhead(), taken + 2) << "the glow and the copies";
@@ -96,9 +102,7 @@ TEST_P(HomeRenders, TheHeroMadeAheadIsTheHeroThePaintMakes) {
 TEST_P(HomeRenders, RendersMadeAheadAndNotTakenGoWithTheFirstPaint) {
     ui::HomePage::forgetHeroPictures();
     ui::HomePage page(rig.actions, rig.session);
-    page.setSize(1440, 900);
-    page.setSize(1440, page.arrange(1440));
-    ASSERT_TRUE(look_tests::pumpUntil([] { return ui::heroRendersDoneAhead(); }));
+    ASSERT_NO_FATAL_FAILURE(layOutWithRendersAhead(page));
     const int taken = ui::heroRendersTakenAhead();
     juce::Image twice(juce::Image::ARGB, page.getWidth() * 2, page.getHeight() * 2, true);
     {

@@ -341,6 +341,21 @@ struct DiskRig : LoaderRig {
         bob.account = "bob@example.test";
         images->setAccount(visuals, ana);
     }
+
+    // Pictures served, named and painted once, so each is stored whole on
+    // disk (its path's record written last) for the next start to find.
+    void storeOnDisk(std::initializer_list<juce::Colour> colours) {
+        int i = 0;
+        for (const auto colour : colours) {
+            ++i;
+            store.answer(mediaPath(i), picture(colour));
+            images->assignName(mediaPath(i), "p" + juce::String(i) + "/cover");
+            images->request(mediaPath(i));
+            ASSERT_TRUE(settled(mediaPath(i))) << i;
+            const std::string file = images->diskFileOf(mediaPath(i));
+            ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); })) << i;
+        }
+    }
 };
 
 TEST(PictureLoader, NamedPicturesAreKeptOnDiskForTheAccountAndPaintAtOnce) {
@@ -616,14 +631,7 @@ TEST(PictureLoader, ACoverLetGoIsDrawnAtANewSizeAsIfItHadBeenKept) {
 TEST(PictureLoader, PicturesAskedAheadAreDecodedOnTheWorkersAndPaintAtOnce) {
     DiskRig rig;
     const juce::Colour colours[] = {juce::Colours::red, juce::Colours::green, juce::Colours::blue};
-    for (int i = 1; i <= 3; ++i) {
-        rig.store.answer(mediaPath(i), picture(colours[i - 1]));
-        rig.images->assignName(mediaPath(i), "p" + juce::String(i) + "/cover");
-        rig.images->request(mediaPath(i));
-        ASSERT_TRUE(rig.settled(mediaPath(i))) << i;
-        const std::string file = rig.images->diskFileOf(mediaPath(i));
-        ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); })) << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(rig.storeOnDisk({colours[0], colours[1], colours[2]}));
     const int calls = rig.store.total();
 
     // The next start: two asked ahead are decoded before any request.
@@ -663,14 +671,7 @@ TEST(PictureLoader, PicturesAskedAheadAreDecodedOnTheWorkersAndPaintAtOnce) {
 TEST(PictureLoader, APictureAskedAheadIsHandedToABackgroundPainterOnceDecoded) {
     DiskRig rig;
     const juce::Colour colours[] = {juce::Colours::red, juce::Colours::green};
-    for (int i = 1; i <= 2; ++i) {
-        rig.store.answer(mediaPath(i), picture(colours[i - 1]));
-        rig.images->assignName(mediaPath(i), "p" + juce::String(i) + "/cover");
-        rig.images->request(mediaPath(i));
-        ASSERT_TRUE(rig.settled(mediaPath(i))) << i;
-        const std::string file = rig.images->diskFileOf(mediaPath(i));
-        ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); })) << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(rig.storeOnDisk({colours[0], colours[1]}));
     rig.make();
     rig.images->setAccount(rig.visuals, rig.ana);
     for (int i = 1; i <= 2; ++i) rig.images->assignName(mediaPath(i), "p" + juce::String(i) + "/cover");
