@@ -94,7 +94,9 @@ function(nexory_library name)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
-    target_compile_options(${target} PRIVATE ${NEXORY_WARNINGS})
+    # Sections of their own, as JUCE's units: a program's link leaves out
+    # what it never reaches of a library (see nexory_program).
+    target_compile_options(${target} PRIVATE ${NEXORY_WARNINGS} -ffunction-sections -fdata-sections)
     target_link_libraries(${target} PUBLIC ${depends})
   else()
     add_library(${target} INTERFACE)
