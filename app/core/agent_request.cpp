@@ -34,8 +34,8 @@ Reply ioFailure(platform::WinCode code, const std::atomic<bool>* cancel) {
     return agentFailure(ReplyStatus::timeout);
 }
 
-// How an exchange ended: with its own answer (decoded or not), or broken off
-// before the request was written or while its answer was awaited.
+// How an exchange ended: with its own answer, or broken off (its answer
+// missing, late or unreadable), or before the request could be written.
 enum class Exchange { answered, notWritten, broken };
 
 Reply agentTransact(platform::PipeConnection& pipe, MessageType type, const Bytes& payload, Clock::time_point deadline,
