@@ -6,6 +6,7 @@
 #include "app/core/window_placement.h"
 #include "framework/resting_peer.h"
 #include "app/look/drawing.h"
+#include "app/look/paint_ahead.h"
 #include "app/look/tokens.h"
 
 namespace torva::nexory {
@@ -122,6 +123,9 @@ void NexoryApplication::Window::layout() {
         setResizeLimits(placement::minShellWidth, placement::minShellHeight, placement::maxShellWidth,
                         placement::maxShellHeight);
         restorePlace(area, centre);
+        // The shell's own size, known now: made ahead unless the sign-in
+        // already had it made (the sizes passed on the way ask nothing).
+        ui::prepareBackdrop(inside.getWidth(), inside.getHeight(), ui::paintScaleOf(inside));
     } else {
         const auto size = consoleSizeNow();
         setBounds(centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y);
