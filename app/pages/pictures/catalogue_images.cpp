@@ -155,15 +155,43 @@ juce::Image CatalogueImages::request(const juce::String& path) {
     return picture;
 }
 
+std::uint32_t CatalogueImages::now() const { return clock ? clock() : juce::Time::getMillisecondCounter(); }
+
+void CatalogueImages::pageShown() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        shownAt = now();
+        shownStamp = store.useStamp();
+        unshownToDrop = true;
+    }
+    if (!releaseTimer.isTimerRunning()) releaseTimer.startTimer(trimEveryMs);
+}
+
 void CatalogueImages::releaseIdle() {
-    bool more = false;
+    bool more = false, settled = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         store.eachPicture([&](const juce::Image& picture) {
-            if (auto* releasable = ReleasablePicture::of(picture))
-                if (!releasable->release(minimumAgeMs) && releasable->releasable()) more = true;
+            if (auto* releasable = ReleasablePicture::of(picture)) {
+                if (releasable->release(minimumAgeMs))
+                    settled = true;
+                else if (releasable->releasable())
+                    more = true;
+            }
         });
+        if (unshownToDrop) {
+            if (static_cast<std::uint32_t>(now() - shownAt) >= minimumAgeMs) {
+                // The page has painted and rested: what it did not draw is another page's.
+                store.dropVariantsUnusedSince(shownStamp);
+                unshownToDrop = false;
+                settled = true;
+            } else {
+                more = true;
+            }
+        }
     }
+    // Freed blocks inside the heap stay the process's until it is compacted.
+    if (settled && compactHeap) compactHeap();
     if (!more) releaseTimer.stopTimer();
 }
 

@@ -26,6 +26,7 @@
 
 #include "app/look/device_copy.h"
 #include "app/pages/pictures/picture_store.h"
+#include "platform/processes/process_heap.h"
 
 namespace torva::nexory::ui {
 
@@ -98,10 +99,19 @@ public:
     // asked and none is held.
     juce::Image awaitAhead(const juce::String& path, int limitMs);
     void prune();
+    // Message thread: a page was just shown in place of another. Once it
+    // has shown for `minimumAgeMs`, the copies and pictures made for sizes
+    // it did not draw since (those of the pages before it) go: coming back
+    // makes them again from their picture, decoded again from its file.
+    void pageShown();
     // Message thread: lets go of the pixels of held pictures nobody read
     // for `minimumAgeMs` and that their disk file holds (the copies made
-    // from them stay). A timer does this while any could be let go.
+    // from them stay), and of the copies a page shown since no longer
+    // draws; then gives the freed memory back. A timer does this while any
+    // could be let go.
     void releaseIdle();
+    // What gives the heap's freed pages back to the system.
+    std::function<void()> compactHeap = platform::compactProcessHeap;
 
     // Seams only tests use, down to diskFileOf: what the loader holds and where it keeps it.
     // The key the path's picture is kept under: its name, or "@" and the path.
@@ -150,6 +160,7 @@ private:
     void run();
     void stopWorkers();
     Result download(const Download& job);
+    std::uint32_t now() const;
 
     std::function<void()> pictureReady;
     std::function<void()> refused;
@@ -178,6 +189,11 @@ private:
     bool refusalSent = false;
     std::vector<std::thread> workers;
     PictureStore::Clock clock;
+    // The page shown last: when, the store's use stamp then, and whether
+    // the copies it did not draw are still to go.
+    std::uint32_t shownAt = 0;
+    std::uint64_t shownStamp = 0;
+    bool unshownToDrop = false;
     // Runs releaseIdle once a second while a held picture could be let go.
     struct ReleaseTimer : juce::Timer {
         std::function<void()> call;
