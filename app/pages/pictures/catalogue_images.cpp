@@ -83,6 +83,7 @@ void CatalogueImages::stopWorkers() {
         stopping = true;
         queue.clear();
         diskQueue.clear();
+        restoreQueue.clear();
     }
     wake.notify_all();
     diskDone.notify_all();
@@ -237,7 +238,15 @@ void CatalogueImages::prefetch(const juce::String& path) {
     std::lock_guard<std::mutex> lock(mutex);
     if (origin.isEmpty()) return;
     const juce::String key = keyOf(path);
-    if (fileOf(key).empty() || diskFailed.count(key) > 0 || diskLoading.count(key) > 0 || store.holds(key)) return;
+    if (store.holds(key)) {
+        const juce::Image held = store.use(key);
+        if (auto* releasable = ReleasablePicture::of(held); releasable != nullptr && !releasable->holdsPixels()) {
+            restoreQueue.push_back(held);
+            wake.notify_one();
+        }
+        return;
+    }
+    if (fileOf(key).empty() || diskFailed.count(key) > 0 || diskLoading.count(key) > 0) return;
     diskLoading.insert(key);
     diskQueue.push_back(key);
     wake.notify_one();
@@ -303,7 +312,9 @@ void CatalogueImages::run() {
         Download job;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [this] { return stopping.load() || !queue.empty() || !diskQueue.empty(); });
+            wake.wait(lock, [this] {
+                return stopping.load() || !queue.empty() || !diskQueue.empty() || !restoreQueue.empty();
+            });
             if (stopping) return;
             if (!diskQueue.empty()) {
                 // A picture asked ahead from disk goes before any download:
@@ -318,6 +329,13 @@ void CatalogueImages::run() {
                 if (stopping) return;
                 if (epoch == accountEpoch && diskLoading.erase(key) > 0 && !store.holds(key)) keepFromDisk(key, found);
                 diskDone.notify_all();
+                continue;
+            }
+            if (!restoreQueue.empty()) {
+                const juce::Image held = restoreQueue.front();
+                restoreQueue.pop_front();
+                lock.unlock();
+                if (auto* releasable = ReleasablePicture::of(held)) releasable->restore();
                 continue;
             }
             job = queue.front();
@@ -420,6 +438,7 @@ void CatalogueImages::setAccount(const std::string& visualsFolder, const Session
     ++accountEpoch;
     diskQueue.clear();
     diskLoading.clear();
+    restoreQueue.clear();
     diskDone.notify_all();
     folder.clear();
     if (visualsFolder.empty() || account.isEmpty()) return;

@@ -87,9 +87,10 @@ public:
     void setAccount(const std::string& visualsFolder, const Session& session);
     void assignName(const juce::String& path, const juce::String& name);
     // Message thread: a page about to paint the path. Its picture, when kept
-    // on disk and not in memory, is decoded on a worker meanwhile; the
-    // request that follows takes it (or waits for that decode) instead of
-    // decoding the page's pictures one after another while it paints.
+    // on disk and not in memory (or held but let go of its pixels), is
+    // decoded on a worker meanwhile; the request that follows takes it (or
+    // waits for that decode) instead of decoding the page's pictures one
+    // after another while it paints.
     void prefetch(const juce::String& path);
     // Message thread: the path's picture when it is held now; nothing is
     // read, downloaded or waited for.
@@ -179,6 +180,8 @@ private:
     // Keys asked ahead from disk: waiting in diskQueue or being decoded.
     std::deque<juce::String> diskQueue;
     std::set<juce::String> diskLoading;
+    // Held pictures asked ahead whose pixels were let go: decoded again on a worker.
+    std::deque<juce::Image> restoreQueue;
     std::condition_variable diskDone;
     std::uint64_t accountEpoch = 0;
     std::string folder;

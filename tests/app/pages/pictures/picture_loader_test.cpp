@@ -633,6 +633,12 @@ TEST(PictureLoader, CopiesTheShownPageNoLongerDrawsGoOnceItRestedAndTheHeapIsCom
     for (int y = 0; y < before.getHeight(); y += 7)
         for (int x = 0; x < before.getWidth(); x += 7) ASSERT_EQ(again.getPixelAt(x, y), before.getPixelAt(x, y));
     EXPECT_EQ(rig.store.callsOf(mediaPath(1)), 1);
+    // A page about to paint a picture let go has it decoded on a worker.
+    clock += Images::minimumAgeMs;
+    rig.images->releaseIdle();
+    ASSERT_FALSE(ui::ReleasablePicture::of(second)->holdsPixels());
+    rig.images->prefetch(mediaPath(2));
+    EXPECT_TRUE(look_tests::pumpUntil([&] { return ui::ReleasablePicture::of(second)->holdsPixels(); }, 3000));
     // Nothing left to let go: the timer stops, and no compaction runs for nothing.
     clock += Images::minimumAgeMs;
     rig.images->releaseIdle();
