@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,7 +35,12 @@ struct MadeAhead {
     juce::String key;
     T value{};
     std::atomic<bool> done{false};
+    // Set by the message thread when the result is no longer wanted: a job
+    // not started yet (or one that looks) makes nothing.
+    std::atomic<bool> dropped{false};
     bool ready() const { return done.load(std::memory_order_acquire); }
+    void drop() { dropped.store(true, std::memory_order_relaxed); }
+    bool wanted() const { return !dropped.load(std::memory_order_relaxed); }
     void finish(T made) {
         value = std::move(made);
         done.store(true, std::memory_order_release);
@@ -43,5 +49,39 @@ struct MadeAhead {
 
 template <typename T>
 using Ahead = std::shared_ptr<MadeAhead<T>>;
+
+// Pictures made ahead from a picture the paint will draw (a cover's copy
+// at its device pixels, a framed visual), told apart by the key the maker
+// gives them (it may need the picture's size) and by that picture. Message
+// thread, but for the makers.
+class PicturesAhead {
+public:
+    struct Made {
+        juce::Image from;  // the picture made from; empty: nothing made
+        juce::String key;
+        juce::Image picture;
+    };
+    // Whether the same was asked and is neither taken nor dropped yet.
+    bool asked(const juce::String& askedAs) const { return made.count(askedAs) > 0; }
+    // `make` runs on a painter thread.
+    void ask(const juce::String& askedAs, std::function<Made()> make);
+    // What was made for the key from this very picture, once done.
+    juce::Image take(const juce::String& key, const juce::Image& from);
+    // Everything not taken goes (a job still running lets go of its result
+    // when it ends).
+    void dropAll();
+    // Seams only tests use: whether every one asked is done, how many were
+    // asked and taken.
+    bool allDone() const;
+    int askedCount() const { return asks; }
+    int takenCount() const { return taken; }
+
+private:
+    std::map<juce::String, Ahead<Made>> made;
+    int asks = 0, taken = 0;
+};
+
+// The pictures the home page's first paint will ask for besides its hero.
+PicturesAhead& picturesAhead();
 
 }  // namespace torva::nexory::ui

@@ -129,7 +129,9 @@ public:
     ~HomePage() override;
 
     int arrange(int width) override;
+    void resized() override;
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
     int titleInkLeft() const override;
 
     // Content.
@@ -261,8 +263,20 @@ private:
     void paintHero(juce::Graphics& g);
     // What the hero's renders read of the layout, for a page that wide.
     HeroFrame heroFrame(int pageWidth) const;
-    // Before the first paint: its hero renders made ahead (hero_renders.h).
+    // Before the first paint: its hero renders, the cards' covers and the
+    // side column's pictures made ahead (hero_renders.h, paint_ahead.h).
     void prepareHero(int width);
+    void prepareFirstPaint();
+    void prepareSideColumn(float pixelScale);
+    void prepareFramed(const juce::String& path, juce::Rectangle<float> box, bool cut, float pixelScale) const;
+    // Where the side column's pictures go, for the paint and ahead of it.
+    juce::Rectangle<float> groupedVisualBox(juce::Rectangle<float> row, int j) const;
+    juce::Rectangle<float> noticeVisualBox(const Notice& notice, float rowTop) const;
+    static bool noticePictured(const Notice& notice);
+    std::optional<juce::Rectangle<float>> accessVisualBox(int j) const;
+    static juce::Font accessNameFont();
+    // The viewport's height and top the page is laid out for.
+    juce::Point<float> viewArea() const;
     void paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint);
     void paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,
                             float R);
@@ -347,6 +361,10 @@ private:
     bool tallHero = false;
     float scale = 1;
     bool paintedOnce = false;
+    bool childrenPaintedOnce = false;
+    // The width and view area of the last layout: sized to it afterwards,
+    // the page is laid out already.
+    std::optional<std::pair<int, juce::Point<float>>> arrangedFor;
 
     // Paint caches.
     // The hero's floating cover, its slab and its glow, drawn once per

@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include "app/core/text_checks.h"
+#include "app/look/paint_ahead.h"
 #include "app/pages/pictures/catalogue_pictures.h"
 #include "app/pages/pictures/picture_fetch.h"
 #include "app/pages/pictures/releasable_picture.h"
@@ -108,6 +109,16 @@ void CatalogueImages::enqueue(const juce::String& path) {
     queue.push_back({path, origin, generation});
     wake.notify_one();
 }
+
+namespace {
+
+// A device copy's form beside its source: what it was made from and where it lands.
+juce::String copyForm(const juce::String& form, const DevicePlacement& placement,
+                      juce::Graphics::ResamplingQuality quality) {
+    return form + "@" + placement.key() + "q" + juce::String(static_cast<int>(quality));
+}
+
+}  // namespace
 
 juce::Image CatalogueImages::request(const juce::String& path) {
     if (path.isEmpty()) return {};
@@ -280,8 +291,20 @@ juce::Image CatalogueImages::deviceCopy(const juce::String& path, const juce::Im
                                         juce::Graphics::ResamplingQuality quality) {
     if (!placement.valid() || !drawn.isValid()) return {};
     return variant(path, source, placement.pixels.getWidth(), placement.pixels.getHeight(),
-                   form + "@" + placement.key() + "q" + juce::String(static_cast<int>(quality)),
-                   [&] { return makeDeviceCopy(drawn, placement, quality); }, false);
+                   copyForm(form, placement, quality),
+                   [&] {
+                       // A copy made ahead of the first paint is this very copy.
+                       juce::Image ahead = picturesAhead().take(deviceCopyAheadKey(path, form, placement, quality), drawn);
+                       return ahead.isValid() ? ahead : makeDeviceCopy(drawn, placement, quality);
+                   },
+                   false);
+}
+
+juce::Image CatalogueImages::keptCopy(const juce::String& path, const juce::Image& source, const juce::String& form,
+                                      const DevicePlacement& placement, juce::Graphics::ResamplingQuality quality) {
+    if (!placement.valid()) return {};
+    return variant(path, source, placement.pixels.getWidth(), placement.pixels.getHeight(),
+                   copyForm(form, placement, quality), {}, false);
 }
 
 juce::Image CatalogueImages::variant(const juce::String& path, const juce::Image& source, int width, int height,

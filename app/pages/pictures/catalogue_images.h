@@ -77,6 +77,9 @@ public:
     juce::Image deviceCopy(const juce::String& path, const juce::Image& source, const juce::Image& drawn,
                            const juce::String& form, const DevicePlacement& placement,
                            juce::Graphics::ResamplingQuality quality);
+    // The copy `deviceCopy` keeps for these, or nothing: nothing is made.
+    juce::Image keptCopy(const juce::String& path, const juce::Image& source, const juce::String& form,
+                         const DevicePlacement& placement, juce::Graphics::ResamplingQuality quality);
 
     // The session intake: a new generation for the store origin (kept only
     // when it is an https origin without a path), the account's disk
