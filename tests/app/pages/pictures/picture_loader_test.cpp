@@ -589,6 +589,10 @@ TEST(PictureLoader, CopiesTheShownPageNoLongerDrawsGoOnceItRestedAndTheHeapIsCom
         ASSERT_TRUE(rig.settled(mediaPath(n)));
     }
     const juce::Image first = rig.images->request(mediaPath(1)), second = rig.images->request(mediaPath(2));
+    // Until both files are whole: only then can the pictures let go of their pixels.
+    ASSERT_TRUE(look_tests::pumpUntil([&] {
+        return ui::ReleasablePicture::of(first)->releasable() && ui::ReleasablePicture::of(second)->releasable();
+    }));
     juce::Image target(juce::Image::RGB, 300, 200, true);
     juce::Graphics g(target);
     int made = 0;
