@@ -130,11 +130,29 @@ float paintScaleOf(const juce::Component& component) {
 
 void paintAhead(std::function<void()> job) { paintThreads().add(std::move(job)); }
 
-void PicturesAhead::ask(const juce::String& askedAs, std::function<Made()> make) {
+bool PicturesAhead::asked(const juce::String& askedAs) {
+    if (made.count(askedAs) == 0) return false;
+    round.insert(askedAs);
+    return true;
+}
+
+void PicturesAhead::endRound() {
+    for (auto it = made.begin(); it != made.end();) {
+        if (round.count(it->first) > 0) {
+            ++it;
+            continue;
+        }
+        it->second->drop();
+        it = made.erase(it);
+    }
+}
+
+void PicturesAhead::ask(const juce::String& askedAs, std::function<Made(const std::atomic<bool>& dropped)> make) {
+    round.insert(askedAs);
     auto into = std::make_shared<MadeAhead<Made>>();
     made[askedAs] = into;
     ++asks;
-    paintAhead([into, make = std::move(make)] { into->finish(into->wanted() ? make() : Made{}); });
+    paintAhead([into, make = std::move(make)] { into->finish(into->wanted() ? make(into->dropped) : Made{}); });
 }
 
 juce::Image PicturesAhead::take(const juce::String& key, const juce::Image& from) {
@@ -160,6 +178,7 @@ bool PicturesAhead::allDone() const {
 void PicturesAhead::dropAll() {
     for (auto& [key, entry] : made) entry->drop();
     made.clear();
+    round.clear();
 }
 
 PicturesAhead& picturesAhead() {

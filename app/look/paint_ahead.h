@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,23 +62,29 @@ public:
         juce::String key;
         juce::Image picture;
     };
+    // A layout asks for what its paint will need between these two: what
+    // an earlier layout asked for and this one does not (another size) stops.
+    void beginRound() { round.clear(); }
+    void endRound();
     // Whether the same was asked and is neither taken nor dropped yet.
-    bool asked(const juce::String& askedAs) const { return made.count(askedAs) > 0; }
-    // `make` runs on a painter thread.
-    void ask(const juce::String& askedAs, std::function<Made()> make);
+    bool asked(const juce::String& askedAs);
+    // `make` runs on a painter thread; it may stop once `dropped` is set.
+    void ask(const juce::String& askedAs, std::function<Made(const std::atomic<bool>& dropped)> make);
     // What was made for the key from this very picture, once done.
     juce::Image take(const juce::String& key, const juce::Image& from);
     // Everything not taken goes (a job still running lets go of its result
     // when it ends).
     void dropAll();
-    // Seams only tests use: whether every one asked is done, how many were
-    // asked and taken.
+    // Seams only tests use: whether every one asked is done, how many are
+    // kept, how many were asked and taken.
     bool allDone() const;
+    int keptCount() const { return static_cast<int>(made.size()); }
     int askedCount() const { return asks; }
     int takenCount() const { return taken; }
 
 private:
     std::map<juce::String, Ahead<Made>> made;
+    std::set<juce::String> round;
     int asks = 0, taken = 0;
 };
 

@@ -115,11 +115,12 @@ void prepareCover(const Session& session, const ProductState& product, juce::Rec
     if (held.isValid() && session.images->keptCopy(path, held, "cover", keyOf(held).second, quality).isValid()) return;
     std::weak_ptr<CatalogueImages> images = session.images;
     const juce::Colour placeholder = appearance::colours().placeholder;
-    picturesAhead().ask(askedAs, [images, path, held, keyOf, tintField, placeholder]() -> PicturesAhead::Made {
+    picturesAhead().ask(askedAs, [images, path, held, keyOf, tintField, placeholder](const std::atomic<bool>& dropped)
+                                     -> PicturesAhead::Made {
         const auto loader = images.lock();
         if (loader == nullptr) return {};
         const juce::Image picture = held.isValid() ? held : loader->awaitAhead(path, 2000);
-        if (!picture.isValid()) return {};
+        if (!picture.isValid() || dropped) return {};
         // The tint the paint reads, memoised beside the picture.
         pluginTint(loader.get(), tintField, path, picture, placeholder);
         const auto [key, placement] = keyOf(picture);

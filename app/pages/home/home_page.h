@@ -206,10 +206,15 @@ public:
     float hoverOf(int card) const { return cardHover[static_cast<std::size_t>(card)]; }
     juce::Point<float> tilt() const { return {tiltX, tiltY}; }
     HomeRowsMemory& rowMemory() const { return *rowsMemory; }
-    // A seam only tests use: the hero's renders kept or made ahead forgotten.
+    // The hero's renders kept or made ahead forgotten.
     static void forgetHeroPictures() {
         heroPictures() = {};
         dropHeroRendersAhead();
+    }
+    // A seam only tests use: whether any of the hero's pictures is kept.
+    static bool heroPicturesKept() {
+        const auto& kept = heroPictures();
+        return kept.glowImage.isValid() || kept.glowDrawn.picture.isValid() || !kept.copies.empty();
     }
 
     struct Measures {

@@ -210,11 +210,13 @@ void HomePage::prepareFirstPaint() {
     prepareHero(arrangedFor->first);
     const float pixelScale = paintScaleOf(*this);
     const float Hc = static_cast<float>(std::max(m.coverHeight, 0));
+    picturesAhead().beginRound();
     for (std::size_t i = 0; i < cards.size() && i < products.size(); ++i)
         if (cards[i]->isVisible() && cards[i]->getWidth() > 0)
             prepareCover(session, *products[i], {0, 0, static_cast<float>(cards[i]->getWidth()), Hc}, false, false,
                          false, pixelScale);
     prepareSideColumn(pixelScale);
+    picturesAhead().endRound();
 }
 
 void HomePage::prepareHero(int width) {

@@ -86,11 +86,11 @@ void HomePage::prepareFramed(const juce::String& path, juce::Rectangle<float> bo
     // A page built again finds the visual kept where its last paint put it.
     if (held.isValid() && session.images->derived(path, held, size.x, size.y, cut, {}).isValid()) return;
     std::weak_ptr<CatalogueImages> images = session.images;
-    picturesAhead().ask(key, [images, path, held, size, key]() -> PicturesAhead::Made {
+    picturesAhead().ask(key, [images, path, held, size, key](const std::atomic<bool>& dropped) -> PicturesAhead::Made {
         const auto loader = images.lock();
         if (loader == nullptr) return {};
         const juce::Image picture = held.isValid() ? held : loader->awaitAhead(path, 2000);
-        if (!picture.isValid() || suitsWideSlot(picture)) return {};
+        if (!picture.isValid() || dropped || suitsWideSlot(picture)) return {};
         return {picture, key, renderVisual(picture, size.x, size.y, true)};
     });
 }

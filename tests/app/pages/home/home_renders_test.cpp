@@ -108,13 +108,19 @@ TEST_P(HomeRenders, TheCardsAndSideColumnMadeAheadAreWhatThePaintMakes) {
     };
     ui::HomePage::forgetHeroPictures();
     ui::HomePage page(rig.actions, rig.session);
+    // Laid out narrower first: what that layout asked for stops.
+    page.setSize(1000, 900);
+    page.setSize(1000, page.arrange(1000));
+    EXPECT_GE(ui::picturesAhead().keptCount(), 6);
     laidOut(page);
+    const int asked = ui::picturesAhead().keptCount();
     ASSERT_TRUE(look_tests::pumpUntil([] { return ui::picturesAhead().allDone(); }));
     const int taken = ui::picturesAhead().takenCount();
     const juce::Image ahead = look_tests::renderOf(page);
     const int tookAhead = ui::picturesAhead().takenCount() - taken;
     EXPECT_GE(tookAhead, 6) << "the five cards' covers and the side column's pictures";
-    EXPECT_TRUE(ui::picturesAhead().allDone());
+    EXPECT_EQ(tookAhead, asked) << "all taken: the 1000-wide asks were gone";
+    EXPECT_EQ(ui::picturesAhead().keptCount(), 0);
 
     {
         const int asked = ui::picturesAhead().askedCount();
