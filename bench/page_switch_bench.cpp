@@ -111,11 +111,13 @@ int main(int argc, char** argv) {
             return true;
         }, 20000);
     }
-    // Another page shown and rested since: what this one kept goes.
+    // Another page shown and rested since: what this one kept goes (the
+    // home hero's pictures too, which the window lets go on its own clock).
     const auto letGo = [&] {
         images->pageShown();
         pictureTime += ui::CatalogueImages::minimumAgeMs;
         images->releaseIdle();
+        ui::HomePage::forgetHeroPictures();
     };
 
     const auto screen = [&](std::function<std::unique_ptr<ui::Screen>()> make) {
