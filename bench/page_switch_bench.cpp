@@ -8,6 +8,9 @@
 // the same run. Times are medians.
 // The window's backdrop is painted once before the first switch, as the
 // window paints it when it opens.
+// A return is a later switch to a page after another one has shown long
+// enough for the pictures it kept to go (copies at its sizes, and the
+// decoded covers, read again from their files).
 //   build/bench/page_switch_bench [--rounds N] [--page NAME]
 // --page measures that page alone (to profile it).
 #include <algorithm>
@@ -18,10 +21,12 @@
 
 #include "app/look/drawing.h"
 #include "app/look/theme_palettes.h"
+#include "app/core/user_files.h"
 #include "app/look/tokens.h"
 #include "app/pages/account/account_screens.h"
 #include "app/pages/catalogue/catalogue_screens.h"
 #include "app/pages/home/home_page.h"
+#include "app/pages/pictures/releasable_picture.h"
 #include "bench_figures.h"
 #include "support/temp_machine.h"
 #include "tests/app/pages/catalogue_rig.h"
@@ -73,7 +78,47 @@ int main(int argc, char** argv) {
     for (auto& p : catalogue_testing::sampleProducts()) rig.add(p);
     rig.installed("aurelia-verb", "0.9.0");
     rig.installed("dune-delay", "0.9.0");
-    const auto images = catalogue_testing::loadPictures(rig.session);
+    // The application's loader over the sample pictures, kept in an
+    // account folder as it keeps them, on a clock the returns move on.
+    std::uint32_t pictureTime = 1000;
+    const auto images = std::make_shared<ui::CatalogueImages>([] {}, [] {}, 100663296,
+                                                              catalogue_testing::pictureFiles(),
+                                                              [&pictureTime] { return pictureTime; });
+    images->compactHeap = [] {};
+    images->reset(rig.session.origin);
+    rig.session.account = "ana@example.test";
+    images->setAccount(userFile("visuals"), rig.session);
+    rig.session.images = images;
+    {
+        juce::StringArray paths;
+        int n = 0;
+        for (const auto& p : rig.session.products)
+            for (const juce::var& object : {p.product, p.product["creator"]})
+                for (const char* member : {"coverPath", "logoPath"})
+                    if (const juce::String path = object[member].toString(); path.isNotEmpty()) {
+                        images->assignName(path, "picture-" + juce::String(++n));
+                        paths.addIfNotAlreadyThere(path);
+                    }
+        for (const auto& path : paths) images->request(path);
+        // Until each is decoded and its file whole (it can let go of its pixels).
+        look_tests::pumpUntil([&] {
+            for (const auto& path : paths) {
+                auto* picture = ui::ReleasablePicture::of(images->request(path));
+                if (images->stateOf(path) == ui::CatalogueImages::queued || picture == nullptr ||
+                    !picture->releasable())
+                    return false;
+            }
+            return true;
+        }, 20000);
+    }
+    // Another page shown and rested since: what this one kept goes (the
+    // home hero's pictures too, which the window lets go on its own clock).
+    const auto letGo = [&] {
+        images->pageShown();
+        pictureTime += ui::CatalogueImages::minimumAgeMs;
+        images->releaseIdle();
+        ui::HomePage::forgetHeroPictures();
+    };
 
     const auto screen = [&](std::function<std::unique_ptr<ui::Screen>()> make) {
         return [make] {
@@ -90,7 +135,7 @@ int main(int argc, char** argv) {
         std::string name;
         std::function<std::unique_ptr<juce::Component>()> make;
         double first = 0;
-        std::vector<double> later;
+        std::vector<double> later, returns;
     };
     std::vector<PageSwitch> pages = {
         {"home", screen([&] { return std::make_unique<ui::HomePage>(rig.actions, rig.session); }), 0, {}},
@@ -128,11 +173,20 @@ int main(int argc, char** argv) {
         flip.later.push_back(plainSwitch());
         for (auto& page : pages) page.later.push_back(switchTo(page.make, window));
     }
+    for (int round = 0; round < options.rounds; ++round)
+        for (auto& page : pages) {
+            letGo();
+            page.returns.push_back(switchTo(page.make, window));
+        }
     const double floor = bench::median(flip.later);
     std::printf("%-44s median %8.1f ms\n", flip.name.c_str(), floor / 1000);
     for (const auto& page : pages)
         std::printf("%-44s first %8.1f ms, later median %8.1f ms   ratio %.2f first, %.2f later against the flip\n",
                     ("switch to " + page.name).c_str(), page.first / 1000, bench::median(page.later) / 1000,
                     page.first / floor, bench::median(page.later) / floor);
+    for (const auto& page : pages)
+        std::printf("%-44s median %8.1f ms   ratio %.2f against the flip\n",
+                    ("return to " + page.name + ", its pictures let go").c_str(), bench::median(page.returns) / 1000,
+                    bench::median(page.returns) / floor);
     return 0;
 }

@@ -34,15 +34,20 @@ Reply ioFailure(platform::WinCode code, const std::atomic<bool>* cancel) {
     return agentFailure(ReplyStatus::timeout);
 }
 
-Reply agentTransact(platform::PipeConnection& pipe, MessageType type, Bytes payload, Clock::time_point deadline,
-                    const std::atomic<bool>* cancel) {
+// How an exchange ended: with its own answer, or broken off (its answer
+// missing, late or unreadable), or before the request could be written.
+enum class Exchange { answered, notWritten, broken };
+
+Reply agentTransact(platform::PipeConnection& pipe, MessageType type, const Bytes& payload, Clock::time_point deadline,
+                    const std::atomic<bool>* cancel, Exchange& ended) {
     const platform::PipeWait wait{deadline, cancel};
+    ended = Exchange::broken;
     tvrc::Frame request;
     request.op = static_cast<std::uint16_t>(type);
     request.requestId = nextRequestId.fetch_add(1);
-    request.payload = std::move(payload);
     Bytes frame;
     try {
+        request.payload = payload;
         frame = tvrc::encodeFrame(request);
     } catch (const std::exception&) {
         tvrc::wipeBytes(request.payload);
@@ -51,7 +56,10 @@ Reply agentTransact(platform::PipeConnection& pipe, MessageType type, Bytes payl
     tvrc::wipeBytes(request.payload);
     const platform::WinCode written = pipe.writeAll(frame, wait);
     tvrc::wipeBytes(frame);
-    if (written != platform::winerr::success) return ioFailure(written, cancel);
+    if (written != platform::winerr::success) {
+        ended = Exchange::notWritten;
+        return ioFailure(written, cancel);
+    }
 
     // Sized from the answer's own header: no buffer beyond what it announces.
     auto message = pipe.readMessage(tvrc::pipeFraming, wait);
@@ -61,39 +69,21 @@ Reply agentTransact(platform::PipeConnection& pipe, MessageType type, Bytes payl
     if (tvrc::decodeFrame(*message, frameIn) && frameIn.requestId == request.requestId &&
         frameIn.op == static_cast<std::uint16_t>(MessageType::reply)) {
         Reply decoded;
-        if (tvrc::decodeReply(frameIn.payload, decoded)) answer = std::move(decoded);
+        if (tvrc::decodeReply(frameIn.payload, decoded)) {
+            answer = std::move(decoded);
+            ended = Exchange::answered;
+        }
     }
     tvrc::wipeBytes(frameIn.payload);
     tvrc::wipeBytes(*message);
     return answer;
 }
 
-}  // namespace
-
-Reply agentFailure(ReplyStatus status) {
-    Reply reply;
-    reply.status = status;
-    reply.code = agentStatusText(status);
-    return reply;
-}
-
-Reply agentInterrupted() {
-    Reply reply = agentFailure(ReplyStatus::timeout);
-    reply.code = "AGENT_INTERRUPTED";
-    return reply;
-}
-
-Reply agentRequest(MessageType type, Bytes payload, int timeoutMs, const std::atomic<bool>* cancel) {
-    struct WipeOnExit {
-        Bytes& bytes;
-        ~WipeOnExit() { tvrc::wipeBytes(bytes); }
-    } wipePayload{payload};
-    if (payload.size() > payloadLimit) return agentFailure(ReplyStatus::protocolError);
-    if (cancelled(cancel)) return agentFailure(ReplyStatus::agentMissing);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+// Connects to the agent's pipe until the deadline, checks that its server is
+// the agent and sends the hello: the hello's reply, ok when the connection
+// is ready for requests (it stays closed otherwise).
+Reply openAgentPipe(platform::PipeConnection& pipe, Clock::time_point deadline, const std::atomic<bool>* cancel) {
     const std::string pipePath = std::string("\\\\.\\pipe\\") + names::agentPipe;
-
-    platform::PipeConnection pipe;
     const Clock::time_point connectStart = Clock::now();
     std::optional<Clock::time_point> serviceLookedAt;
     for (;;) {
@@ -117,13 +107,63 @@ Reply agentRequest(MessageType type, Bytes payload, int timeoutMs, const std::at
         }
         std::this_thread::sleep_for(std::min<Clock::duration>(connectRetry, deadline - now));
     }
-    if (!agentPipeTrusted(pipe)) return agentFailure(ReplyStatus::integrityFailure);
+    if (!agentPipeTrusted(pipe)) {
+        pipe.close();
+        return agentFailure(ReplyStatus::integrityFailure);
+    }
+    Exchange ended = Exchange::broken;
+    Reply hello = agentTransact(pipe, MessageType::hello, {}, deadline, cancel, ended);
+    if (ended != Exchange::answered || hello.status != ReplyStatus::ok) pipe.close();
+    return hello;
+}
 
-    Reply result = agentTransact(pipe, MessageType::hello, {}, deadline, cancel);
-    if (result.status == ReplyStatus::ok && type != MessageType::hello)
-        result = agentTransact(pipe, type, std::move(payload), deadline, cancel);
-    pipe.close();
-    return result;
+}  // namespace
+
+Reply agentFailure(ReplyStatus status) {
+    Reply reply;
+    reply.status = status;
+    reply.code = agentStatusText(status);
+    return reply;
+}
+
+Reply agentInterrupted() {
+    Reply reply = agentFailure(ReplyStatus::timeout);
+    reply.code = "AGENT_INTERRUPTED";
+    return reply;
+}
+
+Reply agentRequest(MessageType type, Bytes payload, int timeoutMs, const std::atomic<bool>* cancel) {
+    AgentConnection connection;
+    return connection.request(type, std::move(payload), timeoutMs, cancel);
+}
+
+AgentConnection::~AgentConnection() { close(); }
+
+void AgentConnection::close() { pipe_.close(); }
+
+Reply AgentConnection::request(MessageType type, Bytes payload, int timeoutMs, const std::atomic<bool>* cancel) {
+    struct WipeOnExit {
+        Bytes& bytes;
+        ~WipeOnExit() { tvrc::wipeBytes(bytes); }
+    } wipePayload{payload};
+    if (payload.size() > payloadLimit) return agentFailure(ReplyStatus::protocolError);
+    if (cancelled(cancel)) return agentFailure(ReplyStatus::agentMissing);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+
+    Exchange ended = Exchange::broken;
+    if (pipe_.isOpen()) {
+        Reply reused = agentTransact(pipe_, type, payload, deadline, cancel, ended);
+        if (ended == Exchange::answered) return reused;
+        pipe_.close();
+        if (ended != Exchange::notWritten || cancelled(cancel)) return reused;
+    }
+    Reply hello = openAgentPipe(pipe_, deadline, cancel);
+    if (!pipe_.isOpen()) return hello;
+    ++opened_;
+    if (type == MessageType::hello) return hello;
+    Reply answer = agentTransact(pipe_, type, payload, deadline, cancel, ended);
+    if (ended != Exchange::answered) pipe_.close();
+    return answer;
 }
 
 }  // namespace torva::nexory

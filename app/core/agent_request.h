@@ -1,7 +1,8 @@
 #pragma once
-// The desktop application's client of the agent: one connection per call,
-// the agent's identity checked before anything is sent, the version hello,
-// then the request and its reply. Never throws: every failure is a Reply.
+// The desktop application's client of the agent: the agent's identity
+// checked before anything is sent, the version hello, then the request and
+// its reply; one connection per call, or one for a series of calls. Never
+// throws: every failure is a Reply.
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,34 @@ namespace torva::nexory {
 // ends the call with agentMissing.
 Reply agentRequest(MessageType type, std::vector<std::uint8_t> payload, int timeoutMs,
                    const std::atomic<bool>* cancel = nullptr);
+
+// One connection to the agent carrying several requests in turn: the
+// agent's identity is checked and the hello sent once, when it opens, rather
+// than for every request. Each request as agentRequest's, with its own
+// deadline. A request whose exchange did not end with its own answer closes
+// the connection (a late answer must never be read as the next one's); the
+// next request opens a new one. When the agent let the connection go while
+// it was idle (the request could not even be written), the request goes on
+// a new connection: nothing of it reached the agent. Not for several threads.
+class AgentConnection {
+public:
+    AgentConnection() = default;
+    ~AgentConnection();  // close()
+    AgentConnection(const AgentConnection&) = delete;
+    AgentConnection& operator=(const AgentConnection&) = delete;
+    AgentConnection(AgentConnection&&) = default;
+    AgentConnection& operator=(AgentConnection&&) = default;
+
+    Reply request(MessageType type, std::vector<std::uint8_t> payload, int timeoutMs,
+                  const std::atomic<bool>* cancel = nullptr);
+    void close();
+    // Connections opened so far.
+    int opened() const { return opened_; }
+
+private:
+    platform::PipeConnection pipe_;
+    int opened_ = 0;
+};
 
 // A default Reply with the status and the status's text as its code.
 Reply agentFailure(ReplyStatus status);

@@ -69,6 +69,9 @@ public:
 
     // ---- callbacks the owner installs; empty ones are skipped --------------
     std::function<void()> onLayout;     // the face changed: the window lays itself out
+    // A sign-in was sent from the console: what the Shell's first paint
+    // needs can be made while the agent answers.
+    std::function<void()> onShellFaceAhead;
     std::function<void()> onClose;      // the content's own close control
     std::function<void()> onRestyled;   // theme or appearance changed
     std::function<void()> onForeground;

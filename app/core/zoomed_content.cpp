@@ -15,6 +15,8 @@ int dividedSide(int side, float zoom) {
 
 }  // namespace
 
+int ZoomedContent::panelSide(int side, float zoom) { return dividedSide(side, zoom); }
+
 ZoomedContent::ZoomedContent(std::unique_ptr<WindowContent> panel) : panel_(std::move(panel)) {
     addAndMakeVisible(*panel_);
 }

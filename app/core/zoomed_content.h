@@ -18,6 +18,8 @@ public:
     float zoom() const { return zoom_; }
     // A value of 0 or less or above 1 counts as 1; a change under 0.0005 is none.
     void setZoom(float zoom);
+    // The panel's side for a side of the content at that zoom.
+    static int panelSide(int side, float zoom);
 
     std::function<void(float)> onZoomChanged;
     // The keyboard came into the content (true) or left it (false).

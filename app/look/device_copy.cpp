@@ -38,6 +38,11 @@ DevicePlacement devicePlacement(float scale, juce::Rectangle<float> placed, juce
     return p;
 }
 
+juce::String deviceCopyAheadKey(const juce::String& path, const juce::String& form, const DevicePlacement& placement,
+                                juce::Graphics::ResamplingQuality quality) {
+    return "copy|" + path + "|" + form + "@" + placement.key() + "q" + juce::String(static_cast<int>(quality));
+}
+
 juce::Image makeDeviceCopy(const juce::Image& picture, const DevicePlacement& placement,
                            juce::Graphics::ResamplingQuality quality) {
     if (!picture.isValid() || !placement.valid()) return {};

@@ -23,6 +23,10 @@ DevicePlacement devicePlacement(juce::Graphics& g, juce::Rectangle<float> placed
 // The same for a context of that many device pixels a point (a paint to come).
 DevicePlacement devicePlacement(float scale, juce::Rectangle<float> placed, juce::Rectangle<float> within);
 
+// What tells a path's copy made ahead of a paint apart (paint_ahead.h).
+juce::String deviceCopyAheadKey(const juce::String& path, const juce::String& form, const DevicePlacement& placement,
+                                juce::Graphics::ResamplingQuality quality);
+
 // The copy: the picture drawn over `inside` at that quality into a clear
 // image of the placement's size.
 juce::Image makeDeviceCopy(const juce::Image& picture, const DevicePlacement& placement,

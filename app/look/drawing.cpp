@@ -115,16 +115,44 @@ BackdropKey keyOf(const KeptBackdrop& k) { return {k.width, k.height, k.scale, k
 
 // Opaque, the window colour under the backdrop: an opaque picture is copied
 // where a transparent one would be blended, pixel by pixel. Any thread.
-juce::Image makeBackdrop(const BackdropKey& key) {
+juce::Image emptyBackdrop(const BackdropKey& key) {
     const int pixelsWide = std::max(1, juce::roundToInt(static_cast<float>(key.width) * key.scale));
     const int pixelsHigh = std::max(1, juce::roundToInt(static_cast<float>(key.height) * key.scale));
-    juce::Image picture(juce::Image::RGB, pixelsWide, pixelsHigh, false, juce::SoftwareImageType());
+    return juce::Image(juce::Image::RGB, pixelsWide, pixelsHigh, false, juce::SoftwareImageType());
+}
+
+// The device rows [top, bottom) of the picture, each pixel as drawing the
+// whole at once makes it; false when `dropped` stopped it between bands.
+bool drawBackdropRows(const BackdropKey& key, juce::Image& picture, int top, int bottom,
+                      const std::atomic<bool>* dropped) {
+    constexpr int band = 96;
+    for (int y = top; y < bottom; y += band) {
+        if (dropped != nullptr && dropped->load(std::memory_order_relaxed)) return false;
+        juce::Graphics g(picture);
+        g.reduceClipRegion(juce::Rectangle<int>(0, y, picture.getWidth(), std::min(band, bottom - y)));
+        g.addTransform(juce::AffineTransform::scale(key.scale));
+        g.fillAll(key.app);
+        drawBackdrop(g, {0.0f, 0.0f, static_cast<float>(key.width), static_cast<float>(key.height)}, key.dark);
+    }
+    return true;
+}
+
+juce::Image makeBackdrop(const BackdropKey& key) {
+    juce::Image picture = emptyBackdrop(key);
     juce::Graphics g(picture);
     g.addTransform(juce::AffineTransform::scale(key.scale));
     g.fillAll(key.app);
     drawBackdrop(g, {0.0f, 0.0f, static_cast<float>(key.width), static_cast<float>(key.height)}, key.dark);
     return picture;
 }
+
+// Made ahead in parts side by side (a first paint follows a resize closely)
+// and told done by the last part to end.
+struct BackdropParts {
+    juce::Image picture;
+    std::atomic<int> left{0};
+    std::atomic<bool> whole{true};
+};
 
 // Backdrops being made ahead for a size the window is about to have; one
 // not taken within backdropUnusedMs is dropped.
@@ -207,23 +235,47 @@ void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area) {
     g.drawImageTransformed(picture, juce::AffineTransform::scale(1.0f / scale).translated(area.getX(), area.getY()));
 }
 
-void prepareBackdrop(int width, int height, float scale) {
-    if (!drawnFromPicture(width, height, scale)) return;
+namespace {
+
+void askForBackdrop(int width, int height, float scale) {
     const BackdropKey key{width, height, scale, appearance::darkTheme(), appearance::colours().app};
     for (const auto& k : keptBackdrops())
         if (keyOf(k) == key) return;
     auto& ahead = backdropsAhead();
     for (const auto& a : ahead)
         if (a.key == key) return;
-    // A window resized by hand asks for size after size, each painted at
-    // once: while one is being made no other is asked for.
-    if (std::any_of(ahead.begin(), ahead.end(), [](const BackdropAhead& a) { return !a.made->ready(); })) return;
+    // A window resized several times in a row (the card's window become the
+    // shell's, a resize by hand) needs only the last size: the ones still
+    // being made stop.
+    for (auto& a : ahead)
+        if (!a.made->ready()) a.made->drop();
+    ahead.erase(std::remove_if(ahead.begin(), ahead.end(), [](const BackdropAhead& a) { return !a.made->ready(); }),
+                ahead.end());
     if (ahead.size() >= 2) ahead.erase(ahead.begin());
     // The tile made here first outlives the background threads at the end.
     grainTile();
     BackdropAhead asked{key, std::make_shared<MadeAhead<juce::Image>>(), juce::Time::getMillisecondCounter()};
-    paintAhead([key, made = asked.made] { made->finish(makeBackdrop(key)); });
+    constexpr int partCount = 3;
+    auto parts = std::make_shared<BackdropParts>();
+    parts->picture = emptyBackdrop(key);
+    parts->left = partCount;
+    const int rows = parts->picture.getHeight();
+    for (int part = 0; part < partCount; ++part) {
+        const int top = rows * part / partCount, bottom = rows * (part + 1) / partCount;
+        paintAhead([key, made = asked.made, parts, top, bottom] {
+            if (!drawBackdropRows(key, parts->picture, top, bottom, &made->dropped)) parts->whole = false;
+            if (parts->left.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                made->finish(parts->whole && made->wanted() ? parts->picture : juce::Image());
+        });
+    }
     ahead.push_back(std::move(asked));
+}
+
+}  // namespace
+
+void prepareBackdrop(int width, int height, float scale) {
+    if (!drawnFromPicture(width, height, scale)) return;
+    askForBackdrop(width, height, scale);
 }
 
 bool backdropReadyAhead(int width, int height, float scale) {

@@ -26,7 +26,8 @@ void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area);
 
 // Message thread: the backdrop of a window about to be width × height
 // points at that scale, in the theme in force, made on a background thread
-// so that its first paint finds it ready (paint_ahead.h).
+// so that its first paint finds it ready (paint_ahead.h); asked once the
+// message being handled is done, for the last size given in it.
 void prepareBackdrop(int width, int height, float scale);
 
 // Seams only tests use: whether a backdrop made ahead for that size, in the

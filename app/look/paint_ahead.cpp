@@ -130,6 +130,62 @@ float paintScaleOf(const juce::Component& component) {
 
 void paintAhead(std::function<void()> job) { paintThreads().add(std::move(job)); }
 
+bool PicturesAhead::asked(const juce::String& askedAs) {
+    if (made.count(askedAs) == 0) return false;
+    round.insert(askedAs);
+    return true;
+}
+
+void PicturesAhead::endRound() {
+    for (auto it = made.begin(); it != made.end();) {
+        if (round.count(it->first) > 0) {
+            ++it;
+            continue;
+        }
+        it->second->drop();
+        it = made.erase(it);
+    }
+}
+
+void PicturesAhead::ask(const juce::String& askedAs, std::function<Made(const std::atomic<bool>& dropped)> make) {
+    round.insert(askedAs);
+    auto into = std::make_shared<MadeAhead<Made>>();
+    made[askedAs] = into;
+    ++asks;
+    paintAhead([into, make = std::move(make)] { into->finish(into->wanted() ? make(into->dropped) : Made{}); });
+}
+
+juce::Image PicturesAhead::take(const juce::String& key, const juce::Image& from) {
+    if (!from.isValid()) return {};
+    for (auto it = made.begin(); it != made.end(); ++it) {
+        Made& done = it->second->value;
+        if (!it->second->ready() || done.key != key || !(done.from == from)) continue;
+        juce::Image picture = std::exchange(done.picture, {});
+        made.erase(it);
+        if (!picture.isValid()) return {};
+        ++taken;
+        return picture;
+    }
+    return {};
+}
+
+bool PicturesAhead::allDone() const {
+    for (const auto& [key, entry] : made)
+        if (!entry->ready()) return false;
+    return true;
+}
+
+void PicturesAhead::dropAll() {
+    for (auto& [key, entry] : made) entry->drop();
+    made.clear();
+    round.clear();
+}
+
+PicturesAhead& picturesAhead() {
+    static PicturesAhead kept;
+    return kept;
+}
+
 void setPaintThreadsIdleLimit(std::chrono::milliseconds limit) { paintThreads().idleLimit(limit); }
 
 int paintThreadsRunning() { return paintThreads().running(); }

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,7 +36,12 @@ struct MadeAhead {
     juce::String key;
     T value{};
     std::atomic<bool> done{false};
+    // Set by the message thread when the result is no longer wanted: a job
+    // not started yet (or one that looks) makes nothing.
+    std::atomic<bool> dropped{false};
     bool ready() const { return done.load(std::memory_order_acquire); }
+    void drop() { dropped.store(true, std::memory_order_relaxed); }
+    bool wanted() const { return !dropped.load(std::memory_order_relaxed); }
     void finish(T made) {
         value = std::move(made);
         done.store(true, std::memory_order_release);
@@ -43,5 +50,45 @@ struct MadeAhead {
 
 template <typename T>
 using Ahead = std::shared_ptr<MadeAhead<T>>;
+
+// Pictures made ahead from a picture the paint will draw (a cover's copy
+// at its device pixels, a framed visual), told apart by the key the maker
+// gives them (it may need the picture's size) and by that picture. Message
+// thread, but for the makers.
+class PicturesAhead {
+public:
+    struct Made {
+        juce::Image from;  // the picture made from; empty: nothing made
+        juce::String key;
+        juce::Image picture;
+    };
+    // A layout asks for what its paint will need between these two: what
+    // an earlier layout asked for and this one does not (another size) stops.
+    void beginRound() { round.clear(); }
+    void endRound();
+    // Whether the same was asked and is neither taken nor dropped yet.
+    bool asked(const juce::String& askedAs);
+    // `make` runs on a painter thread; it may stop once `dropped` is set.
+    void ask(const juce::String& askedAs, std::function<Made(const std::atomic<bool>& dropped)> make);
+    // What was made for the key from this very picture, once done.
+    juce::Image take(const juce::String& key, const juce::Image& from);
+    // Everything not taken goes (a job still running lets go of its result
+    // when it ends).
+    void dropAll();
+    // Seams only tests use: whether every one asked is done, how many are
+    // kept, how many were asked and taken.
+    bool allDone() const;
+    int keptCount() const { return static_cast<int>(made.size()); }
+    int askedCount() const { return asks; }
+    int takenCount() const { return taken; }
+
+private:
+    std::map<juce::String, Ahead<Made>> made;
+    std::set<juce::String> round;
+    int asks = 0, taken = 0;
+};
+
+// The pictures the home page's first paint will ask for besides its hero.
+PicturesAhead& picturesAhead();
 
 }  // namespace torva::nexory::ui

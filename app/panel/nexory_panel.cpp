@@ -6,6 +6,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/look/appearance_document.h"
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
 #include "app/store/catalogue/status_texts.h"
@@ -37,6 +38,10 @@ NexoryPanel::NexoryPanel(PanelParts panelParts)
       results(*this, *this, parts.clock) {
     retry.random = parts.random ? parts.random : systemRandom();
     languageChoice = parts.languageToChoose;
+    // The appearance applied at start ("appearance.json") is the one held: a
+    // signed-out reading keeps it, and an answer that repeats it is neither
+    // written again nor applied again.
+    appearanceValue = appearance::current().document;
 
     passwordEditor.setPasswordCharacter(static_cast<juce::juce_wchar>('*'));
     emailEditor.setInputRestrictions(512);
@@ -237,7 +242,9 @@ void NexoryPanel::destroyShell() {
 // ---- the reader and the results ---------------------------------------------
 
 void NexoryPanel::submit(MessageType type, std::vector<std::uint8_t> payload) {
+    const bool signingIn = type == MessageType::accountLogin;
     reader.submit(type, std::move(payload));
+    if (signingIn && !shellFace() && onShellFaceAhead) onShellFaceAhead();
     tickSoon();
 }
 

@@ -5,6 +5,8 @@
 #include "app/core/program_log.h"
 #include "app/core/window_placement.h"
 #include "framework/resting_peer.h"
+#include "app/look/drawing.h"
+#include "app/look/paint_ahead.h"
 #include "app/look/tokens.h"
 
 namespace torva::nexory {
@@ -14,6 +16,8 @@ namespace placement = ui::Window;
 
 // The framework's title bar, drawn while the content has no title area of its own.
 constexpr int frameTitleHeight = 30;
+// The edge of the framework's resizable frame around the content.
+constexpr int shellFrameEdge = 4;
 
 juce::String twoPlaces(float value) { return juce::String(value, 2); }
 
@@ -34,6 +38,7 @@ NexoryApplication::Window::Window(std::unique_ptr<ui::WindowContent> panel)
 
     auto& inside = content_->panel();
     inside.onLayout = [this] { layout(); };
+    inside.onShellFaceAhead = [this] { shellFaceAhead(); };
     inside.onClose = [this] { closeButtonPressed(); };
     inside.onRestyled = [this] { restyled(); };
     ui::WindowCallbacks callbacks;
@@ -118,6 +123,9 @@ void NexoryApplication::Window::layout() {
         setResizeLimits(placement::minShellWidth, placement::minShellHeight, placement::maxShellWidth,
                         placement::maxShellHeight);
         restorePlace(area, centre);
+        // The shell's own size, known now: made ahead unless the sign-in
+        // already had it made (the sizes passed on the way ask nothing).
+        ui::prepareBackdrop(inside.getWidth(), inside.getHeight(), ui::paintScaleOf(inside));
     } else {
         const auto size = consoleSizeNow();
         setBounds(centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y);
@@ -138,25 +146,53 @@ void NexoryApplication::Window::layout() {
     if (isVisible() && (wasForeground || juce::Process::isForegroundProcess())) toFront(true);
 }
 
-void NexoryApplication::Window::restorePlace(juce::Rectangle<int> area, juce::Point<int> centre) {
+NexoryApplication::Window::ShellPlace NexoryApplication::Window::shellPlace(juce::Rectangle<int> area,
+                                                                           juce::Point<int> centre, bool tell) const {
     const auto& m = appearance::metrics();
     const auto first = placement::firstOpeningSize(area, m.windowWidth, m.windowHeight);
-    std::optional<std::string> text = placement::savedPlacementText();
+    ShellPlace place;
+    place.bounds = placement::centredInArea(centre, first, area);
+    const std::optional<std::string> text = placement::savedPlacementText();
     juce::Rectangle<int> saved;
-    if (text && placement::parsePlacement(*text, saved)) {
-        std::vector<juce::Rectangle<int>> areas;
-        for (const auto& display : juce::Desktop::getInstance().getDisplays().displays) areas.push_back(display.userArea);
-        const auto check = placement::checkSavedPlace(saved, first, areas);
-        if (check != placement::PlaceCheck::accepted) {
+    if (!text || !placement::parsePlacement(*text, saved)) return place;
+    std::vector<juce::Rectangle<int>> areas;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays) areas.push_back(display.userArea);
+    const auto check = placement::checkSavedPlace(saved, first, areas);
+    if (check != placement::PlaceCheck::accepted) {
+        if (tell)
             log("window: saved place " + juce::String(*text) + " not used (" + placement::placeRefusal(check) +
                 "), first opening size instead");
-            text.reset();
-        }
-    } else {
-        text.reset();
+        return place;
     }
-    if (text && restoreWindowStateFromString(juce::String(*text))) return;
-    setBounds(placement::centredInArea(centre, first, area));
+    place.saved = juce::String(*text);
+    place.bounds = saved;
+    place.fullScreen = place.saved.trimStart().startsWithIgnoreCase("fs");
+    return place;
+}
+
+void NexoryApplication::Window::restorePlace(juce::Rectangle<int> area, juce::Point<int> centre) {
+    const auto place = shellPlace(area, centre, true);
+    if (place.saved.isNotEmpty() && restoreWindowStateFromString(place.saved)) return;
+    setBounds(place.bounds);
+}
+
+void NexoryApplication::Window::shellFaceAhead() {
+    if (!consoleMode_) return;
+    bool found = false;
+    const auto area = usableArea(found);
+    if (!found) return;
+    const auto place = shellPlace(area, placed_ ? getBounds().getCentre() : area.getCentre(), false);
+    // A full-screen window's size is the system's to give.
+    if (place.fullScreen) return;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(place.bounds);
+    if (display == nullptr) return;
+    float zoom = placement::zoomFactor(area.getHeight(), appearance::metrics().fontScale);
+    if (zoom <= 0.0f || zoom > 1.0f || std::abs(zoom - 1.0f) < placement::zoomTolerance) zoom = 1.0f;
+    // The framework's resizable frame keeps this edge around the content.
+    const auto content = place.bounds.reduced(shellFrameEdge);
+    ui::prepareBackdrop(ui::ZoomedContent::panelSide(content.getWidth(), zoom),
+                        ui::ZoomedContent::panelSide(content.getHeight(), zoom),
+                        zoom * static_cast<float>(display->scale));
 }
 
 void NexoryApplication::Window::applyZoom() {

@@ -47,7 +47,19 @@ private:
     // The framework's title bar height: 30 in the shell mode while the
     // content draws no title area of its own, else 0.
     int frameTitleHeightNow() const;
+    // Where the shell face goes: the saved place when it still suits a
+    // display (its text, to restore with), else the first opening size
+    // centred; `tell` logs a saved place refused.
+    struct ShellPlace {
+        juce::Rectangle<int> bounds;
+        juce::String saved;
+        bool fullScreen = false;
+    };
+    ShellPlace shellPlace(juce::Rectangle<int> area, juce::Point<int> centre, bool tell) const;
     void restorePlace(juce::Rectangle<int> area, juce::Point<int> centre);
+    // From the console: the backdrop the shell's first paint draws, made
+    // for the size the next layout gives it while the agent answers.
+    void shellFaceAhead();
     void restyled();
 
     ui::ZoomedContent* content_ = nullptr;

@@ -78,9 +78,12 @@ int Shell::brandWidth() {
 }
 
 void Shell::resized() {
-    // The first paint at a new size (the card's window become the shell's)
-    // finds its backdrop made meanwhile.
-    if (getLocalBounds() != paintedArea) prepareBackdrop(getWidth(), getHeight(), paintScaleOf(*this));
+    // A size the window on screen is given (resized by hand) finds its
+    // backdrop made meanwhile. The sizes it passes through while hidden or
+    // while its window is made again would only keep the background
+    // painters from the size that follows: the window makes that one ahead.
+    if (getLocalBounds() != paintedArea && isShowing())
+        prepareBackdrop(getWidth(), getHeight(), paintScaleOf(*this));
     const int width = getWidth();
     const int height = getHeight();
     if (publicView != nullptr) {

@@ -3,6 +3,8 @@
 // question about copies nobody recognises.
 #include "app/shell/shell.h"
 
+#include <algorithm>
+
 #include "app/actions/pressed_failures.h"
 
 #include "app/actions/open_link.h"
@@ -13,6 +15,7 @@
 #include "app/look/controls.h"
 #include "app/look/text_lookup.h"
 #include "app/migration/migration_attempts.h"
+#include "app/pages/home/notices.h"
 #include "app/shell/migration_trace.h"
 #include "app/store/formats/builds.h"
 #include "platform/base/win_path.h"
@@ -30,6 +33,23 @@ void writeGesture(const char* kind, const char* from, const juce::String& produc
     gesture.result = result.toStdString();
     gesture.detail = detail.toStdString();
     gesture.write();
+}
+
+bool sameNotices(const std::vector<Notice>& a, const std::vector<Notice>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Notice& x, const Notice& y) {
+        return x.kind == y.kind && x.key == y.key && x.title == y.title && x.picture == y.picture &&
+               x.detail == y.detail && x.action == y.action && x.from == y.from && x.to == y.to && x.flag == y.flag &&
+               x.incomplete == y.incomplete && x.note == y.note;
+    });
+}
+
+// What the home page's offers read of the migration: the products it
+// handles and the former editions it put back.
+juce::StringArray homeMigrationFacts(const migration::Snapshot& snapshot) {
+    juce::StringArray facts = snapshot.products;
+    for (const auto& entry : snapshot.restored)
+        facts.add(entry.identity + "\n" + entry.productId + (entry.retry ? "\nretry" : "") + (entry.due ? "\ndue" : ""));
+    return facts;
 }
 
 int pendingItems(const migration::Snapshot& snapshot) {
@@ -256,22 +276,35 @@ void Shell::migrationTick() {
     const int formerState = session.migration.state;
     const bool firstTick = !migrationTicked;
     migrationTicked = true;
+    const auto noticesBefore = collectNotices(session);
+    const auto homeBefore = homeMigrationFacts(session.migration);
     session.migration = std::move(snapshot);
     if (session.migration.state != formerState || (firstTick && session.migration.state != 0)) {
         migrationOutcome(session.migration, parts.services.usageOutcome);
         migrationTrace(session.migration, migrationBetas, parts.settingsFolder, now());
     }
     const auto marks = migrationMarksAfter(session.migration, {migrationShown, migrationAside, migrationClosed});
+    const bool marksMoved = marks.shown != migrationShown || marks.aside != migrationAside ||
+                            marks.dismissed != migrationClosed || (!marks.dismissed && session.migrationPutOff);
     migrationShown = marks.shown;
     migrationAside = marks.aside;
     migrationClosed = marks.dismissed;
     if (!migrationClosed)
         session.migrationPutOff = false;
-    updateMigrationView();
-    refreshNotices();
+    // The screen (or its link back, with the bar it reduces) follows the
+    // snapshot while it is shown; not shown, it moves only with its marks.
+    if (marksMoved || migrationShown)
+        updateMigrationView();
+    const bool noticesMoved = !sameNotices(collectNotices(session), noticesBefore);
+    if (noticesMoved)
+        refreshNotices();
     if (!session.migration.unknown.empty() && question == nullptr && !migrationBusy())
         askMigrationUnknown();
-    if (page == Page::library || page == Page::help || page == Page::home || page == Page::restore)
+    // Home shows the migration only through its notices and the offers of
+    // the products it handles or put back: a change of anything else (the
+    // first check ending with nothing found) leaves the page as it is.
+    const bool homeMoved = noticesMoved || homeMigrationFacts(session.migration) != homeBefore;
+    if (page == Page::library || page == Page::help || page == Page::restore || (page == Page::home && homeMoved))
         refreshPage();
 }
 

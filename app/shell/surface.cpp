@@ -11,6 +11,7 @@
 #include "app/core/service_hooks.h"
 #include "app/look/actions_menu.h"
 #include "app/look/text_lookup.h"
+#include "app/pages/pictures/catalogue_images.h"
 #include "app/shell/help_notice.h"
 #include "app/diagnostic/base/agent_facts.h"
 #include "app/store/catalogue/product_record.h"
@@ -219,6 +220,9 @@ void Shell::show(Page target, const juce::String& argument) {
     }
 
     viewport.setViewedComponent(nullptr, false);
+    // The pictures kept for the page going let go once this one has rested.
+    if (pictures != nullptr)
+        pictures->pageShown();
     auto next = make(target, argument);
     screen = std::move(next);
     if (screen != nullptr) {

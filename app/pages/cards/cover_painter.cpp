@@ -8,6 +8,8 @@
 #include "app/look/tokens.h"
 #include "app/pages/cards/card_facts.h"
 #include "app/pages/pictures/catalogue_images.h"
+#include "app/look/device_copy.h"
+#include "app/look/paint_ahead.h"
 #include "app/pages/pictures/kept_drawing.h"
 
 namespace torva::nexory::ui {
@@ -16,6 +18,43 @@ float coverCut(float width, bool compact, bool tall) {
     if (compact) return std::clamp(width * 0.1f, 4.0f, 10.0f);
     return std::clamp(width * 0.045f, 9.0f, tall ? 28.0f : 20.0f);
 }
+
+namespace {
+
+// Where the picture lands in the cover's box: stretched over it (a banner
+// without a tint of its own) or floating inside it.
+struct CoverLook {
+    bool banner = false;
+    juce::Rectangle<float> shown;
+    float o = 0;  // the floating picture's height
+};
+
+CoverLook coverLook(bool ownTint, int pictureWidth, int pictureHeight, juce::Rectangle<float> box, bool compact,
+                    bool zoomed, bool tall) {
+    CoverLook look;
+    const float m = static_cast<float>(pictureWidth) / static_cast<float>(pictureHeight);
+    if (!ownTint && m >= 1.72f && m <= 2.05f) {
+        const juce::RectanglePlacement fill(juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+        look.banner = true;
+        look.shown = fill.appliedTo(juce::Rectangle<float>(static_cast<float>(pictureWidth), static_cast<float>(pictureHeight)), box);
+        return look;
+    }
+    float o = 0.0f, top = 0.0f;
+    if (!tall && m < 0.92f) {
+        o = box.getHeight() * (compact ? 1.536f : 1.52f);
+        top = box.getY() + box.getHeight() * 0.075f;
+    } else {
+        o = std::min(box.getWidth() * 0.86f / m, box.getHeight() * 0.83f);
+        top = box.getCentreY() - o / 2.0f;
+    }
+    juce::Rectangle<float> shown(box.getCentreX() - o * m / 2.0f, top, o * m, o);
+    if (zoomed && !compact) shown = shown.expanded(shown.getWidth() * 0.0135f, shown.getHeight() * 0.0135f);
+    look.shown = shown.translated(0.0f, std::clamp(box.getHeight() * 0.04f, 2.0f, 9.0f));
+    look.o = o;
+    return look;
+}
+
+}  // namespace
 
 void paintCover(juce::Graphics& g, const Session& session, const ProductState& product, juce::Rectangle<float> box,
                 bool compact, bool zoomed, bool tall, bool moving) {
@@ -38,31 +77,55 @@ void paintCover(juce::Graphics& g, const Session& session, const ProductState& p
     g.setColour(c.app.interpolatedWith(pluginTint(session, product, picture), dark ? 0.49f : 0.62f));
     g.fillRect(box);
 
-    const float m = static_cast<float>(picture.getWidth()) / static_cast<float>(picture.getHeight());
-    if (product.field("tint").isEmpty() && m >= 1.72f && m <= 2.05f) {
-        const juce::RectanglePlacement fill(juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
-        drawKept(g, keeper, path, picture, picture, "cover", fill.appliedTo(picture.getBounds().toFloat(), box), box,
-                 juce::Graphics::mediumResamplingQuality);
+    const CoverLook look = coverLook(product.field("tint").isNotEmpty(), picture.getWidth(), picture.getHeight(), box,
+                                     compact, zoomed, tall);
+    if (look.banner) {
+        drawKept(g, keeper, path, picture, picture, "cover", look.shown, box, juce::Graphics::mediumResamplingQuality);
         return;
     }
-    float o = 0.0f, top = 0.0f;
-    if (!tall && m < 0.92f) {
-        o = box.getHeight() * (compact ? 1.536f : 1.52f);
-        top = box.getY() + box.getHeight() * 0.075f;
-    } else {
-        o = std::min(box.getWidth() * 0.86f / m, box.getHeight() * 0.83f);
-        top = box.getCentreY() - o / 2.0f;
-    }
-    juce::Rectangle<float> shown(box.getCentreX() - o * m / 2.0f, top, o * m, o);
-    if (zoomed && !compact) shown = shown.expanded(shown.getWidth() * 0.0135f, shown.getHeight() * 0.0135f);
-    shown = shown.translated(0.0f, std::clamp(box.getHeight() * 0.04f, 2.0f, 9.0f));
-
-    const float step = std::min(o * 0.007f, 1.7f);
+    const juce::Rectangle<float> shown = look.shown;
+    const float step = std::min(look.o * 0.007f, 1.7f);
     g.setColour(juce::Colours::black.withAlpha(dark ? 0.108f : 0.068f));
     for (int i = 1; i <= 5; ++i)
         g.fillRoundedRectangle(shown.expanded(static_cast<float>(i) * step), static_cast<float>(i + 2));
     g.setOpacity(1.0f);
     drawKept(g, keeper, path, picture, picture, "cover", shown, box, juce::Graphics::mediumResamplingQuality);
+}
+
+void prepareCover(const Session& session, const ProductState& product, juce::Rectangle<float> box, bool compact,
+                  bool zoomed, bool tall, float scale) {
+    if (session.images == nullptr || box.getWidth() <= 0.0f || box.getHeight() <= 0.0f || !(scale > 0.0f) || scale > 8.0f)
+        return;
+    const juce::String path = product.field("coverPath");
+    if (path.isEmpty()) return;
+    const juce::String tintField = product.field("tint");
+    const bool ownTint = tintField.isNotEmpty();
+    constexpr auto quality = juce::Graphics::mediumResamplingQuality;
+    // The copy's key needs the picture's size: the maker gives it.
+    const auto keyOf = [=](const juce::Image& picture) {
+        const CoverLook look = coverLook(ownTint, picture.getWidth(), picture.getHeight(), box, compact, zoomed, tall);
+        return std::make_pair(deviceCopyAheadKey(path, "cover", devicePlacement(scale, look.shown, box), quality),
+                              devicePlacement(scale, look.shown, box));
+    };
+    const juce::Image held = session.images->held(path);
+    const juce::String askedAs = "cover|" + path + "|" + box.toString() + "|" + (compact ? "c" : "") +
+                                 (zoomed ? "z" : "") + (tall ? "t" : "") + "|" + juce::String(scale);
+    if (picturesAhead().asked(askedAs)) return;
+    // A page built again finds the copy kept where its last paint put it.
+    if (held.isValid() && session.images->keptCopy(path, held, "cover", keyOf(held).second, quality).isValid()) return;
+    std::weak_ptr<CatalogueImages> images = session.images;
+    const juce::Colour placeholder = appearance::colours().placeholder;
+    picturesAhead().ask(askedAs, [images, path, held, keyOf, tintField, placeholder](const std::atomic<bool>& dropped)
+                                     -> PicturesAhead::Made {
+        const auto loader = images.lock();
+        if (loader == nullptr) return {};
+        const juce::Image picture = held.isValid() ? held : loader->awaitAhead(path, 2000);
+        if (!picture.isValid() || dropped) return {};
+        // The tint the paint reads, memoised beside the picture.
+        pluginTint(loader.get(), tintField, path, picture, placeholder);
+        const auto [key, placement] = keyOf(picture);
+        return {picture, key, makeDeviceCopy(picture, placement, quality)};
+    });
 }
 
 CoverPictures framedCovers(std::weak_ptr<CatalogueImages> images) {

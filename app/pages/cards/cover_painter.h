@@ -20,6 +20,12 @@ namespace torva::nexory::ui {
 void paintCover(juce::Graphics& g, const Session& session, const ProductState& product, juce::Rectangle<float> box,
                 bool compact, bool zoomed, bool tall, bool moving = false);
 
+// Before a first paint at that scale: the copy `paintCover` would make of
+// the product's picture for that box, made on a painter thread once the
+// picture is decoded (paint_ahead.h); that paint takes it.
+void prepareCover(const Session& session, const ProductState& product, juce::Rectangle<float> box, bool compact,
+                  bool zoomed, bool tall, float scale);
+
 // The corner cut of a cover box of that width.
 float coverCut(float width, bool compact, bool tall);
 

@@ -21,6 +21,7 @@
 #include "app/pages/cards/offer_buttons.h"
 #include "app/pages/cards/page_fonts.h"
 #include "app/pages/cards/update_buttons.h"
+#include "app/pages/pictures/catalogue_images.h"
 #include "app/store/catalogue/beta_release.h"
 #include "app/store/catalogue/product_record.h"
 
@@ -234,6 +235,9 @@ void LibraryTableBlock::refresh() {
     for (const std::size_t index : libraryRows(session))
         if (view == nullptr || passesLibraryFilter(actions, session, session.products[index], view->filter))
             rows.push_back(index);
+    // The covers the first paint draws, decoded side by side meanwhile.
+    if (session.images != nullptr)
+        for (const std::size_t index : rows) session.images->prefetch(session.products[index].field("coverPath"));
     for (const std::size_t index : rows) {
         const ProductState& product = session.products[index];
         const juce::String id = product.key();

@@ -9,6 +9,7 @@
 #include "app/look/tokens.h"
 #include "app/pages/cards/card_buttons.h"
 #include "app/pages/home/home_page.h"
+#include "app/pages/pictures/catalogue_images.h"
 #include "app/pages/catalogue/catalogue_rules.h"
 #include "app/pages/catalogue/creator_blocks.h"
 #include "app/pages/cards/page_fonts.h"
@@ -86,6 +87,9 @@ PluginsCatalogue::PluginsCatalogue(Actions& a, const Session& snapshot,
     }
     std::sort(shown.begin(), shown.end(),
               [](const Row* x, const Row* y) { return x->product->name.compareIgnoreCase(y->product->name) < 0; });
+    // The covers the first paint draws, decoded side by side meanwhile.
+    if (session.images != nullptr)
+        for (const Row* row : shown) session.images->prefetch(row->product->field("coverPath"));
 
     for (int i = 0; i < (betaOption ? 6 : 5); ++i)
         option(statusRows[static_cast<std::size_t>(i)], text(statusTexts[i]), [this, i] { return state.status == i; },

@@ -60,8 +60,9 @@ juce::String frameText(const HeroFrame& f) {
 // On a background thread: every render of the frame for the cover.
 void makeAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& images, const juce::String& path,
              const juce::String& tintField, float pixelScale, juce::Image picture, const Prepared& into) {
-    if (!picture.isValid()) picture = images->awaitAhead(path, 2000);
-    if (!picture.isValid()) {
+    if (!picture.isValid() && into.glow->wanted()) picture = images->awaitAhead(path, 2000);
+    // Asked again meanwhile (the page laid out at another size): nothing.
+    if (!picture.isValid() || !into.glow->wanted()) {
         into.glow->finish({});
         into.cover->finish({});
         into.slab->finish({});
@@ -74,19 +75,19 @@ void makeAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& ima
     into.slab->key = plan.copiesKey;
     into.cover->key = plan.copiesKey;
     // The three made side by side.
-    paintAhead([plan, slab = into.slab] { slab->finish(makeSlabCopy(plan)); });
+    paintAhead([plan, slab = into.slab] { slab->finish(slab->wanted() ? makeSlabCopy(plan) : juce::Image()); });
     paintAhead([frame, images, path, tintField, pixelScale, picture, cover, glowInto = into.glow] {
         const GlowPlan glow = glowPlan(frame, cover, pluginTint(images.get(), tintField, path, picture, frame.placeholder),
                                        pixelScale);
         glowInto->key = glow.key + "#" + glow.drawnKey;
-        if (!glow.valid()) {
+        if (!glow.valid() || !glowInto->wanted()) {
             glowInto->finish({});
             return;
         }
         const juce::Image small = makeGlow(frame, glow, cover);
         glowInto->finish({small, stretchGlow(small, glow)});
     });
-    into.cover->finish(plan.N > 40 && plan.O > 0 ? makeCoverCopy(picture, plan, frame.placeholder) : juce::Image());
+    into.cover->finish(plan.N > 40 && plan.O > 0 && into.cover->wanted() ? makeCoverCopy(picture, plan, frame.placeholder) : juce::Image());
 }
 
 }  // namespace
@@ -264,6 +265,7 @@ void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages>
         const juce::Rectangle<float> cover = heroCoverRect(frame, picture.getWidth(), picture.getHeight(), F);
         if (held(coverPlan(path, true, frame.dark, cover, F, std::max(F, 1.5f), pixelScale).copiesKey)) return;
     }
+    dropHeroRendersAhead();
     kept = {asked, std::make_shared<MadeAhead<GlowAhead>>(),
             std::make_shared<MadeAhead<juce::Image>>(), std::make_shared<MadeAhead<juce::Image>>()};
     paintAhead([frame, images = std::move(images), path, tintField, pixelScale, picture, into = kept] {
@@ -271,13 +273,20 @@ void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages>
     });
 }
 
-void dropHeroRendersAhead() { prepared() = {}; }
+void dropHeroRendersAhead() {
+    Prepared& kept = prepared();
+    for (const auto& made : {kept.cover, kept.slab})
+        if (made != nullptr) made->drop();
+    if (kept.glow != nullptr) kept.glow->drop();
+    kept = {};
+}
 
 bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAhead& taken) {
     Prepared& kept = prepared();
     if (kept.glow == nullptr || !kept.glow->ready() || kept.glow->key != key + "#" + drawnKey ||
-        !kept.glow->value.drawn.picture.isValid())
+        !kept.glow->value.drawn.picture.isValid()) {
         return false;
+    }
     taken = std::exchange(kept.glow->value, {});
     ++takenCount;
     return true;
@@ -286,8 +295,9 @@ bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAh
 bool takeCopiesAhead(const juce::String& copiesKey, CopiesAhead& taken) {
     Prepared& kept = prepared();
     if (kept.cover == nullptr || !kept.cover->ready() || !kept.slab->ready() || kept.cover->key != copiesKey ||
-        kept.slab->key != copiesKey || !kept.cover->value.isValid())
+        kept.slab->key != copiesKey || !kept.cover->value.isValid()) {
         return false;
+    }
     taken = {std::exchange(kept.cover->value, {}), std::exchange(kept.slab->value, {})};
     ++takenCount;
     return true;

@@ -115,9 +115,18 @@ std::function<bool()>& windowInFrontHook() {
     return hook;
 }
 
+namespace {
+
+// Home pages built or gone so far: a wait for the hero's pictures to go ends
+// in nothing when another home page came meanwhile.
+int homePageChanges = 0;
+
+}  // namespace
+
 HomePage::HomePage(Actions& a, const Session& s) : Screen(a, s) {
     listMemory = &homeTextsState(session.publicView);
     rowsMemory = &homeState(session.publicView);
+    ++homePageChanges;
     const bool refresh = listMemory->livePages > 0;
     ++listMemory->livePages;
     readingAtStart = session.reading;
@@ -182,6 +191,14 @@ HomePage::~HomePage() {
     stopTimer();
     removeMouseListener(this);
     --listMemory->livePages;
+    // The hero's pictures outlive the page (one is built on every visit),
+    // not a stay on the other pages: they go once no home page has shown
+    // for as long as the loader keeps another page's copies.
+    const int change = ++homePageChanges;
+    if (homeTextsState(false).livePages + homeTextsState(true).livePages == 0)
+        juce::Timer::callAfterDelay(static_cast<int>(CatalogueImages::minimumAgeMs), [change] {
+            if (change == homePageChanges) forgetHeroPictures();
+        });
 }
 
 const ProductState* HomePage::featured() const {

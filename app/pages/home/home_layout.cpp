@@ -169,22 +169,30 @@ int HomePage::titleInkLeft() const {
 
 HomePage::Measures HomePage::measures() const { return m; }
 
+juce::Point<float> HomePage::viewArea() const {
+    if (auto* viewport = findParentComponentOfClass<juce::Viewport>()) {
+        // The viewport's own height: its view area is not resized yet while
+        // the shell lays out a page it has just been handed.
+        return {static_cast<float>(std::max(viewport->getHeight(), 1)), static_cast<float>(viewport->getY())};
+    }
+    return {static_cast<float>(std::max(getHeight(), 600)), 44.0f};
+}
+
+void HomePage::resized() {
+    // The shell lays the page out at its width, then sizes it to the height
+    // it gave: that layout stands.
+    if (arrangedFor && arrangedFor->first == getWidth() && arrangedFor->second == viewArea()) return;
+    Screen::resized();
+}
+
 int HomePage::arrange(int width) {
     if (products.empty() || width < 1) return 0;
     const ProductState& product = *featured();
     const float W = static_cast<float>(width);
 
     // Measures.
-    float V = 0, T = 0;
-    if (auto* viewport = findParentComponentOfClass<juce::Viewport>()) {
-        // The viewport's own height: its view area is not resized yet while
-        // the shell lays out a page it has just been handed.
-        V = static_cast<float>(std::max(viewport->getHeight(), 1));
-        T = static_cast<float>(viewport->getY());
-    } else {
-        V = static_cast<float>(std::max(getHeight(), 600));
-        T = 44;
-    }
+    const juce::Point<float> view = viewArea();
+    const float V = view.x, T = view.y;
     const float S = T + V;
     const float E = std::clamp(W - 1809, 0.0f, 760.0f);
     const float G = W < 1809 ? 0 : std::min(std::max((S - 920) * 1.65f, 0.0f), E);
@@ -376,7 +384,8 @@ int HomePage::arrange(int width) {
 
     rowsAnimating = slideRows();
     if (rowsAnimating && !isTimerRunning()) startTimer(30);
-    prepareHero(width);
+    arrangedFor = std::make_pair(width, view);
+    prepareFirstPaint();
     return pageHeight;
 }
 

@@ -129,7 +129,9 @@ public:
     ~HomePage() override;
 
     int arrange(int width) override;
+    void resized() override;
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
     int titleInkLeft() const override;
 
     // Content.
@@ -204,10 +206,15 @@ public:
     float hoverOf(int card) const { return cardHover[static_cast<std::size_t>(card)]; }
     juce::Point<float> tilt() const { return {tiltX, tiltY}; }
     HomeRowsMemory& rowMemory() const { return *rowsMemory; }
-    // A seam only tests use: the hero's renders kept or made ahead forgotten.
+    // The hero's renders kept or made ahead forgotten.
     static void forgetHeroPictures() {
         heroPictures() = {};
         dropHeroRendersAhead();
+    }
+    // A seam only tests use: whether any of the hero's pictures is kept.
+    static bool heroPicturesKept() {
+        const auto& kept = heroPictures();
+        return kept.glowImage.isValid() || kept.glowDrawn.picture.isValid() || !kept.copies.empty();
     }
 
     struct Measures {
@@ -261,8 +268,20 @@ private:
     void paintHero(juce::Graphics& g);
     // What the hero's renders read of the layout, for a page that wide.
     HeroFrame heroFrame(int pageWidth) const;
-    // Before the first paint: its hero renders made ahead (hero_renders.h).
+    // Before the first paint: its hero renders, the cards' covers and the
+    // side column's pictures made ahead (hero_renders.h, paint_ahead.h).
     void prepareHero(int width);
+    void prepareFirstPaint();
+    void prepareSideColumn(float pixelScale);
+    void prepareFramed(const juce::String& path, juce::Rectangle<float> box, bool cut, float pixelScale) const;
+    // Where the side column's pictures go, for the paint and ahead of it.
+    juce::Rectangle<float> groupedVisualBox(juce::Rectangle<float> row, int j) const;
+    juce::Rectangle<float> noticeVisualBox(const Notice& notice, float rowTop) const;
+    static bool noticePictured(const Notice& notice);
+    std::optional<juce::Rectangle<float>> accessVisualBox(int j) const;
+    static juce::Font accessNameFont();
+    // The viewport's height and top the page is laid out for.
+    juce::Point<float> viewArea() const;
     void paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint);
     void paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,
                             float R);
@@ -347,6 +366,10 @@ private:
     bool tallHero = false;
     float scale = 1;
     bool paintedOnce = false;
+    bool childrenPaintedOnce = false;
+    // The width and view area of the last layout: sized to it afterwards,
+    // the page is laid out already.
+    std::optional<std::pair<int, juce::Point<float>>> arrangedFor;
 
     // Paint caches.
     // The hero's floating cover, its slab and its glow, drawn once per

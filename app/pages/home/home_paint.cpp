@@ -55,6 +55,14 @@ void HomePage::paint(juce::Graphics& g) {
     if (first) dropHeroRendersAhead();
 }
 
+void HomePage::paintOverChildren(juce::Graphics&) {
+    // The cards paint after the page: their covers made ahead go once they
+    // have been painted.
+    if (!paintedOnce || childrenPaintedOnce) return;
+    childrenPaintedOnce = true;
+    picturesAhead().dropAll();
+}
+
 void HomePage::paintHero(juce::Graphics& g) {
     const ProductState& product = *featured();
     const auto& c = appearance::colours();
@@ -195,6 +203,20 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
 HeroFrame HomePage::heroFrame(int pageWidth) const {
     return {heroBounds, m.textLeft + m.textWidth + 16, cardArea, pageWidth, tallHero, appearance::darkTheme(),
             appearance::colours().placeholder};
+}
+
+void HomePage::prepareFirstPaint() {
+    if (paintedOnce || products.empty() || session.images == nullptr || !arrangedFor) return;
+    prepareHero(arrangedFor->first);
+    const float pixelScale = paintScaleOf(*this);
+    const float Hc = static_cast<float>(std::max(m.coverHeight, 0));
+    picturesAhead().beginRound();
+    for (std::size_t i = 0; i < cards.size() && i < products.size(); ++i)
+        if (cards[i]->isVisible() && cards[i]->getWidth() > 0)
+            prepareCover(session, *products[i], {0, 0, static_cast<float>(cards[i]->getWidth()), Hc}, false, false,
+                         false, pixelScale);
+    prepareSideColumn(pixelScale);
+    picturesAhead().endRound();
 }
 
 void HomePage::prepareHero(int width) {

@@ -10,6 +10,7 @@
 #include "app/look/dates.h"
 #include "app/look/generated_visual.h"
 #include "app/look/icons.h"
+#include "app/look/paint_ahead.h"
 #include "app/look/look_and_feel.h"
 #include "app/look/reduced_motion.h"
 #include "app/look/shapes.h"
@@ -49,16 +50,111 @@ const ProductState* productWithKey(const Session& session, const juce::String& k
 
 }  // namespace
 
+namespace {
+
+// The framed visual's size for a box that wide at that scale.
+juce::Point<int> framedSize(float boxWidth, float scale) {
+    const float pixels = boxWidth * scale * 2.0f;
+    const int width = std::clamp(static_cast<int>(std::ceil(pixels)), 64, visualWidth);
+    return {width, std::max(1, static_cast<int>(std::lround(static_cast<double>(width) * visualHeight / visualWidth)))};
+}
+
+juce::String framedKey(const juce::String& path, juce::Point<int> size, bool cut) {
+    return "framed|" + path + "|" + juce::String(size.x) + "x" + juce::String(size.y) + (cut ? "|cut" : "");
+}
+
+}  // namespace
+
 juce::Image HomePage::framedPicture(juce::Graphics& g, const juce::String& path, juce::Rectangle<float> box,
                                      bool cut) const {
     if (session.images == nullptr || path.isEmpty()) return {};
     const juce::Image picture = session.images->request(path);
     if (!picture.isValid() || suitsWideSlot(picture)) return picture;
-    const float pixels = box.getWidth() * g.getInternalContext().getPhysicalPixelScaleFactor() * 2.0f;
-    const int width = std::clamp(static_cast<int>(std::ceil(pixels)), 64, visualWidth);
-    const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(width) * visualHeight / visualWidth)));
-    return session.images->derived(path, picture, width, height, cut,
-                                   [&picture, width, height] { return renderVisual(picture, width, height, true); });
+    const juce::Point<int> size = framedSize(box.getWidth(), g.getInternalContext().getPhysicalPixelScaleFactor());
+    return session.images->derived(path, picture, size.x, size.y, cut, [&] {
+        const juce::Image ahead = picturesAhead().take(framedKey(path, size, cut), picture);
+        return ahead.isValid() ? ahead : renderVisual(picture, size.x, size.y, true);
+    });
+}
+
+void HomePage::prepareFramed(const juce::String& path, juce::Rectangle<float> box, bool cut, float pixelScale) const {
+    if (session.images == nullptr || path.isEmpty()) return;
+    const juce::Point<int> size = framedSize(box.getWidth(), pixelScale);
+    const juce::String key = framedKey(path, size, cut);
+    const juce::Image held = session.images->held(path);
+    if (picturesAhead().asked(key) || (held.isValid() && suitsWideSlot(held))) return;
+    // A page built again finds the visual kept where its last paint put it.
+    if (held.isValid() && session.images->derived(path, held, size.x, size.y, cut, {}).isValid()) return;
+    std::weak_ptr<CatalogueImages> images = session.images;
+    picturesAhead().ask(key, [images, path, held, size, key](const std::atomic<bool>& dropped) -> PicturesAhead::Made {
+        const auto loader = images.lock();
+        if (loader == nullptr) return {};
+        const juce::Image picture = held.isValid() ? held : loader->awaitAhead(path, 2000);
+        if (!picture.isValid() || dropped || suitsWideSlot(picture)) return {};
+        return {picture, key, renderVisual(picture, size.x, size.y, true)};
+    });
+}
+
+juce::Rectangle<float> HomePage::groupedVisualBox(juce::Rectangle<float> row, int j) const {
+    const float o = noticeArea.getX() + panelInset, t = noticeArea.getWidth() - 2 * panelInset;
+    const float Yj = row.getY() + groupHeaderHeight + static_cast<float>(j) * rowHeight;
+    const float v = std::min(rowHeight * 0.87f, t * 0.236f);
+    return {o, Yj + (rowHeight - v * 0.62f) / 2, v, v * 0.62f};
+}
+
+juce::Rectangle<float> HomePage::noticeVisualBox(const Notice& n, float Y) const {
+    const float o = noticeArea.getX() + panelInset, t = noticeArea.getWidth() - 2 * panelInset;
+    if (t < 208) return {o, Y + 8, 32, 20};
+    if (n.kind == Notice::restored && !n.flag) return {o, Y + 13, 50, 28};
+    return {o, Y + 12, std::min(t * 0.28f, 70.0f), 38};
+}
+
+bool HomePage::noticePictured(const Notice& n) {
+    return !(n.kind == Notice::notifications || n.kind == Notice::appUpdate || n.kind == Notice::migrationWaiting ||
+             n.kind == Notice::pluginsMoved || (n.kind == Notice::reply && n.picture.isEmpty()));
+}
+
+std::optional<juce::Rectangle<float>> HomePage::accessVisualBox(int j) const {
+    const HomeCard& access = accesses[static_cast<std::size_t>(j)];
+    const float o = noticeArea.getX() + panelInset, t = noticeArea.getWidth() - 2 * panelInset;
+    const float Ya = accessTop + 26 + static_cast<float>(j) * 46;
+    const float textEnd = static_cast<float>(accessButtons[static_cast<std::size_t>(j)]->getX()) - 8;
+    // A narrow column (the smallest windows) gives the picture's room
+    // to a name that would not fit beside it even shrunk.
+    const float v = std::min(50.0f, t * 0.17f);
+    if (textWidth(accessNameFont(), access.name) * 0.79f > textEnd - (o + v + 10)) return std::nullopt;
+    return juce::Rectangle<float>{o, Ya + 9.5f, v, 27};
+}
+
+juce::Font HomePage::accessNameFont() { return kerned(faceFont(semiBold, 13), -0.01f); }
+
+void HomePage::prepareSideColumn(float pixelScale) {
+    for (const auto& row : rows) {
+        if (!row.shown) continue;
+        const juce::Rectangle<float> r = row.rowBounds.translated(0, row.slideOffset);
+        if (row.grouped) {
+            for (int j = 0; j < groupedRowsShown; ++j) {
+                const Notice& n = notices[static_cast<std::size_t>(groupedUpdates[static_cast<std::size_t>(j)])];
+                const juce::Rectangle<float> box = groupedVisualBox(r, j);
+                if (const ProductState* product = productWithKey(session, n.key))
+                    prepareCover(session, *product, box, true, false, false, pixelScale);
+                else
+                    prepareFramed(n.picture, box, true, pixelScale);
+            }
+            continue;
+        }
+        const Notice& n = notices[static_cast<std::size_t>(row.index)];
+        if (!noticePictured(n)) continue;
+        const juce::Rectangle<float> box = noticeVisualBox(n, r.getY());
+        if (const ProductState* product = productWithKey(session, n.key))
+            prepareCover(session, *product, box, true, false, false, pixelScale);
+        else
+            prepareFramed(n.picture, box, false, pixelScale);
+    }
+    if (accessTop >= 0)
+        for (int j = 0; j < accessRowsShown; ++j)
+            if (const auto box = accessVisualBox(j))
+                prepareFramed(accesses[static_cast<std::size_t>(j)].coverPath, *box, false, pixelScale);
 }
 
 void HomePage::paintNoticeVisual(juce::Graphics& g, const Notice& notice, juce::Rectangle<float> box, float corner) {
@@ -118,7 +214,7 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
                     g.fillRect(juce::Rectangle<float>(o, Yj, t, 1));
                 }
                 const float v = std::min(rowHeight * 0.87f, t * 0.236f);
-                const juce::Rectangle<float> box(o, Yj + (rowHeight - v * 0.62f) / 2, v, v * 0.62f);
+                const juce::Rectangle<float> box = groupedVisualBox(r, j);
                 if (const ProductState* product = productWithKey(session, n.key)) {
                     paintCover(g, session, *product, box, true, false, false);
                 } else {
@@ -145,17 +241,8 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
         const float Y = r.getY();
         const float right = r.getRight();
         const bool narrow = t < 208;
-        juce::Rectangle<float> box;
-        if (narrow)
-            box = {o, Y + 8, 32, 20};
-        else if (n.kind == Notice::restored && !n.flag)
-            box = {o, Y + 13, 50, 28};
-        else
-            box = {o, Y + 12, std::min(t * 0.28f, 70.0f), 38};
-        const bool pictured = !(n.kind == Notice::notifications || n.kind == Notice::appUpdate ||
-                                n.kind == Notice::migrationWaiting || n.kind == Notice::pluginsMoved ||
-                                (n.kind == Notice::reply && n.picture.isEmpty()));
-        if (pictured) {
+        const juce::Rectangle<float> box = noticeVisualBox(n, Y);
+        if (noticePictured(n)) {
             paintNoticeVisual(g, n, box, 4);
         } else {
             g.setColour(c.accentSoft);
@@ -207,14 +294,12 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
                 g.setColour(c.text.withAlpha(0.07f));
                 g.fillRect(juce::Rectangle<float>(o, Ya, t, 1));
             }
-            const juce::Font nameFont = kerned(faceFont(semiBold, 13), -0.01f);
+            const juce::Font nameFont = accessNameFont();
             const float textEnd = static_cast<float>(accessButtons[static_cast<std::size_t>(j)]->getX()) - 8;
-            // A narrow column (the smallest windows) gives the picture's room
-            // to a name that would not fit beside it even shrunk.
-            float v = std::min(50.0f, t * 0.17f);
-            if (textWidth(nameFont, access.name) * 0.79f > textEnd - (o + v + 10)) v = 0;
-            if (v > 0) {
-                const juce::Rectangle<float> box{o, Ya + 9.5f, v, 27};
+            const auto pictured = accessVisualBox(j);
+            const float v = pictured ? pictured->getWidth() : 0.0f;
+            if (pictured) {
+                const juce::Rectangle<float> box = *pictured;
                 paintFramedVisual(g, framedPicture(g, access.coverPath, box), box, 3);
                 g.setColour(juce::Colours::white.withAlpha(0.1f));
                 g.drawRoundedRectangle(o + 0.5f, Ya + 10, v - 1, 26, 3, 1);

@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include "app/core/text_checks.h"
+#include "app/look/paint_ahead.h"
 #include "app/pages/pictures/catalogue_pictures.h"
 #include "app/pages/pictures/picture_fetch.h"
 #include "app/pages/pictures/releasable_picture.h"
@@ -83,6 +84,7 @@ void CatalogueImages::stopWorkers() {
         stopping = true;
         queue.clear();
         diskQueue.clear();
+        restoreQueue.clear();
     }
     wake.notify_all();
     diskDone.notify_all();
@@ -107,6 +109,16 @@ void CatalogueImages::enqueue(const juce::String& path) {
     queue.push_back({path, origin, generation});
     wake.notify_one();
 }
+
+namespace {
+
+// A device copy's form beside its source: what it was made from and where it lands.
+juce::String copyForm(const juce::String& form, const DevicePlacement& placement,
+                      juce::Graphics::ResamplingQuality quality) {
+    return form + "@" + placement.key() + "q" + juce::String(static_cast<int>(quality));
+}
+
+}  // namespace
 
 juce::Image CatalogueImages::request(const juce::String& path) {
     if (path.isEmpty()) return {};
@@ -155,15 +167,43 @@ juce::Image CatalogueImages::request(const juce::String& path) {
     return picture;
 }
 
+std::uint32_t CatalogueImages::now() const { return clock ? clock() : juce::Time::getMillisecondCounter(); }
+
+void CatalogueImages::pageShown() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        shownAt = now();
+        shownStamp = store.useStamp();
+        unshownToDrop = true;
+    }
+    if (!releaseTimer.isTimerRunning()) releaseTimer.startTimer(trimEveryMs);
+}
+
 void CatalogueImages::releaseIdle() {
-    bool more = false;
+    bool more = false, settled = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         store.eachPicture([&](const juce::Image& picture) {
-            if (auto* releasable = ReleasablePicture::of(picture))
-                if (!releasable->release(minimumAgeMs) && releasable->releasable()) more = true;
+            if (auto* releasable = ReleasablePicture::of(picture)) {
+                if (releasable->release(minimumAgeMs))
+                    settled = true;
+                else if (releasable->releasable())
+                    more = true;
+            }
         });
+        if (unshownToDrop) {
+            if (static_cast<std::uint32_t>(now() - shownAt) >= minimumAgeMs) {
+                // The page has painted and rested: what it did not draw is another page's.
+                store.dropVariantsUnusedSince(shownStamp);
+                unshownToDrop = false;
+                settled = true;
+            } else {
+                more = true;
+            }
+        }
     }
+    // Freed blocks inside the heap stay the process's until it is compacted.
+    if (settled && compactHeap) compactHeap();
     if (!more) releaseTimer.stopTimer();
 }
 
@@ -209,7 +249,15 @@ void CatalogueImages::prefetch(const juce::String& path) {
     std::lock_guard<std::mutex> lock(mutex);
     if (origin.isEmpty()) return;
     const juce::String key = keyOf(path);
-    if (fileOf(key).empty() || diskFailed.count(key) > 0 || diskLoading.count(key) > 0 || store.holds(key)) return;
+    if (store.holds(key)) {
+        const juce::Image held = store.use(key);
+        if (auto* releasable = ReleasablePicture::of(held); releasable != nullptr && !releasable->holdsPixels()) {
+            restoreQueue.push_back(held);
+            wake.notify_one();
+        }
+        return;
+    }
+    if (fileOf(key).empty() || diskFailed.count(key) > 0 || diskLoading.count(key) > 0) return;
     diskLoading.insert(key);
     diskQueue.push_back(key);
     wake.notify_one();
@@ -243,8 +291,20 @@ juce::Image CatalogueImages::deviceCopy(const juce::String& path, const juce::Im
                                         juce::Graphics::ResamplingQuality quality) {
     if (!placement.valid() || !drawn.isValid()) return {};
     return variant(path, source, placement.pixels.getWidth(), placement.pixels.getHeight(),
-                   form + "@" + placement.key() + "q" + juce::String(static_cast<int>(quality)),
-                   [&] { return makeDeviceCopy(drawn, placement, quality); }, false);
+                   copyForm(form, placement, quality),
+                   [&] {
+                       // A copy made ahead of the first paint is this very copy.
+                       juce::Image ahead = picturesAhead().take(deviceCopyAheadKey(path, form, placement, quality), drawn);
+                       return ahead.isValid() ? ahead : makeDeviceCopy(drawn, placement, quality);
+                   },
+                   false);
+}
+
+juce::Image CatalogueImages::keptCopy(const juce::String& path, const juce::Image& source, const juce::String& form,
+                                      const DevicePlacement& placement, juce::Graphics::ResamplingQuality quality) {
+    if (!placement.valid()) return {};
+    return variant(path, source, placement.pixels.getWidth(), placement.pixels.getHeight(),
+                   copyForm(form, placement, quality), {}, false);
 }
 
 juce::Image CatalogueImages::variant(const juce::String& path, const juce::Image& source, int width, int height,
@@ -275,7 +335,9 @@ void CatalogueImages::run() {
         Download job;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [this] { return stopping.load() || !queue.empty() || !diskQueue.empty(); });
+            wake.wait(lock, [this] {
+                return stopping.load() || !queue.empty() || !diskQueue.empty() || !restoreQueue.empty();
+            });
             if (stopping) return;
             if (!diskQueue.empty()) {
                 // A picture asked ahead from disk goes before any download:
@@ -290,6 +352,13 @@ void CatalogueImages::run() {
                 if (stopping) return;
                 if (epoch == accountEpoch && diskLoading.erase(key) > 0 && !store.holds(key)) keepFromDisk(key, found);
                 diskDone.notify_all();
+                continue;
+            }
+            if (!restoreQueue.empty()) {
+                const juce::Image held = restoreQueue.front();
+                restoreQueue.pop_front();
+                lock.unlock();
+                if (auto* releasable = ReleasablePicture::of(held)) releasable->restore();
                 continue;
             }
             job = queue.front();
@@ -392,6 +461,7 @@ void CatalogueImages::setAccount(const std::string& visualsFolder, const Session
     ++accountEpoch;
     diskQueue.clear();
     diskLoading.clear();
+    restoreQueue.clear();
     diskDone.notify_all();
     folder.clear();
     if (visualsFolder.empty() || account.isEmpty()) return;

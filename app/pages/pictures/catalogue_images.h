@@ -26,6 +26,7 @@
 
 #include "app/look/device_copy.h"
 #include "app/pages/pictures/picture_store.h"
+#include "platform/processes/process_heap.h"
 
 namespace torva::nexory::ui {
 
@@ -76,6 +77,9 @@ public:
     juce::Image deviceCopy(const juce::String& path, const juce::Image& source, const juce::Image& drawn,
                            const juce::String& form, const DevicePlacement& placement,
                            juce::Graphics::ResamplingQuality quality);
+    // The copy `deviceCopy` keeps for these, or nothing: nothing is made.
+    juce::Image keptCopy(const juce::String& path, const juce::Image& source, const juce::String& form,
+                         const DevicePlacement& placement, juce::Graphics::ResamplingQuality quality);
 
     // The session intake: a new generation for the store origin (kept only
     // when it is an https origin without a path), the account's disk
@@ -86,9 +90,10 @@ public:
     void setAccount(const std::string& visualsFolder, const Session& session);
     void assignName(const juce::String& path, const juce::String& name);
     // Message thread: a page about to paint the path. Its picture, when kept
-    // on disk and not in memory, is decoded on a worker meanwhile; the
-    // request that follows takes it (or waits for that decode) instead of
-    // decoding the page's pictures one after another while it paints.
+    // on disk and not in memory (or held but let go of its pixels), is
+    // decoded on a worker meanwhile; the request that follows takes it (or
+    // waits for that decode) instead of decoding the page's pictures one
+    // after another while it paints.
     void prefetch(const juce::String& path);
     // Message thread: the path's picture when it is held now; nothing is
     // read, downloaded or waited for.
@@ -98,10 +103,19 @@ public:
     // asked and none is held.
     juce::Image awaitAhead(const juce::String& path, int limitMs);
     void prune();
+    // Message thread: a page was just shown in place of another. Once it
+    // has shown for `minimumAgeMs`, the copies and pictures made for sizes
+    // it did not draw since (those of the pages before it) go: coming back
+    // makes them again from their picture, decoded again from its file.
+    void pageShown();
     // Message thread: lets go of the pixels of held pictures nobody read
     // for `minimumAgeMs` and that their disk file holds (the copies made
-    // from them stay). A timer does this while any could be let go.
+    // from them stay), and of the copies a page shown since no longer
+    // draws; then gives the freed memory back. A timer does this while any
+    // could be let go.
     void releaseIdle();
+    // What gives the heap's freed pages back to the system.
+    std::function<void()> compactHeap = platform::compactProcessHeap;
 
     // Seams only tests use, down to diskFileOf: what the loader holds and where it keeps it.
     // The key the path's picture is kept under: its name, or "@" and the path.
@@ -150,6 +164,7 @@ private:
     void run();
     void stopWorkers();
     Result download(const Download& job);
+    std::uint32_t now() const;
 
     std::function<void()> pictureReady;
     std::function<void()> refused;
@@ -168,6 +183,8 @@ private:
     // Keys asked ahead from disk: waiting in diskQueue or being decoded.
     std::deque<juce::String> diskQueue;
     std::set<juce::String> diskLoading;
+    // Held pictures asked ahead whose pixels were let go: decoded again on a worker.
+    std::deque<juce::Image> restoreQueue;
     std::condition_variable diskDone;
     std::uint64_t accountEpoch = 0;
     std::string folder;
@@ -178,6 +195,11 @@ private:
     bool refusalSent = false;
     std::vector<std::thread> workers;
     PictureStore::Clock clock;
+    // The page shown last: when, the store's use stamp then, and whether
+    // the copies it did not draw are still to go.
+    std::uint32_t shownAt = 0;
+    std::uint64_t shownStamp = 0;
+    bool unshownToDrop = false;
     // Runs releaseIdle once a second while a held picture could be let go.
     struct ReleaseTimer : juce::Timer {
         std::function<void()> call;

@@ -56,6 +56,8 @@ bool ReleasablePicture::holdsPixels() const {
     return pixels.isValid();
 }
 
+void ReleasablePicture::restore() { (void)pixelsNow(); }
+
 juce::Image ReleasablePicture::pixelsNow() {
     std::lock_guard<std::mutex> lock(mutex);
     lastRead = clock();

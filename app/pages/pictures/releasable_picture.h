@@ -29,8 +29,11 @@ public:
     bool release(std::uint32_t idleMs);
     // Whether the pixels are in memory and could be let go.
     bool releasable() const;
-    // A seam only tests use: whether the pixels are in memory.
+    // Whether the pixels are in memory.
     bool holdsPixels() const;
+    // Any thread: the pixels decoded again now when they were let go, so
+    // that a read to come finds them (a read meanwhile waits for them).
+    void restore();
 
     std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override;
     juce::ImagePixelData::Ptr clone() override;

@@ -23,6 +23,9 @@ namespace torva::nexory {
 
 struct AccountReader::Shared {
     Options options;
+    // The worker's own: the requests of one reading go on one connection,
+    // closed before the reading is handed over.
+    AgentConnection line;
     std::atomic<bool> cancel{false};
     AgentFeatures features;
     std::mutex mutex;
@@ -48,7 +51,9 @@ struct SecretBytes {
 
 Reply send(Shared& s, MessageType type, const Bytes& payload) {
     const int seam = AccountReader::deadlineSeam().load();
-    return s.options.agent(type, payload, seam > 0 ? seam : s.options.deadlineMs, &s.cancel);
+    const int deadline = seam > 0 ? seam : s.options.deadlineMs;
+    if (s.options.agent) return s.options.agent(type, payload, deadline, &s.cancel);
+    return s.line.request(type, payload, deadline, &s.cancel);
 }
 
 // The request of a reading. Only an interrupted exchange is tried again, once,
@@ -162,6 +167,8 @@ void readBeta(Shared& s, AccountReading& reading) {
 }
 
 void hand(Shared& s, AccountReading reading) {
+    AccountReader::connectionsSeam() = s.line.opened();
+    s.line = AgentConnection();
     std::lock_guard lock(s.mutex);
     s.pending = std::move(reading);
 }
@@ -232,9 +239,6 @@ const char* incidentWord(MessageType type) {
 
 AccountReader::AccountReader(Host& host, Options options) : host_(host), shared_(std::make_shared<Shared>()) {
     shared_->host = &host;
-    if (!options.agent) options.agent = [](MessageType type, Bytes payload, int deadline, const std::atomic<bool>* cancel) {
-        return agentRequest(type, std::move(payload), deadline, cancel);
-    };
     if (!options.waitBeforeRetry) options.waitBeforeRetry = pauseBeforeRetry;
     if (!options.startThread) options.startThread = [](std::function<void()> body) { return std::thread(std::move(body)); };
     if (options.downloadOrigin.isEmpty()) options.downloadOrigin = appsettings::downloadOrigin;
@@ -244,6 +248,11 @@ AccountReader::AccountReader(Host& host, Options options) : host_(host), shared_
 }
 
 AccountReader::AccountReader(Host& host) : AccountReader(host, Options{}) {}
+
+std::atomic<int>& AccountReader::connectionsSeam() {
+    static std::atomic<int> opened{0};
+    return opened;
+}
 
 std::atomic<int>& AccountReader::deadlineSeam() {
     static std::atomic<int> deadline{0};

@@ -43,7 +43,7 @@ public:
 
     // The reader's outside world; tests replace any part.
     struct Options {
-        AgentCall agent;                  // agentRequest when empty
+        AgentCall agent;                  // empty: the agent, over one connection per reading
         int deadlineMs = 60000;           // of every agent request
         // The pause before a retry: 1000 ms in 40 ms steps; false when cancelled.
         std::function<bool(const std::atomic<bool>& cancel)> waitBeforeRetry;
@@ -59,6 +59,9 @@ public:
     // each agent answer instead of its options' deadline, so a silent agent
     // is said within seconds.
     static std::atomic<int>& deadlineSeam();
+    // A seam only tests use: the connections to the agent the last reading
+    // handed over opened.
+    static std::atomic<int>& connectionsSeam();
 
     explicit AccountReader(Host& host);
     AccountReader(Host& host, Options options);

@@ -2,6 +2,7 @@
 // program and a scripted double of it, each started by the service manager.
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,67 @@ TEST_F(AgentDoubleTest, ARequestFollowsTheHelloOnOneConnectionAndEachTakesAnId) 
     const auto idOf = [](const std::string& code) { return std::stoul(code.substr(code.rfind('_') + 1)); };
     EXPECT_EQ(first.code.substr(0, 12), "ANSWERED_19_");
     EXPECT_EQ(idOf(second.code) - idOf(first.code), 2u);  // hello and request each take one
+}
+
+TEST_F(AgentDoubleTest, AConnectionCarriesItsRequestsInTurnAfterOneHello) {
+    startDouble("answer");
+    AgentConnection connection;
+    std::vector<Reply> replies;
+    for (int i = 0; i < 3; ++i) replies.push_back(connection.request(MessageType::hostQuery, {}, 3000));
+    const auto idOf = [](const std::string& code) { return std::stoul(code.substr(code.rfind('_') + 1)); };
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(replies[i].status, ReplyStatus::ok) << replies[i].code;
+        EXPECT_EQ(replies[i].account, replies[0].account);  // one connection
+        if (i > 0) EXPECT_EQ(idOf(replies[i].code) - idOf(replies[i - 1].code), 1u);  // no hello between
+    }
+    EXPECT_EQ(connection.opened(), 1);
+    // Closed, the next request opens a new connection and greets it.
+    connection.close();
+    const Reply after = connection.request(MessageType::hostQuery, {}, 3000);
+    EXPECT_NE(after.account, replies[0].account);
+    EXPECT_EQ(idOf(after.code) - idOf(replies.back().code), 2u);
+}
+
+// What the next request of a connection meets after one that did not simply
+// get its answer, or after the agent let the connection go.
+TEST_F(AgentDoubleTest, ARequestAfterAConnectionEndedGoesOnANewOne) {
+    const struct Case {
+        const char* mode;
+        int firstDeadlineMs;
+        ReplyStatus first;
+        const char* firstCode;
+        ReplyStatus second;
+        int opened;  // once both requests went
+    } cases[] = {
+        // Let go while idle: the second request was never written, so it is
+        // sent on a new connection and answered; nothing says interrupted.
+        {"once", 3000, ReplyStatus::ok, nullptr, ReplyStatus::ok, 2},
+        // An answer that came too late is never taken for the next request's.
+        {"late", 100, ReplyStatus::timeout, "Nexory ne répond pas ; réessayez", ReplyStatus::ok, 2},
+        // Broken while the answer was awaited: interrupted, and not sent again.
+        {"close", 3000, ReplyStatus::timeout, "AGENT_INTERRUPTED", ReplyStatus::timeout, 2},
+    };
+    install(agent_testing::agentDouble(), agent_testing::installedAgent);
+    const auto service = registerAgent();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(startAgain(service, {c.mode}), winerr::success);
+        ASSERT_EQ(waitForState(service, svc::running).currentState, svc::running);
+        waitForPipe();
+        AgentConnection connection;
+        const Reply first = connection.request(MessageType::hostQuery, {}, c.firstDeadlineMs);
+        EXPECT_EQ(first.status, c.first);
+        if (c.firstCode != nullptr) EXPECT_EQ(first.code, c.firstCode);
+        EXPECT_EQ(connection.opened(), 1);
+        std::this_thread::sleep_for(100ms);  // the double's end of the connection is closed by now
+        const Reply second = connection.request(MessageType::hostQuery, {}, 3000);
+        EXPECT_EQ(second.status, c.second) << second.code;
+        if (second.status == ReplyStatus::ok) EXPECT_EQ(second.code.substr(0, 12), "ANSWERED_19_");
+        EXPECT_EQ(connection.opened(), c.opened);
+        ASSERT_TRUE(platform::controlService(service, svc::controlStop));
+        ASSERT_EQ(waitForState(service, svc::stopped).currentState, svc::stopped);
+    }
 }
 
 TEST_F(AgentDoubleTest, AnswersThatBreakTheProtocolOrNeverComeBecomeFailures) {

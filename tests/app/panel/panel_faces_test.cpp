@@ -12,6 +12,7 @@
 
 #include <thread>
 
+#include "app/look/appearance_apply.h"
 #include "app/look/appearance_document.h"
 #include "app/look/text_lookup.h"
 #include "app/look/tokens.h"
@@ -554,6 +555,64 @@ TEST(PanelFaces, AnAppearanceAnswerIsWrittenOnceAndAppliedOnce) {
     EXPECT_EQ(platform::fileInfo(file)->lastWriteTime, written->lastWriteTime);
     p.restyle(juce::var());
     EXPECT_EQ(restyles, 2);
+}
+
+// The appearance "appearance.json" gave at start is the one the panel
+// holds: a signed-out reading keeps it, the account's same answer neither
+// writes the file nor restyles, and a new answer still does both.
+TEST(PanelFaces, TheStartAppearanceHoldsUntilAnAnswerChangesIt) {
+    testing_support::TempMachine machine;
+    const auto documentWith = [](const char* accent) {
+        auto* colors = new juce::DynamicObject();
+        colors->setProperty("accent", accent);
+        auto* document = new juce::DynamicObject();
+        document->setProperty("appearanceVersion", 1);
+        document->setProperty("colors", juce::var(colors));
+        return appearance::validate(juce::var(document));
+    };
+    const juce::var stored = documentWith("#3366FF");
+    ASSERT_TRUE(stored.isObject());
+    appearance::apply(stored);  // as the start applies the file
+    PanelRig rig;
+    auto& p = *rig.panel;
+    int restyles = 0;
+    p.onRestyled = [&] { ++restyles; };
+    juce::var answered = stored;
+    rig.agent.script = [&](const Call& c) {
+        if (c.type != MessageType::catalogQuery) return rig.agent.standard(c);
+        Reply r = cataloguePage();
+        const std::string facts =
+            R"({"available": true, "products": [{"productId": "p1", "name": "P One", "inLibrary": true}], "appearance": )" +
+            appearance::compactText(answered) + "}";
+        r.payload.assign(facts.begin(), facts.end());
+        return r;
+    };
+    const auto current = [] { return appearance::compactText(appearance::current().document); };
+    const std::string file = appearance::appearanceFile();
+    ASSERT_FALSE(file.empty());
+
+    rig.toConsole();
+    EXPECT_EQ(current(), appearance::compactText(stored));
+    p.chooseSignIn("password");
+    p.emailEditor.setText("ada@example.test");
+    p.passwordEditor.setText("right");
+    p.passwordSignIn();
+    rig.settle();
+    ASSERT_TRUE(p.shellFace());
+    EXPECT_EQ(restyles, 0);
+    EXPECT_EQ(current(), appearance::compactText(stored));
+    EXPECT_FALSE(platform::fileInfo(file)) << "the same appearance written again";
+
+    answered = documentWith("#CC5533");
+    p.readAgain();
+    rig.settle();
+    EXPECT_EQ(restyles, 1);
+    EXPECT_EQ(current(), appearance::compactText(answered));
+    EXPECT_EQ(*platform::readTextFile(file, 1 << 20), appearance::compactText(answered));
+
+    rig.panel.reset();
+    appearance::apply(juce::var());
+    appearance::applyStudioTheme(true);
 }
 
 TEST(AgentContact, NotesOfOneContact) {

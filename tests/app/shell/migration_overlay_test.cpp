@@ -53,6 +53,38 @@ TEST(MigrationOverlay, HelpSetsTheScreenAsideAndTheBackLinkReturnsToIt) {
     EXPECT_TRUE(view->isVisible());
 }
 
+// The engine's first look ending with nothing found changes nothing Home
+// shows: the page stays as the session built it and no notices go out. A
+// former edition put back is a change Home shows: it is built again.
+TEST(MigrationOverlay, OnlyATickChangingWhatHomeShowsBuildsHomeAgain) {
+    ShellRig rig;
+    int noticeRounds = 0;
+    rig.shell->noticesChanged = [&](const std::vector<ui::Notice>&) { ++noticeRounds; };
+    rig.engine->snapshot.state = 1;  // nothing found
+    rig.engine->snapshot.revision = 1;
+    auto session = threeProducts(*rig.clock);
+    rig.shell->applySession(std::move(session));
+    ASSERT_EQ(rig.shell->currentPage(), ui::Page::home);
+    const auto builds = rig.pages->built.size();
+    const int rounds = noticeRounds;
+    pump(20);
+    EXPECT_EQ(rig.shell->currentSession().migration.state, 1);
+    EXPECT_EQ(rig.pages->built.size(), builds);
+    EXPECT_EQ(noticeRounds, rounds);
+
+    migration::Snapshot::Restored back;
+    back.identity = "former-a";
+    back.productId = "a";
+    back.retry = true;
+    rig.engine->snapshot.restored.push_back(back);
+    ++rig.engine->snapshot.revision;
+    rig.shell->migrationTickSoon();
+    pump(20);
+    ASSERT_EQ(rig.pages->built.size(), builds + 1);
+    EXPECT_EQ(rig.pages->built.back().first, ui::Page::home);
+    EXPECT_GT(noticeRounds, rounds);
+}
+
 TEST(MigrationOverlay, NothingPendingOnceTheMigrationIsDone) {
     ShellRig rig;
     rig.take(threeProducts(0));

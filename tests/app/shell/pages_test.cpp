@@ -4,6 +4,7 @@
 #include "tests/app/shell/shell_rig.h"
 
 #include "app/actions/support_ui.h"
+#include "app/look/device_copy.h"
 #include "app/look/page_layout.h"
 #include "app/look/text_lookup.h"
 #include "tests/app/support/support_test_support.h"
@@ -257,6 +258,38 @@ TEST(ShellPages, ShowingProductsAndTheCatalogueIsNotedForIncidents) {
     rig.shell->show(ui::Page::plugins, {});
     rig.shell->show(ui::Page::library, {});
     EXPECT_EQ(rig.services->incidents, (juce::StringArray{"open-product", "catalog"}));
+}
+
+TEST(ShellPages, TheCopiesOfAPageLeftGoOnceTheNextOneHasRested) {
+    ShellRig rig(false);
+    std::uint32_t pictureTime = 5000;
+    rig.pictureClock = [&pictureTime] { return pictureTime; };
+    {
+        juce::Image cover(juce::Image::RGB, 64, 40, true);
+        cover.clear(cover.getBounds(), juce::Colours::teal);
+        juce::MemoryOutputStream png;
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(cover, png));
+        rig.picturesSeen->body.assign(static_cast<const char*>(png.getData()), png.getDataSize());
+    }
+    rig.make();
+    auto session = threeProducts(0);
+    const juce::String path = "/api/nexory/catalog-media/a-cover-" + juce::String::repeatedString("0a", 20);
+    session.products[0].product.getDynamicObject()->setProperty("coverPath", path);
+    rig.take(session);
+    const auto loader = rig.picturesSeen->loader.lock();
+    ASSERT_NE(loader, nullptr);
+    juce::Image source;
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return (source = loader->request(path)).isValid(); }));
+    // The page on screen draws the cover large; the next one does not.
+    const juce::Rectangle<float> placed(0, 0, 200, 120);
+    ASSERT_TRUE(loader->deviceCopy(path, source, source, "cover", ui::devicePlacement(1.0f, placed, placed),
+                                   juce::Graphics::mediumResamplingQuality).isValid());
+    const std::uint64_t withCopy = loader->storedBytes();
+    rig.shell->show(ui::Page::library, {});
+    pump(1200);
+    EXPECT_EQ(loader->storedBytes(), withCopy) << "gone before the page rested";
+    pictureTime += ui::CatalogueImages::minimumAgeMs;
+    EXPECT_TRUE(look_tests::pumpUntil([&] { return loader->storedBytes() == withCopy - 200 * 120 * 4; }, 3000));
 }
 
 TEST(ShellKeys, EscapeLeavesTheSupportPagesTheirOwnWay) {

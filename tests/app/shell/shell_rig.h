@@ -9,6 +9,7 @@
 
 #include "app/core/gesture.h"
 #include "app/core/service_hooks.h"
+#include "app/pages/pictures/catalogue_images.h"
 #include "app/shell/shell.h"
 #include "tests/app/look/gui_environment.h"
 #include "tests/app/shell/shell_fakes.h"
@@ -103,6 +104,7 @@ struct ShellRig {
     std::string settingsFolder;
     std::function<std::vector<FoundPlace>()> places;  // the places scan the shell is given
     std::shared_ptr<std::int64_t> clock = std::make_shared<std::int64_t>(1700000000000);
+    ui::PictureStore::Clock pictureClock;  // the picture loader's; empty: the real one
     int refreshes = 0, signOuts = 0, readsAsked = 0;
     std::vector<bool> draftCalls;
     std::unique_ptr<ui::Shell> shell;
@@ -203,7 +205,8 @@ struct ShellRig {
         // The real loader over an exchange that records the addresses asked
         // and answers `pictureBody` (nothing when it is empty).
         auto seen = picturesSeen;
-        p.pictures = [seen](std::function<void()> ready, std::function<void()> refused, std::size_t budget) {
+        p.pictures = [seen, pictureTime = pictureClock](std::function<void()> ready, std::function<void()> refused,
+                                                         std::size_t budget) {
             auto fetch = [seen](const std::string& url, const std::atomic<bool>&) {
                 std::lock_guard<std::mutex> lock(seen->mutex);
                 seen->fetched.push_back(url);
@@ -211,7 +214,7 @@ struct ShellRig {
                 return ui::CatalogueImages::Fetched{200, true, seen->body};
             };
             auto loader = std::make_shared<ui::CatalogueImages>(std::move(ready), std::move(refused), budget, fetch,
-                                                                ui::PictureStore::Clock{});
+                                                                pictureTime);
             seen->loader = loader;
             return loader;
         };

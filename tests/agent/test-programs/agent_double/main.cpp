@@ -1,8 +1,12 @@
 // A scripted double of the agent for the client's tests: a service that the
 // service manager starts under the agent's account and that serves the
 // agent's pipe. It answers hellos as the agent does; other requests as its
-// first start argument says:
+// first start argument says (every answer names its connection in its
+// account, "connection-<n>", n counted from 1):
 //   answer    status ok, code "ANSWERED_<type>_<request id>"
+//   once      as answer, then closes the connection (an agent letting an
+//             idle connection go)
+//   late      as answer, the first request of each connection 300 ms late
 //   wrong-id  an answer carrying another request id
 //   close     closes the connection without answering
 //   silent    never answers
@@ -11,6 +15,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/names/names.h"
@@ -42,7 +47,11 @@ Bytes answer(std::uint32_t id, const Reply& reply) {
     return tvrc::encodeFrame(f);
 }
 
+std::atomic<int> connections{0};
+
 void serve(platform::PipeConnection pipe, std::string mode) {
+    const std::string connection = "connection-" + std::to_string(++connections);
+    bool first = true;
     for (;;) {
         auto message = pipe.readMessage(tvrc::pipeFraming);
         if (!message.ok()) return;
@@ -50,6 +59,7 @@ void serve(platform::PipeConnection pipe, std::string mode) {
         if (!tvrc::decodeFrame(*message, request)) return;
         Reply reply;
         reply.agentVersion = names::version;
+        reply.account = connection;
         if (request.op == static_cast<std::uint16_t>(MessageType::hello)) {
             reply.status = ReplyStatus::ok;
             if (pipe.writeAll(answer(request.requestId, reply)) != platform::winerr::success) return;
@@ -57,6 +67,7 @@ void serve(platform::PipeConnection pipe, std::string mode) {
         }
         if (mode == "close") return;
         if (mode == "silent") continue;
+        if (mode == "late" && std::exchange(first, false)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Bytes bytes;
         if (mode == "garbage") {
             tvrc::Frame f;
@@ -69,7 +80,7 @@ void serve(platform::PipeConnection pipe, std::string mode) {
             reply.code = "ANSWERED_" + std::to_string(request.op) + "_" + std::to_string(request.requestId);
             bytes = answer(mode == "wrong-id" ? request.requestId + 1 : request.requestId, reply);
         }
-        if (pipe.writeAll(bytes) != platform::winerr::success) return;
+        if (pipe.writeAll(bytes) != platform::winerr::success || mode == "once") return;
     }
 }
 

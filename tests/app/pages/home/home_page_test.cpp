@@ -11,6 +11,7 @@
 #include "app/look/ui_clock.h"
 #include "app/pages/home/home_page.h"
 #include "common/names/names.h"
+#include "tests/app/look/render_files.h"
 #include "tests/app/pages/catalogue_rig.h"
 
 namespace {
@@ -203,6 +204,29 @@ TEST(HomePage, TheMainButtonFollowsTheInstallItStarts) {
     EXPECT_EQ(checking.percent, 0);
     EXPECT_EQ(checking.label, utf8("Vérification…"));
     EXPECT_EQ(titleOf(page.heroButton), utf8("Vérification… Owned"));
+}
+
+TEST(HomePage, TheHerosPicturesGoOnceNoHomePageHasShownForAWhile) {
+    HomeRig rig;
+    for (auto& p : catalogue_testing::sampleProducts()) rig.add(p);
+    const auto images = catalogue_testing::loadPictures(rig.session);
+    ui::HomePage::forgetHeroPictures();
+    // A visit: the page built, painted and left.
+    const auto visit = [&] {
+        ui::HomePage page(rig.actions, rig.session);
+        page.setSize(1440, 900);
+        page.setSize(1440, page.arrange(1440));
+        (void)look_tests::renderOf(page);
+        EXPECT_TRUE(ui::HomePage::heroPicturesKept());
+    };
+    visit();
+    look_tests::pump(1500);
+    EXPECT_TRUE(ui::HomePage::heroPicturesKept());
+    // Back within the wait: it starts again from this visit.
+    visit();
+    look_tests::pump(2000);
+    EXPECT_TRUE(ui::HomePage::heroPicturesKept()) << "the first visit's wait still counted";
+    EXPECT_TRUE(look_tests::pumpUntil([] { return !ui::HomePage::heroPicturesKept(); }, 3000));
 }
 
 TEST(HomeGreeting, OneWordOfTheListForTheWholeRun) {

@@ -5,6 +5,7 @@
 // card are sampled where the painters put them.
 #include <gtest/gtest.h>
 
+#include "app/look/paint_ahead.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/ui_clock.h"
 #include "app/look/tokens.h"
@@ -94,6 +95,55 @@ TEST_P(HomeRenders, TheHeroMadeAheadIsTheHeroThePaintMakes) {
     int differing = 0;
     for (int y = 0; y < own.getHeight(); ++y)
         for (int x = 0; x < own.getWidth(); ++x) differing += own.getPixelAt(x, y) != ahead.getPixelAt(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+// The cards' covers and the side column's pictures made ahead once the page
+// is laid out are what its first paint takes and what the paint would have
+// made itself; a page built again finds them kept and asks for none.
+TEST_P(HomeRenders, TheCardsAndSideColumnMadeAheadAreWhatThePaintMakes) {
+    const auto laidOut = [](ui::HomePage& page) {
+        page.setSize(1440, 900);
+        page.setSize(1440, page.arrange(1440));
+    };
+    ui::HomePage::forgetHeroPictures();
+    ui::HomePage page(rig.actions, rig.session);
+    // Laid out narrower first: what that layout asked for stops.
+    page.setSize(1000, 900);
+    page.setSize(1000, page.arrange(1000));
+    EXPECT_GE(ui::picturesAhead().keptCount(), 6);
+    laidOut(page);
+    const int asked = ui::picturesAhead().keptCount();
+    ASSERT_TRUE(look_tests::pumpUntil([] { return ui::picturesAhead().allDone(); }));
+    const int taken = ui::picturesAhead().takenCount();
+    const juce::Image ahead = look_tests::renderOf(page);
+    const int tookAhead = ui::picturesAhead().takenCount() - taken;
+    EXPECT_GE(tookAhead, 6) << "the five cards' covers and the side column's pictures";
+    EXPECT_EQ(tookAhead, asked) << "all taken: the 1000-wide asks were gone";
+    EXPECT_EQ(ui::picturesAhead().keptCount(), 0);
+
+    {
+        const int asked = ui::picturesAhead().askedCount();
+        ui::HomePage again(rig.actions, rig.session);
+        laidOut(again);
+        EXPECT_EQ(ui::picturesAhead().askedCount(), asked) << "nothing to ask";
+        (void)look_tests::renderOf(again);
+        EXPECT_EQ(ui::picturesAhead().takenCount(), taken + tookAhead);
+    }
+
+    // A loader that keeps nothing yet, and a page whose asks are dropped
+    // before it paints: the paint makes every picture itself.
+    images = catalogue_testing::loadPictures(rig.session);
+    ui::HomePage::forgetHeroPictures();
+    ui::HomePage own(rig.actions, rig.session);
+    laidOut(own);
+    ui::picturesAhead().dropAll();
+    ui::dropHeroRendersAhead();
+    const juce::Image made = look_tests::renderOf(own);
+    EXPECT_EQ(ui::picturesAhead().takenCount(), taken + tookAhead);
+    int differing = 0;
+    for (int y = 0; y < made.getHeight(); ++y)
+        for (int x = 0; x < made.getWidth(); ++x) differing += made.getPixelAt(x, y) != ahead.getPixelAt(x, y);
     EXPECT_EQ(differing, 0);
 }
 

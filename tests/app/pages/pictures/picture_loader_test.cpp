@@ -573,6 +573,84 @@ TEST(PictureLoader, AnIdlePictureLetsGoOfItsPixelsAndReadsThemAgainFromItsFile) 
     EXPECT_EQ(again.getWidth(), 40);
 }
 
+TEST(PictureLoader, CopiesTheShownPageNoLongerDrawsGoOnceItRestedAndTheHeapIsCompacted) {
+    DiskRig rig;
+    std::uint32_t clock = 1000;
+    rig.images = std::make_unique<Images>([&rig] { ++rig.ready; }, [] {}, 100663296, rig.store.fetch(),
+                                          [&clock] { return clock; });
+    int compacted = 0;
+    rig.images->compactHeap = [&compacted] { ++compacted; };
+    rig.images->reset(origin);
+    rig.images->setAccount(rig.visuals, rig.ana);
+    for (int n : {1, 2}) {
+        rig.store.answer(mediaPath(n), picture(n == 1 ? juce::Colours::teal : juce::Colours::orange, 60, 40));
+        rig.images->assignName(mediaPath(n), "p" + juce::String(n) + "/cover");
+        rig.images->request(mediaPath(n));
+        ASSERT_TRUE(rig.settled(mediaPath(n)));
+    }
+    const juce::Image first = rig.images->request(mediaPath(1)), second = rig.images->request(mediaPath(2));
+    // Until both files are whole: only then can the pictures let go of their pixels.
+    ASSERT_TRUE(look_tests::pumpUntil([&] {
+        return ui::ReleasablePicture::of(first)->releasable() && ui::ReleasablePicture::of(second)->releasable();
+    }));
+    juce::Image target(juce::Image::RGB, 300, 200, true);
+    juce::Graphics g(target);
+    int made = 0;
+    // A page's copy of the path's cover over `placed`; `made` counts those made anew.
+    const auto copyOf = [&](int n, const juce::Image& from, juce::Rectangle<float> placed) {
+        return rig.images->deviceCopy(mediaPath(n), from, from, "cover",
+                                      ui::devicePlacement(g, placed, {0, 0, 300, 200}),
+                                      juce::Graphics::mediumResamplingQuality);
+    };
+    const auto sample = [&](int n, const juce::Image& from) {
+        return rig.images->derived(mediaPath(n), from, 1, 1, false, [&made] {
+            ++made;
+            return juce::Image(juce::Image::ARGB, 1, 1, true);
+        });
+    };
+    // The page before: both covers large, and the first one's colour sample.
+    const juce::Image before = copyOf(1, first, {0, 0, 120, 80});
+    copyOf(2, second, {0, 0, 120, 80});
+    sample(1, first);
+    const std::uint64_t withBoth = rig.images->storedBytes();
+
+    // The page shown next draws the second cover small and the first one's sample.
+    rig.images->pageShown();
+    const juce::Image small = copyOf(2, second, {0, 0, 30, 20});
+    clock += Images::minimumAgeMs - 1;
+    rig.images->releaseIdle();
+    EXPECT_EQ(rig.images->storedBytes(), withBoth + ui::PictureStore::bytesOf(small)) << "gone before it rested";
+    clock += 1;
+    rig.images->releaseIdle();
+    EXPECT_EQ(compacted, 1);
+    EXPECT_EQ(rig.images->storedBytes(), withBoth + ui::PictureStore::bytesOf(small) - 2 * 120 * 80 * 4);
+    // What the shown page draws stays; a one-pixel sample stays as well.
+    EXPECT_TRUE(copyOf(2, second, {0, 0, 30, 20}) == small);
+    sample(1, first);
+    EXPECT_EQ(made, 1);
+    // Back on the page before, its copy is made again from the picture let
+    // go meanwhile: the same pixels.
+    EXPECT_FALSE(ui::ReleasablePicture::of(first)->holdsPixels());
+    const juce::Image again = copyOf(1, first, {0, 0, 120, 80});
+    ASSERT_TRUE(again.isValid());
+    EXPECT_FALSE(again == before);
+    for (int y = 0; y < before.getHeight(); y += 7)
+        for (int x = 0; x < before.getWidth(); x += 7) ASSERT_EQ(again.getPixelAt(x, y), before.getPixelAt(x, y));
+    EXPECT_EQ(rig.store.callsOf(mediaPath(1)), 1);
+    // A page about to paint a picture let go has it decoded on a worker.
+    clock += Images::minimumAgeMs;
+    rig.images->releaseIdle();
+    ASSERT_FALSE(ui::ReleasablePicture::of(second)->holdsPixels());
+    rig.images->prefetch(mediaPath(2));
+    EXPECT_TRUE(look_tests::pumpUntil([&] { return ui::ReleasablePicture::of(second)->holdsPixels(); }, 3000));
+    // Nothing left to let go: the timer stops, and no compaction runs for nothing.
+    clock += Images::minimumAgeMs;
+    rig.images->releaseIdle();
+    const int afterRelease = compacted;
+    rig.images->releaseIdle();
+    EXPECT_EQ(compacted, afterRelease);
+}
+
 TEST(PictureLoader, ACoverLetGoIsDrawnAtANewSizeAsIfItHadBeenKept) {
     // A sample cover of the store double, floating and as a banner.
     std::string bytes;

@@ -171,6 +171,8 @@ TEST_F(CatalogueReading, SignInReadsEveryPageIntoASessionOf45Products) {
     EXPECT_EQ(static_cast<int>(reading["restarts"]), 1);
     // Three answer pages of 20 from two store pages of 25 and 20.
     EXPECT_EQ(requestsTo(cataloguePath), 2u);
+    // The sign-in, its three pages and the closing check on one connection.
+    EXPECT_EQ(static_cast<int>(reading["connections"]), 1);
 }
 
 TEST_F(CatalogueReading, AnAgentStoppedMidReadingGivesOneRetryThenTheTimeoutText) {
@@ -196,6 +198,9 @@ TEST_F(CatalogueReading, AnAgentStoppedMidReadingGivesOneRetryThenTheTimeoutText
     EXPECT_EQ(line["consoleTone"].toString(), "problem");
     EXPECT_EQ(static_cast<int>(line["plans"]), 1);
     EXPECT_EQ(requestsTo(cataloguePath), before + 2);
+    // Each broken exchange left its connection: the retry and the closing
+    // check each went on a new one.
+    EXPECT_EQ(static_cast<int>(line["connections"]), 3);
     EXPECT_NE(clientLog().find("catalogue reading failed: whole reading"), std::string::npos) << clientLog();
 }
 

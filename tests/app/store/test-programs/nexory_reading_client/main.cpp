@@ -124,6 +124,7 @@ void print(Panel& panel, const AccountReading& reading) {
     line->setProperty("message", reading.message);
     line->setProperty("sessionEnded", reading.sessionEnded);
     line->setProperty("cause", juce::String(reading.cause ? reading.cause : ""));
+    line->setProperty("connections", AccountReader::connectionsSeam().load());
     const ReadingResults& results = *panel.results;
     line->setProperty("signedIn", results.signedIn());
     line->setProperty("account", results.currentAccount());

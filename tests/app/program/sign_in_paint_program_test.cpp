@@ -1,0 +1,52 @@
+// The shell's first paint after a sign-in, as the program composes it: the
+// backdrop it draws was made while the agent answered, for the size the
+// window then gives the shell, and a window resized by hand still has its
+// new size made ahead.
+#include <gtest/gtest.h>
+
+#include "app/look/drawing.h"
+#include "app/look/paint_ahead.h"
+#include "app/panel/nexory_panel.h"
+#include "app/shell/shell.h"
+#include "support/temp_machine.h"
+#include "tests/app/program/in_program_rig.h"
+
+namespace {
+
+using namespace torva::nexory;
+
+// Every catalogue page of the store takes a while, as on a slow network:
+// whatever is made while the agent answers is done by then.
+class SignInPaintProgramTest : public program_tests::InProgramTest {
+protected:
+    void startStore() override {
+        InProgramTest::startStore();
+        const auto path = testing_support::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
+        juce::var document = juce::JSON::parse(juce::String(testing_support::readHostFile(path)));
+        document.getDynamicObject()->setProperty("pageDelayMs", 600);
+        store->setCatalogue(juce::JSON::toString(document, true).toStdString());
+    }
+};
+
+TEST_F(SignInPaintProgramTest, TheShellsFirstPaintTakesTheBackdropMadeWhileSigningIn) {
+    if (ranInside()) return;
+    startProgram();
+    const int takenBefore = ui::backdropsTakenAhead();
+    signIn();
+    auto& s = shell();
+    ASSERT_TRUE(pumpUntil([&] { return s.isShowing() && ui::backdropsTakenAhead() > takenBefore; }, 5000))
+        << "the shell's first paint at " << s.getWidth() << "x" << s.getHeight() << " drew a backdrop of its own";
+    EXPECT_EQ(ui::backdropsTakenAhead(), takenBefore + 1);
+
+    auto* window = s.getTopLevelComponent();
+    ASSERT_NE(window, nullptr);
+    const int taken = ui::backdropsTakenAhead();
+    window->setSize(window->getWidth() - 60, window->getHeight() - 40);
+    const int width = s.getWidth(), height = s.getHeight();
+    const float scale = ui::paintScaleOf(s);
+    EXPECT_TRUE(pumpUntil([&] { return ui::backdropReadyAhead(width, height, scale) || ui::backdropsTakenAhead() > taken; },
+                          5000))
+        << "no backdrop made ahead for " << width << "x" << height << " after a resize by hand";
+}
+
+}  // namespace
