@@ -32,10 +32,9 @@ class AgentKilledRefreshTest : public program_tests::InProgramTest {
 protected:
     void startStore() override {
         InProgramTest::startStore();
-        const auto path = ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
-        juce::var document = juce::JSON::parse(juce::String(ts::readHostFile(path)));
+        juce::var document = program_tests::sampleCatalogue();
         document.getDynamicObject()->setProperty("pageDelayMs", 2000);
-        store->setCatalogue(juce::JSON::toString(document, true).toStdString());
+        serveCatalogue(document);
     }
 
     static platform::ServiceStatusProcess agentStatus() { return program_tests::serviceStatus(names::agentService); }

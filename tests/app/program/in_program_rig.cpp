@@ -265,9 +265,17 @@ platform::ServiceStatusProcess serviceStatus(std::string_view serviceName) {
     return status ? *status : platform::ServiceStatusProcess{};
 }
 
-juce::var catalogueSellingSonwick(const juce::var& delivery, const juce::String& version) {
+juce::var sampleCatalogue() {
     const auto path = ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
-    juce::var document = juce::JSON::parse(juce::String(ts::readHostFile(path)));
+    return juce::JSON::parse(juce::String(ts::readHostFile(path)));
+}
+
+void InProgramTest::serveCatalogue(const juce::var& document) {
+    store->setCatalogue(juce::JSON::toString(document, true).toStdString());
+}
+
+juce::var catalogueSellingSonwick(const juce::var& delivery, const juce::String& version) {
+    juce::var document = sampleCatalogue();
     auto* products = document["products"].getArray();
     if (products == nullptr || products->isEmpty()) return {};
     const juce::var sonwick = juce::JSON::parse(juce::JSON::toString((*products)[0]));

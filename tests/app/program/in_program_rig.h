@@ -98,6 +98,8 @@ protected:
     std::optional<testing_support::VirtualDisplay> display;
     std::optional<testing_support::TempMachine> machine;
     std::optional<testing_support::StoreDouble> store;
+    // The store double serves `document` as its catalogue from now on.
+    void serveCatalogue(const juce::var& document);
 
 private:
     std::unique_ptr<torva::nexory::NexoryApplication> app_;
@@ -107,6 +109,10 @@ private:
 // A service's state and process as alice may ask them; all zero when the
 // service can't be opened.
 platform::ServiceStatusProcess serviceStatus(std::string_view serviceName);
+
+// The store double's sample catalogue, parsed, for a test to change before
+// serving it (`serveCatalogue`).
+juce::var sampleCatalogue();
 
 // The store double's sample catalogue with Sonwick in her library at
 // `version`, its installation `delivery`; none when the sample can't be read.

@@ -145,7 +145,7 @@ void ProgramWindowTest::doubleClick(int x, int y) {
 }
 
 void ProgramWindowTest::type(const std::string& text) {
-    ASSERT_TRUE(ts::xdotool(display.name(), "windowfocus --sync " + mainWindow() + " type --delay 20 '" + text + "'"));
+    ASSERT_TRUE(ts::xdotool(display.name(), "windowfocus --sync " + mainWindow() + " type --delay 20 -- '" + text + "'"));
 }
 
 void ProgramWindowTest::key(const std::string& name) {

@@ -27,8 +27,7 @@ class ReadingProgramTest : public program_tests::InProgramTest {
 protected:
     void startStore() override {
         InProgramTest::startStore();
-        const auto path = ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
-        juce::var document = juce::JSON::parse(juce::String(ts::readHostFile(path)));
+        juce::var document = program_tests::sampleCatalogue();
         auto* products = document["products"].getArray();
         for (int i = products->size(); i < 45; ++i) {
             auto* product = new juce::DynamicObject();
@@ -38,7 +37,7 @@ protected:
             product->setProperty("isPublic", true);
             products->add(juce::var(product));
         }
-        store->setCatalogue(juce::JSON::toString(document, true).toStdString());
+        serveCatalogue(document);
     }
 
     int betaPagesRead() {

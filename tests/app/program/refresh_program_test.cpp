@@ -78,10 +78,9 @@ class SlowStoreProgramTest : public RefreshProgramTest {
 protected:
     void startStore() override {
         RefreshProgramTest::startStore();
-        const auto path = testing_support::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
-        juce::var document = juce::JSON::parse(juce::String(testing_support::readHostFile(path)));
+        juce::var document = program_tests::sampleCatalogue();
         document.getDynamicObject()->setProperty("pageDelayMs", 2000);
-        store->setCatalogue(juce::JSON::toString(document, true).toStdString());
+        serveCatalogue(document);
     }
 };
 

@@ -21,10 +21,9 @@ class SignInPaintProgramTest : public program_tests::InProgramTest {
 protected:
     void startStore() override {
         InProgramTest::startStore();
-        const auto path = testing_support::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
-        juce::var document = juce::JSON::parse(juce::String(testing_support::readHostFile(path)));
+        juce::var document = program_tests::sampleCatalogue();
         document.getDynamicObject()->setProperty("pageDelayMs", 600);
-        store->setCatalogue(juce::JSON::toString(document, true).toStdString());
+        serveCatalogue(document);
     }
 };
 

@@ -33,10 +33,9 @@ protected:
     // A creator's account: the catalogue offers the read-only preview.
     void startStore() override {
         InProgramTest::startStore();
-        const auto path = ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
-        juce::var document = juce::JSON::parse(juce::String(ts::readHostFile(path)));
+        juce::var document = program_tests::sampleCatalogue();
         document.getDynamicObject()->setProperty("canPreviewPreparation", true);
-        store->setCatalogue(juce::JSON::toString(document, true).toStdString());
+        serveCatalogue(document);
     }
 };
 
