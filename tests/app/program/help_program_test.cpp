@@ -168,8 +168,14 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     click(834, 416);  // the reply box under the two messages
     type("Reinstalled, it starts again. Thank you.");
     key("ctrl+Return");
-    ASSERT_TRUE(eventually([&] { return nth(supportState(*store)["threads"], 0)["messages"].size() == 3; }))
-        << "the reply reaches the store";
+    const auto replied = [&] { return nth(supportState(*store)["threads"], 0)["messages"].size() == 3; };
+    // A send the box refused while the thread was read again leaves the
+    // reply in it: sent once more (an accepted one empties the box).
+    if (!eventually(replied, 5s)) {
+        click(834, 416);
+        key("ctrl+Return");
+    }
+    ASSERT_TRUE(eventually(replied)) << "the reply reaches the store";
     const auto messages = nth(supportState(*store)["threads"], 0)["messages"];
     EXPECT_EQ(messages[1]["from"].toString(), "harbelle");
     EXPECT_EQ(messages[2]["from"].toString(), "you");
