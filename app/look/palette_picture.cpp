@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace torva::nexory::ui {
 namespace {
@@ -56,16 +57,20 @@ std::unique_ptr<PalettePicture> PalettePicture::of(const juce::Image& picture) {
 }
 
 void PalettePicture::writeRows(const juce::Image::BitmapData& into, int top, int count, int intoRow) const {
+    // Each colour's three bytes and a spare, so that a pixel is one store of
+    // four bytes whose last the next pixel overwrites (a repaint of the
+    // whole window writes every pixel of it).
+    jassert(into.pixelStride == bytesPerPixel);  // the band and the whole are RGB pictures of this class
+    std::array<std::uint32_t, 256> wide{};
+    for (std::size_t i = 0; i < colours_.size() / bytesPerPixel; ++i)
+        std::memcpy(&wide[i], colours_.data() + i * bytesPerPixel, bytesPerPixel);
     for (int row = 0; row < count; ++row) {
         const std::uint8_t* index =
             indices_.data() + static_cast<std::size_t>(top + row) * static_cast<std::size_t>(width_);
         std::uint8_t* out = into.getLinePointer(intoRow + row);
-        for (int x = 0; x < width_; ++x, out += into.pixelStride) {
-            const std::uint8_t* colour = colours_.data() + static_cast<std::size_t>(index[x]) * bytesPerPixel;
-            out[0] = colour[0];
-            out[1] = colour[1];
-            out[2] = colour[2];
-        }
+        int x = 0;
+        for (; x + 1 < width_; ++x, out += bytesPerPixel) std::memcpy(out, &wide[index[x]], 4);
+        if (x < width_) std::memcpy(out, &wide[index[x]], bytesPerPixel);
     }
 }
 
