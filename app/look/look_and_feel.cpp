@@ -210,6 +210,16 @@ void LookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width, int hei
                            appearance::metrics().cornerControl);
 }
 
+std::unique_ptr<juce::LowLevelGraphicsContext> LookAndFeel::createGraphicsContext(
+    const juce::Image& imageToRenderOn, juce::Point<int> origin, const juce::RectangleList<int>& initialClip) {
+    if (imageToRenderOn.hasAlphaChannel()) {
+        // The clip is in the image's own coordinates; the image is shared, not copied.
+        juce::Image image(imageToRenderOn);
+        for (const auto& area : initialClip) image.clear(area);
+    }
+    return juce::LookAndFeel_V4::createGraphicsContext(imageToRenderOn, origin, initialClip);
+}
+
 juce::CaretComponent* LookAndFeel::createCaretComponent(juce::Component* keyFocusOwner) {
     if (auto* editor = dynamic_cast<juce::TextEditor*>(keyFocusOwner)) ui::dropGlobalPointerWatch(*editor);
     return new ui::RestingCaret(keyFocusOwner);

@@ -43,6 +43,14 @@ public:
     // A caret that blinks only while its editor has the focus (and the
     // editor's global pointer watch taken off).
     juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
+    // A window's back buffer is one image for every paint, each drawn at the
+    // image's top-left whatever its place in the window. The X11 peer clears
+    // the areas it repaints only when the server shares memory with it; a
+    // see-through window's unpainted pixels would otherwise go out holding
+    // an earlier paint. The areas about to be painted are cleared here.
+    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext(const juce::Image& imageToRenderOn,
+                                                                         juce::Point<int> origin,
+                                                                         const juce::RectangleList<int>& initialClip) override;
 
     // Pop-up menus are drawn as the actions menu is (cut corner, field fill,
     // ring, shadow, its rows and labels) and open inside the window of the
