@@ -164,6 +164,25 @@ TEST_P(HomeRenders, RendersMadeAheadAndNotTakenGoWithTheFirstPaint) {
     EXPECT_FALSE(ui::heroRendersDoneAhead()) << "still kept after the paint made its own";
 }
 
+// A first paint that comes while the hero's renders are being made waits
+// for them rather than making them again beside their jobs.
+TEST_P(HomeRenders, AFirstPaintTakesTheHeroRendersStillBeingMade) {
+    ui::HomePage::forgetHeroPictures();
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    const int height = page.arrange(1440);
+    page.setSize(1440, height);
+    const int taken = ui::heroRendersTakenAhead();
+    ASSERT_TRUE(look_tests::pumpUntil([] { return ui::heroRendersBegunAhead(); }, 5000));
+    const bool doneBefore = ui::heroRendersDoneAhead();
+    juce::Image image(juce::Image::ARGB, 1440, height, true);
+    {
+        juce::Graphics g(image);
+        page.paintEntireComponent(g, false);
+    }
+    EXPECT_EQ(ui::heroRendersTakenAhead(), taken + 2) << "the glow and the copies, done before the paint: " << doneBefore;
+}
+
 // Every product the hero shows, one after the other: the title and the
 // buttons keep their place.
 TEST_P(HomeRenders, EverySlide) {
