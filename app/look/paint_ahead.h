@@ -20,6 +20,7 @@ namespace torva::nexory::ui {
 // Runs the job on one of the painters' background threads, in the order
 // given. Jobs still waiting when the program ends are dropped.
 void paintAhead(std::function<void()> job);
+constexpr int paintThreadsAtMost = 5;
 
 // Seams only tests use: how long a painter thread waits for a job before it
 // ends (2 s), and how many are running.
@@ -37,7 +38,7 @@ struct MadeAhead {
     juce::String key;
     T value{};
     std::atomic<bool> done{false};
-    // Set by the job as it starts making the value (its key already set).
+    // Set by the job as it starts making the value.
     std::atomic<bool> started{false};
     // Set by the message thread when the result is no longer wanted: a job
     // not started yet (or one that looks) makes nothing.

@@ -84,14 +84,20 @@ void makeAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& ima
         slab->finish(makeSlabCopy(plan));
     });
     paintAhead([frame, images, path, tintField, pixelScale, picture, cover, glowInto = into.glow] {
-        const GlowPlan glow = glowPlan(frame, cover, pluginTint(images.get(), tintField, path, picture, frame.placeholder),
-                                       pixelScale);
-        glowInto->key = glow.key + "#" + glow.drawnKey;
-        if (!glow.valid() || !glowInto->wanted()) {
+        if (!glowInto->wanted()) {
             glowInto->finish({});
             return;
         }
+        // Its key comes with the tint: a paint that finds it begun waits
+        // for the whole, then reads the key.
         glowInto->begin();
+        const GlowPlan glow = glowPlan(frame, cover, pluginTint(images.get(), tintField, path, picture, frame.placeholder),
+                                       pixelScale);
+        glowInto->key = glow.key + "#" + glow.drawnKey;
+        if (!glow.valid()) {
+            glowInto->finish({});
+            return;
+        }
         const juce::Image small = makeGlow(frame, glow, cover);
         glowInto->finish({small, stretchGlow(small, glow)});
     });
@@ -302,7 +308,7 @@ bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAh
         kept.glow->drop();
         return false;
     }
-    if (kept.glow->key != key + "#" + drawnKey || !awaitMade(*kept.glow) || !kept.glow->value.drawn.picture.isValid())
+    if (!awaitMade(*kept.glow) || kept.glow->key != key + "#" + drawnKey || !kept.glow->value.drawn.picture.isValid())
         return false;
     taken = std::exchange(kept.glow->value, {});
     ++takenCount;
@@ -335,6 +341,14 @@ bool heroRendersDoneAhead() {
 bool heroRendersBegunAhead() {
     const Prepared& kept = prepared();
     return kept.glow != nullptr && kept.glow->begun() && kept.cover->begun() && kept.slab->begun();
+}
+
+int heroRendersBeingMade() {
+    const Prepared& kept = prepared();
+    if (kept.glow == nullptr) return 0;
+    int count = kept.glow->begun() && !kept.glow->ready();
+    for (const auto& made : {kept.cover, kept.slab}) count += made->begun() && !made->ready();
+    return count;
 }
 
 int heroRendersTakenAhead() { return takenCount; }
