@@ -31,10 +31,12 @@ void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area);
 void prepareBackdrop(int width, int height, float scale);
 
 // Seams only tests use: whether a backdrop made ahead for that size, in the
-// theme in force, is done and waiting; how many paints took one; every
+// theme in force, is done and waiting; how many paints took one; how many
+// were asked to be made (one already asked or kept not counted); every
 // backdrop kept or made ahead forgotten.
 bool backdropReadyAhead(int width, int height, float scale);
 int backdropsTakenAhead();
+int backdropsAskedAhead();
 void forgetBackdrops();
 
 }  // namespace torva::nexory::ui

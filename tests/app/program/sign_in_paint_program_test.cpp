@@ -49,6 +49,32 @@ TEST_F(SignInPaintProgramTest, TheShellsFirstPaintTakesTheBackdropMadeWhileSigni
         << "no backdrop made ahead for " << width << "x" << height << " after a resize by hand";
 }
 
+// A start signed in: the status reading opens the shell, and the backdrop
+// of the shell's size is asked as soon as the reading is applied, while the
+// shell is built: the window's layout that makes the shell's native window
+// (and paints it at once) finds it asked already.
+TEST_F(SignInPaintProgramTest, AStartSignedInAsksTheShellsBackdropBeforeItsWindowIsPlaced) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    startAgain();
+    ui::forgetBackdrops();  // a new process keeps none
+    auto& p = panel();
+    auto& window = *p.getTopLevelComponent();
+    int askedInLayout = -1;
+    const auto layout = p.onLayout;
+    ASSERT_TRUE(layout);
+    p.onLayout = [&] {
+        const bool opening = p.shellShown() && window.getWidth() < 1000;
+        const int before = ui::backdropsAskedAhead();
+        layout();
+        if (opening && askedInLayout < 0) askedInLayout = ui::backdropsAskedAhead() - before;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return p.shellShown() && shell().isShowing(); }, 20000)) << "started signed in";
+    EXPECT_EQ(askedInLayout, 0) << "the window's layout had to ask for the shell's backdrop itself";
+    p.onLayout = layout;
+}
+
 // The shell's native window is made and drawn at its size at once. Being
 // told it has the keyboard and is active, just after, draws nothing again:
 // neither the whole window (what the focus rings would repaint) nor the
