@@ -301,6 +301,9 @@ void NexoryPanel::readResults() {
         // The balloons of the notices wait for that paint.
         const juce::ScopedValueSetter<bool> hold(windowHeld, true);
         results.apply(std::move(*reading));
+        // The reading opens the shell (a start signed in): its backdrop is
+        // made while the shell is built and its window placed.
+        if (!shellFaceBefore && shellShown() && onShellFaceAhead) onShellFaceAhead();
         if (!shell) {
             // The reading ended the account the shell was built for: a new
             // shell for the new state, given what the reading found. When
