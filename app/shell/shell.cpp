@@ -176,6 +176,11 @@ Shell::Shell(PublicView, Shell& main)
 }
 
 Shell::~Shell() {
+    // A field of the shell that holds the keyboard gives it up first: its
+    // focus loss reaches this shell, which must still be whole then, not
+    // halfway through taking its members down.
+    if (hasKeyboardFocus(true))
+        giveAwayKeyboardFocus();
     publicView.reset();
 
     stopTimer();

@@ -439,6 +439,9 @@ private:
     std::unique_ptr<Screen> make(Page page, const juce::String& argument);
 
     // Members, in the order they are built.
+    // Before the text boxes it follows: it goes after them, so a box that
+    // loses the keyboard as it goes still finds it whole.
+    ShortcutsBeforeTyping shortcutsBeforeTyping{*this, [this](const juce::KeyPress& key) { keyPressed(key, nullptr); }};
     std::set<juce::String> busyProducts;
     float zoom = 1.0f;
     Glow glow;
@@ -552,7 +555,6 @@ private:
     std::vector<juce::Component::SafePointer<juce::Component>> silenced;
     HoverTooltips tooltips;
     juce::Component::SafePointer<juce::Component> keyTarget;
-    ShortcutsBeforeTyping shortcutsBeforeTyping{*this, [this](const juce::KeyPress& key) { keyPressed(key, nullptr); }};
 
     JUCE_DECLARE_NON_COPYABLE(Shell)
 };

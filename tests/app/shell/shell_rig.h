@@ -121,9 +121,6 @@ struct ShellRig {
     }
     ~ShellRig() {
         help->holdRuns = false;
-        // The focused field's focus-loss message is handled while it lives.
-        juce::Component::unfocusAllComponents();
-        pump(5);
         shell.reset();
         inbox.reset();
         if (withServices) {
