@@ -1,12 +1,15 @@
 #include "app/look/drawing.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "app/look/fonts.h"
 #include "app/look/icons.h"
 #include "app/look/paint_ahead.h"
+#include "app/look/palette_picture.h"
 #include "app/look/text_drawing.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
@@ -88,12 +91,30 @@ void drawBackdrop(juce::Graphics& g, juce::Rectangle<float> area, bool dark) {
 // a full-window gradient and grain on every paint cost a page switch a
 // good part of its time. A few sizes are kept (the window, the theme
 // chooser, the wide card), the oldest going first.
+// The backdrop as kept: one byte a pixel (its colours are few), or the
+// picture itself when they are too many for that (a fractional scale
+// resamples the grain).
+struct BackdropForm {
+    juce::Image picture;
+    std::unique_ptr<PalettePicture> compact;
+    bool isValid() const { return compact != nullptr || picture.isValid(); }
+};
+
+std::atomic<bool> keptCompact{true};  // a seam tests set
+
+// Any thread.
+BackdropForm keptForm(juce::Image picture) {
+    if (keptCompact.load(std::memory_order_relaxed))
+        if (auto compact = PalettePicture::of(picture)) return {{}, std::move(compact)};
+    return {std::move(picture), nullptr};
+}
+
 struct KeptBackdrop {
     int width = 0, height = 0;
     float scale = 1.0f;
     bool dark = false;
     juce::Colour app;
-    juce::Image picture;
+    BackdropForm form;
     std::uint32_t lastDrawn = 0;
 };
 
@@ -158,7 +179,7 @@ struct BackdropParts {
 // not taken within backdropUnusedMs is dropped.
 struct BackdropAhead {
     BackdropKey key;
-    Ahead<juce::Image> made;
+    Ahead<BackdropForm> made;
     std::uint32_t asked = 0;
 };
 
@@ -175,9 +196,9 @@ std::vector<BackdropAhead>& backdropsAhead() {
 int takenCount = 0;  // a seam tests read
 
 // The picture made ahead for the key, when it is done.
-juce::Image takeAhead(const BackdropKey& key) {
+BackdropForm takeAhead(const BackdropKey& key) {
     auto& ahead = backdropsAhead();
-    juce::Image taken;
+    BackdropForm taken;
     for (auto& a : ahead)
         if (a.key == key && a.made->ready()) taken = std::exchange(a.made->value, {});
     if (taken.isValid()) ++takenCount;
@@ -195,7 +216,7 @@ void dropUntaken(std::uint32_t now) {
                 ahead.end());
 }
 
-const juce::Image& backdropPicture(const BackdropKey& key) {
+BackdropForm& backdropPicture(const BackdropKey& key) {
     auto& kept = keptBackdrops();
     const std::uint32_t now = juce::Time::getMillisecondCounter();
     dropUntaken(now);
@@ -205,13 +226,13 @@ const juce::Image& backdropPicture(const BackdropKey& key) {
     for (auto& k : kept)
         if (keyOf(k) == key) {
             k.lastDrawn = now;
-            return k.picture;
+            return k.form;
         }
     if (kept.size() == 4) kept.erase(kept.begin());
     KeptBackdrop made{key.width, key.height, key.scale, key.dark, key.app, takeAhead(key), now};
-    if (!made.picture.isValid()) made.picture = makeBackdrop(key);
+    if (!made.form.isValid()) made.form = keptForm(makeBackdrop(key));
     kept.push_back(std::move(made));
-    return kept.back().picture;
+    return kept.back().form;
 }
 
 bool drawnFromPicture(int width, int height, float scale) {
@@ -229,10 +250,14 @@ void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area) {
         drawBackdrop(g, area, dark);
         return;
     }
-    const juce::Image& picture = backdropPicture({width, height, scale, dark, appearance::colours().app});
+    BackdropForm& form = backdropPicture({width, height, scale, dark, appearance::colours().app});
+    if (form.compact != nullptr) {
+        form.compact->draw(g, scale);
+        return;
+    }
     juce::Graphics::ScopedSaveState saved(g);
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed(picture, juce::AffineTransform::scale(1.0f / scale).translated(area.getX(), area.getY()));
+    g.drawImageTransformed(form.picture, juce::AffineTransform::scale(1.0f / scale).translated(area.getX(), area.getY()));
 }
 
 namespace {
@@ -254,7 +279,7 @@ void askForBackdrop(int width, int height, float scale) {
     if (ahead.size() >= 2) ahead.erase(ahead.begin());
     // The tile made here first outlives the background threads at the end.
     grainTile();
-    BackdropAhead asked{key, std::make_shared<MadeAhead<juce::Image>>(), juce::Time::getMillisecondCounter()};
+    BackdropAhead asked{key, std::make_shared<MadeAhead<BackdropForm>>(), juce::Time::getMillisecondCounter()};
     constexpr int partCount = 3;
     auto parts = std::make_shared<BackdropParts>();
     parts->picture = emptyBackdrop(key);
@@ -265,7 +290,7 @@ void askForBackdrop(int width, int height, float scale) {
         paintAhead([key, made = asked.made, parts, top, bottom] {
             if (!drawBackdropRows(key, parts->picture, top, bottom, &made->dropped)) parts->whole = false;
             if (parts->left.fetch_sub(1, std::memory_order_acq_rel) == 1)
-                made->finish(parts->whole && made->wanted() ? parts->picture : juce::Image());
+                made->finish(parts->whole && made->wanted() ? keptForm(parts->picture) : BackdropForm());
         });
     }
     ahead.push_back(std::move(asked));
@@ -290,6 +315,20 @@ int backdropsTakenAhead() { return takenCount; }
 void forgetBackdrops() {
     keptBackdrops().clear();
     backdropsAhead().clear();
+}
+
+void keepBackdropsCompact(bool compact) { keptCompact.store(compact, std::memory_order_relaxed); }
+
+std::size_t backdropBytesKept() {
+    std::size_t bytes = 0;
+    for (const auto& k : keptBackdrops()) {
+        if (k.form.compact != nullptr) bytes += k.form.compact->bytesHeld();
+        if (k.form.picture.isValid()) {
+            const juce::Image::BitmapData bits(k.form.picture, juce::Image::BitmapData::readOnly);
+            bytes += static_cast<std::size_t>(bits.lineStride) * static_cast<std::size_t>(bits.height);
+        }
+    }
+    return bytes;
 }
 
 }  // namespace torva::nexory::ui

@@ -1,6 +1,8 @@
 #pragma once
 // Small shared painters of the pages: cards, framed pictures, a labelled
 // arrow link, and the window backdrop with its glow and grain.
+#include <cstddef>
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace torva::nexory::ui {
@@ -32,9 +34,13 @@ void prepareBackdrop(int width, int height, float scale);
 
 // Seams only tests use: whether a backdrop made ahead for that size, in the
 // theme in force, is done and waiting; how many paints took one; every
-// backdrop kept or made ahead forgotten.
+// backdrop kept or made ahead forgotten; the bytes of pixels the kept ones
+// hold; whether backdrops made from now on are kept at one byte a pixel
+// (when their colours allow it; the default) or as the pictures made.
 bool backdropReadyAhead(int width, int height, float scale);
 int backdropsTakenAhead();
 void forgetBackdrops();
+std::size_t backdropBytesKept();
+void keepBackdropsCompact(bool compact);
 
 }  // namespace torva::nexory::ui

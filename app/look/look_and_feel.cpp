@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "app/look/colour_rules.h"
 #include "app/look/editor_pointer_watch.h"
@@ -12,6 +13,7 @@
 #include "app/look/focus_rings.h"
 #include "app/look/tokens.h"
 #include "app/resources/typefaces.h"
+#include "platform/processes/working_set.h"
 
 namespace torva::nexory::console {
 namespace {
@@ -63,11 +65,18 @@ private:
 
 
 LookAndFeel::LookAndFeel() {
+    std::uintptr_t first = UINTPTR_MAX, last = 0;
     for (int slot = 0; slot < resources::typefaceCount; ++slot) {
         const auto data = resources::typeface(slot);
-        if (data.data != nullptr && data.size > 0)
-            slots[static_cast<std::size_t>(slot)] = juce::Typeface::createSystemTypefaceFor(data.data, data.size);
+        if (data.data == nullptr || data.size == 0) continue;
+        slots[static_cast<std::size_t>(slot)] = juce::Typeface::createSystemTypefaceFor(data.data, data.size);
+        const auto at = reinterpret_cast<std::uintptr_t>(data.data);
+        first = std::min(first, at);
+        last = std::max(last, at + data.size);
     }
+    // The typefaces keep copies of their files: the program's own, half a
+    // megabyte side by side, are not read again.
+    if (last > first) platform::releaseReadOnlyPages(reinterpret_cast<const void*>(first), last - first);
     applyColours();
 }
 

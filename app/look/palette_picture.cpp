@@ -1,0 +1,116 @@
+#include "app/look/palette_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace torva::nexory::ui {
+namespace {
+
+constexpr int bytesPerPixel = 3;
+// Rows drawn at a time: the band is a small picture kept for the paints,
+// where the whole would be the memory this form saves.
+constexpr int bandRows = 32;
+
+}  // namespace
+
+std::unique_ptr<PalettePicture> PalettePicture::of(const juce::Image& picture) {
+    if (!picture.isValid() || picture.getFormat() != juce::Image::RGB) return nullptr;
+    const juce::Image::BitmapData bits(picture, juce::Image::BitmapData::readOnly);
+    if (bits.pixelStride != bytesPerPixel) return nullptr;
+    std::unique_ptr<PalettePicture> made(new PalettePicture);
+    made->width_ = bits.width;
+    made->height_ = bits.height;
+    made->indices_.resize(static_cast<std::size_t>(bits.width) * static_cast<std::size_t>(bits.height));
+    made->colours_.reserve(256 * bytesPerPixel);
+    // Colours found so far, by their three bytes: an open table four times
+    // the largest palette keeps its probes short.
+    constexpr std::uint32_t slots = 1024;
+    std::array<std::uint32_t, slots> keys{};  // the colour's bytes + 1; 0 is a free slot
+    std::array<std::uint8_t, slots> indexOf{};
+    std::uint32_t lastKey = 0xffffffffu;
+    std::uint8_t lastIndex = 0;
+    for (int y = 0; y < bits.height; ++y) {
+        const std::uint8_t* p = bits.getLinePointer(y);
+        std::uint8_t* out = made->indices_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bits.width);
+        for (int x = 0; x < bits.width; ++x, p += bytesPerPixel) {
+            const std::uint32_t key = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                      static_cast<std::uint32_t>(p[2]) << 16;
+            if (key != lastKey) {
+                std::uint32_t slot = (key * 2654435761u) >> 22;
+                while (keys[slot] != 0 && keys[slot] != key + 1) slot = (slot + 1) & (slots - 1);
+                if (keys[slot] == 0) {
+                    if (made->colours_.size() == 256 * bytesPerPixel) return nullptr;
+                    keys[slot] = key + 1;
+                    indexOf[slot] = static_cast<std::uint8_t>(made->colours_.size() / bytesPerPixel);
+                    made->colours_.insert(made->colours_.end(), p, p + bytesPerPixel);
+                }
+                lastKey = key;
+                lastIndex = indexOf[slot];
+            }
+            out[x] = lastIndex;
+        }
+    }
+    made->colours_.shrink_to_fit();
+    return made;
+}
+
+void PalettePicture::writeRows(const juce::Image::BitmapData& into, int top, int count, int intoRow) const {
+    // Each colour's three bytes and a spare, so that a pixel is one store of
+    // four bytes whose last the next pixel overwrites (a repaint of the
+    // whole window writes every pixel of it).
+    jassert(into.pixelStride == bytesPerPixel);  // the band and the whole are RGB pictures of this class
+    std::array<std::uint32_t, 256> wide{};
+    for (std::size_t i = 0; i < colours_.size() / bytesPerPixel; ++i)
+        std::memcpy(&wide[i], colours_.data() + i * bytesPerPixel, bytesPerPixel);
+    for (int row = 0; row < count; ++row) {
+        const std::uint8_t* index =
+            indices_.data() + static_cast<std::size_t>(top + row) * static_cast<std::size_t>(width_);
+        std::uint8_t* out = into.getLinePointer(intoRow + row);
+        int x = 0;
+        for (; x + 1 < width_; ++x, out += bytesPerPixel) std::memcpy(out, &wide[index[x]], 4);
+        if (x < width_) std::memcpy(out, &wide[index[x]], bytesPerPixel);
+    }
+}
+
+void PalettePicture::draw(juce::Graphics& g, float scale) {
+    const auto clip = g.getClipBounds();
+    if (clip.isEmpty() || width_ == 0 || height_ == 0) return;
+    // The picture's rows the clip reaches, a row more each side for the
+    // rounding of where the context puts them.
+    const int top = std::clamp(static_cast<int>(std::floor(static_cast<float>(clip.getY()) * scale)) - 1, 0, height_);
+    const int bottom =
+        std::clamp(static_cast<int>(std::ceil(static_cast<float>(clip.getBottom()) * scale)) + 1, 0, height_);
+    if (!band_.isValid()) band_ = juce::Image(juce::Image::RGB, width_, bandRows, false, juce::SoftwareImageType());
+    juce::Graphics::ScopedSaveState saved(g);
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    for (int y = top; y < bottom; y += bandRows) {
+        const int count = std::min(bandRows, bottom - y);
+        {
+            const juce::Image::BitmapData into(band_, juce::Image::BitmapData::writeOnly);
+            writeRows(into, y, count, 0);
+        }
+        // Only the rows written: a last band's others hold the band before.
+        const juce::Image rows = count == bandRows ? band_ : band_.getClippedImage({0, 0, width_, count});
+        g.drawImageTransformed(rows, juce::AffineTransform::translation(0.0f, static_cast<float>(y)).scaled(1.0f / scale));
+    }
+}
+
+std::size_t PalettePicture::bytesHeld() const {
+    std::size_t band = 0;
+    if (band_.isValid()) {
+        const juce::Image::BitmapData bits(band_, juce::Image::BitmapData::readOnly);
+        band = static_cast<std::size_t>(bits.lineStride) * static_cast<std::size_t>(bits.height);
+    }
+    return indices_.size() + colours_.size() + band;
+}
+
+juce::Image PalettePicture::picture() const {
+    juce::Image whole(juce::Image::RGB, std::max(1, width_), std::max(1, height_), false, juce::SoftwareImageType());
+    const juce::Image::BitmapData into(whole, juce::Image::BitmapData::writeOnly);
+    writeRows(into, 0, height_, 0);
+    return whole;
+}
+
+}  // namespace torva::nexory::ui

@@ -1,0 +1,45 @@
+#pragma once
+// An opaque picture of few colours (a backdrop: one window colour under a
+// dozen glow levels and sixteen grain levels) kept at one byte a pixel and
+// its colours in a table, a third of the memory of the picture itself. It
+// draws the very pixels the picture would, a band of rows at a time.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace torva::nexory::ui {
+
+class PalettePicture {
+public:
+    // The picture's form, or nothing when it is not an opaque (RGB)
+    // picture of at most 256 colours. Any thread.
+    static std::unique_ptr<PalettePicture> of(const juce::Image& picture);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int colourCount() const { return static_cast<int>(colours_.size() / 3); }
+    // The indices, the colours and the band drawn through.
+    std::size_t bytesHeld() const;
+
+    // As g.drawImageTransformed(picture, scale(1 / scale)) at low resampling
+    // quality, the picture's pixels at the context's device pixels: only
+    // the rows the clip reaches. Message thread (the band is reused).
+    void draw(juce::Graphics& g, float scale);
+
+    // The picture again, whole (tests compare it).
+    juce::Image picture() const;
+
+private:
+    PalettePicture() = default;
+    // Rows [top, top + count) written into the picture's bitmap data.
+    void writeRows(const juce::Image::BitmapData& into, int top, int count, int intoRow) const;
+
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint8_t> indices_;  // width × height
+    std::vector<std::uint8_t> colours_;  // the pixel bytes of each index, as the picture holds them
+    juce::Image band_;
+};
+
+}  // namespace torva::nexory::ui

@@ -1,0 +1,133 @@
+// A picture of few colours kept at one byte a pixel draws the pixels the
+// picture itself draws, whatever the clip and the scale; others are kept as
+// they are. The backdrop painted from that form is the one made at first.
+#include <gtest/gtest.h>
+
+#include "app/look/drawing.h"
+#include "app/look/palette_picture.h"
+#include "app/look/theme_palettes.h"
+#include "gui_environment.h"
+
+namespace {
+using namespace torva::nexory;
+
+// Noise of `colours` colours, opaque, with a last band of rows shorter
+// than the others.
+juce::Image noise(int w, int h, int colours) {
+    juce::Image image(juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+    juce::Random random(11);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int c = random.nextInt(colours);
+            image.setPixelAt(x, y, juce::Colour(static_cast<juce::uint8>(c & 255), static_cast<juce::uint8>(c >> 8),
+                                                static_cast<juce::uint8>((c * 7) & 255)));
+        }
+    return image;
+}
+
+int differing(const juce::Image& a, const juce::Image& b) {
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x) n += a.getPixelAt(x, y) != b.getPixelAt(x, y);
+    return n;
+}
+
+class PalettePictureTest : public ::testing::Test {
+protected:
+    void SetUp() override { look_tests::startGui(); }
+    void TearDown() override { appearance::applyStudioTheme(true); }
+};
+
+TEST_F(PalettePictureTest, DrawsThePicturesPixelsUnderAnyClipAndScale) {
+    const juce::Image original = noise(301, 170, 256);
+    auto compact = ui::PalettePicture::of(original);
+    ASSERT_NE(compact, nullptr);
+    EXPECT_EQ(compact->colourCount(), 256);
+    EXPECT_EQ(differing(compact->picture(), original), 0);
+    struct Case {
+        float scale;
+        juce::Point<int> origin;  // where the painting component sits in the target, in points
+        juce::Rectangle<int> clip;  // in the component's points; empty: none
+        juce::Image::PixelFormat target;
+    };
+    const Case cases[] = {
+        {1.0f, {0, 0}, {}, juce::Image::ARGB},
+        {1.0f, {0, 0}, {}, juce::Image::RGB},
+        {1.0f, {7, 3}, {40, 33, 90, 61}, juce::Image::ARGB},  // a repaint across two bands
+        {1.0f, {0, 0}, {0, 160, 301, 10}, juce::Image::ARGB},  // only the last, short band
+        {2.0f, {0, 0}, {}, juce::Image::ARGB},
+        {2.0f, {5, 9}, {13, 17, 51, 40}, juce::Image::ARGB},
+        {1.5f, {2, 2}, {10, 11, 80, 50}, juce::Image::ARGB},
+    };
+    for (const auto& c : cases) {
+        const int w = static_cast<int>(std::ceil((301.0f / c.scale + static_cast<float>(c.origin.x)) * c.scale)) + 4;
+        const int h = static_cast<int>(std::ceil((170.0f / c.scale + static_cast<float>(c.origin.y)) * c.scale)) + 4;
+        const auto paint = [&](const std::function<void(juce::Graphics&)>& draw) {
+            juce::Image target(c.target, w, h, true, juce::SoftwareImageType());
+            juce::Graphics g(target);
+            g.fillAll(juce::Colours::hotpink);
+            g.addTransform(juce::AffineTransform::scale(c.scale));
+            g.setOrigin(c.origin);
+            if (!c.clip.isEmpty()) g.reduceClipRegion(c.clip);
+            draw(g);
+            return target;
+        };
+        const juce::Image expected = paint([&](juce::Graphics& g) {
+            g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+            g.drawImageTransformed(original, juce::AffineTransform::scale(1.0f / c.scale));
+        });
+        const juce::Image drawn = paint([&](juce::Graphics& g) { compact->draw(g, c.scale); });
+        EXPECT_EQ(differing(drawn, expected), 0) << c.scale << " " << c.clip.toString();
+    }
+}
+
+TEST_F(PalettePictureTest, OnlyOpaquePicturesOfAtMost256ColoursHaveThatForm) {
+    EXPECT_EQ(ui::PalettePicture::of(noise(64, 40, 257)), nullptr);
+    EXPECT_EQ(ui::PalettePicture::of(juce::Image()), nullptr);
+    juce::Image clear(juce::Image::ARGB, 30, 20, true, juce::SoftwareImageType());
+    EXPECT_EQ(ui::PalettePicture::of(clear), nullptr);
+    const auto one = ui::PalettePicture::of(noise(30, 20, 1));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->colourCount(), 1);
+}
+
+// The backdrop as the paint finds it in both themes, at one and two device
+// pixels a point: its colours are few enough for the form, and a paint
+// from the form, whole or a part repainted, and made ahead or by the paint,
+// has the pixels of the backdrop kept as the picture it was made as.
+TEST_F(PalettePictureTest, TheBackdropPaintedFromItsFormIsTheBackdropMade) {
+    const int w = 520, h = 330;
+    const juce::Rectangle<int> part{101, 47, 230, 90};
+    for (const bool dark : {true, false})
+        for (const float scale : {1.0f, 2.0f}) {
+            appearance::applyStudioTheme(dark);
+            const auto painted = [&](juce::Rectangle<int> clip) {
+                juce::Image image(juce::Image::ARGB, juce::roundToInt(w * scale), juce::roundToInt(h * scale), true,
+                                  juce::SoftwareImageType());
+                juce::Graphics g(image);
+                g.fillAll(juce::Colours::hotpink);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                if (!clip.isEmpty()) g.reduceClipRegion(clip);
+                ui::paintBackdrop(g, {0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)});
+                return image;
+            };
+            ui::keepBackdropsCompact(false);
+            ui::forgetBackdrops();
+            const juce::Image whole = painted({}), wholePart = painted(part);
+            const std::size_t pictureBytes = ui::backdropBytesKept();
+            ui::keepBackdropsCompact(true);
+            ui::forgetBackdrops();
+            EXPECT_EQ(differing(painted({}), whole), 0) << dark << scale;
+            EXPECT_EQ(differing(painted(part), wholePart), 0) << dark << scale;
+            // One byte a pixel and a band of rows, where the picture had three.
+            EXPECT_LT(ui::backdropBytesKept() * 2, pictureBytes) << dark << scale;
+            // The same made from the parts' road on a background thread.
+            ui::forgetBackdrops();
+            ui::prepareBackdrop(w, h, scale);
+            ASSERT_TRUE(look_tests::pumpUntil([&] { return ui::backdropReadyAhead(w, h, scale); }));
+            EXPECT_EQ(differing(painted({}), whole), 0) << dark << scale;
+        }
+    ui::forgetBackdrops();
+}
+
+}  // namespace
