@@ -107,10 +107,13 @@ public:
     // timer starts again so that the next display tick draws it.
     void repaint(const juce::Rectangle<int>& area) override {
         Peer::repaint(area);
+        if (asked_.size() == askedKept) asked_.erase(asked_.begin());
+        asked_.push_back(area);
         if (!vBlankTimerOf(*this).isTimerRunning()) (this->*memberOf(RestartTag{}))();
     }
 
     int ticks() const { return rest_.ticks; }
+    const std::vector<juce::Rectangle<int>>& asked() const { return asked_; }
 
 private:
     struct Rest final : juce::ComponentPeer::VBlankListener {
@@ -135,7 +138,9 @@ private:
         return juce::XWindowSystem::getInstance()->getNumPaintsPendingForWindow(this->*memberOf(WindowTag{})) == 0;
     }
 
+    static constexpr std::size_t askedKept = 256;
     Rest rest_;
+    std::vector<juce::Rectangle<int>> asked_;
 };
 
 }  // namespace
@@ -152,6 +157,11 @@ bool vBlankTimerRunning(juce::ComponentPeer& peer) {
 int restingPeerTicks(juce::ComponentPeer& peer) {
     auto* resting = dynamic_cast<RestingPeer*>(&peer);
     return resting != nullptr ? resting->ticks() : -1;
+}
+
+std::vector<juce::Rectangle<int>> restingPeerRepaints(juce::ComponentPeer& peer) {
+    auto* resting = dynamic_cast<RestingPeer*>(&peer);
+    return resting != nullptr ? resting->asked() : std::vector<juce::Rectangle<int>>{};
 }
 
 }  // namespace torva::nexory::ui

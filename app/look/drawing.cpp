@@ -194,6 +194,7 @@ std::vector<BackdropAhead>& backdropsAhead() {
 }
 
 int takenCount = 0;  // a seam tests read
+int askedCount = 0;  // a seam tests read
 
 // The picture made ahead for the key, when it is done.
 BackdropForm takeAhead(const BackdropKey& key) {
@@ -279,6 +280,7 @@ void askForBackdrop(int width, int height, float scale) {
     if (ahead.size() >= 2) ahead.erase(ahead.begin());
     // The tile made here first outlives the background threads at the end.
     grainTile();
+    ++askedCount;
     BackdropAhead asked{key, std::make_shared<MadeAhead<BackdropForm>>(), juce::Time::getMillisecondCounter()};
     constexpr int partCount = 3;
     auto parts = std::make_shared<BackdropParts>();
@@ -311,6 +313,8 @@ bool backdropReadyAhead(int width, int height, float scale) {
 }
 
 int backdropsTakenAhead() { return takenCount; }
+
+int backdropsAskedAhead() { return askedCount; }
 
 void forgetBackdrops() {
     keptBackdrops().clear();

@@ -33,12 +33,14 @@ void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area);
 void prepareBackdrop(int width, int height, float scale);
 
 // Seams only tests use: whether a backdrop made ahead for that size, in the
-// theme in force, is done and waiting; how many paints took one; every
+// theme in force, is done and waiting; how many paints took one; how many
+// were asked to be made (one already asked or kept not counted); every
 // backdrop kept or made ahead forgotten; the bytes of pixels the kept ones
 // hold; whether backdrops made from now on are kept at one byte a pixel
 // (when their colours allow it; the default) or as the pictures made.
 bool backdropReadyAhead(int width, int height, float scale);
 int backdropsTakenAhead();
+int backdropsAskedAhead();
 void forgetBackdrops();
 std::size_t backdropBytesKept();
 void keepBackdropsCompact(bool compact);

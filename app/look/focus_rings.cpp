@@ -38,7 +38,18 @@ public:
     void globalFocusChanged(juce::Component* focused) override {
         // A window opened since (a dialog, a menu) is listened to as well.
         listenToWindows();
-        if (focused != nullptr) focused->repaint();
+        auto* left = lastFocused.getComponent();
+        lastFocused = focused;
+        if (focused == nullptr) return;
+        // A window that takes the keyboard itself draws no ring, and none of
+        // what it holds has the focus: only the control that gave it up is
+        // drawn again, not every pixel of the window (a new native window is
+        // told it has the keyboard just after its first paint).
+        if (focused->isOnDesktop()) {
+            if (left != nullptr && left != focused) left->repaint();
+            return;
+        }
+        focused->repaint();
     }
     bool keyPressed(const juce::KeyPress& key, juce::Component*) override {
         if (!keys && movesFocus(key)) {
@@ -63,6 +74,7 @@ public:
         }
     }
     bool keys = false;
+    juce::Component::SafePointer<juce::Component> lastFocused;
     std::vector<juce::Component::SafePointer<juce::Component>> windows;
 };
 

@@ -292,12 +292,16 @@ void NexoryPanel::readResults() {
     if (!reading) return;
     readingType = reading->request;
     readingCause = reading->cause;
+    const bool shellBefore = shellFace();
     {
         // The window follows once, below, with the shell built and laid out:
         // its native window is then made and painted at its size at once.
         // The balloons of the notices wait for that paint.
         const juce::ScopedValueSetter<bool> hold(windowHeld, true);
         results.apply(std::move(*reading));
+        // The reading opens the shell (a start signed in): its backdrop is
+        // made while the shell is built and its window placed.
+        if (!shellBefore && shellShown() && onShellFaceAhead) onShellFaceAhead();
         if (!shell) {
             // The reading ended the account the shell was built for: a new
             // shell for the new state, given what the reading found.

@@ -1,6 +1,7 @@
 // What lies under the console's children: the compact card with its header
 // and warning box, or the wide card with its picture.
 #include "app/look/drawing.h"
+#include "app/look/drop_shadow.h"
 #include "app/look/shapes.h"
 #include "app/look/text_lookup.h"
 #include "app/panel/nexory_panel.h"
@@ -35,7 +36,7 @@ void NexoryPanel::paint(juce::Graphics& g) {
         juce::Path local(shape);
         local.applyTransform(juce::AffineTransform::translation(static_cast<float>(-compactShadowArea.getX()),
                                                                 static_cast<float>(-compactShadowArea.getY())));
-        juce::DropShadow(juce::Colours::white, radius, drop).drawForPath(sg, local);
+        ui::drawDropShadowForPath(sg, local, juce::Colours::white, radius, drop);
     }
     g.setColour(c.shadow);
     g.drawImageAt(compactShadow, compactShadowArea.getX(), compactShadowArea.getY(), true);

@@ -236,6 +236,19 @@ void NexoryApplication::Window::visibilityChanged() {
     if (isShowing()) shownOnce_ = true;
 }
 
+void NexoryApplication::Window::activeWindowStatusChanged() {
+    // Only the framework's own title bar looks different while the window is
+    // active. Without one the frame's edges are not drawn again: a new native
+    // window is told its status just after its first paint.
+    if (getTitleBarHeight() > 0) {
+        juce::DocumentWindow::activeWindowStatusChanged();
+        return;
+    }
+    const bool active = isActiveWindow();
+    for (auto* button : {getCloseButton(), getMinimiseButton(), getMaximiseButton()})
+        if (button != nullptr) button->setEnabled(active);
+}
+
 void NexoryApplication::Window::paint(juce::Graphics& g) {
     if (!consoleMode_) juce::DocumentWindow::paint(g);
 }

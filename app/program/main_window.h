@@ -29,6 +29,7 @@ public:
     void savePlacement();
 
     void visibilityChanged() override;
+    void activeWindowStatusChanged() override;
     void paint(juce::Graphics& g) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void resized() override;

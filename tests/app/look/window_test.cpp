@@ -232,6 +232,33 @@ TEST_F(WindowTest, AClickInAnotherWindowHidesTheRings) {
     EXPECT_FALSE(ui::keysMoveFocus()) << "the click in the other window was not seen";
 }
 
+// A window that takes the keyboard itself (as a new native window does just
+// after its first paint) is not drawn again whole: only the control that
+// gave the focus up is, to take its ring off.
+TEST_F(WindowTest, AWindowTakingTheKeyboardDrawsOnlyTheControlThatGaveItUp) {
+    struct Counted : juce::Component {
+        void paint(juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    } held, bystander;
+    held.setWantsKeyboardFocus(true);
+    held.setBounds(600, 120, 80, 40);
+    bystander.setBounds(600, 400, 100, 100);
+    page->addAndMakeVisible(held);
+    page->addAndMakeVisible(bystander);
+    ui::setKeysMoveFocus(true);
+    focusOn(held);
+    look_tests::pump(100);
+    const int heldBefore = held.paints, bystanderBefore = bystander.paints;
+    page->setWantsKeyboardFocus(true);
+    page->grabKeyboardFocus();
+    ASSERT_TRUE(waitFor([this] { return page->hasKeyboardFocus(false); }));
+    look_tests::pump(150);
+    EXPECT_EQ(bystander.paints, bystanderBefore) << "the whole window was drawn again";
+    EXPECT_GT(held.paints, heldBefore) << "the control that gave the focus up kept its ring";
+    page->removeChildComponent(&held);
+    page->removeChildComponent(&bystander);
+}
+
 TEST_F(WindowTest, MenuOpenedFromTheKeyboardGivesTheFocusBack) {
     ui::Clickable& more = *page->more;
     more.grabKeyboardFocus();

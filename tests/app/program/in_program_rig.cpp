@@ -205,6 +205,15 @@ void InProgramTest::startProgram(const std::string& commandLine, bool firstStart
     ASSERT_NE(app_->mainWindow(), nullptr);
 }
 
+void InProgramTest::startAgain(const std::string& commandLine) {
+    if (app_) {
+        app_->shutdown();
+        app_.reset();
+        look_tests::pump(50);
+    }
+    startProgram(commandLine);
+}
+
 NexoryPanel& InProgramTest::panel() { return dynamic_cast<NexoryPanel&>(app_->mainWindow()->panel()); }
 
 torva::nexory::ui::Shell& InProgramTest::shell() { return *panel().shellView(); }

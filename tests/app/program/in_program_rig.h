@@ -73,6 +73,8 @@ protected:
     // the application object made, started with the command line and made
     // ready (its window shown unless the command line says "--login").
     void startProgram(const std::string& commandLine = "", bool firstStart = false);
+    // The application shut down and started again, as the user's next start.
+    void startAgain(const std::string& commandLine = "");
     torva::nexory::NexoryApplication& app() { return *app_; }
     torva::nexory::NexoryPanel& panel();
     torva::nexory::ui::Shell& shell();
