@@ -61,6 +61,9 @@ public:
     // A full account and catalogue reading is wanted while an account is
     // known (after the reading under way, when one runs).
     virtual void readAgain() {}
+    // The window is at its new place and size, and its native window is
+    // about to be made (and painted at once).
+    virtual void windowPlaced() {}
     // What the self-update knows: the version offered (empty when up to
     // date), the feed's download page, and when the feed was last verified
     // (seconds since 1970; 0 never, -1 not read yet).
@@ -72,6 +75,9 @@ public:
     // A sign-in was sent from the console: what the Shell's first paint
     // needs can be made while the agent answers.
     std::function<void()> onShellFaceAhead;
+    // The content's bounds once the window takes the Shell's face (empty:
+    // not known, the window will tell by resizing it).
+    std::function<juce::Rectangle<int>()> shellBoundsAhead;
     std::function<void()> onClose;      // the content's own close control
     std::function<void()> onRestyled;   // theme or appearance changed
     std::function<void()> onForeground;

@@ -12,8 +12,9 @@
 namespace torva::nexory::ui {
 namespace {
 
-// Up to three threads: a first paint's backdrop, hero cover and hero slab
-// are made side by side. Paint work comes in bursts (a start, a sign-in, a
+// Up to `paintThreadsAtMost` threads: a first paint's backdrop parts, the
+// hero's cover, slab and glow are made side by side, while cover copies
+// waiting for their decode hold threads of their own. Paint work comes in bursts (a start, a sign-in, a
 // window resized), so a thread that had no job for a while ends and takes
 // its stack with it; the next burst starts threads again.
 class PaintThreads {
@@ -36,7 +37,7 @@ public:
             if (stopping) return;
             jobs.push_back(std::move(job));
             takeEnded(ended);
-            if (jobs.size() > waiting && workers.size() < 3) {
+            if (jobs.size() > waiting && workers.size() < static_cast<std::size_t>(paintThreadsAtMost)) {
                 // Without a thread the job stays for one that is running;
                 // with none at all nothing is made ahead: the paints make it.
                 try {

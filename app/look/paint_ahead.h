@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,6 +20,7 @@ namespace torva::nexory::ui {
 // Runs the job on one of the painters' background threads, in the order
 // given. Jobs still waiting when the program ends are dropped.
 void paintAhead(std::function<void()> job);
+constexpr int paintThreadsAtMost = 5;
 
 // Seams only tests use: how long a painter thread waits for a job before it
 // ends (2 s), and how many are running.
@@ -36,17 +38,35 @@ struct MadeAhead {
     juce::String key;
     T value{};
     std::atomic<bool> done{false};
+    // Set by the job as it starts making the value.
+    std::atomic<bool> started{false};
     // Set by the message thread when the result is no longer wanted: a job
     // not started yet (or one that looks) makes nothing.
     std::atomic<bool> dropped{false};
     bool ready() const { return done.load(std::memory_order_acquire); }
     void drop() { dropped.store(true, std::memory_order_relaxed); }
     bool wanted() const { return !dropped.load(std::memory_order_relaxed); }
+    void begin() { started.store(true, std::memory_order_release); }
+    bool begun() const { return started.load(std::memory_order_acquire) || ready(); }
     void finish(T made) {
         value = std::move(made);
         done.store(true, std::memory_order_release);
     }
 };
+
+// A paint that finds its result being made waits for it (within `limit`)
+// rather than making it again beside the job: the rest of a job under way
+// never costs more than the whole. A job not started yet is not waited for.
+// Whether the result is done.
+template <typename T>
+bool awaitMade(const MadeAhead<T>& made, std::chrono::milliseconds limit = std::chrono::milliseconds(250)) {
+    if (made.ready()) return true;
+    if (!made.begun()) return false;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!made.ready() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return made.ready();
+}
 
 template <typename T>
 using Ahead = std::shared_ptr<MadeAhead<T>>;

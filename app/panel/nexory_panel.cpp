@@ -135,7 +135,7 @@ std::int64_t NexoryPanel::now() const {
         .count();
 }
 
-void NexoryPanel::makeShell() {
+void NexoryPanel::makeShell(juce::Rectangle<int> bounds) {
     juce::Component::SafePointer<NexoryPanel> self(this);
     shell = std::make_unique<ui::Shell>(
         [self] {
@@ -205,7 +205,8 @@ void NexoryPanel::makeShell() {
     shell->setZoom(windowZoom);
     bridge = std::make_unique<ShellBridge>(*shell);
     results.setShell(bridge.get());
-    shell->setBounds(getLocalBounds());
+    shellSizeHeld = !bounds.isEmpty();
+    shell->setBounds(shellSizeHeld ? bounds : getLocalBounds());
     if (getIndexOfChildComponent(shell.get()) < 0) addChildComponent(*shell);
 }
 
@@ -236,6 +237,7 @@ void NexoryPanel::destroyShell() {
     results.setShell(nullptr);
     bridge.reset();
     shell.reset();
+    shellSizeHeld = false;
     heldNotices.reset();
 }
 
@@ -292,7 +294,7 @@ void NexoryPanel::readResults() {
     if (!reading) return;
     readingType = reading->request;
     readingCause = reading->cause;
-    const bool shellBefore = shellFace();
+    const bool shellFaceBefore = shellFace();
     {
         // The window follows once, below, with the shell built and laid out:
         // its native window is then made and painted at its size at once.
@@ -301,19 +303,30 @@ void NexoryPanel::readResults() {
         results.apply(std::move(*reading));
         // The reading opens the shell (a start signed in): its backdrop is
         // made while the shell is built and its window placed.
-        if (!shellBefore && shellShown() && onShellFaceAhead) onShellFaceAhead();
+        if (!shellFaceBefore && shellShown() && onShellFaceAhead) onShellFaceAhead();
         if (!shell) {
             // The reading ended the account the shell was built for: a new
-            // shell for the new state, given what the reading found.
-            makeShell();
+            // shell for the new state, given what the reading found. When
+            // the window is about to take the shell's face, its pages are
+            // laid out once, at the size the window will give them, not at
+            // the card's and the sizes passed on the way.
+            juce::Rectangle<int> ahead;
+            if (isAccountKnown() && !shellFaceBefore && shellFace() && shellBoundsAhead) ahead = shellBoundsAhead();
+            makeShell(ahead);
             if (isAccountKnown()) shell->applySession(results.session());
             refreshLayout();
         }
     }
     if (onLayout) onLayout();
+    // A window that did not place itself again leaves the shell the panel's size.
+    windowPlaced();
     if (heldNotices && shell) noticesChanged(*std::exchange(heldNotices, std::nullopt));
     if (signedInThroughSite.isNotEmpty() && isAccountKnown())
         notice(ui::textWith(ui::Text::loginSignedInAs, {{"email", std::exchange(signedInThroughSite, {})}}));
+}
+
+void NexoryPanel::windowPlaced() {
+    if (std::exchange(shellSizeHeld, false) && shell) shell->setBounds(getLocalBounds());
 }
 
 void NexoryPanel::accountKnown() {

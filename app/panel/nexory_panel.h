@@ -74,6 +74,7 @@ public:
 
     // ---- what the window and the application call --------------------------
     void refreshLayout() override;
+    void windowPlaced() override;
     void style();
     void configureTheme(const std::string& folder, bool ask);
     void languageChanged() override;
@@ -240,7 +241,9 @@ private:
     class ShellBridge;
 
     std::int64_t now() const;
-    void makeShell();
+    // A new shell, at `bounds` when given (then held there until the
+    // window is placed), else at the panel's size.
+    void makeShell(juce::Rectangle<int> bounds = {});
     // The shell's notices changed: announced, unless the appearance chooser shows.
     void noticesChanged(const std::vector<ui::Notice>& notices);
     // A new reading is wanted now, or after the one under way.
@@ -296,6 +299,9 @@ private:
     // While a reading is applied: the window is laid out once at its end and
     // the shell's last notices wait for it.
     bool windowHeld = false;
+    // The new shell keeps the size the window will give it while the window
+    // passes through the sizes of its change of face.
+    bool shellSizeHeld = false;
     std::optional<std::vector<ui::Notice>> heldNotices;
     bool firstRead = false;
     bool startingAgent = false;

@@ -93,7 +93,7 @@ void NexoryPanel::resized() {
         chooserButtons->setVisible(themeChoice != nullptr && themeChoice->isVisible());
         chooserButtons->toFront(false);
     }
-    if (shell) shell->setBounds(bounds);
+    if (shell && !shellSizeHeld) shell->setBounds(bounds);
     const int w = std::max(0, bounds.getWidth() - 64), h = std::max(0, bounds.getHeight() - 68);
     const int cx = bounds.getX() + 32 + w / 2, cy = bounds.getY() + 20 + h / 2;
     if (wide) {

@@ -39,6 +39,10 @@ NexoryApplication::Window::Window(std::unique_ptr<ui::WindowContent> panel)
     auto& inside = content_->panel();
     inside.onLayout = [this] { layout(); };
     inside.onShellFaceAhead = [this] { shellFaceAhead(); };
+    inside.shellBoundsAhead = [this] {
+        const auto ahead = shellAhead();
+        return juce::Rectangle<int>(ahead.width, ahead.height);
+    };
     inside.onClose = [this] { closeButtonPressed(); };
     inside.onRestyled = [this] { restyled(); };
     ui::WindowCallbacks callbacks;
@@ -123,12 +127,14 @@ void NexoryApplication::Window::layout() {
         setResizeLimits(placement::minShellWidth, placement::minShellHeight, placement::maxShellWidth,
                         placement::maxShellHeight);
         restorePlace(area, centre);
+        inside.windowPlaced();
         // The shell's own size, known now: made ahead unless the sign-in
         // already had it made (the sizes passed on the way ask nothing).
         ui::prepareBackdrop(inside.getWidth(), inside.getHeight(), ui::paintScaleOf(inside));
     } else {
         const auto size = consoleSizeNow();
         setBounds(centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y);
+        inside.windowPlaced();
     }
     addToDesktop();
     shownOnce_ = isShowing();
@@ -176,23 +182,27 @@ void NexoryApplication::Window::restorePlace(juce::Rectangle<int> area, juce::Po
     setBounds(place.bounds);
 }
 
-void NexoryApplication::Window::shellFaceAhead() {
-    if (!consoleMode_) return;
+NexoryApplication::Window::ShellAhead NexoryApplication::Window::shellAhead() const {
+    if (!consoleMode_) return {};
     bool found = false;
     const auto area = usableArea(found);
-    if (!found) return;
+    if (!found) return {};
     const auto place = shellPlace(area, placed_ ? getBounds().getCentre() : area.getCentre(), false);
     // A full-screen window's size is the system's to give.
-    if (place.fullScreen) return;
+    if (place.fullScreen) return {};
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(place.bounds);
-    if (display == nullptr) return;
+    if (display == nullptr) return {};
     float zoom = placement::zoomFactor(area.getHeight(), appearance::metrics().fontScale);
     if (zoom <= 0.0f || zoom > 1.0f || std::abs(zoom - 1.0f) < placement::zoomTolerance) zoom = 1.0f;
     // The framework's resizable frame keeps this edge around the content.
     const auto content = place.bounds.reduced(shellFrameEdge);
-    ui::prepareBackdrop(ui::ZoomedContent::panelSide(content.getWidth(), zoom),
-                        ui::ZoomedContent::panelSide(content.getHeight(), zoom),
-                        zoom * static_cast<float>(display->scale));
+    return {ui::ZoomedContent::panelSide(content.getWidth(), zoom), ui::ZoomedContent::panelSide(content.getHeight(), zoom),
+            zoom * static_cast<float>(display->scale)};
+}
+
+void NexoryApplication::Window::shellFaceAhead() {
+    const auto ahead = shellAhead();
+    if (ahead.width > 0 && ahead.height > 0) ui::prepareBackdrop(ahead.width, ahead.height, ahead.scale);
 }
 
 void NexoryApplication::Window::applyZoom() {

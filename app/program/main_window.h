@@ -58,6 +58,13 @@ private:
     };
     ShellPlace shellPlace(juce::Rectangle<int> area, juce::Point<int> centre, bool tell) const;
     void restorePlace(juce::Rectangle<int> area, juce::Point<int> centre);
+    // From the console: the content's size and device scale the next
+    // layout gives the shell (a zero size when it can't tell).
+    struct ShellAhead {
+        int width = 0, height = 0;
+        float scale = 1.0f;
+    };
+    ShellAhead shellAhead() const;
     // From the console: the backdrop the shell's first paint draws, made
     // for the size the next layout gives it while the agent answers.
     void shellFaceAhead();

@@ -202,6 +202,9 @@ public:
     void openProductHelp(const juce::String& productId);
     const juce::String& stopped() const { return stoppedProduct; }
     const std::map<juce::String, Failure>& failureCounts() const { return failures; }
+    // The page widths laid out before the shell's first paint. A seam of
+    // the sign-in paint test.
+    const std::vector<int>& widthsLaidOutBeforePaint() const { return widthsBeforePaint; }
     // What the shell was built from. A seam of the program's wiring test.
     const ShellParts& composition() const { return parts; }
     const std::vector<RecentInstall>& recentlyInstalled() const { return recentInstalls; }
@@ -475,6 +478,7 @@ private:
     MovedNotice movedRecord;
     bool migrationTicked = false;
     juce::Rectangle<int> paintedArea;  // the size last painted; a new one has its backdrop made ahead
+    std::vector<int> widthsBeforePaint;
     juce::String migratedLook;  // the copies' and the migration's revisions at the last fruitless look
     std::unique_ptr<migration::Engine> migrationEngine;
     juce::StringArray deferredMigrationItems;

@@ -350,6 +350,7 @@ void Shell::layoutPage() {
     // The scroll bar's place is kept whether it shows or not, so a page does
     // not move sideways when it grows past the viewport's height.
     const int width = std::max(0, viewport.getWidth() - viewport.getScrollBarThickness());
+    if (paintedArea.isEmpty() && width > 0) widthsBeforePaint.push_back(width);
     const int height = screen->arrange(width);
     screen->setSize(std::max(0, width), std::max(viewport.getHeight(), height));
     screen->repaint();

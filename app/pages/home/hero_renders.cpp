@@ -75,19 +75,38 @@ void makeAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& ima
     into.slab->key = plan.copiesKey;
     into.cover->key = plan.copiesKey;
     // The three made side by side.
-    paintAhead([plan, slab = into.slab] { slab->finish(slab->wanted() ? makeSlabCopy(plan) : juce::Image()); });
+    paintAhead([plan, slab = into.slab] {
+        if (!slab->wanted()) {
+            slab->finish({});
+            return;
+        }
+        slab->begin();
+        slab->finish(makeSlabCopy(plan));
+    });
     paintAhead([frame, images, path, tintField, pixelScale, picture, cover, glowInto = into.glow] {
+        if (!glowInto->wanted()) {
+            glowInto->finish({});
+            return;
+        }
+        // Its key comes with the tint: a paint that finds it begun waits
+        // for the whole, then reads the key.
+        glowInto->begin();
         const GlowPlan glow = glowPlan(frame, cover, pluginTint(images.get(), tintField, path, picture, frame.placeholder),
                                        pixelScale);
         glowInto->key = glow.key + "#" + glow.drawnKey;
-        if (!glow.valid() || !glowInto->wanted()) {
+        if (!glow.valid()) {
             glowInto->finish({});
             return;
         }
         const juce::Image small = makeGlow(frame, glow, cover);
         glowInto->finish({small, stretchGlow(small, glow)});
     });
-    into.cover->finish(plan.N > 40 && plan.O > 0 && into.cover->wanted() ? makeCoverCopy(picture, plan, frame.placeholder) : juce::Image());
+    if (!(plan.N > 40 && plan.O > 0 && into.cover->wanted())) {
+        into.cover->finish({});
+        return;
+    }
+    into.cover->begin();
+    into.cover->finish(makeCoverCopy(picture, plan, frame.placeholder));
 }
 
 }  // namespace
@@ -283,10 +302,14 @@ void dropHeroRendersAhead() {
 
 bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAhead& taken) {
     Prepared& kept = prepared();
-    if (kept.glow == nullptr || !kept.glow->ready() || kept.glow->key != key + "#" + drawnKey ||
-        !kept.glow->value.drawn.picture.isValid()) {
+    if (kept.glow == nullptr) return false;
+    // Not started yet: the paint makes it, and the job nothing.
+    if (!kept.glow->begun()) {
+        kept.glow->drop();
         return false;
     }
+    if (!awaitMade(*kept.glow) || kept.glow->key != key + "#" + drawnKey || !kept.glow->value.drawn.picture.isValid())
+        return false;
     taken = std::exchange(kept.glow->value, {});
     ++takenCount;
     return true;
@@ -294,11 +317,18 @@ bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAh
 
 bool takeCopiesAhead(const juce::String& copiesKey, CopiesAhead& taken) {
     Prepared& kept = prepared();
-    if (kept.cover == nullptr || !kept.cover->ready() || !kept.slab->ready() || kept.cover->key != copiesKey ||
-        kept.slab->key != copiesKey || !kept.cover->value.isValid()) {
-        return false;
-    }
-    taken = {std::exchange(kept.cover->value, {}), std::exchange(kept.slab->value, {})};
+    if (kept.cover == nullptr) return false;
+    // Each copy apart: one still waiting for a painter thread is made by the
+    // paint (and its job then makes nothing), the other may be under way.
+    const auto piece = [&copiesKey](MadeAhead<juce::Image>& made) -> juce::Image {
+        if (!made.begun() || made.key != copiesKey) {
+            made.drop();
+            return {};
+        }
+        return awaitMade(made) ? std::exchange(made.value, {}) : juce::Image();
+    };
+    taken = {piece(*kept.cover), piece(*kept.slab)};
+    if (!taken.cover.isValid() && !taken.slab.isValid()) return false;
     ++takenCount;
     return true;
 }
@@ -306,6 +336,19 @@ bool takeCopiesAhead(const juce::String& copiesKey, CopiesAhead& taken) {
 bool heroRendersDoneAhead() {
     const Prepared& kept = prepared();
     return kept.glow != nullptr && kept.glow->ready() && kept.cover->ready() && kept.slab->ready();
+}
+
+bool heroRendersBegunAhead() {
+    const Prepared& kept = prepared();
+    return kept.glow != nullptr && kept.glow->begun() && kept.cover->begun() && kept.slab->begun();
+}
+
+int heroRendersBeingMade() {
+    const Prepared& kept = prepared();
+    if (kept.glow == nullptr) return 0;
+    int count = kept.glow->begun() && !kept.glow->ready();
+    for (const auto& made : {kept.cover, kept.slab}) count += made->begun() && !made->ready();
+    return count;
 }
 
 int heroRendersTakenAhead() { return takenCount; }

@@ -84,8 +84,11 @@ struct CopiesAhead {
 bool takeCopiesAhead(const juce::String& copiesKey, CopiesAhead& taken);
 
 // Seams only tests use: whether the renders last asked ahead are all done;
-// how many paints took a render made ahead (the glow and the copies apart).
+// whether each has started being made; how many are being made now; how
+// many paints took a render made ahead (the glow and the copies apart).
 bool heroRendersDoneAhead();
+bool heroRendersBegunAhead();
+int heroRendersBeingMade();
 int heroRendersTakenAhead();
 
 }  // namespace torva::nexory::ui

@@ -166,13 +166,9 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
     if (kept == copies.end()) {
         CopiesAhead ahead;
         HeroCopies made{copiesKey, {}, {}};
-        if (valid && takeCopiesAhead(copiesKey, ahead)) {
-            made.cover = ahead.cover;
-            made.slab = ahead.slab;
-        } else {
-            made.cover = makeCoverCopy(picture, plan, appearance::colours().placeholder);
-            if (valid) made.slab = makeSlabCopy(plan);
-        }
+        if (valid) takeCopiesAhead(copiesKey, ahead);
+        made.cover = ahead.cover.isValid() ? ahead.cover : makeCoverCopy(picture, plan, appearance::colours().placeholder);
+        if (valid) made.slab = ahead.slab.isValid() ? ahead.slab : makeSlabCopy(plan);
         // This slide's copies of another size, theme or place are no longer on screen.
         copies.erase(std::remove_if(copies.begin(), copies.end(),
                                     [&](const HeroCopies& k) { return k.key.startsWith(path + "|"); }),

@@ -39,12 +39,13 @@ TEST(PaintAhead, IdleThreadsEndAndABurstLaterStartsThemAgain) {
     ui::setPaintThreadsIdleLimit(std::chrono::milliseconds(0));
     for (int burst = 0; burst < 2; ++burst) {
         Gate gate;
-        for (int i = 0; i < 5; ++i) ui::paintAhead([&gate] { gate.pass(); });
-        // Jobs side by side on at most three threads; the rest wait their turn.
-        ASSERT_TRUE(look_tests::pumpUntil([&] { return gate.entered == 3; })) << burst;
-        EXPECT_EQ(ui::paintThreadsRunning(), 3) << burst;
+        const int jobs = ui::paintThreadsAtMost + 2;
+        for (int i = 0; i < jobs; ++i) ui::paintAhead([&gate] { gate.pass(); });
+        // Jobs side by side on at most so many threads; the rest wait their turn.
+        ASSERT_TRUE(look_tests::pumpUntil([&] { return gate.entered == ui::paintThreadsAtMost; })) << burst;
+        EXPECT_EQ(ui::paintThreadsRunning(), ui::paintThreadsAtMost) << burst;
         gate.release();
-        ASSERT_TRUE(look_tests::pumpUntil([&] { return gate.done == 5; })) << burst;
+        ASSERT_TRUE(look_tests::pumpUntil([&] { return gate.done == jobs; })) << burst;
         EXPECT_TRUE(look_tests::pumpUntil([] { return ui::paintThreadsRunning() == 0; })) << burst;
     }
     // With the usual limit a finished job's thread stays for the next.

@@ -1,13 +1,21 @@
 // The shell's first paint after a sign-in, as the program composes it: the
 // backdrop it draws was made while the agent answered, for the size the
-// window then gives the shell, and a window resized by hand still has its
-// new size made ahead; the new native window is drawn whole once.
+// window then gives the shell, a window resized by hand still has its new
+// size made ahead, the new native window is drawn whole once, and the new
+// shell's pages are laid out only at the size they are first shown at. A
+// sign-in that fails leaves the card as it was.
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "app/look/drawing.h"
 #include "app/look/paint_ahead.h"
+#include "app/look/text_lookup.h"
 #include "app/panel/nexory_panel.h"
+#include "app/program/main_window.h"
 #include "app/shell/shell.h"
+#include "app/store/sign_in/sign_in_payload.h"
 #include "framework/resting_peer.h"
 #include "support/temp_machine.h"
 #include "tests/app/program/in_program_rig.h"
@@ -109,6 +117,86 @@ TEST_F(SignInPaintProgramTest, TheShellsNewWindowIsDrawnWholeOnceAndItsFrameEdge
     EXPECT_LE(wholes, 2) << "the shell's window was asked to be drawn whole " << wholes << " times";
     EXPECT_TRUE(edges.empty()) << edges.size() << " repaints of the frame's edges, the first "
                                << (edges.empty() ? juce::String() : edges.front().toString());
+}
+
+// The new shell's pages are laid out at the width the window shows them
+// at, never at the card's nor at the sizes the window passes through.
+TEST_F(SignInPaintProgramTest, TheNewShellsPagesAreLaidOutOnlyAtTheSizeTheyAreShownAt) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    auto& s = shell();
+    ASSERT_TRUE(pumpUntil([&] { return s.isShowing(); }, 5000));
+    const auto& widths = s.widthsLaidOutBeforePaint();
+    ASSERT_FALSE(widths.empty());
+    std::string seen;
+    for (int w : widths) seen += std::to_string(w) + " ";
+    EXPECT_EQ(std::set<int>(widths.begin(), widths.end()).size(), 1u) << "laid out at " << seen;
+    EXPECT_EQ(s.getBounds(), panel().getLocalBounds());
+    EXPECT_GT(widths.back(), s.getWidth() - 40) << "laid out at " << seen << "for a shell " << s.getWidth() << " wide";
+}
+
+// A password refused, an e-mail code refused and a stopped agent: each
+// leaves the sign-in card, its window and the hidden shell under it as a
+// refused sign-in always did (nothing of the shell's size ahead kept).
+TEST_F(SignInPaintProgramTest, ARefusedSignInLeavesTheCardAsItWas) {
+    if (ranInside()) return;
+    startProgram();
+    auto& p = panel();
+    auto* window = app().mainWindow();
+    ASSERT_TRUE(pumpUntil([&] { return p.firstReadDone() && !p.busy() && !p.isAccountKnown(); }));
+    const auto cardWindow = window->getBounds();
+
+    struct Road {
+        const char* name;
+        std::function<void()> send;
+        juce::String said;
+        bool refused = true;  // the card says it was refused
+    };
+    const Road roads[] = {
+        {"a wrong password",
+         [&] {
+             p.chooseSignIn("password");
+             p.emailEditor.setText(juce::String(account.email));
+             p.passwordEditor.setText("not-" + juce::String(account.password));
+             p.passwordSignIn();
+         },
+         ui::text(ui::Text::loginBadCredentials)},
+        {"an e-mail code refused",
+         [&] {
+             p.chooseSignIn("email-code");
+             ASSERT_TRUE(p.emailCodeMode());
+             p.emailCode.onLoginPayload(
+                 codeLoginPayload("000000", std::string(43, 'v')));
+         },
+         {}},
+        // The agent is started again and the card asks for the sign-in again.
+        {"the agent stopped",
+         [&] {
+             ASSERT_EQ(administrator({"stop-agent"}), 0);
+             p.chooseSignIn("password");
+             p.emailEditor.setText(juce::String(account.email));
+             p.passwordEditor.setText(juce::String(account.password));
+             p.passwordSignIn();
+         },
+         {},
+         false},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_NO_FATAL_FAILURE(road.send());
+        ASSERT_TRUE(pumpUntil([&] { return !p.busy() && !p.loginPending(); }, 20000));
+        pump(300);
+        EXPECT_FALSE(p.isAccountKnown());
+        EXPECT_FALSE(p.shellShown());
+        EXPECT_TRUE(window->consoleMode());
+        EXPECT_EQ(window->getBounds().getWidth(), cardWindow.getWidth());
+        ASSERT_NE(p.shellView(), nullptr);
+        EXPECT_FALSE(p.shellView()->isVisible());
+        EXPECT_EQ(p.shellView()->getBounds(), p.getLocalBounds()) << "the hidden shell keeps the card's size";
+        if (road.said.isNotEmpty()) EXPECT_EQ(p.statusLabel.getText(), road.said);
+        if (road.refused) EXPECT_TRUE(p.statusIsError() || p.emailCodeMode()) << p.statusLabel.getText();
+    }
 }
 
 }  // namespace

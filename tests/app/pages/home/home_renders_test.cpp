@@ -3,6 +3,10 @@
 // at 1440 × 900 and 2400 × 1400 in both themes and both languages into
 // build/renders/ for a person to look at; the featured cover and the account
 // card are sampled where the painters put them.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "app/look/paint_ahead.h"
@@ -162,6 +166,54 @@ TEST_P(HomeRenders, RendersMadeAheadAndNotTakenGoWithTheFirstPaint) {
     }
     EXPECT_EQ(ui::heroRendersTakenAhead(), taken) << "made for one point a pixel, painted at two";
     EXPECT_FALSE(ui::heroRendersDoneAhead()) << "still kept after the paint made its own";
+}
+
+// A first paint that comes while the hero's renders are being made waits
+// for them rather than making them again beside their jobs.
+TEST_P(HomeRenders, AFirstPaintTakesTheHeroRendersStillBeingMade) {
+    ui::HomePage::forgetHeroPictures();
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    const int height = page.arrange(1440);
+    page.setSize(1440, height);
+    const int taken = ui::heroRendersTakenAhead();
+    ASSERT_TRUE(look_tests::pumpUntil([] { return ui::heroRendersBegunAhead(); }, 5000));
+    const bool doneBefore = ui::heroRendersDoneAhead();
+    juce::Image image(juce::Image::ARGB, 1440, height, true);
+    {
+        juce::Graphics g(image);
+        page.paintEntireComponent(g, false);
+    }
+    EXPECT_EQ(ui::heroRendersTakenAhead(), taken + 2) << "the glow and the copies, done before the paint: " << doneBefore;
+}
+
+// Painter threads held by copies waiting for their pictures' decode (two
+// here) leave the hero's cover, slab and glow to be made side by side.
+TEST_P(HomeRenders, TheHerosRendersAreMadeBesideJobsWaitingForTheirPictures) {
+    ui::HomePage::forgetHeroPictures();
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> waiting{0};
+    for (int i = 0; i < 2; ++i)
+        ui::paintAhead([&] {
+            ++waiting;
+            std::unique_lock<std::mutex> lock(mutex);
+            opened.wait(lock, [&] { return open; });
+            --waiting;
+        });
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return waiting == 2; }));
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    page.setSize(1440, page.arrange(1440));
+    EXPECT_TRUE(look_tests::pumpUntil([] { return ui::heroRendersBeingMade() == 3; }, 3000))
+        << "one after the other on the one thread left";
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return waiting == 0; }));
 }
 
 // Every product the hero shows, one after the other: the title and the
