@@ -1,6 +1,11 @@
 // The framework's gui module, compiled here so that the resting window can
 // derive from its native window class, which only this unit can see.
 #include <juce_gui_basics/juce_gui_basics.cpp>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "framework/resting_peer.h"
 
@@ -36,10 +41,64 @@ auto memberOf(WindowTag);
 
 juce::Timer& vBlankTimerOf(Peer& peer) { return peer.*memberOf(VBlankTag{}); }
 
+// The framework reads the X server's events when the connection's socket
+// has data. A call that waits for an answer of the server elsewhere (the
+// pointer's place, a paint's completion, the focus) takes the events that
+// came before the answer into the display's own queue, and the socket then
+// stays quiet: a key or a click waits there until the server sends something
+// more, which may be never. So after each turn of the loop's other work (its
+// messages, its timers), what the queue holds is read as the framework reads
+// its socket. Each of the loop's other descriptors is watched through a
+// copy of its own, numbered above it: the loop calls that copy after the
+// descriptor's own work in the same turn.
+class QueuedEvents {
+public:
+    static void watch() {
+        static QueuedEvents* const made = new QueuedEvents();
+        (void)made;
+    }
+
+private:
+    QueuedEvents() {
+        auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
+        if (display == nullptr) return;
+        const int connection = juce::X11Symbols::getInstance()->xConnectionNumber(display);
+        for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds()) {
+            if (fd == connection) continue;
+            const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, fd + 1);
+            if (copy < 0) continue;
+            juce::LinuxEventLoop::registerFdCallback(copy, [](int watched) { turnEnded(watched); });
+        }
+    }
+
+    static void turnEnded(int watched) {
+        // The loop's own descriptor closed (the loop ends): a copy left open
+        // would read as ready for ever.
+        char byte = 0;
+        if (::recv(watched, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+            juce::LinuxEventLoop::unregisterFdCallback(watched);
+            ::close(watched);
+            return;
+        }
+        auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
+        if (display == nullptr) return;
+        auto* x = juce::X11Symbols::getInstance();
+        int queued = 0;
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            queued = x->xEventsQueued(display, QueuedAlready);
+        }
+        if (queued > 0) juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(x->xConnectionNumber(display));
+    }
+};
+
 class RestingPeer final : public Peer {
 public:
     RestingPeer(juce::Component& component, int styleFlags, ::Window parent)
         : Peer(component, styleFlags, parent), rest_(*this) {
+        QueuedEvents::watch();
         addVBlankListener(&rest_);
     }
     ~RestingPeer() override { removeVBlankListener(&rest_); }

@@ -260,12 +260,12 @@ void HelpPage::result() {
 }
 
 void HelpPage::sendPressed() {
-    juce::Component::SafePointer<HelpPage> self(this);
-    juce::MessageManager::callAsync([self] {
-        if (self == nullptr || self->help == nullptr) return;
-        const auto [productId, version] = self->aboutAndVersion();
-        auto* state = self->help;
-        state->send(productId, version);
+    if (help == nullptr) return;
+    // The help state may have this page built again before the send runs:
+    // the step keeps the state and what the report is about, not the page.
+    const auto about = aboutAndVersion();
+    juce::MessageManager::callAsync([state = actions.help, about] {
+        state->send(about.first, about.second);
         if (state->tooShort && state->message.isShowing()) state->message.grabKeyboardFocus();
     });
 }

@@ -290,19 +290,18 @@ void RequestsPage::markRead() {
 void RequestsPage::sendReply() {
     auto* box = inbox();
     if (box == nullptr || supportUi->replyEditor.getText().trim().isEmpty()) return;
-    juce::Component::SafePointer<RequestsPage> self(this);
-    juce::MessageManager::callAsync([self] {
-        if (self == nullptr) return;
-        auto* b = self->inbox();
-        auto* ui = self->supportUi;
-        const juce::String id = self->argument;
-        b->setDraft(id, ui->replyEditor.getText());
-        ui->replyRefusal = b->reply(id);
-        if (ui->replyRefusal == inbox::accepted) {
+    // An inbox event may have asked for this page to be built again before
+    // the send runs: the step keeps the inbox, the editors' holder and the
+    // thread rather than the page, so a rebuild never drops the reply.
+    juce::MessageManager::callAsync([box, ui = actions.support, id = argument, refresh = actions.refresh] {
+        if (ui->inbox != box) return;
+        if (ui->draftThreadId == id) box->setDraft(id, ui->replyEditor.getText());
+        ui->replyRefusal = box->reply(id);
+        if (ui->replyRefusal == inbox::accepted && ui->draftThreadId == id) {
             ui->replyEditor.setText({}, juce::dontSendNotification);
             ui->scrolledThreadId.clear();
         }
-        if (self->actions.refresh) self->actions.refresh();
+        if (refresh) refresh();
     });
 }
 
@@ -707,6 +706,9 @@ float RequestsPage::replyBox(juce::Graphics* g, float x, float y0, float w, bool
         notices.add(support::pictureProblemText(d->second.problem));
     if (ui->replyRefusal == inbox::picturePending) notices.add(text(Text::picturesWait));
     if (ui->replyRefusal == inbox::waitInForce) notices.add(support::failureText(3, minutesLeft(*box, box->sendRetryAt)));
+    // The inbox could not send at that moment (its gate closed): said, and
+    // the reply stays in the box.
+    if (ui->replyRefusal == inbox::unavailable) notices.add(text(Text::requestsNotSent));
     for (const auto& notice : notices) {
         if (notice.isEmpty()) continue;
         y += 11.0f;

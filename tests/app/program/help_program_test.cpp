@@ -169,12 +169,6 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     type("Reinstalled, it starts again. Thank you.");
     key("ctrl+Return");
     const auto replied = [&] { return nth(supportState(*store)["threads"], 0)["messages"].size() == 3; };
-    // A send the box refused while the thread was read again leaves the
-    // reply in it: sent once more (an accepted one empties the box).
-    if (!eventually(replied, 5s)) {
-        click(834, 416);
-        key("ctrl+Return");
-    }
     ASSERT_TRUE(eventually(replied)) << "the reply reaches the store";
     const auto messages = nth(supportState(*store)["threads"], 0)["messages"];
     EXPECT_EQ(messages[1]["from"].toString(), "harbelle");

@@ -343,6 +343,20 @@ TEST(HelpPageResult, TheChooserTheDawChipsAndATooShortMessage) {
     EXPECT_EQ(rig.services.drafts(), 0u);
 }
 
+// The help state may build the page again before the send pressed on it
+// runs: the send runs all the same.
+TEST(HelpPageResult, ASendPressedAsThePageIsBuiltAgainStillRuns) {
+    ResultRig rig({});
+    auto page = std::make_unique<ui::HelpPage>(rig.actions, rig.session, "plugin");
+    rig.show(*page, 1280, 700);
+    ASSERT_NE(page->sendControl(), nullptr);
+    rig.help->message.setText("Ouch", juce::dontSendNotification);
+    page->sendControl()->onClick();
+    page.reset();
+    look_tests::pump(10);
+    EXPECT_TRUE(rig.help->tooShort) << "the send ran and found the message too short";
+}
+
 TEST(HelpPageResult, DontSendForgetsTheRunAndSaysNothingWasSent) {
     ResultRig rig({});
     ui::HelpPage page(rig.actions, rig.session, "plugin");

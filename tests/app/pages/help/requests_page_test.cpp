@@ -219,6 +219,38 @@ TEST(RequestsPage, ThePageBuiltInItsPlaceKeepsTheReplyDraftAndTheKeys) {
     EXPECT_EQ(rig.box.calls, juce::StringArray{"reply " + id(1)});
 }
 
+// Ctrl+Return just after an inbox event asked for the page to be built
+// again: the page goes before the send runs, the reply is sent all the same.
+// A gate closed at that moment says so under the box, which keeps the text.
+TEST(RequestsPage, AReplySentAsItsPageIsBuiltAgainGoesOrIsSaidRefused) {
+    SupportRig rig;
+    rig.thread(id(1), "One");
+    rig.loaded(id(1), 2);
+    auto& editor = rig.actions.support->replyEditor;
+    const auto sendThenRebuild = [&](const juce::String& typed) {
+        auto page = std::make_unique<ui::RequestsPage>(rig.actions, rig.session, id(1));
+        rig.show(*page, 1280, 800);
+        editor.setText(typed, juce::sendNotification);
+        EXPECT_TRUE(rig.actions.support->replyKeys.keyPressed(
+            juce::KeyPress(juce::KeyPress::returnKey, juce::ModifierKeys::ctrlModifier, 0), &editor));
+        page.reset();
+        look_tests::pump(10);
+    };
+    sendThenRebuild("Thanks, it works again.");
+    EXPECT_EQ(rig.box.calls, juce::StringArray{"reply " + id(1)});
+    EXPECT_TRUE(editor.isEmpty());
+
+    rig.box.outgoing.clear();
+    rig.box.calls.clear();
+    rig.box.readClosedAt = rig.box.clock;  // the store said reading is closed
+    sendThenRebuild("Another answer");
+    EXPECT_TRUE(rig.box.calls.isEmpty());
+    EXPECT_EQ(editor.getText(), "Another answer");
+    ui::RequestsPage refused(rig.actions, rig.session, id(1));
+    rig.show(refused, 1280, 800);
+    EXPECT_TRUE(help_testing::spokenTexts(refused).contains(ui::text(Text::requestsNotSent)));
+}
+
 TEST(RequestsPage, PicturesUpToTheLimitAndTheSizesOfFiles) {
     SupportRig rig;
     rig.thread(id(1), "One");

@@ -223,6 +223,16 @@ TEST_P(SupportRenders, RequestsListAndThread) {
         EXPECT_TRUE(view->editLink->isVisible());
         EXPECT_FALSE(static_cast<bool>(view->retryButton->getProperties()["primaryAction"]));
     }
+    // A send the inbox could not take at that moment: said under the box,
+    // which keeps the reply.
+    rig->box.outgoing.clear();
+    rig->actions.support->replyRefusal = inbox::unavailable;
+    for (const auto& size : {sizes[0], sizes[2]}) {
+        ui::RequestsPage refused(rig->actions, rig->session, id(1));
+        shoot(refused, size, "requests-not-sent");
+        EXPECT_TRUE(help_testing::spokenTexts(refused).contains(ui::text(ui::Text::requestsNotSent)));
+    }
+    rig->actions.support->replyRefusal = 0;
 }
 
 TEST_P(SupportRenders, RequestsEmptyAndUnreadable) {
