@@ -15,6 +15,7 @@
 #include "app/program/main_window.h"
 #include "app/program/nexory_application.h"
 #include "app/shell/shell.h"
+#include "app/support/inbox_engine.h"
 #include "common/names/names.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
@@ -277,6 +278,16 @@ platform::ServiceStatusProcess serviceStatus(std::string_view serviceName) {
 juce::var sampleCatalogue() {
     const auto path = ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json";
     return juce::JSON::parse(juce::String(ts::readHostFile(path)));
+}
+
+void InProgramTest::signInWithOneAnsweredThread(const std::string& threadId) {
+    storeControl("POST", "/support",
+                 std::string(R"({"threads": [{"id": ")") + threadId +
+                     R"(", "title": "Sonwick crackles", "status": "waiting_customer", "messages": [{"id": 1, "at": "2026-12-20T10:00:00Z", "from": "you", "body": "Sonwick crackles at 48 kHz."}, {"id": 2, "at": "2026-12-20T11:00:00Z", "from": "harbelle", "body": "Which buffer size do you use?"}]}]})");
+    startProgram();
+    signIn();
+    auto& box = *torva::nexory::inbox::engineHolder();
+    ASSERT_TRUE(pumpUntil([&] { return box.accountKey.isNotEmpty(); }, 20000)) << "the inbox never held the account";
 }
 
 void InProgramTest::serveCatalogue(const juce::var& document) {

@@ -81,6 +81,10 @@ protected:
     // The account's password sign-in through the console, then the first
     // full reading into the shell.
     void signIn();
+    // The store double holds one request thread, `threadId`: the user's
+    // question and the team's answer waiting for the user; then the program
+    // started, signed in, and its inbox holding the account.
+    void signInWithOneAnsweredThread(const std::string& threadId);
     // Runs the message loop until the condition holds; false after `ms`.
     bool pumpUntil(const std::function<bool()>& condition, int ms = 20000);
     void pump(int ms);

@@ -62,13 +62,8 @@ void ctrlReturnWhileWaiting(juce::ComponentPeer& peer) {
 
 TEST_F(QueuedKeysProgramTest, CtrlReturnTakenInWhileWaitingForTheServerStillSends) {
     if (ranInside()) return;
-    storeControl("POST", "/support",
-                 std::string(R"({"threads": [{"id": ")") + threadId +
-                     R"(", "title": "Sonwick crackles", "status": "waiting_customer", "messages": [{"id": 1, "at": "2026-12-20T10:00:00Z", "from": "you", "body": "Sonwick crackles at 48 kHz."}, {"id": 2, "at": "2026-12-20T11:00:00Z", "from": "harbelle", "body": "Which buffer size do you use?"}]}]})");
-    startProgram();
-    signIn();
-    auto& box = *inbox::engineHolder();
-    ASSERT_TRUE(pumpUntil([&] { return box.accountKey.isNotEmpty(); }, 20000));
+    signInWithOneAnsweredThread(threadId);
+    ASSERT_FALSE(HasFatalFailure());
     auto& ui = *shell().actions.support;
     auto* peer = shell().getPeer();
     ASSERT_NE(peer, nullptr);

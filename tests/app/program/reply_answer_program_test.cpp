@@ -46,13 +46,9 @@ protected:
 
 TEST_F(ReplyAnswerProgramTest, AReplyWhoseAnswerCannotBeReadIsNeverSaidNotSent) {
     if (ranInside()) return;
-    storeControl("POST", "/support",
-                 std::string(R"({"threads": [{"id": ")") + threadId +
-                     R"(", "title": "Sonwick crackles", "status": "waiting_customer", "messages": [{"id": 1, "at": "2026-12-20T10:00:00Z", "from": "you", "body": "Sonwick crackles at 48 kHz."}, {"id": 2, "at": "2026-12-20T11:00:00Z", "from": "harbelle", "body": "Which buffer size do you use?"}]}]})");
-    startProgram();
-    signIn();
+    signInWithOneAnsweredThread(threadId);
+    ASSERT_FALSE(HasFatalFailure());
     auto& box = *inbox::engineHolder();
-    ASSERT_TRUE(pumpUntil([&] { return box.accountKey.isNotEmpty(); }, 20000));
     shell().show(ui::Page::requests, threadId);
     ASSERT_TRUE(pumpUntil([&] { return box.loads[threadId].state == 2; }, 20000))
         << "the thread is read: state " << box.loads[threadId].state << ", failure " << box.loads[threadId].failure
