@@ -1,6 +1,7 @@
 #include "app/pages/home/hero_renders.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -57,6 +58,20 @@ juce::String frameText(const HeroFrame& f) {
            f.placeholder.toString();
 }
 
+// How many of the renders last asked were made at one time, at most (a
+// test seam: side by side, not one after the other).
+std::atomic<int> makingNow{0};
+std::atomic<int> makingPeak{0};
+struct Making {
+    Making() {
+        const int now = ++makingNow;
+        int peak = makingPeak.load();
+        while (now > peak && !makingPeak.compare_exchange_weak(peak, now)) {
+        }
+    }
+    ~Making() { --makingNow; }
+};
+
 // On a background thread: every render of the frame for the cover.
 void makeAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& images, const juce::String& path,
              const juce::String& tintField, float pixelScale, juce::Image picture, const Prepared& into) {
@@ -81,6 +96,7 @@ void makeAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& ima
             return;
         }
         slab->begin();
+        const Making making;
         slab->finish(makeSlabCopy(plan));
     });
     paintAhead([frame, images, path, tintField, pixelScale, picture, cover, glowInto = into.glow] {
@@ -91,6 +107,7 @@ void makeAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& ima
         // Its key comes with the tint: a paint that finds it begun waits
         // for the whole, then reads the key.
         glowInto->begin();
+        const Making making;
         const GlowPlan glow = glowPlan(frame, cover, pluginTint(images.get(), tintField, path, picture, frame.placeholder),
                                        pixelScale);
         glowInto->key = glow.key + "#" + glow.drawnKey;
@@ -106,6 +123,7 @@ void makeAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& ima
         return;
     }
     into.cover->begin();
+    const Making making;
     into.cover->finish(makeCoverCopy(picture, plan, frame.placeholder));
 }
 
@@ -285,6 +303,7 @@ void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages>
         if (held(coverPlan(path, true, frame.dark, cover, F, std::max(F, 1.5f), pixelScale).copiesKey)) return;
     }
     dropHeroRendersAhead();
+    makingPeak = 0;
     kept = {asked, std::make_shared<MadeAhead<GlowAhead>>(),
             std::make_shared<MadeAhead<juce::Image>>(), std::make_shared<MadeAhead<juce::Image>>()};
     paintAhead([frame, images = std::move(images), path, tintField, pixelScale, picture, into = kept] {
@@ -352,5 +371,7 @@ int heroRendersBeingMade() {
 }
 
 int heroRendersTakenAhead() { return takenCount; }
+
+int heroRendersMadeAtOnce() { return makingPeak.load(); }
 
 }  // namespace torva::nexory::ui

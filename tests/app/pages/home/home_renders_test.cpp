@@ -206,8 +206,10 @@ TEST_P(HomeRenders, TheHerosRendersAreMadeBesideJobsWaitingForTheirPictures) {
     ui::HomePage page(rig.actions, rig.session);
     page.setSize(1440, 900);
     page.setSize(1440, page.arrange(1440));
-    EXPECT_TRUE(look_tests::pumpUntil([] { return ui::heroRendersBeingMade() == 3; }, 3000))
-        << "one after the other on the one thread left";
+    // One after the other on a single free thread, they would never overlap.
+    EXPECT_TRUE(look_tests::pumpUntil([] { return ui::heroRendersDoneAhead(); }, 5000))
+        << "made while the two jobs still wait";
+    EXPECT_GE(ui::heroRendersMadeAtOnce(), 2) << "one after the other on the one thread left";
     {
         std::lock_guard<std::mutex> lock(mutex);
         open = true;
