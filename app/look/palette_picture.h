@@ -20,7 +20,8 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     int colourCount() const { return static_cast<int>(colours_.size() / 3); }
-    // The indices, the colours and the band drawn through.
+    // Test seam: the bytes it holds (the indices, the colours and the band
+    // drawn through).
     std::size_t bytesHeld() const;
 
     // As g.drawImageTransformed(picture, scale(1 / scale)) at low resampling
@@ -28,7 +29,7 @@ public:
     // the rows the clip reaches. Message thread (the band is reused).
     void draw(juce::Graphics& g, float scale);
 
-    // The picture again, whole (tests compare it).
+    // Test seam: the picture again, whole (tests compare it).
     juce::Image picture() const;
 
 private:
