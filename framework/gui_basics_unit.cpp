@@ -4,9 +4,17 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <optional>
+
+#include "framework/back_buffers.h"
 #include "framework/resting_peer.h"
 
 namespace torva::nexory::ui {
@@ -22,6 +30,9 @@ struct RepainterTag {};
 struct RegionsTag {};
 struct ImageTag {};
 struct WindowTag {};
+struct LastUsedTag {};
+struct SegmentTag {};
+struct SharedTag {};
 template <typename Tag, auto Member>
 struct MemberOf {
     friend auto memberOf(Tag) { return Member; }
@@ -32,14 +43,148 @@ template struct MemberOf<RepainterTag, &Peer::repainter>;
 template struct MemberOf<RegionsTag, &Peer::LinuxRepaintManager::regionsNeedingRepaint>;
 template struct MemberOf<ImageTag, &Peer::LinuxRepaintManager::image>;
 template struct MemberOf<WindowTag, &Peer::windowH>;
+template struct MemberOf<LastUsedTag, &Peer::LinuxRepaintManager::lastTimeImageUsed>;
+template struct MemberOf<SegmentTag, &juce::XBitmapImage::segmentInfo>;
+template struct MemberOf<SharedTag, &juce::XBitmapImage::usingXShm>;
 auto memberOf(VBlankTag);
 auto memberOf(RestartTag);
 auto memberOf(RepainterTag);
 auto memberOf(RegionsTag);
 auto memberOf(ImageTag);
 auto memberOf(WindowTag);
+auto memberOf(LastUsedTag);
+auto memberOf(SegmentTag);
+auto memberOf(SharedTag);
 
 juce::Timer& vBlankTimerOf(Peer& peer) { return peer.*memberOf(VBlankTag{}); }
+
+const juce::Image* backBufferOf(Peer& peer) {
+    const auto& repainter = peer.*memberOf(RepainterTag{});
+    return repainter != nullptr ? &((*repainter).*memberOf(ImageTag{})) : nullptr;
+}
+
+// The framework removes a back buffer's shared-memory segment only when the
+// picture goes, so a program killed leaves its segments behind for good.
+// Once the X server has attached one as well (a round trip after the attach
+// request), it is marked for removal: it then goes with the last detach,
+// however the program ends. Only its owner may attach it meanwhile (the
+// framework makes it open to every user).
+class Segments {
+public:
+    static int idOf(const juce::Image& image) {
+        auto* bitmap = dynamic_cast<juce::XBitmapImage*>(image.getPixelData());
+        if (bitmap == nullptr || !(bitmap->*memberOf(SharedTag{}))) return -1;
+        return (bitmap->*memberOf(SegmentTag{})).shmid;
+    }
+
+    static void release(const juce::Image& image) {
+        const int id = idOf(image);
+        if (id < 0) return;
+        shmid_ds state{};
+        if (::shmctl(id, IPC_STAT, &state) != 0 || (state.shm_perm.mode & SHM_DEST) != 0) return;
+        if (auto* windows = juce::XWindowSystem::getInstanceWithoutCreating()) {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            juce::X11Symbols::getInstance()->xSync(windows->getDisplay(), False);
+        }
+        state.shm_perm.mode = (state.shm_perm.mode & ~0777u) | 0600u;
+        ::shmctl(id, IPC_SET, &state);
+        ::shmctl(id, IPC_RMID, nullptr);
+    }
+
+    // Every native window's, each one once: the loop calls this after each
+    // turn, so a buffer a paint made is marked before the next turn.
+    static void releaseWindows() {
+        auto& known = knownIds();
+        std::vector<int> now;
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;) {
+            auto* peer = dynamic_cast<Peer*>(juce::ComponentPeer::getPeer(i));
+            const auto* image = peer != nullptr ? backBufferOf(*peer) : nullptr;
+            const int id = image != nullptr ? idOf(*image) : -1;
+            if (id < 0) continue;
+            now.push_back(id);
+            if (std::find(known.begin(), known.end(), id) == known.end()) release(*image);
+        }
+        known = std::move(now);
+    }
+
+private:
+    static std::vector<int>& knownIds() {
+        static std::vector<int> ids;
+        return ids;
+    }
+};
+
+// The back buffer made ahead for a window's next native window. Held by an
+// object the framework deletes at shutdown, before its X connection goes.
+class BufferAhead final : public juce::DeletedAtShutdown {
+public:
+    struct Made {
+        const juce::Component* window = nullptr;
+        int width = 0, height = 0;
+        bool semiTransparent = false;
+        juce::Image image;
+        std::future<void> touched;
+    };
+
+    ~BufferAhead() override {
+        drop();
+        clearSingletonInstance();
+    }
+
+    void prepare(const juce::Component& window, int width, int height, bool semiTransparent) {
+        if (made_ && made_->window == &window && made_->width == width && made_->height == height &&
+            made_->semiTransparent == semiTransparent)
+            return;
+        drop();
+        auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+        if (windows == nullptr || width <= 0 || height <= 0) return;
+        Made made{&window, width, height, semiTransparent,
+                  windows->createImage(semiTransparent, width, height, windows->canUseARGBImages()), {}};
+        if (made.image.isNull()) return;
+        Segments::release(made.image);
+        // The first touch of its fresh pages is the cost: the same zeros the
+        // kernel hands out, written once on a thread of its own.
+        const juce::Image::BitmapData bits(made.image, juce::Image::BitmapData::writeOnly);
+        auto* data = bits.data;
+        const auto size = static_cast<std::size_t>(bits.lineStride) * static_cast<std::size_t>(bits.height);
+        made.touched = std::async(std::launch::async, [data, size] { std::memset(data, 0, size); });
+        made_ = std::move(made);
+    }
+
+    // The buffer for `window`'s new native window when it is the one that
+    // window's first paint would make itself; any other size drops it.
+    juce::Image take(const juce::Component& window, int styleFlags) {
+        if (!made_ || made_->window != &window) return {};
+        auto made = std::move(*made_);
+        made_.reset();
+        made.touched.wait();
+        const bool semiTransparent = (styleFlags & juce::ComponentPeer::windowIsSemiTransparent) != 0;
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(window.getBounds());
+        const double scale = display != nullptr ? display->scale : 1.0;
+        const auto rounded = [](int side) { return (side + 31) & ~31; };
+        const int width = juce::roundToInt(window.getWidth() * scale);
+        const int height = juce::roundToInt(window.getHeight() * scale);
+        if (semiTransparent != made.semiTransparent || width <= 0 || height <= 0 ||
+            rounded(width) != made.image.getWidth() || rounded(height) != made.image.getHeight())
+            return {};
+        return made.image;
+    }
+
+    void drop() {
+        if (!made_) return;
+        made_->touched.wait();
+        made_.reset();
+    }
+
+    bool waiting() const { return made_.has_value(); }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(BufferAhead)
+
+private:
+    std::optional<Made> made_;
+};
+
+JUCE_IMPLEMENT_SINGLETON(BufferAhead)
 
 // The framework reads the X server's events when the connection's socket
 // has data. A call that waits for an answer of the server elsewhere (the
@@ -91,6 +236,7 @@ private:
             queued = x->xEventsQueued(display, QueuedAlready);
         }
         if (queued > 0) juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(x->xConnectionNumber(display));
+        Segments::releaseWindows();
     }
 };
 
@@ -100,6 +246,7 @@ public:
         : Peer(component, styleFlags, parent), rest_(*this) {
         QueuedEvents::watch();
         addVBlankListener(&rest_);
+        startWithBufferMadeAhead();
     }
     ~RestingPeer() override { removeVBlankListener(&rest_); }
 
@@ -112,7 +259,13 @@ public:
         if (!vBlankTimerOf(*this).isTimerRunning()) (this->*memberOf(RestartTag{}))();
     }
 
+    void performAnyPendingRepaintsNow() override {
+        firstPaintDue();
+        Peer::performAnyPendingRepaintsNow();
+    }
+
     int ticks() const { return rest_.ticks; }
+    FirstPaintBuffer firstPaint() const { return firstPaint_; }
     const std::vector<juce::Rectangle<int>>& asked() const { return asked_; }
 
 private:
@@ -120,6 +273,12 @@ private:
         explicit Rest(RestingPeer& p) : peer(p) {}
         void onVBlank() override {
             ++ticks;
+            // The framework draws right after this tick's listeners; what
+            // it draws into is told from the same state it reads.
+            if (peer.firstPaint_ == FirstPaintBuffer::notYet) {
+                juce::XWindowSystem::getInstance()->processPendingPaintsForWindow(peer.*memberOf(WindowTag{}));
+                peer.firstPaintDue();
+            }
             if (peer.canRest()) vBlankTimerOf(peer).stopTimer();
         }
         RestingPeer& peer;
@@ -138,9 +297,44 @@ private:
         return juce::XWindowSystem::getInstance()->getNumPaintsPendingForWindow(this->*memberOf(WindowTag{})) == 0;
     }
 
+    // The buffer made ahead for this window, as though its first paint had
+    // just used it (the framework lets an unused one go after a while).
+    void startWithBufferMadeAhead() {
+        auto image = BufferAhead::getInstance()->take(component, getStyleFlags());
+        auto& repainter = this->*memberOf(RepainterTag{});
+        if (image.isNull() || repainter == nullptr) return;
+        (*repainter).*memberOf(ImageTag{}) = image;
+        (*repainter).*memberOf(LastUsedTag{}) = juce::Time::getApproximateMillisecondCounter();
+        madeAhead_ = image.getPixelData();
+    }
+
+    // A paint due now draws into the buffer it finds when that is big
+    // enough, else into one it makes. The framework places the window again
+    // once it made its first buffer (the buffer moves where X reports the
+    // window); one made ahead is placed for the same way, before that paint.
+    void firstPaintDue() {
+        if (firstPaint_ != FirstPaintBuffer::notYet) return;
+        const auto& repainter = this->*memberOf(RepainterTag{});
+        if (repainter == nullptr) return;
+        const auto& regions = (*repainter).*memberOf(RegionsTag{});
+        if (regions.isEmpty() ||
+            juce::XWindowSystem::getInstance()->getNumPaintsPendingForWindow(this->*memberOf(WindowTag{})) > 0)
+            return;
+        const auto& image = (*repainter).*memberOf(ImageTag{});
+        const auto area = regions.getBounds();
+        const bool fits = !image.isNull() && image.getWidth() >= area.getWidth() && image.getHeight() >= area.getHeight();
+        firstPaint_ = fits && madeAhead_ != nullptr && image.getPixelData() == madeAhead_ ? FirstPaintBuffer::madeAhead
+                                                                                         : FirstPaintBuffer::madeThen;
+        if (firstPaint_ == FirstPaintBuffer::madeAhead)
+            forceSetBounds(juce::ScalingHelpers::scaledScreenPosToUnscaled(component, component.getBoundsInParent()),
+                           isFullScreen());
+    }
+
     static constexpr std::size_t askedKept = 256;
     Rest rest_;
     std::vector<juce::Rectangle<int>> asked_;
+    const juce::ImagePixelData* madeAhead_ = nullptr;
+    FirstPaintBuffer firstPaint_ = FirstPaintBuffer::notYet;
 };
 
 }  // namespace
@@ -162,6 +356,38 @@ int restingPeerTicks(juce::ComponentPeer& peer) {
 std::vector<juce::Rectangle<int>> restingPeerRepaints(juce::ComponentPeer& peer) {
     auto* resting = dynamic_cast<RestingPeer*>(&peer);
     return resting != nullptr ? resting->asked() : std::vector<juce::Rectangle<int>>{};
+}
+
+void prepareBackBuffer(const juce::Component& window, int physicalWidth, int physicalHeight, bool semiTransparent) {
+    BufferAhead::getInstance()->prepare(window, physicalWidth, physicalHeight, semiTransparent);
+}
+
+void dropBackBuffer() {
+    if (auto* ahead = BufferAhead::getInstanceWithoutCreating()) ahead->drop();
+}
+
+bool framePaintClears(const juce::Image& image) {
+    // The framework clears the areas a window paints whenever it paints with
+    // alpha (it does so only where X gives shared memory and 32-bit pixels).
+    auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+    const auto* pixels = image.getPixelData();
+    if (windows == nullptr || pixels == nullptr || !windows->canUseARGBImages()) return false;
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;) {
+        auto* peer = dynamic_cast<Peer*>(juce::ComponentPeer::getPeer(i));
+        const auto* buffer = peer != nullptr ? backBufferOf(*peer) : nullptr;
+        if (buffer != nullptr && buffer->getPixelData() == pixels) return true;
+    }
+    return false;
+}
+
+bool backBufferWaiting() {
+    auto* ahead = BufferAhead::getInstanceWithoutCreating();
+    return ahead != nullptr && ahead->waiting();
+}
+
+FirstPaintBuffer firstPaintBuffer(juce::ComponentPeer& peer) {
+    auto* resting = dynamic_cast<RestingPeer*>(&peer);
+    return resting != nullptr ? resting->firstPaint() : FirstPaintBuffer::notYet;
 }
 
 }  // namespace torva::nexory::ui

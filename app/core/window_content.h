@@ -75,6 +75,9 @@ public:
     // A sign-in was sent from the console: what the Shell's first paint
     // needs can be made while the agent answers.
     std::function<void()> onShellFaceAhead;
+    // That sign-in ended without the Shell's face: what was made ahead for
+    // it goes.
+    std::function<void()> onShellFaceNotTaken;
     // The content's bounds once the window takes the Shell's face (empty:
     // not known, the window will tell by resizing it).
     std::function<juce::Rectangle<int>()> shellBoundsAhead;

@@ -1,6 +1,7 @@
 #include "app/look/look_and_feel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -13,6 +14,7 @@
 #include "app/look/focus_rings.h"
 #include "app/look/tokens.h"
 #include "app/resources/typefaces.h"
+#include "framework/back_buffers.h"
 #include "platform/processes/working_set.h"
 
 namespace torva::nexory::console {
@@ -20,6 +22,8 @@ namespace {
 
 // Room at a row's right end for the tick of the item in use.
 constexpr float tickRoom = 24.0f;
+
+std::atomic<int> wipedAreas{0};
 
 // The shadow of a menu shown inside a window: a sibling just behind it that
 // follows its bounds and goes with it.
@@ -212,13 +216,16 @@ void LookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width, int hei
 
 std::unique_ptr<juce::LowLevelGraphicsContext> LookAndFeel::createGraphicsContext(
     const juce::Image& imageToRenderOn, juce::Point<int> origin, const juce::RectangleList<int>& initialClip) {
-    if (imageToRenderOn.hasAlphaChannel()) {
+    if (imageToRenderOn.hasAlphaChannel() && !ui::framePaintClears(imageToRenderOn)) {
         // The clip is in the image's own coordinates; the image is shared, not copied.
         juce::Image image(imageToRenderOn);
         for (const auto& area : initialClip) image.clear(area);
+        wipedAreas.fetch_add(initialClip.getNumRectangles(), std::memory_order_relaxed);
     }
     return juce::LookAndFeel_V4::createGraphicsContext(imageToRenderOn, origin, initialClip);
 }
+
+int LookAndFeel::areasWiped() { return wipedAreas.load(std::memory_order_relaxed); }
 
 juce::CaretComponent* LookAndFeel::createCaretComponent(juce::Component* keyFocusOwner) {
     if (auto* editor = dynamic_cast<juce::TextEditor*>(keyFocusOwner)) ui::dropGlobalPointerWatch(*editor);

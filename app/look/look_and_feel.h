@@ -47,10 +47,14 @@ public:
     // image's top-left whatever its place in the window. The X11 peer clears
     // the areas it repaints only when the server shares memory with it; a
     // see-through window's unpainted pixels would otherwise go out holding
-    // an earlier paint. The areas about to be painted are cleared here.
+    // an earlier paint. The areas about to be painted are cleared here,
+    // unless the framework has just cleared them itself.
     std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext(const juce::Image& imageToRenderOn,
                                                                          juce::Point<int> origin,
                                                                          const juce::RectangleList<int>& initialClip) override;
+    // Test seam: the areas createGraphicsContext has cleared itself, by any
+    // look, since the program started.
+    static int areasWiped();
 
     // Pop-up menus are drawn as the actions menu is (cut corner, field fill,
     // ring, shadow, its rows and labels) and open inside the window of the

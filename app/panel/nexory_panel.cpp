@@ -287,6 +287,7 @@ void NexoryPanel::readingNotStarted(bool) {
     signingIn = false;
     showStatus(agentStatusTextNumber(ReplyStatus::internalError), ReadingResults::Tone::problem);
     refreshLayout();
+    if (!shellFace() && onShellFaceNotTaken) onShellFaceNotTaken();
 }
 
 void NexoryPanel::readResults() {
@@ -318,6 +319,9 @@ void NexoryPanel::readResults() {
         }
     }
     if (onLayout) onLayout();
+    // A reading that leaves the console up (a refused sign-in) has no use
+    // for what was made for the shell's window.
+    if (!shellFace() && onShellFaceNotTaken) onShellFaceNotTaken();
     // A window that did not place itself again leaves the shell the panel's size.
     windowPlaced();
     if (heldNotices && shell) noticesChanged(*std::exchange(heldNotices, std::nullopt));

@@ -4,6 +4,7 @@
 
 #include "app/core/program_log.h"
 #include "app/core/window_placement.h"
+#include "framework/back_buffers.h"
 #include "framework/resting_peer.h"
 #include "app/look/drawing.h"
 #include "app/look/paint_ahead.h"
@@ -39,6 +40,7 @@ NexoryApplication::Window::Window(std::unique_ptr<ui::WindowContent> panel)
     auto& inside = content_->panel();
     inside.onLayout = [this] { layout(); };
     inside.onShellFaceAhead = [this] { shellFaceAhead(); };
+    inside.onShellFaceNotTaken = [] { ui::dropBackBuffer(); };
     inside.shellBoundsAhead = [this] {
         const auto ahead = shellAhead();
         return juce::Rectangle<int>(ahead.width, ahead.height);
@@ -197,12 +199,16 @@ NexoryApplication::Window::ShellAhead NexoryApplication::Window::shellAhead() co
     // The framework's resizable frame keeps this edge around the content.
     const auto content = place.bounds.reduced(shellFrameEdge);
     return {ui::ZoomedContent::panelSide(content.getWidth(), zoom), ui::ZoomedContent::panelSide(content.getHeight(), zoom),
-            zoom * static_cast<float>(display->scale)};
+            zoom * static_cast<float>(display->scale), place.bounds, display->scale};
 }
 
 void NexoryApplication::Window::shellFaceAhead() {
     const auto ahead = shellAhead();
-    if (ahead.width > 0 && ahead.height > 0) ui::prepareBackdrop(ahead.width, ahead.height, ahead.scale);
+    if (ahead.width <= 0 || ahead.height <= 0) return;
+    ui::prepareBackdrop(ahead.width, ahead.height, ahead.scale);
+    // The shell's window is opaque.
+    ui::prepareBackBuffer(*this, juce::roundToInt(ahead.window.getWidth() * ahead.displayScale),
+                          juce::roundToInt(ahead.window.getHeight() * ahead.displayScale), false);
 }
 
 void NexoryApplication::Window::applyZoom() {

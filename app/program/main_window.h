@@ -59,14 +59,18 @@ private:
     ShellPlace shellPlace(juce::Rectangle<int> area, juce::Point<int> centre, bool tell) const;
     void restorePlace(juce::Rectangle<int> area, juce::Point<int> centre);
     // From the console: the content's size and device scale the next
-    // layout gives the shell (a zero size when it can't tell).
+    // layout gives the shell (a zero size when it can't tell), and the
+    // window's own bounds and its display's scale.
     struct ShellAhead {
         int width = 0, height = 0;
         float scale = 1.0f;
+        juce::Rectangle<int> window;
+        double displayScale = 1.0;
     };
     ShellAhead shellAhead() const;
-    // From the console: the backdrop the shell's first paint draws, made
-    // for the size the next layout gives it while the agent answers.
+    // From the console: the backdrop the shell's first paint draws and the
+    // back buffer it draws into, made for the size the next layout gives it
+    // while the agent answers.
     void shellFaceAhead();
     void restyled();
 

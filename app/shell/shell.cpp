@@ -45,6 +45,9 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
       adminLabel(juce::AccessibilityRole::staticText, [] { return text(Text::adminKicker).toUpperCase(); }),
       setDraftAppearance(std::move(draftSwitch)),
       tooltips(*this, [this] { return std::make_unique<QuietTooltipWindow>(this, 600); }) {
+    // Its paint fills it whole: the window's fill and the panel's under it
+    // are left out of every paint.
+    setOpaque(true);
     share->clock = parts.clock ? parts.clock : [] { return juce::Time::currentTimeMillis(); };
     actions.openMenu = std::make_shared<OpenMenu>();
     bindNavigation();

@@ -1,0 +1,157 @@
+// The shell's new native window as the program composes it: its first paint
+// draws into a back buffer made (its pages touched) while the agent
+// answered, a buffer that does not fit or a sign-in that fails drops it; a
+// paint is cleared once (by the framework, not again by the look); and the
+// fills under the opaque shell are left out of the window's paint with the
+// same pixels drawn.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/look/look_and_feel.h"
+#include "app/panel/nexory_panel.h"
+#include "app/program/main_window.h"
+#include "app/shell/shell.h"
+#include "framework/back_buffers.h"
+#include "framework/resting_peer.h"
+#include "tests/app/program/in_program_rig.h"
+
+namespace {
+
+using namespace torva::nexory;
+using Found = ui::FirstPaintBuffer;
+
+class ShellWindowPaintProgramTest : public program_tests::InProgramTest {
+protected:
+    juce::Component& shellWindow() {
+        auto* window = shell().getTopLevelComponent();
+        EXPECT_NE(window, nullptr);
+        return *window;
+    }
+};
+
+TEST_F(ShellWindowPaintProgramTest, TheShellsFirstPaintDrawsIntoTheBufferMadeWhileSigningIn) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    auto& window = shellWindow();
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(ui::firstPaintBuffer(*peer), Found::madeAhead);
+    EXPECT_FALSE(ui::backBufferWaiting());
+}
+
+// A refused password: nothing of the shell's window is kept. A buffer of
+// another size than the next native window's (here, far bigger than the
+// card's) is not taken: the window makes its own.
+TEST_F(ShellWindowPaintProgramTest, ARefusedSignInOrAWindowOfAnotherSizeDropsTheBuffer) {
+    if (ranInside()) return;
+    startProgram();
+    auto& p = panel();
+    ASSERT_TRUE(pumpUntil([&] { return p.firstReadDone() && !p.busy() && !p.isAccountKnown(); }));
+    p.chooseSignIn("password");
+    p.emailEditor.setText(juce::String(account.email));
+    p.passwordEditor.setText("not-" + juce::String(account.password));
+    p.passwordSignIn();
+    EXPECT_TRUE(ui::backBufferWaiting()) << "made while the agent answers";
+    ASSERT_TRUE(pumpUntil([&] { return !p.busy() && !p.loginPending(); }, 20000));
+    EXPECT_FALSE(p.isAccountKnown());
+    EXPECT_FALSE(ui::backBufferWaiting()) << "kept after the refusal";
+
+    signIn();
+    juce::Component::SafePointer<ui::Shell> before(&shell());
+    auto* window = app().mainWindow();
+    ASSERT_NE(window, nullptr);
+    ui::prepareBackBuffer(*window, 2000, 1500, true);
+    ASSERT_TRUE(ui::backBufferWaiting());
+    shell().actions.signOut();
+    ASSERT_TRUE(pumpUntil([&] { return !p.isAccountKnown() && before == nullptr && window->consoleMode(); }))
+        << "signed out, the card";
+    ASSERT_TRUE(pumpUntil([&] { return window->getPeer() != nullptr && window->isShowing(); }));
+    EXPECT_FALSE(ui::backBufferWaiting());
+    ASSERT_TRUE(pumpUntil([&] { return ui::firstPaintBuffer(*window->getPeer()) != Found::notYet; }, 5000));
+    EXPECT_EQ(ui::firstPaintBuffer(*window->getPeer()), Found::madeThen);
+}
+
+// The framework clears what a window paints (it paints with alpha here):
+// the look clears nothing more. A picture of the program's own that the
+// framework never cleared is still cleared where it is painted.
+TEST_F(ShellWindowPaintProgramTest, APaintIsClearedOnceWhereTheFrameworkClearsIt) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    auto& window = shellWindow();
+    pump(500);
+    const int wipedBefore = console::LookAndFeel::areasWiped();
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const int asked = static_cast<int>(ui::restingPeerRepaints(*peer).size());
+    window.repaint();
+    ASSERT_TRUE(pumpUntil([&] { return static_cast<int>(ui::restingPeerRepaints(*peer).size()) > asked; }, 2000));
+    pump(300);
+    EXPECT_EQ(console::LookAndFeel::areasWiped(), wipedBefore) << "the window's paint was cleared twice";
+
+    juce::Image own(juce::Image::ARGB, 40, 30, false, juce::SoftwareImageType());
+    own.clear(own.getBounds(), juce::Colours::red);
+    const juce::RectangleList<int> clip(juce::Rectangle<int>(10, 5, 20, 10));
+    {
+        auto context = window.getLookAndFeel().createGraphicsContext(own, {}, clip);
+        (void)context;
+    }
+    EXPECT_EQ(own.getPixelAt(15, 10).getAlpha(), 0) << "a picture the framework did not clear";
+    EXPECT_EQ(own.getPixelAt(2, 2), juce::Colours::red) << "outside the areas painted";
+    EXPECT_GT(console::LookAndFeel::areasWiped(), wipedBefore);
+}
+
+// Records the areas a paint leaves out of the clip.
+class ExclusionRecorder final : public juce::LowLevelGraphicsSoftwareRenderer {
+public:
+    explicit ExclusionRecorder(const juce::Image& image) : LowLevelGraphicsSoftwareRenderer(image) {}
+    void excludeClipRectangle(const juce::Rectangle<int>& area) override {
+        excluded.push_back(area);
+        LowLevelGraphicsSoftwareRenderer::excludeClipRectangle(area);
+    }
+    std::vector<juce::Rectangle<int>> excluded;
+};
+
+// The shell covers the panel and the window's content area: neither the
+// window's fill nor the panel's paint draws there, and the window's pixels
+// are those drawn with the shell taken for see-through.
+TEST_F(ShellWindowPaintProgramTest, TheFillsUnderTheShellAreLeftOutWithTheSamePixels) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    auto& s = shell();
+    auto& window = shellWindow();
+    pump(500);
+    ASSERT_TRUE(s.isOpaque());
+    const auto shellArea = window.getLocalArea(&s, s.getLocalBounds());
+
+    const auto draw = [&](std::vector<juce::Rectangle<int>>* excluded) {
+        juce::Image picture(juce::Image::ARGB, window.getWidth(), window.getHeight(), true, juce::SoftwareImageType());
+        ExclusionRecorder recorder(picture);
+        {
+            juce::Graphics g(recorder);
+            window.paintEntireComponent(g, true);
+        }
+        if (excluded != nullptr) *excluded = recorder.excluded;
+        return picture;
+    };
+    std::vector<juce::Rectangle<int>> excluded;
+    const auto opaque = draw(&excluded);
+    int shellExcluded = 0;
+    for (const auto& area : excluded)
+        if (area == shellArea || area == s.getLocalBounds()) ++shellExcluded;
+    EXPECT_GE(shellExcluded, 2) << "the window's fill and the panel's paint both leave the shell out";
+
+    s.setOpaque(false);
+    const auto seeThrough = draw(nullptr);
+    s.setOpaque(true);
+    int differ = 0;
+    for (int y = 0; y < opaque.getHeight(); ++y)
+        for (int x = 0; x < opaque.getWidth(); ++x)
+            if (opaque.getPixelAt(x, y) != seeThrough.getPixelAt(x, y)) ++differ;
+    EXPECT_EQ(differ, 0) << "pixels differ between the opaque shell and the see-through one";
+}
+
+}  // namespace
