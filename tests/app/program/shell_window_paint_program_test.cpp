@@ -124,7 +124,6 @@ TEST_F(ShellWindowPaintProgramTest, TheFillsUnderTheShellAreLeftOutWithTheSamePi
     auto& s = shell();
     auto& window = shellWindow();
     pump(500);
-    ASSERT_TRUE(s.isOpaque());
     const auto shellArea = window.getLocalArea(&s, s.getLocalBounds());
 
     const auto draw = [&](std::vector<juce::Rectangle<int>>* excluded) {
@@ -137,16 +136,20 @@ TEST_F(ShellWindowPaintProgramTest, TheFillsUnderTheShellAreLeftOutWithTheSamePi
         if (excluded != nullptr) *excluded = recorder.excluded;
         return picture;
     };
-    std::vector<juce::Rectangle<int>> excluded;
-    const auto opaque = draw(&excluded);
-    int shellExcluded = 0;
-    for (const auto& area : excluded)
-        if (area == shellArea || area == s.getLocalBounds()) ++shellExcluded;
-    EXPECT_GE(shellExcluded, 2) << "the window's fill and the panel's paint both leave the shell out";
-
+    const auto shellExclusions = [&](const std::vector<juce::Rectangle<int>>& excluded) {
+        int count = 0;
+        for (const auto& area : excluded)
+            if (area == shellArea || area == s.getLocalBounds()) ++count;
+        return count;
+    };
+    std::vector<juce::Rectangle<int>> asShown, asSeeThrough;
+    const auto opaque = draw(&asShown);
+    const bool wasOpaque = s.isOpaque();
     s.setOpaque(false);
-    const auto seeThrough = draw(nullptr);
-    s.setOpaque(true);
+    const auto seeThrough = draw(&asSeeThrough);
+    s.setOpaque(wasOpaque);
+    EXPECT_GE(shellExclusions(asShown), shellExclusions(asSeeThrough) + 2)
+        << "the window's fill and the panel's paint both leave the shell out";
     int differ = 0;
     for (int y = 0; y < opaque.getHeight(); ++y)
         for (int x = 0; x < opaque.getWidth(); ++x)
