@@ -30,15 +30,23 @@ protected:
     }
 };
 
+// A later sign-in, then a start that the reading signs in: the buffer is
+// made while the agent answers, or while the shell is built.
 TEST_F(ShellWindowPaintProgramTest, TheShellsFirstPaintDrawsIntoTheBufferMadeWhileSigningIn) {
     if (ranInside()) return;
     startProgram();
     signIn();
-    auto& window = shellWindow();
-    auto* peer = window.getPeer();
-    ASSERT_NE(peer, nullptr);
-    EXPECT_EQ(ui::firstPaintBuffer(*peer), Found::madeAhead);
-    EXPECT_FALSE(ui::backBufferWaiting());
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started ? "a start signed in" : "a sign-in");
+        if (started) {
+            startAgain();
+            ASSERT_TRUE(pumpUntil([&] { return panel().shellShown() && shell().isShowing(); }, 20000));
+        }
+        auto* peer = shellWindow().getPeer();
+        ASSERT_NE(peer, nullptr);
+        EXPECT_EQ(ui::firstPaintBuffer(*peer), Found::madeAhead);
+        EXPECT_FALSE(ui::backBufferWaiting());
+    }
 }
 
 // A refused password: nothing of the shell's window is kept. A buffer of
