@@ -10,9 +10,16 @@
 // repaint, or of the moment it was found when none came), "damage N" and
 // "window ID"; with DAMAGE_TRACE set, each repaint's time and rectangle to
 // standard error.
+//   build/bench/x_damage_count --press-return NAME QUIET_MS MAX_SECONDS [MIN_WIDTH]
+// the same, but once the window is watched it presses Return itself (the
+// focused window gets it) and also prints "key NS": the moment right before
+// the press leaves for the server, so what is timed from it is the
+// program's answer alone, none of a key-sending tool's own start or lookups.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <time.h>
 
@@ -65,7 +72,20 @@ int widthOf(Display* display, Window window) {
     return XGetWindowAttributes(display, window, &attributes) != 0 ? attributes.width : 0;
 }
 
-int settled(Display* display, int eventBase, const std::string& name, int quietMs, double maxSeconds, int minWidth) {
+// Return pressed and released through the test extension; the time right
+// before the press is flushed to the server.
+long long pressReturn(Display* display) {
+    const KeyCode code = XKeysymToKeycode(display, XK_Return);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    const long long at = realtimeNs();
+    XFlush(display);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+    return at;
+}
+
+int settled(Display* display, int eventBase, const std::string& name, int quietMs, double maxSeconds, int minWidth,
+            bool press) {
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(maxSeconds));
     Window window = 0;
@@ -87,6 +107,7 @@ int settled(Display* display, int eventBase, const std::string& name, int quietM
     auto lookedAt = std::chrono::steady_clock::now();
     long reports = 0;
     auto quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs);
+    long long key = 0;
     for (;;) {
         while (XPending(display) > 0) {
             XEvent event;
@@ -106,6 +127,14 @@ int settled(Display* display, int eventBase, const std::string& name, int quietM
                 }
                 quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs);
             }
+        }
+        // Pressed only after the new damage objects' own first reports (the
+        // whole window, the whole screen) were read and stamped above.
+        if (press && key == 0) {
+            key = pressReturn(display);
+            if (trace) std::fprintf(stderr, "key %lld Return\n", key);
+            quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs);
+            continue;
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= end) break;
@@ -136,15 +165,20 @@ int settled(Display* display, int eventBase, const std::string& name, int quietM
     XDamageDestroy(display, damage);
     if (screen != 0) XDamageDestroy(display, screen);
     std::printf("settled %lld\ndamage %ld\nwindow 0x%lx\n", last, reports, static_cast<unsigned long>(window));
+    if (press) std::printf("key %lld\n", key);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool settle = (argc == 5 || argc == 6) && std::strcmp(argv[1], "--settled") == 0;
+    const bool press = argc >= 2 && std::strcmp(argv[1], "--press-return") == 0;
+    const bool settle = (argc == 5 || argc == 6) && (press || std::strcmp(argv[1], "--settled") == 0);
     if (argc != 3 && !settle) {
-        std::fprintf(stderr, "usage: %s WINDOW_ID SECONDS | --settled NAME QUIET_MS MAX_SECONDS [MIN_WIDTH]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s WINDOW_ID SECONDS | --settled NAME QUIET_MS MAX_SECONDS [MIN_WIDTH]"
+                     " | --press-return NAME QUIET_MS MAX_SECONDS [MIN_WIDTH]\n",
+                     argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -157,9 +191,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "x_damage_count: the server has no damage extension\n");
         return 1;
     }
+    int opcode = 0, major = 0, minor = 0;
+    if (press && !XTestQueryExtension(display, &opcode, &errorBase, &major, &minor)) {
+        std::fprintf(stderr, "x_damage_count: the server has no test extension\n");
+        return 1;
+    }
     if (settle) {
-        const int status =
-            settled(display, eventBase, argv[2], std::atoi(argv[3]), std::atof(argv[4]), argc == 6 ? std::atoi(argv[5]) : 0);
+        const int status = settled(display, eventBase, argv[2], std::atoi(argv[3]), std::atof(argv[4]),
+                                   argc == 6 ? std::atoi(argv[5]) : 0, press);
         XCloseDisplay(display);
         return status;
     }

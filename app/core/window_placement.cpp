@@ -2,6 +2,7 @@
 #include "common/base/utf8_text.h"
 
 #include <cmath>
+#include <mutex>
 #include <sstream>
 
 #include "app/core/unreadable_files.h"
@@ -14,6 +15,36 @@ namespace {
 
 constexpr long placementLimit = 100000;
 constexpr std::uint64_t placementFileLimit = 400;
+
+// The text last read from "window.txt" and the file as it stood then. A
+// change of the file's data, attributes or owner, or another file put in
+// its place, gives it another identity, size, write or change time: the
+// text is then read again. The sign-in asks for the saved place several
+// times while the window changes face; the file is read once of those.
+struct HeldPlacement {
+    std::mutex mutex;
+    std::string file;
+    platform::FileInfo info;
+    std::string text;
+    bool held = false;
+};
+
+HeldPlacement& heldPlacement() {
+    static HeldPlacement held;
+    return held;
+}
+
+bool sameFile(const platform::FileInfo& a, const platform::FileInfo& b) {
+    return a.kind == b.kind && a.id == b.id && a.size == b.size && a.creationTime == b.creationTime &&
+           a.lastWriteTime == b.lastWriteTime && a.changeTime == b.changeTime;
+}
+
+void forgetHeldPlacement() {
+    auto& held = heldPlacement();
+    const std::lock_guard lock(held.mutex);
+    held.held = false;
+    held.text.clear();
+}
 
 bool wholeNumber(const std::string& token, long& value) {
     if (token.empty()) return false;
@@ -125,6 +156,12 @@ std::string placementOf(const std::string& windowState) {
 
 std::optional<std::string> savedPlacementText() {
     const std::string file = windowStateFile();
+    const auto before = platform::fileInfo(file);
+    auto& held = heldPlacement();
+    if (before && before->kind == platform::EntryKind::file) {
+        const std::lock_guard lock(held.mutex);
+        if (held.held && held.file == file && sameFile(held.info, *before)) return held.text;
+    }
     const auto text = readOwnFile(file, placementFileLimit, "window");
     if (!text) {
         // Another account's file is only left unused; anything else that
@@ -141,10 +178,18 @@ std::optional<std::string> savedPlacementText() {
         keepUnreadableAside(file, "window");
         return std::nullopt;
     }
+    if (before && before->kind == platform::EntryKind::file) {
+        const std::lock_guard lock(held.mutex);
+        held.file = file;
+        held.info = *before;
+        held.text = trimmed;
+        held.held = true;
+    }
     return trimmed;
 }
 
 bool writePlacementText(const std::string& text) {
+    forgetHeldPlacement();
     const std::string file = windowStateFile();
     if (file.empty()) return false;
     platform::createFolders(platform::parentPath(file));

@@ -318,6 +318,8 @@ void NexoryPanel::readResults() {
         }
     }
     if (onLayout) onLayout();
+    if (std::exchange(artReleaseHeld, false) && !wide) wideArt.release();
+    for (auto& work : std::exchange(afterLayout, {})) work();
     // A window that did not place itself again leaves the shell the panel's size.
     windowPlaced();
     if (heldNotices && shell) noticesChanged(*std::exchange(heldNotices, std::nullopt));
@@ -375,7 +377,16 @@ void NexoryPanel::accountChanged(const juce::String& account, const juce::String
     if (agentVersion.isNotEmpty()) agentVersionText = agentVersion.toStdString();
     // A changed account empties the inbox.
     if (parts.inbox != nullptr) parts.inbox->accountRead(signedIn ? account : juce::String(), agentVersion);
-    if (signedIn && parts.linkInstallation) parts.linkInstallation(account, agentVersionText);
+    if (signedIn && parts.linkInstallation) {
+        // The link's file reads and its thread wait for the shell's first paint.
+        auto link = [this, account, version = agentVersionText] {
+            if (isAccountKnown() && accountEmail() == account) parts.linkInstallation(account, version);
+        };
+        if (windowHeld)
+            afterLayout.push_back(std::move(link));
+        else
+            link();
+    }
     if ((signedIn || needsLogin) && parts.usageAccount) parts.usageAccount(signedIn ? account : juce::String(), agentVersion);
 }
 
@@ -486,7 +497,11 @@ void NexoryPanel::refreshLayout() {
         }
         show(createLink.get(), W && !emailCode.active && !siteWait && options.loginShowLinks);
     } else {
-        wideArt.release();
+        // Freeing the picture unmaps megabytes: after the window's first paint.
+        if (windowHeld)
+            artReleaseHeld = true;
+        else
+            wideArt.release();
         versionLabel.setFont(ui::proseFont(0, 8.928571f));
         for (auto* e : {&emailEditor, &passwordEditor}) {
             e->setFont(ui::proseFont(0, 10.714286f));

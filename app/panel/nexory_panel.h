@@ -156,6 +156,8 @@ public:
     const RetrySchedule& schedule() const { return retry; }
     const juce::var& publishedAppearance() const { return appearanceValue; }
     nexoryweb::BrowserSignIn& browserSignIn() { return browser; }
+    // A seam only tests use: whether the wide card's picture is still held.
+    bool holdsCardPicture() const { return wideArt.holdsPicture(); }
 
     // ---- Component, Timer, HelpState::Listener ------------------------------
     void mouseDown(const juce::MouseEvent& e) override;
@@ -303,6 +305,11 @@ private:
     // passes through the sizes of its change of face.
     bool shellSizeHeld = false;
     std::optional<std::vector<ui::Notice>> heldNotices;
+    // What a reading asked that the window's first paint does not need: done
+    // once the window has been laid out and drawn (the installation link
+    // started, the wide card's picture freed).
+    std::vector<std::function<void()>> afterLayout;
+    bool artReleaseHeld = false;
     bool firstRead = false;
     bool startingAgent = false;
     bool signingIn = false;

@@ -86,15 +86,30 @@ Result<std::vector<std::uint8_t>> File::readAll(std::uint64_t maxBytes) {
     struct ::stat st {};
     if (::fstat(fd_, &st) != 0) return R::failure(lastWinCode());
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return R::failure(winerr::fileTooLarge);
+    // Read straight into the result, the file's size at most a chunk at a
+    // time, then a small probe that sees its end (or what it grew by
+    // meanwhile): a small file costs no large buffer, which the heap would
+    // map, fill and unmap again on every read.
+    const auto expected = static_cast<std::size_t>(st.st_size);
     std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    std::vector<std::uint8_t> chunk(chunkBytes);
+    out.reserve(expected);
     for (;;) {
-        auto n = readAt(out.size(), chunk);
+        const std::size_t at = out.size();
+        if (at >= expected) {
+            std::uint8_t probe[4096];
+            auto n = readAt(at, probe);
+            if (!n) return R::failure(n.error());
+            if (*n == 0) break;
+            if (at + *n > maxBytes) return R::failure(winerr::fileTooLarge);  // it grew meanwhile
+            out.insert(out.end(), probe, probe + *n);
+            continue;
+        }
+        const std::size_t piece = std::min(chunkBytes, expected - at);
+        out.resize(at + piece);
+        auto n = readAt(at, std::span<std::uint8_t>(out).subspan(at, piece));
         if (!n) return R::failure(n.error());
-        if (*n == 0) break;
-        if (out.size() + *n > maxBytes) return R::failure(winerr::fileTooLarge);  // it grew meanwhile
-        out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*n));
+        out.resize(at + *n);
+        if (*n == 0) break;  // it shrank meanwhile
     }
     return out;
 }

@@ -1,6 +1,10 @@
 #include "app/core/window_placement.h"
 
+#include <sys/inotify.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +138,64 @@ TEST_F(SavedPlacementTest, TheFileIsReadSmallTrimmedAndNeverFullScreen) {
     EXPECT_FALSE(placement::savedPlacementText());
     ts::writeHostFile(file(), "1 2 3 4" + std::string(393, ' '));
     EXPECT_FALSE(placement::savedPlacementText()) << "400 bytes or more is not read";
+}
+
+// Opens of one file of a folder, as the system reports them.
+class OpenCount {
+public:
+    explicit OpenCount(const std::filesystem::path& file) : name(file.filename().string()) {
+        fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd >= 0) ::inotify_add_watch(fd, file.parent_path().c_str(), IN_OPEN);
+    }
+    ~OpenCount() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool watching() const { return fd >= 0; }
+    int taken() {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got <= 0) break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_OPEN) != 0 && event->len > 0 && name == event->name) ++opens;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opens;
+    }
+
+private:
+    std::string name;
+    int fd = -1;
+    int opens = 0;
+};
+
+// The sign-in asks for the saved place several times while the window
+// changes face: the file is opened again only once it changed, and what it
+// says then is what is read, a change of the same size in place too.
+TEST_F(SavedPlacementTest, TheFileIsOpenedAgainOnlyOnceItChanged) {
+    ASSERT_TRUE(placement::writePlacementText("10 10 1400 900"));
+    OpenCount opens(file());
+    ASSERT_TRUE(opens.watching());
+    // Read after each: the system folds an open into the same one unread.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(placement::savedPlacementText(), "10 10 1400 900");
+        EXPECT_EQ(opens.taken(), 1) << "read " << i + 1;
+    }
+
+    ts::writeHostFile(file(), "20 10 1400 900");
+    EXPECT_EQ(placement::savedPlacementText(), "20 10 1400 900");
+    EXPECT_EQ(placement::savedPlacementText(), "20 10 1400 900");
+    ASSERT_TRUE(placement::writePlacementText("30 10 1400 900"));
+    EXPECT_EQ(placement::savedPlacementText(), "30 10 1400 900");
+    std::filesystem::remove(file());
+    EXPECT_FALSE(placement::savedPlacementText());
+    ts::writeHostFile(file(), "40 10 1400 900");
+    EXPECT_EQ(placement::savedPlacementText(), "40 10 1400 900");
+    const int written = opens.taken();
+    EXPECT_EQ(placement::savedPlacementText(), "40 10 1400 900");
+    EXPECT_EQ(opens.taken(), written);
 }
 
 TEST_F(SavedPlacementTest, APlaceOfAnotherAccountIsNotUsed) {

@@ -2,13 +2,16 @@
 // backdrop it draws was made while the agent answered, for the size the
 // window then gives the shell, a window resized by hand still has its new
 // size made ahead, the new native window is drawn whole once, and the new
-// shell's pages are laid out only at the size they are first shown at. A
-// sign-in that fails leaves the card as it was.
+// shell's pages are laid out only at the size they are first shown at, what
+// that first paint does not need waits for it, and a sign-in that fails
+// leaves the card as it was.
+#include <optional>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "app/core/service_hooks.h"
 #include "app/look/drawing.h"
 #include "app/look/paint_ahead.h"
 #include "app/look/text_lookup.h"
@@ -134,6 +137,52 @@ TEST_F(SignInPaintProgramTest, TheNewShellsPagesAreLaidOutOnlyAtTheSizeTheyAreSh
     EXPECT_EQ(std::set<int>(widths.begin(), widths.end()).size(), 1u) << "laid out at " << seen;
     EXPECT_EQ(s.getBounds(), panel().getLocalBounds());
     EXPECT_GT(widths.back(), s.getWidth() - 40) << "laid out at " << seen << "for a shell " << s.getWidth() << " wide";
+}
+
+// What the shell's first paint does not need is done once the new window
+// has been made and drawn: the wide card's picture is freed, and the
+// installation link (its file reads, its thread) starts, once, for the
+// account signed in.
+TEST_F(SignInPaintProgramTest, TheCardsPictureAndTheInstallationLinkWaitForTheShellsFirstPaint) {
+    if (ranInside()) return;
+    startProgram();
+    auto& p = panel();
+    auto* window = app().mainWindow();
+    ASSERT_TRUE(pumpUntil([&] { return p.firstReadDone() && !p.busy() && !p.isAccountKnown(); }));
+    ASSERT_TRUE(pumpUntil([&] { return p.wideLayout() && p.holdsCardPicture(); }, 5000)) << "the wide card drawn";
+
+    const auto drawn = [&] {
+        return !window->consoleMode() && window->isOnDesktop() && p.shellView() != nullptr &&
+               p.shellView()->isShowing();
+    };
+    struct Link {
+        juce::String account;
+        bool afterPaint = false;
+    };
+    std::vector<Link> links;
+    auto& hook = linkInstallationHook();
+    const auto earlier = hook;
+    hook = [&, earlier](const juce::String& email, const std::string& version) {
+        links.push_back({email, drawn()});
+        if (earlier) earlier(email, version);
+    };
+    std::optional<bool> pictureAtLayout;
+    const auto layout = p.onLayout;
+    ASSERT_TRUE(layout);
+    p.onLayout = [&] {
+        if (p.shellShown() && window->consoleMode() && !pictureAtLayout) pictureAtLayout = p.holdsCardPicture();
+        layout();
+    };
+    signIn();
+    p.onLayout = layout;
+    hook = earlier;
+
+    ASSERT_TRUE(pictureAtLayout.has_value()) << "the window never took the shell's face";
+    EXPECT_TRUE(*pictureAtLayout) << "the card's picture was freed before the shell's window was drawn";
+    EXPECT_FALSE(p.holdsCardPicture()) << "the card's picture is kept under the shell";
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].account, juce::String(account.email));
+    EXPECT_TRUE(links[0].afterPaint) << "the installation link started before the shell's window was drawn";
 }
 
 // A password refused, an e-mail code refused and a stopped agent: each

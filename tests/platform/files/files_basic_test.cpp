@@ -1,6 +1,9 @@
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/files/files.h"
+#include "platform/processes/process_heap.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -46,6 +49,47 @@ TEST_F(FilesTest, ReadFileRefusesAFileAboveTheLimit) {
     EXPECT_EQ(readFile("C:\\ProgramData\\ten.bin", 9).error(), winerr::fileTooLarge);
     EXPECT_EQ(readFile("C:\\ProgramData\\none.bin", 9).error(), winerr::fileNotFound);
     EXPECT_EQ(readFile("C:\\NoSuchFolder\\none.bin", 9).error(), winerr::pathNotFound);
+}
+
+// Whole reads give every byte back, whatever the file's size against the
+// pieces the read is made of.
+TEST_F(FilesTest, ReadFileGivesEveryByteOfFilesOfEverySize) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096},
+                                   std::size_t{4097}, std::size_t{1} << 20, (std::size_t{1} << 20) + 1,
+                                   (std::size_t{5} << 19) + 7}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+        writeHostFile(machine.host("C:\\ProgramData\\sized.bin"), bytes);
+        EXPECT_TRUE(text(readFile("C:\\ProgramData\\sized.bin", size)) == bytes);
+        if (size > 0) EXPECT_EQ(readFile("C:\\ProgramData\\sized.bin", size - 1).error(), winerr::fileTooLarge);
+    }
+}
+
+// Reading a small file touches memory of about its size: the program reads
+// its small settings and markers many times over, and a buffer the heap
+// maps afresh (over 1 MiB, as the programs' heap rules have it) costs every
+// read hundreds of page faults.
+TEST_F(FilesTest, ReadingASmallFileTouchesNoLargeBuffer) {
+    useWindowsHeapRules();
+    writeHostFile(machine.host("C:\\ProgramData\\small.txt"), "10 10 1400 900");
+    ASSERT_EQ(text(readFile("C:\\ProgramData\\small.txt", 400)), "10 10 1400 900");
+    const auto faults = [] {
+        struct rusage usage {};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    // The heap's free pages are given back before each read, so what an
+    // earlier test left free does not hide a large buffer.
+    constexpr int reads = 64;
+    long faulted = 0;
+    for (int i = 0; i < reads; ++i) {
+        compactProcessHeap();
+        const long before = faults();
+        ASSERT_TRUE(readFile("C:\\ProgramData\\small.txt", 400));
+        faulted += faults() - before;
+    }
+    EXPECT_LT(faulted, reads * 32) << faulted << " page faults in " << reads << " reads of a 14-byte file";
 }
 
 TEST_F(FilesTest, OpenDispositions) {
