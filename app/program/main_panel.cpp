@@ -24,6 +24,7 @@
 #include "app/pages/pictures/catalogue_images.h"
 #include "app/pages/catalogue/catalogue_screens.h"
 #include "app/pages/cards/cover_painter.h"
+#include "app/pages/home/featured_cover_ahead.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/catalogue/layout_blocks.h"
 #include "app/panel/nexory_panel.h"
@@ -60,6 +61,8 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
         if (auto support = supportPage(request, actions, session)) return support;
         return ui::catalogueScreen(request.page, request.argument, actions, session, request.hooks.search);
     };
+    // The home page's first paint after a sign-in starts from its featured cover.
+    parts.reader.catalogueRead = ui::readFeaturedCoverAhead;
     parts.helpCard = true;
     parts.inbox = inbox::engineHolder().get();
     parts.shell.installer = [] { return std::make_unique<PluginInstaller>(); };

@@ -45,7 +45,7 @@ struct Prepared {
     Ahead<juce::Image> cover, slab;
 };
 
-int takenCount = 0;  // a seam tests read
+int takenCount = 0, missedCount = 0;  // seams tests read
 
 Prepared& prepared() {
     static Prepared kept;  // message thread only
@@ -72,59 +72,78 @@ struct Making {
     ~Making() { --makingNow; }
 };
 
-// On a background thread: every render of the frame for the cover.
-void makeAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& images, const juce::String& path,
-             const juce::String& tintField, float pixelScale, juce::Image picture, const Prepared& into) {
-    if (!picture.isValid() && into.glow->wanted()) picture = images->awaitAhead(path, 2000);
-    // Asked again meanwhile (the page laid out at another size): nothing.
-    if (!picture.isValid() || !into.glow->wanted()) {
-        into.glow->finish({});
-        into.cover->finish({});
-        into.slab->finish({});
-        return;
-    }
+// The cover's picture on a painter thread: the one held when the renders
+// were asked, else the decode asked ahead from disk, once it ended.
+template <typename T>
+juce::Image pictureFor(const std::shared_ptr<CatalogueImages>& images, const juce::String& path,
+                       const juce::Image& held, const MadeAhead<T>& wanted) {
+    if (held.isValid() || !wanted.wanted()) return held;
+    return images->awaitAhead(path, 2000);
+}
+
+CoverPlan planFor(const HeroFrame& frame, const juce::String& path, float pixelScale, const juce::Image& picture) {
     const float F = std::clamp(pixelScale, 1.0f, 2.0f);
     const float R = std::max(F, 1.5f);
     const juce::Rectangle<float> cover = heroCoverRect(frame, picture.getWidth(), picture.getHeight(), F);
-    const CoverPlan plan = coverPlan(path, true, frame.dark, cover, F, R, pixelScale);
-    into.slab->key = plan.copiesKey;
-    into.cover->key = plan.copiesKey;
-    // The three made side by side.
-    paintAhead([plan, slab = into.slab] {
-        if (!slab->wanted()) {
-            slab->finish({});
+    return coverPlan(path, true, frame.dark, cover, F, R, pixelScale);
+}
+
+// Message thread: the three renders asked side by side, each on a painter
+// thread of its own from the start, so that none waits in the queue behind
+// jobs asked after them (the cards' covers, which may wait for decodes of
+// their own) once the cover is there.
+void askAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& images, const juce::String& path,
+            const juce::String& tintField, float pixelScale, const juce::Image& held, const Prepared& into) {
+    paintAhead([frame, images, path, pixelScale, held, into] {
+        const juce::Image picture = pictureFor(images, path, held, *into.cover);
+        if (!picture.isValid() || !into.cover->wanted()) {
+            into.cover->finish({});
             return;
         }
-        slab->begin();
+        const CoverPlan plan = planFor(frame, path, pixelScale, picture);
+        into.cover->key = plan.copiesKey;
+        if (!(plan.N > 40 && plan.O > 0)) {
+            into.cover->finish({});
+            return;
+        }
+        into.cover->begin();
         const Making making;
-        slab->finish(makeSlabCopy(plan));
+        into.cover->finish(makeCoverCopy(picture, plan, frame.placeholder));
     });
-    paintAhead([frame, images, path, tintField, pixelScale, picture, cover, glowInto = into.glow] {
-        if (!glowInto->wanted()) {
-            glowInto->finish({});
+    paintAhead([frame, images, path, pixelScale, held, into] {
+        const juce::Image picture = pictureFor(images, path, held, *into.slab);
+        if (!picture.isValid() || !into.slab->wanted()) {
+            into.slab->finish({});
+            return;
+        }
+        const CoverPlan plan = planFor(frame, path, pixelScale, picture);
+        into.slab->key = plan.copiesKey;
+        into.slab->begin();
+        const Making making;
+        into.slab->finish(makeSlabCopy(plan));
+    });
+    paintAhead([frame, images, path, tintField, pixelScale, held, into] {
+        const juce::Image picture = pictureFor(images, path, held, *into.glow);
+        if (!picture.isValid() || !into.glow->wanted()) {
+            into.glow->finish({});
             return;
         }
         // Its key comes with the tint: a paint that finds it begun waits
         // for the whole, then reads the key.
-        glowInto->begin();
+        into.glow->begin();
         const Making making;
+        const float F = std::clamp(pixelScale, 1.0f, 2.0f);
+        const juce::Rectangle<float> cover = heroCoverRect(frame, picture.getWidth(), picture.getHeight(), F);
         const GlowPlan glow = glowPlan(frame, cover, pluginTint(images.get(), tintField, path, picture, frame.placeholder),
                                        pixelScale);
-        glowInto->key = glow.key + "#" + glow.drawnKey;
+        into.glow->key = glow.key + "#" + glow.drawnKey;
         if (!glow.valid()) {
-            glowInto->finish({});
+            into.glow->finish({});
             return;
         }
         const juce::Image small = makeGlow(frame, glow, cover);
-        glowInto->finish({small, stretchGlow(small, glow)});
+        into.glow->finish({small, stretchGlow(small, glow)});
     });
-    if (!(plan.N > 40 && plan.O > 0 && into.cover->wanted())) {
-        into.cover->finish({});
-        return;
-    }
-    into.cover->begin();
-    const Making making;
-    into.cover->finish(makeCoverCopy(picture, plan, frame.placeholder));
 }
 
 }  // namespace
@@ -306,9 +325,7 @@ void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages>
     makingPeak = 0;
     kept = {asked, std::make_shared<MadeAhead<GlowAhead>>(),
             std::make_shared<MadeAhead<juce::Image>>(), std::make_shared<MadeAhead<juce::Image>>()};
-    paintAhead([frame, images = std::move(images), path, tintField, pixelScale, picture, into = kept] {
-        makeAll(frame, images, path, tintField, pixelScale, picture, into);
-    });
+    askAll(frame, images, path, tintField, pixelScale, picture, kept);
 }
 
 void dropHeroRendersAhead() {
@@ -321,6 +338,7 @@ void dropHeroRendersAhead() {
 
 bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAhead& taken) {
     Prepared& kept = prepared();
+    ++missedCount;
     if (kept.glow == nullptr) return false;
     // Not started yet: the paint makes it, and the job nothing.
     if (!kept.glow->begun()) {
@@ -329,6 +347,7 @@ bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAh
     }
     if (!awaitMade(*kept.glow) || kept.glow->key != key + "#" + drawnKey || !kept.glow->value.drawn.picture.isValid())
         return false;
+    --missedCount;
     taken = std::exchange(kept.glow->value, {});
     ++takenCount;
     return true;
@@ -336,7 +355,10 @@ bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAh
 
 bool takeCopiesAhead(const juce::String& copiesKey, CopiesAhead& taken) {
     Prepared& kept = prepared();
-    if (kept.cover == nullptr) return false;
+    if (kept.cover == nullptr) {
+        missedCount += 2;
+        return false;
+    }
     // Each copy apart: one still waiting for a painter thread is made by the
     // paint (and its job then makes nothing), the other may be under way.
     const auto piece = [&copiesKey](MadeAhead<juce::Image>& made) -> juce::Image {
@@ -347,6 +369,7 @@ bool takeCopiesAhead(const juce::String& copiesKey, CopiesAhead& taken) {
         return awaitMade(made) ? std::exchange(made.value, {}) : juce::Image();
     };
     taken = {piece(*kept.cover), piece(*kept.slab)};
+    missedCount += !taken.cover.isValid() + !taken.slab.isValid();
     if (!taken.cover.isValid() && !taken.slab.isValid()) return false;
     ++takenCount;
     return true;
@@ -371,6 +394,8 @@ int heroRendersBeingMade() {
 }
 
 int heroRendersTakenAhead() { return takenCount; }
+
+int heroRendersMissedAhead() { return missedCount; }
 
 int heroRendersMadeAtOnce() { return makingPeak.load(); }
 

@@ -86,11 +86,14 @@ bool takeCopiesAhead(const juce::String& copiesKey, CopiesAhead& taken);
 // Seams only tests use: whether the renders last asked ahead are all done;
 // whether each has started being made; how many are being made now; how
 // many paints took a render made ahead (the glow and the copies apart); how
-// many of the renders last asked were being made at one time, at most.
+// many renders (glow, cover, slab) paints asked for ahead and made
+// themselves; how many of the renders last asked were being made at one
+// time, at most.
 bool heroRendersDoneAhead();
 bool heroRendersBegunAhead();
 int heroRendersBeingMade();
 int heroRendersTakenAhead();
+int heroRendersMissedAhead();
 int heroRendersMadeAtOnce();
 
 }  // namespace torva::nexory::ui

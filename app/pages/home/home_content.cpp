@@ -93,6 +93,17 @@ std::vector<const ProductState*> releaseList(const Session& session, HomeListMem
     return list;
 }
 
+int featuredIndex(const std::vector<const ProductState*>& list, const juce::String& chosenKey) {
+    const auto released = [&](std::size_t i) { return stageOf(*list[i]) == 0; };
+    int first = -1;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!released(i)) continue;
+        if (chosenKey.isNotEmpty() && list[i]->key() == chosenKey) return static_cast<int>(i);
+        if (first < 0) first = static_cast<int>(i);
+    }
+    return first;
+}
+
 std::vector<HomeCard> homeAccesses(const Session& session) {
     std::vector<HomeCard> list;
     for (const auto& product : session.products)
@@ -148,18 +159,10 @@ HomePage::HomePage(Actions& a, const Session& s) : Screen(a, s) {
     };
 
     products = releaseList(session, *listMemory, refresh);
-    for (std::size_t i = 0; i < products.size(); ++i)
-        if (listMemory->currentKey.isNotEmpty() && products[i]->key() == listMemory->currentKey)
-            current = static_cast<int>(i);
-    if (releasedCount() == 0) {
+    current = featuredIndex(products, listMemory->currentKey);
+    if (current < 0) {
         products.clear();
         current = 0;
-    } else if (!isReleasedAt(current)) {
-        for (std::size_t i = 0; i < products.size(); ++i)
-            if (isReleasedAt(static_cast<int>(i))) {
-                current = static_cast<int>(i);
-                break;
-            }
     }
 
     notices = homeNotices(session);

@@ -104,6 +104,10 @@ juce::StringArray catalogueKeys(const Session& session);
 std::vector<const ProductState*> releaseList(const Session& session, HomeListMemory& memory, bool refresh,
                                              std::int64_t now);
 std::vector<const ProductState*> releaseList(const Session& session, HomeListMemory& memory, bool refresh);
+// The place in the list of the product the hero features: the one the
+// user chose (`chosenKey`) when it is released, else the first released;
+// -1 when none is.
+int featuredIndex(const std::vector<const ProductState*>& list, const juce::String& chosenKey);
 // One beta access per session product that offers one.
 std::vector<HomeCard> homeAccesses(const Session& session);
 // The bell's notices, then the products whose old version came back.

@@ -11,6 +11,7 @@
 #include "app/look/paint_ahead.h"
 #include "app/pages/pictures/catalogue_pictures.h"
 #include "app/pages/pictures/picture_fetch.h"
+#include "app/pages/pictures/picture_file_ahead.h"
 #include "app/pages/pictures/releasable_picture.h"
 #include "app/store/catalogue/session.h"
 #include "platform/base/win_path.h"
@@ -20,8 +21,9 @@ namespace torva::nexory::ui {
 namespace {
 
 constexpr std::uint32_t trimEveryMs = 1000;
-// A media path is at most 1100 characters: its record is never longer.
-constexpr std::uint64_t sourceFileLimit = 4400;
+// A decode asked ahead of the loader ends within this (a file of at most
+// 8 MiB), or is read again here.
+constexpr int aheadLimitMs = 2000;
 
 juce::String hexHash(const juce::String& text) {
     return juce::String::toHexString(static_cast<juce::int64>(text.hashCode64()));
@@ -92,17 +94,17 @@ void CatalogueImages::stopWorkers() {
         if (worker.joinable()) worker.join();
 }
 
-CatalogueImages::~CatalogueImages() { stopWorkers(); }
+CatalogueImages::~CatalogueImages() {
+    stopWorkers();
+    loaderServes(folder, false);
+}
 
 juce::String CatalogueImages::keyOf(const juce::String& path) const {
     const auto found = names.find(path);
     return found != names.end() ? found->second : "@" + path;
 }
 
-std::string CatalogueImages::fileOf(const juce::String& key) const {
-    if (folder.empty() || key.startsWithChar('@')) return {};
-    return platform::joinPath(folder, utf8(pictureFileName(key)));
-}
+std::string CatalogueImages::fileOf(const juce::String& key) const { return pictureFileIn(folder, key); }
 
 void CatalogueImages::enqueue(const juce::String& path) {
     known[path] = queued;
@@ -212,21 +214,21 @@ bool CatalogueImages::holdsCurrent(const juce::String& key, const juce::String& 
     return source != sources.end() && source->second == path;
 }
 
-CatalogueImages::OnDisk CatalogueImages::readDisk(const std::string& file, const PictureStore::Clock& clock) {
+CatalogueImages::OnDisk CatalogueImages::readDisk(const std::string& file, const PictureStore::Clock& clock,
+                                                  const std::shared_ptr<PictureFileAhead>& ahead) {
+    std::optional<PictureFile> read;
+    if (ahead != nullptr && ahead->file == file) read = ahead->wait(aheadLimitMs);
+    if (!read) read = readPictureFile(file);
     OnDisk found;
-    if (!platform::fileExists(file)) return found;
-    const auto bytes = platform::readFile(file, diskFileLimit - 1);
-    // The folder holds only the PNGs this loader writes, whatever came
-    // from the store: anything else there was not put by it.
-    if (bytes && isPng(bytes.value().data(), bytes.value().size()))
-        found.picture =
-            ReleasablePicture::wrap(decodePicture(bytes.value().data(), bytes.value().size()), clock);
+    found.picture = ReleasablePicture::wrap(read->picture, clock);
     if (auto* releasable = ReleasablePicture::of(found.picture)) releasable->setFile(file);
-    // No record of its path (or an unreadable one): shown, and asked again.
-    if (const auto named = platform::readFile(sourceFileOf(file), sourceFileLimit))
-        found.source = juce::String::fromUTF8(reinterpret_cast<const char*>(named.value().data()),
-                                              static_cast<int>(named.value().size()));
+    found.source = read->source;
     return found;
+}
+
+std::shared_ptr<PictureFileAhead> CatalogueImages::takeAhead(const juce::String& key) {
+    if (fileAhead == nullptr || fileAhead->key != key) return nullptr;
+    return std::exchange(fileAhead, nullptr);
 }
 
 juce::Image CatalogueImages::keepFromDisk(const juce::String& key, const OnDisk& found) {
@@ -241,7 +243,7 @@ juce::Image CatalogueImages::keepFromDisk(const juce::String& key, const OnDisk&
 juce::Image CatalogueImages::loadFile(const juce::String& key) {
     const std::string file = fileOf(key);
     if (file.empty() || diskFailed.count(key) > 0) return {};
-    return keepFromDisk(key, readDisk(file, clock));
+    return keepFromDisk(key, readDisk(file, clock, takeAhead(key)));
 }
 
 void CatalogueImages::prefetch(const juce::String& path) {
@@ -346,8 +348,9 @@ void CatalogueImages::run() {
                 diskQueue.pop_front();
                 const std::string file = fileOf(key);
                 const std::uint64_t epoch = accountEpoch;
+                const auto ahead = takeAhead(key);
                 lock.unlock();
-                const OnDisk found = readDisk(file, clock);
+                const OnDisk found = readDisk(file, clock, ahead);
                 lock.lock();
                 if (stopping) return;
                 if (epoch == accountEpoch && diskLoading.erase(key) > 0 && !store.holds(key)) keepFromDisk(key, found);
@@ -452,7 +455,27 @@ void CatalogueImages::reset(const juce::String& newOrigin) {
 
 void CatalogueImages::setAccount(const std::string& visualsFolder, const Session& session) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (session.account == account) return;
+    if (session.account != account) changeAccount(visualsFolder, session);
+    takeFileReadAhead();
+}
+
+void CatalogueImages::takeFileReadAhead() {
+    // The file read ahead for this account is this loader's own disk read
+    // of it: its key is marked as being read ahead (a paint's request
+    // waits for it, a prefetch finds it asked), and a worker hands it over.
+    auto ahead = takePictureFileAhead(folder);
+    if (ahead == nullptr || fileOf(ahead->key) != ahead->file || store.holds(ahead->key) ||
+        diskLoading.count(ahead->key) > 0 || diskFailed.count(ahead->key) > 0)
+        return;
+    diskLoading.insert(ahead->key);
+    diskQueue.push_front(ahead->key);
+    fileAhead = std::move(ahead);
+    wake.notify_one();
+}
+
+void CatalogueImages::changeAccount(const std::string& visualsFolder, const Session& session) {
+    loaderServes(folder, false);
+    fileAhead = nullptr;
     account = session.account;
     store.clear();
     sources.clear();
@@ -466,7 +489,8 @@ void CatalogueImages::setAccount(const std::string& visualsFolder, const Session
     folder.clear();
     if (visualsFolder.empty() || account.isEmpty()) return;
     const std::string name = utf8(accountFolderName(account));
-    folder = platform::joinPath(visualsFolder, name);
+    folder = accountPictureFolder(visualsFolder, account);
+    loaderServes(folder, true);
     // Only the signed-in account's pictures stay. Folders of others go with
     // what they hold; a link planted among them goes as a link, never
     // followed (the file layer removes links themselves).

@@ -25,6 +25,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/look/device_copy.h"
+#include "app/pages/pictures/picture_file_ahead.h"
 #include "app/pages/pictures/picture_store.h"
 #include "platform/processes/process_heap.h"
 
@@ -153,7 +154,13 @@ private:
     std::string fileOf(const juce::String& key) const;
     void enqueue(const juce::String& path);
     juce::Image loadFile(const juce::String& key);
-    static OnDisk readDisk(const std::string& file, const PictureStore::Clock& clock);
+    // The file's picture: the decode read ahead of this loader when it is
+    // that file's (waited for), else read now.
+    static OnDisk readDisk(const std::string& file, const PictureStore::Clock& clock,
+                           const std::shared_ptr<PictureFileAhead>& ahead = nullptr);
+    std::shared_ptr<PictureFileAhead> takeAhead(const juce::String& key);
+    void changeAccount(const std::string& visualsFolder, const Session& session);
+    void takeFileReadAhead();
     juce::Image keepFromDisk(const juce::String& key, const OnDisk& found);
     // Whether the key's held picture came from this very path.
     bool holdsCurrent(const juce::String& key, const juce::String& path) const;
@@ -186,6 +193,9 @@ private:
     // Held pictures asked ahead whose pixels were let go: decoded again on a worker.
     std::deque<juce::Image> restoreQueue;
     std::condition_variable diskDone;
+    // A file of the account read ahead (picture_file_ahead.h), until a
+    // worker (or a request) takes its decode.
+    std::shared_ptr<PictureFileAhead> fileAhead;
     std::uint64_t accountEpoch = 0;
     std::string folder;
     juce::String account;

@@ -166,6 +166,15 @@ void readBeta(Shared& s, AccountReading& reading) {
     catalogue::applyBetaCatalogue(reading.products, chosen, found);
 }
 
+void catalogueRead(Shared& s, const AccountReading& reading) {
+    if (!s.options.catalogueRead || s.cancel) return;
+    // Only a head start: the reading stands whatever becomes of it.
+    try {
+        s.options.catalogueRead(reading);
+    } catch (...) {
+    }
+}
+
 void hand(Shared& s, AccountReading reading) {
     AccountReader::connectionsSeam() = s.line.opened();
     s.line = AgentConnection();
@@ -183,6 +192,7 @@ void fullReading(Shared& s, MessageType type, Bytes& payload) {
         if (reading.reply.affirmative) {
             readAll(s, reading);
             readBeta(s, reading);
+            catalogueRead(s, reading);
             Reply check = accountStatus(s);
             if (!check.affirmative) {
                 reading.cause = causeOf(check);

@@ -52,6 +52,11 @@ public:
         juce::String downloadOrigin;      // the download server's origin setting when empty
         std::function<bool()> english;    // the interface speaks English
         BetaChoices* choices = nullptr;   // the process's beta choices when null
+        // On the worker, once a full reading's catalogue is read and before
+        // its closing status check: what can be started from it while the
+        // reading is handed over (the home page's featured cover read from
+        // disk). Nothing when empty.
+        std::function<void(const AccountReading&)> catalogueRead;
     };
 
     // A seam only tests use: the default options (the panel passes its own).

@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/user_files.h"
 #include "app/look/paint_ahead.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/ui_clock.h"
 #include "app/look/tokens.h"
 #include "app/pages/home/home_page.h"
+#include "app/pages/home/hero_renders.h"
+#include "platform/files/files.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/theme_cases.h"
 #include "tests/app/pages/catalogue_rig.h"
@@ -216,6 +219,108 @@ TEST_P(HomeRenders, TheHerosRendersAreMadeBesideJobsWaitingForTheirPictures) {
     }
     opened.notify_all();
     ASSERT_TRUE(look_tests::pumpUntil([&] { return waiting == 0; }));
+}
+
+// A later start's page: its featured cover held, the other covers on disk
+// and asked ahead while the loader's workers are all taken (by downloads
+// here; by other decodes in a real start), so that the cards' copies wait on
+// their painter threads. The hero's three renders, asked first, are made
+// meanwhile rather than queued behind them.
+TEST_P(HomeRenders, TheHerosRendersAreNotQueuedBehindCardsWaitingForTheirDecodes) {
+    testing_support::TempMachine machine;
+    const std::string visuals = userFile("visuals");
+    rig.session.account = "ana@example.test";
+    const auto coverOf = [](const ui::ProductState& p) { return p.field("coverPath"); };
+    const auto nameAll = [&](ui::CatalogueImages& images) {
+        for (const auto& p : rig.session.products)
+            if (coverOf(p).isNotEmpty()) images.assignName(coverOf(p), p.key() + "/cover");
+    };
+    {
+        // The first start keeps every cover on disk.
+        ui::CatalogueImages first([] {}, [] {}, 100663296, catalogue_testing::pictureFiles(), {});
+        first.reset(rig.session.origin);
+        first.setAccount(visuals, rig.session);
+        nameAll(first);
+        for (const auto& p : rig.session.products) first.request(coverOf(p));
+        ASSERT_TRUE(look_tests::pumpUntil([&] {
+            for (const auto& p : rig.session.products)
+                if (coverOf(p).isNotEmpty() &&
+                    !platform::fileExists(ui::CatalogueImages::sourceFileOf(first.diskFileOf(coverOf(p)))))
+                    return false;
+            return true;
+        }));
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int entered = 0;
+    auto images = std::make_shared<ui::CatalogueImages>(
+        [] {}, [] {}, 100663296,
+        [&](const std::string&, const std::atomic<bool>& stop) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++entered;
+            changed.notify_all();
+            changed.wait(lock, [&] { return open || stop.load(); });
+            return ui::CatalogueImages::Fetched{404, true, ""};
+        },
+        ui::PictureStore::Clock{});
+    images->reset(rig.session.origin);
+    images->setAccount(visuals, rig.session);
+    nameAll(*images);
+    // Unnamed logos and creators' covers: downloads that hold every worker.
+    juce::StringArray others;
+    for (const auto& p : rig.session.products)
+        for (const juce::var& object : {p.product, p.product["creator"]})
+            for (const char* member : {"coverPath", "logoPath"})
+                if (const juce::String path = object[member].toString();
+                    path.isNotEmpty() && path != coverOf(p) && others.size() < ui::CatalogueImages::workerCount)
+                    others.addIfNotAlreadyThere(path);
+    for (const auto& path : others) images->request(path);
+    const int asked = others.size();
+    ASSERT_EQ(asked, ui::CatalogueImages::workerCount);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return entered == asked; }));
+    }
+    ui::HomeListMemory fresh;
+    const auto list = ui::releaseList(rig.session, fresh, false);
+    const int featured = ui::featuredIndex(list, {});
+    ASSERT_GE(featured, 0);
+    ASSERT_TRUE(images->request(coverOf(*list[static_cast<std::size_t>(featured)])).isValid());
+    rig.session.images = images;
+
+    ui::HomePage::forgetHeroPictures();
+    {
+        // Every painter thread busy while the page asks: its jobs queue in
+        // the order asked, and the threads take them together.
+        bool painting = false;
+        std::atomic<int> busy{0};
+        for (int i = 0; i < ui::paintThreadsAtMost; ++i)
+            ui::paintAhead([&] {
+                ++busy;
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return painting; });
+            });
+        ASSERT_TRUE(look_tests::pumpUntil([&] { return busy == ui::paintThreadsAtMost; }));
+        ui::HomePage page(rig.actions, rig.session);
+        page.setSize(1440, 900);
+        page.setSize(1440, page.arrange(1440));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            painting = true;
+        }
+        changed.notify_all();
+        // Behind them, they would wait for the cards' 2-second limit.
+        EXPECT_TRUE(look_tests::pumpUntil([] { return ui::heroRendersDoneAhead(); }, 1200))
+            << "queued behind the cards' copies waiting for their decodes";
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+        ASSERT_TRUE(look_tests::pumpUntil([] { return ui::picturesAhead().allDone(); }, 5000));
+    }
+    rig.session.images = this->images;
 }
 
 // Every product the hero shows, one after the other: the title and the

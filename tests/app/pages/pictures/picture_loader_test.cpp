@@ -12,6 +12,7 @@
 #include "app/pages/cards/cover_painter.h"
 #include "app/pages/pictures/catalogue_images.h"
 #include "app/pages/pictures/catalogue_pictures.h"
+#include "app/pages/pictures/picture_file_ahead.h"
 #include "app/pages/pictures/releasable_picture.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
@@ -778,6 +779,54 @@ TEST(PictureLoader, APictureAskedAheadIsHandedToABackgroundPainterOnceDecoded) {
     ASSERT_TRUE(handed.isValid());
     EXPECT_EQ(handed.getPixelData(), shown.getPixelData());
     EXPECT_EQ(rig.store.callsOf(mediaPath(2)), 1);
+}
+
+// A file read ahead of any loader (a sign-in's reading, before the shell
+// exists) is what the next loader set to that account holds, as if it had
+// read the file itself; one read for another account, or taken by nobody,
+// does not stay.
+TEST(PictureLoader, AFileReadAheadOfTheLoaderIsTheOneTheNextLoaderOfTheAccountHolds) {
+    DiskRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.storeOnDisk({juce::Colours::red, juce::Colours::green}));
+    const std::string folder = rig.images->accountFolder();
+    EXPECT_EQ(ui::accountPictureFolder(rig.visuals, rig.ana.account), folder);
+    EXPECT_EQ(ui::pictureFileIn(folder, "p1/cover"), rig.images->diskFileOf(mediaPath(1)));
+    EXPECT_TRUE(ui::aLoaderServes(folder)) << "a loader set to the account holds its pictures";
+    const int calls = rig.store.total();
+
+    rig.images.reset();
+    EXPECT_FALSE(ui::aLoaderServes(folder));
+    const int taken = ui::pictureFilesTakenAhead();
+    ui::readPictureFileAhead(folder, "p1/cover");
+    rig.make();
+    rig.images->setAccount(rig.visuals, rig.ana);
+    for (int i = 1; i <= 2; ++i) rig.images->assignName(mediaPath(i), "p" + juce::String(i) + "/cover");
+    const juce::Image shown = rig.images->request(mediaPath(1));
+    ASSERT_TRUE(shown.isValid()) << "a request waits for the decode read ahead";
+    EXPECT_EQ(shown.getPixelAt(1, 1), juce::Colours::red);
+    EXPECT_EQ(ui::pictureFilesTakenAhead(), taken + 1);
+    // Its file holds it: it may let go of its pixels; its record names the
+    // path, so the store is not asked again.
+    const auto* releasable = ui::ReleasablePicture::of(shown);
+    ASSERT_NE(releasable, nullptr);
+    EXPECT_TRUE(releasable->releasable());
+    EXPECT_EQ(rig.images->stateOf(mediaPath(1)), Images::loaded);
+    EXPECT_TRUE(rig.images->request(mediaPath(2)).isValid());
+    EXPECT_EQ(rig.store.total(), calls);
+
+    // Read into another account's folder: this loader takes nothing of it.
+    rig.make();
+    ui::readPictureFileAhead(ui::accountPictureFolder(rig.visuals, rig.bob.account), "p2/cover");
+    rig.images->setAccount(rig.visuals, rig.ana);
+    rig.images->assignName(mediaPath(2), "p2/cover");
+    EXPECT_TRUE(rig.images->request(mediaPath(2)).isValid());
+    EXPECT_EQ(ui::pictureFilesTakenAhead(), taken + 1);
+    EXPECT_EQ(ui::takePictureFileAhead(ui::accountPictureFolder(rig.visuals, rig.bob.account)), nullptr);
+
+    // Taken by no loader: it goes.
+    ui::readPictureFileAhead(folder, "p2/cover");
+    look_tests::pump(ui::unclaimedMs + 300);
+    EXPECT_EQ(ui::takePictureFileAhead(folder), nullptr);
 }
 
 TEST(PictureLoader, AJpegFromTheStoreIsKeptAsAPngAndPaintsFromDiskNextStart) {

@@ -1,0 +1,72 @@
+#pragma once
+// A catalogue picture file of an account's disk folder, read and decoded
+// before the loader that will hold it is even made: a sign-in's reading
+// builds the shell (and its loader) only once it is handed over, while the
+// home page's first paint starts from its featured cover. One file is read
+// ahead at a time; the next loader set to that account takes it (its decode
+// done or still under way) and holds it as if it had read the file itself.
+// Nobody taking it, it goes after `unclaimedMs`.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace torva::nexory::ui {
+
+// A picture file's picture (as decoded, before any loader wraps it) and the
+// path its record names: both empty for a file missing or not one of the
+// loader's PNGs.
+struct PictureFile {
+    juce::Image picture;
+    juce::String source;
+};
+// Any thread: the file read with the loader's limits and decoded.
+PictureFile readPictureFile(const std::string& file);
+
+// The account's picture folder under the visuals folder and the file of a
+// key there, as the loader names them.
+std::string accountPictureFolder(const std::string& visualsFolder, const juce::String& account);
+std::string pictureFileIn(const std::string& accountFolder, const juce::String& key);
+
+class PictureFileAhead {
+public:
+    PictureFileAhead(std::string inFolder, juce::String ofKey, std::string fromFile)
+        : folder(std::move(inFolder)), key(std::move(ofKey)), file(std::move(fromFile)) {}
+    const std::string folder;
+    const juce::String key;
+    const std::string file;
+
+    // The decode's outcome once it ended (within `limitMs`); nothing when
+    // it never ran (no painter thread took it) or is still running then.
+    std::optional<PictureFile> wait(int limitMs);
+    void finish(std::optional<PictureFile> outcome);
+
+private:
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::optional<PictureFile> result;
+};
+
+constexpr int unclaimedMs = 3000;
+
+// Any thread: the key's file of the account folder read and decoded on a
+// painter thread (paint_ahead.h), in place of any other file asked ahead.
+void readPictureFileAhead(const std::string& accountFolder, const juce::String& key);
+// The file read ahead into that folder, taken once; null when there is none
+// (one asked into another folder goes).
+std::shared_ptr<PictureFileAhead> takePictureFileAhead(const std::string& accountFolder);
+
+// The account folders live loaders are set to: a loader already set to an
+// account holds its pictures, and needs none read ahead.
+void loaderServes(const std::string& accountFolder, bool serves);
+bool aLoaderServes(const std::string& accountFolder);
+
+// Seams only tests use: how many files were asked ahead and taken by a loader.
+int pictureFilesAskedAhead();
+int pictureFilesTakenAhead();
+
+}  // namespace torva::nexory::ui
