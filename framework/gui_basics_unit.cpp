@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <system_error>
 #include <optional>
 
 #include "framework/back_buffers.h"
@@ -147,7 +148,12 @@ public:
         const juce::Image::BitmapData bits(made.image, juce::Image::BitmapData::writeOnly);
         auto* data = bits.data;
         const auto size = static_cast<std::size_t>(bits.lineStride) * static_cast<std::size_t>(bits.height);
-        made.touched = std::async(std::launch::async, [data, size] { std::memset(data, 0, size); });
+        try {
+            made.touched = std::async(std::launch::async, [data, size] { std::memset(data, 0, size); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the same zeros here, so the buffer is still ready.
+            std::memset(data, 0, size);
+        }
         made_ = std::move(made);
     }
 
@@ -157,7 +163,7 @@ public:
         if (!made_ || made_->window != &window) return {};
         auto made = std::move(*made_);
         made_.reset();
-        made.touched.wait();
+        if (made.touched.valid()) made.touched.wait();
         const bool semiTransparent = (styleFlags & juce::ComponentPeer::windowIsSemiTransparent) != 0;
         const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(window.getBounds());
         const double scale = display != nullptr ? display->scale : 1.0;
@@ -172,7 +178,7 @@ public:
 
     void drop() {
         if (!made_) return;
-        made_->touched.wait();
+        if (made_->touched.valid()) made_->touched.wait();
         made_.reset();
     }
 
