@@ -173,9 +173,9 @@ TEST_P(CutPlacementProgramTest, TheNextStartFinishesTheMoveWithOneCopyLeft) {
     if (!inside()) {
         ASSERT_NO_FATAL_FAILURE(prepare());
         const auto killed = runInside(std::chrono::seconds(150), {{"NEXORY_TEST_PHASE", "killed"}});
-        ASSERT_EQ(killed.exitCode, -1) << "the first run was to be killed\n" << killed.output;
+        ASSERT_EQ(killed.exitCode, -1) << "the first run was to be killed\n" << program_tests::endedBy(killed) << killed.output;
         const auto next = runInside(std::chrono::seconds(150), {{"NEXORY_TEST_PHASE", "next"}});
-        EXPECT_EQ(next.exitCode, 0) << next.output;
+        EXPECT_EQ(next.exitCode, 0) << program_tests::endedBy(next) << next.output;
         EXPECT_NE(next.output.find("[  PASSED  ] 1 test"), std::string::npos) << next.output;
         return;
     }
