@@ -221,10 +221,17 @@ TEST_P(CutPlacementProgramTest, TheNextStartFinishesTheMoveWithOneCopyLeft) {
     EXPECT_TRUE(pumpUntil([&] { return panel().shellShown() && shell().currentSession().installed.known; }, 30000));
     EXPECT_TRUE(pumpUntil(oneCopy, 40000)) << "the old copy stays beside the new one\n"
                                            << textAt(userFile("migration.json"));
+    // The old copy leaves before the journal records it: the record may
+    // follow a moment later on a loaded machine (and a read that fails
+    // meanwhile is tried again).
+    std::string journal;
+    pumpUntil([&] {
+        journal = textAt(userFile("migration.json"));
+        return journal.find("\"installed\"") != std::string::npos && journal.find("\"started\"") == std::string::npos;
+    }, 20000);
     pump(1000);
     EXPECT_EQ(copyAt(binary(cut.to)), fresh) << "the new copy stays where the journal says";
     EXPECT_EQ(copyAt(binary(cut.from)), "");
-    const std::string journal = textAt(userFile("migration.json"));
     EXPECT_EQ(journal.find("\"started\""), std::string::npos) << journal;
     EXPECT_NE(journal.find("\"installed\""), std::string::npos) << "the old copy is kept in a reserve: " << journal;
 }
