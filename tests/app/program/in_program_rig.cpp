@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -85,6 +86,27 @@ void writeNumber(long value) {
     writeAll(digits + at, sizeof digits - static_cast<std::size_t>(at));
 }
 
+// A race shows in the other threads as much as in the faulting one: where
+// a debugger is at hand, it prints every thread's stack while this one waits.
+constexpr const char* debugger = "/usr/bin/gdb";
+
+void everyThreadsStack() {
+    if (::access(debugger, X_OK) != 0) return;
+    char process[24];
+    int at = sizeof process - 1;
+    process[at] = '\0';
+    for (long rest = static_cast<long>(::getpid()); rest != 0 || at == sizeof process - 1; rest /= 10)
+        process[--at] = static_cast<char>('0' + rest % 10);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        ::execl(debugger, "gdb", "-nx", "-batch", "-p", process + at, "-ex", "thread apply all bt 40",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (child > 0) ::waitpid(child, nullptr, 0);
+}
+
 void faultStack(int number, siginfo_t* info, void*) {
     const char* name = number == SIGSEGV ? "SIGSEGV" : number == SIGABRT ? "SIGABRT" : number == SIGBUS ? "SIGBUS"
                        : number == SIGFPE ? "SIGFPE" : "SIGILL";
@@ -106,6 +128,7 @@ void faultStack(int number, siginfo_t* info, void*) {
     void* frames[64];
     ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
     writeAll("***\n", 4);
+    everyThreadsStack();
     // The handler was reset: the same signal now ends the process.
     ::raise(number);
 }
