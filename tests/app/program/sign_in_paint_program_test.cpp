@@ -15,6 +15,7 @@
 #include "app/core/service_hooks.h"
 #include "app/look/drawing.h"
 #include "app/look/paint_ahead.h"
+#include "app/look/palette_picture.h"
 #include "app/look/text_lookup.h"
 #include "app/panel/nexory_panel.h"
 #include "app/program/main_window.h"
@@ -44,11 +45,30 @@ TEST_F(SignInPaintProgramTest, TheShellsFirstPaintTakesTheBackdropMadeWhileSigni
     if (ranInside()) return;
     startProgram();
     const int takenBefore = ui::backdropsTakenAhead();
+    // The first paint copies the picture made ahead whole, writing none of
+    // its rows again from the compact form it is then kept in.
+    auto& p = panel();
+    std::optional<long> rowsAtFirstPaint;
+    const auto layout = p.onLayout;
+    ASSERT_TRUE(layout);
+    p.onLayout = [&] {
+        const bool opening = p.shellShown() && app().mainWindow()->consoleMode();
+        const long before = ui::PalettePicture::rowsDrawn();
+        layout();
+        if (opening && !rowsAtFirstPaint) rowsAtFirstPaint = ui::PalettePicture::rowsDrawn() - before;
+    };
     signIn();
+    p.onLayout = layout;
     auto& s = shell();
     ASSERT_TRUE(pumpUntil([&] { return s.isShowing() && ui::backdropsTakenAhead() > takenBefore; }, 5000))
         << "the shell's first paint at " << s.getWidth() << "x" << s.getHeight() << " drew a backdrop of its own";
     EXPECT_EQ(ui::backdropsTakenAhead(), takenBefore + 1);
+    ASSERT_TRUE(rowsAtFirstPaint.has_value()) << "the window never took the shell's face";
+    EXPECT_EQ(*rowsAtFirstPaint, 0) << "the first paint wrote the backdrop's rows again";
+    pump(500);
+    const float deviceScale = ui::paintScaleOf(s);
+    const auto wholePicture = static_cast<std::size_t>(3.0f * s.getWidth() * s.getHeight() * deviceScale * deviceScale);
+    EXPECT_LT(ui::backdropBytesKept(), wholePicture) << "the picture made ahead is kept after its first draw";
 
     auto* window = s.getTopLevelComponent();
     ASSERT_NE(window, nullptr);
