@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -97,6 +98,10 @@ void drawBackdrop(juce::Graphics& g, juce::Rectangle<float> area, bool dark) {
 struct BackdropForm {
     juce::Image picture;
     std::unique_ptr<PalettePicture> compact;
+    // Beside the compact form, the picture made ahead, until its first
+    // draw: a new window's first paint copies it rather than write every
+    // row of it again. Let go once drawn.
+    juce::Image madeAhead;
     bool isValid() const { return compact != nullptr || picture.isValid(); }
 };
 
@@ -242,23 +247,50 @@ bool drawnFromPicture(int width, int height, float scale) {
 
 }  // namespace
 
+namespace {
+
+// Whether the area's backdrop is drawn from a picture, at that scale.
+bool fromPicture(juce::Rectangle<float> area, int width, int height, float scale) {
+    return area.getPosition() == juce::Point<float>() && width > 0 && height > 0 &&
+           drawnFromPicture(width, height, scale);
+}
+
+}  // namespace
+
 void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area) {
     const bool dark = appearance::darkTheme();
     const int width = juce::roundToInt(area.getWidth()), height = juce::roundToInt(area.getHeight());
     if (width <= 0 || height <= 0) return;
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (area.getPosition() != juce::Point<float>() || !drawnFromPicture(width, height, scale)) {
+    if (!fromPicture(area, width, height, scale)) {
         drawBackdrop(g, area, dark);
         return;
     }
     BackdropForm& form = backdropPicture({width, height, scale, dark, appearance::colours().app});
-    if (form.compact != nullptr) {
+    if (form.compact != nullptr && !form.madeAhead.isValid()) {
         form.compact->draw(g, scale);
         return;
     }
+    const juce::Image picture = form.compact != nullptr ? std::exchange(form.madeAhead, {}) : form.picture;
     juce::Graphics::ScopedSaveState saved(g);
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed(form.picture, juce::AffineTransform::scale(1.0f / scale).translated(area.getX(), area.getY()));
+    g.drawImageTransformed(picture, juce::AffineTransform::scale(1.0f / scale).translated(area.getX(), area.getY()));
+}
+
+void paintWindowBackdrop(juce::Graphics& g, juce::Rectangle<float> area) {
+    const int width = juce::roundToInt(area.getWidth()), height = juce::roundToInt(area.getHeight());
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    // The picture holds the window colour and is opaque: where its device
+    // pixels cover the area exactly, nothing needs to go under it.
+    const bool covers = fromPicture(area, width, height, scale) && area.getWidth() == static_cast<float>(width) &&
+                        area.getHeight() == static_cast<float>(height) &&
+                        std::round(static_cast<float>(width) * scale) == static_cast<float>(width) * scale &&
+                        std::round(static_cast<float>(height) * scale) == static_cast<float>(height) * scale;
+    if (!covers) {
+        g.setColour(appearance::colours().app);
+        g.fillRect(area);
+    }
+    paintBackdrop(g, area);
 }
 
 namespace {
@@ -291,8 +323,14 @@ void askForBackdrop(int width, int height, float scale) {
         const int top = rows * part / partCount, bottom = rows * (part + 1) / partCount;
         paintAhead([key, made = asked.made, parts, top, bottom] {
             if (!drawBackdropRows(key, parts->picture, top, bottom, &made->dropped)) parts->whole = false;
-            if (parts->left.fetch_sub(1, std::memory_order_acq_rel) == 1)
-                made->finish(parts->whole && made->wanted() ? keptForm(parts->picture) : BackdropForm());
+            if (parts->left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                BackdropForm form;
+                if (parts->whole && made->wanted()) {
+                    form = keptForm(parts->picture);
+                    if (form.compact != nullptr) form.madeAhead = parts->picture;
+                }
+                made->finish(std::move(form));
+            }
         });
     }
     ahead.push_back(std::move(asked));
@@ -327,10 +365,11 @@ std::size_t backdropBytesKept() {
     std::size_t bytes = 0;
     for (const auto& k : keptBackdrops()) {
         if (k.form.compact != nullptr) bytes += k.form.compact->bytesHeld();
-        if (k.form.picture.isValid()) {
-            const juce::Image::BitmapData bits(k.form.picture, juce::Image::BitmapData::readOnly);
-            bytes += static_cast<std::size_t>(bits.lineStride) * static_cast<std::size_t>(bits.height);
-        }
+        for (const auto* picture : {&k.form.picture, &k.form.madeAhead})
+            if (picture->isValid()) {
+                const juce::Image::BitmapData bits(*picture, juce::Image::BitmapData::readOnly);
+                bytes += static_cast<std::size_t>(bits.lineStride) * static_cast<std::size_t>(bits.height);
+            }
     }
     return bytes;
 }

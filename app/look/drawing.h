@@ -25,6 +25,9 @@ const juce::Image& grainTile();
 // (dark studio theme only) and its grain over the area, drawn from a
 // picture made once per size, scale and theme (a few are kept).
 void paintBackdrop(juce::Graphics& g, juce::Rectangle<float> area);
+// The window colour over the area, then its backdrop: nothing under a
+// backdrop whose opaque picture covers the area's every device pixel.
+void paintWindowBackdrop(juce::Graphics& g, juce::Rectangle<float> area);
 
 // Message thread: the backdrop of a window about to be width × height
 // points at that scale, in the theme in force, made on a background thread

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,8 @@ constexpr int bytesPerPixel = 3;
 // Rows drawn at a time: the band is a small picture kept for the paints,
 // where the whole would be the memory this form saves.
 constexpr int bandRows = 32;
+
+std::atomic<long> drawnRows{0};
 
 }  // namespace
 
@@ -90,12 +93,15 @@ void PalettePicture::draw(juce::Graphics& g, float scale) {
         {
             const juce::Image::BitmapData into(band_, juce::Image::BitmapData::writeOnly);
             writeRows(into, y, count, 0);
+            drawnRows.fetch_add(count, std::memory_order_relaxed);
         }
         // Only the rows written: a last band's others hold the band before.
         const juce::Image rows = count == bandRows ? band_ : band_.getClippedImage({0, 0, width_, count});
         g.drawImageTransformed(rows, juce::AffineTransform::translation(0.0f, static_cast<float>(y)).scaled(1.0f / scale));
     }
 }
+
+long PalettePicture::rowsDrawn() { return drawnRows.load(std::memory_order_relaxed); }
 
 std::size_t PalettePicture::bytesHeld() const {
     std::size_t band = 0;

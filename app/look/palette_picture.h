@@ -31,6 +31,8 @@ public:
 
     // Test seam: the picture again, whole (tests compare it).
     juce::Image picture() const;
+    // Test seam: the rows every paint drawn so far wrote.
+    static long rowsDrawn();
 
 private:
     PalettePicture() = default;

@@ -126,6 +126,7 @@ NexoryPanel::~NexoryPanel() {
     results.setShell(nullptr);
     themeChoice.reset();
     helpCard.reset();
+    retiredShells.clear();
     shell.reset();
 }
 
@@ -236,6 +237,14 @@ void NexoryPanel::destroyShell() {
     help.reset();
     results.setShell(nullptr);
     bridge.reset();
+    if (windowHeld && shell) {
+        // Taking the old shell down (its pages, its picture loader, its
+        // workers) is nothing the window's first paint needs: it goes once
+        // the window has been drawn. Until then it hears and shows nothing.
+        shell->setInbox(nullptr);
+        removeChildComponent(shell.get());
+        retiredShells.push_back(std::move(shell));
+    }
     shell.reset();
     shellSizeHeld = false;
     heldNotices.reset();
@@ -321,6 +330,7 @@ void NexoryPanel::readResults() {
     if (onLayout) onLayout();
     if (std::exchange(artReleaseHeld, false) && !wide) wideArt.release();
     for (auto& work : std::exchange(afterLayout, {})) work();
+    retiredShells.clear();
     // A reading that leaves the console up (a refused sign-in) has no use
     // for what was made for the shell's window.
     if (!shellFace() && onShellFaceNotTaken) onShellFaceNotTaken();

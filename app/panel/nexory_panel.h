@@ -310,6 +310,8 @@ private:
     // started, the wide card's picture freed).
     std::vector<std::function<void()>> afterLayout;
     bool artReleaseHeld = false;
+    // The shells a reading replaced, out of the panel, destroyed with the work above.
+    std::vector<std::unique_ptr<ui::Shell>> retiredShells;
     bool firstRead = false;
     bool startingAgent = false;
     bool signingIn = false;

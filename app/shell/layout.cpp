@@ -293,8 +293,7 @@ void Shell::paint(juce::Graphics& g) {
     paintedArea = getLocalBounds();
     const auto& c = appearance::colours();
     const auto& options = appearance::options();
-    g.fillAll(c.app);
-    paintBackdrop(g, getLocalBounds().toFloat());
+    paintWindowBackdrop(g, getLocalBounds().toFloat());
     const int width = getWidth();
     const int side = sideOf(width);
     g.setColour(c.divider);

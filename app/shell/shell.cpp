@@ -21,6 +21,10 @@ namespace {
 constexpr std::size_t pictureBudget = 100663296;  // 96 MiB of decoded pictures
 constexpr long long installerLinkAge = 480000;
 
+// The shell the open-link service follows: a shell replaced by a newer one
+// and destroyed after it leaves the newer one's service alone.
+const Shell* linkOwner = nullptr;
+
 std::string besideSettings(const std::string& folder, const char* name) {
     return folder.empty() ? std::string() : platform::joinPath(folder, name);
 }
@@ -55,6 +59,7 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
 
     // The open-link service follows this shell while it exists.
     juce::Component::SafePointer<Shell> self(this);
+    linkOwner = this;
     openLinkHook() = [self](const juce::String& url, const char* purpose) {
         if (self == nullptr)
             return;
@@ -198,9 +203,10 @@ Shell::~Shell() {
         actions.help->stop();
     }
     setInbox(nullptr);
-    if (owner == nullptr) {
+    if (owner == nullptr && linkOwner == this) {
         // Links opened after this go nowhere rather than to a shell that is gone.
         openLinkHook() = nullptr;
+        linkOwner = nullptr;
     }
 
     {

@@ -2,13 +2,14 @@
 // draws into a back buffer made (its pages touched) while the agent
 // answered, a buffer that does not fit or a sign-in that fails drops it; a
 // paint is cleared once (by the framework, not again by the look); and the
-// fills under the opaque shell are left out of the window's paint with the
-// same pixels drawn.
+// fills under the opaque shell, and the shell's own under its opaque
+// backdrop, are left out of the window's paint with the same pixels drawn.
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/look/look_and_feel.h"
+#include "app/look/tokens.h"
 #include "app/panel/nexory_panel.h"
 #include "app/program/main_window.h"
 #include "app/shell/shell.h"
@@ -122,6 +123,31 @@ public:
     std::vector<juce::Rectangle<int>> excluded;
 };
 
+// Records the fills of one colour over an area at least the given one.
+class FillRecorder final : public juce::LowLevelGraphicsSoftwareRenderer {
+public:
+    FillRecorder(const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area)
+        : LowLevelGraphicsSoftwareRenderer(image), colour_(colour), area_(area) {}
+    void setFill(const juce::FillType& fill) override {
+        filling_ = fill.isColour() && fill.colour == colour_;
+        LowLevelGraphicsSoftwareRenderer::setFill(fill);
+    }
+    void fillRect(const juce::Rectangle<int>& r, bool replace) override {
+        if (filling_ && r.contains(area_)) ++fills;
+        LowLevelGraphicsSoftwareRenderer::fillRect(r, replace);
+    }
+    void fillRect(const juce::Rectangle<float>& r) override {
+        if (filling_ && r.contains(area_.toFloat())) ++fills;
+        LowLevelGraphicsSoftwareRenderer::fillRect(r);
+    }
+    int fills = 0;
+
+private:
+    juce::Colour colour_;
+    juce::Rectangle<int> area_;
+    bool filling_ = false;
+};
+
 // The shell covers the panel and the window's content area: neither the
 // window's fill nor the panel's paint draws there, and the window's pixels
 // are those drawn with the shell taken for see-through.
@@ -163,6 +189,38 @@ TEST_F(ShellWindowPaintProgramTest, TheFillsUnderTheShellAreLeftOutWithTheSamePi
         for (int x = 0; x < opaque.getWidth(); ++x)
             if (opaque.getPixelAt(x, y) != seeThrough.getPixelAt(x, y)) ++differ;
     EXPECT_EQ(differ, 0) << "pixels differ between the opaque shell and the see-through one";
+}
+
+// The shell's backdrop is drawn from an opaque picture that holds the
+// window colour: the shell paints no fill of that colour under it, and its
+// pixels are those it drew over such a fill.
+TEST_F(ShellWindowPaintProgramTest, TheShellPaintsNoFillUnderItsOpaqueBackdrop) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    auto& s = shell();
+    pump(500);
+    const auto app = appearance::colours().app;
+    const auto draw = [&](bool filledFirst, int* fills) {
+        juce::Image picture(juce::Image::ARGB, s.getWidth(), s.getHeight(), true, juce::SoftwareImageType());
+        if (filledFirst) picture.clear(picture.getBounds(), app);
+        FillRecorder recorder(picture, app, s.getLocalBounds());
+        {
+            juce::Graphics g(recorder);
+            s.paintEntireComponent(g, true);
+        }
+        if (fills != nullptr) *fills = recorder.fills;
+        return picture;
+    };
+    int fills = -1;
+    const auto alone = draw(false, &fills);
+    EXPECT_EQ(fills, 0) << "the shell filled itself with the window colour under its backdrop";
+    const auto over = draw(true, nullptr);
+    int differ = 0;
+    for (int y = 0; y < alone.getHeight(); ++y)
+        for (int x = 0; x < alone.getWidth(); ++x)
+            if (alone.getPixelAt(x, y) != over.getPixelAt(x, y)) ++differ;
+    EXPECT_EQ(differ, 0) << "pixels the backdrop left uncovered";
 }
 
 }  // namespace

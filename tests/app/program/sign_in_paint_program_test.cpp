@@ -3,17 +3,19 @@
 // window then gives the shell, a window resized by hand still has its new
 // size made ahead, the new native window is drawn whole once, and the new
 // shell's pages are laid out only at the size they are first shown at, what
-// that first paint does not need waits for it, and a sign-in that fails
-// leaves the card as it was.
+// that first paint does not need waits for it (the shell the sign-in
+// replaced goes after it), and a sign-in that fails leaves the card as it was.
 #include <optional>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "app/actions/open_link.h"
 #include "app/core/service_hooks.h"
 #include "app/look/drawing.h"
 #include "app/look/paint_ahead.h"
+#include "app/look/palette_picture.h"
 #include "app/look/text_lookup.h"
 #include "app/panel/nexory_panel.h"
 #include "app/program/main_window.h"
@@ -43,11 +45,30 @@ TEST_F(SignInPaintProgramTest, TheShellsFirstPaintTakesTheBackdropMadeWhileSigni
     if (ranInside()) return;
     startProgram();
     const int takenBefore = ui::backdropsTakenAhead();
+    // The first paint copies the picture made ahead whole, writing none of
+    // its rows again from the compact form it is then kept in.
+    auto& p = panel();
+    std::optional<long> rowsAtFirstPaint;
+    const auto layout = p.onLayout;
+    ASSERT_TRUE(layout);
+    p.onLayout = [&] {
+        const bool opening = p.shellShown() && app().mainWindow()->consoleMode();
+        const long before = ui::PalettePicture::rowsDrawn();
+        layout();
+        if (opening && !rowsAtFirstPaint) rowsAtFirstPaint = ui::PalettePicture::rowsDrawn() - before;
+    };
     signIn();
+    p.onLayout = layout;
     auto& s = shell();
     ASSERT_TRUE(pumpUntil([&] { return s.isShowing() && ui::backdropsTakenAhead() > takenBefore; }, 5000))
         << "the shell's first paint at " << s.getWidth() << "x" << s.getHeight() << " drew a backdrop of its own";
     EXPECT_EQ(ui::backdropsTakenAhead(), takenBefore + 1);
+    ASSERT_TRUE(rowsAtFirstPaint.has_value()) << "the window never took the shell's face";
+    EXPECT_EQ(*rowsAtFirstPaint, 0) << "the first paint wrote the backdrop's rows again";
+    pump(500);
+    const float deviceScale = ui::paintScaleOf(s);
+    const auto wholePicture = static_cast<std::size_t>(3.0f * s.getWidth() * s.getHeight() * deviceScale * deviceScale);
+    EXPECT_LT(ui::backdropBytesKept(), wholePicture) << "the picture made ahead is kept after its first draw";
 
     auto* window = s.getTopLevelComponent();
     ASSERT_NE(window, nullptr);
@@ -183,6 +204,42 @@ TEST_F(SignInPaintProgramTest, TheCardsPictureAndTheInstallationLinkWaitForTheSh
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].account, juce::String(account.email));
     EXPECT_TRUE(links[0].afterPaint) << "the installation link started before the shell's window was drawn";
+}
+
+// The shell a reading replaces is taken down once the new shell's window
+// has been made and drawn, out of sight meanwhile, and the new shell keeps
+// the links it opens: on a later sign-in and on a start signed in.
+TEST_F(SignInPaintProgramTest, TheReplacedShellGoesOnceTheNewShellsWindowIsDrawn) {
+    if (ranInside()) return;
+    startProgram();
+    const auto opened = [&](const char* road, const std::function<void()>& open) {
+        SCOPED_TRACE(road);
+        auto& p = panel();
+        auto* window = app().mainWindow();
+        juce::Component::SafePointer<ui::Shell> old(p.shellView());
+        ASSERT_NE(old, nullptr);
+        std::optional<bool> oldKeptUnseen;
+        const auto layout = p.onLayout;
+        ASSERT_TRUE(layout);
+        p.onLayout = [&] {
+            const bool opening = p.shellShown() && window->consoleMode();
+            layout();
+            if (opening && !oldKeptUnseen)
+                oldKeptUnseen = old != nullptr && old->getParentComponent() == nullptr && p.shellView() != old &&
+                                p.shellView()->isShowing();
+        };
+        open();
+        ASSERT_TRUE(pumpUntil([&] { return p.shellShown() && p.shellView()->isShowing(); }, 20000));
+        p.onLayout = layout;
+        ASSERT_TRUE(oldKeptUnseen.has_value()) << "the window never took the shell's face";
+        EXPECT_TRUE(*oldKeptUnseen) << "the old shell was taken down before the new shell's window was drawn";
+        EXPECT_EQ(old, nullptr) << "the old shell outlived the reading";
+        EXPECT_TRUE(static_cast<bool>(ui::openLinkHook())) << "the old shell took the new one's links with it";
+    };
+    ASSERT_TRUE(pumpUntil([&] { return panel().firstReadDone() && !panel().busy() && !panel().isAccountKnown(); }));
+    opened("a later sign-in", [&] { signIn(); });
+    startAgain();
+    opened("a start signed in", [] {});
 }
 
 // A password refused, an e-mail code refused and a stopped agent: each
