@@ -131,6 +131,15 @@ float paintScaleOf(const juce::Component& component) {
 
 void paintAhead(std::function<void()> job) { paintThreads().add(std::move(job)); }
 
+void releaseOnMessageThread(std::function<void()> release) {
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread()) {
+        release();
+        return;
+    }
+    juce::MessageManager::callAsync(std::move(release));
+}
+
 bool PicturesAhead::asked(const juce::String& askedAs) {
     if (made.count(askedAs) == 0) return false;
     round.insert(askedAs);

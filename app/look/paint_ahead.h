@@ -22,6 +22,23 @@ namespace torva::nexory::ui {
 void paintAhead(std::function<void()> job);
 constexpr int paintThreadsAtMost = 5;
 
+// An object painter jobs hold beside the message thread (the shell's
+// picture loader, with its timer and its record of files read ahead):
+// whichever thread lets go of it last, it is destroyed on the message
+// thread. A job can outlive the shell that asked it. Once the message loop
+// has ended, an object let go elsewhere is left undestroyed.
+void releaseOnMessageThread(std::function<void()> release);
+template <typename T>
+struct ReleasedOnMessageThread {
+    void operator()(T* held) const {
+        releaseOnMessageThread([held] { delete held; });
+    }
+};
+template <typename T>
+std::shared_ptr<T> sharedWithPainters(std::unique_ptr<T> object) {
+    return std::shared_ptr<T>(object.release(), ReleasedOnMessageThread<T>{});
+}
+
 // Seams only tests use: how long a painter thread waits for a job before it
 // ends (2 s), and how many are running.
 void setPaintThreadsIdleLimit(std::chrono::milliseconds limit);

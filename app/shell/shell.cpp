@@ -7,6 +7,7 @@
 #include "app/core/settings_hooks.h"
 #include "app/look/actions_menu.h"
 #include "app/look/language_change.h"
+#include "app/look/paint_ahead.h"
 #include "app/look/text_lookup.h"
 #include "app/look/ui_clock.h"
 #include "app/pages/pictures/catalogue_images.h"
@@ -130,7 +131,9 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
             self->afterFreshRead(true, [] {}, true);
         };
         pictures = parts.pictures ? parts.pictures(std::move(ready), std::move(refused), pictureBudget)
-                                  : std::make_shared<CatalogueImages>(std::move(ready), std::move(refused), pictureBudget);
+                                  // Painter jobs hold it too, and may be the last to let go.
+                                  : ui::sharedWithPainters(std::make_unique<CatalogueImages>(
+                                        std::move(ready), std::move(refused), pictureBudget));
     }
     session.images = pictures;
     // The migration screen draws its covers through the loader made above.

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "app/look/paint_ahead.h"
 #include "gui_environment.h"
@@ -55,6 +57,36 @@ TEST(PaintAhead, IdleThreadsEndAndABurstLaterStartsThemAgain) {
     ASSERT_TRUE(look_tests::pumpUntil([&] { return ran.load(); }));
     EXPECT_EQ(ui::paintThreadsRunning(), 1);
     ui::setPaintThreadsIdleLimit(std::chrono::milliseconds(2000));
+}
+
+// An object a painter job may hold: destroyed on the message thread, also
+// when another thread lets go of it last (its timers are the message
+// thread's).
+TEST(PaintAhead, AnObjectLetGoLastOffTheMessageThreadIsDestroyedOnIt) {
+    look_tests::startGui();
+    struct Probe {
+        std::atomic<int>* destroyed;
+        std::atomic<bool>* onMessageThread;
+        ~Probe() {
+            *onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            ++*destroyed;
+        }
+    };
+    for (const bool elsewhere : {true, false}) {
+        std::atomic<int> destroyed{0};
+        std::atomic<bool> onMessageThread{false};
+        auto held = ui::sharedWithPainters(std::unique_ptr<Probe>(new Probe{&destroyed, &onMessageThread}));
+        if (elsewhere) {
+            std::thread painter([last = std::move(held)]() mutable { last.reset(); });
+            painter.join();
+            EXPECT_EQ(destroyed, 0) << "destroyed on the thread that let go";
+            ASSERT_TRUE(look_tests::pumpUntil([&] { return destroyed == 1; }));
+        } else {
+            held.reset();
+            EXPECT_EQ(destroyed, 1) << "the message thread's own release waits for nothing";
+        }
+        EXPECT_TRUE(onMessageThread) << elsewhere;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // nothing ahead.
 #include <gtest/gtest.h>
 
+#include "app/look/paint_ahead.h"
 #include "app/look/row_bands.h"
 #include "app/pages/home/hero_renders.h"
 #include "app/pages/home/home_page.h"
@@ -40,6 +41,8 @@ TEST_F(LaterSignInHomeProgramTest, TheFeaturedCoverIsReadAheadAndTheFirstPaintMa
     ASSERT_TRUE(cover.isNotEmpty());
     std::shared_ptr<ui::CatalogueImages> images = shell().currentSession().images;
     ASSERT_NE(images, nullptr);
+    EXPECT_NE(std::get_deleter<ui::ReleasedOnMessageThread<ui::CatalogueImages>>(images), nullptr)
+        << "the hero's painter jobs may let go of the shell's loader last";
     const std::string file = images->diskFileOf(cover);
     ASSERT_TRUE(pumpUntil([&] { return platform::fileExists(ui::CatalogueImages::sourceFileOf(file)); }))
         << "the first sign-in keeps the featured cover on disk";
