@@ -364,6 +364,14 @@ std::vector<juce::Rectangle<int>> restingPeerRepaints(juce::ComponentPeer& peer)
     return resting != nullptr ? resting->asked() : std::vector<juce::Rectangle<int>>{};
 }
 
+unsigned long xRequestsSent() {
+    auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
+    if (display == nullptr) return 0;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return NextRequest(display) - 1;
+}
+
 void prepareBackBuffer(const juce::Component& window, int physicalWidth, int physicalHeight, bool semiTransparent) {
     BufferAhead::getInstance()->prepare(window, physicalWidth, physicalHeight, semiTransparent);
 }
