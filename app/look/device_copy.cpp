@@ -1,10 +1,13 @@
 #include "app/look/device_copy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "app/look/row_bands.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -44,13 +47,16 @@ juce::String deviceCopyAheadKey(const juce::String& path, const juce::String& fo
 }
 
 juce::Image makeDeviceCopy(const juce::Image& picture, const DevicePlacement& placement,
-                           juce::Graphics::ResamplingQuality quality) {
+                           juce::Graphics::ResamplingQuality quality, int bands) {
     if (!picture.isValid() || !placement.valid()) return {};
     juce::Image copy(juce::Image::ARGB, placement.pixels.getWidth(), placement.pixels.getHeight(), true,
                      juce::SoftwareImageType());
-    juce::Graphics g(copy);
-    g.setImageResamplingQuality(quality);
-    g.drawImage(picture, placement.inside, juce::RectanglePlacement::stretchToFit);
+    drawInRowBands(copy.getHeight(), bands, [&](int top, int bottom) {
+        juce::Graphics g(copy);
+        g.reduceClipRegion(juce::Rectangle<int>(0, top, copy.getWidth(), bottom - top));
+        g.setImageResamplingQuality(quality);
+        g.drawImage(picture, placement.inside, juce::RectanglePlacement::stretchToFit);
+    });
     return copy;
 }
 
@@ -63,40 +69,48 @@ void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlac
                                                  static_cast<float>(placement.pixels.getY()) / s + offset.y));
 }
 
-juce::Image stretchedSmooth(const juce::Image& small, int width, int height) {
-    if (!small.isValid() || width <= 0 || height <= 0) return {};
-    const juce::Image source = small.convertedToFormat(juce::Image::ARGB);
-    const int sw = source.getWidth(), sh = source.getHeight();
-    juce::Image out(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-    // Per column: the two source columns and the weight of the second.
-    struct Tap {
-        int a, b;
-        std::uint32_t w;  // of 256
-    };
-    const auto taps = [](int from, int to) {
-        std::vector<Tap> t(static_cast<std::size_t>(to));
-        for (int i = 0; i < to; ++i) {
-            const float x = std::clamp((static_cast<float>(i) + 0.5f) * static_cast<float>(from) / static_cast<float>(to) - 0.5f,
-                                       0.0f, static_cast<float>(from - 1));
-            const int a = static_cast<int>(x);
-            t[static_cast<std::size_t>(i)] = {a, std::min(a + 1, from - 1),
-                                              static_cast<std::uint32_t>(std::lround((x - static_cast<float>(a)) * 256.0f))};
-        }
-        return t;
-    };
-    const std::vector<Tap> columns = taps(sw, width), rows = taps(sh, height);
+namespace {
+
+// Per column (or row) of the stretched picture: the two source columns and
+// the weight of the second.
+struct Tap {
+    int a, b;
+    std::uint32_t w;  // of 256
+};
+
+std::vector<Tap> tapsOf(int from, int to) {
+    std::vector<Tap> t(static_cast<std::size_t>(to));
+    for (int i = 0; i < to; ++i) {
+        const float x = std::clamp((static_cast<float>(i) + 0.5f) * static_cast<float>(from) / static_cast<float>(to) - 0.5f,
+                                   0.0f, static_cast<float>(from - 1));
+        const int a = static_cast<int>(x);
+        t[static_cast<std::size_t>(i)] = {a, std::min(a + 1, from - 1),
+                                          static_cast<std::uint32_t>(std::lround((x - static_cast<float>(a)) * 256.0f))};
+    }
+    return t;
+}
+
+std::atomic<std::int64_t> pixelsStretched{0};  // a seam tests read
+
+// The stretched picture's pixels within `area` (of the whole's), as a
+// picture of the area's size.
+juce::Image stretchedPart(const juce::Image& source, const std::vector<Tap>& columns, const std::vector<Tap>& rows,
+                          juce::Rectangle<int> area) {
+    const int sw = source.getWidth();
+    pixelsStretched.fetch_add(static_cast<std::int64_t>(area.getWidth()) * area.getHeight(), std::memory_order_relaxed);
+    juce::Image out(juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
     const juce::Image::BitmapData in(source, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData bits(out, juce::Image::BitmapData::writeOnly);
     std::vector<std::uint32_t> line(static_cast<std::size_t>(sw) * 4);
-    for (int y = 0; y < height; ++y) {
-        const Tap& r = rows[static_cast<std::size_t>(y)];
+    for (int y = 0; y < area.getHeight(); ++y) {
+        const Tap& r = rows[static_cast<std::size_t>(area.getY() + y)];
         const juce::uint8* top = in.getLinePointer(r.a);
         const juce::uint8* bottom = in.getLinePointer(r.b);
         for (int i = 0; i < sw * 4; ++i)
             line[static_cast<std::size_t>(i)] = top[i] * (256u - r.w) + bottom[i] * r.w;
         juce::uint8* target = bits.getLinePointer(y);
-        for (int x = 0; x < width; ++x) {
-            const Tap& c = columns[static_cast<std::size_t>(x)];
+        for (int x = 0; x < area.getWidth(); ++x) {
+            const Tap& c = columns[static_cast<std::size_t>(area.getX() + x)];
             const std::uint32_t* left = &line[static_cast<std::size_t>(c.a) * 4];
             const std::uint32_t* right = &line[static_cast<std::size_t>(c.b) * 4];
             for (int k = 0; k < 4; ++k)
@@ -104,6 +118,62 @@ juce::Image stretchedSmooth(const juce::Image& small, int width, int height) {
         }
     }
     return out;
+}
+
+// The first and last of the taps that read a source index in [first, last]
+// (the taps only move forward); empty (first > last) when none does.
+std::pair<int, int> tapsReading(const std::vector<Tap>& taps, int first, int last) {
+    int from = static_cast<int>(taps.size()), to = -1;
+    for (int i = 0; i < static_cast<int>(taps.size()); ++i) {
+        const Tap& t = taps[static_cast<std::size_t>(i)];
+        if (t.b >= first && t.a <= last) {
+            from = std::min(from, i);
+            to = i;
+        }
+    }
+    return {from, to};
+}
+
+}  // namespace
+
+juce::Image stretchedSmooth(const juce::Image& small, int width, int height) {
+    if (!small.isValid() || width <= 0 || height <= 0) return {};
+    const juce::Image source = small.convertedToFormat(juce::Image::ARGB);
+    return stretchedPart(source, tapsOf(source.getWidth(), width), tapsOf(source.getHeight(), height),
+                         {0, 0, width, height});
+}
+
+TrimmedPicture stretchedSmoothVisible(const juce::Image& small, int width, int height, int margin) {
+    if (!small.isValid() || width <= 0 || height <= 0) return {};
+    const juce::Image source = small.convertedToFormat(juce::Image::ARGB);
+    // Where the small picture is not clear: a stretched pixel none of whose
+    // four source pixels lies there is clear.
+    int left = source.getWidth(), right = -1, top = source.getHeight(), bottom = -1;
+    {
+        const juce::Image::BitmapData in(source, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < in.height; ++y) {
+            const juce::uint8* p = in.getLinePointer(y);
+            for (int x = 0; x < in.width; ++x, p += in.pixelStride)
+                if ((p[0] | p[1] | p[2] | p[3]) != 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = y;
+                }
+        }
+    }
+    if (right < 0) return {};
+    const std::vector<Tap> columns = tapsOf(source.getWidth(), width), rows = tapsOf(source.getHeight(), height);
+    const auto [x0, x1] = tapsReading(columns, left, right);
+    const auto [y0, y1] = tapsReading(rows, top, bottom);
+    if (x0 > x1 || y0 > y1) return {};
+    // Only that part is stretched, with the margin the trim grows by.
+    const juce::Rectangle<int> area = juce::Rectangle<int>::leftTopRightBottom(x0, y0, x1 + 1, y1 + 1)
+                                          .expanded(std::max(margin, 0))
+                                          .getIntersection({0, 0, width, height});
+    TrimmedPicture part = trimmedToVisible(stretchedPart(source, columns, rows, area), margin);
+    part.at += area.getPosition();
+    return part;
 }
 
 TrimmedPicture trimmedToVisible(const juce::Image& picture, int margin) {
@@ -137,5 +207,7 @@ TrimmedPicture trimmedToVisible(const juce::Image& picture, int margin) {
                     static_cast<std::size_t>(area.getWidth()) * static_cast<std::size_t>(from.pixelStride));
     return trimmed;
 }
+
+std::int64_t pixelsStretchedSmooth() { return pixelsStretched.load(std::memory_order_relaxed); }
 
 }  // namespace torva::nexory::ui

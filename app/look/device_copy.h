@@ -4,6 +4,8 @@
 // scaled is a resampling of every pixel on every paint. The copy holds the
 // picture's place within its first pixel (to 1/16 px), so it lands where the
 // scaled picture would.
+#include <cstdint>
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace torva::nexory::ui {
@@ -28,9 +30,10 @@ juce::String deviceCopyAheadKey(const juce::String& path, const juce::String& fo
                                 juce::Graphics::ResamplingQuality quality);
 
 // The copy: the picture drawn over `inside` at that quality into a clear
-// image of the placement's size.
+// image of the placement's size, in up to `bands` bands of rows side by
+// side (row_bands.h).
 juce::Image makeDeviceCopy(const juce::Image& picture, const DevicePlacement& placement,
-                           juce::Graphics::ResamplingQuality quality);
+                           juce::Graphics::ResamplingQuality quality, int bands = 1);
 
 // The copy drawn at its place, moved by `offset` points, with the context's
 // opacity and clip. Unmoved it is a blit when the context's own offset is
@@ -53,5 +56,11 @@ struct TrimmedPicture {
     juce::Point<int> at;
 };
 TrimmedPicture trimmedToVisible(const juce::Image& picture, int margin);
+
+// trimmedToVisible(stretchedSmooth(small, width, height), margin), with
+// only the part the small picture's visible pixels reach stretched.
+TrimmedPicture stretchedSmoothVisible(const juce::Image& small, int width, int height, int margin);
+// Seam only tests use: the pixels the smooth stretches have made so far.
+std::int64_t pixelsStretchedSmooth();
 
 }  // namespace torva::nexory::ui

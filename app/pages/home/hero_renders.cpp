@@ -8,6 +8,7 @@
 
 #include "app/look/blur.h"
 #include "app/look/paint_ahead.h"
+#include "app/look/row_bands.h"
 #include "app/pages/cards/card_facts.h"
 #include "app/pages/pictures/catalogue_images.h"
 
@@ -15,6 +16,10 @@ namespace torva::nexory::ui {
 namespace {
 
 int nearest(double x) { return static_cast<int>(std::lround(x)); }
+
+// The cover's copy and the slab are drawn in bands of rows side by side:
+// each is some 20 ms on one core, and the first paint waits for them.
+std::atomic<int> heroBands{2};
 
 // Blurs every channel of a premultiplied ARGB image in place.
 void blurImage(juce::Image& image, float sigma) {
@@ -214,13 +219,14 @@ juce::Image makeGlow(const HeroFrame& frame, const GlowPlan& plan, juce::Rectang
 }
 
 TrimmedPicture stretchGlow(const juce::Image& glow, const GlowPlan& plan) {
-    juce::Image whole = stretchedSmooth(glow, std::max(plan.pixelsWide, 1), std::max(plan.pixelsHigh, 1));
+    const int width = std::max(plan.pixelsWide, 1), height = std::max(plan.pixelsHigh, 1);
     // At a whole-number scale the glow is copied pixel for pixel, and its
-    // visible part alone (most of the area is clear) lands the same. A
-    // fractional scale resamples it, where the part's place would round
-    // apart from the whole's by a level here and there: the whole is kept.
-    if (plan.wholePixels) return trimmedToVisible(whole, 2);
-    return {std::move(whole), {}};
+    // visible part alone (most of the area is clear) lands the same: only
+    // that part is stretched. A fractional scale resamples it, where the
+    // part's place would round apart from the whole's by a level here and
+    // there: the whole is kept.
+    if (plan.wholePixels) return stretchedSmoothVisible(glow, width, height, 2);
+    return {stretchedSmooth(glow, width, height), {}};
 }
 
 CoverPlan coverPlan(const juce::String& path, bool valid, bool dark, juce::Rectangle<float> cover, float F, float R,
@@ -251,8 +257,9 @@ CoverPlan coverPlan(const juce::String& path, bool valid, bool dark, juce::Recta
 juce::Image makeCoverCopy(const juce::Image& picture, const CoverPlan& plan, juce::Colour placeholder) {
     const float N = plan.N, O = plan.O, R = plan.R;
     juce::Image coverImage(juce::Image::ARGB, plan.coverWidth, plan.coverHeight, true);
-    {
+    drawInRowBands(coverImage.getHeight(), heroBands.load(), [&](int top, int bottom) {
         juce::Graphics cg(coverImage);
+        cg.reduceClipRegion(juce::Rectangle<int>(0, top, coverImage.getWidth(), bottom - top));
         cg.addTransform(juce::AffineTransform::scale(R));
         if (picture.isValid()) {
             juce::Path clip;
@@ -272,9 +279,9 @@ juce::Image makeCoverCopy(const juce::Image& picture, const CoverPlan& plan, juc
             cg.setColour(placeholder);
             cg.fillRoundedRectangle(1, 1, N, O, 4);
         }
-    }
+    });
     // The finer drawing goes once copied: only what rests on screen is kept.
-    return makeDeviceCopy(coverImage, plan.coverAt, juce::Graphics::mediumResamplingQuality);
+    return makeDeviceCopy(coverImage, plan.coverAt, juce::Graphics::mediumResamplingQuality, heroBands.load());
 }
 
 juce::Image makeSlabCopy(const CoverPlan& plan) {
@@ -282,8 +289,9 @@ juce::Image makeSlabCopy(const CoverPlan& plan) {
     const float d = std::clamp(std::min(O * 0.026f, N * 0.016f), 2.4f, 6.0f);
     juce::Image slabImage(juce::Image::ARGB, plan.slabWidth, plan.slabHeight, true);
     const float Sw = std::max(N + 2.1f, 0.0f), Sh = std::max(O + d + 0.75f, 0.0f);
-    {
+    drawInRowBands(slabImage.getHeight(), heroBands.load(), [&](int top, int bottom) {
         juce::Graphics sg(slabImage);
+        sg.reduceClipRegion(juce::Rectangle<int>(0, top, slabImage.getWidth(), bottom - top));
         sg.addTransform(juce::AffineTransform::scale(R));
         sg.setColour(juce::Colour(0xff101014u));
         sg.fillRoundedRectangle(50.35f, 51.65f, Sw + 1.2f, Sh + 1.2f, 5.5f);
@@ -302,9 +310,9 @@ juce::Image makeSlabCopy(const CoverPlan& plan) {
         sg.fillRoundedRectangle(50.95f, 52.25f, Sw, Fh, 4.8f);
         sg.setColour(juce::Colour(0x36ffffffu));
         sg.drawRoundedRectangle(51.35f, 52.65f, Sw - 0.8f, Fh - 0.8f, 4.4f, 0.8f);
-    }
+    });
     blurImage(slabImage, R * 0.31f);
-    return makeDeviceCopy(slabImage, plan.slabAt, juce::Graphics::mediumResamplingQuality);
+    return makeDeviceCopy(slabImage, plan.slabAt, juce::Graphics::mediumResamplingQuality, heroBands.load());
 }
 
 void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages> images, const juce::String& path,
@@ -398,5 +406,7 @@ int heroRendersTakenAhead() { return takenCount; }
 int heroRendersMissedAhead() { return missedCount; }
 
 int heroRendersMadeAtOnce() { return makingPeak.load(); }
+
+void setHeroRenderBands(int bands) { heroBands = std::max(bands, 1); }
 
 }  // namespace torva::nexory::ui

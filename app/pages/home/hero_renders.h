@@ -95,5 +95,8 @@ int heroRendersBeingMade();
 int heroRendersTakenAhead();
 int heroRendersMissedAhead();
 int heroRendersMadeAtOnce();
+// Seam only tests use: how many bands of rows the cover's copy and the slab
+// are drawn in side by side (2); 1 draws each whole.
+void setHeroRenderBands(int bands);
 
 }  // namespace torva::nexory::ui

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "app/look/device_copy.h"
 #include "gui_environment.h"
@@ -170,6 +172,51 @@ TEST(DeviceCopy, TheVisiblePartOfAPictureDrawnAtItsPlaceLooksAsTheWhole) {
     EXPECT_EQ(cornerPart.picture.getPixelAt(2, 0), corner.getPixelAt(39, 0));
     // Nothing visible, nothing kept.
     EXPECT_FALSE(ui::trimmedToVisible(juce::Image(juce::Image::ARGB, 40, 30, true), 2).picture.isValid());
+}
+
+// Stretching only the part the visible pixels reach gives the very part the
+// whole stretched and trimmed gives: glows clear around, pixels at the
+// edges and corners, one pixel, nothing, at stretches of whole and of
+// fractional ratios and one that shrinks.
+TEST(DeviceCopy, StretchingOnlyTheVisiblePartGivesTheWholesTrimmedPart) {
+    look_tests::startGui();
+    const auto onePixel = [](int x, int y) {
+        juce::Image image(juce::Image::ARGB, 40, 30, true);
+        image.setPixelAt(x, y, juce::Colours::white.withAlpha(0.3f));
+        return image;
+    };
+    struct Case {
+        const char* what;
+        juce::Image small;
+    };
+    const std::vector<Case> cases{{"glow", smallGlow()},
+                                  {"detailed", detailed(30, 20)},
+                                  {"top left", onePixel(0, 0)},
+                                  {"bottom right", onePixel(39, 29)},
+                                  {"inside", onePixel(17, 11)},
+                                  {"clear", juce::Image(juce::Image::ARGB, 40, 30, true)}};
+    for (const auto& c : cases)
+        for (const juce::Point<int> size : {juce::Point<int>(380, 242), juce::Point<int>(417, 133), juce::Point<int>(25, 17)}) {
+            SCOPED_TRACE(std::string(c.what) + " " + size.toString().toStdString());
+            const ui::TrimmedPicture whole = ui::trimmedToVisible(ui::stretchedSmooth(c.small, size.x, size.y), 2);
+            const ui::TrimmedPicture part = ui::stretchedSmoothVisible(c.small, size.x, size.y, 2);
+            ASSERT_EQ(part.picture.isValid(), whole.picture.isValid());
+            if (!whole.picture.isValid()) continue;
+            EXPECT_EQ(part.at, whole.at);
+            ASSERT_EQ(part.picture.getBounds(), whole.picture.getBounds());
+            const juce::Image::BitmapData p(part.picture, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData w(whole.picture, juce::Image::BitmapData::readOnly);
+            int differing = 0;
+            for (int y = 0; y < p.height; ++y)
+                differing += std::memcmp(p.getLinePointer(y), w.getLinePointer(y),
+                                         static_cast<std::size_t>(p.width * p.pixelStride)) != 0;
+            EXPECT_EQ(differing, 0) << "rows";
+        }
+    // The glow's clear surround is never stretched.
+    const std::int64_t before = ui::pixelsStretchedSmooth();
+    const ui::TrimmedPicture glow = ui::stretchedSmoothVisible(smallGlow(), 380, 242, 2);
+    ASSERT_TRUE(glow.picture.isValid());
+    EXPECT_LT(ui::pixelsStretchedSmooth() - before, 380 * 242 * 2 / 3);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // program composes it: the home page's featured cover is read from disk
 // while the reading is handed over (before the shell and its loader exist),
 // the new loader holds that very decode, and the page's first paint takes
-// every hero render made ahead. A full reading of the account the shell
-// shows already reads nothing ahead.
+// every hero render made ahead, the large ones drawn in bands side by
+// side. A full reading of the account the shell shows already reads
+// nothing ahead.
 #include <gtest/gtest.h>
 
+#include "app/look/row_bands.h"
 #include "app/pages/home/hero_renders.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/pictures/catalogue_images.h"
@@ -56,6 +58,7 @@ TEST_F(LaterSignInHomeProgramTest, TheFeaturedCoverIsReadAheadAndTheFirstPaintMa
     ui::HomePage::forgetHeroPictures();  // a new process keeps none
     const int taken = ui::pictureFilesTakenAhead();
     const int rendersTaken = ui::heroRendersTakenAhead(), missed = ui::heroRendersMissedAhead();
+    const int bands = ui::rowBandsHandedOff();
     signIn();
     ASSERT_TRUE(pumpUntil([&] {
         return shell().isShowing() && ui::heroRendersTakenAhead() + ui::heroRendersMissedAhead() > rendersTaken + missed;
@@ -64,6 +67,7 @@ TEST_F(LaterSignInHomeProgramTest, TheFeaturedCoverIsReadAheadAndTheFirstPaintMa
     EXPECT_EQ(ui::pictureFilesTakenAhead(), taken + 1) << "the new loader decoded the featured cover again";
     EXPECT_EQ(ui::heroRendersMissedAhead(), missed) << "renders the first paint made itself";
     EXPECT_EQ(ui::heroRendersTakenAhead(), rendersTaken + 2) << "the glow and the copies";
+    EXPECT_GE(ui::rowBandsHandedOff() - bands, 4) << "the cover's copy and the slab, each drawn and copied in two bands";
     // What the loader holds is the file's picture, as a read of its own gives it.
     const juce::Image held = shell().currentSession().images->held(cover);
     ASSERT_TRUE(held.isValid());

@@ -11,6 +11,7 @@
 
 #include "app/core/user_files.h"
 #include "app/look/paint_ahead.h"
+#include "app/look/row_bands.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/ui_clock.h"
 #include "app/look/tokens.h"
@@ -103,6 +104,39 @@ TEST_P(HomeRenders, TheHeroMadeAheadIsTheHeroThePaintMakes) {
     for (int y = 0; y < own.getHeight(); ++y)
         for (int x = 0; x < own.getWidth(); ++x) differing += own.getPixelAt(x, y) != ahead.getPixelAt(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+// The hero's cover copy and slab drawn in bands of rows side by side give
+// the pixels they give drawn whole, at one, one and a half and two device
+// pixels a point (the slab blurred at two), and the bands are drawn on
+// threads of their own.
+TEST_P(HomeRenders, TheHerosRendersDrawnInBandsAreTheRendersDrawnWhole) {
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    page.setSize(1440, page.arrange(1440));
+    const auto paintAt = [&](float scale, int bands) {
+        ui::setHeroRenderBands(bands);
+        ui::HomePage::forgetHeroPictures();
+        ui::dropHeroRendersAhead();
+        juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(page.getWidth()) * scale),
+                          juce::roundToInt(static_cast<float>(page.getHeight()) * scale), true);
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        page.paintEntireComponent(g, false);
+        return image;
+    };
+    for (const float scale : {1.0f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        const juce::Image whole = paintAt(scale, 1);
+        const int handedOff = ui::rowBandsHandedOff();
+        const juce::Image banded = paintAt(scale, 3);
+        EXPECT_GE(ui::rowBandsHandedOff() - handedOff, 2 * 4) << "the cover and the slab, drawn and copied";
+        ui::setHeroRenderBands(2);
+        int differing = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x) differing += whole.getPixelAt(x, y) != banded.getPixelAt(x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 // The cards' covers and the side column's pictures made ahead once the page
