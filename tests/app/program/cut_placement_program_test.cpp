@@ -173,9 +173,9 @@ TEST_P(CutPlacementProgramTest, TheNextStartFinishesTheMoveWithOneCopyLeft) {
     if (!inside()) {
         ASSERT_NO_FATAL_FAILURE(prepare());
         const auto killed = runInside(std::chrono::seconds(150), {{"NEXORY_TEST_PHASE", "killed"}});
-        ASSERT_EQ(killed.exitCode, -1) << "the first run was to be killed\n" << killed.output;
+        ASSERT_EQ(killed.exitCode, -1) << "the first run was to be killed\n" << program_tests::endedBy(killed) << killed.output;
         const auto next = runInside(std::chrono::seconds(150), {{"NEXORY_TEST_PHASE", "next"}});
-        EXPECT_EQ(next.exitCode, 0) << next.output;
+        EXPECT_EQ(next.exitCode, 0) << program_tests::endedBy(next) << next.output;
         EXPECT_NE(next.output.find("[  PASSED  ] 1 test"), std::string::npos) << next.output;
         return;
     }
@@ -221,10 +221,17 @@ TEST_P(CutPlacementProgramTest, TheNextStartFinishesTheMoveWithOneCopyLeft) {
     EXPECT_TRUE(pumpUntil([&] { return panel().shellShown() && shell().currentSession().installed.known; }, 30000));
     EXPECT_TRUE(pumpUntil(oneCopy, 40000)) << "the old copy stays beside the new one\n"
                                            << textAt(userFile("migration.json"));
+    // The old copy leaves before the journal records it: the record may
+    // follow a moment later on a loaded machine (and a read that fails
+    // meanwhile is tried again).
+    std::string journal;
+    pumpUntil([&] {
+        journal = textAt(userFile("migration.json"));
+        return journal.find("\"installed\"") != std::string::npos && journal.find("\"started\"") == std::string::npos;
+    }, 20000);
     pump(1000);
     EXPECT_EQ(copyAt(binary(cut.to)), fresh) << "the new copy stays where the journal says";
     EXPECT_EQ(copyAt(binary(cut.from)), "");
-    const std::string journal = textAt(userFile("migration.json"));
     EXPECT_EQ(journal.find("\"started\""), std::string::npos) << journal;
     EXPECT_NE(journal.find("\"installed\""), std::string::npos) << "the old copy is kept in a reserve: " << journal;
 }

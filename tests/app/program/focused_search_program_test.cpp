@@ -36,7 +36,7 @@ protected:
                                                                    {"GLIBC_TUNABLES", "glibc.malloc.tcache_count=0"},
                                                                    {"MALLOC_PERTURB_", "165"}});
         EXPECT_FALSE(outcome.killed) << road << ": the program did not end\n" << outcome.output;
-        EXPECT_EQ(outcome.exitCode, 0) << road << "\n" << outcome.output;
+        EXPECT_EQ(outcome.exitCode, 0) << road << "\n" << program_tests::endedBy(outcome) << outcome.output;
         EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << road << "\n" << outcome.output;
     }
 

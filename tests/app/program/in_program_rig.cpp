@@ -1,10 +1,15 @@
 #include "tests/app/program/in_program_rig.h"
 
+#include <execinfo.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -56,6 +61,94 @@ platform::ChildOutcome machineTool(const std::string& display, const std::vector
     return platform::runChild(options);
 }
 
+// The inside ending on a fault says so on its output, with the faulting
+// thread's stack, before it ends on the same signal: the outside's outcome
+// is the same, and its failure message holds where it went wrong.
+void writeAll(const char* text, std::size_t size) {
+    while (size > 0) {
+        const auto wrote = ::write(STDERR_FILENO, text, size);
+        if (wrote <= 0) return;
+        text += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+}
+
+void writeNumber(long value) {
+    char digits[24];
+    int at = sizeof digits;
+    const bool negative = value < 0;
+    unsigned long rest = negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[--at] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0 && at > 1);
+    if (negative) digits[--at] = '-';
+    writeAll(digits + at, sizeof digits - static_cast<std::size_t>(at));
+}
+
+// A race shows in the other threads as much as in the faulting one: where
+// a debugger is at hand, it prints every thread's stack while this one waits.
+constexpr const char* debugger = "/usr/bin/gdb";
+
+void everyThreadsStack() {
+    if (::access(debugger, X_OK) != 0) return;
+    char process[24];
+    int at = sizeof process - 1;
+    process[at] = '\0';
+    for (long rest = static_cast<long>(::getpid()); rest != 0 || at == sizeof process - 1; rest /= 10)
+        process[--at] = static_cast<char>('0' + rest % 10);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        ::execl(debugger, "gdb", "-nx", "-batch", "-p", process + at, "-ex", "thread apply all bt 40",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (child > 0) ::waitpid(child, nullptr, 0);
+}
+
+void faultStack(int number, siginfo_t* info, void*) {
+    const char* name = number == SIGSEGV ? "SIGSEGV" : number == SIGABRT ? "SIGABRT" : number == SIGBUS ? "SIGBUS"
+                       : number == SIGFPE ? "SIGFPE" : "SIGILL";
+    const char* head = "\n*** the program inside ended on ";
+    writeAll(head, std::strlen(head));
+    writeAll(name, std::strlen(name));
+    writeAll(" in thread ", 11);
+    writeNumber(static_cast<long>(::syscall(SYS_gettid)));
+    writeAll(" (process ", 10);
+    writeNumber(static_cast<long>(::getpid()));
+    writeAll("), address ", 11);
+    char address[2 + 16];
+    auto at = reinterpret_cast<std::uintptr_t>(info != nullptr ? info->si_addr : nullptr);
+    address[0] = '0';
+    address[1] = 'x';
+    for (int i = 17; i >= 2; --i, at >>= 4) address[i] = "0123456789abcdef"[at & 15];
+    writeAll(address, sizeof address);
+    writeAll("\n", 1);
+    void* frames[64];
+    ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
+    writeAll("***\n", 4);
+    everyThreadsStack();
+    // The handler was reset: the same signal now ends the process.
+    ::raise(number);
+}
+
+void sayFaultsWithTheirStack() {
+    // backtrace loads its unwinder on first use: done here, not in the handler.
+    void* warm[2];
+    ::backtrace(warm, 2);
+    static char altStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = altStack;
+    stack.ss_size = sizeof altStack;
+    ::sigaltstack(&stack, nullptr);
+    struct sigaction action{};
+    action.sa_sigaction = faultStack;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) ::sigaction(number, &action, nullptr);
+}
+
 std::string currentTestName() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return std::string(info->test_suite_name()) + "." + info->name();
@@ -75,6 +168,8 @@ void InProgramTest::startStore() {
 
 void InProgramTest::SetUp() {
     if (inside()) {
+        static const bool said = (sayFaultsWithTheirStack(), true);
+        (void)said;
         if (const char* port = std::getenv(controlVariable)) controlPort_ = static_cast<std::uint16_t>(std::atoi(port));
         return;
     }
@@ -144,9 +239,19 @@ bool InProgramTest::ranInside(std::chrono::seconds within) {
     if (inside()) return false;
     const auto outcome = runInside(within);
     EXPECT_FALSE(outcome.killed) << "the program did not end within " << within.count() << " s\n" << outcome.output;
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ(outcome.exitCode, 0) << endedBy(outcome) << outcome.output;
     EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
     return true;
+}
+
+std::string endedBy(const platform::ChildOutcome& outcome) {
+    if (outcome.killed) return "the program inside was killed at its time limit\n";
+    if (outcome.signalNumber != 0) {
+        const char* name = ::sigdescr_np(outcome.signalNumber);
+        return "the program inside ended on signal " + std::to_string(outcome.signalNumber) + " (" +
+               (name != nullptr ? name : "?") + ")\n";
+    }
+    return "the program inside exited with " + std::to_string(outcome.exitCode) + "\n";
 }
 
 platform::ChildOutcome InProgramTest::runInside(std::chrono::seconds within,

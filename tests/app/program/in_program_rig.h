@@ -112,6 +112,10 @@ private:
     std::uint16_t controlPort_ = 0;
 };
 
+// How a run of the inside ended (its exit code, the signal that ended it,
+// or its time limit), one line for a failure message.
+std::string endedBy(const platform::ChildOutcome& outcome);
+
 // A service's state and process as alice may ask them; all zero when the
 // service can't be opened.
 platform::ServiceStatusProcess serviceStatus(std::string_view serviceName);

@@ -470,7 +470,7 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
     if (!inside()) {
         ASSERT_NO_FATAL_FAILURE(prepare());
         const auto outcome = runInside(std::chrono::seconds(280));
-        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        EXPECT_EQ(outcome.exitCode, 0) << program_tests::endedBy(outcome) << outcome.output;
         EXPECT_NE(outcome.output.find("[  PASSED  ] 1 test"), std::string::npos) << outcome.output;
         // What each cell said, for the reader of the test's output.
         std::istringstream lines(outcome.output);
@@ -721,10 +721,10 @@ TEST_F(InterruptedMoveProgramTest, AMoveKilledAfterTheServiceSetTheOldCopyAsideI
         // The old build in the computer's VST3 folder, as the service placed it.
         ts::writeHostFile(host(vst3Binary(usualVst3)), ts::readHostFile(host(signedFile("1.0.0", "VST3"))));
         const auto killed = runInside(std::chrono::seconds(150), {{"NEXORY_TEST_PHASE", "killed"}});
-        ASSERT_EQ(killed.exitCode, -1) << "the first run was to be killed\n" << killed.output;
+        ASSERT_EQ(killed.exitCode, -1) << "the first run was to be killed\n" << program_tests::endedBy(killed) << killed.output;
         ASSERT_FALSE(fs::exists(host(vst3Binary(usualVst3)))) << "the service set the old copy aside";
         const auto next = runInside(std::chrono::seconds(150), {{"NEXORY_TEST_PHASE", "next"}});
-        EXPECT_EQ(next.exitCode, 0) << next.output;
+        EXPECT_EQ(next.exitCode, 0) << program_tests::endedBy(next) << next.output;
         EXPECT_NE(next.output.find("[  PASSED  ] 1 test"), std::string::npos) << next.output;
         return;
     }
