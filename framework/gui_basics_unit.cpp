@@ -184,10 +184,19 @@ public:
 
     bool waiting() const { return made_.has_value(); }
 
+    // A native window's buffer as its window goes: let go (its shared memory
+    // detached and unmapped) once the loop's turn ends, after the paint of a
+    // window made in its place in the same turn.
+    void retire(juce::Image image) {
+        if (image.isValid()) retired_.push_back(std::move(image));
+    }
+    void releaseRetired() { retired_.clear(); }
+
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(BufferAhead)
 
 private:
     std::optional<Made> made_;
+    std::vector<juce::Image> retired_;
 };
 
 JUCE_IMPLEMENT_SINGLETON(BufferAhead)
@@ -243,6 +252,7 @@ private:
         }
         if (queued > 0) juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(x->xConnectionNumber(display));
         Segments::releaseWindows();
+        if (auto* ahead = BufferAhead::getInstanceWithoutCreating()) ahead->releaseRetired();
     }
 };
 
@@ -254,7 +264,14 @@ public:
         addVBlankListener(&rest_);
         startWithBufferMadeAhead();
     }
-    ~RestingPeer() override { removeVBlankListener(&rest_); }
+    ~RestingPeer() override {
+        removeVBlankListener(&rest_);
+        // The window that replaces this one is made and painted in the same
+        // turn: its paint does not wait for this buffer to be let go.
+        auto& repainter = this->*memberOf(RepainterTag{});
+        if (auto* ahead = BufferAhead::getInstanceWithoutCreating(); ahead != nullptr && repainter != nullptr)
+            ahead->retire(std::exchange((*repainter).*memberOf(ImageTag{}), {}));
+    }
 
     // Every repaint passes here, the X server's exposures too: a resting
     // timer starts again so that the next display tick draws it.
@@ -362,6 +379,14 @@ int restingPeerTicks(juce::ComponentPeer& peer) {
 std::vector<juce::Rectangle<int>> restingPeerRepaints(juce::ComponentPeer& peer) {
     auto* resting = dynamic_cast<RestingPeer*>(&peer);
     return resting != nullptr ? resting->asked() : std::vector<juce::Rectangle<int>>{};
+}
+
+unsigned long xRequestsSent() {
+    auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
+    if (display == nullptr) return 0;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return NextRequest(display) - 1;
 }
 
 void prepareBackBuffer(const juce::Component& window, int physicalWidth, int physicalHeight, bool semiTransparent) {

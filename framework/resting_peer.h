@@ -19,5 +19,8 @@ int restingPeerTicks(juce::ComponentPeer& peer);
 // Test seam: the areas a resting window was asked to draw since it was made,
 // oldest first (the last 256); none for a window of the stock kind.
 std::vector<juce::Rectangle<int>> restingPeerRepaints(juce::ComponentPeer& peer);
+// Test seam: the requests this program has sent the X server so far (0
+// without a connection).
+unsigned long xRequestsSent();
 
 }  // namespace torva::nexory::ui

@@ -215,6 +215,7 @@ void NexoryPanel::languageChanged() {
         themeChoice->loadPreviews();
     }
     heldMessage = appearance::translate(heldMessage);
+    dropSpareShell();
     if (shell) shell->appearanceChanged();
     refreshLayout();
 }
@@ -309,6 +310,7 @@ void NexoryPanel::restyle(const juce::var& next) {
     if (auto* look = console::LookAndFeel::current()) look->applyColours();
     style();
     if (helpOpen && helpCard) helpCard->build();
+    dropSpareShell();
     if (shell) shell->appearanceChanged();
     sendLookAndFeelChange();
     if (onRestyled) onRestyled();

@@ -126,6 +126,7 @@ NexoryPanel::~NexoryPanel() {
     results.setShell(nullptr);
     themeChoice.reset();
     helpCard.reset();
+    spareShell.reset();
     retiredShells.clear();
     shell.reset();
 }
@@ -136,9 +137,9 @@ std::int64_t NexoryPanel::now() const {
         .count();
 }
 
-void NexoryPanel::makeShell(juce::Rectangle<int> bounds) {
+std::unique_ptr<ui::Shell> NexoryPanel::buildShell() {
     juce::Component::SafePointer<NexoryPanel> self(this);
-    shell = std::make_unique<ui::Shell>(
+    auto made = std::make_unique<ui::Shell>(
         [self] {
             if (self == nullptr) return;
             const auto* s = self->shell.get();
@@ -162,13 +163,13 @@ void NexoryPanel::makeShell(juce::Rectangle<int> bounds) {
             self->restyle(self->draftPreview ? self->draftAppearance : self->appearanceValue);
         },
         parts.shell);
-    shell->requestRead = [self] {
+    made->requestRead = [self] {
         if (self != nullptr && self->isAccountKnown()) self->askReread();
     };
-    shell->pageShown = [self] {
+    made->pageShown = [self] {
         if (self != nullptr) self->notePageView(self->isShowing());
     };
-    shell->noticesChanged = [self](const std::vector<ui::Notice>& notices) {
+    made->noticesChanged = [self](const std::vector<ui::Notice>& notices) {
         if (self == nullptr) return;
         if (self->windowHeld)
             self->heldNotices = notices;
@@ -177,13 +178,25 @@ void NexoryPanel::makeShell(juce::Rectangle<int> bounds) {
     };
     // An install that ends while the window is away is told in a balloon
     // that opens its product.
-    shell->installEnded = [self](const juce::String& productId, const juce::String& name, const juce::String& sentence) {
+    made->installEnded = [self](const juce::String& productId, const juce::String& name, const juce::String& sentence) {
         if (self == nullptr || self->isShowing() || !Announcer::notificationsOn(self->hostRequest)) return;
         self->hostRequest(name.toStdString(), sentence.toStdString(), "product:" + productId.toStdString(), [](bool) {});
     };
-    if (!themeFolder.empty()) shell->themeChanged = [self](bool dark) {
+    if (!themeFolder.empty()) made->themeChanged = [self](bool dark) {
         if (self != nullptr) self->saveStudioTheme(dark);
     };
+    return made;
+}
+
+void NexoryPanel::makeShell(juce::Rectangle<int> bounds) {
+    // The one built while the reading's catalogue was read, else one built now.
+    juce::Component::SafePointer<NexoryPanel> self(this);
+    if (spareShell != nullptr) {
+        shell = std::move(spareShell);
+        shell->followLinks();
+    } else {
+        shell = buildShell();
+    }
     if (parts.inbox != nullptr) shell->setInbox(parts.inbox);
     help = shell->actions.help;
     if (help) {
@@ -291,6 +304,24 @@ void NexoryPanel::readingStarted() {
     if (!rechecking() && !agentMissing()) showStatus(ui::text(ui::Text::commonChecking), ReadingResults::Tone::normal);
 }
 
+void NexoryPanel::accountAnswered() {
+    // The shell a reading that signs in opens is built while the agent reads
+    // its catalogue and status, not after: only where it will replace the
+    // shell of no account.
+    if (closing || spareShell != nullptr || isAccountKnown() || !reader.running()) return;
+    spareShell = buildShell();
+    // Links still open through the shell shown until the new one is.
+    if (shell) shell->followLinks();
+}
+
+void NexoryPanel::dropSpareShell() {
+    if (spareShell == nullptr) return;
+    if (windowHeld)
+        retiredShells.push_back(std::move(spareShell));
+    else
+        spareShell.reset();
+}
+
 void NexoryPanel::readingNotStarted(bool) {
     retry.plan(now(), false);
     signingIn = false;
@@ -330,6 +361,8 @@ void NexoryPanel::readResults() {
     if (onLayout) onLayout();
     if (std::exchange(artReleaseHeld, false) && !wide) wideArt.release();
     for (auto& work : std::exchange(afterLayout, {})) work();
+    // Built for a reading that did not open a new shell after all.
+    spareShell.reset();
     retiredShells.clear();
     // A reading that leaves the console up (a refused sign-in) has no use
     // for what was made for the shell's window.

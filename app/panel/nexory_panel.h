@@ -158,6 +158,8 @@ public:
     nexoryweb::BrowserSignIn& browserSignIn() { return browser; }
     // A seam only tests use: whether the wide card's picture is still held.
     bool holdsCardPicture() const { return wideArt.holdsPicture(); }
+    // A seam only tests use: the shell built for the reading under way.
+    const ui::Shell* shellBuiltAhead() const { return spareShell.get(); }
 
     // ---- Component, Timer, HelpState::Listener ------------------------------
     void mouseDown(const juce::MouseEvent& e) override;
@@ -217,6 +219,7 @@ private:
     void readingStarted() override;
     void readingNotStarted(bool quiet) override;
     void readingHanded() override { readResults(); }
+    void accountAnswered() override;
     // ReadingResults::Panel
     void agentContact(const Reply& reply) override;
     void tellHelp(bool agentAnswered) override;
@@ -246,6 +249,10 @@ private:
     // A new shell, at `bounds` when given (then held there until the
     // window is placed), else at the panel's size.
     void makeShell(juce::Rectangle<int> bounds = {});
+    // A shell with the panel's callbacks, not shown nor followed yet.
+    std::unique_ptr<ui::Shell> buildShell();
+    // The shell built ahead goes: what it was built under changed.
+    void dropSpareShell();
     // The shell's notices changed: announced, unless the appearance chooser shows.
     void noticesChanged(const std::vector<ui::Notice>& notices);
     // A new reading is wanted now, or after the one under way.
@@ -312,6 +319,9 @@ private:
     bool artReleaseHeld = false;
     // The shells a reading replaced, out of the panel, destroyed with the work above.
     std::vector<std::unique_ptr<ui::Shell>> retiredShells;
+    // Built while a reading that signs in reads its catalogue: the shell
+    // that reading opens.
+    std::unique_ptr<ui::Shell> spareShell;
     bool firstRead = false;
     bool startingAgent = false;
     bool signingIn = false;

@@ -58,18 +58,8 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
     bindNavigation();
     fillActions(std::move(refreshAccount), std::move(signOut));
 
-    // The open-link service follows this shell while it exists.
     juce::Component::SafePointer<Shell> self(this);
-    linkOwner = this;
-    openLinkHook() = [self](const juce::String& url, const char* purpose) {
-        if (self == nullptr)
-            return;
-        const bool opened = self->actions.help != nullptr ? self->actions.help->open(url, purpose)
-                                                          : juce::URL(url).launchInDefaultBrowser();
-        if (!opened)
-            self->show(Page::help, {});
-    };
-
+    followLinks();
     readSettingsFiles();
     fillFormatActions();
     if (installer != nullptr) {
@@ -244,6 +234,20 @@ Shell::~Shell() {
 
     inventory.reset();
     installer.reset();
+}
+
+void Shell::followLinks() {
+    // The open-link service follows this shell while it exists.
+    juce::Component::SafePointer<Shell> self(this);
+    linkOwner = this;
+    openLinkHook() = [self](const juce::String& url, const char* purpose) {
+        if (self == nullptr)
+            return;
+        const bool opened = self->actions.help != nullptr ? self->actions.help->open(url, purpose)
+                                                          : juce::URL(url).launchInDefaultBrowser();
+        if (!opened)
+            self->show(Page::help, {});
+    };
 }
 
 void Shell::readSettingsFiles() {

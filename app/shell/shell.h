@@ -135,6 +135,11 @@ public:
     Shell(std::function<void()> refreshAccount, std::function<void()> signOut,
           std::function<void(bool)> setDraftAppearance, ShellParts parts);
     ~Shell() override;
+    // From now on the program's open-link service opens links through this
+    // shell (its help state, else the browser), as it does from its
+    // construction; a shell destroyed after another took the service over
+    // leaves that one's service alone.
+    void followLinks();
 
     // Owner callbacks, set after construction.
     std::function<void(bool dark)> themeChanged;

@@ -21,7 +21,7 @@
 
 namespace torva::nexory {
 
-struct AccountReader::Shared {
+struct AccountReader::Shared : std::enable_shared_from_this<AccountReader::Shared> {
     Options options;
     // The worker's own: the requests of one reading go on one connection,
     // closed before the reading is handed over.
@@ -182,6 +182,13 @@ void hand(Shared& s, AccountReading reading) {
     s.pending = std::move(reading);
 }
 
+// Posted: the host hears it while the worker goes on reading.
+void tellAccountAnswered(Shared& s) {
+    juce::MessageManager::callAsync([shared = s.shared_from_this()] {
+        if (shared->host != nullptr) shared->host->accountAnswered();
+    });
+}
+
 void fullReading(Shared& s, MessageType type, Bytes& payload) {
     AccountReading reading;
     reading.request = type;
@@ -190,6 +197,7 @@ void fullReading(Shared& s, MessageType type, Bytes& payload) {
         tvrc::wipeBytes(payload);
         agentVersionGate(reading.reply.agentVersion, s.features);
         if (reading.reply.affirmative) {
+            tellAccountAnswered(s);
             readAll(s, reading);
             readBeta(s, reading);
             catalogueRead(s, reading);
@@ -220,6 +228,7 @@ void quietReading(Shared& s) {
         reading.reply = accountStatus(s);
         agentVersionGate(reading.reply.agentVersion, s.features);
         if (reading.reply.affirmative) {
+            tellAccountAnswered(s);
             readAll(s, reading);
             readBeta(s, reading);
         }

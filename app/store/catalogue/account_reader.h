@@ -37,6 +37,9 @@ public:
         // A reading's worker has ended: its reading can be taken now rather
         // than at the panel's next tick.
         virtual void readingHanded() {}
+        // A full reading's first answer says an account is signed in; its
+        // catalogue is being read.
+        virtual void accountAnswered() {}
     };
 
     using AgentCall = std::function<Reply(MessageType, std::vector<std::uint8_t>, int deadlineMs, const std::atomic<bool>*)>;

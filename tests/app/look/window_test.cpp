@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "app/look/resting_caret.h"
 #include "app/look/settling_flash.h"
 #include "app/look/text_lookup.h"
+#include "framework/resting_peer.h"
 #include "gui_environment.h"
 #include "support/temp_machine.h"
 #include "x_display.h"
@@ -350,6 +352,33 @@ TEST_F(WindowTest, TheCaretBlinksOnlyWhileItsEditorHasTheFocus) {
     focusOn(editor);
     EXPECT_TRUE(caret->blinking()) << "the focus came back";
     EXPECT_TRUE(caret->isVisible());
+}
+
+// Taking an editor's pointer watch off asks the X server nothing: a new
+// editor costs the one ask of where the pointer is that the framework makes
+// as the watch is put on, and its caret made again (the editor disabled and
+// enabled) none. A watch of another kind stays, with the framework's timer.
+TEST_F(WindowTest, AnEditorsPointerWatchGoesWithoutAskingTheXServer) {
+    ASSERT_GT(ui::xRequestsSent(), 0u) << "no X connection";
+    // The first editor also makes what every later one shares (its pointer's shape).
+    const auto first = std::make_unique<juce::TextEditor>();
+    auto sent = [last = ui::xRequestsSent()]() mutable {
+        const auto now = ui::xRequestsSent();
+        return now - std::exchange(last, now);
+    };
+    auto editor = std::make_unique<juce::TextEditor>();
+    EXPECT_EQ(sent(), 1u) << "X requests for a new editor";
+    EXPECT_EQ(ui::globalMouseListenerCount(), 0);
+    editor->setEnabled(false);
+    editor->setEnabled(true);
+    EXPECT_EQ(sent(), 0u) << "X requests for its caret made again twice";
+
+    struct Watch : juce::MouseListener {} other;
+    juce::Desktop::getInstance().addGlobalMouseListener(&other);
+    auto second = std::make_unique<juce::TextEditor>();
+    EXPECT_EQ(ui::globalMouseListenerCount(), 1) << "only the other watch left";
+    juce::Desktop::getInstance().removeGlobalMouseListener(&other);
+    EXPECT_EQ(ui::globalMouseListenerCount(), 0);
 }
 
 // A press from the keyboard (Return in the password field presses the

@@ -1,9 +1,14 @@
 // The shell's new native window as the program composes it: its first paint
 // draws into a back buffer made (its pages touched) while the agent
-// answered, a buffer that does not fit or a sign-in that fails drops it; a
+// answered, a buffer that does not fit or a sign-in that fails drops it, the
+// card's window's buffer is let go only after that first paint; a
 // paint is cleared once (by the framework, not again by the look); and the
 // fills under the opaque shell, and the shell's own under its opaque
 // backdrop, are left out of the window's paint with the same pixels drawn.
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,6 +53,55 @@ TEST_F(ShellWindowPaintProgramTest, TheShellsFirstPaintDrawsIntoTheBufferMadeWhi
         EXPECT_EQ(ui::firstPaintBuffer(*peer), Found::madeAhead);
         EXPECT_FALSE(ui::backBufferWaiting());
     }
+}
+
+// The shared-memory segments this process has mapped (the native windows'
+// back buffers), by their ids.
+std::set<std::string> segmentsMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::set<std::string> ids;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("SYSV") == std::string::npos) continue;
+        std::istringstream fields(line);
+        std::string range, mode, offset, device, id;
+        fields >> range >> mode >> offset >> device >> id;
+        ids.insert(id);
+    }
+    return ids;
+}
+
+// The card's native window goes as the shell's is made and painted in its
+// place: its back buffer is let go (unmapped) after that paint, not before.
+TEST_F(ShellWindowPaintProgramTest, TheCardsBufferIsLetGoAfterTheShellsFirstPaint) {
+    if (ranInside()) return;
+    startProgram();
+    auto& p = panel();
+    auto* window = app().mainWindow();
+    ASSERT_TRUE(pumpUntil([&] { return p.firstReadDone() && !p.busy() && !p.isAccountKnown(); }));
+    std::set<std::string> beforeLayout, atFirstPaint;
+    const auto layout = p.onLayout;
+    ASSERT_TRUE(layout);
+    p.onLayout = [&] {
+        const bool opening = p.shellShown() && window->consoleMode() && beforeLayout.empty();
+        if (opening) beforeLayout = segmentsMapped();
+        layout();
+        if (opening) atFirstPaint = segmentsMapped();
+    };
+    signIn();
+    p.onLayout = layout;
+    ASSERT_FALSE(beforeLayout.empty()) << "the window never took the shell's face with a buffer";
+    auto* peer = shellWindow().getPeer();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(ui::firstPaintBuffer(*peer), Found::madeAhead);
+    for (const auto& id : beforeLayout)
+        EXPECT_EQ(atFirstPaint.count(id), 1u) << "segment " << id << " let go before the shell's window was painted";
+    const auto cardsGone = [&] {
+        const auto now = segmentsMapped();
+        for (const auto& id : beforeLayout)
+            if (now.count(id) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(pumpUntil(cardsGone, 2000)) << "the card's buffer is kept under the shell";
 }
 
 // A refused password: nothing of the shell's window is kept. A buffer of

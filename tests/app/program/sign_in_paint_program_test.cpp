@@ -242,6 +242,56 @@ TEST_F(SignInPaintProgramTest, TheReplacedShellGoesOnceTheNewShellsWindowIsDrawn
     opened("a start signed in", [] {});
 }
 
+// The shell a reading that signs in opens is built while the agent reads
+// the catalogue (each page takes a while here) and is the one shown, on a
+// later sign-in and on a start signed in; a refused sign-in builds none.
+// (The first sign-in after the first start brings the store's appearance,
+// which the shell is then built under, after it.)
+TEST_F(SignInPaintProgramTest, TheNewShellIsBuiltWhileTheCatalogueIsRead) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    juce::Component::SafePointer<ui::Shell> signedIn(&shell());
+    shell().actions.signOut();
+    auto& p = panel();
+    ASSERT_TRUE(pumpUntil([&] { return signedIn == nullptr && !p.busy() && !p.isAccountKnown(); })) << "signed out";
+    const auto send = [&](const juce::String& password) {
+        p.chooseSignIn("password");
+        p.emailEditor.setText(juce::String(account.email));
+        p.passwordEditor.setText(password);
+        p.passwordSignIn();
+    };
+    bool builtForRefusal = false;
+    send("not-" + juce::String(account.password));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            builtForRefusal = builtForRefusal || p.shellBuiltAhead() != nullptr;
+            return !p.busy() && !p.loginPending();
+        },
+        20000));
+    EXPECT_FALSE(p.isAccountKnown());
+    EXPECT_FALSE(builtForRefusal) << "a shell built for a refused sign-in";
+
+    const auto opened = [&](const char* road, const std::function<void()>& open) {
+        SCOPED_TRACE(road);
+        open();
+        auto& shown = panel();
+        const ui::Shell* ahead = nullptr;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                if (ahead == nullptr) ahead = shown.shellBuiltAhead();
+                return shown.shellShown() && shown.shellView()->isShowing();
+            },
+            20000));
+        ASSERT_NE(ahead, nullptr) << "no shell built while the catalogue was read";
+        EXPECT_EQ(shown.shellView(), ahead) << "the shell shown is not the one built ahead";
+        EXPECT_EQ(shown.shellBuiltAhead(), nullptr);
+        EXPECT_TRUE(static_cast<bool>(ui::openLinkHook())) << "the new shell opens no links";
+    };
+    opened("a later sign-in", [&] { send(juce::String(account.password)); });
+    opened("a start signed in", [&] { startAgain(); });
+}
+
 // A password refused, an e-mail code refused and a stopped agent: each
 // leaves the sign-in card, its window and the hidden shell under it as a
 // refused sign-in always did (nothing of the shell's size ahead kept).
