@@ -52,7 +52,8 @@ juce::Image makeDeviceCopy(const juce::Image& picture, const DevicePlacement& pl
     juce::Image copy(juce::Image::ARGB, placement.pixels.getWidth(), placement.pixels.getHeight(), true,
                      juce::SoftwareImageType());
     drawInRowBands(copy.getHeight(), bands, [&](int top, int bottom) {
-        juce::Graphics g(copy);
+        juce::Image view = bandView(copy);
+        juce::Graphics g(view);
         g.reduceClipRegion(juce::Rectangle<int>(0, top, copy.getWidth(), bottom - top));
         g.setImageResamplingQuality(quality);
         g.drawImage(picture, placement.inside, juce::RectanglePlacement::stretchToFit);

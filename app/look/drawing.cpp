@@ -11,6 +11,7 @@
 #include "app/look/icons.h"
 #include "app/look/paint_ahead.h"
 #include "app/look/palette_picture.h"
+#include "app/look/row_bands.h"
 #include "app/look/text_drawing.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
@@ -154,7 +155,8 @@ bool drawBackdropRows(const BackdropKey& key, juce::Image& picture, int top, int
     constexpr int band = 96;
     for (int y = top; y < bottom; y += band) {
         if (dropped != nullptr && dropped->load(std::memory_order_relaxed)) return false;
-        juce::Graphics g(picture);
+        juce::Image view = bandView(picture);
+        juce::Graphics g(view);
         g.reduceClipRegion(juce::Rectangle<int>(0, y, picture.getWidth(), std::min(band, bottom - y)));
         g.addTransform(juce::AffineTransform::scale(key.scale));
         g.fillAll(key.app);

@@ -11,6 +11,41 @@ namespace {
 
 std::atomic<int> handedOff{0};  // a seam tests read
 
+// The pixels of a software picture as another record: drawing through it
+// writes the picture's rows, and tells only its own listeners.
+class RowsView final : public juce::ImagePixelData {
+public:
+    RowsView(const juce::Image& whole, const juce::Image::BitmapData& bits)
+        : ImagePixelData(whole.getFormat(), whole.getWidth(), whole.getHeight()),
+          whole(whole),
+          pixels(bits.data),
+          lineStride(bits.lineStride),
+          pixelStride(bits.pixelStride) {}
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override {
+        sendDataChangeMessage();
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer>(juce::Image(*this));
+    }
+    void initialiseBitmapData(juce::Image::BitmapData& bitmap, int x, int y,
+                              juce::Image::BitmapData::ReadWriteMode mode) override {
+        const auto offset = static_cast<std::size_t>(x) * static_cast<std::size_t>(pixelStride) +
+                            static_cast<std::size_t>(y) * static_cast<std::size_t>(lineStride);
+        bitmap.data = pixels + offset;
+        bitmap.size = static_cast<std::size_t>(height) * static_cast<std::size_t>(lineStride) - offset;
+        bitmap.pixelFormat = pixelFormat;
+        bitmap.lineStride = lineStride;
+        bitmap.pixelStride = pixelStride;
+        if (mode != juce::Image::BitmapData::readOnly) sendDataChangeMessage();
+    }
+    juce::ImagePixelData::Ptr clone() override { return whole.createCopy().getPixelData(); }
+    std::unique_ptr<juce::ImageType> createType() const override { return whole.getPixelData()->createType(); }
+
+private:
+    const juce::Image whole;  // keeps the pixels
+    juce::uint8* const pixels;
+    const int lineStride, pixelStride;
+};
+
 }  // namespace
 
 void drawInRowBands(int rows, int bands, const std::function<void(int top, int bottom)>& draw, int rowsAtLeast) {
@@ -31,6 +66,15 @@ void drawInRowBands(int rows, int bands, const std::function<void(int top, int b
     draw(band(0), band(1));
     for (const int i : leftToCaller) draw(band(i), band(i + 1));
     for (auto& thread : others) thread.join();
+}
+
+juce::Image bandView(const juce::Image& picture) {
+    if (!picture.isValid()) return picture;
+    // A read-only look at a software picture is its own pixels, and tells no
+    // listener.
+    const juce::Image::BitmapData bits(picture, juce::Image::BitmapData::readOnly);
+    if (bits.dataReleaser != nullptr) return picture;
+    return juce::Image(juce::ImagePixelData::Ptr(new RowsView(picture, bits)));
 }
 
 int rowBandsHandedOff() { return handedOff.load(std::memory_order_relaxed); }

@@ -258,7 +258,8 @@ juce::Image makeCoverCopy(const juce::Image& picture, const CoverPlan& plan, juc
     const float N = plan.N, O = plan.O, R = plan.R;
     juce::Image coverImage(juce::Image::ARGB, plan.coverWidth, plan.coverHeight, true);
     drawInRowBands(coverImage.getHeight(), heroBands.load(), [&](int top, int bottom) {
-        juce::Graphics cg(coverImage);
+        juce::Image view = bandView(coverImage);
+        juce::Graphics cg(view);
         cg.reduceClipRegion(juce::Rectangle<int>(0, top, coverImage.getWidth(), bottom - top));
         cg.addTransform(juce::AffineTransform::scale(R));
         if (picture.isValid()) {
@@ -290,7 +291,8 @@ juce::Image makeSlabCopy(const CoverPlan& plan) {
     juce::Image slabImage(juce::Image::ARGB, plan.slabWidth, plan.slabHeight, true);
     const float Sw = std::max(N + 2.1f, 0.0f), Sh = std::max(O + d + 0.75f, 0.0f);
     drawInRowBands(slabImage.getHeight(), heroBands.load(), [&](int top, int bottom) {
-        juce::Graphics sg(slabImage);
+        juce::Image view = bandView(slabImage);
+        juce::Graphics sg(view);
         sg.reduceClipRegion(juce::Rectangle<int>(0, top, slabImage.getWidth(), bottom - top));
         sg.addTransform(juce::AffineTransform::scale(R));
         sg.setColour(juce::Colour(0xff101014u));

@@ -1,0 +1,43 @@
+// Bands of one picture drawn side by side: every context and writable access
+// made on a picture is told to its listeners through a list threads may not
+// share: a race there leaves a dangling entry the picture's end walks over.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "app/look/row_bands.h"
+#include "gui_environment.h"
+
+namespace {
+using namespace torva::nexory;
+
+TEST(RowBands, ContextsMadeSideBySideOnOnePictureLeaveItWholeAndEachBandDrawn) {
+    look_tests::startGui();
+    constexpr int threads = 8, rounds = 300, rows = threads * 4;
+    for (int round = 0; round < 20; ++round) {
+        auto picture = std::make_unique<juce::Image>(juce::Image::ARGB, 16, rows, true, juce::SoftwareImageType());
+        std::atomic<int> ready{0};
+        std::vector<std::thread> bands;
+        for (int t = 0; t < threads; ++t)
+            bands.emplace_back([&, t] {
+                ++ready;
+                while (ready.load() < threads) {
+                }
+                for (int i = 0; i < rounds; ++i) {
+                    juce::Image view = ui::bandView(*picture);
+                    juce::Graphics g(view);
+                    g.reduceClipRegion(juce::Rectangle<int>(0, t * 4, 16, 4));
+                    g.fillAll(juce::Colour::fromRGB(static_cast<juce::uint8>(t * 20 + 10), 0, 0));
+                }
+            });
+        for (auto& band : bands) band.join();
+        for (int t = 0; t < threads; ++t)
+            ASSERT_EQ(picture->getPixelAt(7, t * 4 + 2).getRed(), t * 20 + 10) << round << " " << t;
+        // The picture's end walks the list the contexts' announcements left.
+        picture.reset();
+    }
+}
+
+}  // namespace
