@@ -51,14 +51,15 @@ juce::Image makeDeviceCopy(const juce::Image& picture, const DevicePlacement& pl
     if (!picture.isValid() || !placement.valid()) return {};
     juce::Image copy(juce::Image::ARGB, placement.pixels.getWidth(), placement.pixels.getHeight(), true,
                      juce::SoftwareImageType());
-    drawInRowBands(copy.getHeight(), bands, [&](int top, int bottom) {
+    const bool whole = drawInRowBands(copy.getHeight(), bands, [&](int top, int bottom) {
         juce::Image view = bandView(copy);
         juce::Graphics g(view);
         g.reduceClipRegion(juce::Rectangle<int>(0, top, copy.getWidth(), bottom - top));
         g.setImageResamplingQuality(quality);
         g.drawImage(picture, placement.inside, juce::RectanglePlacement::stretchToFit);
     });
-    return copy;
+    // A copy left unfinished is no copy: the paint draws the picture itself.
+    return whole ? copy : juce::Image();
 }
 
 void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlacement& placement,

@@ -31,7 +31,7 @@ juce::String deviceCopyAheadKey(const juce::String& path, const juce::String& fo
 
 // The copy: the picture drawn over `inside` at that quality into a clear
 // image of the placement's size, in up to `bands` bands of rows side by
-// side (row_bands.h).
+// side (row_bands.h). Empty when it could not be drawn whole.
 juce::Image makeDeviceCopy(const juce::Image& picture, const DevicePlacement& placement,
                            juce::Graphics::ResamplingQuality quality, int bands = 1);
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "app/look/row_bands.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -51,38 +52,24 @@ namespace {
     }
 }
 
-// body(from, to) over slices of [0, count), side by side; the last slice on
-// this thread, and any a thread could not be made for as well.
-void sideBySide(int count, const std::function<void(int, int)>& body) {
+// body(from, to) over slices of [0, count), side by side (row_bands.h:
+// every slice ended, and whether all were done, whatever one threw).
+bool sideBySide(int count, const std::function<void(int, int)>& body) {
     const int slices = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-    std::vector<std::thread> helpers;
-    int from = 0;
-    for (int slice = 0; slice < slices; ++slice) {
-        const int to = count * (slice + 1) / slices;
-        if (slice + 1 < slices) {
-            try {
-                helpers.emplace_back(body, from, to);
-            } catch (const std::system_error&) {
-                body(from, to);
-            }
-        } else {
-            body(from, to);
-        }
-        from = to;
-    }
-    for (auto& helper : helpers) helper.join();
+    return drawInRowBands(count, slices, body, 1);
 }
 
-void blurAlpha(juce::Image& image, int radius) {
+bool blurAlpha(juce::Image& image, int radius) {
     const juce::Image::BitmapData bits(image, juce::Image::BitmapData::readWrite);
     std::uint8_t* data = bits.data;
     const int width = bits.width, height = bits.height, stride = bits.lineStride, passes = 2 * radius;
-    sideBySide(height, [=](int from, int to) {
-        std::vector<std::uint8_t> was(static_cast<std::size_t>(width));
-        for (int y = from; y < to; ++y)
-            for (int pass = 0; pass < passes; ++pass) blurRow(data + stride * y, width, was.data());
-    });
-    sideBySide(width, [=](int from, int to) { blurColumns(data, height, stride, from, to, passes); });
+    return sideBySide(height,
+                      [=](int from, int to) {
+                          std::vector<std::uint8_t> was(static_cast<std::size_t>(width));
+                          for (int y = from; y < to; ++y)
+                              for (int pass = 0; pass < passes; ++pass) blurRow(data + stride * y, width, was.data());
+                      }) &&
+           sideBySide(width, [=](int from, int to) { blurColumns(data, height, stride, from, to, passes); });
 }
 
 }  // namespace
@@ -100,7 +87,8 @@ void drawDropShadowForPath(juce::Graphics& g, const juce::Path& path, juce::Colo
         g2.fillPath(path, juce::AffineTransform::translation(static_cast<float>(offset.x - area.getX()),
                                                               static_cast<float>(offset.y - area.getY())));
     }
-    blurAlpha(rendered, radius);
+    // A shadow that could not be blurred whole is left out.
+    if (!blurAlpha(rendered, radius)) return;
     g.setColour(colour);
     g.drawImageAt(rendered, area.getX(), area.getY(), true);
 }

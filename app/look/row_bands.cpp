@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,24 +47,42 @@ private:
 
 }  // namespace
 
-void drawInRowBands(int rows, int bands, const std::function<void(int top, int bottom)>& draw, int rowsAtLeast) {
-    if (rows <= 0) return;
+bool drawInRowBands(int rows, int bands, const std::function<void(int top, int bottom)>& draw, int rowsAtLeast) {
+    if (rows <= 0) return true;
     const int count = std::clamp(rows / std::max(rowsAtLeast, 1), 1, std::max(bands, 1));
     const auto band = [rows, count](int i) { return rows * i / count; };
+    // Nothing a band throws may leave its thread, nor leave the caller
+    // before every thread is joined: either ends the program.
+    std::atomic<bool> failed{false};
+    const auto drawBand = [&draw, &failed](int top, int bottom) noexcept {
+        try {
+            draw(top, bottom);
+        } catch (...) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    };
     std::vector<std::thread> others;
-    others.reserve(static_cast<std::size_t>(count - 1));
     std::vector<int> leftToCaller;
+    try {
+        others.reserve(static_cast<std::size_t>(count - 1));
+        leftToCaller.reserve(static_cast<std::size_t>(count - 1));
+    } catch (...) {
+        // No room for even the lists: every band here, one after another.
+        for (int i = 0; i < count; ++i) drawBand(band(i), band(i + 1));
+        return !failed.load();
+    }
     for (int i = 1; i < count; ++i) {
         try {
-            others.emplace_back([&draw, top = band(i), bottom = band(i + 1)] { draw(top, bottom); });
+            others.emplace_back(drawBand, band(i), band(i + 1));
             handedOff.fetch_add(1, std::memory_order_relaxed);
-        } catch (const std::system_error&) {
-            leftToCaller.push_back(i);
+        } catch (...) {
+            leftToCaller.push_back(i);  // reserved: cannot throw
         }
     }
-    draw(band(0), band(1));
-    for (const int i : leftToCaller) draw(band(i), band(i + 1));
+    drawBand(band(0), band(1));
+    for (const int i : leftToCaller) drawBand(band(i), band(i + 1));
     for (auto& thread : others) thread.join();
+    return !failed.load();
 }
 
 juce::Image bandView(const juce::Image& picture) {

@@ -13,9 +13,13 @@ namespace torva::nexory::ui {
 
 // Calls draw(top, bottom) for bands covering rows [0, rows), at most
 // `bands` of them and none under `rowsAtLeast` rows, and returns once all
-// are drawn. A band whose thread cannot be had is drawn by the caller.
-// Any thread; `draw` must touch only its own rows of what it writes.
-void drawInRowBands(int rows, int bands, const std::function<void(int top, int bottom)>& draw, int rowsAtLeast = 48);
+// have ended. A band whose thread cannot be had is drawn by the caller.
+// Whether every band was drawn: a band that throws (an allocation failure
+// inside a drawing call) leaves the picture unfinished, which the caller
+// takes as a render that failed. Any thread; `draw` must touch only its own
+// rows of what it writes.
+[[nodiscard]] bool drawInRowBands(int rows, int bands, const std::function<void(int top, int bottom)>& draw,
+                                  int rowsAtLeast = 48);
 
 // A band's own view of a picture other bands draw into at the same time:
 // the same pixels, under a pixel record of its own. The framework tells a

@@ -257,7 +257,7 @@ CoverPlan coverPlan(const juce::String& path, bool valid, bool dark, juce::Recta
 juce::Image makeCoverCopy(const juce::Image& picture, const CoverPlan& plan, juce::Colour placeholder) {
     const float N = plan.N, O = plan.O, R = plan.R;
     juce::Image coverImage(juce::Image::ARGB, plan.coverWidth, plan.coverHeight, true);
-    drawInRowBands(coverImage.getHeight(), heroBands.load(), [&](int top, int bottom) {
+    const bool whole = drawInRowBands(coverImage.getHeight(), heroBands.load(), [&](int top, int bottom) {
         juce::Image view = bandView(coverImage);
         juce::Graphics cg(view);
         cg.reduceClipRegion(juce::Rectangle<int>(0, top, coverImage.getWidth(), bottom - top));
@@ -281,6 +281,7 @@ juce::Image makeCoverCopy(const juce::Image& picture, const CoverPlan& plan, juc
             cg.fillRoundedRectangle(1, 1, N, O, 4);
         }
     });
+    if (!whole) return {};
     // The finer drawing goes once copied: only what rests on screen is kept.
     return makeDeviceCopy(coverImage, plan.coverAt, juce::Graphics::mediumResamplingQuality, heroBands.load());
 }
@@ -290,7 +291,7 @@ juce::Image makeSlabCopy(const CoverPlan& plan) {
     const float d = std::clamp(std::min(O * 0.026f, N * 0.016f), 2.4f, 6.0f);
     juce::Image slabImage(juce::Image::ARGB, plan.slabWidth, plan.slabHeight, true);
     const float Sw = std::max(N + 2.1f, 0.0f), Sh = std::max(O + d + 0.75f, 0.0f);
-    drawInRowBands(slabImage.getHeight(), heroBands.load(), [&](int top, int bottom) {
+    const bool whole = drawInRowBands(slabImage.getHeight(), heroBands.load(), [&](int top, int bottom) {
         juce::Image view = bandView(slabImage);
         juce::Graphics sg(view);
         sg.reduceClipRegion(juce::Rectangle<int>(0, top, slabImage.getWidth(), bottom - top));
@@ -313,6 +314,7 @@ juce::Image makeSlabCopy(const CoverPlan& plan) {
         sg.setColour(juce::Colour(0x36ffffffu));
         sg.drawRoundedRectangle(51.35f, 52.65f, Sw - 0.8f, Fh - 0.8f, 4.4f, 0.8f);
     });
+    if (!whole) return {};
     blurImage(slabImage, R * 0.31f);
     return makeDeviceCopy(slabImage, plan.slabAt, juce::Graphics::mediumResamplingQuality, heroBands.load());
 }

@@ -332,6 +332,34 @@ juce::Image CatalogueImages::variant(const juce::String& path, const juce::Image
     return made;
 }
 
+// A worker's step that throws (an allocation failure while a picture is
+// decoded or encoded) fails as that step fails: nothing may leave a
+// worker's thread, which would end the program.
+CatalogueImages::OnDisk CatalogueImages::readDiskOrNothing(const std::string& file, const PictureStore::Clock& clock,
+                                                           const std::shared_ptr<PictureFileAhead>& ahead) {
+    try {
+        return readDisk(file, clock, ahead);
+    } catch (...) {
+        return {};
+    }
+}
+
+CatalogueImages::Result CatalogueImages::downloadOrNothing(const Download& job) {
+    try {
+        return download(job);
+    } catch (...) {
+        return {};
+    }
+}
+
+bool CatalogueImages::writeFilesOrNothing(const std::string& file, const Result& result, const juce::String& path) {
+    try {
+        return writeFiles(file, result, path);
+    } catch (...) {
+        return false;
+    }
+}
+
 void CatalogueImages::run() {
     for (;;) {
         Download job;
@@ -350,7 +378,7 @@ void CatalogueImages::run() {
                 const std::uint64_t epoch = accountEpoch;
                 const auto ahead = takeAhead(key);
                 lock.unlock();
-                const OnDisk found = readDisk(file, clock, ahead);
+                const OnDisk found = readDiskOrNothing(file, clock, ahead);
                 lock.lock();
                 if (stopping) return;
                 if (epoch == accountEpoch && diskLoading.erase(key) > 0 && !store.holds(key)) keepFromDisk(key, found);
@@ -361,13 +389,19 @@ void CatalogueImages::run() {
                 const juce::Image held = restoreQueue.front();
                 restoreQueue.pop_front();
                 lock.unlock();
-                if (auto* releasable = ReleasablePicture::of(held)) releasable->restore();
+                if (auto* releasable = ReleasablePicture::of(held)) {
+                    try {
+                        releasable->restore();
+                    } catch (...) {
+                        // Not read back now: its next draw reads it.
+                    }
+                }
                 continue;
             }
             job = queue.front();
             queue.pop_front();
         }
-        const Result result = download(job);
+        const Result result = downloadOrNothing(job);
 
         bool callReady = false, callRefused = false;
         std::string file;
@@ -396,7 +430,7 @@ void CatalogueImages::run() {
             }
         }
         // Once its file is whole the picture can let go of its pixels.
-        if (!file.empty() && writeFiles(file, result, job.path))
+        if (!file.empty() && writeFilesOrNothing(file, result, job.path))
             if (auto* releasable = ReleasablePicture::of(kept)) releasable->setFile(file);
         if (callRefused) post(refused);
         if (callReady) post(pictureReady);

@@ -171,6 +171,11 @@ private:
     void run();
     void stopWorkers();
     Result download(const Download& job);
+    // The worker's steps, a throw inside taken as the step failing.
+    static OnDisk readDiskOrNothing(const std::string& file, const PictureStore::Clock& clock,
+                                    const std::shared_ptr<PictureFileAhead>& ahead);
+    Result downloadOrNothing(const Download& job);
+    static bool writeFilesOrNothing(const std::string& file, const Result& result, const juce::String& path);
     std::uint32_t now() const;
 
     std::function<void()> pictureReady;

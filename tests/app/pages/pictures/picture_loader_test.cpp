@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <new>
 
 #include "app/core/user_files.h"
 #include "app/pages/cards/cover_painter.h"
@@ -216,6 +217,32 @@ TEST(PictureLoader, ADownloadThatEndsAfterAResetChangesNothing) {
     ASSERT_TRUE(rig.settled(mediaPath(1)));
     EXPECT_TRUE(rig.images->request(mediaPath(1)).isValid());
     EXPECT_TRUE(rig.reaches(rig.ready, 1));
+}
+
+// A download that throws on a worker (an allocation failure while its
+// answer is read or decoded) must not leave the worker's thread, which ends
+// the program: that picture fails as a download fails, the others come.
+TEST(PictureLoader, ADownloadThatThrowsFailsThatPictureAndTheWorkersGoOn) {
+    LoaderRig rig;
+    rig.store.answer(mediaPath(2), picture(juce::Colours::green));
+    const Images::Fetch inner = rig.store.fetch();
+    const std::string thrown = (origin + mediaPath(1)).toStdString();
+    rig.images = std::make_unique<Images>(
+        [&rig] { ++rig.ready; }, [&rig] { ++rig.refused; }, 100663296,
+        [inner, thrown](const std::string& url, const std::atomic<bool>& stop) -> Images::Fetched {
+            if (url == thrown) throw std::bad_alloc();
+            return inner(url, stop);
+        },
+        ui::PictureStore::Clock{});
+    rig.images->reset(origin);
+    rig.images->request(mediaPath(1));
+    ASSERT_TRUE(rig.settled(mediaPath(1)));
+    EXPECT_EQ(rig.images->stateOf(mediaPath(1)), Images::failed);
+    rig.images->request(mediaPath(2));
+    ASSERT_TRUE(rig.settled(mediaPath(2)));
+    EXPECT_EQ(rig.images->stateOf(mediaPath(2)), Images::loaded);
+    EXPECT_TRUE(rig.reaches(rig.ready, 1));
+    EXPECT_EQ(rig.refused, 0);
 }
 
 TEST(PictureLoader, TheFirst404IsReportedOncePerGeneration) {
