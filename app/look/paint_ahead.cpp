@@ -19,16 +19,27 @@ namespace {
 // its stack with it; the next burst starts threads again.
 class PaintThreads {
 public:
-    ~PaintThreads() {
+    ~PaintThreads() { end(); }
+    // Jobs waiting are dropped, the ones running waited for; a job asked
+    // later starts threads again.
+    void end() {
         std::list<Worker> all;
+        std::deque<std::function<void()>> dropped;
         {
             std::lock_guard<std::mutex> lock(mutex);
             stopping = true;
-            jobs.clear();
+            dropped.swap(jobs);
             all.swap(workers);
         }
         wake.notify_all();
         for (auto& worker : all) worker.thread.join();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = false;
+        }
+        // What the dropped jobs held goes outside the lock: it may ask for
+        // more.
+        dropped.clear();
     }
     void add(std::function<void()> job) {
         std::list<Worker> ended;
@@ -56,6 +67,10 @@ public:
     void idleLimit(std::chrono::milliseconds limit) {
         std::lock_guard<std::mutex> lock(mutex);
         idleFor = limit;
+    }
+    bool ending() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stopping;
     }
     int running() {
         std::list<Worker> ended;
@@ -89,7 +104,12 @@ private:
             std::function<void()> job = std::move(jobs.front());
             jobs.pop_front();
             lock.unlock();
-            job();
+            // A job that throws (an allocation failure while it draws)
+            // makes nothing; the paint that wanted it makes it itself.
+            try {
+                job();
+            } catch (...) {
+            }
             job = nullptr;  // what the job held goes now, not at the next one
             lock.lock();
         }
@@ -131,6 +151,8 @@ float paintScaleOf(const juce::Component& component) {
 
 void paintAhead(std::function<void()> job) { paintThreads().add(std::move(job)); }
 
+void endPaintAhead() { paintThreads().end(); }
+
 void releaseOnMessageThread(std::function<void()> release) {
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     if (messages == nullptr || messages->isThisTheMessageThread()) {
@@ -162,7 +184,15 @@ void PicturesAhead::ask(const juce::String& askedAs, std::function<Made(const st
     auto into = std::make_shared<MadeAhead<Made>>();
     made[askedAs] = into;
     ++asks;
-    paintAhead([into, make = std::move(make)] { into->finish(into->wanted() ? make(into->dropped) : Made{}); });
+    paintAhead([into, make = std::move(make)] {
+        Made result;
+        try {
+            if (into->wanted()) result = make(into->dropped);
+        } catch (...) {
+            result = {};  // nothing made: the paint makes it without waiting for it
+        }
+        into->finish(std::move(result));
+    });
 }
 
 juce::Image PicturesAhead::take(const juce::String& key, const juce::Image& from) {
@@ -199,5 +229,7 @@ PicturesAhead& picturesAhead() {
 void setPaintThreadsIdleLimit(std::chrono::milliseconds limit) { paintThreads().idleLimit(limit); }
 
 int paintThreadsRunning() { return paintThreads().running(); }
+
+bool paintAheadEnding() { return paintThreads().ending(); }
 
 }  // namespace torva::nexory::ui

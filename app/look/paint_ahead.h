@@ -21,6 +21,11 @@ namespace torva::nexory::ui {
 // given. Jobs still waiting when the program ends are dropped.
 void paintAhead(std::function<void()> job);
 constexpr int paintThreadsAtMost = 5;
+// The program's end: the jobs waiting dropped, the ones running waited
+// for, before the program's other records go (the painters are a static
+// built at the first paint ahead, so records built after them would go
+// first, under a job still running). Message thread.
+void endPaintAhead();
 
 // An object painter jobs hold beside the message thread (the shell's
 // picture loader, with its timer and its record of files read ahead):
@@ -43,6 +48,8 @@ std::shared_ptr<T> sharedWithPainters(std::unique_ptr<T> object) {
 // ends (2 s), and how many are running.
 void setPaintThreadsIdleLimit(std::chrono::milliseconds limit);
 int paintThreadsRunning();
+// Seam only tests use: whether the painters are being ended (a job may look).
+bool paintAheadEnding();
 
 // The device pixels a point the component's paints are likely to have: its
 // window's, or the main display's before it has one.

@@ -16,6 +16,7 @@
 #include "app/look/language.h"
 #include "app/look/language_change.h"
 #include "app/look/look_and_feel.h"
+#include "app/look/paint_ahead.h"
 #include "app/look/reduced_motion.h"
 #include "app/look/text_lookup.h"
 #include "app/look/theme_palettes.h"
@@ -299,6 +300,9 @@ void NexoryApplication::shutdown() {
     if (parts_.release) parts_.release();
     tray_.reset();
     window_.reset();
+    // No window asks for paint work now: what the painters still do ends
+    // here, while every record their jobs use is still there.
+    ui::endPaintAhead();
     for (const auto& wait : parts_.waits) {
         if (wait.before) wait.before();
         waitWhileBusy(wait);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "app/look/paint_ahead.h"
@@ -87,6 +88,54 @@ TEST(PaintAhead, AnObjectLetGoLastOffTheMessageThreadIsDestroyedOnIt) {
         }
         EXPECT_TRUE(onMessageThread) << elsewhere;
     }
+}
+
+// A job that throws (an allocation failure while it draws) must not leave
+// its painter thread, which ends the program: it makes nothing, a picture
+// asked ahead through it is done as nothing made (a paint waiting for it
+// goes on at once), and the painters take the next jobs.
+TEST(PaintAhead, AJobThatThrowsMakesNothingAndThePaintersGoOn) {
+    look_tests::startGui();
+    ui::paintAhead([] { throw std::bad_alloc(); });
+    ui::PicturesAhead ahead;
+    ahead.beginRound();
+    ahead.ask("thrown", [](const std::atomic<bool>&) -> ui::PicturesAhead::Made { throw std::bad_alloc(); });
+    ahead.endRound();
+    std::atomic<bool> ran{false};
+    ui::paintAhead([&ran] { ran = true; });
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return ran.load() && ahead.allDone(); }));
+    EXPECT_FALSE(ahead.take("thrown", juce::Image(juce::Image::ARGB, 2, 2, true)).isValid());
+    EXPECT_EQ(ahead.takenCount(), 0);
+}
+
+// The program's end waits for the jobs running and drops the ones waiting,
+// so that nothing a painter does outlives the records it uses; a job asked
+// afterwards (a next start in the same process) runs again.
+TEST(PaintAhead, TheEndWaitsForTheJobsRunningAndDropsTheWaiting) {
+    look_tests::startGui();
+    std::atomic<int> entered{0}, finished{0}, dropped{0}, ranLate{0};
+    struct Counted {
+        std::atomic<int>* gone;
+        ~Counted() { ++*gone; }
+    };
+    for (int i = 0; i < ui::paintThreadsAtMost; ++i)
+        ui::paintAhead([&] {
+            ++entered;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            ++finished;
+        });
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return entered == ui::paintThreadsAtMost; }));
+    for (int i = 0; i < 2; ++i)
+        ui::paintAhead([&ranLate, held = std::shared_ptr<Counted>(new Counted{&dropped})] { ++ranLate; });
+    ui::endPaintAhead();
+    EXPECT_EQ(finished.load(), ui::paintThreadsAtMost) << "the end did not wait for a job running";
+    EXPECT_EQ(ranLate.load(), 0);
+    EXPECT_EQ(dropped.load(), 2) << "a job waiting was kept past the end";
+    EXPECT_EQ(ui::paintThreadsRunning(), 0);
+
+    std::atomic<bool> again{false};
+    ui::paintAhead([&again] { again = true; });
+    EXPECT_TRUE(look_tests::pumpUntil([&] { return again.load(); }));
 }
 
 }  // namespace
