@@ -70,9 +70,17 @@ TEST_F(AgentServiceLifeTest, StopReportsStopPendingThenStopped) {
     const auto service = runAgent();
     auto stopping = platform::controlService(service, svc::controlStop);
     ASSERT_TRUE(stopping) << stopping.error();
-    EXPECT_EQ(stopping->currentState, svc::stopPending);
-    EXPECT_EQ(stopping->checkPoint, 1u);
-    EXPECT_EQ(stopping->waitHint, 5000u);
+    // The manager answers with the latest status: the stop pending the agent
+    // reports as it takes the control, or, when the agent's main reported
+    // stopped before its control thread handed the answer back (a loaded
+    // machine), stopped already.
+    if (stopping->currentState == svc::stopPending) {
+        EXPECT_EQ(stopping->checkPoint, 1u);
+        EXPECT_EQ(stopping->waitHint, 5000u);
+    } else {
+        EXPECT_EQ(stopping->currentState, svc::stopped);
+        EXPECT_EQ(stopping->win32ExitCode, 0u);
+    }
     EXPECT_EQ(stopping->controlsAccepted, 0u);
     const auto stopped = waitForState(service, svc::stopped);
     EXPECT_EQ(stopped.currentState, svc::stopped);

@@ -248,15 +248,22 @@ TEST_F(WindowTest, AWindowTakingTheKeyboardDrawsOnlyTheControlThatGaveItUp) {
     page->addAndMakeVisible(held);
     page->addAndMakeVisible(bystander);
     ui::setKeysMoveFocus(true);
+    // Settled before counting: both drawn since they came, and the held one
+    // again with its ring. A loaded machine draws them late; a draw still
+    // to come would count as the window drawn again.
+    ASSERT_TRUE(waitFor([&] { return held.paints > 0 && bystander.paints > 0; }));
+    const int heldUnfocused = held.paints;
     focusOn(held);
-    look_tests::pump(100);
+    ASSERT_TRUE(waitFor([&] { return held.paints > heldUnfocused; })) << "the focused control was not drawn with its ring";
     const int heldBefore = held.paints, bystanderBefore = bystander.paints;
     page->setWantsKeyboardFocus(true);
     page->grabKeyboardFocus();
     ASSERT_TRUE(waitFor([this] { return page->hasKeyboardFocus(false); }));
-    look_tests::pump(150);
+    EXPECT_TRUE(waitFor([&] { return held.paints > heldBefore; })) << "the control that gave the focus up kept its ring";
+    // A whole window asked for with it is drawn in the same pass, or just
+    // after: a little longer to see it.
+    look_tests::pump(100);
     EXPECT_EQ(bystander.paints, bystanderBefore) << "the whole window was drawn again";
-    EXPECT_GT(held.paints, heldBefore) << "the control that gave the focus up kept its ring";
     page->removeChildComponent(&held);
     page->removeChildComponent(&bystander);
 }
