@@ -6,11 +6,13 @@
 #include <sys/shm.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,6 +58,27 @@ pid_t desktopProgram(const fs::path& image) {
     return -1;
 }
 
+// Every thread of the process stopped (a group stop reached them all).
+bool stopped(pid_t pid) {
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+    while (std::chrono::steady_clock::now() < until) {
+        bool all = true;
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator(tasks, error)) {
+            std::ifstream stat(task.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto close = line.rfind(')');
+            const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
+            if (state != 't' && state != 'T') all = false;
+        }
+        if (all && !error) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
 class BackBufferSegmentsWindowTest : public program_tests::ProgramWindowTest {
 protected:
     BackBufferSegmentsWindowTest() : ProgramWindowTest({.within = 15s, .screenPrefix = "back-buffer-segments-"}) {}
@@ -72,11 +95,22 @@ TEST_F(BackBufferSegmentsWindowTest, AKilledProgramLeavesNoSegmentBehind) {
     const fs::path image = machine.host("C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe");
     const pid_t program = desktopProgram(image);
     ASSERT_GT(program, 0) << "the desktop program runs from " << image;
+    // A paint that makes a new buffer (the framework lets an idle one go
+    // after 3 s) marks it at the end of its turn: a look while the program
+    // runs may fall between the two. The program is looked at stopped, and
+    // killed as it was seen; one still making a buffer goes on a moment.
     std::vector<Segment> held;
-    ASSERT_TRUE(eventually([&] {
+    const bool seenStopped = eventually([&] {
+        if (::kill(program, SIGSTOP) != 0 || !stopped(program)) return false;
         held = segmentsMadeBy(program);
-        return !held.empty();
-    })) << "the program's windows draw through shared memory";
+        const bool allMarked = std::all_of(held.begin(), held.end(),
+                                           [](const Segment& segment) { return (segment.mode & SHM_DEST) != 0; });
+        if (!held.empty() && allMarked) return true;
+        ::kill(program, SIGCONT);
+        return false;
+    });
+    ASSERT_FALSE(held.empty()) << "the program's windows draw through shared memory";
+    EXPECT_TRUE(seenStopped) << "a segment stays unmarked between the program's turns";
     for (const auto& segment : held) {
         EXPECT_NE(segment.mode & SHM_DEST, 0u) << "segment " << segment.id << " not marked for removal";
         EXPECT_EQ(segment.mode & 0077u, 0u) << "segment " << segment.id << " open to other users, mode " << std::oct

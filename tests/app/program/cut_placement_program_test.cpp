@@ -165,6 +165,19 @@ protected:
                      "{\"path\":\"" + archivePath + "\",\"answers\":" + install_testing::answerWith(archive) + "}");
     }
 
+    // Outside: the updater's log and what stands in the new copy's folder.
+    std::string serviceAccount() const {
+        std::string said;
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(machine->root(), error))
+            if (entry.path().filename() == "service.log")
+                said += "--- " + entry.path().string() + "\n" + ts::readHostFile(entry.path()) + "\n";
+        const fs::path folder = host(GetParam().to);
+        for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+            said += entry.path().string().substr(folder.string().size()) + "\n";
+        return said;
+    }
+
     std::string archive, archivePath;
 };
 
@@ -174,6 +187,11 @@ TEST_P(CutPlacementProgramTest, TheNextStartFinishesTheMoveWithOneCopyLeft) {
         ASSERT_NO_FATAL_FAILURE(prepare());
         const auto killed = runInside(std::chrono::seconds(150), {{"NEXORY_TEST_PHASE", "killed"}});
         ASSERT_EQ(killed.exitCode, -1) << "the first run was to be killed\n" << program_tests::endedBy(killed) << killed.output;
+        // Looked at before the next start, with the service's own account
+        // of the move when the new copy is not where the killed run saw it.
+        EXPECT_EQ(copyAt(binary(cut.to)), sha256Hex(signedBytes(cut.install ? "2.0.0" : "1.0.0")))
+            << "the killed run's new copy, before the next start\n"
+            << serviceAccount();
         const auto next = runInside(std::chrono::seconds(150), {{"NEXORY_TEST_PHASE", "next"}});
         EXPECT_EQ(next.exitCode, 0) << program_tests::endedBy(next) << next.output;
         EXPECT_NE(next.output.find("[  PASSED  ] 1 test"), std::string::npos) << next.output;
