@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/core/service_hooks.h"
+#include "app/core/user_files.h"
 #include "app/look/paint_ahead.h"
 #include "app/pages/pictures/picture_file_ahead.h"
 #include "common/base/json_reader.h"
@@ -154,11 +155,7 @@ void writeLatest() {
 
 }  // namespace
 
-std::string heroMemoryFile() {
-    const std::string visuals = visualsFolder();
-    const std::string folder = visuals.empty() ? std::string() : platform::parentPath(visuals);
-    return folder.empty() ? std::string() : platform::joinPath(folder, "home-hero.json");
-}
+std::string heroMemoryFile() { return userFile("home-hero.json"); }
 
 std::string heroMemoryText(const HeroMemory& memory) {
     const HeroFrame& f = memory.frame;
@@ -225,10 +222,10 @@ std::optional<HeroMemory> heroMemoryOf(std::string_view text) {
 
 std::optional<HeroMemory> readHeroMemory() {
     const std::string file = heroMemoryFile();
-    if (file.empty() || platform::entryKind(file) != platform::EntryKind::file) return std::nullopt;
-    const auto text = platform::readTextFile(file, heroMemoryFileLimit);
-    if (!text) return std::nullopt;
-    return heroMemoryOf(*text);
+    if (file.empty()) return std::nullopt;
+    // Another account's file in the user's folder is never taken.
+    const auto text = readOwnFile(file, heroMemoryFileLimit + 1, "home");
+    return text ? heroMemoryOf(*text) : std::nullopt;
 }
 
 void rememberHero(const std::string& coverFile, const juce::String& coverKey, const juce::String& coverPath,

@@ -21,14 +21,14 @@ struct HeroMemory {
     float pixelScale = 1;
 };
 
-// The record's file ("<per-user data folder>\home-hero.json"), empty while
-// the visuals folder is unknown.
+// The record's file, beside the visuals folder ("<per-user data
+// folder>\home-hero.json"); empty while that folder is unknown.
 std::string heroMemoryFile();
 constexpr std::uint64_t heroMemoryFileLimit = 4096;
 
 std::string heroMemoryText(const HeroMemory& memory);
 std::optional<HeroMemory> heroMemoryOf(std::string_view text);
-// Any thread: the record on disk, when there is a usable one.
+// Any thread: the record on disk, when there is a usable one of the user's own.
 std::optional<HeroMemory> readHeroMemory();
 
 // Message thread: the hero just drawn from that cover file of the loader
