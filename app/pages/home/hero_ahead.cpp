@@ -22,6 +22,10 @@ void beginRememberedHero() {
                                  memory->tintField, memory->pixelScale);
 }
 
-void rememberedHeroSettled() { dropUnclaimedHeroRenders(); }
+void rememberedHeroSettled() {
+    // The cover read ahead for them goes too: once a reading is handed
+    // over, the loader it opened has taken what it reads.
+    if (dropUnclaimedHeroRenders()) (void)takePictureFileAhead({});
+}
 
 }  // namespace torva::nexory::ui

@@ -393,8 +393,10 @@ void prepareRememberedHeroRenders(const HeroFrame& frame, std::shared_ptr<Pictur
     askAll(frame, source, path, pixelScale, kept);
 }
 
-void dropUnclaimedHeroRenders() {
-    if (prepared().remembered) dropHeroRendersAhead();
+bool dropUnclaimedHeroRenders() {
+    if (!prepared().remembered) return false;
+    dropHeroRendersAhead();
+    return true;
 }
 
 void dropHeroRendersAhead() {

@@ -74,8 +74,8 @@ void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages>
 void prepareRememberedHeroRenders(const HeroFrame& frame, std::shared_ptr<PictureFileAhead> file,
                                   const juce::String& path, const juce::String& tintField, float pixelScale);
 // Message thread: renders asked that way that no page's ask kept go (a
-// reading that opened no home page).
-void dropUnclaimedHeroRenders();
+// reading that opened no home page); whether there were any.
+bool dropUnclaimedHeroRenders();
 // Message thread: the renders made ahead go, done or still being made (a
 // job still running lets its result go when it ends). Called once the
 // page's first paint took what it could.

@@ -168,6 +168,19 @@ TEST_F(LaterSignInHomeProgramTest, ALaterSignInMakesTheHeroFromTheLastHomeBefore
     EXPECT_EQ(ui::heroRendersTakenAhead(), taken + 2) << "the glow and the copies";
     EXPECT_EQ(ui::heroRendersTakenRemembered(), fromRecord + 2);
     EXPECT_EQ(pixelsDifferingFromTheOrdinaryHero(), 0);
+
+    // A start signed in has no submit: the account's answer begins them.
+    ASSERT_TRUE(pumpUntil([] { return ui::heroMemoryWritten(0); }));
+    ui::HomePage::forgetHeroPictures();
+    const int askedAtStart = ui::heroRendersAskedRemembered(), keptAtStart = ui::heroRendersKeptRemembered();
+    const int takenAtStart = ui::heroRendersTakenRemembered();
+    const int rendersAsked = ui::heroRendersTakenAhead() + ui::heroRendersMissedAhead();
+    startAgain();
+    ASSERT_NO_FATAL_FAILURE(awaitFirstPaint(rendersAsked));
+    EXPECT_EQ(ui::heroRendersAskedRemembered(), askedAtStart + 1);
+    EXPECT_EQ(ui::heroRendersKeptRemembered(), keptAtStart + 1);
+    EXPECT_EQ(ui::heroRendersTakenRemembered(), takenAtStart + 2);
+    EXPECT_EQ(pixelsDifferingFromTheOrdinaryHero(), 0);
 }
 
 // Each a record that the later sign-in's home page does not ask for, or no
