@@ -269,6 +269,7 @@ void NexoryPanel::submit(MessageType type, std::vector<std::uint8_t> payload) {
     const bool signingIn = type == MessageType::accountLogin;
     reader.submit(type, std::move(payload));
     if (signingIn && !shellFace() && onShellFaceAhead) onShellFaceAhead();
+    if (signingIn && !shellFace() && parts.heroAhead) parts.heroAhead();
     tickSoon();
 }
 
@@ -309,6 +310,8 @@ void NexoryPanel::accountAnswered() {
     // its catalogue and status, not after: only where it will replace the
     // shell of no account.
     if (closing || spareShell != nullptr || isAccountKnown() || !reader.running()) return;
+    // A start signed in has no submit: its hero begins here.
+    if (parts.heroAhead) parts.heroAhead();
     spareShell = buildShell();
     // Links still open through the shell shown until the new one is.
     if (shell) shell->followLinks();
@@ -328,6 +331,7 @@ void NexoryPanel::readingNotStarted(bool) {
     showStatus(agentStatusTextNumber(ReplyStatus::internalError), ReadingResults::Tone::problem);
     refreshLayout();
     if (!shellFace() && onShellFaceNotTaken) onShellFaceNotTaken();
+    if (parts.heroAheadSettled) parts.heroAheadSettled();
 }
 
 void NexoryPanel::readResults() {
@@ -364,6 +368,7 @@ void NexoryPanel::readResults() {
     // Built for a reading that did not open a new shell after all.
     spareShell.reset();
     retiredShells.clear();
+    if (parts.heroAheadSettled) parts.heroAheadSettled();
     // A reading that leaves the console up (a refused sign-in) has no use
     // for what was made for the shell's window.
     if (!shellFace() && onShellFaceNotTaken) onShellFaceNotTaken();

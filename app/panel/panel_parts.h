@@ -65,6 +65,12 @@ struct PanelParts {
     // Usage statistics: a screen was shown.
     std::function<void(const std::string& screen)> usageScreen;
 
+    // The home page's hero begun from what the last one showed, at a
+    // sign-in's submit and at the account's answer of a reading that opens
+    // a shell; once a reading is handed over (or never started), what no
+    // page kept goes.
+    std::function<void()> heroAhead, heroAheadSettled;
+
     // The main window's zoom for a display's usable height and the text zoom.
     std::function<float(int usableHeight, float textScale)> zoomFactor;
     // The user area of the display that holds the panel (the main display

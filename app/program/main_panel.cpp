@@ -25,6 +25,7 @@
 #include "app/pages/catalogue/catalogue_screens.h"
 #include "app/pages/cards/cover_painter.h"
 #include "app/pages/home/featured_cover_ahead.h"
+#include "app/pages/home/hero_ahead.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/catalogue/layout_blocks.h"
 #include "app/panel/nexory_panel.h"
@@ -63,6 +64,9 @@ std::unique_ptr<ui::WindowContent> makeMainPanel() {
     };
     // The home page's first paint after a sign-in starts from its featured cover.
     parts.reader.catalogueRead = ui::readFeaturedCoverAhead;
+    // A later sign-in's hero is made from what the last home page showed.
+    parts.heroAhead = ui::beginRememberedHero;
+    parts.heroAheadSettled = ui::rememberedHeroSettled;
     parts.helpCard = true;
     parts.inbox = inbox::engineHolder().get();
     parts.shell.installer = [] { return std::make_unique<PluginInstaller>(); };

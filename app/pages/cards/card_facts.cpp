@@ -96,15 +96,23 @@ juce::Colour pluginTint(CatalogueImages* images, const juce::String& tintField, 
     if (tint.length() == 6 && onlyCharactersOf(tint, "0123456789ABCDEFabcdef"))
         return juce::Colour(0xff000000u | static_cast<juce::uint32>(tint.getHexValue32()));
     if (cover.isValid() && images != nullptr) {
-        const juce::Image sample = images->derived(coverPath, cover, 1, 1, false, [&cover] {
-            const auto hue = dominantHue(cover).value_or(Tint{});
-            juce::Image one(juce::Image::ARGB, 1, 1, false);
-            one.setPixelAt(0, 0, juce::Colour::fromHSV(hue.hue, hue.saturation * 0.72f, 0.91f, 1.0f));
-            return one;
-        });
+        const juce::Image sample = images->derived(coverPath, cover, 1, 1, false, [&cover] { return tintSample(cover); });
         if (sample.isValid()) return sample.getPixelAt(0, 0);
     }
     return placeholder;
+}
+
+juce::Image tintSample(const juce::Image& cover) {
+    const auto hue = dominantHue(cover).value_or(Tint{});
+    juce::Image one(juce::Image::ARGB, 1, 1, false);
+    one.setPixelAt(0, 0, juce::Colour::fromHSV(hue.hue, hue.saturation * 0.72f, 0.91f, 1.0f));
+    return one;
+}
+
+juce::Colour pluginTintUnkept(const juce::String& tintField, const juce::Image& cover, juce::Colour placeholder) {
+    const juce::Colour own = pluginTint(nullptr, tintField, {}, {}, juce::Colour());
+    if (own != juce::Colour() || !cover.isValid()) return own != juce::Colour() ? own : placeholder;
+    return tintSample(cover).getPixelAt(0, 0);
 }
 
 }  // namespace torva::nexory::ui

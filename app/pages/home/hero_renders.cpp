@@ -11,6 +11,7 @@
 #include "app/look/row_bands.h"
 #include "app/pages/cards/card_facts.h"
 #include "app/pages/pictures/catalogue_images.h"
+#include "app/pages/pictures/picture_file_ahead.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -48,13 +49,26 @@ struct Prepared {
     juce::String asked;  // what they were made for: path, layout and scale
     Ahead<GlowAhead> glow;
     Ahead<juce::Image> cover, slab;
+    // Asked from what the last home page showed, from this picture file,
+    // until the page's own ask finds them its own: never drawn before.
+    std::string fromFile;
+    bool remembered = false;
+    bool madeFromRecord = false;  // a seam's count
 };
 
 int takenCount = 0, missedCount = 0;  // seams tests read
+int askedRemembered = 0, keptRemembered = 0, takenRemembered = 0;
 
 Prepared& prepared() {
     static Prepared kept;  // message thread only
     return kept;
+}
+
+juce::String frameText(const HeroFrame& f);
+
+juce::String askedText(const HeroFrame& frame, const juce::String& path, const juce::String& tintField,
+                       float pixelScale) {
+    return path + "|" + tintField + "|" + frameText(frame) + "|" + juce::String(pixelScale);
 }
 
 juce::String frameText(const HeroFrame& f) {
@@ -77,13 +91,16 @@ struct Making {
     ~Making() { --makingNow; }
 };
 
-// The cover's picture on a painter thread: the one held when the renders
-// were asked, else the decode asked ahead from disk, once it ended.
+// Where a painter thread finds the cover's picture (waiting for its decode)
+// and the tint of the glow.
+struct Source {
+    std::function<juce::Image()> picture;
+    std::function<juce::Colour(const juce::Image&)> tint;
+};
+
 template <typename T>
-juce::Image pictureFor(const std::shared_ptr<CatalogueImages>& images, const juce::String& path,
-                       const juce::Image& held, const MadeAhead<T>& wanted) {
-    if (held.isValid() || !wanted.wanted()) return held;
-    return images->awaitAhead(path, 2000);
+juce::Image pictureFor(const Source& source, const MadeAhead<T>& wanted) {
+    return wanted.wanted() ? source.picture() : juce::Image();
 }
 
 CoverPlan planFor(const HeroFrame& frame, const juce::String& path, float pixelScale, const juce::Image& picture) {
@@ -97,10 +114,10 @@ CoverPlan planFor(const HeroFrame& frame, const juce::String& path, float pixelS
 // thread of its own from the start, so that none waits in the queue behind
 // jobs asked after them (the cards' covers, which may wait for decodes of
 // their own) once the cover is there.
-void askAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& images, const juce::String& path,
-            const juce::String& tintField, float pixelScale, const juce::Image& held, const Prepared& into) {
-    paintAhead([frame, images, path, pixelScale, held, into] {
-        const juce::Image picture = pictureFor(images, path, held, *into.cover);
+void askAll(const HeroFrame& frame, const Source& source, const juce::String& path, float pixelScale,
+            const Prepared& into) {
+    paintAhead([frame, source, path, pixelScale, into] {
+        const juce::Image picture = pictureFor(source, *into.cover);
         if (!picture.isValid() || !into.cover->wanted()) {
             into.cover->finish({});
             return;
@@ -115,8 +132,8 @@ void askAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& imag
         const Making making;
         into.cover->finish(makeCoverCopy(picture, plan, frame.placeholder));
     });
-    paintAhead([frame, images, path, pixelScale, held, into] {
-        const juce::Image picture = pictureFor(images, path, held, *into.slab);
+    paintAhead([frame, source, path, pixelScale, into] {
+        const juce::Image picture = pictureFor(source, *into.slab);
         if (!picture.isValid() || !into.slab->wanted()) {
             into.slab->finish({});
             return;
@@ -127,8 +144,8 @@ void askAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& imag
         const Making making;
         into.slab->finish(makeSlabCopy(plan));
     });
-    paintAhead([frame, images, path, tintField, pixelScale, held, into] {
-        const juce::Image picture = pictureFor(images, path, held, *into.glow);
+    paintAhead([frame, source, pixelScale, into] {
+        const juce::Image picture = pictureFor(source, *into.glow);
         if (!picture.isValid() || !into.glow->wanted()) {
             into.glow->finish({});
             return;
@@ -139,8 +156,7 @@ void askAll(const HeroFrame& frame, const std::shared_ptr<CatalogueImages>& imag
         const Making making;
         const float F = std::clamp(pixelScale, 1.0f, 2.0f);
         const juce::Rectangle<float> cover = heroCoverRect(frame, picture.getWidth(), picture.getHeight(), F);
-        const GlowPlan glow = glowPlan(frame, cover, pluginTint(images.get(), tintField, path, picture, frame.placeholder),
-                                       pixelScale);
+        const GlowPlan glow = glowPlan(frame, cover, source.tint(picture), pixelScale);
         into.glow->key = glow.key + "#" + glow.drawnKey;
         if (!glow.valid()) {
             into.glow->finish({});
@@ -322,7 +338,19 @@ void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages>
                         const std::function<bool(const juce::String& copiesKey)>& held) {
     if (images == nullptr || path.isEmpty() || !(pixelScale > 0.0f) || pixelScale > 8.0f) return;
     Prepared& kept = prepared();
-    const juce::String asked = path + "|" + tintField + "|" + frameText(frame) + "|" + juce::String(pixelScale);
+    const juce::String asked = askedText(frame, path, tintField, pixelScale);
+    if (kept.remembered) {
+        // Made from the same file for the same ask: the page's own. Anything
+        // else (another account's folder, product, tint, layout, theme or
+        // scale) goes unseen, and the page's are made as without them.
+        if (asked == kept.asked && kept.fromFile == images->diskFileOf(path)) {
+            kept.remembered = false;
+            kept.fromFile.clear();
+            ++keptRemembered;
+            return;
+        }
+        dropHeroRendersAhead();
+    }
     if (asked == kept.asked) return;
     juce::Image picture = images->held(path);
     if (picture.isValid()) {
@@ -335,7 +363,40 @@ void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages>
     makingPeak = 0;
     kept = {asked, std::make_shared<MadeAhead<GlowAhead>>(),
             std::make_shared<MadeAhead<juce::Image>>(), std::make_shared<MadeAhead<juce::Image>>()};
-    askAll(frame, images, path, tintField, pixelScale, picture, kept);
+    // The picture held when the renders were asked, else the decode asked
+    // ahead from disk, once it ended.
+    Source source;
+    source.picture = [images, path, picture] { return picture.isValid() ? picture : images->awaitAhead(path, 2000); };
+    source.tint = [images, tintField, path, placeholder = frame.placeholder](const juce::Image& cover) {
+        return pluginTint(images.get(), tintField, path, cover, placeholder);
+    };
+    askAll(frame, source, path, pixelScale, kept);
+}
+
+void prepareRememberedHeroRenders(const HeroFrame& frame, std::shared_ptr<PictureFileAhead> file,
+                                  const juce::String& path, const juce::String& tintField, float pixelScale) {
+    if (file == nullptr || path.isEmpty() || !(pixelScale > 0.0f) || pixelScale > 8.0f) return;
+    Prepared& kept = prepared();
+    const juce::String asked = askedText(frame, path, tintField, pixelScale);
+    if (kept.remembered && asked == kept.asked && kept.fromFile == file->file) return;
+    dropHeroRendersAhead();
+    makingPeak = 0;
+    kept = {asked, std::make_shared<MadeAhead<GlowAhead>>(), std::make_shared<MadeAhead<juce::Image>>(),
+            std::make_shared<MadeAhead<juce::Image>>(), file->file, true, true};
+    ++askedRemembered;
+    Source source;
+    source.picture = [file] { return file->peek(2000); };
+    // The colour the loader's memo will hold for that picture.
+    source.tint = [tintField, placeholder = frame.placeholder](const juce::Image& cover) {
+        return pluginTintUnkept(tintField, cover, placeholder);
+    };
+    askAll(frame, source, path, pixelScale, kept);
+}
+
+bool dropUnclaimedHeroRenders() {
+    if (!prepared().remembered) return false;
+    dropHeroRendersAhead();
+    return true;
 }
 
 void dropHeroRendersAhead() {
@@ -349,6 +410,7 @@ void dropHeroRendersAhead() {
 bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAhead& taken) {
     Prepared& kept = prepared();
     ++missedCount;
+    if (kept.remembered) dropHeroRendersAhead();
     if (kept.glow == nullptr) return false;
     // Not started yet: the paint makes it, and the job nothing.
     if (!kept.glow->begun()) {
@@ -360,11 +422,13 @@ bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAh
     --missedCount;
     taken = std::exchange(kept.glow->value, {});
     ++takenCount;
+    takenRemembered += kept.madeFromRecord;
     return true;
 }
 
 bool takeCopiesAhead(const juce::String& copiesKey, CopiesAhead& taken) {
     Prepared& kept = prepared();
+    if (kept.remembered) dropHeroRendersAhead();
     if (kept.cover == nullptr) {
         missedCount += 2;
         return false;
@@ -382,6 +446,7 @@ bool takeCopiesAhead(const juce::String& copiesKey, CopiesAhead& taken) {
     missedCount += !taken.cover.isValid() + !taken.slab.isValid();
     if (!taken.cover.isValid() && !taken.slab.isValid()) return false;
     ++takenCount;
+    takenRemembered += kept.madeFromRecord;
     return true;
 }
 
@@ -408,6 +473,12 @@ int heroRendersTakenAhead() { return takenCount; }
 int heroRendersMissedAhead() { return missedCount; }
 
 int heroRendersMadeAtOnce() { return makingPeak.load(); }
+
+int heroRendersAskedRemembered() { return askedRemembered; }
+
+int heroRendersKeptRemembered() { return keptRemembered; }
+
+int heroRendersTakenRemembered() { return takenRemembered; }
 
 void setHeroRenderBands(int bands) { heroBands = std::max(bands, 1); }
 

@@ -14,6 +14,7 @@
 namespace torva::nexory::ui {
 
 class CatalogueImages;
+class PictureFileAhead;
 
 // What the renders read of the page's layout and the theme.
 struct HeroFrame {
@@ -66,6 +67,15 @@ juce::Image makeSlabCopy(const CoverPlan& plan);
 void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages> images, const juce::String& path,
                         const juce::String& tintField, float pixelScale,
                         const std::function<bool(const juce::String& copiesKey)>& held);
+// Message thread: the same renders asked before the page exists, from what
+// the last home page showed and the cover's file read ahead (a sign-in's
+// submit). The page's own ask keeps them only when it is the same ask and
+// the loader reads that very file; until then no paint takes them.
+void prepareRememberedHeroRenders(const HeroFrame& frame, std::shared_ptr<PictureFileAhead> file,
+                                  const juce::String& path, const juce::String& tintField, float pixelScale);
+// Message thread: renders asked that way that no page's ask kept go (a
+// reading that opened no home page); whether there were any.
+bool dropUnclaimedHeroRenders();
 // Message thread: the renders made ahead go, done or still being made (a
 // job still running lets its result go when it ends). Called once the
 // page's first paint took what it could.
@@ -95,6 +105,12 @@ int heroRendersBeingMade();
 int heroRendersTakenAhead();
 int heroRendersMissedAhead();
 int heroRendersMadeAtOnce();
+// Seams only tests use: how many times renders were asked from what the
+// last home page showed, how many of those asks a page's own ask kept, and
+// how many paints took renders made from one.
+int heroRendersAskedRemembered();
+int heroRendersKeptRemembered();
+int heroRendersTakenRemembered();
 // Seam only tests use: how many bands of rows the cover's copy and the slab
 // are drawn in side by side (2); 1 draws each whole.
 void setHeroRenderBands(int bands);

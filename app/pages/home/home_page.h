@@ -279,6 +279,8 @@ private:
     // Before the first paint: its hero renders, the cards' covers and the
     // side column's pictures made ahead (hero_renders.h, paint_ahead.h).
     void prepareHero(int width);
+    // What the hero was just drawn from, kept for a later sign-in.
+    void rememberHeroDrawn();
     void prepareFirstPaint();
     void prepareSideColumn(float pixelScale);
     void prepareFramed(const juce::String& path, juce::Rectangle<float> box, bool cut, float pixelScale) const;

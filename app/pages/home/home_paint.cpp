@@ -52,6 +52,7 @@ void HomePage::paint(juce::Graphics& g) {
     if (!products.empty()) {
         paintHero(g);
         paintSideColumn(g);
+        rememberHeroDrawn();
     }
     // Only the first paint asks for renders made ahead: what it did not take
     // (made for another scale, or finished after the paint made its own) goes.

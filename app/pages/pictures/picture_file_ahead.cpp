@@ -72,6 +72,12 @@ std::optional<PictureFile> PictureFileAhead::wait(int limitMs) {
     return std::exchange(result, std::nullopt);
 }
 
+juce::Image PictureFileAhead::peek(int limitMs) {
+    std::unique_lock<std::mutex> lock(mutex);
+    ended.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return done; });
+    return done && result ? result->picture : juce::Image();
+}
+
 void PictureFileAhead::finish(std::optional<PictureFile> outcome) {
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -82,12 +88,16 @@ void PictureFileAhead::finish(std::optional<PictureFile> outcome) {
     ended.notify_all();
 }
 
-void readPictureFileAhead(const std::string& accountFolder, const juce::String& key) {
+std::shared_ptr<PictureFileAhead> readPictureFileAhead(const std::string& accountFolder, const juce::String& key) {
     const std::string file = pictureFileIn(accountFolder, key);
-    if (file.empty()) return;
+    if (file.empty()) return nullptr;
     auto ahead = std::make_shared<PictureFileAhead>(accountFolder, key, file);
     {
         std::lock_guard<std::mutex> lock(slot().mutex);
+        // Asked at the sign-in's submit from what the last home page showed,
+        // then again once the catalogue names the same cover.
+        if (slot().ahead != nullptr && slot().ahead->folder == accountFolder && slot().ahead->key == key)
+            return slot().ahead;
         slot().ahead = ahead;
     }
     ++asked;
@@ -103,7 +113,7 @@ void readPictureFileAhead(const std::string& accountFolder, const juce::String& 
     paintAhead([ends] { ends->ahead->finish(readPictureFile(ends->ahead->file)); });
     // A reading no shell takes (the account changed while it was read):
     // its picture does not stay.
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr) return;
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr) return ahead;
     std::weak_ptr<PictureFileAhead> mine = ahead;
     juce::MessageManager::callAsync([mine] {
         juce::Timer::callAfterDelay(unclaimedMs, [mine] {
@@ -112,6 +122,7 @@ void readPictureFileAhead(const std::string& accountFolder, const juce::String& 
             if (slot().ahead != nullptr && slot().ahead == mine.lock()) gone = std::exchange(slot().ahead, nullptr);
         });
     });
+    return ahead;
 }
 
 std::shared_ptr<PictureFileAhead> takePictureFileAhead(const std::string& accountFolder) {

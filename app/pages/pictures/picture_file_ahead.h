@@ -42,6 +42,9 @@ public:
     // The decode's outcome once it ended (within `limitMs`); nothing when
     // it never ran (no painter thread took it) or is still running then.
     std::optional<PictureFile> wait(int limitMs);
+    // The decoded picture (within `limitMs`) for others who draw from it,
+    // left for the loader to take; empty once it took it.
+    juce::Image peek(int limitMs);
     void finish(std::optional<PictureFile> outcome);
 
 private:
@@ -54,8 +57,10 @@ private:
 constexpr int unclaimedMs = 3000;
 
 // Any thread: the key's file of the account folder read and decoded on a
-// painter thread (paint_ahead.h), in place of any other file asked ahead.
-void readPictureFileAhead(const std::string& accountFolder, const juce::String& key);
+// painter thread (paint_ahead.h), in place of any other file asked ahead;
+// that very file asked again keeps the reading under way. The reading, or
+// null when the key names no file there.
+std::shared_ptr<PictureFileAhead> readPictureFileAhead(const std::string& accountFolder, const juce::String& key);
 // The file read ahead into that folder, taken once; null when there is none
 // (one asked into another folder goes).
 std::shared_ptr<PictureFileAhead> takePictureFileAhead(const std::string& accountFolder);
