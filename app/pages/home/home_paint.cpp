@@ -172,7 +172,7 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
     auto kept = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) { return k.key == copiesKey; });
     if (kept == copies.end()) {
         CopiesAhead ahead;
-        HeroCopies made{copiesKey, {}, {}};
+        HeroCopies made{copiesKey, {}, {}, {}};
         if (valid) takeCopiesAhead(copiesKey, ahead);
         made.cover = ahead.cover.isValid() ? ahead.cover : makeCoverCopy(picture, plan, appearance::colours().placeholder);
         if (valid) made.slab = ahead.slab.isValid() ? ahead.slab : makeSlabCopy(plan);
