@@ -70,6 +70,55 @@ void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlac
                                                  static_cast<float>(placement.pixels.getY()) / s + offset.y));
 }
 
+juce::Rectangle<int> opaqueCentre(const juce::Image& copy) {
+    if (!copy.isValid()) return {};
+    if (!copy.hasAlphaChannel()) return copy.getBounds();
+    if (copy.getFormat() != juce::Image::ARGB) return {};
+    const juce::Image::BitmapData data(copy, juce::Image::BitmapData::readOnly);
+    const auto row = [&](int y) { return reinterpret_cast<const juce::PixelARGB*>(data.getLinePointer(y)); };
+    const auto opaque = [&](int x, int y) { return row(y)[x].getAlpha() == 255; };
+    const int cx = copy.getWidth() / 2, cy = copy.getHeight() / 2;
+    if (!opaque(cx, cy)) return {};
+    // The opaque runs through the centre bound it; what is not opaque inside
+    // (a rounded corner, a hole) moves the side nearest to it past it.
+    int left = cx, right = cx + 1, top = cy, bottom = cy + 1;
+    while (left > 0 && opaque(left - 1, cy)) --left;
+    while (right < copy.getWidth() && opaque(right, cy)) ++right;
+    while (top > 0 && opaque(cx, top - 1)) --top;
+    while (bottom < copy.getHeight() && opaque(cx, bottom)) ++bottom;
+    for (int tries = 0; tries < 512 && left < right && top < bottom; ++tries) {
+        int fx = -1, fy = -1;
+        for (int y = top; y < bottom && fx < 0; ++y) {
+            const juce::PixelARGB* line = row(y);
+            for (int x = left; x < right; ++x)
+                if (line[x].getAlpha() != 255) {
+                    fx = x;
+                    fy = y;
+                    break;
+                }
+        }
+        if (fx < 0) return {left, top, right - left, bottom - top};
+        const int toLeft = fx - left, toRight = right - 1 - fx, toTop = fy - top, toBottom = bottom - 1 - fy;
+        const int nearest = std::min({toLeft, toRight, toTop, toBottom});
+        if (nearest == toTop) top = fy + 1;
+        else if (nearest == toBottom) bottom = fy;
+        else if (nearest == toLeft) left = fx + 1;
+        else right = fx;
+    }
+    return {};
+}
+
+juce::Rectangle<int> hiddenUnderCopy(const DevicePlacement& placement, juce::Rectangle<int> face) {
+    if (!placement.valid() || face.isEmpty()) return {};
+    const float s = placement.scale;
+    const juce::Rectangle<float> shown = (face + placement.pixels.getPosition()).toFloat() / s;
+    const juce::Rectangle<float> inside = shown.reduced(2.0f);
+    const int x0 = static_cast<int>(std::ceil(inside.getX())), y0 = static_cast<int>(std::ceil(inside.getY()));
+    const int x1 = static_cast<int>(std::floor(inside.getRight())), y1 = static_cast<int>(std::floor(inside.getBottom()));
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 namespace {
 
 // Per column (or row) of the stretched picture: the two source columns and

@@ -41,6 +41,17 @@ juce::Image makeDeviceCopy(const juce::Image& picture, const DevicePlacement& pl
 void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlacement& placement,
                     juce::Point<float> offset = {});
 
+// The rectangle about the copy's centre where every pixel is opaque, in the
+// copy's own pixels: what the copy drawn at full opacity hides of whatever
+// was drawn under it. Empty when its centre is not opaque.
+juce::Rectangle<int> opaqueCentre(const juce::Image& copy);
+// The points rectangle whose device pixels all end up hidden under the copy
+// drawn unmoved at its place at full opacity (drawDeviceCopy): what is drawn
+// under it can leave them out. It keeps two points from the face's edge,
+// where a context at fractional pixels resamples the copy and an excluded
+// area's edge is partly covered.
+juce::Rectangle<int> hiddenUnderCopy(const DevicePlacement& placement, juce::Rectangle<int> face);
+
 // A small picture stretched smoothly (bilinear, pixel centres on pixel
 // centres, edges held) to width × height: the same look as a resampling
 // draw, for a fraction of its time on large results. ARGB.

@@ -215,6 +215,10 @@ public:
         heroPictures() = {};
         dropHeroRendersAhead();
     }
+    // Seams only tests use: whether the slab is left out under the floating
+    // cover's opaque face (on), and the area in points paints left out so far.
+    static void setSlabLeftOutUnderCover(bool on);
+    static std::int64_t slabAreaLeftOutUnderCover();
     // A seam only tests use: whether any of the hero's pictures is kept.
     static bool heroPicturesKept() {
         const auto& kept = heroPictures();
@@ -387,6 +391,7 @@ private:
     struct HeroCopies {
         juce::String key;
         juce::Image cover, slab;
+        juce::Rectangle<int> face;  // the cover's opaque centre, in its pixels
     };
     static constexpr std::size_t heroCopiesBudget = 32u << 20;
     struct HeroPictures {

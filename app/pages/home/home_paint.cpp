@@ -36,6 +36,9 @@ namespace {
 
 juce::Font kerned(juce::Font font, float kerning) { return font.withExtraKerningFactor(kerning); }
 
+bool slabLeftOutUnderCover = true;  // message thread; a seam tests turn off
+std::int64_t slabAreaLeftOut = 0;
+
 juce::Image pictureOf(const Session& session, const juce::String& path) {
     if (session.images == nullptr || path.isEmpty()) return {};
     return session.images->request(path);
@@ -115,6 +118,9 @@ void HomePage::paintHero(juce::Graphics& g) {
                    c.text, juce::Justification::centredLeft);
 }
 
+void HomePage::setSlabLeftOutUnderCover(bool on) { slabLeftOutUnderCover = on; }
+std::int64_t HomePage::slabAreaLeftOutUnderCover() { return slabAreaLeftOut; }
+
 HomePage::HeroPictures& HomePage::heroPictures() {
     static HeroPictures kept;  // message thread only
     return kept;
@@ -166,10 +172,11 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
     auto kept = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) { return k.key == copiesKey; });
     if (kept == copies.end()) {
         CopiesAhead ahead;
-        HeroCopies made{copiesKey, {}, {}};
+        HeroCopies made{copiesKey, {}, {}, {}};
         if (valid) takeCopiesAhead(copiesKey, ahead);
         made.cover = ahead.cover.isValid() ? ahead.cover : makeCoverCopy(picture, plan, appearance::colours().placeholder);
         if (valid) made.slab = ahead.slab.isValid() ? ahead.slab : makeSlabCopy(plan);
+        if (made.slab.isValid()) made.face = opaqueCentre(made.cover);
         // This slide's copies of another size, theme or place are no longer on screen.
         copies.erase(std::remove_if(copies.begin(), copies.end(),
                                     [&](const HeroCopies& k) { return k.key.startsWith(path + "|"); }),
@@ -192,8 +199,20 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
     }
     g.setOpacity(switchProgress);
     g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
-    if (kept->slab.isValid()) drawDeviceCopy(g, kept->slab, plan.slabAt, {tiltX * 0.52f, tiltY * 0.42f});
-    drawDeviceCopy(g, kept->cover, plan.coverAt, {tiltX * 1.4f, tiltY * 1.1f});
+    const juce::Point<float> coverOffset{tiltX * 1.4f, tiltY * 1.1f};
+    if (kept->slab.isValid()) {
+        juce::Graphics::ScopedSaveState saved(g);
+        // The cover drawn whole and unmoved over the slab hides the slab
+        // under its opaque face: the slab's blend there is left out.
+        const bool whole = switchProgress >= 1.0f && tiltX == 0.0f && tiltY == 0.0f && slabLeftOutUnderCover;
+        const juce::Rectangle<int> hidden = whole ? hiddenUnderCopy(plan.coverAt, kept->face) : juce::Rectangle<int>();
+        if (!hidden.isEmpty()) {
+            g.excludeClipRegion(hidden);
+            slabAreaLeftOut += static_cast<std::int64_t>(hidden.getWidth()) * hidden.getHeight();
+        }
+        drawDeviceCopy(g, kept->slab, plan.slabAt, {tiltX * 0.52f, tiltY * 0.42f});
+    }
+    drawDeviceCopy(g, kept->cover, plan.coverAt, coverOffset);
     g.setOpacity(1.0f);
 }
 

@@ -219,4 +219,49 @@ TEST(DeviceCopy, StretchingOnlyTheVisiblePartGivesTheWholesTrimmedPart) {
     EXPECT_LT(ui::pixelsStretchedSmooth() - before, 380 * 242 * 2 / 3);
 }
 
+// A copy's opaque centre holds only opaque pixels and reaches its face's
+// straight edges; what is drawn under it can leave out the points whose
+// device pixels the face covers, at whole and fractional scales.
+TEST(DeviceCopy, WhatACopysOpaqueFaceHidesUnderIt) {
+    const auto face = [](bool hole) {
+        juce::Image image(juce::Image::ARGB, 60, 40, true);
+        juce::Graphics g(image);
+        g.setColour(juce::Colour(0xff3a6ea5u));
+        g.fillRoundedRectangle(2.3f, 2.3f, 55.4f, 35.4f, 6.0f);
+        if (hole) image.setPixelAt(50, 20, juce::Colour(0xf03a6ea5u));
+        return image;
+    };
+    const juce::Image rgb(juce::Image::RGB, 30, 20, true);
+    struct Case {
+        const char* what;
+        juce::Image copy;
+        juce::Rectangle<int> reaches;  // within the result; empty: the result is empty
+    };
+    const std::vector<Case> cases{{"rounded", face(false), {9, 9, 42, 22}},
+                                  {"a clear pixel inside", face(true), {9, 9, 38, 22}},
+                                  {"clear centre", juce::Image(juce::Image::ARGB, 60, 40, true), {}},
+                                  {"no alpha", rgb, rgb.getBounds()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const juce::Rectangle<int> centre = ui::opaqueCentre(c.copy);
+        ASSERT_EQ(centre.isEmpty(), c.reaches.isEmpty());
+        if (centre.isEmpty()) continue;
+        EXPECT_TRUE(centre.contains(c.reaches)) << centre.toString();
+        for (int y = centre.getY(); y < centre.getBottom(); ++y)
+            for (int x = centre.getX(); x < centre.getRight(); ++x) ASSERT_EQ(c.copy.getPixelAt(x, y).getAlpha(), 255);
+    }
+    for (const float scale : {1.0f, 1.5f, 2.0f, 1.25f}) {
+        SCOPED_TRACE(scale);
+        const ui::DevicePlacement at = ui::devicePlacement(scale, {100.3f, 41.7f, 120, 80}, {0, 0, 1000, 1000});
+        const juce::Rectangle<int> face(3, 4, at.pixels.getWidth() - 6, at.pixels.getHeight() - 8);
+        const juce::Rectangle<int> hidden = ui::hiddenUnderCopy(at, face);
+        ASSERT_FALSE(hidden.isEmpty());
+        // Every device pixel the hidden points touch, with one more for a
+        // resampled copy, lies on the face.
+        const juce::Rectangle<int> touched = (hidden.toFloat() * scale).getSmallestIntegerContainer().expanded(1);
+        EXPECT_TRUE((face + at.pixels.getPosition()).contains(touched)) << hidden.toString();
+        EXPECT_GT(static_cast<float>(hidden.getWidth()) * scale, static_cast<float>(face.getWidth()) - 7 * scale);
+    }
+}
+
 }  // namespace

@@ -125,6 +125,7 @@ TEST_F(LaterSignInHomeProgramTest, TheFeaturedCoverIsReadAheadAndTheFirstPaintMa
     const int taken = ui::pictureFilesTakenAhead();
     const int rendersTaken = ui::heroRendersTakenAhead(), missed = ui::heroRendersMissedAhead();
     const int bands = ui::rowBandsHandedOff();
+    const std::int64_t slabLeftOut = ui::HomePage::slabAreaLeftOutUnderCover();
     signIn();
     ASSERT_TRUE(pumpUntil([&] {
         return shell().isShowing() && ui::heroRendersTakenAhead() + ui::heroRendersMissedAhead() > rendersTaken + missed;
@@ -134,6 +135,7 @@ TEST_F(LaterSignInHomeProgramTest, TheFeaturedCoverIsReadAheadAndTheFirstPaintMa
     EXPECT_EQ(ui::heroRendersMissedAhead(), missed) << "renders the first paint made itself";
     EXPECT_EQ(ui::heroRendersTakenAhead(), rendersTaken + 2) << "the glow and the copies";
     EXPECT_GE(ui::rowBandsHandedOff() - bands, 4) << "the cover's copy and the slab, each drawn and copied in two bands";
+    EXPECT_GT(ui::HomePage::slabAreaLeftOutUnderCover(), slabLeftOut) << "the slab drawn whole under the cover's face";
     // What the loader holds is the file's picture, as a read of its own gives it.
     const juce::Image held = shell().currentSession().images->held(cover);
     ASSERT_TRUE(held.isValid());
