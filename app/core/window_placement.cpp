@@ -193,7 +193,9 @@ bool writePlacementText(const std::string& text) {
     const std::string file = windowStateFile();
     if (file.empty()) return false;
     platform::createFolders(platform::parentPath(file));
-    return platform::writeFileReplacing(file, text) == platform::winerr::success;
+    // Saved on the message thread as the window changes: it does not wait
+    // for the disk (a lost placement only opens the window at its default).
+    return platform::writeFileReplacing(file, text, ".tmp", platform::Sync::cached) == platform::winerr::success;
 }
 
 }  // namespace torva::nexory::ui::Window

@@ -69,7 +69,10 @@ bool writeReplacing(const std::filesystem::path& file, const std::string& text, 
     }
     // Given to its owner before it takes the name, so it is never anyone else's there.
     if (ok && owner && *owner != st.st_uid) ok = ::fchown(fd, *owner, *owner) == 0;
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    // Not synced to the disk: Windows flushes its own state (the registry's
+    // hives, the service table, the event log) lazily, and a program that
+    // changes it never waits for the disk; only the rename makes it whole.
+    ok = ok && ::fchmod(fd, mode) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temp.c_str(), file.c_str()) == 0) return true;
     ::unlink(temp.c_str());

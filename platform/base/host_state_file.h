@@ -15,8 +15,8 @@ namespace platform::hoststate {
 std::optional<std::string> readWhole(const std::filesystem::path& file);
 // Writes under a new, unpredictable name beside it ("<file>.tmp" and 16
 // hex digits, made exclusively and checked after opening: a plain file of
-// ours with one link), flushes, gives it to `owner` when set, renames over
-// `file`; false on any failure.
+// ours with one link), gives it to `owner` when set, renames over `file`
+// (not synced to the disk, as Windows keeps its own state); false on any failure.
 bool writeReplacing(const std::filesystem::path& file, const std::string& text, unsigned mode = 0644,
                     std::optional<uid_t> owner = std::nullopt);
 // Whether a name is one of writeReplacing's temporary names for `file` (a

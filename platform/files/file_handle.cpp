@@ -1,5 +1,6 @@
 // The File handle: reads and writes under its access, byte-range locks, and
 // what can be done through it (final path, rename, delete).
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,8 +149,15 @@ WinCode File::seek(std::uint64_t offset) {
     return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0 ? lastWinCode() : winerr::success;
 }
 
+namespace {
+std::atomic<int> syncsMade{0};
+}  // namespace
+
+int diskSyncsMade() { return syncsMade.load(); }
+
 WinCode File::flush() {
     if (fd_ < 0) return winerr::invalidHandle;
+    ++syncsMade;
     return ::fsync(fd_) != 0 ? lastWinCode() : winerr::success;
 }
 

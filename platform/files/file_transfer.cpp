@@ -18,13 +18,13 @@ Result<std::string> readTextFile(std::string_view path, std::uint64_t maxBytes) 
     return std::string(bytes->begin(), bytes->end());
 }
 
-WinCode writeFileReplacing(std::string_view path, std::string_view bytes, std::string_view tempSuffix) {
+WinCode writeFileReplacing(std::string_view path, std::string_view bytes, std::string_view tempSuffix, Sync sync) {
     if (tempSuffix.empty()) return winerr::invalidParameter;
     const std::string temp = std::string(path) + std::string(tempSuffix);
     auto file = openFile(temp, accessWrite | accessDelete, shareNone, Disposition::createAlways);
     if (!file) return file.error();
     WinCode code = file->write(bytes);
-    if (code == winerr::success) code = file->flush();
+    if (code == winerr::success && sync == Sync::toDisk) code = file->flush();
     // Renamed through the handle that wrote it, so nobody can swap the file in between.
     if (code == winerr::success) code = file->renameTo(path, true);
     if (code != winerr::success) file->deleteHeld();

@@ -269,9 +269,18 @@ bool folderExists(std::string_view path);          // a plain folder (not a link
 Result<std::vector<std::uint8_t>> readFile(std::string_view path, std::uint64_t maxBytes);
 Result<std::string> readTextFile(std::string_view path, std::uint64_t maxBytes);
 
-// Writes `bytes` under `path` + tempSuffix, flushes it, then moves it over
-// `path` (replacing). The temporary file is removed on failure.
-WinCode writeFileReplacing(std::string_view path, std::string_view bytes, std::string_view tempSuffix = ".tmp");
+// Whether a write waits for the disk (FlushFileBuffers) before the file
+// takes its name, or leaves the bytes to the system's cache: a file the
+// window writes while the user works, whose loss in a power cut costs
+// nothing a reader does not already handle as a missing file.
+enum class Sync { toDisk, cached };
+// Writes `bytes` under `path` + tempSuffix, flushes it (unless cached), then
+// moves it over `path` (replacing). The temporary file is removed on failure.
+WinCode writeFileReplacing(std::string_view path, std::string_view bytes, std::string_view tempSuffix = ".tmp",
+                           Sync sync = Sync::toDisk);
+// Seam only tests use: how many times this process waited for the disk
+// (File::flush).
+int diskSyncsMade();
 // Appends to a file, creating it; the open shares read and write.
 WinCode appendToFile(std::string_view path, std::string_view bytes);
 // Opens (or creates) a file for appending only, as FILE_APPEND_DATA: every

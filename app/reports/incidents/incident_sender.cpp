@@ -28,9 +28,9 @@ std::optional<std::string> readUpTo(const std::string& path, std::uint64_t limit
     return std::move(*text);
 }
 
-bool writeWhole(const std::string& path, const std::string& text) {
+bool writeWhole(const std::string& path, const std::string& text, platform::Sync sync = platform::Sync::toDisk) {
     if (platform::createFolders(platform::parentPath(path)) != platform::winerr::success) return false;
-    return platform::writeFileReplacing(path, text, ".incident-tmp") == platform::winerr::success;
+    return platform::writeFileReplacing(path, text, ".incident-tmp", sync) == platform::winerr::success;
 }
 
 std::string trimmedText(std::string text) {
@@ -141,7 +141,10 @@ void Sender::writeTrail() {
     if (!trailDirty_) return;
     trailDirty_ = false;
     const std::string path = dataFile(trailFile);
-    if (path.empty() || !writeWhole(path, trailText(currentTrail_, 0))) logOnce("incident: context not written");
+    // Written on the message thread two seconds after each gesture: it does
+    // not wait for the disk (a lost trail only leaves a crash without context).
+    if (path.empty() || !writeWhole(path, trailText(currentTrail_, 0), platform::Sync::cached))
+        logOnce("incident: context not written");
 }
 
 void Sender::eraseTrail() {

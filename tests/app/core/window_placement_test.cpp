@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/files.h"
+
 #include "app/core/zoomed_content.h"
 #include "platform/security/accounts.h"
 #include "platform/security/security_standin.h"
@@ -138,6 +140,15 @@ TEST_F(SavedPlacementTest, TheFileIsReadSmallTrimmedAndNeverFullScreen) {
     EXPECT_FALSE(placement::savedPlacementText());
     ts::writeHostFile(file(), "1 2 3 4" + std::string(393, ' '));
     EXPECT_FALSE(placement::savedPlacementText()) << "400 bytes or more is not read";
+}
+
+// The place is saved on the message thread as the window moves or changes
+// face: a busy disk must not hold the window up.
+TEST_F(SavedPlacementTest, ThePlaceIsSavedWithoutWaitingForTheDisk) {
+    const int before = platform::diskSyncsMade();
+    ASSERT_TRUE(placement::writePlacementText("10 20 1400 900"));
+    EXPECT_EQ(ts::readHostFile(file()), "10 20 1400 900");
+    EXPECT_EQ(platform::diskSyncsMade(), before);
 }
 
 // Opens of one file of a folder, as the system reports them.

@@ -148,6 +148,20 @@ TEST_F(Delivery, TheSiteSwitchesIncidentsOffForADay) {
     EXPECT_EQ(stored().entries.size(), 1u);
 }
 
+// The trail is written on the message thread two seconds after each
+// gesture: a busy disk must not hold the window up, while the queue (the
+// incidents themselves) still waits for the disk.
+TEST_F(Delivery, TheTrailIsWrittenWithoutWaitingForTheDiskTheQueueWithIt) {
+    sender->noteTrail("catalog", now + 5);
+    const int before = platform::diskSyncsMade();
+    sender->timerCallback();
+    EXPECT_EQ(read("incident-trail"), std::to_string(now) + ":launch," + std::to_string(now + 5) + ":catalog");
+    EXPECT_EQ(platform::diskSyncsMade(), before) << "the trail's write waited for the disk";
+    sender->recordIncident(failure("install"), now + 6, 0);
+    EXPECT_EQ(stored().entries.size(), 1u);
+    EXPECT_GT(platform::diskSyncsMade(), before) << "the queue's write no longer waits for the disk";
+}
+
 TEST_F(Delivery, OccurrencesDuringARequestStayPending) {
     recordMany(1);
     const std::string firstId = stored().entries[0].incident.id;
