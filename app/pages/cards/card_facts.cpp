@@ -109,10 +109,4 @@ juce::Image tintSample(const juce::Image& cover) {
     return one;
 }
 
-juce::Colour pluginTintUnkept(const juce::String& tintField, const juce::Image& cover, juce::Colour placeholder) {
-    const juce::Colour own = pluginTint(nullptr, tintField, {}, {}, juce::Colour());
-    if (own != juce::Colour() || !cover.isValid()) return own != juce::Colour() ? own : placeholder;
-    return tintSample(cover).getPixelAt(0, 0);
-}
-
 }  // namespace torva::nexory::ui

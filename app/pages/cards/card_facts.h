@@ -41,9 +41,7 @@ juce::Colour pluginTint(const Session& session, const ProductState& product, con
 // The same from the product's fields, on any thread (the loader locks its memo).
 juce::Colour pluginTint(CatalogueImages* images, const juce::String& tintField, const juce::String& coverPath,
                         const juce::Image& cover, juce::Colour placeholder);
-// The same without a loader (the colour its memo would hold), and the 1 × 1
-// picture of the cover's hue that memo keeps.
-juce::Colour pluginTintUnkept(const juce::String& tintField, const juce::Image& cover, juce::Colour placeholder);
+// The 1 × 1 picture of the cover's hue that memo keeps.
 juce::Image tintSample(const juce::Image& cover);
 
 }  // namespace torva::nexory::ui

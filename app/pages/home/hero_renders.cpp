@@ -54,6 +54,9 @@ struct Prepared {
     std::string fromFile;
     bool remembered = false;
     bool madeFromRecord = false;  // a seam's count
+    // The 1 × 1 picture of the cover's hue the glow was made with, when the
+    // product has no tint of its own; written by the glow's job.
+    std::shared_ptr<juce::Image> tintSample;
 };
 
 int takenCount = 0, missedCount = 0;  // seams tests read
@@ -108,6 +111,22 @@ CoverPlan planFor(const HeroFrame& frame, const juce::String& path, float pixelS
     const float R = std::max(F, 1.5f);
     const juce::Rectangle<float> cover = heroCoverRect(frame, picture.getWidth(), picture.getHeight(), F);
     return coverPlan(path, true, frame.dark, cover, F, R, pixelScale);
+}
+
+// The hue the glow was made with, kept in the loader's memo beside the
+// cover, where the paint's own tint looks first: worked out again there it
+// would cost the first paint a count of the whole cover's hues.
+void keepTint(const Prepared& kept, const std::shared_ptr<CatalogueImages>& images, const juce::String& path) {
+    const auto keep = [sample = kept.tintSample, images, path](const juce::Image& picture) {
+        if (picture.isValid() && sample->isValid())
+            (void)images->derived(path, picture, 1, 1, false, [&sample] { return *sample; });
+    };
+    if (kept.glow->ready()) {
+        if (const juce::Image held = images->held(path); held.isValid()) return keep(held);
+    }
+    paintAhead([glow = kept.glow, images, path, keep] {
+        if (awaitMade(*glow, std::chrono::milliseconds(2000))) keep(images->awaitAhead(path, 2000));
+    });
 }
 
 // Message thread: the three renders asked side by side, each on a painter
@@ -349,6 +368,7 @@ void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages>
             kept.remembered = false;
             kept.fromFile.clear();
             ++keptRemembered;
+            keepTint(kept, images, path);
             return;
         }
         dropHeroRendersAhead();
@@ -384,13 +404,16 @@ void prepareRememberedHeroRenders(const HeroFrame& frame, std::shared_ptr<Pictur
     dropHeroRendersAhead();
     makingPeak = 0;
     kept = {asked, std::make_shared<MadeAhead<GlowAhead>>(), std::make_shared<MadeAhead<juce::Image>>(),
-            std::make_shared<MadeAhead<juce::Image>>(), file->file, true, true};
+            std::make_shared<MadeAhead<juce::Image>>(), file->file, true, true, std::make_shared<juce::Image>()};
     ++askedRemembered;
     Source source;
     source.picture = [file] { return file->peek(2000); };
-    // The colour the loader's memo will hold for that picture.
-    source.tint = [tintField, placeholder = frame.placeholder](const juce::Image& cover) {
-        return pluginTintUnkept(tintField, cover, placeholder);
+    // The colour the loader's memo would hold for that picture.
+    source.tint = [tintField, placeholder = frame.placeholder, sample = kept.tintSample](const juce::Image& cover) {
+        const juce::Colour own = pluginTint(nullptr, tintField, {}, {}, juce::Colour());
+        if (own != juce::Colour() || !cover.isValid()) return own != juce::Colour() ? own : placeholder;
+        *sample = tintSample(cover);
+        return sample->getPixelAt(0, 0);
     };
     askAll(frame, source, path, pixelScale, kept);
 }
