@@ -9,6 +9,7 @@
 #include "tests/app/look/render_files.h"
 #include "tests/app/look/theme_cases.h"
 #include "tests/app/pages/catalogue_rig.h"
+#include "tests/app/pages/home/home_case.h"
 
 namespace {
 
@@ -17,13 +18,7 @@ using namespace torva::nexory;
 class HeroUnderCover : public ::testing::TestWithParam<look_tests::ThemeCase> {
 protected:
     void SetUp() override {
-        look_tests::useThemeCase(GetParam());
-        ui::homeTextsState(false) = {};
-        ui::homeState(false) = {};
-        rig.session.displayName = "Ana Lind";
-        for (auto& p : catalogue_testing::sampleProducts()) rig.add(p);
-        rig.installed("aurelia-verb", "0.9.0");
-        images = catalogue_testing::loadPictures(rig.session);
+        images = home_testing::setUpHomeCase(GetParam(), rig, {"aurelia-verb"});
     }
     void TearDown() override {
         ui::HomePage::setSlabLeftOutUnderCover(true);

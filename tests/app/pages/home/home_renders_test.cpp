@@ -21,6 +21,7 @@
 #include "support/temp_machine.h"
 #include "tests/app/look/theme_cases.h"
 #include "tests/app/pages/catalogue_rig.h"
+#include "tests/app/pages/home/home_case.h"
 #include "tests/app/look/render_files.h"
 
 namespace {
@@ -32,15 +33,8 @@ using Case = look_tests::ThemeCase;
 class HomeRenders : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        look_tests::useThemeCase(GetParam());
-        ui::homeTextsState(false) = {};
-        ui::homeState(false) = {};
-        rig.session.displayName = "Ana Lind";
-        for (auto& p : catalogue_testing::sampleProducts()) rig.add(p);
         // Older copies of two owned plug-ins: two updates to group.
-        rig.installed("aurelia-verb", "0.9.0");
-        rig.installed("dune-delay", "0.9.0");
-        images = catalogue_testing::loadPictures(rig.session);
+        images = home_testing::setUpHomeCase(GetParam(), rig, {"aurelia-verb", "dune-delay"});
     }
     void TearDown() override {
         cards_testing::restoreLook();
