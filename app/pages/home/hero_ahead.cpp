@@ -20,12 +20,18 @@ void beginRememberedHero() {
     if (file.empty() || !platform::fileExists(file)) return;
     prepareRememberedHeroRenders(memory->frame, readPictureFileAhead(folder, memory->coverKey), memory->coverPath,
                                  memory->tintField, memory->pixelScale);
+    // The page's other pictures, decoded side by side while the login is
+    // out; the loader set to the account takes them.
+    for (const auto& key : memory->pictureKeys) {
+        const std::string other = pictureFileIn(folder, key);
+        if (!other.empty() && platform::fileExists(other)) (void)readPictureFileAhead(folder, key);
+    }
 }
 
 void rememberedHeroSettled() {
     // The cover read ahead for them goes too: once a reading is handed
     // over, the loader it opened has taken what it reads.
-    if (dropUnclaimedHeroRenders()) (void)takePictureFileAhead({});
+    if (dropUnclaimedHeroRenders()) (void)takePictureFilesAhead({});
 }
 
 }  // namespace torva::nexory::ui

@@ -1,8 +1,9 @@
 #pragma once
 // A later sign-in's home hero begun from what the last home page showed
 // (hero_memory.h), before the account's catalogue is read: the featured
-// cover's file read ahead and the hero's renders asked for the remembered
-// frame. The page's own ask keeps them only when it asks the same.
+// cover's file and the page's other pictures read ahead, and the hero's
+// renders asked for the remembered frame. The page's own ask keeps the
+// renders only when it asks the same; the loader holds the pictures.
 namespace torva::nexory::ui {
 
 // Message thread: a sign-in's submit, or the account's answer of a reading

@@ -1,5 +1,6 @@
 #include "app/pages/home/hero_memory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -18,7 +19,7 @@
 namespace torva::nexory::ui {
 namespace {
 
-constexpr int recordFormat = 1;
+constexpr int recordFormat = 2;
 constexpr int pathLimit = 1100;  // a media path's own limit
 constexpr int keyLimit = 1024;
 constexpr double extent = 20000;  // points: far beyond any screen
@@ -87,6 +88,9 @@ std::optional<juce::String> textOf(const juce::DynamicObject& object, const char
     return text;
 }
 
+// A key the loader names a picture file by (never one it keeps only in memory).
+bool pictureKeyOf(const juce::String& key) { return key.isNotEmpty() && key.length() <= keyLimit && !key.startsWithChar('@') && plainText(key); }
+
 // A single folder name in the visuals folder: never a path, nor one that
 // climbs out of it.
 bool folderNameOf(const juce::String& name) {
@@ -99,7 +103,8 @@ bool sameMemory(const HeroMemory& a, const HeroMemory& b) {
     return a.folderName == b.folderName && a.coverKey == b.coverKey && a.coverPath == b.coverPath &&
            a.tintField == b.tintField && a.pixelScale == b.pixelScale && f.heroBounds == g.heroBounds &&
            f.textsEnd == g.textsEnd && f.cardArea == g.cardArea && f.pageWidth == g.pageWidth &&
-           f.tallHero == g.tallHero && f.dark == g.dark && f.placeholder == g.placeholder;
+           f.tallHero == g.tallHero && f.dark == g.dark && f.placeholder == g.placeholder &&
+           a.pictureKeys == b.pictureKeys;
 }
 
 // Written whole under a name nobody can guess, made exclusively and checked
@@ -174,6 +179,9 @@ std::string heroMemoryText(const HeroMemory& memory) {
     record->setProperty("dark", f.dark);
     record->setProperty("placeholder", f.placeholder.toString());
     record->setProperty("scale", number(memory.pixelScale));
+    juce::Array<juce::var> keys;
+    for (const auto& key : memory.pictureKeys) keys.add(key);
+    record->setProperty("pictures", keys);
     return compactJson(juce::var(record.get()));
 }
 
@@ -194,7 +202,7 @@ std::optional<HeroMemory> heroMemoryOf(std::string_view text) {
     const auto path = textOf(*object, "path", pathLimit, false);
     const auto tint = textOf(*object, "tint", 64, true);
     const auto placeholder = textOf(*object, "placeholder", 8, false);
-    if (!folder || !folderNameOf(*folder) || !key || key->startsWithChar('@') || !path || !tint || !placeholder ||
+    if (!folder || !folderNameOf(*folder) || !key || !pictureKeyOf(*key) || !path || !tint || !placeholder ||
         placeholder->length() != 8 || !placeholder->containsOnly("0123456789abcdefABCDEF"))
         return std::nullopt;
     const auto hero = areaOf(object->getProperty("hero"));
@@ -205,6 +213,12 @@ std::optional<HeroMemory> heroMemoryOf(std::string_view text) {
     const juce::var &tall = object->getProperty("tall"), &dark = object->getProperty("dark");
     if (!hero || !cards || !textsEnd || !pageWidth || !scale || !(*scale > 0) || !tall.isBool() || !dark.isBool())
         return std::nullopt;
+    const juce::Array<juce::var>* pictures = object->getProperty("pictures").getArray();
+    if (pictures == nullptr || static_cast<std::size_t>(pictures->size()) > rememberedPicturesAtMost) return std::nullopt;
+    for (const juce::var& picture : *pictures) {
+        if (!picture.isString() || !pictureKeyOf(picture.toString())) return std::nullopt;
+        m.pictureKeys.push_back(picture.toString());
+    }
     m.folderName = *folder;
     m.coverKey = *key;
     m.coverPath = *path;
@@ -229,7 +243,8 @@ std::optional<HeroMemory> readHeroMemory() {
 }
 
 void rememberHero(const std::string& coverFile, const juce::String& coverKey, const juce::String& coverPath,
-                  const juce::String& tintField, const HeroFrame& frame, float pixelScale) {
+                  const juce::String& tintField, const HeroFrame& frame, float pixelScale,
+                  std::vector<juce::String> pictureKeys) {
     // Only a cover the loader keeps in an account's folder of the visuals
     // folder, under the name that key gives it.
     const std::string folder = platform::parentPath(coverFile);
@@ -237,15 +252,25 @@ void rememberHero(const std::string& coverFile, const juce::String& coverKey, co
     if (coverFile.empty() || visuals.empty() || folder.empty() || platform::parentPath(folder) != visuals ||
         pictureFileIn(folder, coverKey) != coverFile)
         return;
-    const HeroMemory memory{juce::String(platform::lastPart(folder)), coverKey, coverPath, tintField, frame, pixelScale};
+    HeroMemory memory{juce::String(platform::lastPart(folder)), coverKey, coverPath, tintField, frame, pixelScale, {}};
+    for (auto& key : pictureKeys)
+        if (memory.pictureKeys.size() < rememberedPicturesAtMost && pictureKeyOf(key) && key != coverKey &&
+            std::find(memory.pictureKeys.begin(), memory.pictureKeys.end(), key) == memory.pictureKeys.end())
+            memory.pictureKeys.push_back(std::move(key));
     static std::optional<HeroMemory> last;  // message thread only
     if (last && sameMemory(*last, memory)) return;
     last = memory;
+    // A record its reader would refuse as too long keeps fewer pictures.
+    std::string text = heroMemoryText(memory);
+    while (text.size() > heroMemoryFileLimit && !memory.pictureKeys.empty()) {
+        memory.pictureKeys.pop_back();
+        text = heroMemoryText(memory);
+    }
     Writer& w = writer();
     {
         const std::lock_guard<std::mutex> lock(w.mutex);
         w.file = heroMemoryFile();
-        w.text = heroMemoryText(memory);
+        w.text = std::move(text);
         w.pending = true;
         ++w.jobs;
     }

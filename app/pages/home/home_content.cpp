@@ -168,16 +168,8 @@ HomePage::HomePage(Actions& a, const Session& s) : Screen(a, s) {
     notices = homeNotices(session);
     rememberRows();
     // What the first paint shows, decoded from disk side by side meanwhile.
-    if (session.images != nullptr) {
-        // The featured cover first: the hero's renders are made from it.
-        if (!products.empty()) session.images->prefetch(products[static_cast<std::size_t>(current)]->field("coverPath"));
-        for (const auto* product : products) session.images->prefetch(product->field("coverPath"));
-        for (const auto& notice : notices) {
-            session.images->prefetch(notice.picture);
-            for (const auto& product : session.products)
-                if (notice.key.isNotEmpty() && product.key() == notice.key) session.images->prefetch(product.field("coverPath"));
-        }
-    }
+    if (session.images != nullptr)
+        for (const auto& path : firstPaintPictures()) session.images->prefetch(path);
     if (products.empty()) return;
 
     addMouseListener(this, true);
@@ -187,6 +179,22 @@ HomePage::HomePage(Actions& a, const Session& s) : Screen(a, s) {
         rotation.tick = [this] { rotate(); };
         rotation.startTimer(250);
     }
+}
+
+std::vector<juce::String> HomePage::firstPaintPictures() const {
+    std::vector<juce::String> paths;
+    const auto add = [&paths](const juce::String& path) {
+        if (path.isNotEmpty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+    };
+    // The featured cover first: the hero's renders are made from it.
+    if (!products.empty()) add(products[static_cast<std::size_t>(current)]->field("coverPath"));
+    for (const auto* product : products) add(product->field("coverPath"));
+    for (const auto& notice : notices) {
+        add(notice.picture);
+        for (const auto& product : session.products)
+            if (notice.key.isNotEmpty() && product.key() == notice.key) add(product.field("coverPath"));
+    }
+    return paths;
 }
 
 HomePage::~HomePage() {

@@ -281,6 +281,9 @@ private:
     void prepareHero(int width);
     // What the hero was just drawn from, kept for a later sign-in.
     void rememberHeroDrawn();
+    // The pictures a first paint of the page draws, the featured cover
+    // first, each once.
+    std::vector<juce::String> firstPaintPictures() const;
     void prepareFirstPaint();
     void prepareSideColumn(float pixelScale);
     void prepareFramed(const juce::String& path, juce::Rectangle<float> box, bool cut, float pixelScale) const;

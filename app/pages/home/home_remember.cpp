@@ -13,9 +13,14 @@ void HomePage::rememberHeroDrawn() {
     const juce::String path = product->field("coverPath");
     // Drawn without its cover: a later sign-in has nothing to make ahead.
     if (path.isEmpty() || !session.images->held(path).isValid()) return;
+    // The page's other pictures its loader holds from its disk folder (the
+    // record's reader checks the rest).
+    std::vector<juce::String> keys;
+    for (const auto& other : firstPaintPictures())
+        if (other != path && session.images->held(other).isValid()) keys.push_back(session.images->keyFor(other));
     // Named as the shell's intake names a product's cover.
     rememberHero(session.images->diskFileOf(path), product->key() + "/cover", path, product->field("tint"),
-                 heroFrame(getWidth()), paintScaleOf(*this));
+                 heroFrame(getWidth()), paintScaleOf(*this), std::move(keys));
 }
 
 }  // namespace torva::nexory::ui

@@ -227,8 +227,11 @@ CatalogueImages::OnDisk CatalogueImages::readDisk(const std::string& file, const
 }
 
 std::shared_ptr<PictureFileAhead> CatalogueImages::takeAhead(const juce::String& key) {
-    if (fileAhead == nullptr || fileAhead->key != key) return nullptr;
-    return std::exchange(fileAhead, nullptr);
+    const auto found = filesAhead.find(key);
+    if (found == filesAhead.end()) return nullptr;
+    auto ahead = std::move(found->second);
+    filesAhead.erase(found);
+    return ahead;
 }
 
 juce::Image CatalogueImages::keepFromDisk(const juce::String& key, const OnDisk& found) {
@@ -490,26 +493,30 @@ void CatalogueImages::reset(const juce::String& newOrigin) {
 void CatalogueImages::setAccount(const std::string& visualsFolder, const Session& session) {
     std::lock_guard<std::mutex> lock(mutex);
     if (session.account != account) changeAccount(visualsFolder, session);
-    takeFileReadAhead();
+    takeFilesReadAhead();
 }
 
-void CatalogueImages::takeFileReadAhead() {
-    // The file read ahead for this account is this loader's own disk read
-    // of it: its key is marked as being read ahead (a paint's request
-    // waits for it, a prefetch finds it asked), and a worker hands it over.
-    auto ahead = takePictureFileAhead(folder);
-    if (ahead == nullptr || fileOf(ahead->key) != ahead->file || store.holds(ahead->key) ||
-        diskLoading.count(ahead->key) > 0 || diskFailed.count(ahead->key) > 0)
-        return;
-    diskLoading.insert(ahead->key);
-    diskQueue.push_front(ahead->key);
-    fileAhead = std::move(ahead);
-    wake.notify_one();
+void CatalogueImages::takeFilesReadAhead() {
+    // The files read ahead for this account are this loader's own disk
+    // reads of them: their keys are marked as being read ahead (a paint's
+    // request waits for one, a prefetch finds it asked), and workers hand
+    // them over before anything else, in the order they were asked.
+    auto taken = takePictureFilesAhead(folder);
+    std::size_t first = 0;
+    for (auto& ahead : taken) {
+        if (fileOf(ahead->key) != ahead->file || store.holds(ahead->key) || diskLoading.count(ahead->key) > 0 ||
+            diskFailed.count(ahead->key) > 0)
+            continue;
+        diskLoading.insert(ahead->key);
+        diskQueue.insert(diskQueue.begin() + static_cast<std::ptrdiff_t>(first++), ahead->key);
+        filesAhead[ahead->key] = std::move(ahead);
+    }
+    if (first > 0) wake.notify_all();
 }
 
 void CatalogueImages::changeAccount(const std::string& visualsFolder, const Session& session) {
     loaderServes(folder, false);
-    fileAhead = nullptr;
+    filesAhead.clear();
     account = session.account;
     store.clear();
     sources.clear();

@@ -118,16 +118,16 @@ public:
     // What gives the heap's freed pages back to the system.
     std::function<void()> compactHeap = platform::compactProcessHeap;
 
-    // Seams only tests use, down to diskFileOf: what the loader holds and where it keeps it.
-    // The key the path's picture is kept under: its name, or "@" and the path.
+    // The key the path's picture is kept under: its name, or "@" and the
+    // path; and the file a picture path is kept in.
     juce::String keyFor(const juce::String& path) const;
-    // What the loader knows of a path, and how many downloads wait.
+    std::string diskFileOf(const juce::String& path) const;
+    // Seams only tests use: what the loader knows of a path, how many
+    // downloads wait, what it holds and the account's disk folder.
     PathState stateOf(const juce::String& path) const;
     std::size_t waitingCount() const;
     std::uint64_t storedBytes() const;
-    // The account's disk folder and the file a picture path is kept in.
     std::string accountFolder() const;
-    std::string diskFileOf(const juce::String& path) const;
     // The file beside a picture file naming the path its picture came from.
     static std::string sourceFileOf(const std::string& pictureFile) { return pictureFile + ".source"; }
 
@@ -160,7 +160,7 @@ private:
                            const std::shared_ptr<PictureFileAhead>& ahead = nullptr);
     std::shared_ptr<PictureFileAhead> takeAhead(const juce::String& key);
     void changeAccount(const std::string& visualsFolder, const Session& session);
-    void takeFileReadAhead();
+    void takeFilesReadAhead();
     juce::Image keepFromDisk(const juce::String& key, const OnDisk& found);
     // Whether the key's held picture came from this very path.
     bool holdsCurrent(const juce::String& key, const juce::String& path) const;
@@ -198,9 +198,9 @@ private:
     // Held pictures asked ahead whose pixels were let go: decoded again on a worker.
     std::deque<juce::Image> restoreQueue;
     std::condition_variable diskDone;
-    // A file of the account read ahead (picture_file_ahead.h), until a
-    // worker (or a request) takes its decode.
-    std::shared_ptr<PictureFileAhead> fileAhead;
+    // The files of the account read ahead (picture_file_ahead.h) by key,
+    // each until a worker (or a request) takes its decode.
+    std::map<juce::String, std::shared_ptr<PictureFileAhead>> filesAhead;
     std::uint64_t accountEpoch = 0;
     std::string folder;
     juce::String account;

@@ -1,5 +1,6 @@
 #include "app/pages/pictures/picture_file_ahead.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -26,7 +27,7 @@ bool isPng(const void* bytes, std::size_t count) {
 
 struct Slot {
     std::mutex mutex;
-    std::shared_ptr<PictureFileAhead> ahead;
+    std::vector<std::shared_ptr<PictureFileAhead>> ahead;  // all of one folder
     std::map<std::string, int> served;
 };
 
@@ -92,13 +93,17 @@ std::shared_ptr<PictureFileAhead> readPictureFileAhead(const std::string& accoun
     const std::string file = pictureFileIn(accountFolder, key);
     if (file.empty()) return nullptr;
     auto ahead = std::make_shared<PictureFileAhead>(accountFolder, key, file);
+    std::vector<std::shared_ptr<PictureFileAhead>> gone;  // let go outside the lock
     {
         std::lock_guard<std::mutex> lock(slot().mutex);
+        auto& kept = slot().ahead;
+        if (!kept.empty() && kept.front()->folder != accountFolder) gone = std::exchange(kept, {});
         // Asked at the sign-in's submit from what the last home page showed,
         // then again once the catalogue names the same cover.
-        if (slot().ahead != nullptr && slot().ahead->folder == accountFolder && slot().ahead->key == key)
-            return slot().ahead;
-        slot().ahead = ahead;
+        for (const auto& reading : kept)
+            if (reading->key == key) return reading;
+        if (kept.size() >= filesAheadAtMost) return nullptr;
+        kept.push_back(ahead);
     }
     ++asked;
     // Ends the decode as never run when its job goes without running (no
@@ -117,21 +122,23 @@ std::shared_ptr<PictureFileAhead> readPictureFileAhead(const std::string& accoun
     std::weak_ptr<PictureFileAhead> mine = ahead;
     juce::MessageManager::callAsync([mine] {
         juce::Timer::callAfterDelay(unclaimedMs, [mine] {
-            std::shared_ptr<PictureFileAhead> gone;
+            const std::shared_ptr<PictureFileAhead> reading = mine.lock();
+            if (reading == nullptr) return;
             std::lock_guard<std::mutex> lock(slot().mutex);
-            if (slot().ahead != nullptr && slot().ahead == mine.lock()) gone = std::exchange(slot().ahead, nullptr);
+            auto& kept = slot().ahead;
+            kept.erase(std::remove(kept.begin(), kept.end(), reading), kept.end());
         });
     });
     return ahead;
 }
 
-std::shared_ptr<PictureFileAhead> takePictureFileAhead(const std::string& accountFolder) {
-    std::shared_ptr<PictureFileAhead> ahead;
+std::vector<std::shared_ptr<PictureFileAhead>> takePictureFilesAhead(const std::string& accountFolder) {
+    std::vector<std::shared_ptr<PictureFileAhead>> ahead;
     {
         std::lock_guard<std::mutex> lock(slot().mutex);
-        ahead = std::exchange(slot().ahead, nullptr);
+        ahead = std::exchange(slot().ahead, {});
     }
-    if (ahead == nullptr || accountFolder.empty() || ahead->folder != accountFolder) return nullptr;
+    if (ahead.empty() || accountFolder.empty() || ahead.front()->folder != accountFolder) return {};
     return ahead;
 }
 

@@ -2,15 +2,17 @@
 // A catalogue picture file of an account's disk folder, read and decoded
 // before the loader that will hold it is even made: a sign-in's reading
 // builds the shell (and its loader) only once it is handed over, while the
-// home page's first paint starts from its featured cover. One file is read
-// ahead at a time; the next loader set to that account takes it (its decode
-// done or still under way) and holds it as if it had read the file itself.
-// Nobody taking it, it goes after `unclaimedMs`.
+// home page's first paint starts from its featured cover and the pictures
+// around it. Files of one account folder are read ahead at a time, side by
+// side; the next loader set to that account takes them (their decodes done
+// or still under way) and holds them as if it had read the files itself.
+// One nobody takes goes after `unclaimedMs`.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -55,15 +57,18 @@ private:
 };
 
 constexpr int unclaimedMs = 3000;
+// A home page's first paint draws about a dozen pictures.
+constexpr std::size_t filesAheadAtMost = 16;
 
 // Any thread: the key's file of the account folder read and decoded on a
-// painter thread (paint_ahead.h), in place of any other file asked ahead;
-// that very file asked again keeps the reading under way. The reading, or
-// null when the key names no file there.
+// painter thread (paint_ahead.h) beside the others of that folder asked
+// ahead (those of another folder go); that very file asked again keeps the
+// reading under way. The reading, or null when the key names no file there
+// or `filesAheadAtMost` are under way.
 std::shared_ptr<PictureFileAhead> readPictureFileAhead(const std::string& accountFolder, const juce::String& key);
-// The file read ahead into that folder, taken once; null when there is none
-// (one asked into another folder goes).
-std::shared_ptr<PictureFileAhead> takePictureFileAhead(const std::string& accountFolder);
+// The files read ahead into that folder, in the order asked, taken once;
+// none when there are none (those asked into another folder go).
+std::vector<std::shared_ptr<PictureFileAhead>> takePictureFilesAhead(const std::string& accountFolder);
 
 // The account folders live loaders are set to: a loader already set to an
 // account holds its pictures, and needs none read ahead.

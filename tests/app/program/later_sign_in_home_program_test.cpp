@@ -10,6 +10,8 @@
 // drawn from.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/look/paint_ahead.h"
 #include "app/look/row_bands.h"
 #include "app/pages/home/hero_renders.h"
@@ -93,6 +95,20 @@ protected:
         return differing;
     }
 
+    // The pictures besides the cover that the record of the last home page
+    // names and the account's folder holds: a later sign-in reads them
+    // ahead. Asked once no page paints any more.
+    std::vector<juce::String> rememberedOnDisk() {
+        std::vector<juce::String> keys;
+        if (!ui::heroMemoryWritten(5000)) return keys;
+        const auto memory = ui::readHeroMemory();
+        if (!memory) return keys;
+        const std::string folder = platform::joinPath(visualsFolder(), memory->folderName.toStdString());
+        for (const auto& key : memory->pictureKeys)
+            if (key != memory->coverKey && platform::fileExists(ui::pictureFileIn(folder, key))) keys.push_back(key);
+        return keys;
+    }
+
     static constexpr int catalogueDelayMs = 700;
 };
 
@@ -122,6 +138,7 @@ TEST_F(LaterSignInHomeProgramTest, TheFeaturedCoverIsReadAheadAndTheFirstPaintMa
     ASSERT_TRUE(pumpUntil([&] { return !panel().isAccountKnown() && before == nullptr; })) << "signed out";
     images.reset();
     ui::HomePage::forgetHeroPictures();  // a new process keeps none
+    const int others = static_cast<int>(rememberedOnDisk().size());
     const int taken = ui::pictureFilesTakenAhead();
     const int rendersTaken = ui::heroRendersTakenAhead(), missed = ui::heroRendersMissedAhead();
     const int bands = ui::rowBandsHandedOff();
@@ -130,8 +147,9 @@ TEST_F(LaterSignInHomeProgramTest, TheFeaturedCoverIsReadAheadAndTheFirstPaintMa
     ASSERT_TRUE(pumpUntil([&] {
         return shell().isShowing() && ui::heroRendersTakenAhead() + ui::heroRendersMissedAhead() > rendersTaken + missed;
     }, 5000)) << "the home page's first paint";
-    EXPECT_EQ(ui::pictureFilesAskedAhead(), asked + 1);
-    EXPECT_EQ(ui::pictureFilesTakenAhead(), taken + 1) << "the new loader decoded the featured cover again";
+    EXPECT_EQ(ui::pictureFilesAskedAhead(), asked + 1 + others) << "the cover and the other pictures remembered";
+    EXPECT_TRUE(pumpUntil([&] { return ui::pictureFilesTakenAhead() == taken + 1 + others; }))
+        << "the new loader decoded a picture read ahead again";
     EXPECT_EQ(ui::heroRendersMissedAhead(), missed) << "renders the first paint made itself";
     EXPECT_EQ(ui::heroRendersTakenAhead(), rendersTaken + 2) << "the glow and the copies";
     EXPECT_GE(ui::rowBandsHandedOff() - bands, 4) << "the cover's copy and the slab, each drawn and copied in two bands";
@@ -154,17 +172,35 @@ TEST_F(LaterSignInHomeProgramTest, ALaterSignInMakesTheHeroFromTheLastHomeBefore
     signIn();
     ASSERT_TRUE(pumpUntil([] { return ui::heroMemoryWritten(0) && ui::readHeroMemory().has_value(); }))
         << "the hero drawn is remembered";
+    // With the page's other pictures its loader held, those on disk read
+    // ahead too.
+    ASSERT_TRUE(pumpUntil([] { return ui::heroMemoryWritten(0) && ui::readHeroMemory()->pictureKeys.size() >= 3; }))
+        << "the cards' covers remembered";
     signOut();
+    const std::vector<juce::String> onDisk = rememberedOnDisk();
+    ASSERT_GE(onDisk.size(), 3u);
+    const std::string folder = platform::joinPath(visualsFolder(), ui::readHeroMemory()->folderName.toStdString());
     slowCatalogue();
     const int asked = ui::heroRendersAskedRemembered(), kept = ui::heroRendersKeptRemembered();
     const int fromRecord = ui::heroRendersTakenRemembered();
     const int taken = ui::heroRendersTakenAhead(), missed = ui::heroRendersMissedAhead();
+    const int filesAsked = ui::pictureFilesAskedAhead(), filesTaken = ui::pictureFilesTakenAhead();
     submitSignIn();
     EXPECT_EQ(ui::heroRendersAskedRemembered(), asked + 1) << "asked at the submit";
+    EXPECT_EQ(ui::pictureFilesAskedAhead(), filesAsked + 1 + static_cast<int>(onDisk.size())) << "the cover and the rest";
     ASSERT_TRUE(pumpUntil([] { return ui::heroRendersDoneAhead(); }, catalogueDelayMs - 100))
         << "the renders are made while the catalogue is held back";
+    for (const auto& key : onDisk) {
+        const auto reading = ui::readPictureFileAhead(folder, key);  // the one under way
+        ASSERT_NE(reading, nullptr) << key;
+        EXPECT_TRUE(reading->peek(300).isValid()) << key << " decoded while the catalogue is held back";
+    }
+    EXPECT_EQ(ui::pictureFilesAskedAhead(), filesAsked + 1 + static_cast<int>(onDisk.size()));
     EXPECT_FALSE(panel().isAccountKnown()) << "made before the reading was handed over";
     ASSERT_NO_FATAL_FAILURE(awaitFirstPaint(taken + missed));
+    EXPECT_TRUE(pumpUntil([&] {
+        return ui::pictureFilesTakenAhead() == filesTaken + 1 + static_cast<int>(onDisk.size());
+    })) << "the new loader holds every decode read ahead, reading none again";
     EXPECT_EQ(ui::heroRendersKeptRemembered(), kept + 1) << "the page asked the same";
     EXPECT_EQ(ui::heroRendersMissedAhead(), missed) << "renders the first paint made itself";
     EXPECT_EQ(ui::heroRendersTakenAhead(), taken + 2) << "the glow and the copies";

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
+#include "app/core/service_hooks.h"
 #include "app/core/user_files.h"
+#include "app/pages/pictures/picture_file_ahead.h"
 #include "app/pages/home/hero_memory.h"
 #include "common/names/names.h"
 #include "platform/base/win_path.h"
@@ -32,6 +36,7 @@ ui::HeroMemory aMemory() {
     m.frame.dark = true;
     m.frame.placeholder = juce::Colour(0xff26262cu);
     m.pixelScale = 1.25f;
+    m.pictureKeys = {"aurelia-verb/cover", "fable-keys/cover", "creator:lumen/logo"};
     return m;
 }
 
@@ -56,6 +61,7 @@ TEST(HeroMemory, ARecordReadsBackBitForBit) {
     EXPECT_EQ(back->frame.dark, m.frame.dark);
     EXPECT_EQ(back->frame.placeholder, m.frame.placeholder);
     EXPECT_EQ(back->pixelScale, m.pixelScale);
+    EXPECT_EQ(back->pictureKeys, m.pictureKeys);
 }
 
 TEST(HeroMemory, AnythingButAWholeRecordOfThisBuildIsNone) {
@@ -73,8 +79,8 @@ TEST(HeroMemory, AnythingButAWholeRecordOfThisBuildIsNone) {
         {"nested deep", std::string(3000, '[') + std::string(3000, ']')},
         {"oversized", with(whole, "\"tint\":\"\"", "\"tint\":\"" + std::string(ui::heroMemoryFileLimit, 'a') + "\"")},
         {"an older build", with(whole, "\"build\":\"" + build, "\"build\":\"0.0.1")},
-        {"a newer format", with(whole, "\"format\":1", "\"format\":2")},
-        {"the format as text", with(whole, "\"format\":1", "\"format\":\"1\"")},
+        {"an older format", with(whole, "\"format\":2", "\"format\":1")},
+        {"the format as text", with(whole, "\"format\":2", "\"format\":\"2\"")},
         {"no path", with(whole, "\"path\":", "\"pathe\":")},
         {"a path outside the folder", with(whole, "\"folder\":\"ana-example.test-1f2e\"", "\"folder\":\"..\"")},
         {"a folder path", with(whole, "\"folder\":\"ana-example.test-1f2e\"", "\"folder\":\"C:\\\\Windows\"")},
@@ -92,12 +98,46 @@ TEST(HeroMemory, AnythingButAWholeRecordOfThisBuildIsNone) {
         {"a huge scale", with(whole, "\"scale\":1.25", "\"scale\":1.0e9")},
         {"a theme as text", with(whole, "\"dark\":true", "\"dark\":\"true\"")},
         {"a named placeholder", with(whole, "\"placeholder\":\"ff26262c\"", "\"placeholder\":\"grey\"")},
+        {"no pictures", with(whole, "\"pictures\":", "\"picture\":")},
+        {"the pictures as text", with(whole, "\"pictures\":[", "\"pictures\":\"\",\"x\":[")},
+        {"a picture key starting @", with(whole, "\"pictures\":[\"", "\"pictures\":[\"@")},
+        {"an empty picture key", with(whole, "\"pictures\":[", "\"pictures\":[\"\",")},
+        {"a number for a key", with(whole, "\"pictures\":[", "\"pictures\":[7,")},
+        {"a control in a key", with(whole, "\"pictures\":[\"", "\"pictures\":[\"\\u001b")},
+        {"too many pictures", [&] {
+             std::string many;
+             for (std::size_t i = 0; i <= ui::rememberedPicturesAtMost; ++i) many += "\"p" + std::to_string(i) + "/cover\",";
+             return with(whole, "\"pictures\":[", "\"pictures\":[" + many);
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (std::string(c.what) != "empty") ASSERT_FALSE(c.text.empty()) << "the case's text was not made";
         EXPECT_FALSE(ui::heroMemoryOf(c.text).has_value());
     }
+}
+
+// The page's other pictures are remembered once each, never the cover's
+// again nor a key the loader keeps only in memory, and only as many as the
+// reader takes: a record cut to fit, not one it refuses.
+TEST(HeroMemory, ThePicturesRememberedAreTheOnesTheReaderTakes) {
+    testing_support::TempMachine machine;
+    const ui::HeroMemory m = aMemory();
+    const std::string visuals = platform::joinPath(platform::parentPath(ui::heroMemoryFile()), "visuals");
+    const std::string before = std::exchange(visualsFolder(), visuals);
+    const std::string folder = platform::joinPath(visuals, m.folderName.toStdString());
+    std::vector<juce::String> keys = {m.coverKey, "@/media/x.png", "aurelia-verb/cover", "aurelia-verb/cover"};
+    for (int i = 0; i < 20; ++i) keys.push_back("p" + juce::String(i) + "/" + juce::String::repeatedString("k", 400));
+    ui::rememberHero(ui::pictureFileIn(folder, m.coverKey), m.coverKey, m.coverPath, m.tintField, m.frame, m.pixelScale,
+                     keys);
+    ASSERT_TRUE(ui::heroMemoryWritten(5000));
+    const auto back = ui::readHeroMemory();
+    visualsFolder() = before;
+    ASSERT_TRUE(back.has_value()) << "a record the reader takes";
+    ASSERT_GE(back->pictureKeys.size(), 2u);
+    EXPECT_LE(back->pictureKeys.size(), ui::rememberedPicturesAtMost);
+    EXPECT_EQ(back->pictureKeys[0], "aurelia-verb/cover");
+    for (std::size_t i = 1; i < back->pictureKeys.size(); ++i) EXPECT_TRUE(back->pictureKeys[i].startsWith("p")) << i;
 }
 
 TEST(HeroMemory, TheFileIsReadOnlyWhenItIsASmallFileOfTheUsersOwn) {

@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "app/core/user_files.h"
 #include "app/pages/cards/cover_painter.h"
@@ -848,12 +850,53 @@ TEST(PictureLoader, AFileReadAheadOfTheLoaderIsTheOneTheNextLoaderOfTheAccountHo
     rig.images->assignName(mediaPath(2), "p2/cover");
     EXPECT_TRUE(rig.images->request(mediaPath(2)).isValid());
     EXPECT_EQ(ui::pictureFilesTakenAhead(), taken + 1);
-    EXPECT_EQ(ui::takePictureFileAhead(ui::accountPictureFolder(rig.visuals, rig.bob.account)), nullptr);
+    EXPECT_TRUE(ui::takePictureFilesAhead(ui::accountPictureFolder(rig.visuals, rig.bob.account)).empty());
 
     // Taken by no loader: it goes.
     ui::readPictureFileAhead(folder, "p2/cover");
     look_tests::pump(ui::unclaimedMs + 300);
-    EXPECT_EQ(ui::takePictureFileAhead(folder), nullptr);
+    EXPECT_TRUE(ui::takePictureFilesAhead(folder).empty());
+}
+
+// Several files read ahead for one account are decoded side by side and
+// each is what the next loader of the account holds, none read twice; as
+// many as a home page draws are read, and asking into another account's
+// folder lets go of them.
+TEST(PictureLoader, TheFilesReadAheadOfTheLoaderAreEachTheOneTheNextLoaderHolds) {
+    DiskRig rig;
+    const juce::Colour colours[] = {juce::Colours::red, juce::Colours::green, juce::Colours::blue};
+    ASSERT_NO_FATAL_FAILURE(rig.storeOnDisk({colours[0], colours[1], colours[2]}));
+    const std::string folder = rig.images->accountFolder();
+    const int calls = rig.store.total();
+    rig.images.reset();
+
+    const int asked = ui::pictureFilesAskedAhead(), taken = ui::pictureFilesTakenAhead();
+    std::vector<std::shared_ptr<ui::PictureFileAhead>> readings;
+    for (int i = 1; i <= 3; ++i) readings.push_back(ui::readPictureFileAhead(folder, "p" + juce::String(i) + "/cover"));
+    EXPECT_EQ(ui::readPictureFileAhead(folder, "p2/cover"), readings[1]) << "the reading under way";
+    EXPECT_EQ(ui::pictureFilesAskedAhead(), asked + 3);
+    for (const auto& reading : readings) {
+        ASSERT_NE(reading, nullptr);
+        EXPECT_TRUE(reading->peek(5000).isValid()) << "decoded before any loader exists";
+    }
+    rig.make();
+    rig.images->setAccount(rig.visuals, rig.ana);
+    for (int i = 1; i <= 3; ++i) rig.images->assignName(mediaPath(i), "p" + juce::String(i) + "/cover");
+    for (int i = 1; i <= 3; ++i) {
+        const juce::Image shown = rig.images->request(mediaPath(i));
+        ASSERT_TRUE(shown.isValid()) << i;
+        EXPECT_EQ(shown.getPixelAt(1, 1), colours[i - 1]) << i;
+    }
+    EXPECT_EQ(ui::pictureFilesTakenAhead(), taken + 3);
+    EXPECT_EQ(rig.store.total(), calls);
+
+    // Bounded; then another account's folder: this one's go.
+    rig.images.reset();
+    for (std::size_t i = 0; i < ui::filesAheadAtMost; ++i)
+        EXPECT_NE(ui::readPictureFileAhead(folder, "q" + juce::String(static_cast<int>(i)) + "/cover"), nullptr) << i;
+    EXPECT_EQ(ui::readPictureFileAhead(folder, "p1/cover"), nullptr) << "past the bound";
+    EXPECT_NE(ui::readPictureFileAhead(ui::accountPictureFolder(rig.visuals, rig.bob.account), "p1/cover"), nullptr);
+    EXPECT_TRUE(ui::takePictureFilesAhead(folder).empty());
 }
 
 TEST(PictureLoader, AJpegFromTheStoreIsKeptAsAPngAndPaintsFromDiskNextStart) {
