@@ -87,14 +87,20 @@ void applyOptions(const juce::var& given) {
 }
 
 void applyTexts(const juce::var& french, const juce::var& english) {
-    std::shared_ptr<Wording> wording = makeDefaultWording();
+    // A copy of the built-in texts, then the rows the appearance names:
+    // looking every row of the table up by name costs a sign-in that brings
+    // a new appearance several milliseconds.
+    const std::shared_ptr<const Wording> builtIn = builtInWording();
+    auto wording = std::make_shared<Wording>(*builtIn);
     const auto& table = textTable();
     const juce::var* sections[2] = {&french, &english};
     for (std::size_t language = 0; language < 2; ++language) {
-        if (sections[language]->getDynamicObject() == nullptr) continue;
-        for (std::size_t n = 0; n < table.size(); ++n) {
-            const juce::var value = sections[language]->getProperty(juce::Identifier(table[n].key), {});
-            if (!value.isString()) continue;
+        juce::DynamicObject* section = sections[language]->getDynamicObject();
+        if (section == nullptr) continue;
+        for (const auto& [name, value] : section->getProperties()) {
+            const auto row = builtIn->keyIndex.find(name.toString());
+            if (row == builtIn->keyIndex.end() || !value.isString()) continue;
+            const auto n = static_cast<std::size_t>(row->second);
             juce::String text = value.toString();
             if (!table[n].paragraph) text = text.replaceCharacter('\n', ' ').replaceCharacter('\t', ' ');
             text = text.trim();

@@ -38,10 +38,15 @@ std::shared_ptr<Wording> makeDefaultWording() {
     return wording;
 }
 
+std::shared_ptr<const Wording> builtInWording() {
+    static const std::shared_ptr<const Wording> made = makeDefaultWording();
+    return made;
+}
+
 std::shared_ptr<const Wording> currentWording() {
     Holder& current = holder();
     const std::lock_guard lock(current.mutex);
-    if (!current.wording) current.wording = makeDefaultWording();
+    if (!current.wording) current.wording = builtInWording();
     return current.wording;
 }
 

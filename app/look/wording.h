@@ -32,6 +32,9 @@ struct Wording {
 
 // A new Wording made from the text table.
 std::shared_ptr<Wording> makeDefaultWording();
+// The text table's own Wording, made once and never changed: an
+// appearance's texts start from a copy of it. Any thread.
+std::shared_ptr<const Wording> builtInWording();
 
 // The Wording in force (the default one, made on first use). Any thread.
 std::shared_ptr<const Wording> currentWording();

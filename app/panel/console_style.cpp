@@ -289,9 +289,12 @@ void NexoryPanel::applyAppearance(const juce::var& answer, const juce::var& draf
         appearanceValue = answer;
         const std::string file = appearance::appearanceFile();
         const std::string folder = appearance::settingsFolder();
-        // A failure to write is silent: the appearance still applies for this launch.
+        // A failure to write is silent: the appearance still applies for this
+        // launch. Written without waiting for the disk (the message thread
+        // holds the sign-in's first paint): lost in a power cut, it is the
+        // built-in appearance until the next reading brings it again.
         if (!file.empty() && platform::createFolders(folder) == platform::winerr::success)
-            (void)platform::writeFileReplacing(file, appearance::compactText(answer));
+            (void)platform::writeFileReplacing(file, appearance::compactText(answer), ".tmp", platform::Sync::cached);
     }
     if (draft.isObject() && !sameJson(draft, appearanceValue))
         draftAppearance = draft;

@@ -541,8 +541,10 @@ TEST(PanelFaces, AnAppearanceAnswerIsWrittenOnceAndAppliedOnce) {
     document->setProperty("colors", juce::var(colors));
     const juce::var answer = appearance::validate(juce::var(document));
     ASSERT_TRUE(answer.isObject());
+    const int syncs = platform::diskSyncsMade();
     p.applyAppearance(answer, {});
     EXPECT_EQ(restyles, 1);
+    EXPECT_EQ(platform::diskSyncsMade(), syncs) << "the message thread waited for the disk";
     const std::string file = appearance::appearanceFile();
     ASSERT_FALSE(file.empty());
     const auto written = platform::fileInfo(file);
