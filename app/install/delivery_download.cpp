@@ -194,7 +194,9 @@ std::string downloadDelivery(const juce::String& address, const std::string& tar
     if (stopped) fail(Text::installerCancelled);
     if (sizeChanged) fail(Text::installerSizeChanged);
     if (tooLarge) fail(Text::installerTooLarge);
-    if (writeFailed || file->flush() != platform::winerr::success) fail(Text::installerDiskFull);
+    // Not synced to the disk: the archive is checked from the bytes kept (or
+    // read back on this computer) and goes with the attempt's folder.
+    if (writeFailed) fail(Text::installerDiskFull);
     file->close();
     if (received != want) {
         if (longestRead >= seams.stallLimit) fail(Text::linksStalled);

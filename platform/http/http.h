@@ -12,6 +12,10 @@
 //   certificate for the real name.
 // - Trusted roots are the PEM files in `certificates/root/` of the root (the
 //   machine's certificate store, shared with code signing), never the host's.
+// - TLS sessions are kept for the process, as Schannel keeps a client's: a
+//   later handshake with the same server (name, port and trusted roots)
+//   resumes one. An exchange that keeps the server's certificate always
+//   makes a full handshake, so the certificate is there to read.
 // - Time-outs per phase: resolve + connect, then send and receive as phases
 //   without progress (checked between chunks, about once a second when idle).
 // - A `Content-Length` above the answer limit stops the exchange before the

@@ -7,7 +7,7 @@ changes the next answers by rewriting it:
   answer: a canned answer as server_support.payload_of and write_answer
           take it ({"status": 200, "body": "text", ...})
 Every request is appended to the log file as one JSON line (method, path,
-headers, body as hex). The chosen port is printed as "PORT <n>" on stdout.
+headers, body as hex, and over TLS whether its handshake resumed a session). The chosen port is printed as "PORT <n>" on stdout.
 """
 import argparse
 import http.server
@@ -32,9 +32,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length else b""
         with lock:
             with open(self.server.log_path, "a") as log:
-                log.write(json.dumps({"method": self.command, "path": self.path,
-                                      "headers": {k: v for k, v in self.headers.items()},
-                                      "body_hex": body.hex()}) + "\n")
+                line = {"method": self.command, "path": self.path,
+                        "headers": {k: v for k, v in self.headers.items()}, "body_hex": body.hex()}
+                if hasattr(self.connection, "session_reused"):
+                    line["resumed"] = self.connection.session_reused
+                log.write(json.dumps(line) + "\n")
             try:
                 with open(self.server.routes_path) as f:
                     routes = json.load(f)

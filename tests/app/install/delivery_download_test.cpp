@@ -120,8 +120,10 @@ TEST_F(DeliveryDownload, EveryAnswerOfTheServer) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
+        const int syncs = platform::diskSyncsMade();
         EXPECT_EQ(download(row.answers), row.text);
         if (*row.text == '\0') {
+            EXPECT_EQ(platform::diskSyncsMade(), syncs) << "the download waited for the disk";
             EXPECT_EQ(digest, sha256Hex(archive));
             const auto written = platform::readFile(target, 1 << 20);
             ASSERT_TRUE(written);

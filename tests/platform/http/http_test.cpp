@@ -63,6 +63,25 @@ TEST_F(HttpTest, KeepsTheServersCertificateWhenAsked) {
     EXPECT_FALSE(platform::http::exchange(post("/api/x")).serverCertificate.isPresent());
 }
 
+// As Schannel keeps a client's sessions, a later handshake with the same
+// server resumes one; an exchange that keeps the certificate takes it whole.
+TEST_F(HttpTest, LaterExchangesResumeTheTlsSessionButACertificateIsAlwaysShown) {
+    ScriptedServer server(storeHost);
+    server.setRoutes(R"({"/api/x": [{"status": 200, "body": "{}"}]})");
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(platform::http::exchange(post("/api/x")).completed);
+    Request keeping = post("/api/x");
+    keeping.keepServerCertificate = true;
+    const auto kept = platform::http::exchange(keeping);
+    ASSERT_TRUE(kept.completed) << kept.error;
+    EXPECT_TRUE(kept.serverCertificate.isPresent());
+    const std::string log = server.requestLog();
+    const auto first = log.find("\"resumed\": false");
+    ASSERT_NE(first, std::string::npos) << log;
+    const auto second = log.find("\"resumed\": true", first);
+    EXPECT_NE(second, std::string::npos) << log;
+    EXPECT_NE(log.find("\"resumed\": false", second), std::string::npos) << log;
+}
+
 TEST_F(HttpTest, NamesResolveThroughTheHostTableOnly) {
     platform::http::addHostEntry(storeHost, 443, 8443);
     EXPECT_EQ(*platform::http::resolveHostName("STORE.nexory.localtest", 443), std::vector<std::string>{"127.0.0.1"});
