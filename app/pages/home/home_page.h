@@ -224,6 +224,8 @@ public:
         const auto& kept = heroPictures();
         return kept.glowImage.isValid() || kept.glowDrawn.picture.isValid() || !kept.copies.empty();
     }
+    // A seam only tests use: how many slides' copies are kept.
+    static std::size_t heroSlidesWithCopies() { return heroPictures().copies.size(); }
 
     struct Measures {
         int margin = 0, topMargin = 0, side = 0, gap = 0, mainLeft = 0, mainWidth = 0, cardGap = 0;
@@ -390,13 +392,17 @@ private:
     // a page is built on every visit.
     // The cover and slab are drawn finer than the device and kept only as
     // copies at the device pixels they rest on, per slide, size and place:
-    // the most recent last, within heroCopiesBudget.
+    // the most recent last, for the slide shown and the one before it (a
+    // step back is drawn at once), within heroCopiesBudget. Every other
+    // slide's copies go: a round of the rotation would otherwise keep all
+    // of them for the rest of the program.
     struct HeroCopies {
         juce::String key;
         juce::Image cover, slab;
         juce::Rectangle<int> face;  // the cover's opaque centre, in its pixels
     };
     static constexpr std::size_t heroCopiesBudget = 32u << 20;
+    static constexpr std::size_t heroSlidesKept = 2;
     struct HeroPictures {
         juce::Image glowImage;
         juce::String glowKey;

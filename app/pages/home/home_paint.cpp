@@ -182,7 +182,9 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
                                     [&](const HeroCopies& k) { return k.key.startsWith(path + "|"); }),
                      copies.end());
         copies.push_back(std::move(made));
-        // The slides' copies of late, within their budget.
+        // The slides' copies of late, within their count and budget.
+        if (copies.size() > heroSlidesKept)
+            copies.erase(copies.begin(), copies.end() - static_cast<std::ptrdiff_t>(heroSlidesKept));
         const auto bytes = [](const juce::Image& i) {
             return i.isValid() ? static_cast<std::size_t>(i.getWidth()) * static_cast<std::size_t>(i.getHeight()) * 4 : 0;
         };

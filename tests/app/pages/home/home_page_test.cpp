@@ -229,6 +229,33 @@ TEST(HomePage, TheHerosPicturesGoOnceNoHomePageHasShownForAWhile) {
     EXPECT_TRUE(look_tests::pumpUntil([] { return !ui::HomePage::heroPicturesKept(); }, 3000));
 }
 
+// A round of the rotation paints every slide; only the slide shown and the
+// one before it keep their copies, whatever the budget would allow.
+TEST(HomePage, ARoundOfSlidesKeepsTheCopiesOfTwo) {
+    HomeRig rig;
+    for (auto& p : catalogue_testing::sampleProducts()) rig.add(p);
+    const auto images = catalogue_testing::loadPictures(rig.session);
+    ui::HomePage::forgetHeroPictures();
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    page.setSize(1440, page.arrange(1440));
+    const int slides = page.releasedCount();
+    ASSERT_GE(slides, 4);
+    for (int i = 0; i < slides; ++i) {
+        page.selectProduct(i);
+        (void)look_tests::renderOf(page);
+        EXPECT_EQ(ui::HomePage::heroSlidesWithCopies(), std::min<std::size_t>(static_cast<std::size_t>(i) + 1, 2))
+            << "after slide " << i;
+    }
+    // Steps back and forth between the two stay within them.
+    for (const int i : {slides - 2, slides - 1, slides - 2, 0}) {
+        page.selectProduct(i);
+        (void)look_tests::renderOf(page);
+        EXPECT_EQ(ui::HomePage::heroSlidesWithCopies(), 2u) << "at slide " << i;
+    }
+    ui::HomePage::forgetHeroPictures();
+}
+
 TEST(HomeGreeting, OneWordOfTheListForTheWholeRun) {
     HomeRig rig;
     const juce::StringArray french{"Hey", "Salut", "Hello", "Yo", "Bienvenue"};
