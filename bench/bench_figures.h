@@ -66,16 +66,28 @@ inline double microsOf(const std::function<void()>& step) {
 
 // Each round runs every measure once, in turn, so that the machine's drift
 // touches them all alike.
+// `after`, untimed, puts back what a step changed, so that no step pays for
+// what the one before it left behind.
 struct Measure {
     std::string name;
     std::function<void()> step;
     std::vector<double> micros;
+    std::function<void()> after = {};
 };
 
 inline void runInterleaved(std::vector<Measure>& measures, int rounds) {
-    for (auto& measure : measures) measure.step();  // warm-up
+    const auto afterwards = [](Measure& measure) {
+        if (measure.after) measure.after();
+    };
+    for (auto& measure : measures) {  // warm-up
+        measure.step();
+        afterwards(measure);
+    }
     for (int round = 0; round < rounds; ++round)
-        for (auto& measure : measures) measure.micros.push_back(microsOf(measure.step));
+        for (auto& measure : measures) {
+            measure.micros.push_back(microsOf(measure.step));
+            afterwards(measure);
+        }
 }
 
 // One line per figure: "<name> median <µs> us" and, against a baseline,

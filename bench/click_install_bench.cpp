@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/install/delivery_archive.h"
 #include "app/install/plugin_installer.h"
 #include "app/install/updater_requests.h"
@@ -194,10 +196,16 @@ int main(int argc, char** argv) {
         if (!ended.succeeded) fail("not installed: " + ended.text.toStdString());
         pausesOfInstalls += pauses - before;
         ++installs;
-        // The next round installs afresh.
+    }};
+    // The next round installs afresh, and each round starts with nothing
+    // waiting for the disk: the archives by hand are written again under
+    // the same names, and an install's first flush would otherwise wait
+    // for their blocks.
+    clickInstall.after = [&] {
         for (const std::string& place : placed)
             if (platform::removeTree(place) != 0) fail("could not take " + place + " out");
-    }};
+        ::sync();
+    };
 
     const fs::path handFolder = machine.root() / "by-hand";
     fs::create_directories(handFolder);
@@ -210,6 +218,7 @@ int main(int argc, char** argv) {
         queueDownloads();
         if (std::system(command.c_str()) != 0) fail("curl, sha256sum or cp failed");
     }};
+    byHand.after = [] { ::sync(); };
 
     std::vector<bench::Measure> measures{clickInstall, byHand};
     bench::runInterleaved(measures, options.rounds);
