@@ -23,16 +23,20 @@ void initialiseCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The TLS sessions of the process, kept for its next exchanges with the same
-// server as Schannel keeps a client's sessions: a later handshake resumes one.
+// What the process keeps for its next exchanges with the same server, as
+// Windows does: its TLS sessions (Schannel's session cache: a later handshake
+// resumes one) and its open connections (WinINet's keep-alive: a later
+// exchange goes on one the server left open, without a handshake). curl takes
+// a session or a connection only for the same name, port and trusted roots.
 // Made once and kept for the process's life.
-CURLSH* tlsSessions() {
+CURLSH* keptForTheProcess() {
     // One lock per kind of shared data: curl may hold the share's own while it takes another.
     static std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
     static CURLSH* const share = [] {
         CURLSH* made = curl_share_init();
         if (made == nullptr) return made;
         curl_share_setopt(made, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(made, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         curl_share_setopt(made, CURLSHOPT_LOCKFUNC,
                           +[](CURL*, curl_lock_data data, curl_lock_access, void*) { locks.at(data).lock(); });
         curl_share_setopt(made, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data data, void*) { locks.at(data).unlock(); });
@@ -289,8 +293,8 @@ Response exchange(const Request& request) {
         curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &rootsBlob);
         if (request.keepServerCertificate)
             curl_easy_setopt(e, CURLOPT_CERTINFO, 1L);  // a resumed session would show no certificate
-        else if (CURLSH* sessions = tlsSessions())
-            curl_easy_setopt(e, CURLOPT_SHARE, sessions);
+        else if (CURLSH* kept = keptForTheProcess())
+            curl_easy_setopt(e, CURLOPT_SHARE, kept);
     }
     if (!request.userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, request.userAgent.c_str());
     for (const auto& line : request.headers) h.headers = curl_slist_append(h.headers, line.c_str());

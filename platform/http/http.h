@@ -14,8 +14,11 @@
 //   machine's certificate store, shared with code signing), never the host's.
 // - TLS sessions are kept for the process, as Schannel keeps a client's: a
 //   later handshake with the same server (name, port and trusted roots)
-//   resumes one. An exchange that keeps the server's certificate always
-//   makes a full handshake, so the certificate is there to read.
+//   resumes one. Connections the server leaves open are kept too, as
+//   WinINet keeps them alive: a later exchange with the same server (name,
+//   port and trusted roots) goes on one, without a handshake. An exchange
+//   that keeps the server's certificate always makes a connection and a full
+//   handshake of its own, so the certificate is there to read.
 // - Time-outs per phase: resolve + connect, then send and receive as phases
 //   without progress (checked between chunks, about once a second when idle).
 // - A `Content-Length` above the answer limit stops the exchange before the

@@ -5,9 +5,10 @@ Answers come from a JSON routes file, read again on every request, so a test
 changes the next answers by rewriting it:
   {"/path": [answer, ...]}   answers are used in turn; the last one repeats
   answer: a canned answer as server_support.payload_of and write_answer
-          take it ({"status": 200, "body": "text", ...})
+          take it ({"status": 200, "body": "text", ...}); "keep_alive": true
+          leaves the connection open after an ordinary answer
 Every request is appended to the log file as one JSON line (method, path,
-headers, body as hex, and over TLS whether its handshake resumed a session). The chosen port is printed as "PORT <n>" on stdout.
+headers, body as hex, the client's port, and over TLS whether its handshake resumed a session). The chosen port is printed as "PORT <n>" on stdout.
 """
 import argparse
 import http.server
@@ -34,6 +35,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(self.server.log_path, "a") as log:
                 line = {"method": self.command, "path": self.path,
                         "headers": {k: v for k, v in self.headers.items()}, "body_hex": body.hex()}
+                line["client_port"] = self.client_address[1]
                 if hasattr(self.connection, "session_reused"):
                     line["resumed"] = self.connection.session_reused
                 log.write(json.dumps(line) + "\n")
@@ -47,7 +49,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             index = served.get(path, 0)
             served[path] = index + 1
             answer = answers[min(index, len(answers) - 1)]
-        write_answer(self, answer, payload_of(answer))
+        write_answer(self, answer, payload_of(answer), keep_alive=bool(answer.get("keep_alive")))
 
     do_GET = do_POST = do_PUT = do_DELETE = handle_any
 

@@ -33,8 +33,11 @@ def payload_of(answer):
     return answer.get("body", "").encode("utf-8")
 
 
-def write_answer(handler, answer, payload, headers=None, clock_offset=0.0):
-    """Sends a canned answer through a BaseHTTPRequestHandler, then closes.
+def write_answer(handler, answer, payload, headers=None, clock_offset=0.0, keep_alive=False):
+    """Sends a canned answer through a BaseHTTPRequestHandler, then closes,
+    unless keep_alive is set and the answer is an ordinary one (its whole
+    body, as long as announced, at once), which leaves the connection open
+    for the client's next request, as a web server does.
 
     answer: {"status": 200, "headers": {...}, "delay_ms": n (before the
     answer), "drip_ms": n (pause between 1024-byte pieces of the body),
@@ -64,7 +67,10 @@ def write_answer(handler, answer, payload, headers=None, clock_offset=0.0):
         handler.send_header("Date", handler.date_time_string(time.time() + clock_offset))
     if not answer.get("no_body") and not answer.get("close_delimited"):
         handler.send_header("Content-Length", str(answer.get("content_length", len(payload))))
-    handler.send_header("Connection", "close")
+    ordinary = (keep_alive and not any(answer.get(k) for k in ("no_body", "close_delimited", "stall_ms", "drip_ms"))
+                and int(answer.get("content_length", len(payload))) == len(payload))
+    if not ordinary:
+        handler.send_header("Connection", "close")
     handler.end_headers()
     try:
         if not answer.get("no_body"):
@@ -81,8 +87,10 @@ def write_answer(handler, answer, payload, headers=None, clock_offset=0.0):
                 handler.wfile.flush()
                 time.sleep(answer["stall_ms"] / 1000.0)
     except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
-        pass
-    handler.close_connection = True
+        handler.close_connection = True
+        return
+    if not ordinary:
+        handler.close_connection = True
 
 
 _exit_steps = []

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/http/name_resolution.h"
@@ -80,6 +81,30 @@ TEST_F(HttpTest, LaterExchangesResumeTheTlsSessionButACertificateIsAlwaysShown) 
     const auto second = log.find("\"resumed\": true", first);
     EXPECT_NE(second, std::string::npos) << log;
     EXPECT_NE(log.find("\"resumed\": false", second), std::string::npos) << log;
+}
+
+// As WinINet keeps connections alive, a later exchange goes on the one the
+// server left open; never when the machine's roots changed meanwhile.
+TEST_F(HttpTest, ALaterExchangeGoesOnTheConnectionLeftOpenUnderTheSameRootsOnly) {
+    ScriptedServer server(storeHost);
+    server.setRoutes(R"({"/a": [{"status": 200, "body": "x", "keep_alive": true}], "/b": [{"status": 200, "body": "y"}]})");
+    const auto portOf = [&](std::size_t line) {
+        const std::string log = server.requestLog();
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < line && at != std::string::npos; ++i) at = log.find('\n', at) + 1;
+        const auto found = log.find("\"client_port\": ", at);
+        return found == std::string::npos ? std::string() : log.substr(found + 15, log.find_first_of(",}", found) - found - 15);
+    };
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(platform::http::exchange(post("/a")).completed);
+    EXPECT_FALSE(portOf(0).empty());
+    EXPECT_EQ(portOf(1), portOf(0)) << server.requestLog();
+    // An answer that closes its connection leaves nothing to go on.
+    ASSERT_TRUE(platform::http::exchange(post("/b")).completed);
+    ASSERT_TRUE(platform::http::exchange(post("/a")).completed);
+    EXPECT_NE(portOf(3), portOf(2)) << server.requestLog();
+
+    std::filesystem::remove_all(machine.root() / "certificates");
+    EXPECT_EQ(platform::http::exchange(post("/a")).error, platform::http::error::secureFailure);
 }
 
 TEST_F(HttpTest, NamesResolveThroughTheHostTableOnly) {

@@ -7,7 +7,10 @@ port. Prints "PORT <https port> CONTROL <control port>" once both listen.
 
 Answers come, in this order, from the canned answers queued for the path
 through the control interface, from the endpoint modules in modules/, or are
-a 404. Every request is recorded with its headers and body.
+a 404. Every request is recorded with its headers and body. An ordinary
+answer leaves the connection open for the client's next request, as the
+store's servers do; an answer with a fault (a stall, a drip, a length that
+lies, no body) closes it.
 
 Control interface (JSON bodies):
   POST /queue     {"path": "/api/...", "answers": [answer, ...]}
@@ -117,7 +120,7 @@ class StoreHandler(http.server.BaseHTTPRequestHandler):
         headers = dict(answer.get("headers", {}))
         if "json" in answer and "Content-Type" not in headers:
             headers["Content-Type"] = "application/json"
-        write_answer(self, answer, payload_of(answer), headers, state.clock_offset)
+        write_answer(self, answer, payload_of(answer), headers, state.clock_offset, keep_alive=True)
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = handle_any
 
