@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +103,9 @@ public:
     std::string buildId;
     std::map<std::string, TargetFolder> targetFolders;
     std::map<std::string, BundleVerdict> bundleVerdicts;
+    // The copies found are classified side by side; a pointer, so that a world
+    // still moves.
+    std::unique_ptr<std::mutex> verdictsMutex = std::make_unique<std::mutex>();
     // Formats the service placed in one run, until their turn to be placed
     // comes: what stood at the place before, and the answer.
     struct PlacedTogether {

@@ -1,7 +1,12 @@
 // The copies of the product that already lie on this computer: where they
 // are looked for, which entries count, and how each is classified.
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "app/install/windows/win_world.h"
 #include "common/legacy/legacy_judge.h"
@@ -48,6 +53,37 @@ struct Walk {
     std::set<std::string> seen;
 };
 
+// An entry the walk found that may be a copy of the product.
+struct Candidate {
+    const std::string* format;
+    const WinWorld::TargetFolder* target;
+    std::string path;
+    std::string expected;
+    WinWorld::Place place;
+    bool direct;
+};
+
+constexpr std::size_t judgesAtOnce = 4;
+
+// Runs work(0) .. work(count - 1), on this thread and up to three more; a
+// thread that cannot be made leaves its share to the others.
+void eachSideBySide(std::size_t count, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    const auto take = [&] {
+        for (std::size_t i = next++; i < count; i = next++) work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t made = 1; made < std::min(count, judgesAtOnce); ++made) {
+        try {
+            helpers.emplace_back(take);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    take();
+    for (auto& helper : helpers) helper.join();
+}
+
 // The former product's name against the store's id, which the store spells
 // in its own case ("sonwick"): Windows' ordinal comparison ignoring case.
 bool isFormerOf(const legacywin::LegacyProduct& row, const std::string& productId) {
@@ -67,7 +103,7 @@ std::vector<WinWorld::Place> WinWorld::placesFor(const std::string& format, cons
 }
 
 std::vector<replace::Copy> WinWorld::copies(const replace::Request& request, const std::vector<std::string>& wanted) {
-    std::vector<replace::Copy> found;
+    std::vector<Candidate> candidates;
     Walk walk;
     for (const auto& format : wanted) {
         const auto targetEntry = targetFolders.find(format);
@@ -92,8 +128,7 @@ std::vector<replace::Copy> WinWorld::copies(const replace::Request& request, con
                     const std::string path = platform::joinPath(folder, entry.name);
                     if (endsWithIgnoringCase(entry.name, extension)) {
                         if (!walk.seen.insert(platform::asciiLower(path)).second) continue;
-                        if (auto copy = classifyCopy(request, format, target, path, expected, place, level == 0))
-                            found.push_back(std::move(*copy));
+                        candidates.push_back({&format, &target, path, expected, place, level == 0});
                     } else if (entry.kind == EntryKind::folder && level < deepestLevel) {
                         visit(path, level + 1);
                     }
@@ -101,6 +136,23 @@ std::vector<replace::Copy> WinWorld::copies(const replace::Request& request, con
             };
             visit(place.folder, 0);
         }
+    }
+    // Each copy's binary is read and its signature judged, a few milliseconds
+    // each: side by side, then taken in the order they were found.
+    std::vector<std::optional<replace::Copy>> classified(candidates.size());
+    std::vector<std::exception_ptr> failures(candidates.size());
+    eachSideBySide(candidates.size(), [&](std::size_t i) {
+        const Candidate& c = candidates[i];
+        try {
+            classified[i] = classifyCopy(request, *c.format, *c.target, c.path, c.expected, c.place, c.direct);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    std::vector<replace::Copy> found;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (failures[i]) std::rethrow_exception(failures[i]);
+        if (classified[i]) found.push_back(std::move(*classified[i]));
     }
     return found;
 }
@@ -182,7 +234,10 @@ BundleVerdict WinWorld::classifyBundle(const std::string& entry, const std::stri
                    "|" + std::to_string(info->lastWriteTime & 0xFFFFFFFFu);
         }
     }
-    if (const auto cached = bundleVerdicts.find(key); cached != bundleVerdicts.end()) return cached->second;
+    {
+        std::lock_guard lock(*verdictsMutex);
+        if (const auto cached = bundleVerdicts.find(key); cached != bundleVerdicts.end()) return cached->second;
+    }
 
     const legacywin::LegacyVerdict judged = legacywin::judgeBinary(folder, name, format, ground.formerPlaces, expectedName);
     BundleVerdict verdict;
@@ -194,6 +249,7 @@ BundleVerdict WinWorld::classifyBundle(const std::string& entry, const std::stri
     verdict.buildId = judged.buildId;
     verdict.otherMaker = judged.otherPublisher;
     verdict.reason = judged.reason;
+    std::lock_guard lock(*verdictsMutex);
     bundleVerdicts[key] = verdict;
     return verdict;
 }
