@@ -1,6 +1,7 @@
 #include "app/install/plugin_installer.h"
 
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -41,6 +42,17 @@ juce::String startDetail(const PluginInstaller::Options& options) {
     if (options.answer == replace::Answer::replace) detail << ", yes to the copies nothing proves";
     if (options.answer == replace::Answer::keep) detail << ", no to the copies nothing proves";
     return detail;
+}
+
+// isDawRunning on a thread of its own; on this one when none can be made.
+std::future<bool> askWhetherADawRuns(const std::atomic<bool>* cancelled) {
+    try {
+        return std::async(std::launch::async, [cancelled] { return isDawRunning(cancelled); });
+    } catch (const std::system_error&) {
+        std::promise<bool> answered;
+        answered.set_value(isDawRunning(cancelled));
+        return answered.get_future();
+    }
 }
 
 // A DAW that ran when the install began may still hold an older build of a
@@ -405,7 +417,15 @@ void PluginInstaller::chosenFormats(const juce::String& productId, const replace
 void PluginInstaller::run(juce::String apiOrigin, catalogue::Build build, Options options) {
     try {
         try {
-            const bool dawAtStart = isDawRunning();
+            // Whether a DAW runs now is only read at the outcome: the question,
+            // a look at every process and one at the agent, is asked beside the
+            // run's first steps and downloads. A cancel cuts its wait short.
+            std::future<bool> dawAsked = askWhetherADawRuns(&cancelled_);
+            std::optional<bool> dawSeen;
+            const auto dawAtStartOf = [&] {
+                if (!dawSeen) dawSeen = dawAsked.get();
+                return *dawSeen;
+            };
             folders::Settings folders;
             juce::String dataFolder;
             std::function<std::vector<FoundPlace>()> places;
@@ -511,6 +531,7 @@ void PluginInstaller::run(juce::String apiOrigin, catalogue::Build build, Option
                     std::optional<WinWorld> world;
                     world.emplace(ground, build, formatIds, &cancelled_, progressSink, DeliveryFetch(std::move(fetch)));
                     const replace::Outcome outcome = replace::run(*world, makeRequest(build, options, token));
+                    const bool dawAtStart = dawAtStartOf();
 
                     std::lock_guard lock(mutex_);
                     const bool cancelled = cancelled_.load();

@@ -65,13 +65,17 @@ bool dawProcessRunning() {
     return false;
 }
 
-bool isDawRunning() { return dawBusy(dawProcessRunning() ? "(known name)" : ""); }
+bool isDawRunning(const std::atomic<bool>* cancelled) {
+    return dawBusy(dawProcessRunning() ? "(known name)" : "", cancelled);
+}
 
-AgentAnswer agentOpenPluginCount() {
+AgentAnswer agentOpenPluginCount(const std::atomic<bool>* cancelled) {
     if (const auto& seam = dawRuleSeams().agentAnswer) return seam();
-    Reply reply = agentRequest(MessageType::hostQuery, {}, hostQueryTimeoutMs);
+    Reply reply = agentRequest(MessageType::hostQuery, {}, hostQueryTimeoutMs, cancelled);
     AgentAnswer answer;
-    if (reply.status == ReplyStatus::ok) {
+    if (cancelled != nullptr && cancelled->load() && reply.status != ReplyStatus::ok) {
+        answer.kind = 3;
+    } else if (reply.status == ReplyStatus::ok) {
         answer.kind = isCountText(reply.code) ? 0 : 1;
         if (answer.kind == 0) answer.count = std::stoi(reply.code);
     } else if (reply.status == ReplyStatus::timeout || reply.status == ReplyStatus::agentMissing) {
@@ -129,14 +133,19 @@ std::int64_t parseSilentSince(std::string_view text) {
     return digits == 0 ? 0 : value;
 }
 
-bool dawBusy(const std::string& seenByName) {
+bool dawBusy(const std::string& seenByName, const std::atomic<bool>* cancelled) {
     std::lock_guard lock(ruleMutex());
     if (!seenByName.empty()) {
         dawBusyReason() = "DAW seen by name " + seenByName;
         lastBusySilent() = false;
         return true;
     }
-    const AgentAnswer answer = agentOpenPluginCount();
+    const AgentAnswer answer = agentOpenPluginCount(cancelled);
+    if (answer.kind == 3) {
+        dawBusyReason() = "agent: not waited for, the operation was cancelled";
+        lastBusySilent() = false;
+        return false;
+    }
     const auto& hooks = busyRuleHooks();
     const std::int64_t before = hooks.readSilentSince ? parseSilentSince(hooks.readSilentSince()) : memorySilentSince();
     bool agentRunning = true;

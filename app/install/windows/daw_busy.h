@@ -4,6 +4,7 @@
 // hosts with a plug-in open. An agent that runs but does not answer counts
 // as busy until it has been silent for a whole day; the moment its silence
 // began is kept across launches ("agent-silent-since").
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,7 +15,9 @@ namespace torva::nexory {
 inline constexpr std::int64_t silentAgentLimitSeconds = 86400;
 
 struct AgentAnswer {
-    int kind = 2;   // 0 a count, 1 an answer without a usable count, 2 no answer
+    // 0 a count, 1 an answer without a usable count, 2 no answer, 3 not
+    // waited for: the operation that asked was cancelled meanwhile.
+    int kind = 2;
     int count = 0;  // meaningful for kind 0
 };
 
@@ -34,14 +37,18 @@ bool isDawProcessName(std::string_view exeName);
 // bears a DAW's name; false when none does or no snapshot can be taken.
 bool dawProcessRunning();
 
-// dawProcessRunning, then dawBusy with "(known name)" when one was seen.
-bool isDawRunning();
+// dawProcessRunning, then dawBusy with "(known name)" when one was seen. A
+// set `cancelled` ends the wait for the agent's answer.
+bool isDawRunning(const std::atomic<bool>* cancelled = nullptr);
 
-// The rule under its mutex; the reason of the decision is kept for dawBusyReason.
-bool dawBusy(const std::string& seenByName);
+// The rule under its mutex; the reason of the decision is kept for
+// dawBusyReason. An answer not waited for (kind 3) decides nothing and
+// leaves the agent's silence as it was: not busy.
+bool dawBusy(const std::string& seenByName, const std::atomic<bool>* cancelled = nullptr);
 
-// The agent's count of hosts with a plug-in open (hostQuery, 1.5 s).
-AgentAnswer agentOpenPluginCount();
+// The agent's count of hosts with a plug-in open (hostQuery, 1.5 s); kind 3
+// when `cancelled` was set before the answer came.
+AgentAnswer agentOpenPluginCount(const std::atomic<bool>* cancelled = nullptr);
 
 // The decision of the rule for one answer; `silentSince` (seconds since 1970,
 // 0 when the agent is not known to be silent) is read and updated.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+
 #include "app/core/marker_settings.h"
 #include "app/core/service_hooks.h"
 #include "platform/files/files.h"
@@ -158,6 +161,24 @@ TEST_F(DawBusyRule, WithoutHooksTheSilenceIsKeptInMemoryAndTheAgentTakenAsRunnin
     now += 86400;
     EXPECT_FALSE(dawBusy(""));
     EXPECT_EQ(readAgentSilentSince(), "");
+}
+
+// An install that is cancelled does not wait out the agent's 1.5 s, and
+// what it did not wait for is no silence.
+TEST_F(DawBusyRule, AQuestionCancelledBeforeTheAgentAnswersDecidesNothing) {
+    answer = {2, 0};
+    EXPECT_TRUE(dawBusy(""));
+    const std::string silent = readAgentSilentSince();
+    ASSERT_FALSE(silent.empty());
+    now += 60;
+    dawRuleSeams().agentAnswer = nullptr;  // the real question; no agent runs
+    const std::atomic<bool> cancelled{true};
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(isDawRunning(&cancelled));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+    EXPECT_FALSE(dawBusySilent());
+    EXPECT_EQ(readAgentSilentSince(), silent);
+    EXPECT_EQ(logged.size(), 1u) << "nothing more is logged";
 }
 
 TEST_F(DawBusyRule, AProgramRunningUnderADawNameIsARunningDaw) {
