@@ -1,6 +1,7 @@
 #include "platform/http/http.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 #include <sodium.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <mutex>
 
 #include "platform/http/internal/http_settings.h"
+#include "platform/http/internal/trusted_root_set.h"
 #include "platform/base/win_path.h"
 
 namespace platform::http {
@@ -23,26 +25,14 @@ void initialiseCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// What the process keeps for its next exchanges with the same server, as
-// Windows does: its TLS sessions (Schannel's session cache: a later handshake
-// resumes one) and its open connections (WinINet's keep-alive: a later
-// exchange goes on one the server left open, without a handshake). curl takes
-// a session or a connection only for the same name, port and trusted roots.
-// Made once and kept for the process's life.
-CURLSH* keptForTheProcess() {
-    // One lock per kind of shared data: curl may hold the share's own while it takes another.
-    static std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
-    static CURLSH* const share = [] {
-        CURLSH* made = curl_share_init();
-        if (made == nullptr) return made;
-        curl_share_setopt(made, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        curl_share_setopt(made, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(made, CURLSHOPT_LOCKFUNC,
-                          +[](CURL*, curl_lock_data data, curl_lock_access, void*) { locks.at(data).lock(); });
-        curl_share_setopt(made, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data data, void*) { locks.at(data).unlock(); });
-        return made;
-    }();
-    return share;
+// Gives a connection's own certificate store the machine's roots, decoded
+// once per set (curl would decode a CA blob again for every connection).
+// curl sets its verification flags on that store after this, as it does
+// for roots it loads itself, so no store is shared between connections.
+CURLcode addTrustedRoots(CURL*, void* sslContext, void* roots) {
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    return roots != nullptr && static_cast<const TrustedRootSet*>(roots)->addTo(store) ? CURLE_OK
+                                                                                      : CURLE_SSL_CACERT_BADFILE;
 }
 
 struct Transfer {
@@ -249,6 +239,8 @@ Response exchange(const Request& request) {
     transfer.request = &request;
     transfer.response = &response;
 
+    // Outlives the handles: the easy handle must leave the roots' share first.
+    std::shared_ptr<const TrustedRootSet> roots;
     CurlHandles h;
     h.easy = curl_easy_init();
     if (h.easy == nullptr) {
@@ -271,9 +263,6 @@ Response exchange(const Request& request) {
                                   std::to_string(target->second);
     h.connectTo = curl_slist_append(nullptr, connectTo.c_str());
 
-    std::string roots = request.secure ? trustedRootsPem() : std::string();
-    curl_blob rootsBlob{roots.data(), roots.size(), CURL_BLOB_NOCOPY};
-
     CURL* e = h.easy;
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, request.secure ? "https" : "http");
@@ -290,10 +279,16 @@ Response exchange(const Request& request) {
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
         curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &rootsBlob);
+        roots = currentTrustedRoots();
+        // A curl whose TLS library takes no such callback could trust no root at all.
+        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, addTrustedRoots) != CURLE_OK ||
+            curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, roots.get()) != CURLE_OK) {
+            response.error = error::internalError;
+            return response;
+        }
         if (request.keepServerCertificate)
             curl_easy_setopt(e, CURLOPT_CERTINFO, 1L);  // a resumed session would show no certificate
-        else if (CURLSH* kept = keptForTheProcess())
+        else if (CURLSH* kept = roots->kept())
             curl_easy_setopt(e, CURLOPT_SHARE, kept);
     }
     if (!request.userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, request.userAgent.c_str());
@@ -327,7 +322,6 @@ Response exchange(const Request& request) {
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     response.status = static_cast<int>(status);
     if (const auto date = response.header("Date")) response.date = parseHttpDate(*date);
-    sodium_memzero(roots.data(), roots.size());
     if (request.secure && request.keepServerCertificate) response.serverCertificate = serverCertificateOf(e);
 
     if (transfer.tooLarge) {

@@ -12,13 +12,18 @@
 //   certificate for the real name.
 // - Trusted roots are the PEM files in `certificates/root/` of the root (the
 //   machine's certificate store, shared with code signing), never the host's.
+//   They are read on every exchange, so a change counts at the next one, and
+//   decoded once per text of the store (`http/internal/trusted_root_set.h`)
+//   into each connection's own certificate store, with what curl would have
+//   decoded from the same text as its CA file.
 // - TLS sessions are kept for the process, as Schannel keeps a client's: a
-//   later handshake with the same server (name, port and trusted roots)
-//   resumes one. Connections the server leaves open are kept too, as
-//   WinINet keeps them alive: a later exchange with the same server (name,
-//   port and trusted roots) goes on one, without a handshake. An exchange
-//   that keeps the server's certificate always makes a connection and a full
-//   handshake of its own, so the certificate is there to read.
+//   later handshake with the same server (name, port and trusted roots: each
+//   text of the store keeps its own sessions and connections) resumes one.
+//   Connections the server leaves open are kept too, as WinINet keeps them
+//   alive: a later exchange with the same server goes on one, without a
+//   handshake. An exchange that keeps the server's certificate always makes
+//   a connection and a full handshake of its own, so the certificate is
+//   there to read.
 // - Time-outs per phase: resolve + connect, then send and receive as phases
 //   without progress (checked between chunks, about once a second when idle).
 // - A `Content-Length` above the answer limit stops the exchange before the

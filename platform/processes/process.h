@@ -26,8 +26,15 @@
 //   environment names another `NEXORY_MACHINE_ROOT`) is not one of this
 //   computer's: `processList` and `processById` leave it out, as Windows
 //   never lists another computer's processes. A process naming no root (a
-//   host program), or whose environment the host hides from us (another
-//   uid's, when we are not root), stays listed; the own process always is.
+//   host program) stays listed; the own process always is. A process whose
+//   environment the host hides from us (another uid's, when we are not
+//   root) cannot tell its machine: it stays listed only when its uid plays
+//   one of this machine's accounts (`accountOfUid`), so this machine's other
+//   accounts are still named while another machine's agent or DAW is not.
+//   A snapshot reads the accounts table once per uid, and knows kernel
+//   threads (the kernel's PF_KTHREAD) from their stat alone: they have no
+//   image, command line or environment and all run with the kernel's
+//   credentials, so one of them answers the machine check for all.
 //   A process that pointed itself at a machine after it started
 //   (`useMachineRoot`) is known by the root it was started with.
 //   `creationTimeOf`, `processAlive` and `processCreationTimes` read the

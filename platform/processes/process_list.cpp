@@ -113,6 +113,9 @@ bool isMainThread(const std::string& folder, ProcessId pid) {
 // line and environment are let go before it becomes a zombie, so it can no
 // longer be named; like a zombie it is no longer listed.
 constexpr unsigned long exitingFlag = 0x4;
+// The kernel's PF_KTHREAD: a kernel thread, which has no image, command
+// line or environment, and runs with the kernel's own credentials.
+constexpr unsigned long kernelThreadFlag = 0x00200000;
 
 bool deniedByHost(const std::error_code& error) {
     return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
@@ -141,22 +144,48 @@ std::string hiddenImageName(const std::string& folder, const std::string& comm) 
     return comm;
 }
 
+// What one snapshot learns once and applies to many of its processes.
+struct Snapshot {
+    AccountUids accounts;
+    // Whether kernel threads are another machine's: the same answer for
+    // every one of them, as they share the kernel's credentials and have no
+    // environment. Learnt from the first one that stays alive while asked.
+    std::optional<bool> kernelThreadsElsewhere;
+};
+
+bool sameProcess(const std::string& folder, std::uint64_t startTicks) {
+    StatFields again;
+    return parseStat(readProcFile(folder + "/stat"), again) && again.startTicks == startTicks;
+}
+
 // One process from its /proc folder; empty when it is gone, a zombie, or
 // (with checkThreadGroup) a thread other than its process's main thread.
 // With askManager, an image link the host denies us is asked of the service
-// manager.
-std::optional<ProcessEntry> readProcess(ProcessId pid, bool checkThreadGroup, bool askManager) {
+// manager. Within a snapshot, a kernel thread is known from its stat alone.
+std::optional<ProcessEntry> readProcess(ProcessId pid, bool checkThreadGroup, bool askManager,
+                                        Snapshot* snapshot = nullptr) {
     const std::string folder = "/proc/" + std::to_string(pid);
     StatFields stat;
     if (!parseStat(readProcFile(folder + "/stat"), stat)) return std::nullopt;
     if (stat.state == 'Z' || stat.state == 'X' || stat.state == 'x') return std::nullopt;
     if ((stat.flags & exitingFlag) != 0) return std::nullopt;
     if (checkThreadGroup && !isMainThread(folder, pid)) return std::nullopt;
-    if (startedInAnotherMachine(pid)) return std::nullopt;
     ProcessEntry entry;
     entry.pid = pid;
     entry.parent = stat.parent;
     entry.creationTime = creationTimeFromTicks(stat.startTicks);
+    if (snapshot != nullptr && (stat.flags & kernelThreadFlag) != 0) {
+        if (!snapshot->kernelThreadsElsewhere) {
+            const bool elsewhere = startedInAnotherMachine(pid, &snapshot->accounts);
+            // One that ended meanwhile may have answered as a gone process does.
+            if (!sameProcess(folder, stat.startTicks)) return std::nullopt;
+            snapshot->kernelThreadsElsewhere = elsewhere;
+        }
+        if (*snapshot->kernelThreadsElsewhere) return std::nullopt;
+        entry.exeName = stat.comm;
+        return entry;
+    }
+    if (startedInAnotherMachine(pid, snapshot != nullptr ? &snapshot->accounts : nullptr)) return std::nullopt;
     std::error_code linkError;
     const fs::path image = readImageLink(folder + "/exe", &linkError);
     entry.imagePath = machinePathText(image);
@@ -174,12 +203,13 @@ std::vector<ProcessEntry> processList() {
     std::vector<ProcessEntry> list;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) return list;
+    Snapshot snapshot;
     while (const dirent* item = ::readdir(proc)) {
         ProcessId pid = 0;
         if (!parseNumber(std::string_view(item->d_name), pid) || pid == 0) continue;
         // readdir of /proc lists only main threads, so no thread-group check.
         // A snapshot of every process asks nobody about images it may not read.
-        if (auto entry = readProcess(pid, false, false)) list.push_back(std::move(*entry));
+        if (auto entry = readProcess(pid, false, false, &snapshot)) list.push_back(std::move(*entry));
     }
     ::closedir(proc);
     return list;

@@ -1,10 +1,6 @@
 // Which stand-in machine a process was started in, from the root its initial
 // environment names: every machine's programs run on the one host.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,31 +17,14 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-// Whether the host lets us read a process's initial environment: another
-// uid's is hidden from a reader that is not root.
-bool environmentHidden(ProcessId pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/environ";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        char byte = 0;
-        const ssize_t n = ::read(fd, &byte, 1);
-        const int error = errno;
-        ::close(fd);
-        return n < 0 && (error == EACCES || error == EPERM);
-    }
-    return errno == EACCES || errno == EPERM;
-}
-
 // The effective uid a process runs as; none when it is gone.
 std::optional<PosixUid> effectiveUidOf(ProcessId pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.starts_with("Uid:")) continue;
-        std::istringstream fields(line.substr(4));
-        unsigned long real = 0, effective = 0;
-        if (fields >> real >> effective) return static_cast<PosixUid>(effective);
-    }
+    const std::string status = readProcFile("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("\nUid:");
+    if (at == std::string::npos) return std::nullopt;
+    std::istringstream fields(status.substr(at + 5, status.find('\n', at + 5) - (at + 5)));
+    unsigned long real = 0, effective = 0;
+    if (fields >> real >> effective) return static_cast<PosixUid>(effective);
     return std::nullopt;
 }
 
@@ -65,17 +44,27 @@ std::string rootNamedIn(std::string_view environment) {
 
 }  // namespace
 
-bool startedInAnotherMachine(ProcessId pid) {
+bool AccountUids::playsAnAccount(PosixUid uid) {
+    const auto known = answers_.find(uid);
+    if (known != answers_.end()) return known->second;
+    const bool plays = accountOfUid(uid).has_value();
+    answers_.emplace(uid, plays);
+    return plays;
+}
+
+bool startedInAnotherMachine(ProcessId pid, AccountUids* accounts) {
     if (pid == ownProcessId()) return false;
     const fs::path ours = machineRoot();
     if (ours.empty()) return false;
-    const std::string environment = readProcFile("/proc/" + std::to_string(pid) + "/environ");
-    if (environment.empty() && environmentHidden(pid)) {
+    int error = 0;
+    const std::string environment = readProcFile("/proc/" + std::to_string(pid) + "/environ", &error);
+    if (environment.empty() && (error == EACCES || error == EPERM)) {
         // The machine cannot be told: it is ours only when it runs as one of
         // our accounts, or every other machine's agent and DAWs would pass
         // for this computer's.
         const auto uid = effectiveUidOf(pid);
-        return uid && !accountOfUid(*uid);
+        if (!uid) return false;
+        return accounts != nullptr ? !accounts->playsAnAccount(*uid) : !accountOfUid(*uid);
     }
     const std::string theirs = rootNamedIn(environment);
     if (theirs.empty() || theirs == ours.native()) return false;

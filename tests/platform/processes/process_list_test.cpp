@@ -9,6 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -233,8 +237,9 @@ TEST_F(ProcessList, AHiddenProcessIsThisComputersOnlyWhenItRunsAsOneOfItsAccount
     ASSERT_TRUE(started(bobs));
 
     const platform::WinCode seen = testing_support::asAccount("alice", [stranger, bobs] {
-        const auto listed = [](pid_t pid) {
-            const auto list = platform::processList();
+        // Both in one snapshot, which asks about each uid once.
+        const auto list = platform::processList();
+        const auto listed = [&list](pid_t pid) {
             return std::any_of(list.begin(), list.end(), [pid](const auto& e) { return e.pid == static_cast<platform::ProcessId>(pid); });
         };
         if (platform::processById(static_cast<platform::ProcessId>(stranger))) return platform::WinCode{1001};
@@ -245,4 +250,91 @@ TEST_F(ProcessList, AHiddenProcessIsThisComputersOnlyWhenItRunsAsOneOfItsAccount
     });
     EXPECT_EQ(seen, platform::winerr::success);
     for (const pid_t pid : {stranger, bobs}) endSleeper(pid);
+}
+
+namespace {
+
+// The host's kernel threads now (PF_KTHREAD in the stat flags), each with its
+// name and start ticks (a worker's name tells its current work, so it
+// changes), read apart from the layer.
+std::map<platform::ProcessId, std::string> kernelThreadsNow() {
+    std::map<platform::ProcessId, std::string> threads;
+    for (const auto& folder : fs::directory_iterator("/proc")) {
+        const std::string name = folder.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(folder.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+        // Fields from the state on: flags is the 7th, the start time the 20th.
+        if (field.size() < 20 || (std::stoul(field[6]) & 0x00200000ul) == 0) continue;
+        const auto open = text.find('(');
+        threads[static_cast<platform::ProcessId>(std::stoul(name))] = text.substr(open, close - open) + field[19];
+    }
+    return threads;
+}
+
+// Each kernel thread that lived through a snapshot is in it exactly as
+// processById, which reads every process alike, names it; 0 when all are.
+platform::WinCode kernelThreadsListedAsAlone() {
+    const auto before = kernelThreadsNow();
+    const auto list = platform::processList();
+    const auto after = kernelThreadsNow();
+    int compared = 0;
+    for (const auto& [pid, seen] : before) {
+        const auto still = after.find(pid);
+        if (still == after.end() || still->second != seen) continue;
+        const auto alone = platform::processById(pid);
+        const auto listed = std::find_if(list.begin(), list.end(), [pid](const auto& e) { return e.pid == pid; });
+        if (alone.has_value() != (listed != list.end())) return 1001;
+        if (alone && (alone->exeName != listed->exeName || alone->imagePath != listed->imagePath ||
+                      alone->parent != listed->parent || alone->creationTime != listed->creationTime))
+            return 1002;
+        ++compared;
+    }
+    return compared > 0 ? platform::winerr::success : platform::WinCode{1003};
+}
+
+// A worker's name may change and change back around the reads: a fault of
+// the snapshot shows in every try.
+platform::WinCode kernelThreadsListedAsAloneInOneOfThreeTries() {
+    platform::WinCode last = 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if ((last = kernelThreadsListedAsAlone()) == platform::winerr::success) break;
+    return last;
+}
+
+}  // namespace
+
+// The same, as host uid `uid` in a child (as root only): 0 when all are,
+// 1, 2, 3 for the failures above, 127 when the child could not switch.
+int kernelThreadsListedAsAloneByUid(uid_t uid) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(127);
+        const platform::WinCode code = kernelThreadsListedAsAloneInOneOfThreeTries();
+        ::_exit(code == platform::winerr::success ? 0 : static_cast<int>(code - 1000));
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A snapshot knows kernel threads from their stat alone; it must list them
+// as a full read of each would, whether or not the reader may look into them
+// and whether or not their uid plays an account of the machine.
+TEST_F(ProcessList, KernelThreadsAreListedAsEachReadAloneWouldBe) {
+    if (kernelThreadsNow().empty()) GTEST_SKIP() << "the host shows no kernel threads here";
+    if (platform::accountsUseRealUids()) {
+        // A machine still without an accounts table: to another uid, they are nobody's.
+        ASSERT_EQ(::chmod(machine.root().c_str(), 0755), 0);
+        EXPECT_EQ(kernelThreadsListedAsAloneByUid(65534), 0);
+    }
+    EXPECT_EQ(kernelThreadsListedAsAloneInOneOfThreeTries(), platform::winerr::success);
+    if (!platform::accountsUseRealUids()) return;
+    // With the table, the kernel's uid plays LocalSystem.
+    ASSERT_TRUE(platform::addInteractiveUser("alice"));
+    EXPECT_EQ(testing_support::asAccount("alice", kernelThreadsListedAsAloneInOneOfThreeTries), platform::winerr::success);
 }
