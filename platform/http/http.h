@@ -11,7 +11,9 @@
 //   connection goes to the loopback port while TLS still checks the
 //   certificate for the real name.
 // - Trusted roots are the PEM files in `certificates/root/` of the root (the
-//   machine's certificate store, shared with code signing), never the host's.
+//   machine's certificate store, shared with code signing), never the host's,
+//   under the store's rule as code signing keeps it: a store or a file another
+//   account could write, or a link, holds no root.
 //   They are read on every exchange, so a change counts at the next one, and
 //   decoded once per text of the store (`http/internal/trusted_root_set.h`)
 //   into each connection's own certificate store, with what curl would have

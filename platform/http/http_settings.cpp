@@ -9,6 +9,7 @@
 #include "platform/http/internal/http_settings.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
+#include "platform/signing/code_signing.h"
 
 namespace fs = std::filesystem;
 
@@ -87,14 +88,13 @@ std::optional<std::pair<std::string, std::uint16_t>> lookUpHost(std::string_view
 }
 
 std::string trustedRootsPem() {
+    // The store's own rule, as code signing reads it: a root another account
+    // could have written is none.
     std::string pem;
-    std::error_code ec;
-    for (fs::directory_iterator it(trustedRootsFolder(), ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        const auto extension = asciiLower(it->path().extension().string());
+    for (const auto& file : trustedRootFiles()) {
+        const auto extension = asciiLower(file.path.extension().string());
         if (extension != ".pem" && extension != ".crt" && extension != ".cer") continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        pem.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        pem += file.text;
         pem.push_back('\n');
     }
     return pem;

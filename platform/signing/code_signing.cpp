@@ -204,21 +204,9 @@ bool administratorsOnly(const fs::path& path, bool folder) {
     return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// The texts of the store's files as they stand now; none when the store
-// is missing or not protected.
 std::vector<std::string> trustedRootTexts() {
     std::vector<std::string> texts;
-    const fs::path folder = trustedRootsFolder();
-    if (folder.empty() || !administratorsOnly(folder.parent_path(), true) || !administratorsOnly(folder, true))
-        return texts;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!administratorsOnly(it->path(), false)) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        texts.push_back(text.str());
-    }
+    for (auto& file : trustedRootFiles()) texts.push_back(std::move(file.text));
     return texts;
 }
 
@@ -349,6 +337,22 @@ Result<std::vector<std::string>> Certificate::enhancedKeyUsageExtension() const 
 fs::path trustedRootsFolder() {
     const fs::path root = machineRoot();
     return root.empty() ? fs::path{} : root / "certificates" / "root";
+}
+
+std::vector<TrustedRootFile> trustedRootFiles() {
+    std::vector<TrustedRootFile> files;
+    const fs::path folder = trustedRootsFolder();
+    if (folder.empty() || !administratorsOnly(folder.parent_path(), true) || !administratorsOnly(folder, true))
+        return files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!administratorsOnly(it->path(), false)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        files.push_back({it->path(), text.str()});
+    }
+    return files;
 }
 
 std::vector<Certificate> trustedRoots() { return certificatesOfTexts(trustedRootTexts()); }

@@ -214,6 +214,14 @@ private:
 
 // Host folder of the machine's trusted-roots store: <machine root>/certificates/root.
 std::filesystem::path trustedRootsFolder();
+// The store's files as they stand now, each with its text, under the
+// store's rule (above): none when the store is missing or not protected; a
+// file that fails the rule, or a link, is skipped. HTTPS reads its roots here too.
+struct TrustedRootFile {
+    std::filesystem::path path;
+    std::string text;
+};
+std::vector<TrustedRootFile> trustedRootFiles();
 // The store's certificates; empty when the store is missing or not protected
 // (the folders and files must be owned by an administrator -- root, or the
 // account this process runs as -- and writable by no one else). A seam only

@@ -90,6 +90,28 @@ TEST_F(HttpsTrustedRoots, WhatTheStoreHoldsDecidesTrust) {
     }
 }
 
+// The store's own rule, as code signing keeps it: a root another account
+// could have written, or one reached through a link, is trusted by no one.
+TEST_F(HttpsTrustedRoots, ARootAnotherAccountCouldHaveWrittenIsNone) {
+    const fs::path root = store() / serverRootFile;
+    const auto perms = fs::status(root).permissions();
+    ASSERT_EQ(exchanged(), 0u);
+    for (const fs::perms write : {fs::perms::group_write, fs::perms::others_write}) {
+        fs::permissions(root, perms | write);
+        EXPECT_EQ(exchanged(), platform::http::error::secureFailure);
+        fs::permissions(root, perms);
+        EXPECT_EQ(exchanged(), 0u);
+    }
+    fs::permissions(store(), fs::status(store()).permissions() | fs::perms::others_write);
+    EXPECT_EQ(exchanged(), platform::http::error::secureFailure) << "a store others may write holds no root";
+    fs::permissions(store(), fs::status(store()).permissions() & ~fs::perms::others_write);
+
+    const fs::path aside = machine.root() / "server-root.pem";
+    fs::rename(root, aside);
+    fs::create_symlink(aside, root);
+    EXPECT_EQ(exchanged(), platform::http::error::secureFailure) << "a link in the store";
+}
+
 // Exchanges on several threads while the roots change under them: each keeps
 // the set it started with until it is done, whatever replaced it.
 TEST_F(HttpsTrustedRoots, ExchangesOnSeveralThreadsKeepTheirSetWhileTheRootsChange) {
