@@ -365,6 +365,9 @@ void NexoryPanel::readResults() {
     if (onLayout) onLayout();
     if (std::exchange(artReleaseHeld, false) && !wide) wideArt.release();
     for (auto& work : std::exchange(afterLayout, {})) work();
+    // The shell paints no card: the compact card's shadow is made again if
+    // the card comes back.
+    if (!shellFaceBefore && shellFace()) compactShadow = {};
     // Built for a reading that did not open a new shell after all.
     spareShell.reset();
     retiredShells.clear();

@@ -158,6 +158,8 @@ public:
     nexoryweb::BrowserSignIn& browserSignIn() { return browser; }
     // A seam only tests use: whether the wide card's picture is still held.
     bool holdsCardPicture() const { return wideArt.holdsPicture(); }
+    // A seam only tests use: whether the compact card's shadow is still held.
+    bool holdsCardShadow() const { return compactShadow.isValid(); }
     // A seam only tests use: the shell built for the reading under way.
     const ui::Shell* shellBuiltAhead() const { return spareShell.get(); }
 

@@ -161,9 +161,9 @@ TEST_F(SignInPaintProgramTest, TheNewShellsPagesAreLaidOutOnlyAtTheSizeTheyAreSh
 }
 
 // What the shell's first paint does not need is done once the new window
-// has been made and drawn: the wide card's picture is freed, and the
-// installation link (its file reads, its thread) starts, once, for the
-// account signed in.
+// has been made and drawn: the wide card's picture and the compact card's
+// shadow are freed, and the installation link (its file reads, its thread)
+// starts, once, for the account signed in.
 TEST_F(SignInPaintProgramTest, TheCardsPictureAndTheInstallationLinkWaitForTheShellsFirstPaint) {
     if (ranInside()) return;
     startProgram();
@@ -194,6 +194,7 @@ TEST_F(SignInPaintProgramTest, TheCardsPictureAndTheInstallationLinkWaitForTheSh
         if (p.shellShown() && window->consoleMode() && !pictureAtLayout) pictureAtLayout = p.holdsCardPicture();
         layout();
     };
+    const bool shadowBefore = p.holdsCardShadow();
     signIn();
     p.onLayout = layout;
     hook = earlier;
@@ -201,6 +202,8 @@ TEST_F(SignInPaintProgramTest, TheCardsPictureAndTheInstallationLinkWaitForTheSh
     ASSERT_TRUE(pictureAtLayout.has_value()) << "the window never took the shell's face";
     EXPECT_TRUE(*pictureAtLayout) << "the card's picture was freed before the shell's window was drawn";
     EXPECT_FALSE(p.holdsCardPicture()) << "the card's picture is kept under the shell";
+    EXPECT_TRUE(shadowBefore) << "the card's shadow was never made";
+    EXPECT_FALSE(p.holdsCardShadow()) << "the card's shadow is kept under the shell";
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].account, juce::String(account.email));
     EXPECT_TRUE(links[0].afterPaint) << "the installation link started before the shell's window was drawn";
