@@ -44,4 +44,11 @@ inline std::optional<Page> pageOfNavId(const juce::String& id) {
     return std::nullopt;
 }
 
+// The pages that hold the help notice: a web page or the system settings
+// that failed to open from them is said there; from any other page, on the
+// help page.
+inline bool holdsHelpNotice(Page page) {
+    return page == Page::account || page == Page::help || page == Page::requests || page == Page::write;
+}
+
 }  // namespace torva::nexory::ui

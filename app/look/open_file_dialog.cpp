@@ -128,6 +128,11 @@ public:
                 setRoot(typed);
                 setFileName({});
             };
+            // The name box keeps Escape from the dialog's Cancel: it closes
+            // the dialog from there too, as it does from the list.
+            nameBox->onEscapeKey = [this] {
+                if (onEscape) onEscape();
+            };
         }
         remember(getRoot());
         showPlaces();
@@ -161,6 +166,8 @@ public:
     }
     // Told when the browser shows another folder.
     std::function<void()> onRootChange;
+    // Told when Escape is pressed in the name box.
+    std::function<void()> onEscape;
 
     void getRoots(juce::StringArray& names, juce::StringArray& paths) override {
         for (const auto& drive : drives) {
@@ -374,6 +381,9 @@ void OpenFileDialog::showBox(const juce::String& instructions) {
         juce::MessageManager::callAsync([this, living] {
             if (!living.expired() && isOpen() && shownReason_.isNotEmpty()) showBox({});
         });
+    };
+    browser_->onEscape = [this, living] {
+        if (!living.expired() && box_ != nullptr && box_->isCurrentlyModal()) box_->exitModalState(0);
     };
     // The framework answers a dismissed box after it is gone, so the answer
     // checks that this dialog still lives.

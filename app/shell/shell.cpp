@@ -245,7 +245,9 @@ void Shell::followLinks() {
             return;
         const bool opened = self->actions.help != nullptr ? self->actions.help->open(url, purpose)
                                                           : juce::URL(url).launchInDefaultBrowser();
-        if (!opened)
+        // One rule with the pages' own links: a page that holds the help
+        // notice says the failure there.
+        if (!opened && !holdsHelpNotice(self->page))
             self->show(Page::help, {});
     };
 }

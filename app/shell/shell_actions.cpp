@@ -61,9 +61,7 @@ void Shell::fillActions(std::function<void()> refreshAccount, std::function<void
     actions.openLink = [this](const juce::String& url, const char* purpose) {
         if (actions.help == nullptr || actions.help->open(url, purpose))
             return;
-        // Only these pages show the help notice: from any other, the failed
-        // link is said on the help page, as the open-link service does.
-        if (page != Page::account && page != Page::help && page != Page::requests && page != Page::write)
+        if (!holdsHelpNotice(page))
             show(Page::help, {});
     };
     if (installer == nullptr)

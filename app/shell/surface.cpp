@@ -365,7 +365,7 @@ void Shell::placeHelpNotice() {
     // over the page hides it (a migration screen set aside leaves the page,
     // and its failed link, in view).
     const bool covered = (migrationView != nullptr && migrationView->isVisible()) || usageQuestion != nullptr;
-    const bool pageTakesIt = page == Page::account || page == Page::help || page == Page::requests || page == Page::write;
+    const bool pageTakesIt = holdsHelpNotice(page);
     const int height = adminBarShown() ? getHeight() - 38 : getHeight();
     notice->place(pageTakesIt && !covered, getWidth(), height);
 }

@@ -288,7 +288,9 @@ void LibraryTableBlock::refresh() {
             button->setEnabled(!session.reading && !actions.progressNow().busy);
         addAndMakeVisible(*button);
         actionButtons.push_back(std::move(button));
-        labels.push_back(label);
+        // Sized for what it says at rest: a failure left on the row is as
+        // wide as on the cards, not squeezed into the room of its label.
+        labels.push_back(offer::installs(k) ? actions.idleLabel(id, label) : label);
         withIcon.push_back(icon != nullptr);
 
         std::unique_ptr<Clickable> more;

@@ -244,5 +244,36 @@ TEST_F(ShellFolderChooser, EscapeInTheFolderDialogGivesTheKeysBackToChange) {
     rig->window.removeFromDesktop();
 }
 
+// Escape closes the dialog from its name box too: the box keeps the key
+// from the dialog's Cancel, and the dialog stayed open with it focused.
+TEST_F(ShellFolderChooser, EscapeInTheNameBoxClosesTheFolderDialog) {
+    std::filesystem::create_directories(machine.host("C:\\Program Files\\Common Files\\VST3"));
+    rig->window.setBounds(0, 0, 1280, 800);
+    rig->window.setVisible(true);
+    rig->window.addToDesktop(0);
+    rig->window.toFront(true);
+    rig->shell->openFolderChooser("vst3", "C:\\Program Files\\Common Files\\VST3");
+    auto* dialog = rig->shell->folderDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return dialog->window() != nullptr && dialog->window()->getPeer()->isFocused(); }));
+    juce::TextEditor* name = nullptr;
+    std::function<void(juce::Component&)> find = [&](juce::Component& c) {
+        for (auto* child : c.getChildren()) {
+            if (auto* box = dynamic_cast<juce::TextEditor*>(child); box != nullptr && box->isShowing()) name = box;
+            find(*child);
+        }
+    };
+    find(*dialog->window());
+    ASSERT_NE(name, nullptr);
+    // Clicked into, as a person would.
+    const auto where = name->getScreenBounds().getCentre();
+    ASSERT_TRUE(x->xdotool("mousemove " + std::to_string(where.x) + " " + std::to_string(where.y) + " click 1"));
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return name->hasKeyboardFocus(false); }));
+    pump(200);
+    ASSERT_TRUE(x->xdotool("key Escape"));
+    EXPECT_TRUE(look_tests::pumpUntil([&] { return !dialog->isOpen(); })) << "name: " << name->getText();
+    rig->window.removeFromDesktop();
+}
+
 }  // namespace
 }  // namespace shell_testing

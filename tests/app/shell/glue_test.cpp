@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "app/actions/open_link.h"
 #include "app/look/announce.h"
 #include "app/look/text_lookup.h"
 #include "app/shell/help_notice.h"
@@ -178,6 +179,32 @@ TEST(ShellHelp, TheNoticeStripOnTheAccountAndSupportPages) {
     EXPECT_FALSE(strip->isVisible());
     EXPECT_TRUE(rig.helpState().failedLink.isEmpty());
     EXPECT_FALSE(rig.helpState().settingsFailed);
+}
+
+// A link that does not open keeps the page that holds the help notice,
+// whichever way the page opened it (its actions, or the process-wide
+// open-link service the privacy links use); elsewhere it brings the help page.
+TEST(ShellHelp, AFailedLinkFollowsOneRuleOnEveryPage) {
+    HelpRig rig;
+    rig.take(threeProducts(0));
+    rig.help->opens = false;
+    const struct {
+        ui::Page page;
+        ui::Page after;
+    } cases[] = {{ui::Page::account, ui::Page::account}, {ui::Page::requests, ui::Page::requests},
+                 {ui::Page::write, ui::Page::write},     {ui::Page::home, ui::Page::help},
+                 {ui::Page::library, ui::Page::help}};
+    for (const bool service : {false, true}) {
+        for (const auto& c : cases) {
+            rig.shell->show(c.page, {});
+            const juce::String address = "https://store.example.test/confidentialite";
+            if (service)
+                ui::openLink(address, "privacy");
+            else
+                rig.shell->actions.openLink(address, "profile");
+            EXPECT_EQ(rig.shell->currentPage(), c.after) << static_cast<int>(c.page) << (service ? " service" : " actions");
+        }
+    }
 }
 
 TEST(ShellUsage, AtMostFourInstalledPluginsOnceTheInventoryIsComplete) {

@@ -13,6 +13,7 @@
 #include "support/temp_machine.h"
 #include "tests/app/look/theme_cases.h"
 #include "tests/app/support/help_test_support.h"
+#include "tests/app/look/layout_checks.h"
 #include "tests/app/look/render_files.h"
 
 namespace help_testing {
@@ -44,6 +45,7 @@ protected:
             g.setOrigin(24, 24);
             card.paintEntireComponent(g, false);
             ASSERT_TRUE(look_tests::saveRender(image, "help-card-" + what + "-" + std::to_string(width) + "-" + GetParam().name()));
+            look_tests::expectShowsItsPage(card, image, what + " " + std::to_string(width), appearance::colours().block);
         }
     }
 

@@ -13,6 +13,7 @@
 #include "app/update/app_update_view.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/gui_environment.h"
+#include "tests/app/look/layout_checks.h"
 #include "tests/app/look/render_files.h"
 #include "tests/app/look/theme_cases.h"
 
@@ -122,6 +123,7 @@ protected:
         ASSERT_TRUE(look_tests::saveRender(image, "update-view-" + phase + "-" + GetParam().name()));
         // The background is the window's own colour.
         EXPECT_EQ(image.getPixelAt(5, 5), appearance::colour("app")) << phase;
+        look_tests::expectShowsItsPage(c, image, phase);
     }
 };
 

@@ -12,9 +12,11 @@
 #include "app/look/tokens.h"
 #include "app/pages/catalogue/block_pages.h"
 #include "app/pages/catalogue/plugins_catalogue.h"
+#include "app/pages/cards/button_painters.h"
 #include "app/pages/product/product_header.h"
 #include "tests/app/look/theme_cases.h"
 #include "tests/app/pages/catalogue_rig.h"
+#include "tests/app/look/layout_checks.h"
 #include "tests/app/look/render_files.h"
 
 namespace catalogue_testing {
@@ -64,6 +66,7 @@ protected:
         g.fillAll(appearance::colours().app);
         screen.paintEntireComponent(g, false);
         EXPECT_TRUE(look_tests::saveRender(image, "catalogue/" + what + "-" + std::to_string(width) + "-" + GetParam().name()));
+        look_tests::expectShowsItsPage(screen, image, what + " " + std::to_string(width));
         return image;
     }
 
@@ -160,6 +163,19 @@ TEST_P(CatalogueRenders, AStalledThenFailedInstallOnItsRow) {
     }
     ui::LibraryPage library(rig.actions, rig.session);
     render(library, 1440, "library-failed");
+    // The row's button holds "Failed · Try again" at the size the cards
+    // give it, as wide as there, rather than squeezed smaller.
+    const auto* table = findIn<ui::LibraryTableBlock>(library);
+    ASSERT_NE(table, nullptr);
+    bool seen = false;
+    for (std::size_t r = 0; r < table->cells().size(); ++r) {
+        if (table->cells()[r]->getName() != "Aurelia Verb") continue;
+        seen = true;
+        const auto& button = *table->actionList()[r];
+        EXPECT_GE(button.getWidth(), ui::cardButtonTextWidth(ui::text(ui::Text::installFailedRetry),
+                                                             static_cast<float>(button.getHeight()), false));
+    }
+    EXPECT_TRUE(seen);
     rig.actions.failure = {};
 }
 

@@ -15,6 +15,7 @@
 #include "support/temp_machine.h"
 #include "tests/app/look/theme_cases.h"
 #include "tests/app/pages/help/support_rig.h"
+#include "tests/app/look/layout_checks.h"
 #include "tests/app/look/render_files.h"
 
 namespace pages_testing {
@@ -69,6 +70,7 @@ protected:
         rig->show(page, size.width, size.height);
         auto image = look_tests::renderOf(page);
         save(image, what + "-" + std::to_string(size.width) + "x" + std::to_string(size.height));
+        look_tests::expectShowsItsPage(page, image, what);
         return image;
     }
 

@@ -22,6 +22,7 @@
 #include "tests/app/look/theme_cases.h"
 #include "tests/app/pages/catalogue_rig.h"
 #include "tests/app/pages/home/home_case.h"
+#include "tests/app/look/layout_checks.h"
 #include "tests/app/look/render_files.h"
 
 namespace {
@@ -360,7 +361,9 @@ TEST_P(HomeRenders, EverySlide) {
         if (!page.isReleasedAt(i)) continue;
         page.selectProduct(i);
         page.setSize(1440, page.arrange(1440));
-        save(look_tests::renderOf(page), "slide-" + std::to_string(i));
+        const auto image = look_tests::renderOf(page);
+        save(image, "slide-" + std::to_string(i));
+        look_tests::expectShowsItsPage(page, image, "slide " + std::to_string(i));
     }
 }
 
