@@ -11,7 +11,8 @@ namespace torva::nexory::ui {
 bool keysMoveFocus();
 // The component has the keyboard focus and its ring is to be drawn.
 bool showsFocusRing(const juce::Component& component);
-// A seam only tests use: plays the manner of the last move.
+// Sets the manner of the last move: tests play it, and the main window
+// says so when it hands a Tab's focus inside itself.
 void setKeysMoveFocus(bool keys);
 
 }  // namespace torva::nexory::ui

@@ -1,5 +1,7 @@
 #include "app/program/main_window.h"
 
+#include "app/look/focus_rings.h"
+
 #include <cmath>
 
 #include "app/core/program_log.h"
@@ -7,6 +9,7 @@
 #include "framework/back_buffers.h"
 #include "framework/resting_peer.h"
 #include "app/look/drawing.h"
+#include "app/look/focus_rings.h"
 #include "app/look/paint_ahead.h"
 #include "app/look/tokens.h"
 
@@ -274,6 +277,20 @@ bool NexoryApplication::Window::keyPressed(const juce::KeyPress& key) {
     if (w && key.getModifiers().withoutMouseButtons() == juce::ModifierKeys(juce::ModifierKeys::ctrlModifier)) {
         closeButtonPressed();
         return true;
+    }
+    // The window holds the keys while nothing inside does, and the
+    // framework's Tab only moves among siblings, which a window has none of:
+    // the keys would stay with it for good. Tab gives them to the first
+    // control inside (Shift+Tab to the last), with its ring.
+    if (key.getKeyCode() == juce::KeyPress::tabKey && hasKeyboardFocus(false) && content_ != nullptr) {
+        if (auto traverser = content_->createKeyboardFocusTraverser()) {
+            const auto all = traverser->getAllComponents(content_);
+            if (!all.empty()) {
+                ui::setKeysMoveFocus(true);
+                (key.getModifiers().isShiftDown() ? all.back() : all.front())->grabKeyboardFocus();
+                return true;
+            }
+        }
     }
     return juce::DocumentWindow::keyPressed(key);
 }
