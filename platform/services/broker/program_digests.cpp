@@ -6,6 +6,7 @@
 
 #include <system_error>
 
+#include "platform/services/broker/scm_elevation.h"
 #include "platform/services/elevation_standin.h"
 #include "platform/services/elevation.h"
 
@@ -81,10 +82,16 @@ void ProgramDigests::runLane(uid_t uid) {
 
 ProgramDigests::Done ProgramDigests::work(const Job& job) const {
     Done done{job.client, job.purpose, winerr::success, {}};
-    const auto goOn = [this] { return !stopping_.load(); };
+    // The file's size was looked at before it was queued; one that grew
+    // past the bound since is read no further than that.
+    bool tooLarge = false;
+    const auto goOn = [&](std::uint64_t read) {
+        tooLarge = read > scmelevation::largestElevatedProgram;
+        return !tooLarge && !stopping_.load();
+    };
     if (job.purpose == Purpose::approval) {
         done.digest = programDigest(job.fd, goOn);
-        if (done.digest.empty()) done.code = winerr::accessDenied;
+        if (done.digest.empty()) done.code = tooLarge ? errorBadExeFormat : winerr::accessDenied;
         return done;
     }
     // No writer may open the file between this look at its bytes and their
@@ -95,13 +102,13 @@ ProgramDigests::Done ProgramDigests::work(const Job& job) const {
         return done;
     }
     bool broken = false;
-    done.digest = programDigest(job.fd, [&] {
+    done.digest = programDigest(job.fd, [&](std::uint64_t read) {
         broken = ::fcntl(job.fd, F_GETLEASE) != F_RDLCK;
-        return !broken && goOn();
+        return !broken && goOn(read);
     });
     if (broken || done.digest.empty()) {
         ::fcntl(job.fd, F_SETLEASE, F_UNLCK);
-        done.code = broken ? errorCancelled : winerr::accessDenied;
+        done.code = broken ? errorCancelled : tooLarge ? errorBadExeFormat : winerr::accessDenied;
         done.digest.clear();
     }
     return done;

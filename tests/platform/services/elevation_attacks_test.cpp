@@ -160,6 +160,23 @@ TEST_F(ElevationAttackTest, AnotherUsersHugeProgramsNeverHoldTheManagerUp) {
     EXPECT_LT(bobsRead, withinBound.size()) << "his files were still being read meanwhile";
 }
 
+// A file within the bound when it is handed over, grown (by its owner,
+// through a handle he kept for writing) while it is read: it is read no
+// further than the bound, and refused.
+TEST_F(ElevationAttackTest, AProgramGrownWhileItIsReadIsReadNoFurtherThanTheBound) {
+    const std::string program = bobsProgram("growing.exe", platform::scmelevation::largestElevatedProgram);
+    AccountWorker bob("bob", [&] {
+        const int writer = ::open(machine.host(program).c_str(), O_WRONLY | O_CLOEXEC);
+        const int connection = sendElevation(::open(machine.host(program).c_str(), O_RDONLY | O_CLOEXEC));
+        if (writer < 0 || connection < 0) return winerr::generalFailure;
+        std::this_thread::sleep_for(100ms);
+        if (::ftruncate(writer, off_t(15) << 40) != 0) return winerr::generalFailure;
+        return errorOf(scmwire::receive(connection, 40s));
+    });
+    EXPECT_EQ(bob.setupResult(), platform::errorBadExeFormat);
+    EXPECT_LT(ping(), 500ms);
+}
+
 // Bob, with an approval for his own program, opened it for writing while
 // the manager looked at its bytes again under a lease: the lease's signal
 // killed the manager (and the agent with it), and the approval stayed for
