@@ -72,23 +72,20 @@ public:
 
     enum class Admission { refused, taken, takenInRoom };
 
-    // Whether the agent's bound in all is reached.
-    bool full() const { return open_.load() >= static_cast<int>(inAll_); }
-
     // Refused (and nothing counted) when the account, or (for a process not
     // named like the desktop program) the account's share beside its
     // desktop program's room, is at its bound, or when the agent is and the
-    // connection may not use its account's room (`roomHolds`: a user of
-    // the machine's desktop-named process, below the room's count).
-    Admission opened(std::uint32_t uid, bool desktopNamed, bool roomHolds) {
+    // connection may not use its account's room (a desktop-named process,
+    // below the room's count; taken in the room, the connection's thread
+    // then lets it go on only from a user of the machine).
+    Admission opened(std::uint32_t uid, bool desktopNamed) {
         std::lock_guard lock(mutex_);
         Held& held = ofAccount_[uid];
         Admission admission = Admission::taken;
         if (held.total() >= perAccount_ || (!desktopNamed && held.others() >= others_))
             admission = Admission::refused;
-        else if (full())
-            admission = desktopNamed && roomHolds && held.desktopNamed() < room_ ? Admission::takenInRoom
-                                                                                 : Admission::refused;
+        else if (open_.load() >= static_cast<int>(inAll_))
+            admission = desktopNamed && held.desktopNamed() < room_ ? Admission::takenInRoom : Admission::refused;
         if (admission == Admission::refused) {
             if (held.total() == 0) ofAccount_.erase(uid);
             return admission;
@@ -241,13 +238,18 @@ void servePipe(std::string_view pipeName, const RequestEntry& entry, const std::
         if (stopServing.load()) continue;
         const std::uint32_t uid = client->peer().uid;
         const bool desktopNamed = namedLikeDesktop(client->peer().pid);
-        const bool roomHolds = desktopNamed && live->full() && machineUser(client->peer().pid);
-        const auto admission = live->opened(uid, desktopNamed, roomHolds);
+        const auto admission = live->opened(uid, desktopNamed);
         if (admission == LiveConnections::Admission::refused) continue;  // closed unanswered
         const bool inRoom = admission == LiveConnections::Admission::takenInRoom;
         std::thread([connection = std::move(client.value()), entry, live, uid, desktopNamed, inRoom,
                      first = options.firstMessageTimeout, later = options.laterMessageTimeout]() mutable {
             PeerRole counted = PeerRole::rejected;
+            // Asked here rather than on the accept loop: the answer may take the service manager's.
+            if (inRoom && !machineUser(connection.peer().pid)) {
+                connection.close();
+                live->closed(uid, desktopNamed, counted);
+                return;
+            }
             serveConnection(
                 std::move(connection), std::move(entry), first,
                 [&](PeerRole role) {
