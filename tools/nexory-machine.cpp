@@ -47,9 +47,12 @@
 //                                          start is answered: approved by ADMIN
 //                                          (an administrator user, added when
 //                                          missing) for USER starting PROGRAM (its
-//                                          whole Windows path; the file's content
-//                                          now), or without PROGRAM the start USER
-//                                          is waiting with; used up once
+//                                          whole Windows path: the request waiting
+//                                          for it, else the file's content now),
+//                                          or without PROGRAM the one start USER
+//                                          is waiting with (none when several
+//                                          wait); says what it approved; used up
+//                                          once
 //   nexory-machine event CHANNEL FILE      write the event XML of FILE into the
 //                                          machine's event log (what Windows Error
 //                                          Reporting does when a program crashes)
@@ -86,6 +89,7 @@
 #include "platform/http/http.h"
 #include "platform/base/machine.h"
 #include "platform/base/machine_standin.h"
+#include "platform/base/win_path.h"
 #include "platform/processes/process.h"
 #include "platform/registry/registry.h"
 #include "platform/security/profile_folders.h"
@@ -421,6 +425,46 @@ int checkRootReachable(const fs::path& root) {
     return 0;
 }
 
+// The administrator's answer to one elevation of the user's: the one that
+// waits, or the one for the named program (approved in advance when none
+// waits for it). Several waiting and none named approves none: the prompt
+// answers one request, and the tool says which.
+int approveElevation(const char* administrator, const char* user, const char* program) {
+    const auto account = platform::addInteractiveUser(administrator, true);
+    if (!account) return fail("adding the administrator", account.error());
+    const auto requester = platform::lookupAccountName(user);
+    if (!requester) return fail("finding the account that asks", requester.error());
+    std::vector<platform::ElevationRequest> candidates;
+    for (const auto& waiting : platform::waitingElevations())
+        if (waiting.requester == requester->fullName() &&
+            (program == nullptr || platform::equalsIgnoreCase(waiting.program, program)))
+            candidates.push_back(waiting);
+    platform::ElevationAnswer answer{true, account->fullName(), requester->fullName(), {}, {}};
+    if (candidates.empty() && program != nullptr) {
+        answer.program = program;  // its digest is the file's now
+    } else if (candidates.empty()) {
+        return fail("finding the user's waiting elevation", winerr::fileNotFound);
+    } else {
+        bool several = false;
+        for (const auto& c : candidates) several = several || c.digest != candidates.front().digest;
+        if (several) {
+            std::fprintf(stderr, "nexory-machine: %zu elevations of %s wait; approved none. Name the program "
+                                 "(consent approve ADMIN USER PROGRAM) of one that no other shares:\n",
+                         candidates.size(), requester->fullName().c_str());
+            for (const auto& c : candidates) std::fprintf(stderr, "  %s  sha256 %s\n", c.program.c_str(), c.digest.c_str());
+            return 1;
+        }
+        answer.program = candidates.front().program;
+        answer.digest = candidates.front().digest;
+    }
+    const auto set = platform::setElevationAnswer(answer);
+    if (set != winerr::success) return fail("recording the consent answer", set);
+    const auto recorded = platform::elevationAnswer();
+    std::printf("approved by %s for %s: %s  sha256 %s\n", recorded.account.c_str(), recorded.requester.c_str(),
+                recorded.program.c_str(), recorded.digest.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -445,26 +489,8 @@ int main(int argc, char** argv) {
     if (verb == "install-test-client" && argc == 4) return installTestClient(argv[2], argv[3]);
     if (verb == "test-client" && argc >= 3) return runAs(argv[2], testClientProgram, argv + 3);
     if (verb == "tray" && argc == 4) return tray(argv[2], argv[3]);
-    if (verb == "consent" && (argc == 5 || argc == 6) && std::string_view(argv[2]) == "approve") {
-        const auto account = platform::addInteractiveUser(argv[3], true);
-        if (!account) return fail("adding the administrator", account.error());
-        const auto requester = platform::lookupAccountName(argv[4]);
-        if (!requester) return fail("finding the account that asks", requester.error());
-        platform::ElevationAnswer answer{true, account->fullName(), requester->fullName(), {}, {}};
-        if (argc == 6) {
-            answer.program = argv[5];  // its digest is the file's now
-        } else {
-            // The request the user's program is waiting with, as the prompt shows it.
-            for (const auto& waiting : platform::waitingElevations())
-                if (waiting.requester == requester->fullName()) {
-                    answer.program = waiting.program;
-                    answer.digest = waiting.digest;
-                }
-            if (answer.program.empty()) return fail("finding the user's waiting elevation", winerr::fileNotFound);
-        }
-        const auto set = platform::setElevationAnswer(answer);
-        return set == winerr::success ? 0 : fail("recording the consent answer", set);
-    }
+    if (verb == "consent" && (argc == 5 || argc == 6) && std::string_view(argv[2]) == "approve")
+        return approveElevation(argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
     if (verb == "consent" && argc == 3 && std::string_view(argv[2]) == "decline") {
         const auto set = platform::setElevationAnswer({false, {}});
         return set == winerr::success ? 0 : fail("recording the consent answer", set);

@@ -11,6 +11,7 @@
 #include "common/names/names.h"
 #include "common/tvrc/tvrc_pipe.h"
 #include "platform/processes/process.h"
+#include "platform/security/accounts.h"
 
 namespace torva::nexory {
 namespace {
@@ -56,28 +57,42 @@ Reply answerOf(const tvrc::Frame& request, const RequestEntry& entry, PeerRole r
 // as unidentified from its accept until its first message tells its role,
 // then as the desktop program's or as a host's. Hosts, and unidentified
 // connections whose process is not named like the desktop program, share
-// the account's bound less the room kept for its desktop program.
+// the account's bound less the room kept for its desktop program. That room
+// holds for a user of the machine whatever other accounts hold: past the
+// agent's bound in all, a connection of a process named like the desktop
+// program is still taken while its account has fewer than the room's count
+// of such connections, and it goes on only as the desktop program.
 class LiveConnections {
 public:
     explicit LiveConnections(const ServeOptions& options)
         : perAccount_(options.connectionsPerAccount),
-          others_(options.connectionsPerAccount - std::min(options.desktopRoom, options.connectionsPerAccount)),
+          room_(std::min(options.desktopRoom, options.connectionsPerAccount)),
+          others_(options.connectionsPerAccount - room_),
           inAll_(options.connectionsInAll) {}
 
-    // False (and nothing counted) when the agent, the account, or (for a
-    // process not named like the desktop program) the account's share
-    // beside its desktop program's room is at its bound.
-    bool opened(std::uint32_t uid, bool desktopNamed) {
+    enum class Admission { refused, taken, takenInRoom };
+
+    // Refused (and nothing counted) when the account, or (for a process not
+    // named like the desktop program) the account's share beside its
+    // desktop program's room, is at its bound, or when the agent is and the
+    // connection may not use its account's room (a desktop-named process,
+    // below the room's count; taken in the room, the connection's thread
+    // then lets it go on only from a user of the machine).
+    Admission opened(std::uint32_t uid, bool desktopNamed) {
         std::lock_guard lock(mutex_);
         Held& held = ofAccount_[uid];
-        if (open_.load() >= static_cast<int>(inAll_) || held.total() >= perAccount_ ||
-            (!desktopNamed && held.others() >= others_)) {
+        Admission admission = Admission::taken;
+        if (held.total() >= perAccount_ || (!desktopNamed && held.others() >= others_))
+            admission = Admission::refused;
+        else if (open_.load() >= static_cast<int>(inAll_))
+            admission = desktopNamed && held.desktopNamed() < room_ ? Admission::takenInRoom : Admission::refused;
+        if (admission == Admission::refused) {
             if (held.total() == 0) ofAccount_.erase(uid);
-            return false;
+            return admission;
         }
         ++(desktopNamed ? held.unidentifiedDesktop : held.unidentified);
         ++open_;
-        return true;
+        return admission;
     }
     // The connection's role is known: false (it stays unidentified) when a
     // host named like the desktop program finds the account's share full.
@@ -121,9 +136,11 @@ private:
         std::size_t desktop = 0;
         std::size_t hosts = 0;
         std::size_t others() const { return unidentified + hosts; }
+        std::size_t desktopNamed() const { return unidentifiedDesktop + desktop; }
         std::size_t total() const { return unidentified + unidentifiedDesktop + desktop + hosts; }
     };
     const std::size_t perAccount_;
+    const std::size_t room_;
     const std::size_t others_;
     const std::size_t inAll_;
     std::mutex mutex_;
@@ -144,6 +161,12 @@ bool namedLikeDesktop(std::uint32_t pid) {
     return lower(platform::listedImageName(pid)) == lower(names::applicationProgram);
 }
 
+// Only a user of the machine runs the desktop program.
+bool machineUser(std::uint32_t pid) {
+    const auto account = platform::processTokenAccount(pid);
+    return account && account->kind == platform::AccountKind::interactiveUser;
+}
+
 void sleepUnlessStopped(std::chrono::milliseconds period, const std::atomic<bool>& stop) {
     const auto until = std::chrono::steady_clock::now() + period;
     while (!stop.load() && std::chrono::steady_clock::now() < until)
@@ -153,16 +176,16 @@ void sleepUnlessStopped(std::chrono::milliseconds period, const std::atomic<bool
 }  // namespace
 
 void serveConnection(platform::PipeConnection connection, RequestEntry entry,
-                     std::chrono::milliseconds firstMessageTimeout, const RoleAdmission& admitted) {
+                     std::chrono::milliseconds firstMessageTimeout, const RoleAdmission& admitted,
+                     std::chrono::milliseconds laterMessageTimeout) {
     // The client as it is now: later messages count only while its process
     // runs this same program (one that exec'd another since is refused).
     PeerIdentity peer = recordPeer(connection);
     bool identified = false;
     PeerRole role = PeerRole::rejected;
     for (;;) {
-        // After the first message no time-out: a connection lives until its client closes it.
         platform::PipeWait wait;
-        if (!identified) wait.deadline = std::chrono::steady_clock::now() + firstMessageTimeout;
+        wait.deadline = std::chrono::steady_clock::now() + (identified ? laterMessageTimeout : firstMessageTimeout);
         auto message = connection.readMessage(tvrc::pipeFraming, wait);
         if (!message.ok()) break;
         if (!stillRuns(peer)) {
@@ -215,15 +238,28 @@ void servePipe(std::string_view pipeName, const RequestEntry& entry, const std::
         if (stopServing.load()) continue;
         const std::uint32_t uid = client->peer().uid;
         const bool desktopNamed = namedLikeDesktop(client->peer().pid);
-        if (!live->opened(uid, desktopNamed)) continue;  // closed unanswered
-        std::thread([connection = std::move(client.value()), entry, live, uid, desktopNamed,
-                     timeout = options.firstMessageTimeout]() mutable {
+        const auto admission = live->opened(uid, desktopNamed);
+        if (admission == LiveConnections::Admission::refused) continue;  // closed unanswered
+        const bool inRoom = admission == LiveConnections::Admission::takenInRoom;
+        std::thread([connection = std::move(client.value()), entry, live, uid, desktopNamed, inRoom,
+                     first = options.firstMessageTimeout, later = options.laterMessageTimeout]() mutable {
             PeerRole counted = PeerRole::rejected;
-            serveConnection(std::move(connection), std::move(entry), timeout, [&](PeerRole role) {
-                if (!live->identified(uid, desktopNamed, role)) return false;
-                counted = role;
-                return true;
-            });
+            // Asked here rather than on the accept loop: the answer may take the service manager's.
+            if (inRoom && !machineUser(connection.peer().pid)) {
+                connection.close();
+                live->closed(uid, desktopNamed, counted);
+                return;
+            }
+            serveConnection(
+                std::move(connection), std::move(entry), first,
+                [&](PeerRole role) {
+                    // Past the agent's bound, the room serves the desktop program alone.
+                    if (inRoom && role != PeerRole::nexory) return false;
+                    if (!live->identified(uid, desktopNamed, role)) return false;
+                    counted = role;
+                    return true;
+                },
+                later);
             live->closed(uid, desktopNamed, counted);
         }).detach();
     }

@@ -26,6 +26,11 @@ struct ServeOptions {
     std::function<void()> compactHeap = platform::compactProcessHeap;
     // A client sends its first message within this time, or its connection is closed.
     std::chrono::milliseconds firstMessageTimeout{10000};
+    // Every later message is whole within this time of the answer before it,
+    // or the connection is closed: no client's call lasts longer (its
+    // longest time-out, for the whole call, is 60 s), and a connection
+    // whose client went quiet holds nothing for long.
+    std::chrono::milliseconds laterMessageTimeout{60000};
     // Connections one account (host uid) may hold open at once, whatever
     // their role, and all accounts together: so no two accounts can take
     // the agent from a third. Of an account's connections, the last
@@ -35,7 +40,11 @@ struct ServeOptions {
     // its account's is closed at once; one whose first message tells a
     // role that no longer fits is closed unanswered. So one account's flood
     // never takes the agent from the others, and neither a host's plug-ins
-    // nor silent connections take it from the desktop program.
+    // nor silent connections take it from the desktop program. The room of
+    // a user of the machine holds past the bound in all, for connections
+    // that go on as the desktop program: whatever other accounts hold, hers
+    // is answered (the agent then holds at most connectionsInAll plus
+    // desktopRoom per user of the machine).
     std::size_t connectionsPerAccount = 128;
     std::size_t desktopRoom = 16;
     std::size_t connectionsInAll = 512;
@@ -58,11 +67,12 @@ using RoleAdmission = std::function<bool(PeerRole)>;
 
 // One connection, on its own thread: records its client, then reads messages
 // until the client closes, a read or write fails, a message is refused, the
-// first message is later than firstMessageTimeout, the client's role is not
-// admitted, or the client's process no longer runs the program it ran when
-// it connected.
+// first message is later than firstMessageTimeout or a later one than
+// laterMessageTimeout, the client's role is not admitted, or the client's
+// process no longer runs the program it ran when it connected.
 void serveConnection(platform::PipeConnection connection, RequestEntry entry,
                      std::chrono::milliseconds firstMessageTimeout = ServeOptions{}.firstMessageTimeout,
-                     const RoleAdmission& admitted = {});
+                     const RoleAdmission& admitted = {},
+                     std::chrono::milliseconds laterMessageTimeout = ServeOptions{}.laterMessageTimeout);
 
 }  // namespace torva::nexory

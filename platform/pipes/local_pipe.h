@@ -31,7 +31,8 @@
 //   its own length: 16 header bytes whose little-endian u32 at offset 12 is the
 //   payload length, then the payload. `readMessage` reads the header, refuses
 //   a length above the limit (8 MiB by default) with more data (234) without
-//   reading on, and only then allocates header + payload. Unlike Windows message
+//   reading on, and then grows its buffer as the payload's bytes come (a header
+//   announcing 8 MiB and nothing after costs the header). Unlike Windows message
 //   mode, bytes after a frame's announced length are the start of the next
 //   message, and a short message waits for the bytes it announced (or ends with
 //   broken pipe, 109, when the writer closes).

@@ -2,6 +2,7 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/base/little_endian.h"
@@ -32,6 +33,33 @@ WinCode readExactly(int fd, std::span<std::uint8_t> out, const PipeWait& wait) {
     return winerr::success;
 }
 
+// Reads until `message` holds `total` bytes, growing it only as the bytes
+// come: a header may announce the largest payload and send nothing more, and
+// that costs only what was sent. A buffer outgrown is wiped once its bytes
+// are taken over. The same results as readExactly.
+WinCode readGrowing(int fd, std::vector<std::uint8_t>& message, std::size_t total, const PipeWait& wait) {
+    constexpr std::size_t piece = 64 * 1024;
+    while (message.size() < total) {
+        const std::size_t had = message.size();
+        const std::size_t want = std::min(piece, total - had);
+        if (message.capacity() < had + want) {
+            std::vector<std::uint8_t> larger;
+            larger.reserve(std::min(total, std::max(had + want, 2 * message.capacity())));
+            larger.assign(message.begin(), message.end());
+            sodium_memzero(message.data(), message.size());
+            message.swap(larger);
+        }
+        message.resize(had + want);
+        const ssize_t n = ::recv(fd, message.data() + had, want, MSG_DONTWAIT);
+        message.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n > 0) continue;
+        if (n == 0) return winerr::brokenPipe;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return brokenErrno(errno) ? winerr::brokenPipe : lastWinCode();
+        if (const WinCode waited = pipe_io::waitReady(fd, POLLIN, wait); waited != winerr::success) return waited;
+    }
+    return winerr::success;
+}
 
 }  // namespace
 
@@ -63,8 +91,7 @@ Result<std::vector<std::uint8_t>> PipeConnection::readMessage(const MessageFrami
         if (length > maxPayload) {
             code = winerr::moreData;
         } else {
-            message.resize(framing.headerBytes + length);
-            code = readExactly(fd_, std::span(message).subspan(framing.headerBytes), wait);
+            code = readGrowing(fd_, message, framing.headerBytes + length, wait);
         }
     }
     if (code != winerr::success) {

@@ -96,11 +96,12 @@ WinCode useElevationAnswer() {
     return ec ? winerr::accessDenied : winerr::success;
 }
 
-std::string programDigest(int hostDescriptor) {
+std::string programDigest(int hostDescriptor, const std::function<bool(std::uint64_t)>& goOn) {
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
     std::vector<unsigned char> block(1 << 16);
     for (off_t at = 0;;) {
+        if (goOn && !goOn(static_cast<std::uint64_t>(at))) return {};
         const ssize_t n = ::pread(hostDescriptor, block.data(), block.size(), at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return {};

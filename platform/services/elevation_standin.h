@@ -1,6 +1,8 @@
 #pragma once
 // The consent prompt of elevated starts, as the stand-in machine plays it:
 // a setting of the machine rather than a dialog on a secure desktop.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,10 @@ WinCode setElevationAnswer(const ElevationAnswer& answer);
 // for an answer of its own.
 WinCode useElevationAnswer();
 // The digest an approval names, of the content an open host descriptor
-// reads (from its start, whatever its offset); empty when it cannot be read.
-std::string programDigest(int hostDescriptor);
+// reads (from its start, whatever its offset); empty when it cannot be read,
+// or when `goOn` (asked before each 64 KiB read, with the bytes read so far)
+// says to stop.
+std::string programDigest(int hostDescriptor, const std::function<bool(std::uint64_t)>& goOn = {});
 
 // An elevation waiting for the prompt's answer, as the broker lists them in
 // <root>/machine/elevation-requests.txt (readable by root alone, one per

@@ -21,12 +21,22 @@ AccountWorker::AccountWorker(const std::string& account, const std::function<pla
         const auto a = platform::lookupAccountName(account);
         if (!a || !(uid = platform::posixUidOf(*a))) return;
     }
+    start(uid, account, setup);
+}
+
+AccountWorker::AccountWorker(platform::PosixUid uid, const std::function<platform::WinCode()>& setup) {
+    if (::geteuid() == 0) start(uid, {}, setup);
+}
+
+void AccountWorker::start(std::optional<platform::PosixUid> uid, const std::string& account,
+                          const std::function<platform::WinCode()>& setup) {
     int answer[2];
     if (::pipe(answer) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
         ::close(answer[0]);
-        ::setenv(platform::accountVariable, account.c_str(), 1);
+        if (!account.empty()) ::setenv(platform::accountVariable, account.c_str(), 1);
+        else ::unsetenv(platform::accountVariable);
         platform::WinCode code = platform::winerr::privilegeNotHeld;
         rlimit files{};
         if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && uid) {

@@ -7,9 +7,11 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/base/win_error.h"
+#include "platform/security/accounts.h"
 
 namespace testing_support {
 
@@ -18,6 +20,8 @@ public:
     // Runs `setup` as `account` in a child process and waits for its answer;
     // the child then keeps everything it opened until the worker ends.
     AccountWorker(const std::string& account, const std::function<platform::WinCode()>& setup);
+    // The same under a host uid that may be no account of the machine (root only).
+    AccountWorker(platform::PosixUid uid, const std::function<platform::WinCode()>& setup);
     // Ends the child (SIGKILL) and waits for it.
     ~AccountWorker();
     AccountWorker(const AccountWorker&) = delete;
@@ -30,6 +34,8 @@ public:
     void end();
 
 private:
+    void start(std::optional<platform::PosixUid> uid, const std::string& account,
+               const std::function<platform::WinCode()>& setup);
     pid_t pid_ = -1;
     platform::WinCode result_ = platform::winerr::generalFailure;
 };

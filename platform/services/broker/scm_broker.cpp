@@ -217,6 +217,10 @@ void Broker::stopAllAndExit() {
         }
         ::usleep(20000);
     }
+    digests_.stop();
+    for (auto& [id, elevation] : elevations_)
+        if (elevation.fd >= 0) ::close(elevation.fd);
+    elevations_.clear();
     for (auto& [id, client] : clients_) {
         closes_.close(client.uid, std::move(client.passed));
         closes_.closeConnection(client.uid, client.fd);
@@ -228,8 +232,22 @@ void Broker::stopAllAndExit() {
     ::close(listenFd_);
 }
 
+namespace {
+
+// A lease the broker holds on an elevation's program signals its break; the
+// break is seen where the lease is looked at (ProgramDigests, startElevated).
+// A handler, not SIG_IGN, so that started programs get the signal's default.
+void leaseBroken(int) {}
+
+}  // namespace
+
 int Broker::run() {
     ::signal(SIGPIPE, SIG_IGN);
+    struct sigaction onLease {};
+    onLease.sa_handler = leaseBroken;
+    onLease.sa_flags = SA_RESTART;
+    ::sigemptyset(&onLease.sa_mask);
+    ::sigaction(SIGIO, &onLease, nullptr);
     if (!takeLock()) return lockFd_ < 0 ? 1 : 0;  // another broker serves this root
     if (accountsUseRealUids()) {
         // Callers and services of every account must reach the socket and their folders.
@@ -263,6 +281,7 @@ int Broker::run() {
                 fds.push_back({s->channel, POLLIN, 0});
                 channels.push_back(s.get());
             }
+        fds.push_back({digests_.readyDescriptor(), POLLIN, 0});
         const int ready = ::poll(fds.data(), fds.size(), 50);
         if (ready > 0) {
             if (fds[0].revents & POLLIN) acceptClients();
@@ -277,6 +296,7 @@ int Broker::run() {
         }
         reapChildren();
         checkDeadlines();
+        digestsDone();
         checkConsents();
         dropLateClients();
         closes_.release();

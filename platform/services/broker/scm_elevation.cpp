@@ -39,20 +39,30 @@ WinCode startErrorFrom(int error) {
 
 }  // namespace
 
-Result<ProgramToApprove> programToApprove(int programFd) {
-    using R = Result<ProgramToApprove>;
-    if (programFd < 0) return R::failure(winerr::invalidHandle);
+Result<HeldProgram> holdProgram(int passedFd) {
+    using R = Result<HeldProgram>;
+    if (passedFd < 0) return R::failure(winerr::invalidHandle);
     struct stat st {};
-    if (::fstat(programFd, &st) != 0 || !S_ISREG(st.st_mode)) return R::failure(winerr::accessDenied);
+    if (::fstat(passedFd, &st) != 0 || !S_ISREG(st.st_mode)) return R::failure(winerr::accessDenied);
+    if (static_cast<std::uint64_t>(st.st_size) > largestElevatedProgram) return R::failure(errorBadExeFormat);
     // The program's own path, as the host sees the held file: a file
     // outside the machine's drives has none, and no approval can name it.
+    const std::string link = "/proc/self/fd/" + std::to_string(passedFd);
     std::error_code linkError;
-    const fs::path held = fs::read_symlink("/proc/self/fd/" + std::to_string(programFd), linkError);
+    const fs::path held = fs::read_symlink(link, linkError);
     const auto windows = linkError ? std::nullopt : fromHostPath(held);
     if (!windows) return R::failure(errorCancelled);
-    ProgramToApprove program{*windows, programDigest(programFd)};
-    if (program.digest.empty()) return R::failure(winerr::accessDenied);
-    return program;
+    // The caller's own description is shared with the caller, who could
+    // change its flags or the signal its lease sends; ours is not. Opening
+    // never waits for a lease of someone else's.
+    const int own = ::open(link.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (own < 0) return R::failure(errno == EWOULDBLOCK ? winerr::sharingViolation : winerr::accessDenied);
+    struct stat ours {};
+    if (::fstat(own, &ours) != 0 || ours.st_dev != st.st_dev || ours.st_ino != st.st_ino) {
+        ::close(own);
+        return R::failure(winerr::accessDenied);
+    }
+    return HeldProgram{*windows, own};
 }
 
 Consent consentOf(const ElevationAnswer& answer, const Account& requester, const ProgramToApprove& program,
@@ -70,20 +80,14 @@ Consent consentOf(const ElevationAnswer& answer, const Account& requester, const
 }
 
 WinCode startElevated(const fs::path& root, const scmwire::Message& request, int programFd,
-                      const Account& administrator, const std::string& approvedDigest, ElevatedChild& child) {
-    // No writer may open the file between this look at its bytes and their
-    // start: a read lease is had only while nobody writes it, and holds back
-    // every open for writing until it is let go, by then too late (the
-    // started program's file cannot be written). Whoever writes it now
-    // would make the start fail anyway.
-    if (::fcntl(programFd, F_SETLEASE, F_RDLCK) != 0) return errno == EAGAIN ? winerr::sharingViolation : lastWinCode();
+                      const Account& administrator, ElevatedChild& child) {
     struct LeaseRelease {
         int fd;
         ~LeaseRelease() { ::fcntl(fd, F_SETLEASE, F_UNLCK); }
     } const leased{programFd};
-    if (programDigest(programFd) != approvedDigest) return errorCancelled;
-    // An approval that stays would serve again.
-    if (useElevationAnswer() != winerr::success) return errorCancelled;
+    // A writer that opened the file since its bytes were looked at broke
+    // the lease: what would start may not be what was approved.
+    if (::fcntl(programFd, F_GETLEASE) != F_RDLCK) return errorCancelled;
     std::error_code linkError;
     const fs::path held = fs::read_symlink("/proc/self/fd/" + std::to_string(programFd), linkError);
     if (linkError) return winerr::invalidHandle;

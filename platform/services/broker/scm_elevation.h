@@ -23,14 +23,29 @@ struct ElevatedChild {
 };
 
 // The program a request hands over, as the prompt names it: its whole
-// Windows path and the digest of its content. Fails with accessDenied for
-// what is not a plain file, errorCancelled for a file outside the machine
-// (no approval can name it).
+// Windows path and the digest of its content.
 struct ProgramToApprove {
     std::string program;
     std::string digest;
 };
-Result<ProgramToApprove> programToApprove(int programFd);
+
+// The largest program an elevation may hand over: well above any program
+// this system starts elevated (its setup package holds three programs of at
+// most 256 MiB each), and few enough bytes to read in seconds.
+inline constexpr std::uint64_t largestElevatedProgram = std::uint64_t(1) << 30;
+
+// The handed-over program, held by an open of the broker's own (nobody else
+// can change how it signals or reads): its whole Windows path, and the
+// descriptor, which the caller closes. Fails at once, reading nothing, with
+// accessDenied for what is not a plain file or cannot be opened again,
+// errorBadExeFormat for a file over largestElevatedProgram,
+// sharingViolation for one another process holds a lease on, and
+// errorCancelled for a file outside the machine (no approval can name it).
+struct HeldProgram {
+    std::string program;
+    int fd = -1;
+};
+Result<HeldProgram> holdProgram(int passedFd);
 
 // What the machine's consent answer says of a request of `requester` for
 // `program`: declined (a decline, or an approval of this very request by
@@ -41,13 +56,14 @@ enum class Consent { waiting, declined, approved };
 Consent consentOf(const ElevationAnswer& answer, const Account& requester, const ProgramToApprove& program,
                   std::optional<Account>& administrator);
 
-// Starts an approved request: once the held file's bytes, looked at again
-// while no writer may open it, are still `approvedDigest`, the approval is
-// used up and the program held by `programFd` starts in its own session as
-// `administrator` (uid 0 when the machine uses real uids), in the request's
-// working folder, with its output appended to services/logs/elevated.log.
+// Starts an approved request whose held program `programFd` was looked at
+// again under a read lease (ProgramDigests): while the lease still holds,
+// the program starts in its own session as `administrator` (uid 0 when the
+// machine uses real uids), in the request's working folder, with its output
+// appended to services/logs/elevated.log; a lease broken since cancels it.
+// The lease is let go either way.
 WinCode startElevated(const std::filesystem::path& root, const scmwire::Message& request, int programFd,
-                      const Account& administrator, const std::string& approvedDigest, ElevatedChild& child);
+                      const Account& administrator, ElevatedChild& child);
 
 // The Windows exit code of an ended child: what it reported on its channel,
 // else its host exit status (exitCodeTerminated after a signal).

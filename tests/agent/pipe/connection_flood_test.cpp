@@ -1,10 +1,14 @@
-// The real agent under one user's flood of idle connections, more than the
-// agent may open descriptors: another user's client is still answered.
+// The real agent under other users' floods: idle connections, more than the
+// agent may open descriptors, or many uids' at once, and messages announced
+// and never sent. Another user's client and her own desktop program are
+// still answered.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -140,6 +144,81 @@ TEST_F(AgentFloodTest, TwoAccountsSilentConnectionsStarveNeitherAThirdNorTheirDe
     install(testing_support::buildDir() / "test-programs" / "agent_test_client", client);
     EXPECT_EQ(testing_support::runProgramAs("carol", machine.host(client).string(), {}, std::chrono::seconds(8)),
               "hello=0 hostQuery=14 NEXORY_NOT_RECOGNISED\n");
+    testing_support::trustTestRoots();
+    const std::string desktop = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
+    install(testing_support::buildDir() / "test-programs" / "agent_test_client", desktop);
+    ASSERT_TRUE(testing_support::signWithTestSigner(machine.host(desktop), "maker-signer"));
+    const std::string line =
+        testing_support::runProgramAs("alice", machine.host(desktop).string(), {}, std::chrono::seconds(8));
+    EXPECT_TRUE(line.starts_with("hello=0 hostQuery=0 ")) << line;
+}
+
+// The resident memory of a process, in KiB.
+std::size_t residentKiB(std::uint32_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6));
+    return 0;
+}
+
+// Connections that each said hello, were answered, and then sent the header
+// of a message announcing the largest payload and nothing after it.
+platform::WinCode announceLargestPayloads(int count) {
+    for (int i = 0; i < count; ++i) {
+        auto pipe = platform::connectPipe(agent_testing::agentPipe);
+        if (!pipe) return pipe.error();
+        tvrc::Frame hello;
+        hello.op = static_cast<std::uint16_t>(torva::nexory::MessageType::hello);
+        hello.requestId = 1;
+        const platform::PipeWait wait{std::chrono::steady_clock::now() + std::chrono::seconds(10), nullptr};
+        if (const auto sent = pipe->writeAll(tvrc::encodeFrame(hello), wait); sent != winerr::success) return sent;
+        if (auto answer = pipe->readMessage(tvrc::pipeFraming, wait); !answer) return answer.error();
+        tvrc::Frame request;
+        request.op = static_cast<std::uint16_t>(torva::nexory::MessageType::hostQuery);
+        request.requestId = 2;
+        auto header = tvrc::encodeFrame(request);
+        const std::uint32_t announced = tvrc::maxPayload;
+        for (int b = 0; b < 4; ++b) header[tvrc::frameLengthOffset + b] = static_cast<std::uint8_t>(announced >> (8 * b));
+        header.push_back(0);
+        if (const auto sent = pipe->writeAll(header, wait); sent != winerr::success) return sent;
+        new platform::PipeConnection(std::move(*pipe));  // held until the worker ends
+    }
+    return winerr::success;
+}
+
+// Bob's 112 connections each announced 8 MiB after their hello: the agent
+// allocated and zero-filled 8 MiB for each at once (14 MB → 933 MB). A
+// message's buffer now grows with the bytes that came.
+TEST_F(AgentFloodTest, AnnouncedPayloadsCostOnlyTheBytesThatCame) {
+    const auto status = platform::queryServiceStatusEx(agent_);
+    ASSERT_TRUE(status);
+    const std::size_t before = residentKiB(status->processId);
+    AccountWorker bob("bob", [] { return announceLargestPayloads(112); });
+    ASSERT_EQ(bob.setupResult(), winerr::success);
+    std::size_t largest = 0;
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        largest = std::max(largest, residentKiB(status->processId));
+    }
+    EXPECT_LT(largest, before + 64 * 1024) << "KiB before: " << before;
+    const std::string client = "C:\\Program Files\\Studio\\hostapp.exe";
+    install(testing_support::buildDir() / "test-programs" / "agent_test_client", client);
+    EXPECT_EQ(testing_support::runProgramAs("carol", machine.host(client).string(), {}, std::chrono::seconds(8)),
+              "hello=0 hostQuery=14 NEXORY_NOT_RECOGNISED\n");
+}
+
+// Five uids (three users of the machine and two host uids that are no
+// account of it) each held the 112 silent connections an account may give
+// others than its desktop program: the agent's 512 in all were full and
+// alice's own desktop program got AGENT_INTERRUPTED. Her room holds.
+TEST_F(AgentFloodTest, FiveUidsAtTheirShareLeaveHerDesktopProgramItsRoom) {
+    ASSERT_TRUE(platform::addInteractiveUser("erin"));
+    std::vector<std::unique_ptr<AccountWorker>> flood;
+    for (const char* name : {"bob", "carol", "erin"})
+        flood.push_back(std::make_unique<AccountWorker>(name, [] { return holdIdleConnections(112); }));
+    for (const platform::PosixUid uid : {40001u, 65534u})
+        flood.push_back(std::make_unique<AccountWorker>(uid, [] { return holdIdleConnections(112); }));
+    for (const auto& worker : flood) ASSERT_EQ(worker->setupResult(), winerr::success);
     testing_support::trustTestRoots();
     const std::string desktop = "C:\\Program Files\\TORVA\\Nexory\\TorvaNexory.exe";
     install(testing_support::buildDir() / "test-programs" / "agent_test_client", desktop);

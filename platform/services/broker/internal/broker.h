@@ -17,6 +17,7 @@
 #include "platform/security/accounts.h"
 #include "platform/services/broker/deferred_closes.h"
 #include "platform/services/broker/failure_actions.h"
+#include "platform/services/broker/program_digests.h"
 #include "platform/services/broker/scm_elevation.h"
 #include "platform/services/internal/scm_wire.h"
 #include "platform/services/internal/service_table.h"
@@ -51,12 +52,18 @@ struct Client {
     int answerFd = -1;        // a descriptor handed over with the answer, closed once it is sent
 };
 
-// An elevation waiting for the prompt's answer.
-struct AwaitingConsent {
-    std::uint64_t client = 0;
+// An elevation from its request to its start: its program's digest being
+// taken, then waiting for the prompt's answer, then (approved) its digest
+// taken again under a lease before the start.
+struct Elevation {
+    enum class Stage { digest, consent, start };
+    Stage stage = Stage::digest;
+    uid_t uid = 0;
     Message request;
-    scmelevation::ProgramToApprove program;
-    Clock::time_point deadline{};
+    scmelevation::ProgramToApprove program;  // the digest once taken
+    int fd = -1;                             // the broker's own open of the program
+    Clock::time_point deadline{};            // for the prompt's answer
+    std::optional<Account> administrator;    // who approved it
 };
 
 // A process started elevated, and the client that holds its handle.
@@ -146,6 +153,8 @@ private:
     // ---- elevation (elevation_requests.cpp) ----
     Message elevate(Client& client, const Message& request);
     void checkConsents();
+    void digestsDone();
+    void endElevation(std::uint64_t clientId, WinCode code);
     void listWaitingElevations();
     void elevatedEnded(pid_t pid, int status);
 
@@ -161,7 +170,8 @@ private:
     std::size_t connectionLimit_ = 0;             // all clients together
     std::vector<std::unique_ptr<Service>> services_;
     std::map<pid_t, Elevated> elevated_;
-    std::vector<AwaitingConsent> awaitingConsent_;
+    std::map<std::uint64_t, Elevation> elevations_;  // by client, in the order they came
+    ProgramDigests digests_;
     Clock::time_point lastSocketCheck_ = Clock::now();
     DeferredCloses closes_;  // callers' descriptors and connections, closed off the loop
 };
