@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
             firsts.push_back(objectOf(shuffledNames(count, set, "z")));
         }
         bool failed = false;
-        const auto read = [&failed](const std::string& text) { failed |= !json::parseStrict(text).ok; };
+        // Past the bound on distinct names: the figures are the reader's.
+        const json::Limits room{.maxNames = 1u << 20};
+        const auto read = [&failed, &room](const std::string& text) { failed |= !json::parseStrict(text, room).ok; };
         bench::Measure array{"json array of " + std::to_string(count) + " texts", {}, {}};
         bench::Measure first{"json object of " + std::to_string(count) + " names", {}, {}};
         bench::Measure after{"  the same, read after one of later names", {}, {}};

@@ -17,6 +17,31 @@ set(NEXORY_JUCE_DEFINITIONS
   $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
   $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
 
+# The core module's unit as the framework has it, but for its name pool:
+# framework/string_pool.cpp stands in for the pool's source (its collection
+# is linear in the pool's size). The include replaced must be there exactly
+# once, so a framework that moves it stops the configure step instead of
+# compiling its own pool.
+set(nexory_core_source "${JUCE_MODULES_DIR}/juce_core/juce_core.cpp")
+set(nexory_core_unit "${CMAKE_BINARY_DIR}/framework/juce_core_unit.cpp")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${nexory_core_source}")
+file(READ "${nexory_core_source}" nexory_core_text)
+set(nexory_pool_include "#include \"text/juce_StringPool.cpp\"")
+string(FIND "${nexory_core_text}" "${nexory_pool_include}" nexory_first)
+string(FIND "${nexory_core_text}" "${nexory_pool_include}" nexory_last REVERSE)
+if(nexory_first EQUAL -1 OR NOT nexory_first EQUAL nexory_last)
+  message(FATAL_ERROR "${nexory_core_source} does not include the name pool's source exactly once")
+endif()
+string(REPLACE "${nexory_pool_include}" "#include \"framework/string_pool.cpp\"" nexory_core_text
+       "${nexory_core_text}")
+# Written beside and copied only when it changed, so that a configure step
+# rebuilds nothing.
+file(WRITE "${nexory_core_unit}.new" "${nexory_core_text}")
+configure_file("${nexory_core_unit}.new" "${nexory_core_unit}" COPYONLY)
+# Its own includes are the module's, found from the module's folder.
+set_source_files_properties("${nexory_core_unit}" PROPERTIES
+  INCLUDE_DIRECTORIES "${JUCE_MODULES_DIR}/juce_core;${PROJECT_SOURCE_DIR}")
+
 function(nexory_juce_static name)
   set(sources "")
   set(available "")
@@ -24,6 +49,8 @@ function(nexory_juce_static name)
     if(module STREQUAL "juce_gui_basics")
       # Compiled through a unit of ours that adds the resting window to it.
       list(APPEND sources "${PROJECT_SOURCE_DIR}/framework/gui_basics_unit.cpp")
+    elseif(module STREQUAL "juce_core")
+      list(APPEND sources "${nexory_core_unit}")
     else()
       list(APPEND sources "${JUCE_MODULES_DIR}/${module}/${module}.cpp")
     endif()

@@ -2,16 +2,25 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "common/base/pooled_names.h"
 #include "common/base/utf8_text.h"
 
 namespace torva::nexory::updates {
 namespace {
 
-// The tree as expat reports it, on an explicit stack of open elements.
+// The tree as expat reports it, on an explicit stack of open elements. The
+// framework pools every tag and attribute name as it is given one, each
+// moving the whole pool; so the tree is first gathered here, its names
+// counted and pooled at once when the document has ended, and only then
+// built into the framework's elements.
 class TreeBuilder {
 public:
     TreeBuilder(XML_Parser parser, const XmlBounds& bounds) : parser_(parser), bounds_(bounds) {}
@@ -28,9 +37,41 @@ public:
     }
 
     bool refused() const { return refused_; }
-    std::unique_ptr<juce::XmlElement> takeRoot() { return std::move(root_); }
+
+    // The framework's elements of the whole document, built from its last
+    // node to its first: a node's children come after it, so each is built
+    // before its parent takes it.
+    std::unique_ptr<juce::XmlElement> takeRoot() {
+        if (nodes_.empty()) return nullptr;
+        const std::vector<juce::Identifier> identifiers = pooledNames();
+        std::vector<std::unique_ptr<juce::XmlElement>> built(nodes_.size());
+        for (std::size_t n = nodes_.size(); n-- > 0;) {
+            Node& node = nodes_[n];
+            if (node.name == textNode) {
+                built[n].reset(juce::XmlElement::createTextElement(node.text));
+                continue;
+            }
+            auto element = std::make_unique<juce::XmlElement>(identifiers[node.name]);
+            for (auto& [name, value] : node.attributes) element->setAttribute(identifiers[name], value);
+            // The framework appends a child by walking its children from the
+            // first, so they are put in front, last first, each in O(1).
+            for (auto child = node.children.rbegin(); child != node.children.rend(); ++child)
+                element->prependChildElement(built[*child].release());
+            built[n] = std::move(element);
+        }
+        return std::move(built.front());
+    }
 
 private:
+    static constexpr std::uint32_t textNode = std::numeric_limits<std::uint32_t>::max();
+
+    struct Node {
+        std::uint32_t name;  // its place in names_, or textNode
+        std::vector<std::pair<std::uint32_t, juce::String>> attributes;
+        std::vector<std::uint32_t> children;
+        juce::String text;
+    };
+
     void start(const XML_Char* name, const XML_Char** attributes) {
         flushText();
         if (refused_) return;
@@ -41,28 +82,18 @@ private:
         while (attributes[2 * count] != nullptr)
             if (++count > bounds_.maxAttributes) return refuse();
         // expat hands over UTF-8 it has checked; the framework's names take it as is.
-        auto element = std::make_unique<juce::XmlElement>(juce::String::fromUTF8(name));
+        Node node{nameNumber(name), {}, {}, {}};
+        node.attributes.reserve(count);
         for (const XML_Char** attribute = attributes; attribute[0] != nullptr; attribute += 2)
-            element->setAttribute(juce::Identifier(juce::String::fromUTF8(attribute[0])),
-                                  juce::String::fromUTF8(attribute[1]));
-        juce::XmlElement* raw = element.get();
-        if (open_.empty())
-            root_ = std::move(element);
-        else
-            open_.back().children.push_back(std::move(element));
-        open_.push_back({raw, {}});
+            node.attributes.emplace_back(nameNumber(attribute[0]), juce::String::fromUTF8(attribute[1]));
+        if (refused_) return;
+        add(std::move(node));
+        open_.push_back(static_cast<std::uint32_t>(nodes_.size() - 1));
     }
 
-    // The framework appends a child by walking its children from the first,
-    // so an element's children are gathered and put in front once it closes,
-    // each in O(1).
     void end() {
         flushText();
-        if (open_.empty()) return;
-        Open& done = open_.back();
-        for (auto child = done.children.rbegin(); child != done.children.rend(); ++child)
-            done.element->prependChildElement(child->release());
-        open_.pop_back();
+        if (!open_.empty()) open_.pop_back();
     }
 
     // expat hands a text over in pieces (one a line, and around references);
@@ -75,8 +106,36 @@ private:
     void flushText() {
         if (text_.empty() || refused_) return;
         if (++elements_ > bounds_.maxElements) return refuse();
-        open_.back().children.emplace_back(juce::XmlElement::createTextElement(lenientText(text_)));
+        add(Node{textNode, {}, {}, lenientText(text_)});
         text_.clear();
+    }
+
+    void add(Node node) {
+        if (!open_.empty()) nodes_[open_.back()].children.push_back(static_cast<std::uint32_t>(nodes_.size()));
+        nodes_.push_back(std::move(node));
+    }
+
+    // Each distinct name once, numbered in the order it came; a document of
+    // more names than its bound is refused, as their pooling would cost.
+    std::uint32_t nameNumber(const XML_Char* name) {
+        const auto [found, added] = numbers_.try_emplace(name, static_cast<std::uint32_t>(numbers_.size()));
+        if (added && numbers_.size() > bounds_.maxNames) refuse();
+        return found->second;
+    }
+
+    // The Identifier of each name number.
+    std::vector<juce::Identifier> pooledNames() const {
+        std::vector<std::pair<std::string_view, std::uint32_t>> sorted;
+        sorted.reserve(numbers_.size());
+        for (const auto& [name, number] : numbers_) sorted.emplace_back(name, number);
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::string_view> names;
+        names.reserve(sorted.size());
+        for (const auto& entry : sorted) names.push_back(entry.first);
+        const std::vector<juce::Identifier> pooled = names::pooledIdentifiers(names);
+        std::vector<juce::Identifier> byNumber(sorted.size());
+        for (std::size_t i = 0; i < sorted.size(); ++i) byNumber[sorted[i].second] = pooled[i];
+        return byNumber;
     }
 
     void refuse() {
@@ -86,12 +145,9 @@ private:
 
     XML_Parser parser_;
     const XmlBounds& bounds_;
-    std::unique_ptr<juce::XmlElement> root_;
-    struct Open {
-        juce::XmlElement* element;
-        std::vector<std::unique_ptr<juce::XmlElement>> children;  // not yet its own
-    };
-    std::vector<Open> open_;
+    std::vector<Node> nodes_;  // in document order: the root first
+    std::vector<std::uint32_t> open_;
+    std::unordered_map<std::string, std::uint32_t> numbers_;
     std::string text_;  // the text since the last tag
     std::size_t elements_ = 0;
     bool refused_ = false;

@@ -1,10 +1,13 @@
 #include "common/base/json_reader.h"
 
+#include "common/base/pooled_names.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -40,102 +43,14 @@ juce::Array<NamedValue>& membersOf(juce::DynamicObject& object) {
     return *reinterpret_cast<juce::Array<NamedValue>*>(&object.getProperties());
 }
 
-// The framework compares Identifiers by address, so every member name must
-// be the one string the process-wide pool holds for it. The pool is one
-// sorted array that takes a name at a time, moving every name after it, and
-// drops unheld names at most every 30 s: a text's names pooled one by one
-// after a text whose names sort after them would cost one move of all those
-// names per name. So a text's names go in at once, under the pool's own lock,
-// each pooled name moving once. The pool's and the Identifier's members are
-// reached through explicit instantiation, which the language exempts from
-// access checks: a framework that renames them fails the build, not the
-// program.
-template <typename Tag, typename Tag::type member>
-struct Reach {
-    friend typename Tag::type memberOf(Tag) { return member; }
-};
-struct PoolStrings {
-    using type = juce::Array<juce::String> juce::StringPool::*;
-    friend type memberOf(PoolStrings);
-};
-struct PoolLock {
-    using type = juce::CriticalSection juce::StringPool::*;
-    friend type memberOf(PoolLock);
-};
-struct IdentifierName {
-    using type = juce::String juce::Identifier::*;
-    friend type memberOf(IdentifierName);
-};
-template struct Reach<PoolStrings, &juce::StringPool::strings>;
-template struct Reach<PoolLock, &juce::StringPool::lock>;
-template struct Reach<IdentifierName, &juce::Identifier::name>;
-
-// The Identifiers of distinct names in the order of their bytes, which is
-// the pool's order for UTF-8 (it compares code points).
-std::vector<juce::Identifier> identifiersOf(const std::vector<std::string_view>& names) {
-    juce::StringPool& pool = juce::StringPool::getGlobalPool();
-    const juce::ScopedLock hold(pool.*memberOf(PoolLock{}));
-    juce::Array<juce::String>& pooled = pool.*memberOf(PoolStrings{});
-    const int size = pooled.size();
-    const auto pooledText = [&pooled](int i) { return std::string_view(pooled.getReference(i).toRawUTF8()); };
-
-    // Where each name is or would go: for many names one walk along the
-    // pool, for a few a search each, from where the last name went.
-    std::vector<juce::String> strings(names.size());
-    struct Missing {
-        std::size_t name;
-        int before;
-    };
-    std::vector<Missing> missing;
-    const bool walk = static_cast<double>(names.size()) * std::log2(size + 2.0) > size;
-    int at = 0;
-    for (std::size_t n = 0; n < names.size(); ++n) {
-        if (walk) {
-            while (at < size && pooledText(at) < names[n]) ++at;
-        } else {
-            int count = size - at;
-            while (count > 0) {
-                const int half = count / 2;
-                if (pooledText(at + half) < names[n]) {
-                    at += half + 1;
-                    count -= half + 1;
-                } else {
-                    count = half;
-                }
-            }
-        }
-        if (at < size && pooledText(at) == names[n])
-            strings[n] = pooled.getReference(at);
-        else
-            missing.push_back({n, at});
-    }
-
-    // The new names merged in from the back: each pooled string moves once.
-    if (!missing.empty()) {
-        pooled.resize(size + static_cast<int>(missing.size()));
-        int from = size;
-        int to = pooled.size();
-        for (auto m = missing.rbegin(); m != missing.rend(); ++m) {
-            while (from > m->before) pooled.getReference(--to) = std::move(pooled.getReference(--from));
-            const std::string_view name = names[m->name];
-            strings[m->name] = juce::String::fromUTF8(name.data(), static_cast<int>(name.size()));
-            pooled.getReference(--to) = strings[m->name];
-        }
-    }
-
-    std::vector<juce::Identifier> identifiers(names.size());
-    for (std::size_t n = 0; n < names.size(); ++n) identifiers[n].*memberOf(IdentifierName{}) = std::move(strings[n]);
-    return identifiers;
-}
-
 // Builds the juce::var as the library's iterative parser reports events, on
 // an explicit stack of open containers. Returning false stops the parse.
 //
 // Member names are only collected while the text is read (their bytes side
 // by side) and each object keeps its members in order; once the text has
 // ended the names are sorted, each distinct name becomes one
-// juce::Identifier, repeated names within an object are merged, and the
-// members are handed to their objects (identifiersOf pools the names).
+// juce::Identifier (pooled all at once), repeated names within an object are
+// merged, and the members are handed to their objects.
 class VarBuilder {
 public:
     using number_integer_t = std::int64_t;
@@ -144,7 +59,7 @@ public:
     using string_t = std::string;
     using binary_t = nlohmann::json::binary_t;
 
-    explicit VarBuilder(int maxDepth) : maxDepth_(maxDepth) {}
+    VarBuilder(int maxDepth, std::size_t maxNames) : maxDepth_(maxDepth), maxNames_(maxNames) {}
 
     bool null() { return add(juce::var()); }
     bool boolean(bool value) { return add(juce::var(value)); }
@@ -194,11 +109,13 @@ public:
 
     const std::string& error() const { return error_; }
 
-    // Once the whole text was read: the objects take their members.
+    // Once the whole text was read: the objects take their members; void
+    // when the text holds more distinct names than its bound.
     juce::var takeRoot() {
-        const std::vector<juce::Identifier> identifiers = pooledNames();
-        std::vector<std::uint32_t> placeOf(identifiers.size(), unplaced);
-        for (auto& done : filled_) fill(*done.object.getDynamicObject(), done.members, identifiers, placeOf);
+        const auto identifiers = pooledNames();
+        if (!identifiers) return {};
+        std::vector<std::uint32_t> placeOf(identifiers->size(), unplaced);
+        for (auto& done : filled_) fill(*done.object.getDynamicObject(), done.members, *identifiers, placeOf);
         filled_.clear();
         return std::move(root_);
     }
@@ -232,8 +149,9 @@ private:
     std::string_view nameText(std::uint32_t n) const { return {nameBytes_.data() + names_[n].at, names_[n].length}; }
 
     // One Identifier per distinct name; every member's name then numbers its
-    // Identifier.
-    std::vector<juce::Identifier> pooledNames() {
+    // Identifier. None when the names are more than the bound: they would
+    // all stay in the process's pool until dropped.
+    std::optional<std::vector<juce::Identifier>> pooledNames() {
         // Names hold no NUL, so their first 8 bytes, zero-padded and read
         // big-endian, order them as their bytes do; most comparisons end there.
         struct Key {
@@ -260,9 +178,13 @@ private:
                 sortedNames.push_back(text);
             distinct[order[i].name] = static_cast<std::uint32_t>(sortedNames.size() - 1);
         }
+        if (sortedNames.size() > maxNames_) {
+            fail("more than " + std::to_string(maxNames_) + " distinct member names");
+            return std::nullopt;
+        }
         for (auto& done : filled_)
             for (auto& member : done.members) member.name = distinct[member.name];
-        return identifiersOf(sortedNames);
+        return names::pooledIdentifiers(sortedNames);
     }
 
     // A repeated name keeps its last value, in the place of its first.
@@ -321,6 +243,7 @@ private:
     }
 
     int maxDepth_;
+    std::size_t maxNames_;
     std::vector<Open> open_;
     std::string nameBytes_;
     std::vector<Name> names_;
@@ -347,7 +270,7 @@ Parsed parseStrict(std::string_view text, const Limits& limits) {
         parsed.error = "NUL byte in the text";
         return parsed;
     }
-    VarBuilder builder(limits.maxDepth);
+    VarBuilder builder(limits.maxDepth, limits.maxNames);
     bool ok = false;
     try {
         ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
@@ -363,8 +286,12 @@ Parsed parseStrict(std::string_view text, const Limits& limits) {
         parsed.error = builder.error().empty() ? std::string("invalid JSON") : builder.error();
         return parsed;
     }
-    parsed.ok = true;
     parsed.value = builder.takeRoot();
+    if (!builder.error().empty()) {
+        parsed.error = builder.error();
+        return parsed;
+    }
+    parsed.ok = true;
     return parsed;
 }
 

@@ -111,7 +111,9 @@ ConsentRecords parseConsent(std::string_view text) {
     return records;
 }
 
-std::string writeConsent(const ConsentRecords& records) {
+namespace {
+
+juce::var consentValue(const ConsentRecords& records) {
     auto* accounts = new juce::DynamicObject();
     for (const auto& [account, record] : records) {
         auto* o = new juce::DynamicObject();
@@ -127,7 +129,18 @@ std::string writeConsent(const ConsentRecords& records) {
     auto* root = new juce::DynamicObject();
     root->setProperty("v", 1);
     root->setProperty("accounts", juce::var(accounts));
-    return compactJson(juce::var(root), JsonLayout::oneLine);
+    return juce::var(root);
+}
+
+}  // namespace
+
+std::string writeConsent(const ConsentRecords& records) { return compactJson(consentValue(records), JsonLayout::oneLine); }
+
+bool isWritingOf(const ConsentRecords& records, std::string_view text) {
+    const juce::var value = consentValue(records);
+    if (compactJson(value, JsonLayout::oneLine) == text) return true;
+    const juce::String older = juce::JSON::toString(value, true, 15);
+    return std::string_view(older.toRawUTF8(), older.getNumBytesAsUTF8()) == text;
 }
 
 void setAnswer(ConsentRecords& records, const std::string& account, bool yes, const std::string& language,

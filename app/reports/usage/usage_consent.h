@@ -48,6 +48,10 @@ ConsentState consentStateOf(const ConsentRecords& records, const std::string& ac
 
 ConsentRecords parseConsent(std::string_view json);
 std::string writeConsent(const ConsentRecords& records);
+// Whether `text` is what writing `records` gives: this build's writing, or
+// the framework's one-line writer's that older builds used (it writes every
+// character past U+007E as \u escapes).
+bool isWritingOf(const ConsentRecords& records, std::string_view text);
 
 // The account's record becomes the answer (its usage id kept when valid,
 // else a new one); with more than 16 records the oldest other one goes.

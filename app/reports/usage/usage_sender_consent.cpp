@@ -39,7 +39,7 @@ void Sender::loadRefusals() {
     consentUnsaved_ = true;
     const std::string text = readWhole(path);
     const ConsentRecords refusals = parseConsent(text);
-    bool trusted = !refusals.empty() && writeConsent(refusals) == text;
+    bool trusted = !refusals.empty() && isWritingOf(refusals, text);
     for (const auto& [account, record] : refusals) trusted = trusted && !record.yes;
     if (!trusted) {
         records_.clear();

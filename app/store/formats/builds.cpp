@@ -3,6 +3,7 @@
 #include "app/core/app_settings.h"
 #include "app/store/formats/format_settings.h"
 #include "app/store/formats/format_texts.h"
+#include "common/base/json_numbers.h"
 #include "common/catalogue/installation_block.h"
 
 namespace torva::nexory {
@@ -45,7 +46,10 @@ std::optional<Build> readBuild(const juce::var& descriptor) {
             Artifact artifact;
             artifact.format = text(element, "format");
             artifact.sha256 = text(element, "sha256");
-            artifact.size = static_cast<juce::int64>(element.getProperty("size", {}));
+            // The check keeps only whole sizes; unchecked, a size past 64 bits
+            // (1e300) or no number at all reads as 0, never through the
+            // framework's plain cast.
+            artifact.size = json::wholeNumber(element.getProperty("size", {})).value_or(0);
             artifact.path = text(element, "path");
             artifact.url = text(element, "url");
             if (formats::isKnown(artifact.format)) build.formats.addIfNotAlreadyThere(artifact.format);

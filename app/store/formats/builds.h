@@ -43,7 +43,8 @@ std::optional<Build> checkBuild(const juce::var& descriptor, const juce::String&
 // The "productId" the descriptor names, as text: the id it is checked for.
 juce::String productIdOf(const juce::var& descriptor);
 // A descriptor checked before (the catalogue's, a fresh offer's) read as a
-// build, member by member as it stands; none when it is not an object.
+// build, member by member as it stands (a size that is no whole number of
+// 64 bits reads as 0); none when it is not an object.
 std::optional<Build> readBuild(const juce::var& descriptor);
 
 }  // namespace catalogue

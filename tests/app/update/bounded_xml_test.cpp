@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,6 +115,84 @@ TEST(BoundedXml, BoundsTheAttributesOfAnElement) {
     EXPECT_EQ(parseBoundedXml(many), nullptr);
     // The bound is per element.
     EXPECT_NE(parseBoundedXml("<r>" + withAttributes(64) + withAttributes(64) + "</r>"), nullptr);
+}
+
+// The framework pools a tag or an attribute name as it is given one, and
+// the pool is one sorted array: names that each sort before all the others
+// moved the whole pool each. 120000 attribute names, 64 an element, in
+// descending order (under every other bound) took 25.8 s against 0.15 s
+// ascending; distinct tags in descending order did the same.
+TEST(BoundedXml, ReadsDistinctNamesInTimeLinearInTheirCount) {
+    // Names of three characters in ascending byte order.
+    const auto namesOf = [](std::size_t count) {
+        std::string first = "ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+        std::string next = "-.0123456789" + first;
+        std::sort(first.begin(), first.end());
+        std::sort(next.begin(), next.end());
+        std::vector<std::string> names;
+        for (const char a : first)
+            for (const char b : next)
+                for (const char c : next)
+                    if (names.size() < count) names.push_back({a, b, c});
+        return names;
+    };
+    const auto attributes = [](const std::vector<std::string>& names, bool descending) {
+        std::string text = "<r>";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i % 64 == 0) text += i == 0 ? "<e" : "/><e";
+            text += ' ' + names[descending ? names.size() - 1 - i : i] + "=\"\"";
+        }
+        return text + "/></r>";
+    };
+    const auto tags = [](const std::vector<std::string>& names, bool descending) {
+        std::string text = "<r>";
+        for (std::size_t i = 0; i < names.size(); ++i) text += '<' + names[descending ? names.size() - 1 - i : i] + "/>";
+        return text + "</r>";
+    };
+    const XmlBounds roomForNames{.maxNames = 1u << 20};
+    const auto readingTime = [&](const std::string& text) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_NE(parseBoundedXml(text, roomForNames), nullptr);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            juce::StringPool::getGlobalPool().garbageCollect();
+        }
+        return best;
+    };
+    const auto many = namesOf(120000);
+    const std::string descending = attributes(many, true);
+    ASSERT_LE(descending.size(), XmlBounds{}.maxBytes);
+    // As sent, the document is refused for its names before they are pooled.
+    EXPECT_EQ(parseBoundedXml(descending), nullptr);
+    EXPECT_LT(readingTime(descending), 4 * readingTime(attributes(many, false)) + 0.05);
+    const auto elements = namesOf(19999);
+    EXPECT_LT(readingTime(tags(elements, true)), 4 * readingTime(tags(elements, false)) + 0.05);
+
+    // Read so, each element keeps its tag and its attributes in their order.
+    const auto root = parseBoundedXml(attributes(namesOf(130), true), roomForNames);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getNumChildElements(), 3);
+    const auto* second = root->getChildElement(1);
+    EXPECT_EQ(second->getTagName(), "e");
+    ASSERT_EQ(second->getNumAttributes(), 64);
+    EXPECT_EQ(second->getAttributeName(0).toStdString(), namesOf(130)[65]);
+    EXPECT_EQ(second->getAttributeName(63).toStdString(), namesOf(130)[2]);
+    EXPECT_TRUE(second->hasAttribute(juce::String(namesOf(130)[30])));
+    EXPECT_EQ(root->getChildElement(2)->getNumAttributes(), 2);
+}
+
+// Tag and attribute names together, each counted once however often it comes.
+TEST(BoundedXml, BoundsTheDistinctNamesOfADocument) {
+    const XmlBounds four{.maxNames = 4};
+    EXPECT_NE(parseBoundedXml("<a b=\"1\" c=\"2\"><d b=\"3\"/><a c=\"\"/>text<d/></a>", four), nullptr);
+    EXPECT_EQ(parseBoundedXml("<a b=\"1\" c=\"2\"><d e=\"3\"/></a>", four), nullptr);
+    EXPECT_EQ(parseBoundedXml("<a b=\"1\" c=\"2\"><d/><e/></a>", four), nullptr);
+    std::string feed = "<rss xmlns:sparkle=\"s\">";
+    for (int i = 0; i < 1023; ++i) feed += "<n" + std::to_string(i) + "/>";
+    EXPECT_EQ(parseBoundedXml(feed + "</rss>"), nullptr);
+    feed.replace(feed.find("<n1022/>"), 8, "<n0/>");
+    EXPECT_NE(parseBoundedXml(feed + "</rss>"), nullptr);
 }
 
 // The framework appends a child by walking the children before it: 19999

@@ -95,12 +95,15 @@ TEST(JsonReader, KeepsMembersInTheirOrderAndMergesRepeatsPerObject) {
     EXPECT_EQ(static_cast<int>(large.value[juce::Identifier("n42")]), 242);
 }
 
+// Past the bound on distinct names, for the figures of many names.
+const Limits roomForNames{.maxNames = 1u << 20};
+
 // Best of three runs of reading the text, in seconds.
-double readingTime(const std::string& text) {
+double readingTime(const std::string& text, const Limits& limits = {}) {
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(parseStrict(text).ok);
+        EXPECT_TRUE(parseStrict(text, limits).ok);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
@@ -121,11 +124,11 @@ TEST(JsonReader, ReadsAnObjectOfManyNamesInTimeLinearInItsSize) {
     }
     object += "}";
     array += "]";
-    const auto parsed = parseStrict(object);
+    const auto parsed = parseStrict(object, roomForNames);
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_EQ(parsed.value.getDynamicObject()->getProperties().size(), 60000);
     EXPECT_EQ(namesOf(parsed.value).front(), names.front());
-    EXPECT_LT(readingTime(object), 15 * readingTime(array) + 0.05);
+    EXPECT_LT(readingTime(object, roomForNames), 15 * readingTime(array) + 0.05);
 }
 
 // The framework's name pool as a running program leaves it: the names of a
@@ -152,9 +155,9 @@ TEST(JsonReader, ReadsAnObjectAsFastAfterATextOfNamesThatSortAfterItsOwn) {
     const double arrayTime = readingTime(array);
 
     juce::StringPool::getGlobalPool().garbageCollect();
-    ASSERT_TRUE(parseStrict(objectOf(shuffled("z", 30000))).ok);
+    ASSERT_TRUE(parseStrict(objectOf(shuffled("z", 30000)), roomForNames).ok);
     const auto start = std::chrono::steady_clock::now();
-    const auto parsed = parseStrict(objectOf(names));
+    const auto parsed = parseStrict(objectOf(names), roomForNames);
     const double objectTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_EQ(parsed.value.getDynamicObject()->getProperties().size(), 30000);
@@ -187,6 +190,60 @@ TEST(JsonReader, NamesJoinThePoolBesideTheNamesItHolds) {
         EXPECT_EQ(between.toString(), "pool1x");
         EXPECT_TRUE(juce::Identifier("pool1x") == between);
     }
+}
+
+// The pool is ordered by the characters the framework decodes. A name made
+// elsewhere of bytes that are no UTF-8 (ff 80 decodes as U+03C0) sorts
+// among the Greek letters, not after every UTF-8 name as its bytes do:
+// merged by bytes, the names after U+03C0 went in front of it and the
+// framework's search for it failed from then on.
+TEST(JsonReader, NamesKeepThePoolsOrderBesideANameThatIsNoUtf8) {
+    const auto odd = [] { return juce::Identifier(juce::String(juce::CharPointer_UTF8("\xFF\x80"))); };
+    const juce::Identifier held = odd();
+    std::string text = "{";
+    for (int i = 0; i < 200; ++i) text += (i == 0 ? "\"\u03c9" : ",\"\u03c9") + std::to_string(i) + "\":0";
+    text += ",\"\u03c0\":1,\"z\":2}";
+    const auto parsed = parseStrict(text);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_TRUE(odd() == held);
+    for (const auto& property : parsed.value.getDynamicObject()->getProperties())
+        EXPECT_TRUE(juce::Identifier(property.name.toString()) == property.name) << property.name.toString();
+    // U+03C0 is the odd name to the framework: the text's member takes it.
+    EXPECT_TRUE(parsed.value.getDynamicObject()->getProperties().getName(200) == held);
+}
+
+// Every distinct name stays in the process-wide pool while its member
+// lives: a text may bring only so many, however often each repeats.
+TEST(JsonReader, BoundsTheDistinctNamesOfAText) {
+    const struct {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {R"({"a": 1, "b": {"c": 2}})", true},
+        {R"({"a": 1, "b": {"c": 2, "d": 3}})", false},
+        {R"([{"a": 1, "b": 2, "c": 3}, {"c": 4, "b": 5, "a": {"a": [{"b": 6}]}}])", true},
+        {R"({"a": 1, "a": 2, "b": 3, "c": 4, "d": 5})", false},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseStrict(c.text, Limits{.maxNames = 3});
+        EXPECT_EQ(parsed.ok, c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_EQ(parsed.error, "more than 3 distinct member names") << c.text;
+            EXPECT_TRUE(parsed.value.isVoid()) << c.text;
+        }
+    }
+    // Under the bound a text of many members reads whatever their count.
+    std::string many = "[";
+    for (int i = 0; i < 20000; ++i) many += R"({"productId": "p", "version": "1.0", "size": 1},)";
+    many += "{}]";
+    EXPECT_TRUE(parseStrict(many).ok);
+    const auto named = [](int count) {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i) text += (i == 0 ? "\"n" : ",\"n") + std::to_string(i) + "\":0";
+        return text + "}";
+    };
+    EXPECT_TRUE(parseStrict(named(32768)).ok);
+    EXPECT_EQ(parseStrict(named(32769)).error, "more than 32768 distinct member names");
 }
 
 TEST(JsonReader, BoundsTheNesting) {

@@ -95,6 +95,37 @@ TEST_F(UsageAnswers, AnUntrustedRefusalFileWithdrawsEveryAnswer) {
     }
 }
 
+// Older builds wrote the refusal file with the framework's one-line writer,
+// which escapes every character past U+007E; this build's writer keeps them
+// as UTF-8. A refusal of either is the same refusal: trusted, it overrides
+// the stale yes of the consent file, and another account's yes stands.
+TEST_F(UsageAnswers, ARefusalFileIsTrustedWhicheverWriterWroteIt) {
+    const std::string bob = accountId("bob@example.test");
+    ConsentRecords consent;
+    setAnswer(consent, ada(), true, "fr", questionWordVersions().at("fr"), 3);
+    setAnswer(consent, bob, true, "fr", questionWordVersions().at("fr"), 4);
+    for (const char* odd : {"caf\xC3\xA9", "l\xE2\x80\x99avis", "\x7F", "\x01", "\xF0\x9F\x8E\xB9"}) {
+        write(dataPath("usage-consent.json"), writeConsent(consent));
+        ConsentRecords refusal;
+        setAnswer(refusal, ada(), false, "fr", questionWordVersions().at("fr"), 5);
+        refusal.at(ada()).text = std::string("usage-consent-") + odd;
+        const std::string ours = writeConsent(refusal);
+        const juce::String older = juce::JSON::toString(juce::JSON::parse(juce::String::fromUTF8(ours.c_str())), true, 15);
+        for (const std::string& text : {ours, older.toStdString()}) {
+            SCOPED_TRACE(text);
+            log = std::make_shared<LogLines>();
+            write(privacyPath("usage-refusals.json"), text);
+            auto sender = makeSender();
+            const auto records = sender->records();
+            EXPECT_FALSE(log->has("usage: unreadable refusal record, no prior opt-in accepted"));
+            ASSERT_EQ(records.size(), 2u);
+            EXPECT_FALSE(records.at(ada()).yes);
+            EXPECT_EQ(records.at(ada()).text, refusal.at(ada()).text);
+            EXPECT_TRUE(records.at(bob).yes);
+        }
+    }
+}
+
 TEST_F(UsageAnswers, ANoErasesTheAccountsStoredCountsAndTheQuestionComesBackOnlyWhenTheWordsChange) {
     auto sender = makeSender();
     signIn(*sender, true);

@@ -88,6 +88,34 @@ TEST(Builds, ADescriptorReadAsItStands) {
     EXPECT_FALSE(catalogue::readBuild(juce::var()).has_value());
 }
 
+// Unchecked, a size is read without the framework's plain cast of a double,
+// which is undefined past 64 bits ("size": 1e300 gave -2^63 here).
+TEST(Builds, ASizeReadAsItStandsIsAWholeNumberOrNothing) {
+    const struct {
+        const char* size;
+        juce::int64 read;
+    } cases[] = {
+        {"1e300", 0},
+        {"-1e300", 0},
+        {"9223372036854775807.0", 0},
+        {"9.2e18", 9200000000000000000LL},
+        {"-9223372036854775808.0", -9223372036854775807LL - 1},
+        {"2.75", 2},
+        {"4096", 4096},
+        {"8589934592", 8589934592LL},
+        {"\"12\"", 0},
+        {"true", 0},
+        {"null", 0},
+    };
+    for (const auto& c : cases) {
+        const auto build = catalogue::readBuild(json("{\"artifacts\": [{\"format\": \"vst3\", \"size\": " +
+                                                     std::string(c.size) + "}]}"));
+        ASSERT_TRUE(build.has_value()) << c.size;
+        ASSERT_EQ(build->artifacts.size(), 1u) << c.size;
+        EXPECT_EQ(build->artifacts[0].size, c.read) << c.size;
+    }
+}
+
 TEST(Builds, DownloadPathLimits) {
     const juce::String prefix = "/api/nexory/download/";
     EXPECT_FALSE(catalogue::isDownloadPath(prefix + juce::String::repeatedString("a", 39)));
