@@ -242,6 +242,7 @@ std::vector<std::pair<juce::String, bool>> RestorePage::doneLines() const {
         for (const auto& entry : finished->restoreFormats) {
             const Text key = entry.result == 0   ? Text::migrationRestoreFormatBack
                              : entry.result == 1 ? Text::migrationRestoreFormatKept
+                             : entry.result == 3 ? Text::migrationRestoreFormatNone
                                                  : Text::migrationRestoreFormatLost;
             lines.emplace_back(textWith(key, {{"format", entry.format.toUpperCase()}}), entry.result == 2);
             anyBack = anyBack || entry.result == 0;

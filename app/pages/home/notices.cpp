@@ -134,9 +134,11 @@ std::vector<Notice> collectNotices(const Session& session) {
         n.kind = Notice::restored;
         n.key = entry.identity;
         n.title = text(Text::migrationRetryTitle);
-        if (const auto* product = findProduct(session, entry.productId))
+        const auto* product = migrationProduct(session, entry.productId);
+        if (product != nullptr)
             n.picture = product->field("coverPath");
-        n.detail = textWith(Text::migrationRetryDetail, {{"product", entry.productId}});
+        n.detail = textWith(Text::migrationRetryDetail,
+                            {{"product", product != nullptr ? product->name : entry.productId}});
         n.action = text(Text::migrationRetry);
         list.push_back(n);
     }
