@@ -221,6 +221,12 @@ TEST_F(RestorePageTest, TheOutcomeFollowsTheEngine) {
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept[1].first, "CLAP: the old version never came in this format, so the Harbelle version stays installed.");
     EXPECT_FALSE(kept[1].second);
+
+    // Asked again from its retry card: neither the restorable entry nor the
+    // card is left, and the page still names the product.
+    session.migration.restorables.clear();
+    session.migration.restored.clear();
+    EXPECT_EQ(page("done:sonwick")->title(), "Sonwick 1.4.0\nhas been restored");
 }
 
 TEST_F(RestorePageTest, TheOutcomeTitleInEachStateOfTheRestore) {
