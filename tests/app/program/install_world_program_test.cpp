@@ -243,8 +243,12 @@ TEST_F(InstallWorldProgramTest, ARestoreHeldByADawLeavesTheFormatsTheUserKept) {
         60000));
     pump(1000);  // the shell's ticks see how the last operation ended
     const auto& restored = shell().currentSession().migration.restoreFormats;
-    ASSERT_EQ(restored.size(), 1u);
+    ASSERT_EQ(restored.size(), 2u);
+    EXPECT_EQ(restored[0].format, "vst3");
     EXPECT_NE(restored[0].result, 0) << "the former edition could not come back";
+    // The CLAP copy the user kept is one the former edition never had: it stays, as the result says.
+    EXPECT_EQ(restored[1].format, "clap");
+    EXPECT_EQ(restored[1].result, 3);
     EXPECT_EQ(sha256Hex(ts::readHostFile(host(bundleBinary(chosenFolder)))), sha256Hex(binary));
 
     // The edition's own removal, never the removal of unticked formats.
