@@ -1,12 +1,14 @@
 #include "app/migration/legacy_steps.h"
 
 #include <mutex>
+#include <system_error>
 
 #include "app/core/program_log.h"
 #include "app/install/installer_log.h"
 #include "app/install/updater_requests.h"
 #include "app/install/updater_service.h"
 #include "app/install/windows/reserve.h"
+#include "platform/base/win_error.h"
 #include "app/store/folders/folder_path.h"
 #include "common/legacy/legacy_text_files.h"
 #include "common/legacy/legacy_copies.h"
@@ -112,16 +114,22 @@ std::string setAsideNow(Record& record, const Roots& roots, const std::string& s
     return "kept";
 }
 
-// Moves a copy of the account's reserve back; across volumes by copying.
-platform::WinCode giveBack(const std::string& from, const std::string& to) {
-    if (platform::entryKind(to) != platform::EntryKind::missing) return platform::winerr::fileExists;
-    if (platform::entryKind(from) == platform::EntryKind::missing) return platform::winerr::fileNotFound;
-    auto code = platform::renameNoReplace(from, to);
-    if (code == platform::winerr::notSameDevice) {
-        code = platform::copyFile(from, to, false);
-        if (code == platform::winerr::success) (void)platform::deleteFile(from);
-    }
-    return code;
+// The answer for a give-back from the account's reserve. The reserve's own
+// give-back moves a bundle across volumes whole, where a file copy could not.
+std::string giveBackAnswer(const std::error_code& error) {
+    if (!error) return "done";
+    const bool generic = error.category() == std::generic_category();
+    const bool windows = error.category() == platform::winCategory();
+    if ((generic && error.value() == static_cast<int>(std::errc::file_exists)) ||
+        (windows && (error.value() == static_cast<int>(platform::winerr::fileExists) ||
+                     error.value() == static_cast<int>(platform::winerr::alreadyExists))))
+        return "occupied";
+    if ((generic && error.value() == static_cast<int>(std::errc::no_such_file_or_directory)) ||
+        (windows && (error.value() == static_cast<int>(platform::winerr::fileNotFound) ||
+                     error.value() == static_cast<int>(platform::winerr::pathNotFound))))
+        return "absent";
+    logLine("migration: a copy of the account's reserve did not come back (" + std::to_string(error.value()) + ")");
+    return "failed";
 }
 
 // Finds the journal record equal to `record` and changes it under the lock;
@@ -219,12 +227,7 @@ std::string putBackOne(const Record& record, const Roots& roots) {
             return firstWord(sendLegacyRequests(roots, {id}).front());
         }
         if (record.token.isEmpty()) return "absent";
-        const auto code = giveBack(record.token.toStdString(), record.path.toStdString());
-        if (code == platform::winerr::success) return "done";
-        if (code == platform::winerr::fileExists || code == platform::winerr::alreadyExists) return "occupied";
-        if (code == platform::winerr::fileNotFound || code == platform::winerr::pathNotFound) return "absent";
-        logLine("migration: a copy of the account's reserve did not come back (" + std::to_string(code) + ")");
-        return "failed";
+        return giveBackAnswer(giveBackCheck(record.token.toStdString(), record.path.toStdString()));
     }
     const auto* product = legacywin::productById(record.identity.toStdString());
     if (product == nullptr) return "unknown";

@@ -1,5 +1,6 @@
 #include "app/migration/migration_plan.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "app/core/gesture.h"
@@ -74,6 +75,23 @@ const Restored* latestRestored(const Journal& journal, const juce::String& ident
 bool putBackSinceInstall(const Journal& journal, const juce::String& identity) {
     const Restored* latest = latestRestored(journal, identity);
     return latest != nullptr && !latest->cardSeen && latest->at > lastInstalled(journal, identity);
+}
+
+std::vector<Record> restorableRecords(const Journal& journal, const juce::String& identity) {
+    const auto samePlace = [](const Record& a, const Record& b) {
+        return a.format == b.format && a.where == b.where && a.path == b.path;
+    };
+    std::vector<Record> latest;
+    for (const auto& record : journal.records) {
+        if (record.identity != identity) continue;
+        const auto held = std::find_if(latest.begin(), latest.end(), [&](const Record& r) { return samePlace(r, record); });
+        if (held == latest.end())
+            latest.push_back(record);
+        else if (record.at >= held->at)
+            *held = record;
+    }
+    std::erase_if(latest, [](const Record& r) { return r.state != "installed" || r.stamp.isEmpty(); });
+    return latest;
 }
 
 std::vector<StoreEntry> readStoreIndex(const std::string& store) {
@@ -155,8 +173,7 @@ LookLists lookLists(const Plan& plan, const std::vector<Copy>& copies, const Jou
         juce::StringArray formats;
         std::int64_t earliest = 0;
         bool kept = false;
-        for (const auto& record : journal.records) {
-            if (record.identity != identity || record.state != "installed" || record.stamp.isEmpty()) continue;
+        for (const auto& record : restorableRecords(journal, identity)) {
             formats.addIfNotAlreadyThere(record.format);
             const std::int64_t at = stampMs(record.stamp.toStdString());
             if (earliest == 0 || at < earliest) earliest = at;

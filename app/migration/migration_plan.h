@@ -42,6 +42,12 @@ std::int64_t lastInstalled(const Journal& journal, const juce::String& identity)
 const Restored* latestRestored(const Journal& journal, const juce::String& identity);
 // Put back after its last install and not asked for again.
 bool putBackSinceInstall(const Journal& journal, const juce::String& identity);
+// What a restore puts back: for each place of the identity (format, where
+// and path), its latest record (greatest `at`, the later of equals) when
+// that one is "installed" with a stamp. A migration run again over a
+// former copy put back by hand sets the same place aside once more: the
+// older records of that place are history, their copies never go back.
+std::vector<Record> restorableRecords(const Journal& journal, const juce::String& identity);
 
 struct StoreEntry {
     std::string stamp, product, format;

@@ -161,8 +161,9 @@ public:
             return add(std::make_unique<Clickable>(
                 label,
                 [label](juce::Graphics& g, juce::Rectangle<float> r, bool highlighted, bool) {
-                    const auto& palette = appearance::colours();
-                    g.setColour(highlighted ? palette.accentHover : palette.accent);
+                    // The accent itself reads 1.5:1 on the light cream; the
+                    // underline tells the hover.
+                    g.setColour(appearance::readableAccent());
                     g.setFont(weighted(1, 14.3f));
                     g.drawText(label, r, juce::Justification::centredLeft, false);
                     if (highlighted) g.fillRect(r.getX(), r.getBottom() - 3.0f, r.getWidth(), 1.0f);

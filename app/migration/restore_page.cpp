@@ -11,6 +11,7 @@
 #include "app/look/tokens.h"
 #include "app/look/widths.h"
 #include "app/migration/migration_finale.h"
+#include "common/legacy/legacy_tables.h"
 
 namespace torva::nexory::ui {
 
@@ -71,8 +72,15 @@ RestorePage::RestorePage(Actions& a, const Session& s, const juce::String& argum
         if (restorable.productId == product) entry = &restorable;
     if (stepWord != "pick" && stepWord != "done" && (entry == nullptr || !entry->canRestore)) stepWord = "pick";
     name = entry != nullptr && entry->name.isNotEmpty() ? entry->name : product;
-    if (stepWord == "done")
-        if (const auto* card = restoredEntry()) name = card->productId;
+    if (stepWord == "done") {
+        if (const auto* card = restoredEntry())
+            name = card->productId;
+        else if (entry == nullptr)
+            // Asked again from its retry card, the product has neither entry
+            // any more: the page still names it, not its identifier.
+            if (const auto* row = legacywin::productById(product.toStdString()))
+                name = juce::String(row->familyName.data(), row->familyName.size());
+    }
     std::tie(currentVersion, formerVersion) = versions(product, name);
 
     if (stepWord == "pick") {
@@ -242,6 +250,7 @@ std::vector<std::pair<juce::String, bool>> RestorePage::doneLines() const {
         for (const auto& entry : finished->restoreFormats) {
             const Text key = entry.result == 0   ? Text::migrationRestoreFormatBack
                              : entry.result == 1 ? Text::migrationRestoreFormatKept
+                             : entry.result == 3 ? Text::migrationRestoreFormatNone
                                                  : Text::migrationRestoreFormatLost;
             lines.emplace_back(textWith(key, {{"format", entry.format.toUpperCase()}}), entry.result == 2);
             anyBack = anyBack || entry.result == 0;

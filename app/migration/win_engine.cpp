@@ -5,6 +5,7 @@
 
 #include "app/core/gesture.h"
 #include "app/core/program_log.h"
+#include "app/install/inventory.h"
 #include "app/install/updater_service.h"
 #include "app/install/windows/win_world.h"
 #include "app/migration/legacy_steps.h"
@@ -545,6 +546,16 @@ void WinEngine::migrate(const Plan& plan, replace::Answer taken) {
     });
 }
 
+juce::StringArray WinEngine::installedFormats(const juce::String& name, const juce::var& delivery) const {
+    juce::StringArray found;
+    if (host.inventory == nullptr) return found;
+    const juce::String key = delivery.getProperty("productId", {}).toString();
+    for (const auto& copy : host.inventory->snapshot().copies)
+        if (!copy.excluded && (copy.productId.equalsIgnoreCase(name) || (key.isNotEmpty() && copy.productId == key)))
+            found.addIfNotAlreadyThere(copy.format.toLowerCase());
+    return found;
+}
+
 void WinEngine::putBack(const Plan& plan, const juce::String& product, RestoreReason reason) {
     edit([&](Snapshot& s) {
         s.state = 0;
@@ -565,13 +576,12 @@ void WinEngine::putBack(const Plan& plan, const juce::String& product, RestoreRe
     std::vector<Record> records;
     {
         std::lock_guard<std::mutex> lock(journalLock());
-        for (const auto& record : readJournal(settingsFolder).records)
-            if (record.identity == product && record.state == "installed" && record.stamp.isNotEmpty())
-                records.push_back(record);
+        records = restorableRecords(readJournal(settingsFolder), product);
     }
     juce::StringArray formats;
     for (const auto& record : records) formats.addIfNotAlreadyThere(record.format);
     const auto entries = storeEntries(roots);
+    const juce::StringArray currentFormats = installedFormats(name, plan.deliveryOf(name));
 
     std::vector<Snapshot::FormatResult> results;
     bool anyBack = false;
@@ -591,7 +601,7 @@ void WinEngine::putBack(const Plan& plan, const juce::String& product, RestoreRe
             continue;
         }
         if (!row->beta) (void)driver.removeFormat(plan, name, format);
-        bool allBack = true;
+        bool allBack = true, someBack = false;
         for (const auto* record : ofFormat) {
             std::string reply = putBackOne(*record, roots);
             if (reply == "occupied" && !row->beta) {
@@ -604,7 +614,7 @@ void WinEngine::putBack(const Plan& plan, const juce::String& product, RestoreRe
                                                      platform::entryKind(record->path.toStdString()) !=
                                                          platform::EntryKind::missing));
             allBack = allBack && back;
-            anyBack = anyBack || back;
+            someBack = someBack || back;
             std::lock_guard<std::mutex> lock(journalLock());
             Journal journal = readJournal(settingsFolder);
             for (auto& entry : journal.records)
@@ -621,9 +631,17 @@ void WinEngine::putBack(const Plan& plan, const juce::String& product, RestoreRe
                     break;
                 }
         }
-        const int result = allBack ? 0 : row->beta ? 1 : driver.reinstallFormat(plan, name, format) ? 1 : 2;
-        results.push_back({format, result});
+        const bool reinstalled = !allBack && !row->beta && driver.reinstallFormat(plan, name, format);
+        results.push_back({format, allBack ? 0 : row->beta || reinstalled ? 1 : 2});
+        // The reinstall sets aside again what came back of the format.
+        anyBack = anyBack || (someBack && !reinstalled);
     }
+    // The current edition's formats the former edition never had stay as
+    // they are; the result says so, or the user would take the restore for
+    // the whole product.
+    if (!row->beta)
+        for (const auto& format : currentFormats)
+            if (!formats.contains(format)) results.push_back({format, 3});
     (void)sendLegacyRequests(roots, {legacyRequestId("programs-restore", {product.toStdString()})});
     if (anyBack) {
         std::lock_guard<std::mutex> lock(journalLock());

@@ -62,6 +62,8 @@ private:
     void look(const Plan& plan, bool afterRefresh);
     void migrate(const Plan& plan, replace::Answer answer);
     void putBack(const Plan& plan, const juce::String& product, RestoreReason reason);
+    // The formats of the current product the inventory holds a copy of.
+    juce::StringArray installedFormats(const juce::String& name, const juce::var& delivery) const;
     void jobFailed(const std::string& text);
     std::int64_t now() const;
 

@@ -240,16 +240,19 @@ void Shell::updateMigrationView() {
         migrationView->setVisible(false);
     } else {
         const auto& snapshot = session.migration;
+        // Asked again from the retry notice after a restore: the restore
+        // emptied the restorables, but the user is switching back, not
+        // meeting the migration for the first time.
+        const bool retried = snapshot.state == 2 && !parts.settingsFolder.empty() && parts.services.migrationJournal &&
+                             retryAfterRestore(snapshot, parts.services.migrationJournal(parts.settingsFolder));
         int mode = 0;
         if (snapshot.state == 6) {
             mode = 2;
-        } else if (snapshot.state == 2 && !snapshot.restorables.empty()) {
+        } else if (snapshot.state == 2 && (!snapshot.restorables.empty() || retried)) {
             // A migration already set former editions aside: the ones found
             // now came back.
             mode = 1;
         }
-        const bool retried = mode == 1 && !parts.settingsFolder.empty() && parts.services.migrationJournal &&
-                             retryAfterRestore(snapshot, parts.services.migrationJournal(parts.settingsFolder));
         migrationView->show(snapshot, mode, retried, mode == 0 && canSkipMigration());
         closeMenu();
         migrationView->setVisible(true);

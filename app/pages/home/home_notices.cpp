@@ -38,12 +38,7 @@ HomeRowsMemory& homeState(bool publicView) {
 std::vector<Notice> homeNotices(const Session& session) {
     std::vector<Notice> list = collectNotices(session);
     for (const auto& entry : session.migration.restored) {
-        const ProductState* product = nullptr;
-        for (const auto& p : session.products)
-            if (p.name == entry.productId || p.key() == entry.productId) {
-                product = &p;
-                break;
-            }
+        const ProductState* product = migrationProduct(session, entry.productId);
         if (product == nullptr || !product->inLibrary) continue;
         const int state = installState(session.installed, product->installation()).state;
         // Not installed, older, partly installed or another build: going back makes sense.

@@ -134,7 +134,9 @@ std::vector<Notice> collectNotices(const Session& session) {
         n.kind = Notice::restored;
         n.key = entry.identity;
         n.title = text(Text::migrationRetryTitle);
-        if (const auto* product = findProduct(session, entry.productId))
+        // The entry names the current product as the migration knows it: by
+        // name, where the catalogue goes by key.
+        if (const auto* product = migrationProduct(session, entry.productId))
             n.picture = product->field("coverPath");
         n.detail = textWith(Text::migrationRetryDetail, {{"product", entry.productId}});
         n.action = text(Text::migrationRetry);

@@ -89,7 +89,9 @@ struct Snapshot {
     bool restoreFinished = false;
     struct FormatResult {
         juce::String format;
-        int result = 0;  // 0 back; 1 not back, current kept; 2 not back, current gone
+        // 0 back; 1 not back, current kept; 2 not back, current gone; 3 the
+        // former edition had no such format: the current one stays.
+        int result = 0;
     };
     std::vector<FormatResult> restoreFormats;
     juce::Time keptUntil;

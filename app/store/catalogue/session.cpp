@@ -101,6 +101,12 @@ const ProductState* findProduct(const Session& session, const juce::String& prod
     return nullptr;
 }
 
+const ProductState* migrationProduct(const Session& session, const juce::String& nameOrKey) {
+    for (const auto& product : session.products)
+        if (product.name == nameOrKey || product.key() == nameOrKey) return &product;
+    return nullptr;
+}
+
 bool hasInstalledCopy(const Session& session, const juce::String& productId) {
     for (const auto& copy : session.installed.copies)
         if (copy.productId == productId) return true;

@@ -92,6 +92,9 @@ struct Session {
 
 // The first product whose key is the id (exact), or null.
 const ProductState* findProduct(const Session& session, const juce::String& productId);
+// The product a migration entry names: the migration knows current products
+// by name, the catalogue by key; the first product with either, or null.
+const ProductState* migrationProduct(const Session& session, const juce::String& nameOrKey);
 
 // Whether the session lists any copy of the product, whatever its flags.
 bool hasInstalledCopy(const Session& session, const juce::String& productId);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/look/colour_rules.h"
 #include "app/look/language.h"
 #include "app/look/text_lookup.h"
 #include "app/look/theme_palettes.h"
@@ -273,6 +274,43 @@ TEST_F(MigrationScreenTest, AStartThatDidNotStartIsLeftUnderTheButton) {
             EXPECT_TRUE(view.startFailure().isEmpty());
             EXPECT_TRUE(view.startFailureBounds().isEmpty());
         }
+}
+
+// The two links are text: drawn in the accent itself they read 1.5:1 on the
+// light theme's cream. Each, as painted, stands out 4.5:1 in both themes.
+TEST_F(MigrationScreenTest, TheLinksReadInBothThemes) {
+    appearance::currentLanguage = appearance::Language::english;
+    auto failed = found();
+    failed.state = 7;
+    for (const bool dark : {true, false}) {
+        appearance::applyStudioTheme(dark);
+        console::LookAndFeel::current()->applyColours();
+        const struct {
+            const char* name;
+            mig::Snapshot snapshot;
+            bool skip;
+        } cases[] = {{"choose folders", found(), false}, {"skip", failed, true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+            ui::MigrationScreen view(session, calls, [] {}, [] {});
+            view.setBounds(0, 0, 1280, 800);
+            view.show(c.snapshot, 0, false, c.skip);
+            auto* link = c.skip ? view.skipLink() : view.foldersLink();
+            ASSERT_NE(link, nullptr);
+            juce::Image image(juce::Image::ARGB, 1280, 800, true);
+            {
+                juce::Graphics g(image);
+                view.paintEntireComponent(g, false);
+            }
+            const auto area = view.getLocalArea(link->getParentComponent(), link->getBounds());
+            const juce::Colour ground = image.getPixelAt(area.getX(), area.getY());
+            double best = 1.0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    best = std::max(best, appearance::contrastRatio(image.getPixelAt(x, y), ground));
+            EXPECT_GE(best, 4.5) << link->getName();
+        }
+    }
 }
 
 TEST_F(MigrationScreenTest, RendersOfEachMode) {

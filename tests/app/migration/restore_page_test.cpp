@@ -211,6 +211,22 @@ TEST_F(RestorePageTest, TheOutcomeFollowsTheEngine) {
     p = page("done:sonwick");
     EXPECT_EQ(p->title(), "Couldn\xe2\x80\x99t restore\nSonwick");
     EXPECT_EQ(p->doneLines().size(), 1u);  // no lead line
+
+    // A format the former edition never had: the Harbelle copy stays, and
+    // the page says so beside the format that came back.
+    session.migration.restoreFormats = {{"vst3", 0}, {"clap", 3}};
+    p = page("done:sonwick");
+    EXPECT_EQ(p->title(), "Sonwick 1.4.0\nhas been restored");
+    const auto kept = p->doneLines();
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[1].first, "CLAP: the old version never came in this format, so the Harbelle version stays installed.");
+    EXPECT_FALSE(kept[1].second);
+
+    // Asked again from its retry card: neither the restorable entry nor the
+    // card is left, and the page still names the product.
+    session.migration.restorables.clear();
+    session.migration.restored.clear();
+    EXPECT_EQ(page("done:sonwick")->title(), "Sonwick 1.4.0\nhas been restored");
 }
 
 TEST_F(RestorePageTest, TheOutcomeTitleInEachStateOfTheRestore) {

@@ -243,8 +243,12 @@ TEST_F(InstallWorldProgramTest, ARestoreHeldByADawLeavesTheFormatsTheUserKept) {
         60000));
     pump(1000);  // the shell's ticks see how the last operation ended
     const auto& restored = shell().currentSession().migration.restoreFormats;
-    ASSERT_EQ(restored.size(), 1u);
+    ASSERT_EQ(restored.size(), 2u);
+    EXPECT_EQ(restored[0].format, "vst3");
     EXPECT_NE(restored[0].result, 0) << "the former edition could not come back";
+    // The CLAP copy the user kept is one the former edition never had: it stays, as the result says.
+    EXPECT_EQ(restored[1].format, "clap");
+    EXPECT_EQ(restored[1].result, 3);
     EXPECT_EQ(sha256Hex(ts::readHostFile(host(bundleBinary(chosenFolder)))), sha256Hex(binary));
 
     // The edition's own removal, never the removal of unticked formats.
@@ -261,6 +265,65 @@ TEST_F(InstallWorldProgramTest, ARestoreHeldByADawLeavesTheFormatsTheUserKept) {
     pump(1000);
     EXPECT_EQ(shell().actions.progressNow().operation, lastOperation) << "nothing started after the DAW closed";
     EXPECT_EQ(platform::entryKind(clapCopy), platform::EntryKind::file) << "the CLAP copy the user kept stays";
+}
+
+// A migration run again over a former edition the user put back by hand
+// sets the same place aside a second time. The restore puts back the copy
+// the last migration set aside, once, and says that the CLAP copy, a
+// format the former edition never had, stays.
+TEST_F(InstallWorldProgramTest, ARestoreAfterASecondMigrationPutsBackItsLatestCopy) {
+    if (!inside()) prepare();
+    if (ranInside(std::chrono::seconds(240))) return;
+    const auto formerImage = ts::formerReleaseImage("sonwick", "vst3", ts::formerReleaseVersion(0));
+    const std::string former(formerImage.begin(), formerImage.end());
+    write(bundleBinary(chosenFolder), former);
+    const std::string clapCopy = "D:\\Audio\\CLAP\\Sonwick.clap";
+    write(clapCopy, signedPlugin("2.0.0", "CLAP"));
+    chooseFolders(R"({"vst3": "D:\\Audio\\VST3", "clap": "D:\\Audio\\CLAP"})");
+    sellSonwick();
+    startSignedIn();
+    const auto& m = shell().currentSession().migration;
+    const auto migrated = [&] {
+        ASSERT_TRUE(pumpUntil([&] { return m.state == 2 && m.count == 1; }, 20000)) << "the former edition is found";
+        ASSERT_TRUE(shell().actions.startMigration());
+        ASSERT_TRUE(pumpUntil([&] { return m.state == 6 && !shell().actions.progressNow().busy; }, 60000))
+            << "state " << m.state << ": " << m.detail;
+        EXPECT_EQ(sha256Hex(ts::readHostFile(host(bundleBinary(chosenFolder)))), sha256Hex(binary));
+    };
+    migrated();
+    // The former setup run again over the Harbelle copy, then a Refresh.
+    write(bundleBinary(chosenFolder), former);
+    serveArchive();
+    shell().actions.sync();
+    migrated();
+    int installed = 0;
+    for (const auto& record : migration::readJournal(userDataFolder()).records)
+        installed += record.format == "vst3" && record.state == "installed" ? 1 : 0;
+    ASSERT_EQ(installed, 2) << "the place set aside twice";
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (const auto& copy : shell().currentSession().installed.copies)
+                if (copy.format == "clap" && copy.productId == "sonwick" && !copy.excluded) return true;
+            return false;
+        },
+        20000))
+        << "the inventory holds the CLAP copy";
+
+    ASSERT_EQ(shell().actions.restore("sonwick", migration::RestoreReason::sound), migration::RestoreResult::started);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return m.restoreProduct == "sonwick" && m.restoreFinished && !shell().actions.progressNow().busy; },
+        60000));
+    pump(1000);
+    std::vector<std::pair<juce::String, int>> results;
+    for (const auto& format : m.restoreFormats) results.emplace_back(format.format, format.result);
+    EXPECT_EQ(results, (std::vector<std::pair<juce::String, int>>{{"vst3", 0}, {"clap", 3}}))
+        << textOf(userFile("migration.json")) << textOf(userFile("gestures.jsonl"));
+    EXPECT_EQ(sha256Hex(ts::readHostFile(host(bundleBinary(chosenFolder)))), sha256Hex(former))
+        << "the former edition is back, and stays";
+    EXPECT_EQ(platform::entryKind(clapCopy), platform::EntryKind::file);
+    EXPECT_TRUE(m.restorables.empty()) << "nothing more to put back";
+    ASSERT_EQ(m.restored.size(), 1u);
+    EXPECT_TRUE(m.restored[0].retry);
 }
 
 // Two installs in a row fail because the chosen folder is gone: the product

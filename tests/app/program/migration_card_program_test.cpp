@@ -2,7 +2,9 @@
 // real agent and the store double selling Sonwick: a former edition found
 // again after a migration had set one aside comes as the card over the
 // page, and once the user re-armed it from its retry card the card offers
-// to switch back, whatever former beta lies beside it.
+// to switch back, whatever former beta lies beside it; so does the retry
+// notice's "Try again" after a restore, which left nothing set aside.
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "app/core/data_folders.h"
 #include "app/look/text_lookup.h"
 #include "app/migration/migration_screen.h"
+#include "app/pages/home/notices.h"
 #include "app/shell/shell.h"
 #include "platform/base/machine.h"
 #include "platform/files/files.h"
@@ -24,6 +27,8 @@ namespace ts = testing_support;
 using namespace torva::nexory;
 
 constexpr std::int64_t day = 86400000;
+// Sonwick's cover in the store double's catalogue.
+constexpr const char* sonwickCover = "/api/nexory/catalog-media/sonwick-cover-7c2e94b0a5d1f36e8b4c0d9a2e7f15b3c6d8a041";
 
 class MigrationCardProgramTest : public program_tests::InProgramTest {
 protected:
@@ -93,6 +98,42 @@ TEST_F(MigrationCardProgramTest, ARetriedProductOffersTheWayBackBesideAFormerBet
     ASSERT_EQ(shell().currentSession().migration.items.size(), 2u);
     EXPECT_EQ(screen.mode(), 1);
     EXPECT_EQ(screen.title(), ui::text(ui::Text::migrationRetriedTitle)) << "the former beta is not offered back";
+}
+
+// Sonwick's former edition was put back yesterday and nothing of it is set
+// aside any more: the bell offers to try again, with the product's cover,
+// and its "Try again" brings the card that switches back to the Harbelle
+// version, not the first-time page.
+TEST_F(MigrationCardProgramTest, TryAgainAfterARestoreSwitchesBackToTheHarbelleVersion) {
+    if (ranInside()) return;
+    placeFormer("sonwick", "Sonwick");
+    auto journal = migratedSonwick();
+    journal.records[0].state = "restored";
+    journal.restored.push_back({"sonwick", "sound", juce::Time::currentTimeMillis() - day, false});
+    ASSERT_TRUE(migration::writeJournal(userDataFolder(), journal));
+    startProgram();
+    signIn();
+    ASSERT_TRUE(pumpUntil([&] { return !shell().currentSession().migration.restored.empty(); }))
+        << "the engine's look finds the product put back";
+    pump(600);
+
+    std::optional<ui::Notice> retry;
+    for (const auto& notice : ui::collectNotices(shell().currentSession()))
+        if (notice.kind == ui::Notice::restored) retry = notice;
+    ASSERT_TRUE(retry.has_value()) << "the bell offers the migration again";
+    EXPECT_EQ(retry->picture, juce::String(sonwickCover)) << "the cover Home shows for the same notice";
+    EXPECT_EQ(retry->detail, ui::textWith(ui::Text::migrationRetryDetail, {{"product", "Sonwick"}}));
+
+    ui::runAction(*retry, shell().actions, false);
+    auto* screen = dynamic_cast<ui::MigrationScreen*>(shell().migrationScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& m = shell().currentSession().migration;
+        return m.state == 2 && m.count == 1 && screen->isVisible();
+    })) << "armed again, the screen comes";
+    pump(600);
+    EXPECT_EQ(screen->mode(), 1) << "the card, not the first-time page";
+    EXPECT_EQ(screen->title(), ui::text(ui::Text::migrationRetriedTitle));
 }
 
 }  // namespace

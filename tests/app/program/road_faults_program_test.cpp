@@ -674,7 +674,9 @@ TEST_P(RoadFaultsProgramTest, EveryRoadSaysWhatFailedAndLosesNothing) {
         }
         said.text = words.joinIntoString(" | ");
         const auto& formats = shell().currentSession().migration.restoreFormats;
-        said.succeeded = formats.size() == 1 && formats[0].result == 0;
+        // The formats the former edition never had (3) stay as they are.
+        said.succeeded = std::any_of(formats.begin(), formats.end(), [](const auto& f) { return f.result == 0; }) &&
+                         std::all_of(formats.begin(), formats.end(), [](const auto& f) { return f.result == 0 || f.result == 3; });
         return said;
     };
     cell("restore", restore, [&](const auto&, const auto& after, bool succeeded) {
