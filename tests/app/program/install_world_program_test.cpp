@@ -21,6 +21,7 @@
 #include "app/look/text_lookup.h"
 #include "app/look/translation.h"
 #include "app/pages/home/home_page.h"
+#include "app/panel/nexory_panel.h"
 #include "app/migration/restore_page.h"
 #include "app/shell/shell.h"
 #include "common/base/sha256_hex.h"
@@ -336,6 +337,31 @@ TEST_F(InstallWorldProgramTest, AFailedUpdatePressedOnHomeKeepsItsReasonOnItsRow
                                     << ended.detail << ", notices " << (home != nullptr ? home->pageNotices().size() : 99);
     const juce::String said = appearance::translate(ended.text);
     EXPECT_EQ(home->updateLine(*updateRow()), said) << "the row says why; before the press it said " << before;
+}
+
+}  // namespace
+
+namespace {
+
+// Signing out while an install runs cancels it, as signing out takes the
+// installer with it; the console the sign-out leads to says what was
+// cancelled.
+TEST_F(InstallWorldProgramTest, ASignOutDuringAnInstallSaysTheInstallWasCancelled) {
+    if (!inside()) prepare();
+    if (ranInside()) return;
+    chooseFolders(R"({"vst3": "D:\\Audio\\VST3"})");
+    sellSonwick(false);
+    // The archive comes so slowly that the install is still downloading.
+    storeControl("POST", "/queue",
+                 "{\"path\":\"" + sonwickDownloadPath +
+                     R"(","answers":[{"status":200,"repeat":{"text":"x","count":100000},"drip_ms":60000}]})");
+    startSignedIn();
+    shell().actions.install("sonwick");
+    ASSERT_TRUE(pumpUntil([&] { return shell().actions.progressNow().busy; }, 20000)) << "the install runs";
+    shell().actions.signOut();
+    ASSERT_TRUE(pumpUntil([&] { return !panel().isAccountKnown() && !panel().busy(); }, 20000)) << "signed out";
+    pump(500);
+    EXPECT_EQ(panel().statusLabel.getText(), ui::textWith(ui::Text::installSignOutCancelled, {{"name", "Sonwick"}}));
 }
 
 }  // namespace
