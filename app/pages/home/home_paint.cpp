@@ -407,9 +407,21 @@ void HomePage::paintCard(juce::Graphics& g, int index, juce::Rectangle<float> b)
     juce::Rectangle<float> row(x + bw, b.getBottom() - static_cast<float>(m.cardButtonHeight), std::max(b.getRight() - x - bw, 0.0f),
                                static_cast<float>(m.cardButtonHeight));
     if (failed.isNotEmpty()) {
-        // The reason stays beside the button pressed, over the price or status.
-        drawFittedText(g, failed, row, faceFont(semiBold, m.cardLineSize * 1.1f), c.errorText,
-                       hasButton ? juce::Justification::centredRight : juce::Justification::centredLeft);
+        // The reason stays beside the button pressed, over the price or status;
+        // too long for the room beside it, it goes over the cover's foot.
+        const juce::Font font = faceFont(semiBold, m.cardLineSize * 1.1f);
+        if (textWidth(font, failed) <= row.getWidth()) {
+            drawText(g, failed, row, font, c.errorText,
+                     hasButton ? juce::Justification::centredRight : juce::Justification::centredLeft);
+            return;
+        }
+        const float lineHeight = m.cardLineSize * 1.35f;
+        const juce::Rectangle<float> box(5, y + Hc - lineHeight * 2 - 10, w - 10, lineHeight * 2 + 6);
+        g.setColour(c.block.withAlpha(0.95f));
+        g.fillPath(cutCornerPath(box, 4, 3));
+        g.setColour(c.errorText);
+        g.setFont(font);
+        g.drawFittedText(failed, box.reduced(6, 3).toNearestInt(), juce::Justification::centredLeft, 2, 1.0f);
         return;
     }
     juce::String shown = isPrice ? facts.priceText : facts.statusText;
