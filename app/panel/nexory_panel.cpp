@@ -155,7 +155,17 @@ std::unique_ptr<ui::Shell> NexoryPanel::buildShell() {
             }
         },
         [self] {
-            if (self != nullptr) self->submit(MessageType::accountLogout, {});
+            if (self == nullptr) return;
+            // Signing out takes the shell's installer with it: what it was
+            // installing is said on the console rather than lost without a word.
+            self->cancelledBySignOut.clear();
+            if (const auto* s = self->shell.get()) {
+                const InstallProgress p = s->actions.progressNow();
+                const ui::ProductState* product = ui::findProduct(s->currentSession(), p.subject);
+                if (p.busy && !p.uninstalling && !p.migration && product != nullptr)
+                    self->cancelledBySignOut = ui::textWith(ui::Text::installSignOutCancelled, {{"name", product->name}});
+            }
+            self->submit(MessageType::accountLogout, {});
         },
         [self](bool on) {
             if (self == nullptr) return;
@@ -346,6 +356,8 @@ void NexoryPanel::readResults() {
         // The balloons of the notices wait for that paint.
         const juce::ScopedValueSetter<bool> hold(windowHeld, true);
         results.apply(std::move(*reading));
+        if (!isAccountKnown() && cancelledBySignOut.isNotEmpty())
+            showStatus(std::exchange(cancelledBySignOut, {}), ReadingResults::Tone::notice);
         // The reading opens the shell (a start signed in): its backdrop is
         // made while the shell is built and its window placed.
         if (!shellFaceBefore && shellShown() && onShellFaceAhead) onShellFaceAhead();

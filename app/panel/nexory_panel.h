@@ -343,6 +343,8 @@ private:
     juce::String offeredVersion, feedInstallerPage;
     std::int64_t feedVerifiedAt = -1;
     juce::String agentStartText;
+    // The install a sign-out cancelled, said on the console it leads to.
+    juce::String cancelledBySignOut;
     juce::String pendingProductId;
     juce::var appearanceValue, draftAppearance;
     std::string agentVersionText;

@@ -55,6 +55,7 @@ bool Shell::takeSession(Session next) {
     }
     session.readAt = next.readAt;
     session.reading = next.reading;
+    agentAnswered();
     if (betaOptIn(session, betaChoices()))
         refreshPage();
 
@@ -178,6 +179,8 @@ void Shell::applySession(Session next) {
 
     // 10.
     session = std::move(next);
+    if (session.account.isNotEmpty())
+        agentAnswered();
     betaOptIn(session, betaChoices());
     shareInstallationDescriptors(true);
 
@@ -216,6 +219,8 @@ void Shell::applySession(Session next) {
 }
 
 void Shell::readFinished(const juce::String& message) {
+    if (message != text(Text::loginAgentStopped))
+        agentAnswered();
     session.readMessage = message;
     session.readProblem = true;
     session.reading = false;
@@ -223,6 +228,17 @@ void Shell::readFinished(const juce::String& message) {
     shareInstallationDescriptors(true);
     runAfterRead(true);
     refreshPage();
+}
+
+void Shell::agentAnswered() {
+    const juce::String stopped = text(Text::loginAgentStopped);
+    const auto erased = std::erase_if(rowFailures, [&stopped](const auto& entry) { return entry.second == stopped; });
+    if (session.readMessage == stopped) {
+        session.readMessage = {};
+        session.readProblem = false;
+    }
+    if (erased > 0)
+        refreshPage();
 }
 
 void Shell::readingBegan() {

@@ -181,6 +181,8 @@ public:
     // under a strip that says why), so the spinner's end claims no refresh.
     void readingBegan();
     void readFailed(const juce::String& message);
+    // The agent answered a reading: what said it had stopped is no longer so.
+    void agentAnswered();
 
     // Reading gate: the function runs now, or once a fresh reading ended.
     void afterFreshRead(bool force, std::function<void()> function, bool quiet);

@@ -85,7 +85,9 @@ void applicationRules(Candidates& out, const juce::var& n, const AgentFacts& fac
     const juce::var service = fieldOf(n, "service");
     if (isFlag(app, "present", false) || textAt(app, "signature") == "invalid") out.propose(adviceOf(nexoryDamaged));
     else if (isFlag(agent, "stale", true)) out.propose(adviceOf(agentStale));
-    else if (isFlag(agent, "running", false) && facts.agentAsked && !facts.agentReached) out.propose(adviceOf(agentStopped));
+    // The run found it stopped: said even when the last request still reached
+    // it (it stopped since), so the user is offered its start first.
+    else if (isFlag(agent, "running", false) && facts.agentAsked) out.propose(adviceOf(agentStopped));
 
     const std::string state = textAt(service, "state");
     if (facts.migrationServiceMissing && state != "service-installed") out.propose(adviceOf(nexoryIncomplete));

@@ -146,6 +146,9 @@ public:
     HeroAction heroAction() const;
     juce::String greetingLine() const;
     juce::String updateLine(const Notice& notice) const;
+    // How the last operation pressed for the product failed, while nothing
+    // runs or waits for it: said where it was pressed until the next try.
+    juce::String failureLeft(const juce::String& key) const;
     AccessProgress accessProgress(const juce::String& key) const;
     float fitTitleSize(const juce::String& name) const;
     // The name on one line, or on two when one would shrink it far below

@@ -295,6 +295,11 @@ void HomePage::paintPriceRow(juce::Graphics& g) {
         row.removeFromLeft(pw + 16);
     }
     const CardFacts facts = cardFacts(session, product, true);
+    if (const juce::String failed = failureLeft(product.key()); failed.isNotEmpty()) {
+        drawFittedText(g, failed, row, faceFont(semiBold, m.baseSize * 1.06f), c.errorText,
+                       juce::Justification::centredLeft);
+        return;
+    }
     if (facts.statusText.isEmpty()) return;
     if (facts.installedMark) {
         drawIcon(g, "M5 12.5l4.5 4.5L19 7.5", {row.getX(), row.getCentreY() - 7, 14, 14}, c.text2, false, 2.1f);
@@ -397,15 +402,34 @@ void HomePage::paintCard(juce::Graphics& g, int index, juce::Rectangle<float> b)
     Clickable* button = static_cast<std::size_t>(index) < cardButtons.size() ? cardButtons[static_cast<std::size_t>(index)] : nullptr;
     const bool hasButton = button != nullptr;
     const bool isPrice = facts.priceText.isNotEmpty();
+    const juce::String failed = failureLeft(product.key());
+    const float bw = hasButton ? static_cast<float>(button->getWidth()) + 4 : 0.0f;
+    juce::Rectangle<float> row(x + bw, b.getBottom() - static_cast<float>(m.cardButtonHeight), std::max(b.getRight() - x - bw, 0.0f),
+                               static_cast<float>(m.cardButtonHeight));
+    if (failed.isNotEmpty()) {
+        // The reason stays beside the button pressed, over the price or status;
+        // too long for the room beside it, it goes over the cover's foot.
+        const juce::Font font = faceFont(semiBold, m.cardLineSize * 1.1f);
+        if (textWidth(font, failed) <= row.getWidth()) {
+            drawText(g, failed, row, font, c.errorText,
+                     hasButton ? juce::Justification::centredRight : juce::Justification::centredLeft);
+            return;
+        }
+        const float lineHeight = m.cardLineSize * 1.35f;
+        const juce::Rectangle<float> box(5, y + Hc - lineHeight * 2 - 10, w - 10, lineHeight * 2 + 6);
+        g.setColour(c.block.withAlpha(0.95f));
+        g.fillPath(cutCornerPath(box, 4, 3));
+        g.setColour(c.errorText);
+        g.setFont(font);
+        g.drawFittedText(failed, box.reduced(6, 3).toNearestInt(), juce::Justification::centredLeft, 2, 1.0f);
+        return;
+    }
     juce::String shown = isPrice ? facts.priceText : facts.statusText;
     const InstallState install = installState(session.installed, product.installation());
     const bool installedHere = install.state >= 2;
     if (hasButton && installedHere && !isPrice &&
         shown == textWith(Text::cardNewVersion, {{"version", install.installedVersion}}))
         return;
-    const float bw = hasButton ? static_cast<float>(button->getWidth()) + 4 : 0.0f;
-    juce::Rectangle<float> row(x + bw, b.getBottom() - static_cast<float>(m.cardButtonHeight), std::max(b.getRight() - x - bw, 0.0f),
-                               static_cast<float>(m.cardButtonHeight));
     const bool errorTone = facts.statusColour == c.errorText;
     const juce::Font font = faceFont(isPrice || errorTone ? semiBold : regular, m.cardLineSize * 1.1f);
     juce::Colour ink = c.text;

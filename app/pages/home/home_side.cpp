@@ -227,7 +227,9 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
                     drawFittedText(g, n.title, {tx, Yc - m.baseSize * 1.19f, tw, m.baseSize * 1.32f},
                                kerned(faceFont(bold, m.baseSize * 1.06f), -0.015f), c.text, juce::Justification::centredLeft);
                 drawFittedText(g, updateLine(n), {tx, Yc + m.baseSize * 0.16f, tw, m.baseSize * 1.1f},
-                               labelFont(m.cardLineSize * 0.95f, regular), c.text2, juce::Justification::centredLeft);
+                               labelFont(m.cardLineSize * 0.95f, regular),
+                               failureLeft(n.key).isNotEmpty() ? c.errorText : c.text2,
+                               juce::Justification::centredLeft);
                 lastBottom = Yj + rowHeight;
             }
             if (groupedRowsShown < static_cast<int>(groupedUpdates.size()))
@@ -263,7 +265,8 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
         const float sx = narrow ? o : tx;
         const juce::Rectangle<float> second(sx, Y + 33, right - sx, 16);
         if (n.kind == Notice::update)
-            drawFittedText(g, updateLine(n), second, labelFont(11, regular), c.text2, juce::Justification::centredLeft);
+            drawFittedText(g, updateLine(n), second, labelFont(11, regular),
+                           failureLeft(n.key).isNotEmpty() ? c.errorText : c.text2, juce::Justification::centredLeft);
         else if (n.kind == Notice::reply)
             drawFittedText(g, n.detail, second, faceFont(medium, 12), c.text2, juce::Justification::centredLeft);
         else

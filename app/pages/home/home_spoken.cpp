@@ -20,8 +20,14 @@ Spoken* HomePage::addSpoken(TextFunction title, TextFunction description, TextFu
     return raw;
 }
 
+juce::String HomePage::failureLeft(const juce::String& key) const {
+    if (key.isEmpty() || actions.queued(key) || actions.waiting(key) || actions.isChecking(key)) return {};
+    return actions.failureOf(key);
+}
+
 juce::String HomePage::updateLine(const Notice& n) const {
     if (actions.waiting(n.key)) return text(Text::installQueued);
+    if (const juce::String failed = failureLeft(n.key); failed.isNotEmpty()) return failed;
     if (n.incomplete) return n.detail;
     return n.from + juce::String::fromUTF8(" \xe2\x86\x92 ") + n.to;
 }
@@ -34,7 +40,8 @@ juce::String HomePage::moreLine(int n, const juce::String& words) const {
 juce::String HomePage::metaLine() const {
     const ProductState* p = featured();
     if (p == nullptr) return {};
-    const CardFacts facts = cardFacts(session, *p, true);
+    CardFacts facts = cardFacts(session, *p, true);
+    if (const juce::String failed = failureLeft(p->key()); failed.isNotEmpty()) facts.statusText = failed;
     const juce::String dot = juce::String::fromUTF8(" \xc2\xb7 ");
     if (facts.promo.active) {
         juce::StringArray parts{promoPercentText(facts.promo), facts.promo.regularPrice, facts.priceText,

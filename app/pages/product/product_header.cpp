@@ -17,6 +17,7 @@
 #include "app/look/look_and_feel.h"
 #include "app/look/text_drawing.h"
 #include "app/look/text_lookup.h"
+#include "app/look/translation.h"
 #include "app/look/tokens.h"
 #include "app/look/shapes.h"
 #include "app/pages/cards/beta_question.h"
@@ -125,7 +126,12 @@ ProductHeaderBlock::ProductHeaderBlock(Actions& a, const Session& s, const Produ
 
     if (product->hasInstallation() && actions.install && httpsLinkAllowed(session.origin.toStdString()))
         progress = actions.progressNow();
-    statusLine = ui::statusLine(offer.install, progress, productId);
+    // An install the stopped agent failed says so only until the agent answers
+    // again (the shell then takes the failure back).
+    const bool stoppedSaid = !progress.busy && progress.subject == productId &&
+                             appearance::translate(progress.text) == text(Text::loginAgentStopped) &&
+                             actions.failureOf(productId).isEmpty();
+    statusLine = ui::statusLine(offer.install, stoppedSaid ? InstallProgress{} : progress, productId);
     if (actions.stalled(productId)) {
         rowLine = text(Text::installStalledLine);
     } else if (!actions.queued(productId)) {

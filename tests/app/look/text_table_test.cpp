@@ -58,8 +58,8 @@ std::vector<std::string> splitOnComma(std::string_view text) {
 }
 
 TEST(TextTable, EveryNumberHoldsItsKey) {
-    ASSERT_EQ(ui::textCount, 1051);
-    ASSERT_EQ(textTable().size(), 1051u);
+    ASSERT_EQ(ui::textCount, 1053);
+    ASSERT_EQ(textTable().size(), 1053u);
     // Code and appearance files name the same rows, by number and by key.
     const struct { Text text; int number; const char* key; } anchors[] = {
         {Text::brandName, 0, "brand.name"},
@@ -75,6 +75,8 @@ TEST(TextTable, EveryNumberHoldsItsKey) {
         {Text::installStalled, 1046, "install.stalled"},
         {Text::selfUpdateNameHeld, 1049, "selfUpdate.nameHeld"},
         {Text::requestsMaybeSent, 1050, "requests.maybeSent"},
+        {Text::migrationRestoreFormatNone, 1051, "migration.restoreFormatNone"},
+        {Text::installSignOutCancelled, 1052, "install.signOutCancelled"},
     };
     for (const auto& a : anchors) {
         EXPECT_EQ(static_cast<int>(a.text), a.number) << a.key;

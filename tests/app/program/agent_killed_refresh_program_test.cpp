@@ -1,7 +1,8 @@
 // A refresh whose agent is killed (kill -9) while it reads, in the program as
 // it is composed, against the real agent and the store double: the window
 // says that the background service stopped, reads the catalogue again once
-// the agent answers, and does not go on saying it stopped after it is back.
+// the agent answers, and does not go on saying it stopped after it is back,
+// neither over the page nor on a row an install it failed left.
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -64,6 +65,10 @@ TEST_F(AgentKilledRefreshTest, TheRefreshSaysTheAgentStoppedAndReadsAgainOnceItI
     const int before = catalogueReadings();
     ASSERT_TRUE(shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key)));
     ASSERT_TRUE(pumpUntil([&] { return panel().busy() && catalogueReadings() > before; }, 10000)) << "the refresh reads";
+    // What an install the stopped agent failed leaves on its row.
+    const juce::String stopped = ui::text(ui::Text::loginAgentStopped);
+    const juce::String product = shell().currentSession().products.front().key();
+    shell().actions.leaveFailure(product, stopped);
     const std::uint32_t killed = agentStatus().processId;
     ASSERT_NE(killed, 0u);
     ASSERT_EQ(administrator({"kill-agent"}), 0);
@@ -75,7 +80,6 @@ TEST_F(AgentKilledRefreshTest, TheRefreshSaysTheAgentStoppedAndReadsAgainOnceItI
         const auto status = agentStatus();
         return status.status.currentState == svc::running && status.processId != killed;
     };
-    const juce::String stopped = ui::text(ui::Text::loginAgentStopped);
     const auto seen = toastsUntil([&] { return back() && catalogueReadings() > whenKilled && !panel().busy(); }, 60000);
     EXPECT_TRUE(back()) << "the agent came back";
     EXPECT_GT(catalogueReadings(), whenKilled) << "the catalogue is read again once the agent answers";
@@ -90,6 +94,7 @@ TEST_F(AgentKilledRefreshTest, TheRefreshSaysTheAgentStoppedAndReadsAgainOnceItI
     const auto& session = shell().currentSession();
     EXPECT_FALSE(session.readProblem && session.readMessage == stopped) << "nor does the strip over the page say it";
     EXPECT_EQ(shell().currentSession().products.size(), products);
+    EXPECT_EQ(shell().actions.failureOf(product), "") << "nor does the row of the install it failed";
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 #include "app/core/program_log.h"
 #include "app/install/placement_journal.h"
 #include "app/look/text_lookup.h"
+#include "app/look/translation.h"
+#include "app/pages/home/home_page.h"
+#include "app/panel/nexory_panel.h"
 #include "app/migration/restore_page.h"
 #include "app/shell/shell.h"
 #include "common/base/sha256_hex.h"
@@ -75,7 +78,7 @@ protected:
     // ---- inside, before the program starts ------------------------------
     // The build-b2 Sonwick in the catalogue and its archive at the download
     // server, once; the binary the archive holds.
-    void sellSonwick() {
+    void sellSonwick(bool served = true) {
         binary = signedPlugin("2.0.0", "VST3");
         archive = install_testing::vst3ArchiveOf(binary);
         juce::String issue;
@@ -84,7 +87,7 @@ protected:
         const juce::var document = program_tests::catalogueSellingSonwick(delivery, "2.0.0");
         ASSERT_TRUE(document.isObject());
         storeControl("POST", "/catalogue", juce::JSON::toString(document, true).toStdString());
-        serveArchive();
+        if (served) serveArchive();
     }
     void serveArchive() {
         storeControl("POST", "/queue",
@@ -359,6 +362,69 @@ TEST_F(InstallWorldProgramTest, AProductStoppedByItsChosenFolderIsLetGoOnceTheFo
     const InstallProgress done = endOf("sonwick", operation);
     EXPECT_TRUE(done.succeeded) << done.text << " / " << done.detail;
     EXPECT_EQ(sha256Hex(ts::readHostFile(host(bundleBinary(gone)))), sha256Hex(binary));
+}
+
+}  // namespace
+
+namespace {
+
+// An update pressed on the home page that fails keeps its reason on the
+// row pressed, not only in the toast that goes after a few seconds.
+TEST_F(InstallWorldProgramTest, AFailedUpdatePressedOnHomeKeepsItsReasonOnItsRow) {
+    if (!inside()) prepare();
+    if (ranInside()) return;
+    write(bundleBinary(chosenFolder), signedPlugin("1.0.0", "VST3"));
+    chooseFolders(R"({"vst3": "D:\\Audio\\VST3"})");
+    sellSonwick(false);
+    // The archive on its way is not the one the catalogue names.
+    storeControl("POST", "/queue", "{\"path\":\"" + sonwickDownloadPath + "\",\"answers\":" + answerWith("not the archive") + "}");
+    startSignedIn();
+    shell().show(ui::Page::home, {});
+    ui::HomePage* home = nullptr;
+    const auto updateRow = [&]() -> const ui::Notice* {
+        home = dynamic_cast<ui::HomePage*>(shell().currentScreen());
+        if (home == nullptr) return nullptr;
+        for (const auto& notice : home->pageNotices())
+            if (notice.kind == ui::Notice::update && notice.key == "sonwick") return &notice;
+        return nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return updateRow() != nullptr; }, 20000)) << "the home page offers the update";
+    const juce::String before = home->updateLine(*updateRow());
+
+    ASSERT_TRUE(shell().actions.runNotice);
+    shell().actions.runNotice(*updateRow(), true);
+    const InstallProgress ended = endOf("sonwick");
+    ASSERT_FALSE(ended.succeeded) << ended.text;
+    pump(3500);  // the toast has gone
+    ASSERT_NE(updateRow(), nullptr) << "page " << static_cast<int>(shell().currentPage()) << ", " << ended.text << " / "
+                                    << ended.detail << ", notices " << (home != nullptr ? home->pageNotices().size() : 99);
+    const juce::String said = appearance::translate(ended.text);
+    EXPECT_EQ(home->updateLine(*updateRow()), said) << "the row says why; before the press it said " << before;
+}
+
+}  // namespace
+
+namespace {
+
+// Signing out while an install runs cancels it, as signing out takes the
+// installer with it; the console the sign-out leads to says what was
+// cancelled.
+TEST_F(InstallWorldProgramTest, ASignOutDuringAnInstallSaysTheInstallWasCancelled) {
+    if (!inside()) prepare();
+    if (ranInside()) return;
+    chooseFolders(R"({"vst3": "D:\\Audio\\VST3"})");
+    sellSonwick(false);
+    // The archive comes so slowly that the install is still downloading.
+    storeControl("POST", "/queue",
+                 "{\"path\":\"" + sonwickDownloadPath +
+                     R"(","answers":[{"status":200,"repeat":{"text":"x","count":100000},"drip_ms":60000}]})");
+    startSignedIn();
+    shell().actions.install("sonwick");
+    ASSERT_TRUE(pumpUntil([&] { return shell().actions.progressNow().busy; }, 20000)) << "the install runs";
+    shell().actions.signOut();
+    ASSERT_TRUE(pumpUntil([&] { return !panel().isAccountKnown() && !panel().busy(); }, 20000)) << "signed out";
+    pump(500);
+    EXPECT_EQ(panel().statusLabel.getText(), ui::textWith(ui::Text::installSignOutCancelled, {{"name", "Sonwick"}}));
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ TEST(ClientFindings, RulesOfTheApplicationNetworkAndComputer) {
     d::Options reached = withFacts();
     reached.agentFacts->agentAsked = true;
     reached.agentFacts->latestVersion = "1.0.65";
+    // The last request reached the agent, which has stopped since.
+    d::Options answeredBefore = reached;
+    answeredBefore.agentFacts->agentReached = true;
     struct Case {
         const char* sections;
         const d::Options& options;
@@ -53,6 +56,8 @@ TEST(ClientFindings, RulesOfTheApplicationNetworkAndComputer) {
         {R"({"nexory": {"app": {"version": "1.0.65"}, "agent": {"stale": true}}})", reached, "agent-stale"},
         {R"({"nexory": {"app": {"version": "1.0.65"}, "agent": {"running": false}}})", reached, "agent-stopped"},
         {R"({"nexory": {"agent": {"running": false}}})", d::Options{}, ""},
+        {R"({"nexory": {"app": {"version": "1.0.65"}, "agent": {"running": false}}})", answeredBefore, "agent-stopped"},
+        {R"({"nexory": {"app": {"version": "1.0.65"}, "agent": {"running": true}}})", answeredBefore, ""},
         {R"({"nexory": {"app": {"version": "1.0.64"}}})", reached, "nexory-old"},
         {R"({"nexory": {"app": {"version": "1.0.65"}, "service": {"state": "service-installed",
              "background": "requires-approval"}}})", reached, "service-off"},
