@@ -30,8 +30,10 @@ HeldProgram openProgramHeld(const std::string& path, const UpdateSeams& seams) {
     HeldProgram held;
     while (held.attempts < openAttempts) {
         ++held.attempts;
+        // A program every account may read: a reader's marks never hold its update back.
         auto file = platform::openFile(path, platform::accessRead | platform::accessDelete,
-                                       platform::shareRead | platform::shareDelete, platform::Disposition::openExisting);
+                                       platform::shareRead | platform::shareDelete, platform::Disposition::openExisting,
+                                       platform::flagWritersMarksOnly);
         if (file) {
             held.file = std::move(*file);
             held.error = platform::winerr::success;
