@@ -30,10 +30,8 @@ HeldProgram openProgramHeld(const std::string& path, const UpdateSeams& seams) {
     HeldProgram held;
     while (held.attempts < openAttempts) {
         ++held.attempts;
-        // A program every account may read: a reader's marks never hold its update back.
         auto file = platform::openFile(path, platform::accessRead | platform::accessDelete,
-                                       platform::shareRead | platform::shareDelete, platform::Disposition::openExisting,
-                                       platform::flagWritersMarksOnly);
+                                       platform::shareRead | platform::shareDelete, platform::Disposition::openExisting);
         if (file) {
             held.file = std::move(*file);
             held.error = platform::winerr::success;

@@ -104,6 +104,15 @@ const std::vector<FailureRow> failureRows = {
      "writeFailed"},
     {"ProgramNotReplaced", [](PassRig& t) { t.publish(); t.updater.replaces["update"] = false; }, texts::notInstalled,
      "installMismatch"},
+    // Another account holds the program without sharing its deletion: said as
+    // such, no mismatch of the installation.
+    {"ProgramHeldByAnotherAccount",
+     [](PassRig& t) {
+         t.publish();
+         t.updater.replaces["update"] = false;
+         t.updater.answers["update"] = "rejected busy";
+     },
+     texts::nameHeld, "serviceRefused"},
     {"RestartFailed", [](PassRig& t) { t.publish(); t.relaunchWorks = false; }, texts::notInstalled, "relaunchFailed"},
     {"AgentAnswersOtherwise",
      [](PassRig& t) {

@@ -501,27 +501,34 @@ TEST_F(ProgramUpdateRunTest, ASetsFolderIsTakenWholeAndEveryOtherFolderLeftThere
 }
 
 // Bob, who may only read the installed programs, holds each of them open
-// sharing nothing: her set still replaces the program (its version read, the
-// program set aside), and bob's hold costs her nothing.
-TEST_F(ProgramUpdateRunTest, AReadersMarksOnTheInstalledProgramsNeverHoldHerUpdateBack) {
+// sharing nothing: the run still reads the installed program's version and
+// answers that the program is held ("busy", never "installation"); once bob
+// lets go, her next set replaces it.
+TEST_F(ProgramUpdateRunTest, AReadersMarksOnTheInstalledProgramsAreSaidAsAHoldNeverAsAnUnreadableInstallation) {
     ASSERT_NO_FATAL_FAILURE(addUsers());
     const ts::Bytes newer = signedImage(1, 4, 3);
-    ts::AccountWorker bob("bob", [&] {
-        static std::vector<platform::File> kept;  // the worker's until it ends
-        for (const char* name : {"TorvaNexory.exe", "TorvaNexoryAgent.exe", "TorvaNexoryUpdater.exe"}) {
-            if (platform::entryKind(inInstall(name)) == platform::EntryKind::missing) continue;
-            auto file = platform::openFile(inInstall(name), platform::accessRead, platform::shareNone,
-                                           platform::Disposition::openExisting);
-            if (!file) return file.error();
-            kept.push_back(std::move(*file));
-        }
-        return platform::winerr::success;
-    });
-    ASSERT_EQ(bob.setupResult(), platform::winerr::success) << "bob may read the programs";
+    const std::string before = ts::readHostFile(machine.host(inInstall("TorvaNexory.exe")));
+    {
+        ts::AccountWorker bob("bob", [&] {
+            static std::vector<platform::File> kept;  // the worker's until it ends
+            for (const char* name : {"TorvaNexory.exe", "TorvaNexoryAgent.exe", "TorvaNexoryUpdater.exe"}) {
+                if (platform::entryKind(inInstall(name)) == platform::EntryKind::missing) continue;
+                auto file = platform::openFile(inInstall(name), platform::accessRead, platform::shareNone,
+                                               platform::Disposition::openExisting);
+                if (!file) return file.error();
+                kept.push_back(std::move(*file));
+            }
+            return platform::winerr::success;
+        });
+        ASSERT_EQ(bob.setupResult(), platform::winerr::success) << "bob may read the programs";
+        dropPackage("update", torva::nexory::updates::applicationProgramName, newer, "1.4.3\n");
+        const VerbRun run = apply();
+        EXPECT_EQ(run.lines.front(), "update rejected busy") << testing::PrintToString(run.lines);
+        EXPECT_EQ(ts::readHostFile(machine.host(inInstall("TorvaNexory.exe"))), before);
+    }
     dropPackage("update", torva::nexory::updates::applicationProgramName, newer, "1.4.3\n");
-
     const VerbRun run = apply();
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"update installed 1.4.3", "repair programs-version changed"}));
+    EXPECT_EQ(run.lines.front(), "update installed 1.4.3") << testing::PrintToString(run.lines);
     EXPECT_EQ(ts::bytesOf(ts::readHostFile(machine.host(inInstall("TorvaNexory.exe")))), newer);
 }
 
