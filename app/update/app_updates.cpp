@@ -153,13 +153,40 @@ std::vector<std::uint8_t> Worker::fetch(std::string_view name, const std::string
 }
 
 std::string Worker::drop(std::string_view logName, const std::string& folder, std::string_view subject,
-                         std::initializer_list<HandOverFile> files) {
+                         std::span<const HandOverFile> files) {
     // An updater older than the set folders takes only the fixed names
     // (and removes names it does not know).
     const auto updater = readFileVersion(platform::joinPath(platform::parentPath(env_.programFile), updaterProgramName));
     const bool fixedNames = updater && isNewer(firstUpdaterOfSetFolders, *updater);
     dropHeld_ = false;
-    return dropHandOver(logName, folder, subject, std::span(files.begin(), files.size()), fixedNames, &dropHeld_);
+    return dropHandOver(logName, folder, subject, files, fixedNames, &dropHeld_);
+}
+
+std::optional<ServiceReply> Worker::runHandOver(std::string_view logName, const std::string& folder,
+                                                const std::string& request, std::string_view subject,
+                                                std::uint64_t stamp, std::span<const HandOverFile> files) {
+    ServiceReply reply = runService(request, stamp);
+    if (request == subject) {
+        removeOwnFixedNames(folder, subject, files);
+        return reply;
+    }
+    const std::string set = platform::joinPath(folder, request);
+    const auto untaken = [&] { return reply.finished && reply.answer.empty() && platform::folderExists(set); };
+    if (untaken()) reply = runService(request, env_.lastResultStamp());
+    if (untaken()) {
+        writeLogLine(std::string(logName) + ": the updater left the set's folder, handed under the fixed names");
+        (void)removeHandOverSet(folder, request);
+        const std::uint64_t again = env_.lastResultStamp();
+        dropHeld_ = false;
+        if (dropHandOver(logName, folder, subject, files, true, &dropHeld_).empty()) return std::nullopt;
+        reply = runService(std::string(subject), again);
+        removeOwnFixedNames(folder, subject, files);
+        return reply;
+    }
+    // Whatever the run left of it (a run that never started, or stopped
+    // early) is no request for any later one.
+    (void)removeHandOverSet(folder, request);
+    return reply;
 }
 
 Failure Worker::dropFailure() const {
@@ -299,17 +326,20 @@ void Worker::update() {
         const auto asBytes = [](const std::string& text) {
             return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         };
-        const std::string request = drop("update", pending, "update",
-                                         {{"version", asBytes(versionLine)},
-                                          {"sig", asBytes(item.edSignature)},
-                                          {"zip", archive}});
+        const HandOverFile set[] = {
+            {"version", asBytes(versionLine)}, {"sig", asBytes(item.edSignature)}, {"zip", archive}};
+        const std::string request = drop("update", pending, "update", set);
         if (request.empty()) throw dropFailure();
         writeLogLine("update: downloaded and verified, " + std::to_string(archive.size()) + " bytes");
         post(AppUpdatePhase::installing, texts::installing, -1.0, {}, nullptr);
-        (void)runService(request, stamp);
+        const auto reply = runHandOver("update", pending, request, "update", stamp, set);
+        if (!reply) throw dropFailure();
 
         const auto installed = readFileVersion(program);
         writeLogLine("update: installed version " + (installed ? versionTextOf(*installed) : std::string("unreadable")));
+        // The program held by another account is said as such: nothing of
+        // this installation is amiss.
+        if (reply->answer == "rejected busy") throw Failure{texts::nameHeld, "serviceRefused"};
         if (!installed || !sameVersion(*installed, announced)) throw Failure{texts::notInstalled, "installMismatch"};
     }
 

@@ -62,10 +62,12 @@ int Worker::updateAgent(const FeedComponent& component, const FeedItem& item, co
         throw Failure{texts::notInstalled, "writeFailed"};
     }
     const std::uint64_t stamp = env_.lastResultStamp();
-    const std::string request =
-        drop("agent", pending, "agent", {{"sig", bytesOf(component.edSignature)}, {"zip", archive}});
+    const HandOverFile set[] = {{"sig", bytesOf(component.edSignature)}, {"zip", archive}};
+    const std::string request = drop("agent", pending, "agent", set);
     if (request.empty()) throw dropFailure();
-    const ServiceReply reply = runService(request, stamp);
+    const auto ran = runHandOver("agent", pending, request, "agent", stamp, set);
+    if (!ran) throw dropFailure();
+    const ServiceReply& reply = *ran;
     if (reply.answer.starts_with("installed ")) {
         agentUpdated_ = true;
         if (daw) writeLogLine("agent: agent replaced while a DAW is open (" + *daw + ")");
@@ -113,12 +115,13 @@ bool Worker::updateUpdater(const FeedComponent& component, const FeedItem& item,
             return false;
         }
         const std::uint64_t stamp = env_.lastResultStamp();
-        const std::string request =
-            drop("service", pending, "updater", {{"sig", bytesOf(component.edSignature)}, {"zip", archive}});
+        const HandOverFile set[] = {{"sig", bytesOf(component.edSignature)}, {"zip", archive}};
+        const std::string request = drop("service", pending, "updater", set);
         if (request.empty()) return false;
         stage = "run";
-        const ServiceReply reply = runService(request, stamp);
-        tellService(installedText, reply.answer.empty() ? 0 : 1);
+        const auto reply = runHandOver("service", pending, request, "updater", stamp, set);
+        if (!reply) return false;
+        tellService(installedText, reply->answer.empty() ? 0 : 1);
         stage = "reading";
         const auto after = readProgram(path);
         if (!after) {

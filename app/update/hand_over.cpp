@@ -122,6 +122,21 @@ std::string dropHandOver(std::string_view logName, const std::string& folder, st
     }
 }
 
+platform::WinCode removeHandOverSet(const std::string& folder, std::string_view stem) {
+    if (pending::subjectOfSetFolder(stem).empty()) return platform::winerr::invalidName;
+    return platform::removeTree(platform::joinPath(folder, std::string(stem)), 1);
+}
+
+void removeOwnFixedNames(const std::string& folder, std::string_view subject, std::span<const HandOverFile> files) {
+    const auto own = platform::lookupAccountName(platform::currentAccountName());
+    if (!own) return;
+    for (const auto& file : files) {
+        const std::string path = platform::joinPath(folder, std::string(subject) + "." + std::string(file.extension));
+        const auto owner = platform::securityOf(path);
+        if (owner && owner->ownerSid == own->sid) (void)platform::deleteFile(path);
+    }
+}
+
 std::string answerFor(const std::vector<std::string>& lines, std::string_view request) {
     for (const auto& line : lines)
         if (line.size() > request.size() + 1 && line.starts_with(request) && line[request.size()] == ' ')

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/packages/program_version.h"
+#include "platform/base/win_error.h"
 
 namespace torva::nexory::updates {
 
@@ -55,6 +56,14 @@ struct HandOverFile {
 std::string dropHandOver(std::string_view logName, const std::string& folder, std::string_view subject,
                          std::span<const HandOverFile> files, bool fixedNames = false,
                          bool* anotherAccountHeld = nullptr);
+
+// Removes a set's folder `stem` in the pending folder with what is left in
+// it, never through a link; success when it is gone already.
+platform::WinCode removeHandOverSet(const std::string& folder, std::string_view stem);
+// Deletes the set's files under the fixed names ("<subject>.<extension>")
+// that are still there and this account's own: another account's file under
+// a name is left alone.
+void removeOwnFixedNames(const std::string& folder, std::string_view subject, std::span<const HandOverFile> files);
 
 struct ServicePolling {
     std::string updatesFolder;  // where "last-result.txt" is; empty: beside the running program

@@ -332,14 +332,18 @@ void SelfUpdate::restart() {
     if (path.empty()) return;
     const bool windowShown = host_.anyWindowVisible && host_.anyWindowVisible();
     const bool working = (mainWindowExists() && host_.shellWorking && host_.shellWorking()) || busy();
-    if (!windowShown && !working && !restartFailed_) {
+    // A window shown is restarted too (and shown again by the new program):
+    // from a set-aside copy the agent takes this process for a plug-in host
+    // and refuses it everything, so the window could only fail, and on its
+    // sign-in card no notice would say why.
+    if (!working && !restartFailed_) {
         if (host_.restartInto && host_.restartInto(path)) return;
         restartFailed_ = true;
     }
     if (restartNoticeShown_) return;
     restartNoticeShown_ = true;
     writeLogLine(std::string("this window runs from a replaced file: ") +
-                 (restartFailed_ ? "restart failed" : windowShown ? "window shown, restart when hidden" : "busy, restart later"));
+                 (restartFailed_ ? "restart failed" : "busy, restart later"));
     setNoticeTexts(ui::text(ui::Text::nexoryUpdateRestartNeeded), {});
 }
 

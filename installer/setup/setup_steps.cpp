@@ -49,6 +49,41 @@ std::string agentProgram() { return installFolder() + "\\" + names::agentProgram
 std::string updaterProgram() { return installFolder() + "\\" + names::updaterProgram; }
 std::string desktopProgram() { return installFolder() + "\\" + names::applicationProgram; }
 
+namespace {
+
+// "TorvaNexory.previous.exe", then "TorvaNexory.previous-1.exe" ...: the
+// names the updater sets a program aside under and clears again.
+std::string previousPath(const std::string& winPath, int number) {
+    const std::string folder = platform::parentPath(winPath);
+    const std::string name = platform::lastPart(winPath);
+    const auto dot = name.find('.');
+    const std::string stem = name.substr(0, dot);
+    const std::string rest = dot == std::string::npos ? std::string() : name.substr(dot);
+    return platform::joinPath(folder, stem + (number == 0 ? ".previous" : ".previous-" + std::to_string(number)) + rest);
+}
+
+// A program that runs cannot be replaced, only renamed (Windows keeps a
+// running program's file): it is set aside under a name of its own, to go at
+// the next restart, and its name is free for the new file. The windows still
+// running from it see that they run from a set-aside copy and start again
+// from the new program (or ask their user to).
+platform::WinCode setRunningProgramAside(const std::string& winPath) {
+    auto running = platform::openFile(winPath, platform::accessRead | platform::accessDelete,
+                                      platform::shareRead | platform::shareDelete, platform::Disposition::openExisting);
+    if (!running) return running.error();
+    platform::WinCode code = winerr::accessDenied;
+    for (int number = 0; number < 100 && code != winerr::success; ++number) {
+        const std::string aside = previousPath(winPath, number);
+        if (platform::entryKind(aside) != platform::EntryKind::missing && platform::deleteFile(aside) != winerr::success)
+            continue;
+        code = running->renameTo(aside, false);
+        if (code == winerr::success) (void)platform::scheduleDeleteAtRestart(aside);
+    }
+    return code;
+}
+
+}  // namespace
+
 StepResult placeFile(const std::string& winPath, Bytes bytes, bool program) {
     if (const auto made = platform::createFolders(platform::parentPath(winPath)); made != winerr::success)
         return failed("creating the installation folder", made);
@@ -60,6 +95,8 @@ StepResult placeFile(const std::string& winPath, Bytes bytes, bool program) {
     if (code == winerr::success && program) code = platform::allowProgramStart(*file);
     if (code == winerr::success) code = file->flush();
     if (code == winerr::success) code = file->renameTo(winPath, true);
+    if (code == winerr::accessDenied && program && setRunningProgramAside(winPath) == winerr::success)
+        code = file->renameTo(winPath, false);
     if (code != winerr::success) {
         file->deleteHeld();
         return failed("placing a file of the installation", code);

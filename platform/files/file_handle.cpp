@@ -199,6 +199,18 @@ WinCode File::unlockRange(std::uint64_t offset, std::uint64_t length) {
 
 namespace detail {
 
+bool runsAsProgram(int parent, const std::string& name) {
+    // Only a file some process could have started is looked at.
+    const auto st = statEntry(parent, name);
+    if (!st || !S_ISREG(st->st_mode) || (st->st_mode & 0111) == 0) return false;
+    const int fd = ::openat(parent, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == ETXTBSY;
+}
+
 WinCode removeHeldEntry(int fd, bool honourReadOnly) {
     struct ::stat held {};
     if (::fstat(fd, &held) != 0) return lastWinCode();
@@ -211,6 +223,7 @@ WinCode removeHeldEntry(int fd, bool honourReadOnly) {
     if (!now) return winerr::success;
     if (!sameEntry(*now, held)) return winerr::accessDenied;
     if (honourReadOnly && S_ISREG(held.st_mode) && isReadOnlyMode(held.st_mode)) return winerr::accessDenied;
+    if (S_ISREG(held.st_mode) && runsAsProgram(at->parent.get(), at->name)) return winerr::accessDenied;
     if (::unlinkat(at->parent.get(), at->name.c_str(), S_ISDIR(held.st_mode) ? AT_REMOVEDIR : 0) != 0)
         return lastWinCode();
     return winerr::success;
@@ -252,6 +265,7 @@ WinCode File::renameTo(std::string_view newPath, bool replace) {
             if (S_ISDIR(target->st_mode) || S_ISDIR(held.st_mode)) return winerr::accessDenied;
             if (S_ISREG(target->st_mode)) {
                 if (detail::isReadOnlyMode(target->st_mode)) return winerr::accessDenied;
+                if (detail::runsAsProgram(to->parent.get(), to->name)) return winerr::accessDenied;
                 auto hold = detail::openEntry(to->parent.get(), to->name, to->winPath, accessDelete, shareAll,
                                               Disposition::openExisting, false);
                 if (!hold) return hold.error();

@@ -84,6 +84,7 @@ WinCode holdTarget(detail::Located& target, bool replace, WinCode existsCode, Fi
     if (S_ISDIR(st->st_mode)) return winerr::accessDenied;
     if (!S_ISREG(st->st_mode)) return winerr::success;  // a link is replaced itself
     if (detail::isReadOnlyMode(st->st_mode)) return winerr::accessDenied;
+    if (detail::runsAsProgram(target.parent.get(), target.name)) return winerr::accessDenied;
     auto opened = detail::openEntry(target.parent.get(), target.name, target.winPath, accessDelete, shareAll,
                                     Disposition::openExisting, false);
     if (!opened) return opened.error();

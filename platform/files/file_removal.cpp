@@ -4,15 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 
 #include "platform/base/folder_entries.h"
+#include "platform/base/guids.h"
 #include "platform/base/machine_standin.h"
 #include "platform/files/files.h"
 #include "platform/files/host_walk.h"
+#include "platform/files/internal/share_locks.h"
 #include "platform/base/win_path.h"
 
 namespace platform {
@@ -60,7 +63,78 @@ WinCode removeSingle(std::string_view path, bool folder) {
     return held->deleteHeld();
 }
 
+constexpr int liftedTreesPerCall = 65536;
+
+// A name of its own for a tree moved up out of the depth a removal keeps open.
+std::string liftedName() {
+    static const char digits[] = "0123456789abcdef";
+    const auto guid = createGuid();
+    std::uint64_t bits = guid ? (std::uint64_t{guid->data1} << 32) ^ (std::uint64_t{guid->data2} << 16) ^ guid->data3
+                              : static_cast<std::uint64_t>(::getpid());
+    if (guid)
+        for (const auto byte : guid->data4) bits = bits * 131 + byte;
+    std::string name = "~lifted-";
+    for (int i = 0; i < 16; ++i) name.push_back(digits[(bits >> (4 * i)) & 15]);
+    return name;
+}
+
+// One listed entry by its host name, under `parent` at `depth`; folders at
+// `maxDepth` hand their sub-folders up into `top` (added to `lifted`).
+WinCode removeHostEntry(int parent, const std::string& name, int depth, int maxDepth, int top,
+                        std::vector<std::string>& lifted) {
+    const auto st = detail::statEntry(parent, name);
+    if (!st) return winerr::success;
+    if (S_ISDIR(st->st_mode)) {
+        detail::UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.valid()) return lastWinCode();
+        struct ::stat opened {};
+        if (::fstat(folder.get(), &opened) != 0) return lastWinCode();
+        if (opened.st_dev != st->st_dev || opened.st_ino != st->st_ino) return winerr::accessDenied;  // swapped meanwhile
+        WinCode first = winerr::success;
+        for (const auto& child : entryNamesOf(folder.get())) {
+            WinCode code = winerr::success;
+            const auto inner = detail::statEntry(folder.get(), child);
+            if (inner && S_ISDIR(inner->st_mode) && depth >= maxDepth) {
+                const std::string up = liftedName();
+                if (::renameat(folder.get(), child.c_str(), top, up.c_str()) == 0) lifted.push_back(up);
+                else code = lastWinCode();
+            } else {
+                code = removeHostEntry(folder.get(), child, depth + 1, maxDepth, top, lifted);
+            }
+            if (first == winerr::success) first = code;
+        }
+        if (first != winerr::success) return first;
+        return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT ? lastWinCode() : winerr::success;
+    }
+    if (S_ISREG(st->st_mode)) {
+        // Never a pipe's open: only a plain file is looked at for its holders.
+        detail::UniqueFd file(::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (file.valid() && detail::writerDeniesDelete(file.get())) return winerr::sharingViolation;
+    }
+    return ::unlinkat(parent, name.c_str(), 0) != 0 && errno != ENOENT ? lastWinCode() : winerr::success;
+}
+
 }  // namespace
+
+WinCode removeListedEntry(const File& folder, std::string_view name, int maxDepth) {
+    const int top = folder.hostDescriptor();
+    if (top < 0) return winerr::invalidHandle;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
+        return winerr::invalidName;
+    std::vector<std::string> waiting{std::string(name)};
+    WinCode first = winerr::success;
+    // Every tree moved up is removed in the same call; each move takes at
+    // least `maxDepth` levels off what is left. A tree its owner grows as
+    // fast as it goes is left, past a bound, to the next call.
+    for (int trees = 0; !waiting.empty(); ++trees) {
+        if (trees == liftedTreesPerCall) return first == winerr::success ? winerr::busy : first;
+        const std::string next = std::move(waiting.back());
+        waiting.pop_back();
+        const WinCode code = removeHostEntry(top, next, 0, std::max(maxDepth, 1), top, waiting);
+        if (first == winerr::success) first = code;
+    }
+    return first;
+}
 
 WinCode deleteFile(std::string_view path) { return removeSingle(path, false); }
 

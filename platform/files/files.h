@@ -299,6 +299,17 @@ WinCode removeFolder(std::string_view path);   // an empty folder, or a link/mou
 // points (they are removed themselves); deeper than maxDepth fails.
 WinCode removeTree(std::string_view path, int maxDepth = 64);
 
+// Removes the entry `name` of a folder held open, spelled exactly as the
+// folder's listing gave it (a host name may hold what no Windows name can:
+// "\", ":", a control character, a trailing dot or space), with everything
+// below it however deep: what lies deeper than `maxDepth` is first moved up
+// into the held folder under a name of its own and removed in turn, so no
+// more than `maxDepth` folders are open at once. Never through a link (a
+// link, a pipe or any other entry goes as itself). A file held without
+// sharing delete by an open that could write it stays (sharingViolation);
+// a reader's marks hold nothing back. Success when the name is gone already.
+WinCode removeListedEntry(const File& folder, std::string_view name, int maxDepth = 64);
+
 WinCode createFolder(std::string_view path);   // alreadyExists when present
 // CreateDirectory with a security descriptor that lets only its creator (and
 // LocalSystem) in: host mode 0700 from the start, owned by this process's

@@ -97,6 +97,11 @@ namespace platform::detail {
 Result<File> openEntry(int parent, const std::string& name, std::string winPath, unsigned access, unsigned share,
                        Disposition disposition, bool folder, bool writersOnly = false);
 
+// A running process was started from this plain file (the host keeps a
+// running program's file from being opened for writing). Windows keeps such
+// a file from being deleted or replaced while it runs; it may be renamed.
+bool runsAsProgram(int parent, const std::string& name);
+
 // Unlinks the entry a descriptor holds, after checking that its path still
 // names it. Success when its name is gone already; accessDenied when the
 // path names another entry, or (with honourReadOnly) a read-only file.

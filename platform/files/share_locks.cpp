@@ -44,12 +44,16 @@ constexpr unsigned kinds[3] = {accessRead, accessWrite, accessDelete};  // same 
 
 // Whether an existing open of the file refuses this one: it denies an access
 // this open wants, or holds an access this open does not share.
+// A reader's "not shared read" mark never refuses reading: whoever may read
+// an installed file (every account may read the programs and the plug-ins)
+// could otherwise keep it unreadable to all the others. It still refuses
+// writing and deleting, as a host holding a plug-in does.
 bool refused(int fd, unsigned access, unsigned share, bool writersOnly) {
     const short probe = writersOnly ? F_RDLCK : F_WRLCK;
     for (int k = 0; k < 3; ++k) {
         const bool wants = (access & kinds[k]) != 0;
         const bool denies = (share & kinds[k]) == 0;
-        if (wants && othersHold(fd, probe, shareDeniedRegion + k)) return true;
+        if (wants && othersHold(fd, kinds[k] == accessRead ? F_RDLCK : probe, shareDeniedRegion + k)) return true;
         if (denies && othersHold(fd, probe, accessHeldRegion + k)) return true;
     }
     return false;
@@ -177,6 +181,8 @@ bool heldBelow(int folder, int depth, std::size_t& budget) {
 }
 
 }  // namespace
+
+bool writerDeniesDelete(int fd) { return othersHold(fd, F_RDLCK, shareDeniedRegion + 2); }
 
 bool folderHoldsUndeletableFile(int folderFd) {
     std::size_t budget = 4096;

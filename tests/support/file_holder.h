@@ -23,6 +23,7 @@ public:
     // Its first line: "held\n", or "error <code>\n" when the open failed.
     const std::string& status() const { return status_; }
     bool held() const { return status_ == "held\n"; }
+    pid_t pid() const { return pid_; }
     // Lets the file go and waits for the process to end.
     void release();
     // Ends the process with SIGKILL, as a crash or a kill does, and waits for it.

@@ -16,6 +16,14 @@ constexpr std::string_view keepMarker = pending::keepMarker;
 constexpr std::size_t handOverLook = 16384;
 // How deep a folder left in the folder is removed in one pass.
 constexpr int leftFolderDepth = 64;
+// A build of the updater from before set folders (NEXORY_UPDATER_FIXED_NAMES_ONLY):
+// it reads the fixed names alone and never looks at a folder in pending, as
+// the updaters installed before them do.
+#ifdef NEXORY_UPDATER_FIXED_NAMES_ONLY
+constexpr bool fixedNamesOnly = true;
+#else
+constexpr bool fixedNamesOnly = false;
+#endif
 }
 
 PendingFolder::PendingFolder(std::string path, UnixClock clock) : path_(std::move(path)), clock_(std::move(clock)) {
@@ -54,6 +62,7 @@ std::vector<std::string> PendingFolder::requestNames(std::size_t maxEntries) {
     setFolders_.clear();
     for (const auto& entry : *entries) {
         if (entry.kind == platform::EntryKind::folder || entry.kind == platform::EntryKind::mountPoint) {
+            if (fixedNamesOnly) continue;
             if (entry.kind == platform::EntryKind::folder && !pending::subjectOfSetFolder(entry.name).empty()) {
                 if (setFolders_.size() < maxEntries) setFolders_.push_back(entry.name);
                 continue;
@@ -63,7 +72,14 @@ std::vector<std::string> PendingFolder::requestNames(std::size_t maxEntries) {
                 continue;
             // Anything else a user left here would stay in the program's tree;
             // a link or mount point goes as itself, never followed.
-            (void)platform::removeTree(joinPath(finalPath_, entry.name), leftFolderDepth);
+            (void)platform::removeListedEntry(handle_, entry.name, leftFolderDepth);
+            continue;
+        }
+        // A pipe or any entry that is no file, or a name no Windows path
+        // reaches: no pass could take it, so it goes at once as itself.
+        if ((entry.kind != platform::EntryKind::file && entry.kind != platform::EntryKind::symbolicLink) ||
+            !platform::isValidFileName(entry.name)) {
+            (void)platform::removeListedEntry(handle_, entry.name, leftFolderDepth);
             continue;
         }
         if (pending::isRequestName(entry.name)) {
@@ -112,7 +128,7 @@ std::vector<std::string> PendingFolder::handOverStems(std::string_view subject) 
     }
     for (const auto& name : names) {
         const auto parts = pending::handOverParts(name);
-        if (!parts || parts->subject != subject) continue;
+        if (!parts || parts->subject != subject || (fixedNamesOnly && !parts->attempt.empty())) continue;
         const std::string stem(parts->stem);
         if (std::find(stems.begin(), stems.end(), stem) != stems.end()) {
             // Loose files under the stem of a set's folder are no part of it.
@@ -144,7 +160,8 @@ TakenFile PendingFolder::takeFromSet(const std::string& stem, const std::string&
 
 void PendingFolder::removeSet(const std::string& stem) {
     if (!usable_ || pending::subjectOfSetFolder(stem).empty()) return;
-    (void)platform::removeTree(joinPath(finalPath_, stem), 1);
+    // Whatever its writer put in it, however deep, or the next pass takes it again.
+    (void)platform::removeListedEntry(handle_, stem, leftFolderDepth);
     setFolders_.erase(std::remove(setFolders_.begin(), setFolders_.end(), stem), setFolders_.end());
 }
 

@@ -66,7 +66,18 @@ private:
     // when a file could not be dropped; `dropHeld_` tells whether another
     // account held a name of it.
     std::string drop(std::string_view logName, const std::string& folder, std::string_view subject,
-                     std::initializer_list<HandOverFile> files);
+                     std::span<const HandOverFile> files);
+    // Runs the updater service for a set `drop` gave as `request`, and leaves
+    // nothing of the set in pending afterwards. A run that answered nothing
+    // and left the set's folder untouched did not take it: it is started
+    // once more (a run already going may have listed pending before the
+    // set arrived), and when the folder stays again the updater is one that
+    // takes the fixed names only, whatever version it reports: the folder
+    // goes and the set is handed and run again under the fixed names. None
+    // when that drop failed (`dropHeld_` as for `drop`).
+    std::optional<ServiceReply> runHandOver(std::string_view logName, const std::string& folder,
+                                            const std::string& request, std::string_view subject,
+                                            std::uint64_t stamp, std::span<const HandOverFile> files);
     // The failure of a set that could not be dropped.
     Failure dropFailure() const;
     // Queues a message-thread call with the state, unless the gate is closed.

@@ -40,6 +40,10 @@ WinCode takeShareLocks(int fd, const struct ::stat& st, unsigned access, unsigne
 // folder, as a program holding a file in it keeps the folder in place.
 bool folderHoldsUndeletableFile(int folderFd);
 
+// Another open holds the file without sharing delete, through a descriptor
+// that could write it (a reader's marks do not count).
+bool writerDeniesDelete(int fd);
+
 // Whether the open of `fd` may read (or write) the range without meeting
 // another open's byte-range lock: success or lockViolation.
 WinCode checkRange(int fd, std::uint64_t offset, std::uint64_t length, bool writing);

@@ -247,6 +247,42 @@ TEST_F(SelfUpdateProgramTest, AWatcherWhoMarksAndRacesEveryNameInPendingNeverSto
             EXPECT_EQ(body.find(failure), std::string::npos) << body;
 }
 
+// An updater that reads the hand-over under the fixed names only, and leaves
+// every folder in pending alone, reports the same version as this build's:
+// each set her program hands it as a folder is taken back and handed again
+// under the fixed names, so the program, the agent and the updater itself
+// all end at the newer version, and nothing of any set stays in pending.
+class FixedNamesUpdaterTest : public SelfUpdateProgramTest {
+protected:
+    void installServices() override {
+        ASSERT_EQ(tool({"install-updater", (ts::buildDir() / "test-programs" / "updater-fixed-names").string(),
+                        (ts::sourceDir() / "updater" / "data").string()}),
+                  0);
+    }
+};
+
+TEST_F(FixedNamesUpdaterTest, EverySetReachesAnUpdaterThatReadsTheFixedNamesOnly) {
+    const fs::path build = ts::buildDir();
+    release = ts::publishRelease(*download, newer,
+                                 {{"app", build / "TorvaNexory"}, {"agent", build / "TorvaNexoryAgent"},
+                                  {"updater", build / "TorvaNexoryUpdater"}},
+                                 installerPage);
+    ASSERT_EQ(release.packages.size(), 3u);
+    ASSERT_EQ(installedVersion(updater), "1.0.64") << "it says what this build says";
+    startApplication();
+    ASSERT_TRUE(eventually([&] { return installedVersion(program) == newer; }, 90s)) << log();
+    ASSERT_TRUE(eventually([&] { return installedVersion(agent) == newer; }, 90s)) << log();
+    ASSERT_TRUE(eventually([&] { return installedVersion(updater) == newer; }, 90s)) << log();
+    EXPECT_TRUE(logged("update: the updater left the set's folder, handed under the fixed names")) << log();
+    ASSERT_TRUE(eventually([&] {
+        const auto names = platform::listFolder(pending);
+        return names && names->size() == 1 && names->front().name == ".keep";
+    }, 20s)) << "nothing but the marker stays in pending";
+    for (const auto& body : reports())
+        for (const char* failure : {"\"outcome\":\"failed\"", "\"outcome\":\"refused\""})
+            EXPECT_EQ(body.find(failure), std::string::npos) << body;
+}
+
 TEST_F(SelfUpdateProgramTest, ATamperedPackageIsRefusedAndNothingIsReplaced) {
     ASSERT_NO_FATAL_FAILURE(publish());
     ts::setUpdateFault(*download, "app", "tamper");

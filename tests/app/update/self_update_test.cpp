@@ -514,24 +514,24 @@ TEST_F(SelfUpdateTest, AStoppedServiceOverridesEveryOtherNotice) {
     EXPECT_TRUE(balloons[0].endsWith(ui::text(ui::Text::nexoryUpdateServiceStopped)));
 }
 
-TEST_F(SelfUpdateTest, ARestartFromAReplacedFileWaitsForTheWindowAndTheWork) {
+// A window shown does not wait: from a replaced file the agent refuses the
+// process everything, so it restarts (shown again) unless work is under way.
+TEST_F(SelfUpdateTest, ARestartFromAReplacedFileWaitsForTheWorkButNotForTheWindow) {
     replaced = program;
     auto& su = make();
-    anyWindowVisible = true;
-    su.checkTick();
-    EXPECT_TRUE(restarts.empty());
-    EXPECT_EQ(updateNoticeTexts(), ui::text(ui::Text::nexoryUpdateRestartNeeded));
-    anyWindowVisible = false;
     windowExists = shellWorking = true;
     su.checkTick();
     EXPECT_TRUE(restarts.empty());
-    EXPECT_EQ(logged("this window runs from a replaced file: window shown, restart when hidden"), 1);
-    EXPECT_EQ(logged("this window runs from a replaced file: busy, restart later"), 0) << "once per run";
+    EXPECT_EQ(updateNoticeTexts(), ui::text(ui::Text::nexoryUpdateRestartNeeded));
+    anyWindowVisible = true;
+    su.checkTick();
+    EXPECT_TRUE(restarts.empty());
+    EXPECT_EQ(logged("this window runs from a replaced file: busy, restart later"), 1) << "once per run";
     shellWorking = false;
     restartWorks = false;
     su.checkTick();
     su.checkTick();
-    EXPECT_EQ(restarts.size(), 1u) << "a failed restart is not tried again";
+    EXPECT_EQ(restarts.size(), 1u) << "a shown window restarts; a failed restart is not tried again";
 
     auto& fresh = make();
     replaced = program;

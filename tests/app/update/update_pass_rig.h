@@ -44,6 +44,8 @@ struct PlayedUpdater {
     std::map<std::string, std::string> answers;  // request -> answer; absent: "installed <version>"
     std::map<std::string, bool> replaces = {{"update", true}, {"agent", true}, {"updater", true}};
     bool unavailable = false;
+    // As the updaters before set folders: a set's folder is left where it is, unanswered.
+    bool readsFixedNamesOnly = false;
     std::vector<std::string> runs;
 
     updates::ServiceReply operator()(const std::string& request, std::uint64_t, const std::function<bool()>&) {
@@ -62,6 +64,7 @@ struct PlayedUpdater {
         // A set's folder holds "<subject>.zip"; the fixed names lie loose.
         const std::string setFolder = platform::joinPath(pending, stem);
         const bool inFolder = platform::entryKind(setFolder) == platform::EntryKind::folder;
+        if (inFolder && readsFixedNamesOnly) return reply;
         const auto zip = platform::readFile(
             inFolder ? platform::joinPath(setFolder, subject + ".zip") : platform::joinPath(pending, stem + ".zip"), 1 << 28);
         std::string version = "unknown";

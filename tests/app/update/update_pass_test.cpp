@@ -104,6 +104,15 @@ const std::vector<FailureRow> failureRows = {
      "writeFailed"},
     {"ProgramNotReplaced", [](PassRig& t) { t.publish(); t.updater.replaces["update"] = false; }, texts::notInstalled,
      "installMismatch"},
+    // Another account holds the program without sharing its deletion: said as
+    // such, no mismatch of the installation.
+    {"ProgramHeldByAnotherAccount",
+     [](PassRig& t) {
+         t.publish();
+         t.updater.replaces["update"] = false;
+         t.updater.answers["update"] = "rejected busy";
+     },
+     texts::nameHeld, "serviceRefused"},
     {"RestartFailed", [](PassRig& t) { t.publish(); t.relaunchWorks = false; }, texts::notInstalled, "relaunchFailed"},
     {"AgentAnswersOtherwise",
      [](PassRig& t) {
@@ -222,6 +231,34 @@ TEST_F(UpdatePass, AProgramAlreadyOnDiskIsOnlyRestartedInto) {
     EXPECT_EQ(timesServed(*download, release.packages["app"].path), 0);
     EXPECT_EQ(relaunched.size(), 1u);
     EXPECT_TRUE(logged("update: already on disk, restarting only"));
+}
+
+// An updater that leaves every set's folder unanswered (whatever version it
+// says) gets each set again under the fixed names, after one more try with
+// the folder; one that takes folders never does, answer or not. Nothing of
+// any set stays in pending either way.
+TEST_F(UpdatePass, ASetLeftUntouchedIsHandedAgainUnderTheFixedNamesAndNothingStays) {
+    const auto pendingEmpty = [] {
+        const auto names = platform::listFolder(pending);
+        return names && names->empty();
+    };
+    runningVersion = "1.0.65";
+    publish("1.0.65", {"app", "agent", "updater"});
+    updater.readsFixedNamesOnly = true;
+    EXPECT_EQ(run().phase, Phase::upToDate);
+    EXPECT_EQ(updater.runs, (std::vector<std::string>{"agent", "agent", "agent", "updater", "updater", "updater"}));
+    EXPECT_EQ(installedVersion("TorvaNexoryAgent.exe"), "1.0.65");
+    EXPECT_EQ(installedVersion("TorvaNexoryUpdater.exe"), "1.0.65");
+    EXPECT_TRUE(logged("agent: the updater left the set's folder, handed under the fixed names"));
+    EXPECT_TRUE(pendingEmpty());
+
+    install("TorvaNexoryAgent.exe", 1, 0, 64);
+    updater.readsFixedNamesOnly = false;
+    updater.answers["agent"] = "";
+    updater.runs.clear();
+    (void)run();
+    EXPECT_EQ(updater.runs, std::vector<std::string>{"agent"}) << "a set taken without an answer is not handed again";
+    EXPECT_TRUE(pendingEmpty());
 }
 
 TEST_F(UpdatePass, TheCompanionsFollowTheCurrentApplication) {

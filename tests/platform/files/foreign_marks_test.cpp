@@ -125,4 +125,46 @@ TEST_F(ForeignMarks, OnlyTheMarksOfAnAccountThatCouldWriteTheFileHoldAServiceBac
     }), winerr::sharingViolation);
 }
 
+// Bob holds the program every account runs open for reading, sharing
+// nothing, as a reader may: alice still reads it whole, however she shares;
+// what bob's hold still refuses is writing or deleting it (an administrator's
+// replacement meets it as it meets a host holding a plug-in).
+TEST_F(ForeignMarks, AReadersMarksNeverKeepAFileUnreadableToAnotherAccount) {
+    ts::AccountWorker bob("bob", [] {
+        auto file = openFile("C:\\Program\\client.exe", accessRead, shareNone, Disposition::openExisting);
+        if (!file) return file.error();
+        static std::vector<File> kept;  // the worker's until it ends
+        kept.push_back(std::move(*file));
+        return winerr::success;
+    });
+    ASSERT_EQ(bob.setupResult(), winerr::success);
+    const auto open = [](unsigned access, unsigned share) {
+        auto file = openFile("C:\\Program\\client.exe", access, share, Disposition::openExisting);
+        return file ? winerr::success : file.error();
+    };
+    const struct {
+        const char* what;
+        bool asAlice;
+        unsigned access;
+        unsigned share;
+        WinCode expected;
+    } cases[] = {
+        {"alice reads, sharing all", true, accessRead, shareAll, winerr::success},
+        {"alice reads, sharing read", true, accessRead, shareRead, winerr::success},
+        {"alice reads, sharing nothing", true, accessRead, shareNone, winerr::sharingViolation},  // his read unshared
+        {"the administrator reads", false, accessRead, shareRead, winerr::success},
+        {"the administrator deletes", false, accessRead | accessDelete, shareRead | shareDelete, winerr::sharingViolation},
+        {"the administrator writes", false, accessWrite, shareAll, winerr::sharingViolation},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.asAlice ? ts::asAccount("alice", [&] { return open(c.access, c.share); }) : open(c.access, c.share),
+                  c.expected)
+            << c.what;
+    EXPECT_EQ(ts::asAccount("alice", [] {
+        const auto bytes = readFile("C:\\Program\\client.exe", 100);
+        return !bytes ? bytes.error() : std::string(bytes->begin(), bytes->end()) == "program" ? winerr::success
+                                                                                           : winerr::invalidData;
+    }), winerr::success);
+}
+
 }  // namespace

@@ -293,6 +293,48 @@ TEST_F(PendingIntrudersRunTest, NamesOfNoRequestAreRemovedAndHideNoRequest) {
     EXPECT_EQ(pending(), std::vector<std::string>{writing});
 }
 
+// What bob leaves that no pass could take, however it is made: a tree deeper
+// than a removal keeps open, a set's folder holding a folder, names no
+// Windows path reaches, a pipe under an install request's name. One run
+// leaves nothing but the young folder still being written, and follows no
+// link on the way; the next run finds no set of his to take again.
+TEST_F(PendingIntrudersRunTest, WhatNoPassCouldTakeGoesWhateverItsDepthNameOrKind) {
+    namespace pn = torva::nexory::updates::pending;
+    const auto base = machine.host(pendingFolder);
+    const std::string set = pn::handOverStem("update", pn::drawAttempt());
+    const std::string young = pn::temporaryName(platform::fileTimeNow(), 4242, 9);
+    const std::string target = "C:\\ProgramData\\target.txt";
+    ASSERT_EQ(platform::createFolders("C:\\ProgramData"), platform::winerr::success);
+    ASSERT_EQ(platform::writeFileReplacing(target, "keep me"), platform::winerr::success);
+    ASSERT_EQ(ts::asAccount("bob", [&] {
+        std::error_code error;
+        auto deep = base / "deep";
+        for (int level = 0; level < 150; ++level) deep /= "d";
+        std::filesystem::create_directories(deep, error);
+        ts::writeHostFile(deep / "bottom.txt", "x");
+        std::filesystem::create_symlink(machine.host(target), deep / "link", error);
+        std::filesystem::create_directories(base / set / "sub" / "inner", error);
+        ts::writeHostFile(base / set / "sub" / "inner" / "x.txt", "x");
+        ts::writeHostFile(base / set / "update.zip", "his");
+        for (const char* odd : {"back\\slash", "co:lon", "new\nline", "dot.", "space ", "install-vst3-a:b.vst3"})
+            ts::writeHostFile(base / odd, "x");
+        std::filesystem::create_directories(base / "odd:folder" / "in", error);
+        ts::writeHostFile(base / "odd:folder" / "in" / "x.txt", "x");
+        const std::string fifo = (base / ("install-vst3-" + pn::drawAttempt() + "_Foo.vst3")).string();
+        if (::mkfifo(fifo.c_str(), 0600) != 0) return platform::winerr::accessDenied;
+        if (::mkfifo((base / "pipe").c_str(), 0600) != 0) return platform::winerr::accessDenied;
+        std::filesystem::create_directories(base / young, error);
+        ts::writeHostFile(base / young / "part", "being written");
+        return error ? platform::winerr::accessDenied : platform::winerr::success;
+    }), platform::winerr::success);
+
+    (void)apply();
+    EXPECT_EQ(pending(), (std::vector<std::string>{young, young + "/part"}));
+    EXPECT_EQ(platform::readTextFile(target, 100).value(), "keep me");
+    for (const auto& line : apply().lines) EXPECT_EQ(line.find(set), std::string::npos) << line;
+    EXPECT_EQ(pending(), (std::vector<std::string>{young, young + "/part"}));
+}
+
 TEST_F(PendingIntrudersRunTest, AFileDroppedUnderAGrantedNameLeavesTheGrantToItsOwnFile) {
     const auto bytes = plugin("Foo", "1.0", "VST3");
     writeGrant(installGrant("install-vst3-Foo.vst3", bytes, "Foo", "1.0"));
@@ -456,6 +498,38 @@ TEST_F(ProgramUpdateRunTest, ASetsFolderIsTakenWholeAndEveryOtherFolderLeftThere
     EXPECT_EQ(pending(), (std::vector<std::string>{young, young + "/part"}));
     EXPECT_EQ(ts::readHostFile(agentImage), agentBefore) << "nothing is followed";
     EXPECT_TRUE(exists(inInstall("TorvaNexoryUpdater.exe")));
+}
+
+// Bob, who may only read the installed programs, holds each of them open
+// sharing nothing: the run still reads the installed program's version and
+// answers that the program is held ("busy", never "installation"); once bob
+// lets go, her next set replaces it.
+TEST_F(ProgramUpdateRunTest, AReadersMarksOnTheInstalledProgramsAreSaidAsAHoldNeverAsAnUnreadableInstallation) {
+    ASSERT_NO_FATAL_FAILURE(addUsers());
+    const ts::Bytes newer = signedImage(1, 4, 3);
+    const std::string before = ts::readHostFile(machine.host(inInstall("TorvaNexory.exe")));
+    {
+        ts::AccountWorker bob("bob", [&] {
+            static std::vector<platform::File> kept;  // the worker's until it ends
+            for (const char* name : {"TorvaNexory.exe", "TorvaNexoryAgent.exe", "TorvaNexoryUpdater.exe"}) {
+                if (platform::entryKind(inInstall(name)) == platform::EntryKind::missing) continue;
+                auto file = platform::openFile(inInstall(name), platform::accessRead, platform::shareNone,
+                                               platform::Disposition::openExisting);
+                if (!file) return file.error();
+                kept.push_back(std::move(*file));
+            }
+            return platform::winerr::success;
+        });
+        ASSERT_EQ(bob.setupResult(), platform::winerr::success) << "bob may read the programs";
+        dropPackage("update", torva::nexory::updates::applicationProgramName, newer, "1.4.3\n");
+        const VerbRun run = apply();
+        EXPECT_EQ(run.lines.front(), "update rejected busy") << testing::PrintToString(run.lines);
+        EXPECT_EQ(ts::readHostFile(machine.host(inInstall("TorvaNexory.exe"))), before);
+    }
+    dropPackage("update", torva::nexory::updates::applicationProgramName, newer, "1.4.3\n");
+    const VerbRun run = apply();
+    EXPECT_EQ(run.lines.front(), "update installed 1.4.3") << testing::PrintToString(run.lines);
+    EXPECT_EQ(ts::bytesOf(ts::readHostFile(machine.host(inInstall("TorvaNexory.exe")))), newer);
 }
 
 TEST_F(ProgramUpdateRunTest, AMissingApplicationIsRestoredFromItsNewestCopyFirst) {
