@@ -417,7 +417,8 @@ TEST(PictureLoader, NamedPicturesAreKeptOnDiskForTheAccountAndPaintAtOnce) {
     EXPECT_EQ(entries.value().size(), 2u);
 
     // A new loader (the next start) paints the file on its first request
-    // and asks the store nothing: the file came from this very path.
+    // and asks the store nothing while it paints: the file came from this
+    // very path (its check with the store comes later, picture_download_test).
     rig.make();
     rig.images->setAccount(rig.visuals, rig.ana);
     rig.images->assignName(mediaPath(1), "aurelia-verb/cover");
@@ -458,7 +459,7 @@ TEST(PictureLoader, APictureOnDiskForTheSamePathIsUsedAsItIsAndOthersAreAskedFor
     const struct {
         const char* name;
         Disk disk;
-        int fetched;   // store calls for the cover after the start
+        int fetched;   // store calls for the cover while the start paints
         bool paintsAtOnce;
     } cases[] = {
         {"the picture of this path", Disk::current, 0, true},
