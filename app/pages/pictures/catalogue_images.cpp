@@ -186,12 +186,6 @@ juce::Image CatalogueImages::request(const juce::String& path) {
 std::uint32_t CatalogueImages::now() const { return clock ? clock() : juce::Time::getMillisecondCounter(); }
 
 void CatalogueImages::pageShown() {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        shownAt = now();
-        shownStamp = store.useStamp();
-        unshownToDrop = true;
-    }
     if (!releaseTimer.isTimerRunning()) releaseTimer.startTimer(trimEveryMs);
 }
 
@@ -207,16 +201,6 @@ void CatalogueImages::releaseIdle() {
                     more = true;
             }
         });
-        if (unshownToDrop) {
-            if (static_cast<std::uint32_t>(now() - shownAt) >= minimumAgeMs) {
-                // The page has painted and rested: what it did not draw is another page's.
-                store.dropVariantsUnusedSince(shownStamp);
-                unshownToDrop = false;
-                settled = true;
-            } else {
-                more = true;
-            }
-        }
     }
     // Freed blocks inside the heap stay the process's until it is compacted.
     if (settled && compactHeap) compactHeap();

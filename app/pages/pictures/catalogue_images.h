@@ -10,7 +10,8 @@
 // picture that differs from the one kept replaces it.
 // A decoded picture lets go of its pixels once nobody read them for a while
 // and its file holds them: the copies painters keep at their drawn sizes
-// stay, and a new size decodes the file again (releasable_picture.h).
+// stay, for every page (a page switch draws them as they are), and a new
+// size decodes the file again (releasable_picture.h).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -110,16 +111,16 @@ public:
     // asked and none is held.
     juce::Image awaitAhead(const juce::String& path, int limitMs);
     void prune();
-    // Message thread: a page was just shown in place of another. Once it
-    // has shown for `minimumAgeMs`, the copies and pictures made for sizes
-    // it did not draw since (those of the pages before it) go: coming back
-    // makes them again from their picture, decoded again from its file.
+    // Message thread: a page was just shown in place of another. The
+    // pictures the pages before it read let go of their pixels once idle;
+    // the copies made from them at the sizes those pages draw stay (within
+    // the budget): a switch back draws them as they are, and nothing is
+    // decoded or copied again while it paints.
     void pageShown();
     // Message thread: lets go of the pixels of held pictures nobody read
     // for `minimumAgeMs` and that their disk file holds (the copies made
-    // from them stay), and of the copies a page shown since no longer
-    // draws; then gives the freed memory back. A timer does this while any
-    // could be let go.
+    // from them stay), then gives the freed memory back. A timer does this
+    // while any could be let go.
     void releaseIdle();
     // What gives the heap's freed pages back to the system.
     std::function<void()> compactHeap = platform::compactProcessHeap;
@@ -231,11 +232,6 @@ private:
     bool refusalSent = false;
     std::vector<std::thread> workers;
     PictureStore::Clock clock;
-    // The page shown last: when, the store's use stamp then, and whether
-    // the copies it did not draw are still to go.
-    std::uint32_t shownAt = 0;
-    std::uint64_t shownStamp = 0;
-    bool unshownToDrop = false;
     // Runs releaseIdle once a second while a held picture could be let go.
     struct ReleaseTimer : juce::Timer {
         std::function<void()> call;
