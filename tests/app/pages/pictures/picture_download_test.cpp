@@ -165,6 +165,8 @@ TEST_F(PictureDownload, APictureKeptOnDiskPaintsAtOnceAndIsCheckedOnceASession) 
     ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); }));
     const std::string first = contents(file);
     ASSERT_FALSE(first.empty());
+    // Its repaint asked through the message loop, before the count starts again.
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return ready == 1; }));
 
     const std::string newer = pngOf(64, 36, juce::Colours::red);
     const struct {
