@@ -8,18 +8,24 @@
 // the same run. Times are medians.
 // The window's backdrop is painted once before the first switch, as the
 // window paints it when it opens.
-// A return is a later switch to a page after another one has shown long
-// enough for the pictures it kept to go (copies at its sizes, and the
-// decoded covers, read again from their files).
+// A return is a later switch to a page after another one has rested there
+// for 5 s and for 60 s (the loader's and the home page's clocks moved on as
+// far, and their timers' work done): what the page needs must still be at
+// hand, or be made again from the files. The bench's resident size (from
+// /proc/self/status) after the later switches and after the returns.
 //   build/bench/page_switch_bench [--rounds N] [--page NAME]
 // --page measures that page alone (to profile it).
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/core/picture_decoder.h"
+#include "app/look/device_copy.h"
 #include "app/look/drawing.h"
+#include "app/look/palette_picture.h"
 #include "app/look/theme_palettes.h"
 #include "app/core/user_files.h"
 #include "app/look/tokens.h"
@@ -46,8 +52,35 @@ public:
     }
 };
 
+long residentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// What the message thread decoded, copied at device pixels and expanded of
+// the backdrop's rows during the switches so far.
+struct OnMessageThread {
+    long decodes = 0, copies = 0, rows = 0;
+};
+OnMessageThread workSoFar() {
+    return {picturesDecodedOnMessageThread(), ui::deviceCopiesMadeOnMessageThread(), ui::PalettePicture::rowsDrawn()};
+}
+OnMessageThread tally;
+
 // One switch: the window's backdrop, then the page made, laid out and painted.
 double switchTo(const std::function<std::unique_ptr<juce::Component>()>& make, juce::Image& window) {
+    const OnMessageThread before = workSoFar();
+    struct Count {
+        OnMessageThread before;
+        ~Count() {
+            const OnMessageThread after = workSoFar();
+            tally.decodes += after.decodes - before.decodes;
+            tally.copies += after.copies - before.copies;
+            tally.rows += after.rows - before.rows;
+        }
+    } count{before};
     return bench::microsOf([&] {
         juce::Graphics g(window);
         g.fillAll(appearance::colours().app);
@@ -111,13 +144,15 @@ int main(int argc, char** argv) {
             return true;
         }, 20000);
     }
-    // Another page shown and rested since: what this one kept goes (the
-    // home hero's pictures too, which the window lets go on its own clock).
-    const auto letGo = [&] {
+    // Another page shown and rested there for `ms`: the loader's timer runs
+    // as it would meanwhile, and the home page's pictures are trimmed as the
+    // window trims them on its own clock (once no home page showed for the
+    // loader's minimum age).
+    const auto restFor = [&](std::uint32_t ms, bool homeBefore) {
         images->pageShown();
-        pictureTime += ui::CatalogueImages::minimumAgeMs;
+        pictureTime += ms;
         images->releaseIdle();
-        ui::HomePage::forgetHeroPictures();
+        if (!homeBefore && ms >= ui::CatalogueImages::minimumAgeMs) ui::HomePage::keepShownSlideOnly();
     };
 
     const auto screen = [&](std::function<std::unique_ptr<ui::Screen>()> make) {
@@ -135,7 +170,8 @@ int main(int argc, char** argv) {
         std::string name;
         std::function<std::unique_ptr<juce::Component>()> make;
         double first = 0;
-        std::vector<double> later, returns;
+        std::vector<double> later, rested5, rested60;
+        OnMessageThread firstWork, laterWork, restedWork;
     };
     std::vector<PageSwitch> pages = {
         {"home", screen([&] { return std::make_unique<ui::HomePage>(rig.actions, rig.session); }), 0, {}},
@@ -168,16 +204,28 @@ int main(int argc, char** argv) {
         ui::paintBackdrop(g, {0.0f, 0.0f, static_cast<float>(windowWidth), static_cast<float>(windowHeight)});
     }
     flip.first = plainSwitch();
-    for (auto& page : pages) page.first = switchTo(page.make, window);
+    const auto counted = [](OnMessageThread& into, const std::function<void()>& step) {
+        tally = {};
+        step();
+        into.decodes += tally.decodes;
+        into.copies += tally.copies;
+        into.rows += tally.rows;
+    };
+    for (auto& page : pages) counted(page.firstWork, [&] { page.first = switchTo(page.make, window); });
     for (int round = 0; round < options.rounds; ++round) {
         flip.later.push_back(plainSwitch());
-        for (auto& page : pages) page.later.push_back(switchTo(page.make, window));
+        for (auto& page : pages) counted(page.laterWork, [&] { page.later.push_back(switchTo(page.make, window)); });
     }
+    const long laterKb = residentKb();
     for (int round = 0; round < options.rounds; ++round)
-        for (auto& page : pages) {
-            letGo();
-            page.returns.push_back(switchTo(page.make, window));
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const bool homeBefore = pages[(i + pages.size() - 1) % pages.size()].name == "home";
+            restFor(5000, homeBefore);
+            counted(pages[i].restedWork, [&] { pages[i].rested5.push_back(switchTo(pages[i].make, window)); });
+            restFor(60000, homeBefore);
+            counted(pages[i].restedWork, [&] { pages[i].rested60.push_back(switchTo(pages[i].make, window)); });
         }
+    const long returnsKb = residentKb();
     const double floor = bench::median(flip.later);
     std::printf("%-44s median %8.1f ms\n", flip.name.c_str(), floor / 1000);
     for (const auto& page : pages)
@@ -185,8 +233,20 @@ int main(int argc, char** argv) {
                     ("switch to " + page.name).c_str(), page.first / 1000, bench::median(page.later) / 1000,
                     page.first / floor, bench::median(page.later) / floor);
     for (const auto& page : pages)
-        std::printf("%-44s median %8.1f ms   ratio %.2f against the flip\n",
-                    ("return to " + page.name + ", its pictures let go").c_str(), bench::median(page.returns) / 1000,
-                    bench::median(page.returns) / floor);
+        std::printf("%-44s after 5 s %8.1f ms, after 60 s %8.1f ms   ratio %.2f, %.2f against the flip\n",
+                    ("return to " + page.name).c_str(), bench::median(page.rested5) / 1000,
+                    bench::median(page.rested60) / 1000, bench::median(page.rested5) / floor,
+                    bench::median(page.rested60) / floor);
+    std::printf("%-44s %8ld kB after the later switches, %ld kB after the returns\n", "resident", laterKb, returnsKb);
+    // What ran on the message thread, per switch: none of it should.
+    const auto perSwitch = [](const OnMessageThread& w, std::size_t n) {
+        const double k = n > 0 ? static_cast<double>(n) : 1.0;
+        return juce::String::formatted("%.1f decodes, %.1f copies, %.0f backdrop rows", w.decodes / k, w.copies / k,
+                                       w.rows / k);
+    };
+    for (const auto& page : pages)
+        std::printf("%-44s first %s; later %s; returns %s\n", ("on the message thread, " + page.name).c_str(),
+                    perSwitch(page.firstWork, 1).toRawUTF8(), perSwitch(page.laterWork, page.later.size()).toRawUTF8(),
+                    perSwitch(page.restedWork, page.rested5.size() + page.rested60.size()).toRawUTF8());
     return 0;
 }

@@ -15,6 +15,10 @@
 // focused window gets it) and also prints "key NS": the moment right before
 // the press leaves for the server, so what is timed from it is the
 // program's answer alone, none of a key-sending tool's own start or lookups.
+//   build/bench/x_damage_count --click NAME X Y QUIET_MS MAX_SECONDS
+// the same with a click of the first button at X, Y within the window in
+// place of Return (the window raised and the pointer put there first, and
+// their own repaints waited out), printed as "key NS".
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -72,6 +76,32 @@ int widthOf(Display* display, Window window) {
     return XGetWindowAttributes(display, window, &attributes) != 0 ? attributes.width : 0;
 }
 
+// Where a click goes: the window's point, or none (Return pressed instead).
+struct ClickAt {
+    bool click = false;
+    int x = 0, y = 0;
+};
+
+// The pointer put on the window's point, through the test extension.
+void movePointer(Display* display, Window window, const ClickAt& at) {
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), at.x, at.y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    XFlush(display);
+}
+
+// The first button pressed and released where the pointer is; the time
+// right before the press is flushed to the server.
+long long pressButton(Display* display) {
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    const long long at = realtimeNs();
+    XFlush(display);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    return at;
+}
+
 // Return pressed and released through the test extension; the time right
 // before the press is flushed to the server.
 long long pressReturn(Display* display) {
@@ -85,7 +115,7 @@ long long pressReturn(Display* display) {
 }
 
 int settled(Display* display, int eventBase, const std::string& name, int quietMs, double maxSeconds, int minWidth,
-            bool press) {
+            bool press, ClickAt clickAt = {}) {
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(maxSeconds));
     Window window = 0;
@@ -96,6 +126,33 @@ int settled(Display* display, int eventBase, const std::string& name, int quietM
             return 1;
         }
         poll(nullptr, 0, 2);
+    }
+    if (clickAt.click) {
+        // Raised over any other window first (its exposed parts repaint),
+        // and the pointer's arrival repaints what it is over (a hover): both
+        // waited out before the click, so that the click's answer is all
+        // that is timed.
+        XRaiseWindow(display, window);
+        movePointer(display, window, clickAt);
+        const Damage hover = XDamageCreate(display, window, XDamageReportRawRectangles);
+        XSync(display, False);
+        auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < quiet && std::chrono::steady_clock::now() < end) {
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == eventBase + XDamageNotify)
+                    quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            }
+            pollfd wait{ConnectionNumber(display), POLLIN, 0};
+            poll(&wait, 1, 10);
+        }
+        XDamageDestroy(display, hover);
+        XSync(display, False);
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
     }
     Damage damage = XDamageCreate(display, window, XDamageReportRawRectangles);
     const bool trace = std::getenv("DAMAGE_TRACE") != nullptr;
@@ -131,8 +188,8 @@ int settled(Display* display, int eventBase, const std::string& name, int quietM
         // Pressed only after the new damage objects' own first reports (the
         // whole window, the whole screen) were read and stamped above.
         if (press && key == 0) {
-            key = pressReturn(display);
-            if (trace) std::fprintf(stderr, "key %lld Return\n", key);
+            key = clickAt.click ? pressButton(display) : pressReturn(display);
+            if (trace) std::fprintf(stderr, "key %lld %s\n", key, clickAt.click ? "click" : "Return");
             quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs);
             continue;
         }
@@ -172,12 +229,14 @@ int settled(Display* display, int eventBase, const std::string& name, int quietM
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool press = argc >= 2 && std::strcmp(argv[1], "--press-return") == 0;
-    const bool settle = (argc == 5 || argc == 6) && (press || std::strcmp(argv[1], "--settled") == 0);
+    const bool clicks = argc == 7 && std::strcmp(argv[1], "--click") == 0;
+    const bool press = clicks || (argc >= 2 && std::strcmp(argv[1], "--press-return") == 0);
+    const bool settle = clicks || ((argc == 5 || argc == 6) && (press || std::strcmp(argv[1], "--settled") == 0));
     if (argc != 3 && !settle) {
         std::fprintf(stderr,
                      "usage: %s WINDOW_ID SECONDS | --settled NAME QUIET_MS MAX_SECONDS [MIN_WIDTH]"
-                     " | --press-return NAME QUIET_MS MAX_SECONDS [MIN_WIDTH]\n",
+                     " | --press-return NAME QUIET_MS MAX_SECONDS [MIN_WIDTH]"
+                     " | --click NAME X Y QUIET_MS MAX_SECONDS\n",
                      argv[0]);
         return 2;
     }
@@ -195,6 +254,12 @@ int main(int argc, char** argv) {
     if (press && !XTestQueryExtension(display, &opcode, &errorBase, &major, &minor)) {
         std::fprintf(stderr, "x_damage_count: the server has no test extension\n");
         return 1;
+    }
+    if (clicks) {
+        const int status = settled(display, eventBase, argv[2], std::atoi(argv[5]), std::atof(argv[6]), 0, true,
+                                   {true, std::atoi(argv[3]), std::atoi(argv[4])});
+        XCloseDisplay(display);
+        return status;
     }
     if (settle) {
         const int status = settled(display, eventBase, argv[2], std::atoi(argv[3]), std::atof(argv[4]),

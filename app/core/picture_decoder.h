@@ -12,4 +12,7 @@ namespace torva::nexory {
 // unknown or broken format, or a frame larger than the picture limits.
 juce::Image decodePicture(const void* bytes, std::size_t count);
 
+// Test seam: how many pictures were decoded on the message thread so far.
+long picturesDecodedOnMessageThread();
+
 }  // namespace torva::nexory

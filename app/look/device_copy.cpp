@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include <juce_events/juce_events.h>
+
 #include "app/look/row_bands.h"
 
 namespace torva::nexory::ui {
@@ -46,9 +48,20 @@ juce::String deviceCopyAheadKey(const juce::String& path, const juce::String& fo
     return "copy|" + path + "|" + form + "@" + placement.key() + "q" + juce::String(static_cast<int>(quality));
 }
 
+namespace {
+
+std::atomic<long> messageThreadCopies{0};
+
+}  // namespace
+
+long deviceCopiesMadeOnMessageThread() { return messageThreadCopies.load(std::memory_order_relaxed); }
+
 juce::Image makeDeviceCopy(const juce::Image& picture, const DevicePlacement& placement,
                            juce::Graphics::ResamplingQuality quality, int bands) {
     if (!picture.isValid() || !placement.valid()) return {};
+    if (const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        messages != nullptr && messages->isThisTheMessageThread())
+        messageThreadCopies.fetch_add(1, std::memory_order_relaxed);
     juce::Image copy(juce::Image::ARGB, placement.pixels.getWidth(), placement.pixels.getHeight(), true,
                      juce::SoftwareImageType());
     const bool whole = drawInRowBands(copy.getHeight(), bands, [&](int top, int bottom) {

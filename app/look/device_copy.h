@@ -34,6 +34,8 @@ juce::String deviceCopyAheadKey(const juce::String& path, const juce::String& fo
 // side (row_bands.h). Empty when it could not be drawn whole.
 juce::Image makeDeviceCopy(const juce::Image& picture, const DevicePlacement& placement,
                            juce::Graphics::ResamplingQuality quality, int bands = 1);
+// Test seam: how many copies were made on the message thread so far.
+long deviceCopiesMadeOnMessageThread();
 
 // The copy drawn at its place, moved by `offset` points, with the context's
 // opacity and clip. Unmoved it is a blit when the context's own offset is

@@ -15,6 +15,7 @@
 #include "app/look/tokens.h"
 #include "app/look/widths.h"
 #include "app/pages/pictures/catalogue_images.h"
+#include "app/pages/pictures/kept_drawing.h"
 #include "app/pages/cards/page_fonts.h"
 #include "app/store/catalogue/product_record.h"
 
@@ -116,9 +117,16 @@ void paintCreatorCover(juce::Graphics& g, const Session& session, const ProductS
                        juce::Rectangle<float> box) {
     const juce::Image picture = pictureOf(session, product, "coverPath");
     if (picture.isValid()) {
+        // Drawn from a copy kept at the device pixels it lands on: a full
+        // cover resampled on every paint (and decoded again once let go) is
+        // what a switch to the page would wait for.
         juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(box.toNearestInt());
-        g.drawImage(picture, box, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+        const auto placed = juce::RectanglePlacement(juce::RectanglePlacement::centred |
+                                                     juce::RectanglePlacement::fillDestination)
+                                .appliedTo(picture.getBounds().toFloat(), box);
+        drawKept(g, session.images.get(), creatorField(product, "coverPath"), picture, picture, "creator-cover", placed,
+                 box, juce::Graphics::mediumResamplingQuality);
         return;
     }
     const auto& c = appearance::colours();
@@ -141,7 +149,10 @@ void paintCreatorLogo(juce::Graphics& g, const Session& session, const ProductSt
         g.reduceClipRegion(clip);
         g.setColour(juce::Colours::white);
         g.fillRect(box);
-        g.drawImage(picture, box, juce::RectanglePlacement::centred);
+        const auto placed =
+            juce::RectanglePlacement(juce::RectanglePlacement::centred).appliedTo(picture.getBounds().toFloat(), box);
+        drawKept(g, session.images.get(), creatorField(product, "logoPath"), picture, picture, "creator-logo", placed,
+                 box, juce::Graphics::mediumResamplingQuality);
         return;
     }
     g.setColour(c.placeholder);

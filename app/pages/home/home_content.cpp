@@ -202,13 +202,13 @@ HomePage::~HomePage() {
     stopTimer();
     removeMouseListener(this);
     --listMemory->livePages;
-    // The hero's pictures outlive the page (one is built on every visit),
-    // not a stay on the other pages: they go once no home page has shown
-    // for as long as the loader keeps another page's copies.
+    // The hero's pictures outlive the page (one is built on every visit).
+    // Once no home page has shown for the loader's minimum age, only those
+    // of the slide it showed stay: what a switch back paints first.
     const int change = ++homePageChanges;
     if (homeTextsState(false).livePages + homeTextsState(true).livePages == 0)
         juce::Timer::callAfterDelay(static_cast<int>(CatalogueImages::minimumAgeMs), [change] {
-            if (change == homePageChanges) forgetHeroPictures();
+            if (change == homePageChanges) keepShownSlideOnly();
         });
 }
 

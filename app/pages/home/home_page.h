@@ -218,6 +218,14 @@ public:
         heroPictures() = {};
         dropHeroRendersAhead();
     }
+    // Away from the home page: the renders of the slide it showed stay (a
+    // switch back draws them at once), those of the slide before it and
+    // the ones made ahead go.
+    static void keepShownSlideOnly() {
+        auto& copies = heroPictures().copies;
+        if (copies.size() > 1) copies.erase(copies.begin(), copies.end() - 1);
+        dropHeroRendersAhead();
+    }
     // Seams only tests use: whether the slab is left out under the floating
     // cover's opaque face (on), and the area in points paints left out so far.
     static void setSlabLeftOutUnderCover(bool on);

@@ -85,6 +85,7 @@ void CatalogueImages::stopWorkers() {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
         queue.clear();
+        checks.clear();
         diskQueue.clear();
         restoreQueue.clear();
     }
@@ -108,8 +109,20 @@ std::string CatalogueImages::fileOf(const juce::String& key) const { return pict
 
 void CatalogueImages::enqueue(const juce::String& path) {
     known[path] = queued;
+    checked.insert(path);
     queue.push_back({path, origin, generation});
     wake.notify_one();
+}
+
+void CatalogueImages::enqueueCheck(const juce::String& path, const std::string& file) {
+    if (file.empty() || !checked.insert(path).second) return;
+    if (checks.empty()) checksFrom = std::chrono::steady_clock::now() + checkAfter;
+    checks.push_back({path, origin, generation, file});
+    wake.notify_one();
+}
+
+bool CatalogueImages::checkDue() const {
+    return !checks.empty() && queue.empty() && std::chrono::steady_clock::now() >= checksFrom;
 }
 
 namespace {
@@ -150,9 +163,10 @@ juce::Image CatalogueImages::request(const juce::String& path) {
     if (state == known.end()) {
         // What is held for this very path needs no download; anything else
         // held is shown until the download replaces it.
-        if (picture.isValid() && holdsCurrent(key, path))
+        if (picture.isValid() && holdsCurrent(key, path)) {
             known[path] = loaded;
-        else if (known.size() < knownLimit && queue.size() < waitingLimit)
+            if (checks.size() < knownLimit) enqueueCheck(path, fileOf(key));
+        } else if (known.size() < knownLimit && queue.size() < waitingLimit)
             enqueue(path);
     }
     if (!picture.isValid()) {
@@ -172,12 +186,6 @@ juce::Image CatalogueImages::request(const juce::String& path) {
 std::uint32_t CatalogueImages::now() const { return clock ? clock() : juce::Time::getMillisecondCounter(); }
 
 void CatalogueImages::pageShown() {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        shownAt = now();
-        shownStamp = store.useStamp();
-        unshownToDrop = true;
-    }
     if (!releaseTimer.isTimerRunning()) releaseTimer.startTimer(trimEveryMs);
 }
 
@@ -193,16 +201,6 @@ void CatalogueImages::releaseIdle() {
                     more = true;
             }
         });
-        if (unshownToDrop) {
-            if (static_cast<std::uint32_t>(now() - shownAt) >= minimumAgeMs) {
-                // The page has painted and rested: what it did not draw is another page's.
-                store.dropVariantsUnusedSince(shownStamp);
-                unshownToDrop = false;
-                settled = true;
-            } else {
-                more = true;
-            }
-        }
     }
     // Freed blocks inside the heap stay the process's until it is compacted.
     if (settled && compactHeap) compactHeap();
@@ -368,9 +366,15 @@ void CatalogueImages::run() {
         Download job;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [this] {
-                return stopping.load() || !queue.empty() || !diskQueue.empty() || !restoreQueue.empty();
-            });
+            const auto work = [this] {
+                return stopping.load() || !queue.empty() || !diskQueue.empty() || !restoreQueue.empty() || checkDue();
+            };
+            while (!work()) {
+                if (checks.empty() || checksFrom <= std::chrono::steady_clock::now())
+                    wake.wait(lock);
+                else
+                    wake.wait_until(lock, checksFrom);
+            }
             if (stopping) return;
             if (!diskQueue.empty()) {
                 // A picture asked ahead from disk goes before any download:
@@ -401,10 +405,16 @@ void CatalogueImages::run() {
                 }
                 continue;
             }
-            job = queue.front();
-            queue.pop_front();
+            if (!queue.empty()) {
+                job = queue.front();
+                queue.pop_front();
+            } else {
+                job = checks.front();
+                checks.pop_front();
+            }
         }
         const Result result = downloadOrNothing(job);
+        const bool check = !job.kept.empty();
 
         bool callReady = false, callRefused = false;
         std::string file;
@@ -413,11 +423,12 @@ void CatalogueImages::run() {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopping) return;
             if (job.generation != generation) continue;
-            if (!result.picture.isValid() && result.status == 404 && !refusalSent) {
+            if (!result.picture.isValid() && !result.unchanged && result.status == 404 && !refusalSent) {
                 refusalSent = true;
                 callRefused = true;
             }
-            known[job.path] = result.picture.isValid() ? loaded : failed;
+            // A check that failed or found the same picture leaves the one kept.
+            if (!check) known[job.path] = result.picture.isValid() ? loaded : failed;
             if (result.picture.isValid()) {
                 const juce::String key = keyOf(job.path);
                 const bool wasCurrent = holdsCurrent(key, job.path);
@@ -471,7 +482,12 @@ CatalogueImages::Result CatalogueImages::download(const Download& job) {
     Fetched answer = fetch(utf8(job.origin + job.path), stopping);
     result.status = answer.status;
     if (!answer.whole || answer.status != 200 || answer.body.size() > bodyLimit) return result;
-    result.picture = ReleasablePicture::wrap(decodePicture(answer.body.data(), answer.body.size()), clock);
+    const juce::Image decoded = decodePicture(answer.body.data(), answer.body.size());
+    if (!job.kept.empty() && (!decoded.isValid() || keptAlready(job.kept, answer.body, decoded))) {
+        result.unchanged = decoded.isValid();
+        return result;
+    }
+    result.picture = ReleasablePicture::wrap(decoded, clock);
     if (result.picture.isValid()) {
         result.identity = contentIdentity(answer.body.data(), answer.body.size());
         result.bytes = std::move(answer.body);
@@ -479,11 +495,30 @@ CatalogueImages::Result CatalogueImages::download(const Download& job) {
     return result;
 }
 
+bool CatalogueImages::keptAlready(const std::string& file, const std::string& body, const juce::Image& decoded) {
+    const auto bytes = platform::readFile(file, diskFileLimit - 1);
+    if (!bytes) return false;
+    if (bytes.value().size() == body.size() && std::memcmp(bytes.value().data(), body.data(), body.size()) == 0)
+        return true;
+    const juce::Image kept = decodePicture(bytes.value().data(), bytes.value().size());
+    if (!kept.isValid() || kept.getWidth() != decoded.getWidth() || kept.getHeight() != decoded.getHeight())
+        return false;
+    const juce::Image::BitmapData a(kept, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b(decoded, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.getPixelColour(x, y).getARGB() != b.getPixelColour(x, y).getARGB()) return false;
+    return true;
+}
+
 void CatalogueImages::reset(const juce::String& newOrigin) {
     std::lock_guard<std::mutex> lock(mutex);
     ++generation;
     known.clear();
     queue.clear();
+    // Checks not made yet are asked again by the next paints.
+    for (const auto& waiting : checks) checked.erase(waiting.path);
+    checks.clear();
     names.clear();
     current.clear();
     refusalSent = false;
@@ -526,6 +561,8 @@ void CatalogueImages::changeAccount(const std::string& visualsFolder, const Sess
     diskQueue.clear();
     diskLoading.clear();
     restoreQueue.clear();
+    checks.clear();
+    checked.clear();
     diskDone.notify_all();
     folder.clear();
     if (visualsFolder.empty() || account.isEmpty()) return;

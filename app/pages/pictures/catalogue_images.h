@@ -4,12 +4,16 @@
 // nothing at once; a few workers download what is missing from the store,
 // keep it decoded in a memory store with a byte budget and as a PNG in the
 // account's disk folder, and ask for a repaint through the message thread.
-// A picture held for the very path asked (media paths change with their
-// content) is current: it is used without asking the store again.
+// A picture held on disk for the very path asked paints at once; the store
+// is asked for it once a session all the same, after `checkAfter` and only
+// while no other download waits (a sign-in paints from disk first), and a
+// picture that differs from the one kept replaces it.
 // A decoded picture lets go of its pixels once nobody read them for a while
 // and its file holds them: the copies painters keep at their drawn sizes
-// stay, and a new size decodes the file again (releasable_picture.h).
+// stay, for every page (a page switch draws them as they are), and a new
+// size decodes the file again (releasable_picture.h).
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -52,6 +56,9 @@ public:
     static constexpr std::uint32_t minimumAgeMs = 3000;
     // Downloads run side by side, as many as this.
     static constexpr int workerCount = 4;
+    // The checks of pictures painted from disk wait this long after the
+    // first was asked: the sign-in that paints them is drawn by then.
+    std::chrono::milliseconds checkAfter{5000};
 
     enum PathState : int { absent = -1, queued = 0, loaded = 1, failed = 2 };
 
@@ -104,16 +111,16 @@ public:
     // asked and none is held.
     juce::Image awaitAhead(const juce::String& path, int limitMs);
     void prune();
-    // Message thread: a page was just shown in place of another. Once it
-    // has shown for `minimumAgeMs`, the copies and pictures made for sizes
-    // it did not draw since (those of the pages before it) go: coming back
-    // makes them again from their picture, decoded again from its file.
+    // Message thread: a page was just shown in place of another. The
+    // pictures the pages before it read let go of their pixels once idle;
+    // the copies made from them at the sizes those pages draw stay (within
+    // the budget): a switch back draws them as they are, and nothing is
+    // decoded or copied again while it paints.
     void pageShown();
     // Message thread: lets go of the pixels of held pictures nobody read
     // for `minimumAgeMs` and that their disk file holds (the copies made
-    // from them stay), and of the copies a page shown since no longer
-    // draws; then gives the freed memory back. A timer does this while any
-    // could be let go.
+    // from them stay), then gives the freed memory back. A timer does this
+    // while any could be let go.
     void releaseIdle();
     // What gives the heap's freed pages back to the system.
     std::function<void()> compactHeap = platform::compactProcessHeap;
@@ -136,12 +143,16 @@ private:
         juce::String path;
         juce::String origin;
         std::uint64_t generation = 0;
+        // A check of the picture kept in this file for the path: the same
+        // picture from the store changes nothing.
+        std::string kept = {};
     };
     struct Result {
         juce::Image picture;
         int status = 0;
         std::uint64_t identity = 0;
         std::string bytes;  // the PNG as it came, kept on disk as it is
+        bool unchanged = false;  // a check that found the kept picture
     };
 
     // A picture file's picture and the path its record names.
@@ -153,6 +164,12 @@ private:
     juce::String keyOf(const juce::String& path) const;
     std::string fileOf(const juce::String& key) const;
     void enqueue(const juce::String& path);
+    // The path's picture, painted from `file`, checked with the store later.
+    void enqueueCheck(const juce::String& path, const std::string& file);
+    bool checkDue() const;
+    // Whether the store's answer is the picture the file keeps: its very
+    // bytes, or (a picture kept as a PNG of another format) its pixels.
+    static bool keptAlready(const std::string& file, const std::string& body, const juce::Image& decoded);
     juce::Image loadFile(const juce::String& key);
     // The file's picture: the decode read ahead of this loader when it is
     // that file's (waited for), else read now.
@@ -186,6 +203,11 @@ private:
     PictureStore store;
     std::map<juce::String, int> known;
     std::deque<Download> queue;
+    // Checks of pictures painted from disk, served once nothing else waits
+    // and `checksFrom` has come; the paths downloaded or checked this session.
+    std::deque<Download> checks;
+    std::chrono::steady_clock::time_point checksFrom{};
+    std::set<juce::String> checked;
     juce::String origin;
     std::map<juce::String, juce::String> names;
     // The path each held picture (in memory or loaded from disk) came from.
@@ -210,11 +232,6 @@ private:
     bool refusalSent = false;
     std::vector<std::thread> workers;
     PictureStore::Clock clock;
-    // The page shown last: when, the store's use stamp then, and whether
-    // the copies it did not draw are still to go.
-    std::uint32_t shownAt = 0;
-    std::uint64_t shownStamp = 0;
-    bool unshownToDrop = false;
     // Runs releaseIdle once a second while a held picture could be let go.
     struct ReleaseTimer : juce::Timer {
         std::function<void()> call;

@@ -260,7 +260,7 @@ TEST(ShellPages, ShowingProductsAndTheCatalogueIsNotedForIncidents) {
     EXPECT_EQ(rig.services->incidents, (juce::StringArray{"open-product", "catalog"}));
 }
 
-TEST(ShellPages, TheCopiesOfAPageLeftGoOnceTheNextOneHasRested) {
+TEST(ShellPages, TheCopiesOfAPageLeftStayOnceTheNextOneHasRested) {
     ShellRig rig(false);
     std::uint32_t pictureTime = 5000;
     rig.pictureClock = [&pictureTime] { return pictureTime; };
@@ -282,14 +282,18 @@ TEST(ShellPages, TheCopiesOfAPageLeftGoOnceTheNextOneHasRested) {
     ASSERT_TRUE(look_tests::pumpUntil([&] { return (source = loader->request(path)).isValid(); }));
     // The page on screen draws the cover large; the next one does not.
     const juce::Rectangle<float> placed(0, 0, 200, 120);
-    ASSERT_TRUE(loader->deviceCopy(path, source, source, "cover", ui::devicePlacement(1.0f, placed, placed),
-                                   juce::Graphics::mediumResamplingQuality).isValid());
+    const auto placement = ui::devicePlacement(1.0f, placed, placed);
+    const juce::Image copy =
+        loader->deviceCopy(path, source, source, "cover", placement, juce::Graphics::mediumResamplingQuality);
+    ASSERT_TRUE(copy.isValid());
     const std::uint64_t withCopy = loader->storedBytes();
     rig.shell->show(ui::Page::library, {});
     pump(1200);
-    EXPECT_EQ(loader->storedBytes(), withCopy) << "gone before the page rested";
     pictureTime += ui::CatalogueImages::minimumAgeMs;
-    EXPECT_TRUE(look_tests::pumpUntil([&] { return loader->storedBytes() == withCopy - 200 * 120 * 4; }, 3000));
+    pump(2200);
+    // A switch back draws the very copy: nothing is made again while it paints.
+    EXPECT_EQ(loader->storedBytes(), withCopy);
+    EXPECT_TRUE(loader->keptCopy(path, source, "cover", placement, juce::Graphics::mediumResamplingQuality) == copy);
 }
 
 TEST(ShellKeys, EscapeLeavesTheSupportPagesTheirOwnWay) {

@@ -206,7 +206,7 @@ TEST(HomePage, TheMainButtonFollowsTheInstallItStarts) {
     EXPECT_EQ(titleOf(page.heroButton), utf8("Vérification… Owned"));
 }
 
-TEST(HomePage, TheHerosPicturesGoOnceNoHomePageHasShownForAWhile) {
+TEST(HomePage, TheShownSlidesPicturesStayOnceNoHomePageHasShownForAWhile) {
     HomeRig rig;
     for (auto& p : catalogue_testing::sampleProducts()) rig.add(p);
     const auto images = catalogue_testing::loadPictures(rig.session);
@@ -226,7 +226,11 @@ TEST(HomePage, TheHerosPicturesGoOnceNoHomePageHasShownForAWhile) {
     visit();
     look_tests::pump(2000);
     EXPECT_TRUE(ui::HomePage::heroPicturesKept()) << "the first visit's wait still counted";
-    EXPECT_TRUE(look_tests::pumpUntil([] { return !ui::HomePage::heroPicturesKept(); }, 3000));
+    // Past the wait, what a switch back paints first stays: the shown
+    // slide's renders, and no other slide's.
+    look_tests::pump(3300);
+    EXPECT_TRUE(ui::HomePage::heroPicturesKept());
+    EXPECT_EQ(ui::HomePage::heroSlidesWithCopies(), 1u);
 }
 
 // A round of the rotation paints every slide; only the slide shown and the

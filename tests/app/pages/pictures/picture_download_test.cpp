@@ -141,5 +141,81 @@ TEST_F(PictureDownload, WhatTheStoreGetsWrongGivesNoPictureAndOneRefusal) {
     EXPECT_TRUE(entries.value().empty());
 }
 
+// A cover kept on disk for the very path asked paints at once, and the store
+// is still asked for it once a session, after the sign-in painted: a new
+// picture served under the same path replaces the one kept, the same one
+// changes nothing.
+TEST_F(PictureDownload, APictureKeptOnDiskPaintsAtOnceAndIsCheckedOnceASession) {
+    const juce::var sample = juce::JSON::parse(
+        juce::File((ts::sourceDir() / "tests" / "servers" / "store" / "catalogue" / "sample-catalogue.json").string()));
+    const juce::String path = (*sample["products"].getArray())[0]["coverPath"].toString();
+    ASSERT_TRUE(path.startsWith(media)) << path;
+    const auto asked = [&] {
+        int n = 0;
+        for (const auto& r : store.requests()) n += r.path == path.toStdString() ? 1 : 0;
+        return n;
+    };
+    const auto contents = [](const std::string& file) {
+        const auto bytes = platform::readFile(file, Images::diskFileLimit);
+        return bytes ? std::string(bytes.value().begin(), bytes.value().end()) : std::string();
+    };
+    images->assignName(path, "aurelia-verb/cover");
+    load({path}, 10000);
+    const std::string file = images->diskFileOf(path);
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return platform::fileExists(Images::sourceFileOf(file)); }));
+    const std::string first = contents(file);
+    ASSERT_FALSE(first.empty());
+    // Its repaint asked through the message loop, before the count starts again.
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return ready == 1; }));
+
+    const std::string newer = pngOf(64, 36, juce::Colours::red);
+    const struct {
+        const char* name;
+        bool replaced;
+    } cases[] = {{"the store serves the picture kept", false}, {"the store serves a new picture", true}};
+    for (const auto& c : cases) {
+        // The next session: a new loader over the same account folder.
+        images.reset();
+        ready = 0;
+        images = std::make_unique<Images>([this] { ++ready; }, [this] { ++refused; }, 100663296);
+        images->checkAfter = std::chrono::milliseconds(400);
+        images->reset(juce::String(store.origin()));
+        images->setAccount(userFile("visuals"), session);
+        images->assignName(path, "aurelia-verb/cover");
+        if (c.replaced) {
+            store.queue(path.toStdString(),
+                        "[{\"status\": 200, \"headers\": {\"Content-Type\": \"image/png\"}, \"body_hex\": \"" +
+                            juce::String::toHexString(newer.data(), static_cast<int>(newer.size()), 0).toStdString() +
+                            "\"}]");
+        }
+        const int before = asked();
+        // Painted from disk at once, the store not asked while the sign-in paints.
+        const juce::Image painted = shown(path);
+        ASSERT_TRUE(painted.isValid()) << c.name;
+        EXPECT_EQ(images->stateOf(path), Images::loaded) << c.name;
+        look_tests::pump(150);
+        EXPECT_EQ(asked(), before) << c.name;
+        // Then asked once.
+        ASSERT_TRUE(look_tests::pumpUntil([&] { return asked() == before + 1; }, 5000)) << c.name;
+        if (c.replaced) {
+            ASSERT_TRUE(look_tests::pumpUntil([&] { return ready == 1 && contents(file) == newer; }, 5000)) << c.name;
+            EXPECT_EQ(shown(path).getWidth(), 64) << c.name;
+            EXPECT_EQ(shown(path).getPixelAt(3, 3), juce::Colours::red) << c.name;
+        } else {
+            look_tests::pump(200);
+            EXPECT_EQ(ready, 0) << c.name;
+            EXPECT_EQ(contents(file), first) << c.name;
+            EXPECT_EQ(shown(path).getWidth(), painted.getWidth()) << c.name;
+        }
+        // Once a session: a new reading of the catalogue asks nothing more.
+        images->reset(juce::String(store.origin()));
+        images->assignName(path, "aurelia-verb/cover");
+        EXPECT_TRUE(shown(path).isValid()) << c.name;
+        look_tests::pump(700);
+        EXPECT_EQ(asked(), before + 1) << c.name;
+    }
+    EXPECT_EQ(refused, 0);
+}
+
 }  // namespace
 }  // namespace cards_testing

@@ -417,7 +417,8 @@ TEST(PictureLoader, NamedPicturesAreKeptOnDiskForTheAccountAndPaintAtOnce) {
     EXPECT_EQ(entries.value().size(), 2u);
 
     // A new loader (the next start) paints the file on its first request
-    // and asks the store nothing: the file came from this very path.
+    // and asks the store nothing while it paints: the file came from this
+    // very path (its check with the store comes later, picture_download_test).
     rig.make();
     rig.images->setAccount(rig.visuals, rig.ana);
     rig.images->assignName(mediaPath(1), "aurelia-verb/cover");
@@ -458,7 +459,7 @@ TEST(PictureLoader, APictureOnDiskForTheSamePathIsUsedAsItIsAndOthersAreAskedFor
     const struct {
         const char* name;
         Disk disk;
-        int fetched;   // store calls for the cover after the start
+        int fetched;   // store calls for the cover while the start paints
         bool paintsAtOnce;
     } cases[] = {
         {"the picture of this path", Disk::current, 0, true},
@@ -603,7 +604,7 @@ TEST(PictureLoader, AnIdlePictureLetsGoOfItsPixelsAndReadsThemAgainFromItsFile) 
     EXPECT_EQ(again.getWidth(), 40);
 }
 
-TEST(PictureLoader, CopiesTheShownPageNoLongerDrawsGoOnceItRestedAndTheHeapIsCompacted) {
+TEST(PictureLoader, TheCopiesOfEveryPageStayWhileThePicturesLetGoAndTheHeapIsCompacted) {
     DiskRig rig;
     std::uint32_t clock = 1000;
     rig.images = std::make_unique<Images>([&rig] { ++rig.ready; }, [] {}, 100663296, rig.store.fetch(),
@@ -649,21 +650,24 @@ TEST(PictureLoader, CopiesTheShownPageNoLongerDrawsGoOnceItRestedAndTheHeapIsCom
     const juce::Image small = copyOf(2, second, {0, 0, 30, 20});
     clock += Images::minimumAgeMs - 1;
     rig.images->releaseIdle();
-    EXPECT_EQ(rig.images->storedBytes(), withBoth + ui::PictureStore::bytesOf(small)) << "gone before it rested";
+    EXPECT_EQ(compacted, 0) << "let go before they rested";
     clock += 1;
     rig.images->releaseIdle();
     EXPECT_EQ(compacted, 1);
-    EXPECT_EQ(rig.images->storedBytes(), withBoth + ui::PictureStore::bytesOf(small) - 2 * 120 * 80 * 4);
+    // The copies of the page before stay beside the shown page's: a switch
+    // back draws them as they are.
+    EXPECT_EQ(rig.images->storedBytes(), withBoth + ui::PictureStore::bytesOf(small));
     // What the shown page draws stays; a one-pixel sample stays as well.
     EXPECT_TRUE(copyOf(2, second, {0, 0, 30, 20}) == small);
     sample(1, first);
     EXPECT_EQ(made, 1);
-    // Back on the page before, its copy is made again from the picture let
-    // go meanwhile: the same pixels.
+    // Back on the page before, its copy is the one kept, though the picture
+    // let go of its pixels meanwhile: nothing is decoded or made again.
     EXPECT_FALSE(ui::ReleasablePicture::of(first)->holdsPixels());
     const juce::Image again = copyOf(1, first, {0, 0, 120, 80});
     ASSERT_TRUE(again.isValid());
-    EXPECT_FALSE(again == before);
+    EXPECT_TRUE(again == before);
+    EXPECT_FALSE(ui::ReleasablePicture::of(first)->holdsPixels());
     for (int y = 0; y < before.getHeight(); y += 7)
         for (int x = 0; x < before.getWidth(); x += 7) ASSERT_EQ(again.getPixelAt(x, y), before.getPixelAt(x, y));
     EXPECT_EQ(rig.store.callsOf(mediaPath(1)), 1);

@@ -1,0 +1,112 @@
+// A switch back to a page after another one has rested: what the page draws
+// is still at hand at the sizes it draws (the covers' copies, the creators'
+// pictures, the home hero's renders), so that its paint decodes no picture
+// and makes no copy on the message thread, through the pages as the shell
+// builds them over the application's picture loader.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/core/picture_decoder.h"
+#include "app/core/user_files.h"
+#include "app/look/device_copy.h"
+#include "app/look/theme_palettes.h"
+#include "app/pages/catalogue/catalogue_screens.h"
+#include "app/pages/home/home_page.h"
+#include "app/pages/pictures/releasable_picture.h"
+#include "support/temp_machine.h"
+#include "tests/app/look/render_files.h"
+#include "tests/app/pages/catalogue_rig.h"
+
+namespace catalogue_testing {
+namespace {
+
+TEST(PageReturn, APageShownAgainAfterARestDecodesAndCopiesNothingWhilePainting) {
+    testing_support::TempMachine machine;
+    look_tests::startGui();
+    appearance::applyStudioTheme(true);
+    Rig rig;
+    for (auto& p : sampleProducts()) rig.add(p);
+    std::uint32_t clock = 1000;
+    const auto images = std::make_shared<ui::CatalogueImages>([] {}, [] {}, 100663296, pictureFiles(),
+                                                              [&clock] { return clock; });
+    images->compactHeap = [] {};
+    images->reset(rig.session.origin);
+    rig.session.account = "ana@example.test";
+    images->setAccount(userFile("visuals"), rig.session);
+    rig.session.images = images;
+    // Every picture named (so kept on disk), arrived and its file whole: it
+    // can let go of its pixels.
+    juce::StringArray paths;
+    for (const auto& p : rig.session.products)
+        for (const juce::var& object : {p.product, p.product["creator"]})
+            for (const char* member : {"coverPath", "logoPath"})
+                if (const juce::String path = object[member].toString(); path.isNotEmpty()) {
+                    images->assignName(path, "picture-" + juce::String(paths.size()));
+                    paths.addIfNotAlreadyThere(path);
+                }
+    for (const auto& path : paths) images->request(path);
+    ASSERT_TRUE(look_tests::pumpUntil([&] {
+        for (const auto& path : paths) {
+            auto* picture = ui::ReleasablePicture::of(images->request(path));
+            if (images->stateOf(path) == ui::CatalogueImages::queued ||
+                (images->stateOf(path) == ui::CatalogueImages::loaded && (picture == nullptr || !picture->releasable())))
+                return false;
+        }
+        return true;
+    }, 20000));
+    ui::HomePage::forgetHeroPictures();
+
+    static constexpr int width = 1440, height = 900;
+    const auto screen = [&](std::function<std::unique_ptr<ui::Screen>()> make) {
+        return [make] {
+            std::unique_ptr<ui::Screen> page = make();
+            page->setSize(width, height);
+            page->setSize(width, std::max(page->arrange(width), height));
+            (void)look_tests::renderOf(*page);
+        };
+    };
+    const auto catalogue = [&](ui::Page page) {
+        return screen([&rig, page] { return ui::catalogueScreen(page, {}, rig.actions, rig.session, rig.searchHook()); });
+    };
+    const struct {
+        const char* name;
+        std::function<void()> show;
+    } pages[] = {
+        {"home", screen([&] { return std::make_unique<ui::HomePage>(rig.actions, rig.session); })},
+        {"plug-ins", catalogue(ui::Page::plugins)},
+        {"software", catalogue(ui::Page::software)},
+        {"creators", catalogue(ui::Page::creators)},
+        {"library", catalogue(ui::Page::library)},
+    };
+    // The first visits, the shell telling the loader of each.
+    for (const auto& page : pages) {
+        images->pageShown();
+        page.show();
+    }
+    look_tests::pump(50);
+    // Another page shown and rested for a minute: the loader's timer let go
+    // of what it would, and the window's own timer ran (the home page's
+    // pictures kept past its minimum age).
+    images->pageShown();
+    clock += 60000;
+    images->releaseIdle();
+    look_tests::pump(static_cast<int>(ui::CatalogueImages::minimumAgeMs) + 300);
+    for (const auto& path : paths)
+        if (auto* picture = ui::ReleasablePicture::of(images->request(path)))
+            EXPECT_FALSE(picture->holdsPixels()) << path << " is let go: only the copies stay";
+    clock += 60000;
+    images->releaseIdle();
+    for (const auto& page : pages) {
+        images->pageShown();
+        const long decodes = picturesDecodedOnMessageThread(), copies = ui::deviceCopiesMadeOnMessageThread();
+        page.show();
+        EXPECT_EQ(picturesDecodedOnMessageThread() - decodes, 0) << page.name;
+        EXPECT_EQ(ui::deviceCopiesMadeOnMessageThread() - copies, 0) << page.name;
+    }
+    ui::HomePage::forgetHeroPictures();
+}
+
+}  // namespace
+}  // namespace catalogue_testing
