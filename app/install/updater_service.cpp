@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/core/program_log.h"
+#include "app/core/service_start.h"
 #include "app/look/text_lookup.h"
 #include "common/names/names.h"
 #include "platform/base/win_path.h"
@@ -78,7 +79,7 @@ UpdaterStart askUpdaterStart(std::uint32_t rights) {
         return start;
     }
     start.service = *service;
-    const platform::WinCode started = platform::startService(*service);
+    const platform::WinCode started = core::startAfterLastRun(*service, alreadyRunningRetries, pause);
     if (started != platform::winerr::serviceAlreadyRunning) start.error = started;
     return start;
 }

@@ -26,6 +26,8 @@ struct UpdaterSeams {
 UpdaterSeams& updaterSeams();
 
 inline constexpr int servicePolls = 600;  // 200 ms apart: two minutes
+// Starts asked again while a run that said it stopped is still ending.
+inline constexpr int alreadyRunningRetries = 25;  // 200 ms apart: five seconds
 inline constexpr std::size_t answerLineLimit = 511;
 inline constexpr std::size_t answerLinesTaken = 256;
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/core/program_log.h"
+#include "app/core/service_start.h"
 #include "app/core/updates_folder.h"
 #include "common/grants/pending_names.h"
 #include "common/names/names.h"
@@ -161,7 +162,8 @@ ServiceReply runUpdaterOnce(const std::string& request, std::uint64_t stamp, con
         kind = "not installed or not allowed";
         error = service.error();
         reply.unavailable = true;
-    } else if (const auto started = platform::startService(*service);
+    } else if (const auto started = core::startAfterLastRun(*service, polling.polls / 24,
+                                                             [&polling] { std::this_thread::sleep_for(polling.pause); });
                started != platform::winerr::success && started != alreadyRunning) {
         kind = "not started";
         error = started;
