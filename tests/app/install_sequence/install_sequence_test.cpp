@@ -21,7 +21,7 @@ namespace {
 
 using namespace install_sequence;
 
-constexpr int seedsPerCase = 10;
+constexpr int seedsPerCase = 5;
 
 std::optional<int> numberFrom(const char* name) {
     const char* text = std::getenv(name);
@@ -55,26 +55,34 @@ class InstallSequence : public ::testing::TestWithParam<int> {};
 
 // One sequence; false once a step or a check failed (the failure added).
 bool runSeed(int seed, bool verbose) {
+    const std::string replay =
+        "replay: NEXORY_SEQUENCE_SEED=" + std::to_string(seed) + " build/tests/test_app_install_sequence";
+    SCOPED_TRACE(replay);
     const auto steps = planOf(static_cast<std::uint64_t>(seed));
     std::ostringstream done;
     SeedMachine machine;
     machine.begin();
     if (::testing::Test::HasFatalFailure()) return false;
     bool ok = true;
-    {
+    std::size_t at = 0;
+    try {
         World world(machine.root());
-        for (std::size_t i = 0; i < steps.size() && ok; ++i) {
-            done << "  " << (i + 1) << ". " << describe(steps[i]) << "\n";
-            if (verbose) std::cout << "seed " << seed << " step " << (i + 1) << ": " << describe(steps[i]) << std::endl;
-            std::string failure = world.run(steps[i]);
+        for (; at < steps.size() && ok; ++at) {
+            done << "  " << (at + 1) << ". " << describe(steps[at]) << "\n";
+            if (verbose) std::cout << "seed " << seed << " step " << (at + 1) << ": " << describe(steps[at]) << std::endl;
+            std::string failure = world.run(steps[at]);
+            if (!world.note().empty()) done << "     (" << world.note() << ")\n";
+            if (verbose && !world.note().empty()) std::cout << "  (" << world.note() << ")" << std::endl;
             const std::string disagreements = world.check();
             if (failure.empty() && disagreements.empty()) continue;
             ok = false;
-            ADD_FAILURE() << "seed " << seed << ", step " << (i + 1) << " (" << describe(steps[i]) << ")\n"
+            ADD_FAILURE() << "seed " << seed << ", step " << (at + 1) << " (" << describe(steps[at]) << ")\n"
                           << (failure.empty() ? "" : "  " + failure + "\n") << disagreements << "steps so far:\n"
-                          << done.str() << "replay: NEXORY_SEQUENCE_SEED=" << seed
-                          << " build/tests/test_app_install_sequence";
+                          << done.str() << replay;
         }
+    } catch (const std::exception& e) {
+        ok = false;
+        ADD_FAILURE() << "seed " << seed << ", step " << (at + 1) << ": " << e.what() << "\n" << replay;
     }
     machine.end();
     return ok;

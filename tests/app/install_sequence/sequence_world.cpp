@@ -279,6 +279,7 @@ void World::saveFolders() {
 }
 
 std::string World::run(const Step& step) {
+    note_.clear();
     queueDownloads();
     switch (step.kind) {
         case Kind::install: return install(step.product, "queue");
@@ -301,6 +302,7 @@ std::string World::install(int product, const juce::String& from) {
     options.from = from;
     if (!installer_->start(juce::String(store_.origin()), deliveryOf(product), options)) return "the install did not start";
     const InstallProgress done = finished();
+    keepBeyondTicked();
     if (done.busy) return "the install did not end";
     if (!done.succeeded) return "the install failed: " + said(done);
     uninstalled_.erase(product);
@@ -315,10 +317,16 @@ std::string World::update(int product) {
     bool installed = false;
     for (const auto& copy : reading().copies)
         installed = installed || (copy.productId == productIds[static_cast<std::size_t>(product)] && !copy.excluded);
+    if (!installed) note_ = "published only: nothing of it shows installed";
     return installed ? install(product, "queue") : std::string();
 }
 
 std::string World::uninstall(int product) {
+    // The product page offers an uninstall only for what it shows installed.
+    if (!reading().hasCopy(productIds[static_cast<std::size_t>(product)])) {
+        note_ = "not offered: nothing of it shows installed";
+        return {};
+    }
     if (!installer_->remove(productIds[static_cast<std::size_t>(product)])) return "the uninstall did not start";
     const InstallProgress done = finished();
     if (!done.succeeded) return "the uninstall failed: " + said(done);
@@ -362,25 +370,54 @@ std::string World::applyFolders(int format) {
     if (moveNeeded) {
         if (!installer_->relocate(id)) return "the move did not start";
         const InstallProgress done = finished();
+        keepBeyondTicked();
         if (!done.succeeded) return "the move failed: " + said(done);
     }
+    if (!moveNeeded && reinstalled.empty()) note_ = "nothing offered to move";
     for (const int p : reinstalled)
         if (std::string failure = install(p, "preferences-folder"); !failure.empty()) return failure;
     return {};
 }
 
-std::string World::untick(int format) {
-    const juce::String id = formatIds[static_cast<std::size_t>(format)];
-    if (!formats_.choosing) {
-        formats_.choosing = true;
-        formats_.ticked = ui::allFormats(true);
+// As the shell does once an operation ended: the formats an install put a
+// product in beyond those ticked are kept for it from then on.
+void World::keepBeyondTicked() {
+    const auto added = installer_->takeAddedFormats();
+    if (added.empty() || !formats_.choosing) return;
+    auto settings = formats_;
+    for (const auto& [productId, list] : added) {
+        auto chosen = formats::chosenFor(settings, productId);
+        bool grown = false;
+        for (const auto& format : list)
+            if (formats::isKnown(format) && !formats::isWanted(settings, productId, format)) {
+                chosen.add(format);
+                grown = true;
+            }
+        if (grown) settings.kept[productId] = formats::inTableOrder(chosen, false);
     }
-    formats_ = formats::switchFormat(formats_, id, false, true);
+    if (settings.kept != formats_.kept) changeFormats(settings);
+}
+
+void World::changeFormats(const formats::Settings& settings) {
+    formats_ = settings;
     (void)formats::save(platform::joinPath(settings_, "plugin-formats.json"), formats_);
     inventory_->setFormats(formats_);
     installer_->setFormats(formats_);
+}
+
+std::string World::untick(int format) {
+    const juce::String id = formatIds[static_cast<std::size_t>(format)];
+    auto settings = formats_;
+    if (!settings.choosing) {
+        settings.choosing = true;
+        settings.ticked = ui::allFormats(true);
+    }
+    changeFormats(formats::switchFormat(settings, id, false, true));
     const auto unwanted = formats::unwantedInstalled(reading());
-    if (unwanted.empty()) return {};
+    if (unwanted.empty()) {
+        note_ = "nothing of it to remove";
+        return {};
+    }
     if (!installer_->removeFormats(unwanted)) return "the removal of unticked formats did not start";
     const InstallProgress done = finished();
     if (!done.succeeded) return "the removal of unticked formats failed: " + said(done);
@@ -414,6 +451,7 @@ std::string World::migrate(int product) {
     if (!ready) return "the former edition is not offered for migration (state " + std::to_string(found.state) + ")";
     if (!engine_->start(false)) return "the migration did not start";
     if (!settleEngine()) return "the migration did not end";
+    keepBeyondTicked();
     const auto done = engine_->snapshot();
     if (done.state != 6)
         return "the migration ended in state " + std::string(migration::stateName(done.state)) + ": " +

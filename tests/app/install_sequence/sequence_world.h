@@ -43,6 +43,9 @@ public:
     // What the disk holds against what the program says of it; empty when
     // they agree, else every disagreement, one per line.
     std::string check();
+    // What the last step did not do because the program offered nothing to
+    // do (an uninstall of a product that shows no copy); empty otherwise.
+    const std::string& note() const { return note_; }
 
 private:
     struct Former {
@@ -67,6 +70,8 @@ private:
     bool settleEngine();
     torva::nexory::ui::Installed reading();
     void saveFolders();
+    void keepBeyondTicked();
+    void changeFormats(const torva::nexory::formats::Settings& settings);
 
     std::vector<std::string> scannedFolders() const;
     std::string folderInForce(int format) const;
@@ -85,6 +90,7 @@ private:
     std::array<Former, productCount> former_{};
     // Products whose uninstall said it was done, not installed since.
     std::set<int> uninstalled_;
+    std::string note_;
 };
 
 }  // namespace install_sequence
