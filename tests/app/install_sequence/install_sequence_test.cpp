@@ -78,7 +78,7 @@ bool runSeed(int seed, bool verbose) {
             ok = false;
             ADD_FAILURE() << "seed " << seed << ", step " << (at + 1) << " (" << describe(steps[at]) << ")\n"
                           << (failure.empty() ? "" : "  " + failure + "\n") << disagreements << "steps so far:\n"
-                          << done.str() << replay;
+                          << done.str() << world.logTails() << replay;
         }
     } catch (const std::exception& e) {
         ok = false;

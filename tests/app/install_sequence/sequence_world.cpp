@@ -8,6 +8,7 @@
 #include "agent/service/agent_service.h"
 #include "app/core/data_folders.h"
 #include "app/core/gesture.h"
+#include "app/core/program_log.h"
 #include "app/install/delivery_archive.h"
 #include "app/install/folder_checks.h"
 #include "app/install/installed_copies.h"
@@ -484,6 +485,27 @@ std::string World::restore(int product) {
     return failure;
 }
 
+std::string World::logTails() const {
+    const auto tail = [](const std::string& file, std::size_t count) {
+        const auto text = platform::readTextFile(file, 8 << 20);
+        if (!text) return std::string();
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        while (start < text->size()) {
+            const auto end = text->find('\n', start);
+            lines.push_back(text->substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        std::string kept;
+        for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+            kept += "    " + lines[i] + "\n";
+        return kept;
+    };
+    return "  the program's log ends:\n" + tail(programLogFile(), 12) + "  the service's log ends:\n" +
+           tail(ts::updatesFolder + "\\service.log", 6);
+}
+
 std::string World::folderInForce(int format) const {
     const std::string id = formatIds[static_cast<std::size_t>(format)];
     if (const auto chosen = folders::folderFor(folders_, id)) return *chosen;
@@ -514,17 +536,18 @@ std::string World::check() {
     std::string failures;
     const auto fail = [&failures](const std::string& line) { failures += line + "\n"; };
 
+    // The readings first: a pass of the inventory may ask the service too.
+    const ui::Installed installed = reading();
+    engine_->refresh();
+    settleEngine();
+    const auto migration = engine_->snapshot();
+
     // Nothing the step asked of the service waits for it any more.
     for (const std::string& folder : {ts::pendingFolder, ts::authorizedFolder})
         if (const auto entries = platform::listFolder(folder))
             for (const auto& entry : *entries)
                 // The repair's marker that keeps the folder, not a request.
                 if (entry.name != ".keep") fail("left in " + folder + ": " + entry.name);
-
-    const ui::Installed installed = reading();
-    engine_->refresh();
-    settleEngine();
-    const auto migration = engine_->snapshot();
     for (const std::string& folder : scannedFolders()) {
         const auto entries = platform::listFolder(folder);
         if (!entries) continue;

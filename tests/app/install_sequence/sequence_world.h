@@ -46,6 +46,8 @@ public:
     // What the last step did not do because the program offered nothing to
     // do (an uninstall of a product that shows no copy); empty otherwise.
     const std::string& note() const { return note_; }
+    // The last lines of the program's and the service's logs, for a failure.
+    std::string logTails() const;
 
 private:
     struct Former {
