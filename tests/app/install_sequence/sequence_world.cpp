@@ -469,19 +469,34 @@ std::string World::restore(int product) {
     if (!settleEngine()) return "the restore did not end";
     const auto done = engine_->snapshot();
     std::string failure;
-    if (done.restoreFormats.empty()) failure = "the restore put back no format";
-    for (const auto& format : done.restoreFormats)
-        if (format.result != 0)
-            failure += "the restore of " + format.format.toStdString() + " said " + std::to_string(format.result) + "; ";
-    // What it says it put back is back, as the former edition's setup left it.
+    const ui::Installed installed = reading();
+    int back = 0;
     for (const auto& format : done.restoreFormats) {
-        if (format.result != 0) continue;
+        const std::string id = format.format.toStdString();
+        if (format.result == 3) {
+            // A format the former edition never had: the current copy stays, and is said to.
+            bool stays = false;
+            for (const auto& copy : installed.copies)
+                stays = stays || (copy.productId == identity && copy.format == format.format && !copy.excluded);
+            if (!stays) failure += "the restore said the current " + id + " stays, but none shows installed; ";
+            continue;
+        }
+        if (format.result != 0) {
+            failure += "the restore of " + id + " said " + std::to_string(format.result) + "; ";
+            continue;
+        }
+        // What it says it put back is back, as the former edition's setup left it.
+        ++back;
+        bool former = false;
         for (const auto& [f, binary] : former_[static_cast<std::size_t>(product)].binaries)
-            if (format.format == formatIds[static_cast<std::size_t>(f)] &&
-                ts::readHostFile(machine_.host(binary)) != formerBinary(product, f))
-                failure += "the restore said " + format.format.toStdString() + " was back, but " + binary +
-                           " is not the former edition; ";
+            if (id == formatIds[static_cast<std::size_t>(f)]) {
+                former = true;
+                if (ts::readHostFile(machine_.host(binary)) != formerBinary(product, f))
+                    failure += "the restore said " + id + " was back, but " + binary + " is not the former edition; ";
+            }
+        if (!former) failure += "the restore said " + id + " was back, which the former edition never had; ";
     }
+    if (back == 0 && failure.empty()) failure = "the restore put back no format";
     return failure;
 }
 
