@@ -100,9 +100,9 @@ TEST_P(InstallSequence, EveryStepLeavesWhatTheProgramSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, InstallSequence, ::testing::ValuesIn(blocks()),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param < 0 ? "seed" + std::to_string(-1 - info.param)
-                                                   : "from" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<int>& block) {
+                             return block.param < 0 ? "seed" + std::to_string(-1 - block.param)
+                                                    : "from" + std::to_string(block.param);
                          });
 
 }  // namespace
