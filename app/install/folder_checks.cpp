@@ -159,13 +159,18 @@ std::vector<ui::InstalledCopy> installFolderValidation(const std::vector<ui::Ins
     if (!folders::hasFolder(name)) return taken;
     const auto chosen = folders::folderFor(settings, name);
     const std::string inForce = chosen ? *chosen : std::string(usualFolder);
-    const auto stored = settings.folders.find(format);
-    const std::string remembered = stored != settings.folders.end() ? stored->second.toStdString() : std::string();
+    // The stored folder and the earlier ones: wherever the installer placed copies.
+    const std::vector<std::string> own = folders::ownFolders(settings, name);
+    const auto isOwn = [&own](const std::string& folder) {
+        for (const auto& place : own)
+            if (FolderPath::sameFolder(folder, place, true)) return true;
+        return false;
+    };
     for (const auto& copy : copies) {
         if (copy.format != format || copy.excluded) continue;
         const std::string folder = parentOf(copy.path);
         if (FolderPath::sameFolder(folder, inForce, true)) continue;
-        if (chosen || (!remembered.empty() && FolderPath::sameFolder(folder, remembered, true))) taken.push_back(copy);
+        if (chosen || isOwn(folder)) taken.push_back(copy);
     }
     return taken;
 }

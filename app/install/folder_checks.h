@@ -42,7 +42,7 @@ folders::Verdict folderWriteCheck(std::string_view path, bool probe);
 
 // The maker's copies of the format (not excluded) whose folder is not the
 // folder in force: with a chosen folder in force, every one outside it;
-// otherwise those left in the format's remembered chosen folder.
+// otherwise those left in the format's remembered or earlier folders.
 std::vector<ui::InstalledCopy> installFolderValidation(const std::vector<ui::InstalledCopy>& copies,
                                                        const folders::Settings& settings, const juce::String& format,
                                                        std::string_view usualFolder);

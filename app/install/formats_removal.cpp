@@ -128,14 +128,11 @@ FormatsRemovalEnd runRemoval(const formats::PerProduct& unwanted, const folders:
             const std::string own = plugins::removePluginFormat(id, store, plugins::PlaceMode::user, row, true, entry, {});
             if (!own.starts_with("rejected absent")) run.note(format, productId, own);
 
-            const auto stored = settings.folders.find(format);
-            if (stored != settings.folders.end() && stored->second.isNotEmpty() &&
-                juce::StringArray{"vst3", "vst2", "clap"}.contains(format)) {
-                const std::string folder = stored->second.toStdString();
-                if (isRealFolderChain(folder)) {
-                    const std::string chosen = removeInFolder(id, *row, folder, store, false, entry);
-                    if (!chosen.starts_with("rejected absent")) run.note(format, productId, chosen);
-                }
+            // The chosen folder and those chosen before it.
+            for (const std::string& folder : folders::ownFolders(settings, format.toStdString())) {
+                if (!isRealFolderChain(folder)) continue;
+                const std::string chosen = removeInFolder(id, *row, folder, store, false, entry);
+                if (!chosen.starts_with("rejected absent")) run.note(format, productId, chosen);
             }
 
             const std::string usual = plugins::usualFolders(row->id);

@@ -53,11 +53,10 @@ std::vector<std::string> scanFormatFolders(const plugins::PluginFormat& format, 
     const std::string usual = plugins::usualFolders(format.id);
     if (!usual.empty()) places.push_back(usual);
     if (!choosable(format)) return places;
-    const auto chosen = settings.folders.find(juce::String(std::string(format.id)));
-    if (chosen == settings.folders.end() || chosen->second.isEmpty()) return places;
-    const std::string folder = chosen->second.toStdString();
-    if (FolderPath::sameFolder(folder, usual.empty() ? folder : usual, true) && !usual.empty()) return places;
-    if (isRealFolderChain(folder)) places.push_back(folder);
+    for (const std::string& folder : folders::ownFolders(settings, format.id)) {
+        if (!usual.empty() && FolderPath::sameFolder(folder, usual, true)) continue;
+        if (isRealFolderChain(folder)) places.push_back(folder);
+    }
     return places;
 }
 

@@ -14,8 +14,8 @@
 namespace torva::nexory {
 
 // The usual folder of the format, then (vst3, vst2, clap) its chosen folder
-// when set, another folder than the usual one and a chain of real folders;
-// chosen folders count whether or not they are switched on.
+// and the folders chosen before it, each another folder than the usual one
+// and a chain of real folders; they count whether or not they are switched on.
 std::vector<std::string> scanFormatFolders(const plugins::PluginFormat& format, const folders::Settings& settings);
 
 // The binary of an entry of a plug-in folder: the file itself, or inside a

@@ -17,6 +17,8 @@ public:
     virtual void setFolders(const folders::Settings& settings) = 0;
     // Starts a pass unless one runs; returns at once.
     virtual void processLeftovers() = 0;
+    // A pass is under way: one asked for now would not start.
+    virtual bool passRunning() { return false; }
     // The copies found so far, copied under the inventory's lock.
     virtual ui::Installed snapshot() = 0;
     // Called, from any thread, when what snapshot() returns may have changed

@@ -40,6 +40,7 @@ public:
     // A seam of the tests alone: nothing in the program reads it.
     std::map<juce::String, std::string> byFolder();
     bool running() const { return running_.load(); }
+    bool passRunning() override { return running(); }
 
 private:
     void pass(std::shared_ptr<const folders::Settings> settings);

@@ -140,14 +140,14 @@ UninstallEnd uninstallPasses(const std::string& productId, const juce::StringArr
         passes.note(plugins::removePluginFormat(productId, store, plugins::PlaceMode::user,
                                                 plugins::formatById(format.toStdString()), false, {}, {}));
 
-    // Folders the user chose, whether switched on or not.
-    for (const auto& [format, folder] : settings.folders) {
-        if (!juce::StringArray{"vst3", "vst2", "clap"}.contains(format)) continue;
+    // Folders the user chose, whether switched on or not, and those chosen
+    // before them: a copy placed there is the product's as much as any.
+    for (const char* format : {"clap", "vst2", "vst3"}) {
         if (!formats.isEmpty() && !formats.contains(format)) continue;
-        const std::string path = folder.toStdString();
-        if (!isRealFolderChain(path)) continue;
-        passes.note(removeInFolder(productId, *plugins::formatById(format.toStdString()), path, store,
-                                   !formats.isEmpty(), {}));
+        for (const std::string& path : folders::ownFolders(settings, format)) {
+            if (!isRealFolderChain(path)) continue;
+            passes.note(removeInFolder(productId, *plugins::formatById(format), path, store, !formats.isEmpty(), {}));
+        }
     }
 
     // Why the service part failed, said before the partial outcome when it

@@ -128,6 +128,7 @@ void Shell::applySession(Session next) {
     const bool accountChanged = next.account != session.account;
     if (accountChanged) {
         rowFailures.clear();
+        notMovedBy.clear();
         movedBy.clear();
     }
     if (accountChanged) {

@@ -264,30 +264,57 @@ void Shell::applyFolders(const juce::String& format) {
     // A failure left on the button goes with the next press.
     const juce::String key = pressed::folderMove(format);
     rowFailures.erase(key);
+    notMovedBy.erase(key);
     if (session.reading) {
         failOnRow(key, text(Text::installRetry));
         return;
     }
     bool moveNeeded = false;
-    bool unticked = false;
     juce::StringArray kept;
+    // Each copy that goes neither with the move nor with a reinstall, and why.
+    juce::StringArray notMoved;
+    const auto leftBehind = [&notMoved](const juce::String& name, const juce::String& why) {
+        notMoved.add(textWith(Text::foldersNotMoved, {{"name", name}, {"why", why}}));
+    };
     for (const auto& move : parts.folders.moves(format, session.installed, folders)) {
         if (move.folderExists) {
             moveNeeded = true;
             continue;
         }
+        const ProductState* found = nullptr;
         for (const auto& product : session.products)
             if (product.key() == move.product || product.field("productId") == move.product) {
-                // A reinstall places only the wanted formats: with this one
-                // unticked it would say "Installed" and move nothing.
-                if (!formats::isWanted(formats, product.key(), format) &&
-                    !formats::isWanted(formats, product.field("productId"), format)) {
-                    unticked = true;
-                    break;
-                }
-                kept.addIfNotAlreadyThere(product.key());
+                found = &product;
                 break;
             }
+        if (found == nullptr) {
+            leftBehind(move.product, text(Text::foldersWhyNotListed));
+            continue;
+        }
+        const ProductState& product = *found;
+        // A reinstall places only the wanted formats: with this one
+        // unticked it would say "Installed" and move nothing.
+        if (!formats::isWanted(formats, product.key(), format) &&
+            !formats::isWanted(formats, product.field("productId"), format)) {
+            leftBehind(product.name, textWith(Text::foldersWhyUnticked, {{"format", format.toUpperCase()}}));
+            continue;
+        }
+        // What would drop it from the queue without a word.
+        if (blockedByFailures(product.key())) {
+            leftBehind(product.name, text(Text::foldersWhyBlocked));
+            continue;
+        }
+        if (installState(session.installed, product.installation()).state == 5) {
+            leftBehind(product.name, text(Text::installerNewerInstalled));
+            continue;
+        }
+        kept.addIfNotAlreadyThere(product.key());
+    }
+    const juce::String notMovedText = notMoved.joinIntoString(" ");
+    if (notMovedText.isNotEmpty()) {
+        // Said at once, and kept on the button past the others' success.
+        notMovedBy[key] = notMovedText;
+        failOnRow(key, notMovedText);
     }
     if (moveNeeded) {
         if (!startedHere(installer->relocate(format))) {
@@ -308,8 +335,8 @@ void Shell::applyFolders(const juce::String& format) {
         refreshNotices();
         refreshPage();
     }
-    if (!moveNeeded && kept.isEmpty())
-        failOnRow(key, text(unticked ? Text::installerNothingToMove : Text::installRetry));
+    if (!moveNeeded && kept.isEmpty() && notMovedText.isEmpty())
+        failOnRow(key, text(Text::installerNothingToMove));
 }
 
 }  // namespace torva::nexory::ui

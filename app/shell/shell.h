@@ -475,6 +475,12 @@ private:
     std::map<juce::String, RunningOp> runningOps;
     // When the last leftovers pass of the minute ran (interface clock).
     double leftoversAt = 0;
+    // A pass asked for while another ran, which may have looked before the change: started once it ends.
+    bool inventoryAgain = false;
+    // An inventory pass now, or as soon as the one under way ends.
+    void lookAgain();
+    // A move button's failure gone with a success, but for its copies not moved.
+    void keepNotMoved(const juce::String& key);
     // The earliest end of a running promotion (wall clock; 0: none).
     std::int64_t promotionsEndAt = 0;
     // The next look at the DAWs holding installed products (wall clock; 0: none).
@@ -508,6 +514,9 @@ private:
     // The last failure of each product's operation, said on its row, and of
     // the buttons named by pressed:: keys.
     std::map<juce::String, juce::String> rowFailures;
+    // A move button's copies that went neither with the move nor with a
+    // reinstall: their words stay on the button when the others succeed.
+    std::map<juce::String, juce::String> notMovedBy;
     juce::String stoppedProduct;
     DawRetry dawRetry;
     juce::String ownStart;  // the operation token and subject of the last operation the shell started

@@ -350,8 +350,15 @@ void Shell::installAll(const juce::StringArray& productIds) {
 }
 
 void Shell::uninstall(const juce::String& productId) {
-    if (session.reading || !hasInstalledCopy(session, productId))
+    if (session.reading)
         return;
+    if (!hasInstalledCopy(session, productId)) {
+        // Gone since the page showed it (another account of this computer
+        // uninstalled it): said, and the inventory looks again.
+        failOnRow(productId, text(Text::installerNoCopyComputer));
+        lookAgain();
+        return;
+    }
     if (migrationBusy()) {
         actions.say(text(Text::migrationBusy));
         return;

@@ -117,7 +117,11 @@ void Shell::timerCallback() {
     if (!progress.busy && !migrationBusy() && queue.products.isEmpty() && !queueRunning && inventory != nullptr)
         formatsAfterMigration(inventory->snapshot());
 
-    // 8. A leftovers pass every minute.
+    // 8. A leftovers pass every minute, and the one asked for while another ran.
+    if (inventoryAgain && inventory != nullptr && !inventory->passRunning()) {
+        inventoryAgain = false;
+        inventory->processLeftovers();
+    }
     if (nowMs() - leftoversAt >= leftoverEvery && !progress.busy) {
         leftoversAt = nowMs();
         if (inventory != nullptr)
@@ -278,6 +282,22 @@ std::function<void()> Shell::threadWake() {
     };
 }
 
+void Shell::keepNotMoved(const juce::String& key) {
+    if (const auto left = notMovedBy.find(key); left != notMovedBy.end())
+        rowFailures[key] = left->second;
+    else
+        rowFailures.erase(key);
+}
+
+void Shell::lookAgain() {
+    if (inventory == nullptr)
+        return;
+    if (inventory->passRunning())
+        inventoryAgain = true;
+    else
+        inventory->processLeftovers();
+}
+
 void Shell::tickSoon() {
     if (isTimerRunning() && getTimerInterval() != tickMs)
         startTimer(tickMs);
@@ -301,9 +321,10 @@ void Shell::progressChanged(const InstallProgress& p) {
             session.heldByDaw.add(id);
         }
     }
+    // An uninstall that found nothing found the page out of date: it looks again too.
+    if (p.succeeded || p.uninstalling)
+        lookAgain();
     if (p.succeeded) {
-        if (inventory != nullptr)
-            inventory->processLeftovers();
         const std::int64_t wall = now();
         auto found = std::find_if(recentInstalls.begin(), recentInstalls.end(),
                                   [&id](const RecentInstall& r) { return juce::String(r.product) == id; });
@@ -433,15 +454,24 @@ void Shell::progressChanged(const InstallProgress& p) {
     if (settingsSubject(id)) {
         const juce::String key = id == "formats" ? pressed::formatsRemoval() : pressed::folderMove(lastMove);
         if (p.succeeded)
-            rowFailures.erase(key);
-        else if (p.text.isNotEmpty() && !p.dawRetry && appearance::translate(p.text) != text(Text::installerCancelled))
-            rowFailures[key] = appearance::translate(p.text);
+            keepNotMoved(key);
+        else if (p.text.isNotEmpty() && !p.dawRetry && appearance::translate(p.text) != text(Text::installerCancelled)) {
+            const auto left = notMovedBy.find(key);
+            rowFailures[key] = appearance::translate(p.text) + (left != notMovedBy.end() ? " " + left->second : juce::String());
+        }
     }
     // A reinstall one press queued among others: its success does not take
     // back another's failure; the next press does.
     if (const auto moved = movedBy.find(id); moved != movedBy.end() && !p.dawRetry && p.unknown.empty()) {
-        if (!p.succeeded && p.text.isNotEmpty() && appearance::translate(p.text) != text(Text::installerCancelled))
-            rowFailures[pressed::folderMove(moved->second)] = appearance::translate(p.text);
+        if (!p.succeeded && p.text.isNotEmpty() && appearance::translate(p.text) != text(Text::installerCancelled)) {
+            // Named: the button gathers every copy the press left behind.
+            const juce::String key = pressed::folderMove(moved->second);
+            const juce::String line = textWith(Text::foldersNotMoved, {{"name", product != nullptr ? product->name : id},
+                                                                        {"why", appearance::translate(p.text)}});
+            juce::String& left = notMovedBy[key];
+            left = left.isEmpty() ? line : left + " " + line;
+            rowFailures[key] = left;
+        }
         movedBy.erase(moved);
     }
     if (p.succeeded)

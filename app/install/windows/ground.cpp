@@ -28,12 +28,11 @@ Ground groundOfThisPc(const folders::Settings& settings, const std::string& data
         ground.places.push_back({"vst3", platform::joinPath(local, "Programs\\Common\\VST3"), "account", "standard"});
         ground.places.push_back({"clap", platform::joinPath(local, "Programs\\Common\\CLAP"), "account", "standard"});
     }
-    // A folder chosen once still counts while chosen folders are off: copies
-    // left there are found.
-    for (const auto& [format, folder] : settings.folders) {
-        if (folder.isEmpty() || !folders::hasFolder(format.toStdString())) continue;
-        ground.places.push_back({format.toStdString(), folder.toStdString(), "chosen", "chosen"});
-    }
+    // A folder chosen once still counts while chosen folders are off or
+    // another was chosen since: copies left there are found and set aside.
+    for (const char* format : {"clap", "vst2", "vst3"})
+        for (const std::string& folder : folders::ownFolders(settings, format))
+            ground.places.push_back({format, folder, "chosen", "chosen"});
     for (const auto& place : found) ground.places.push_back({place.formats, place.folder, "found", place.source});
 
     ground.serviceCallback = [](const std::string& requestName) { return askUpdaterOne(requestName); };

@@ -14,7 +14,7 @@
 namespace torva::nexory::ui {
 namespace {
 
-bool installedState(int state) { return state == 2 || state == 3 || state == 5; }
+bool installedState(int state) { return state == 2 || state == 3 || state == 4 || state == 5; }
 
 bool forSale(const ProductState& product) { return !product.inLibrary && product.field("price").isNotEmpty(); }
 
@@ -63,7 +63,8 @@ CardFacts cardFacts(const Session& session, const ProductState& product, bool be
         facts.statusColour = toneColour(o.tone);
     }
     facts.shortStatus = o.figureLabel.isNotEmpty() ? o.figureLabel : facts.statusText;
-    facts.installedMark = installed && o.primary != offer::Do::beta && (o.kind == 7 || restored);
+    // Formats still missing are no finished install: no mark.
+    facts.installedMark = installed && o.install.state != 4 && o.primary != offer::Do::beta && (o.kind == 7 || restored);
     return facts;
 }
 

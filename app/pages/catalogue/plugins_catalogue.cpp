@@ -63,7 +63,8 @@ PluginsCatalogue::PluginsCatalogue(Actions& a, const Session& snapshot,
         row.state = installState(session.installed, row.installation);
         row.creator = creatorField(product, "name");
         const int n = row.state.state;
-        row.installed = n == 2 || n == 3 || n == 5;
+        // Partly installed counts: its formats on disk are installed ones.
+        row.installed = n == 2 || n == 3 || n == 4 || n == 5;
         row.update = n == 3 && !session.formerRestored(product) && !runsBeta(session, product);
         row.onSale = promotionState(session, product, now).active;
         row.software = software;

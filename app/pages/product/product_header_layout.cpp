@@ -83,7 +83,7 @@ int ProductHeaderBlock::arrange(int width) {
 
     kickerBox = {x + 24.0f, panelTop + 22.0f, textWidth - 48.0f - (detailsButton != nullptr ? 44.0f : 0.0f), 14.0f};
     figureSize = std::clamp(textWidth * 0.043f, 22.0f, 32.0f);
-    float room = textWidth - 100.0f - (offer.kind == 7 ? 42.0f : 0.0f);
+    float room = textWidth - 100.0f - (offer.kind == 7 && offer.install.state != 4 ? 42.0f : 0.0f);
     if (promo.active && offer.kind == 9)
         room -= paintFormerPrice(nullptr, promo.regularPrice, {}, 19.0f, juce::Justification::left) + 14.0f +
                 paintPercentBadge(nullptr, promo, 0.0f, 0.0f, promoBadgeStyle) + 12.0f;

@@ -143,7 +143,7 @@ void ProductHeaderBlock::paintPanel(juce::Graphics& g) {
              juce::Justification::centredLeft);
 
     float fx = figureBox.getX();
-    if (offer.kind == 7) {
+    if (offer.kind == 7 && offer.install.state != 4) {  // a partial install is no finished one
         const float side = std::round(figureSize * 0.8f);
         // The dark panel keeps the accent itself: it reads there in both themes.
         drawIcon(g, checkIcon, {fx, figureBox.getCentreY() - side / 2.0f, side, side},

@@ -75,7 +75,8 @@ offer::Offer offerState(const Session& session, const ProductState& product, boo
     o.installable = o.online && product.hasInstallation();
 
     const int state = o.install.state;
-    const bool installed = state == 2 || state == 3 || state == 5;
+    // A partial install is installed: its formats are on disk, some are missing.
+    const bool installed = state == 2 || state == 3 || state == 4 || state == 5;
     const bool updateDue = state == 3 && !session.inMigration(product);
     const bool betaUpdateDue = updateDue && session.betaUpdateDue(product);
     const juce::String& version = build.version;
@@ -99,8 +100,9 @@ offer::Offer offerState(const Session& session, const ProductState& product, boo
             o.title = betaUpdateDue ? betaStageText(product, version) : textWith(Text::cardNewVersion, {{"version", version}});
         } else if (installed) {
             o.kind = 7;
-            o.tone = 3;
-            if (state == 3) o.primary = Do::install;  // an update the migration holds back
+            o.tone = state == 4 ? 0 : 3;
+            // An update the migration holds back; the formats still missing.
+            if (state == 3 || state == 4) o.primary = Do::install;
         } else {
             o.kind = 6;
             o.tone = 0;

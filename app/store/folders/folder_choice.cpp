@@ -43,7 +43,9 @@ juce::String refusalOf(const juce::String& format, const std::string& path, cons
 
 ChoiceResult applyChoice(Settings& settings, const juce::String& format, const std::string& path,
                          const ChoiceCalls& calls) {
+    // The folder given up stays known: copies placed there are found, moved and removed later.
     if (isUsualFolder(format, path, calls)) {
+        giveWay(settings, format, {});
         settings.folders.erase(format);  // the usual folder needs no entry
     } else {
         const juce::String refusal = refusalOf(format, path, calls);
@@ -51,7 +53,9 @@ ChoiceResult applyChoice(Settings& settings, const juce::String& format, const s
             if (calls.say) calls.say(refusal);
             return ChoiceResult::refused;
         }
-        settings.folders[format] = juce::String::fromUTF8(path.c_str());
+        const juce::String picked = juce::String::fromUTF8(path.c_str());
+        giveWay(settings, format, picked);
+        settings.folders[format] = picked;
     }
     const bool saved = calls.save && calls.save();
     if (saved && calls.say) calls.say(ui::textWith(ui::Text::prefFoldersSaved, {{"format", format.toUpperCase()}}));

@@ -24,6 +24,10 @@ struct Settings {
     bool enabled = false;  // chosen folders are used
     // Format -> folder as the user picked it; kept while switched off.
     std::map<juce::String, juce::String> folders;
+    // Format -> folders picked before and given up since, the latest first:
+    // the copies placed there are still the installer's to find, move and
+    // remove.
+    std::map<juce::String, juce::StringArray> earlier;
 
     bool operator==(const Settings& other) const = default;
 };
@@ -34,6 +38,18 @@ bool hasFolder(std::string_view format);
 // The chosen folder of the format while chosen folders are on and one is
 // stored; nothing otherwise.
 std::optional<std::string> folderFor(const Settings& settings, std::string_view format);
+
+// At most this many earlier folders are kept per format.
+inline constexpr int earlierKept = 8;
+
+// The folders besides the usual one where the installer may have placed
+// copies of the format: its stored folder (switched on or not), then the
+// earlier ones; no duplicates.
+std::vector<std::string> ownFolders(const Settings& settings, std::string_view format);
+
+// The format's stored folder gives way to `next` (empty: the usual folder):
+// the old one joins the earlier folders, `next` leaves them.
+void giveWay(Settings& settings, const juce::String& format, const juce::String& next);
 
 // The file's path is set at start-up (folders::file, app/core/service_hooks.h).
 // The file's settings: defaults when it is missing, larger than fileLimit,
@@ -51,7 +67,8 @@ bool write(const std::string& path, const Settings& settings);
 // dropped, and "enabled" is on only as the boolean true.
 folders::Settings readFolderSettings(const juce::var& json, bool windowsRules);
 // The object the file holds: "version" 1, "enabled", then "folders" with
-// the non-empty folders of the three formats in key order.
+// the non-empty folders of the three formats in key order, and
+// "earlierFolders" (format -> list) when there is any.
 juce::var writeFolderSettings(const folders::Settings& settings);
 
 namespace ui {

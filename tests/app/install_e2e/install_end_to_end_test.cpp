@@ -743,6 +743,60 @@ TEST_F(MoveOperation, ACopyTheAccountCannotMoveIsInstalledAgainInTheChosenFolder
     EXPECT_TRUE(temporaryFolders().empty());
 }
 
+// The user chose the usual folder again after a chosen one: the copies left
+// in the folder given up are still the installer's. Every road finds them:
+// the move takes them back, an update sets them aside, an uninstall and the
+// removal of unticked formats take them out.
+TEST_F(MoveOperation, CopiesInAFolderGivenUpAreFoundByEveryRoad) {
+    folders::Settings usualAgain;
+    usualAgain.enabled = true;
+    usualAgain.earlier["vst3"] = {"D:\\Audio\\VST3"};
+    const auto leftInTheFolderGivenUp = [this] {
+        ts::writeHostFile(machine.host(chosenBinary), binary);
+        ASSERT_EQ(platform::entryKind(chosenBinary), platform::EntryKind::file);
+    };
+
+    // Found, and offered to move back.
+    leftInTheFolderGivenUp();
+    const auto copies = installedCopiesByFormat(nullptr, usualAgain);
+    ASSERT_EQ(copies.size(), 1u) << "the folder given up is still looked at";
+    EXPECT_EQ(installFolderValidation(copies, usualAgain, "vst3", foldersByFormat("vst3")).size(), 1u);
+
+    // Moved back into the protected usual folder through the service.
+    PluginInstaller installer;
+    installer.setFolders(usualAgain);
+    ASSERT_TRUE(installer.relocate("vst3"));
+    const InstallProgress moved = finished(installer);
+    EXPECT_TRUE(moved.succeeded) << moved.text;
+    EXPECT_EQ(platform::entryKind(chosenBundle), platform::EntryKind::missing);
+    EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host(usualBinary))), sha256Hex(binary));
+
+    // An update of the usual folder's older copy sets the copy left there aside: one copy stays.
+    ts::writeHostFile(machine.host(usualBinary), signedPlugin("1.0.0", "b1"));
+    leftInTheFolderGivenUp();
+    store.queue(downloadPath, answerWith(archive));
+    ASSERT_TRUE(installer.start(juce::String(store.origin()), delivery, queue()));
+    const InstallProgress updated = finished(installer);
+    EXPECT_TRUE(updated.succeeded) << updated.text << " / " << updated.detail;
+    EXPECT_EQ(platform::entryKind(chosenBundle), platform::EntryKind::missing) << "no second copy for a DAW to find";
+    EXPECT_EQ(sha256Hex(ts::readHostFile(machine.host(usualBinary))), sha256Hex(binary));
+
+    // The removal of an unticked format, then the uninstall, leave nothing there.
+    leftInTheFolderGivenUp();
+    ASSERT_TRUE(installer.removeFormats({{"sonwick", {"vst3"}}}));
+    const InstallProgress unticked = finished(installer);
+    EXPECT_TRUE(unticked.succeeded) << unticked.text;
+    EXPECT_EQ(platform::entryKind(chosenBundle), platform::EntryKind::missing);
+    EXPECT_EQ(platform::entryKind(usualBinary), platform::EntryKind::missing);
+
+    leftInTheFolderGivenUp();
+    ASSERT_TRUE(installer.remove("sonwick"));
+    const InstallProgress removed = finished(installer);
+    EXPECT_TRUE(removed.succeeded) << removed.text;
+    EXPECT_EQ(removed.text.toStdString(), "Désinstallé.");
+    EXPECT_EQ(platform::entryKind(chosenBundle), platform::EntryKind::missing);
+}
+
 TEST_F(MoveOperation, AnOldCopyADawHoldsIsMovedAgainOnceTheDawCloses) {
     PluginInstaller installer;
     installIntoTheChosenFolder(installer);

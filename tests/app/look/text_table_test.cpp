@@ -58,8 +58,8 @@ std::vector<std::string> splitOnComma(std::string_view text) {
 }
 
 TEST(TextTable, EveryNumberHoldsItsKey) {
-    ASSERT_EQ(ui::textCount, 1053);
-    ASSERT_EQ(textTable().size(), 1053u);
+    ASSERT_EQ(ui::textCount, 1057);
+    ASSERT_EQ(textTable().size(), 1057u);
     // Code and appearance files name the same rows, by number and by key.
     const struct { Text text; int number; const char* key; } anchors[] = {
         {Text::brandName, 0, "brand.name"},

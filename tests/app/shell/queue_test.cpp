@@ -174,7 +174,8 @@ TEST(ShellQueue, AFolderChangeInstallsACurrentProductAgainAndOnlyOnce) {
             rig.shell->timerCallback();  // the end reaches the queue
             pump(10);
             EXPECT_EQ(actions.failureOf("a"), ui::text(ui::Text::installerDiskFull));
-            EXPECT_EQ(actions.failureOf(ui::pressed::folderMove("vst3")), ui::text(ui::Text::installerDiskFull));
+            EXPECT_EQ(actions.failureOf(ui::pressed::folderMove("vst3")),
+                      ui::textWith(ui::Text::foldersNotMoved, {{"name", "A"}, {"why", ui::text(ui::Text::installerDiskFull)}}));
         }
         EXPECT_TRUE(rig.queue().products.isEmpty());
 
@@ -220,9 +221,11 @@ TEST(ShellQueue, AMoveLeavesTheFailureOfOneOfItsReinstallsUnderItsButton) {
     ASSERT_EQ(rig.started(), juce::StringArray{"a"});
     end(false);
     ASSERT_EQ(rig.started(), juce::StringArray({"a", "b"}));
-    EXPECT_EQ(actions.failureOf(key), ui::text(ui::Text::installerDiskFull));
+    const juce::String aLeft =
+        ui::textWith(ui::Text::foldersNotMoved, {{"name", "A"}, {"why", ui::text(ui::Text::installerDiskFull)}});
+    EXPECT_EQ(actions.failureOf(key), aLeft);
     end(true);
-    EXPECT_EQ(actions.failureOf(key), ui::text(ui::Text::installerDiskFull)) << "b's success leaves a's failure";
+    EXPECT_EQ(actions.failureOf(key), aLeft) << "b's success leaves a's failure";
     EXPECT_TRUE(actions.failureOf("b").isEmpty());
     actions.applyFolders("vst3");  // the next press
     pump(10);
@@ -232,7 +235,7 @@ TEST(ShellQueue, AMoveLeavesTheFailureOfOneOfItsReinstallsUnderItsButton) {
 // A copy that only a reinstall could move, in a format now unticked: the
 // reinstall would place nothing, so the press says so and starts nothing.
 // Both move buttons (to the chosen folder, back to the default) come here.
-TEST(ShellQueue, AMoveOfAnUntickedFormatStartsNothingAndSaysNothingMoved) {
+TEST(ShellQueue, AMoveOfAnUntickedFormatStartsNothingAndSaysWhy) {
     const struct {
         const char* name;
         bool customFolders;
@@ -259,8 +262,11 @@ TEST(ShellQueue, AMoveOfAnUntickedFormatStartsNothingAndSaysNothingMoved) {
         pump(10);
         EXPECT_TRUE(rig.started().isEmpty()) << "a reinstall would not place an unticked format";
         EXPECT_TRUE(rig.installer->relocates.isEmpty());
-        EXPECT_EQ(rig.toastText(), ui::text(ui::Text::installerNothingToMove));
-        EXPECT_EQ(actions.failureOf(key), ui::text(ui::Text::installerNothingToMove));
+        const juce::String unticked = ui::textWith(
+            ui::Text::foldersNotMoved,
+            {{"name", "A"}, {"why", ui::textWith(ui::Text::foldersWhyUnticked, {{"format", "VST3"}})}});
+        EXPECT_EQ(rig.toastText(), unticked);
+        EXPECT_EQ(actions.failureOf(key), unticked);
         EXPECT_TRUE(rig.queue().products.isEmpty());
 
         // Ticked again, the same press reinstalls it.
@@ -622,6 +628,65 @@ TEST(PressedTwice, WithinTheDoubleClickTime) {
     };
     for (const auto& p : presses)
         EXPECT_EQ(ui::pressedTwice(p.key, p.at), p.refused) << p.key << " at +" << (p.at - t);
+}
+
+// One press, three copies only a reinstall could move: one goes, one
+// belongs to a product stopped after two failures of one cause, one to a
+// product the catalogue no longer lists. Each copy left is said with its
+// reason, and stays under the button after the other's success; nothing
+// sends the user to a refresh that would change nothing.
+TEST(ShellQueue, AMoveSaysEachCopyItLeavesAndWhy) {
+    ShellRig rig(false);
+    rig.moves = [](const juce::String&) {
+        return std::vector<ui::FolderMove>{{"a", "C:\\Program Files\\Common Files\\VST3\\a.vst3", false},
+                                           {"b", "C:\\Program Files\\Common Files\\VST3\\b.vst3", false},
+                                           {"gone", "C:\\Program Files\\Common Files\\VST3\\gone.vst3", false}};
+    };
+    rig.make();
+    auto session = threeProducts(0);
+    session.installed = placedCopiesOf({"a", "b"}, "b-2", "2.0");
+    rig.inventory->installed = session.installed;
+    rig.take(session);
+    auto& actions = rig.shell->actions;
+    const auto run = [&rig](const char* subject, bool succeeded, const char* cause) {
+        {
+            std::lock_guard<std::mutex> lock(rig.installer->mutex);
+            rig.installer->progress = InstallProgress{};
+            rig.installer->progress.subject = subject;
+            rig.installer->progress.busy = true;
+            rig.installer->progress.operation = "op-" + juce::String(juce::Random::getSystemRandom().nextInt());
+        }
+        rig.shell->timerCallback();
+        {
+            std::lock_guard<std::mutex> lock(rig.installer->mutex);
+            rig.installer->progress.busy = false;
+            rig.installer->progress.succeeded = succeeded;
+            rig.installer->progress.text = ui::text(succeeded ? ui::Text::installDone : ui::Text::installerDiskFull);
+            rig.installer->progress.detail = cause;
+        }
+        rig.shell->timerCallback();
+        pump(10);
+    };
+    run("b", false, "disk-full C:\\");
+    run("b", false, "disk-full C:\\");
+    ASSERT_EQ(rig.shell->failureCounts().at("b").count, 2);
+    rig.shell->toastBox().setVisible(false);
+
+    const juce::String key = ui::pressed::folderMove("vst3");
+    const juce::String left =
+        ui::textWith(ui::Text::foldersNotMoved, {{"name", "B"}, {"why", ui::text(ui::Text::foldersWhyBlocked)}}) + " " +
+        ui::textWith(ui::Text::foldersNotMoved, {{"name", "gone"}, {"why", ui::text(ui::Text::foldersWhyNotListed)}});
+    const auto before = rig.started().size();
+    actions.applyFolders("vst3");
+    pump(10);
+    ASSERT_EQ(rig.started().size(), before + 1);
+    EXPECT_EQ(rig.started()[before], "a");
+    EXPECT_EQ(rig.toastText(), left);
+    EXPECT_EQ(actions.failureOf(key), left);
+    run("a", true, "");
+    EXPECT_EQ(actions.failureOf(key), left) << "a's move leaves the others' words";
+    EXPECT_NE(rig.toastText(), ui::text(ui::Text::installRetry));
+    EXPECT_TRUE(rig.queue().products.isEmpty());
 }
 
 }  // namespace

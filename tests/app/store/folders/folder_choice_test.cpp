@@ -153,6 +153,38 @@ TEST(FolderChoice, Outcomes) {
     EXPECT_EQ(said, std::vector<juce::String>{ui::text(ui::Text::prefFoldersRefusedInvalid)});
 }
 
+// A folder given up is still one the installer placed copies into: it stays
+// known until it is chosen again, the latest first, a few per format.
+TEST(FolderChoice, AFolderGivenUpStaysKnownForItsCopies) {
+    folders::Settings settings;
+    settings.enabled = true;
+    const auto ownOf = [](const folders::Settings& s) { return folders::ownFolders(s, "vst3"); };
+
+    auto p = pick(settings, "vst3", "C:\\Users\\alice\\Plugins", 0, true);
+    EXPECT_TRUE(p.settings.earlier.empty()) << "nothing was given up yet";
+    p = pick(p.settings, "vst3", "c:\\program files\\common files\\vst3", 0, true);
+    EXPECT_EQ(p.settings.folders.count("vst3"), 0u);
+    EXPECT_EQ(ownOf(p.settings), std::vector<std::string>{"C:\\Users\\alice\\Plugins"});
+
+    // Another folder: both known, the stored one first; the earlier one chosen again leaves the list.
+    p = pick(p.settings, "vst3", "D:\\VST3", 0, true);
+    EXPECT_EQ(ownOf(p.settings), (std::vector<std::string>{"D:\\VST3", "C:\\Users\\alice\\Plugins"}));
+    p = pick(p.settings, "vst3", "c:/users/alice/plugins", 0, true);
+    EXPECT_EQ(ownOf(p.settings), (std::vector<std::string>{"c:/users/alice/plugins", "D:\\VST3"}));
+    EXPECT_EQ(folders::ownFolders(p.settings, "clap"), std::vector<std::string>{});
+
+    // A refused pick gives nothing up.
+    const folders::Settings before = p.settings;
+    p = pick(before, "vst3", "N:\\Shared", 4, true);
+    EXPECT_EQ(p.settings, before);
+
+    // The list is bounded; the oldest go first.
+    for (int i = 0; i < folders::earlierKept + 3; ++i)
+        p = pick(p.settings, "vst3", "D:\\Take" + std::to_string(i), 0, true);
+    ASSERT_EQ(p.settings.earlier.at("vst3").size(), folders::earlierKept);
+    EXPECT_EQ(p.settings.earlier.at("vst3")[0], "D:\\Take" + juce::String(folders::earlierKept + 1));
+}
+
 TEST(FolderChoice, TheSwitchIsLeftAsItIs) {
     folders::Settings off;
     const auto p = pick(off, "vst3", "D:\\VST3", 0, true);

@@ -204,6 +204,28 @@ TEST(FolderSettings, WrittenObjectAndWhatItGivesBack) {
     for (const char* format : {"aax", "au", "VST3", ""}) EXPECT_FALSE(folders::hasFolder(format));
 }
 
+// The folders given up since they were chosen: written only when there is
+// one (the file keeps its old shape otherwise), read back with the folders'
+// own rules, a bad entry dropped alone.
+TEST(FolderSettings, EarlierFoldersGoWithTheFile) {
+    folders::Settings settings;
+    settings.enabled = true;
+    settings.earlier["vst3"] = {"C:\\Users\\alice\\Plugins", "D:\\Old"};
+    settings.earlier["aax"] = {"D:\\AAX"};
+    const juce::var written = writeFolderSettings(settings);
+    EXPECT_EQ(juce::JSON::toString(written, true),
+              R"({"version": 1, "enabled": true, "folders": {}, "earlierFolders": {"vst3": ["C:\\Users\\alice\\Plugins", "D:\\Old"]}})");
+    settings.earlier.erase("aax");
+    EXPECT_EQ(readFolderSettings(written, true), settings);
+
+    const auto read = readFolderSettings(
+        json(R"({"version": 1, "folders": {"vst3": "D:\\VST3"}, "earlierFolders": {"vst3": ["D:\\", 3, "D:\\A", "D:\\A"], "clap": "D:\\C", "vst2": ["D:\\$Recycle.Bin\\x"]}})"),
+        true);
+    EXPECT_EQ(read.folders.at("vst3"), "D:\\VST3");
+    EXPECT_EQ(read.earlier, (std::map<juce::String, juce::StringArray>{{"vst3", {"D:\\A"}}}));
+    EXPECT_EQ(folders::ownFolders(read, "vst3"), (std::vector<std::string>{"D:\\VST3", "D:\\A"}));
+}
+
 class FoldersFile : public testing_support::MachineTest {
 protected:
     testing_support::ScopedAccount alice_{"alice"};
