@@ -183,7 +183,6 @@ juce::Image CatalogueImages::request(const juce::String& path) {
     return picture;
 }
 
-std::uint32_t CatalogueImages::now() const { return clock ? clock() : juce::Time::getMillisecondCounter(); }
 
 void CatalogueImages::pageShown() {
     if (!releaseTimer.isTimerRunning()) releaseTimer.startTimer(trimEveryMs);

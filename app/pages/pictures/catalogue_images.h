@@ -193,7 +193,6 @@ private:
                                     const std::shared_ptr<PictureFileAhead>& ahead);
     Result downloadOrNothing(const Download& job);
     static bool writeFilesOrNothing(const std::string& file, const Result& result, const juce::String& path);
-    std::uint32_t now() const;
 
     std::function<void()> pictureReady;
     std::function<void()> refused;
