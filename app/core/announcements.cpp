@@ -1,6 +1,7 @@
 #include "app/core/announcements.h"
 #include "common/base/utf8_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <system_error>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr std::uint64_t announcedFileLimit = 65536;
 constexpr std::uint64_t movedFileLimit = 256;
+constexpr const char* accountLinePrefix = "account:";
+constexpr int accountLinePrefixLength = 8;
 
 std::string call(const std::function<std::string()>& f) { return f ? f() : std::string(); }
 
@@ -112,30 +115,64 @@ void Announcer::loadFor(const std::string& key) {
     announced_.clear();
     announcedOff_.clear();
     announcing_.clear();
+    others_.clear();
     savedText_.clear();
     const auto text = readOwnFile(announcedFile(), announcedFileLimit, "notice");
     if (!text) return;
     savedText_ = *text;
     juce::StringArray lines;
     lines.addLines(lenientText(*text));
-    if (lines.isEmpty() || lines[0].trimCharactersAtEnd("\r") != juce::String(key)) return;
-    for (int i = 1; i < lines.size(); ++i) {
+    // Line 1 names the account of the lines after it; an "account:" line
+    // starts another account's.
+    std::vector<AccountLines> sections;
+    for (int i = 0; i < lines.size(); ++i) {
         const juce::String line = lines[i].trimCharactersAtEnd("\r");
-        if (line.isEmpty()) continue;
-        if (line.startsWith("off:"))
-            announcedOff_.add(line.substring(4));
-        else
-            announced_.add(line);
+        if (i == 0 || line.startsWith(accountLinePrefix)) {
+            const bool marked = line.startsWith(accountLinePrefix);
+            sections.push_back({(marked ? line.substring(accountLinePrefixLength) : line).toStdString(), {}});
+        } else if (line.isNotEmpty()) {
+            sections.back().lines.add(line);
+        }
     }
+    bool found = false;
+    for (auto& section : sections) {
+        const bool seen = std::any_of(others_.begin(), others_.end(),
+                                      [&](const AccountLines& other) { return other.key == section.key; });
+        if (section.key == key) {
+            if (found) continue;
+            found = true;
+            for (const auto& line : section.lines) {
+                if (line.startsWith("off:"))
+                    announcedOff_.add(line.substring(4));
+                else
+                    announced_.add(line);
+            }
+        } else if (!seen && !section.key.empty() && static_cast<int>(others_.size()) < announcedAccountsKeep - 1) {
+            others_.push_back(std::move(section));
+        }
+    }
+}
+
+std::string Announcer::fileText() const {
+    juce::String text(announcedAccount_);
+    for (const auto& key : announced_) text << "\r\n" << key;
+    for (const auto& key : announcedOff_) text << "\r\noff:" << key;
+    for (const auto& other : others_) {
+        text << "\r\n" << accountLinePrefix << juce::String(other.key);
+        for (const auto& line : other.lines) text << "\r\n" << line;
+    }
+    return text.toStdString();
 }
 
 void Announcer::saveAnnounced() {
     while (announced_.size() > announcedKeep) announced_.remove(0);
     while (announcedOff_.size() > announcedOffKeep) announcedOff_.remove(0);
-    juce::String text(announcedAccount_);
-    for (const auto& key : announced_) text << "\r\n" << key;
-    for (const auto& key : announcedOff_) text << "\r\noff:" << key;
-    std::string bytes = text.toStdString();
+    std::string bytes = fileText();
+    // A file too large is never read: the accounts signed in longest ago go first.
+    while (bytes.size() >= announcedFileLimit && !others_.empty()) {
+        others_.pop_back();
+        bytes = fileText();
+    }
     if (bytes == savedText_) return;
     const std::string file = announcedFile();
     if (file.empty() || platform::createFolders(platform::parentPath(file)) != platform::winerr::success) return;

@@ -2,7 +2,9 @@
 // The panel's announcements: what is new for the signed-in account (support
 // replies, former-version notices, beta versions, plug-ins moved into their
 // standard folders) told once through a balloon of the notification area.
-// Announced keys are kept per account in "announced.txt"; while
+// Announced keys are kept per account in "announced.txt" (the signed-in
+// account's first, as older builds read it, then the other accounts' of this
+// user, each after its "account:<key>" line); while
 // notifications are off, new items are recorded without a balloon. Message
 // thread only.
 #include <cstdint>
@@ -20,6 +22,7 @@ namespace torva::nexory {
 
 inline constexpr int announcedKeep = 200;
 inline constexpr int announcedOffKeep = 100;
+inline constexpr int announcedAccountsKeep = 8;  // accounts whose lists the file keeps, the signed-in one included
 inline constexpr std::int64_t movedNoticeLifetimeSeconds = 2592000;
 
 // The Shell's notices as the announcements see them.
@@ -106,7 +109,14 @@ public:
     const juce::StringArray& announcing() const { return announcing_; }
 
 private:
+    // Another account's lines of "announced.txt", kept as read.
+    struct AccountLines {
+        std::string key;
+        juce::StringArray lines;
+    };
+
     void loadFor(const std::string& key);
+    std::string fileText() const;
     void announceMoved(bool on, const ui::BalloonRequest& request, const MovedNoticeAccess& moved, std::int64_t now);
     void announceTests(bool on, const std::vector<BetaEntry>& betas, const ui::BalloonRequest& request);
     void requestBalloon(const ui::BalloonRequest& request, const std::string& title, const std::string& text,
@@ -116,6 +126,7 @@ private:
     AnnouncementTexts texts_;
     std::string announcedAccount_;
     juce::StringArray announced_, announcedOff_, announcing_;
+    std::vector<AccountLines> others_;  // the latest signed-in first
     // The file's text as last read or written: an unchanged list is not
     // written again on every round.
     std::string savedText_;

@@ -189,13 +189,59 @@ TEST_F(AnnouncementsTest, TheListsKeepTheNewestAndBelongToOneAccount) {
     EXPECT_FALSE(announcer.announced().contains("payment:t0")) << "the oldest goes";
     EXPECT_TRUE(announcer.announced().contains("payment:t200"));
 
-    // Another account starts with empty lists and takes the file over.
+    // Another account starts with empty lists; alice's stay hers.
     announce({reply("t1", "x")}, {}, "bob@example.com");
     EXPECT_EQ(balloons.asked.back().title, "x");
-    EXPECT_EQ(announcedText(), announcementAccountKey("bob@example.com"));
+    EXPECT_TRUE(announcer.announced().isEmpty());
+    EXPECT_EQ(announcedText().rfind(announcementAccountKey("bob@example.com") + "\r\n", 0), 0u) << "bob's lines first";
     Announcer later(texts());
     later.announce("Alice@example.com", {}, {}, balloons.request(), moved, now);
-    EXPECT_TRUE(later.announced().isEmpty()) << "the file names bob now";
+    EXPECT_EQ(later.announced().size(), 200);
+    EXPECT_TRUE(later.announced().contains("payment:t200"));
+}
+
+// Two store accounts take turns on this computer account, in one run and
+// from one run to the next: what each was told is not told again, whatever
+// the other was told meanwhile.
+TEST_F(AnnouncementsTest, AccountsTakingTurnsAreEachToldOnce) {
+    const BetaEntry beta{"aurelia", "Aurelia", "2.2.0-beta1", "Bêta 2"};
+    const auto round = [&](Announcer& a, const juce::String& account) {
+        const auto before = balloons.asked.size();
+        a.announce(account, {}, {beta}, balloons.request(), moved, now);
+        if (balloons.asked.size() == before) return false;
+        balloons.asked.back().done(true);
+        return true;
+    };
+    EXPECT_TRUE(round(announcer, "alice@example.com"));
+    EXPECT_TRUE(round(announcer, "bob@example.com"));
+    EXPECT_FALSE(round(announcer, "alice@example.com")) << "alice again in the same run";
+    EXPECT_FALSE(round(announcer, "bob@example.com"));
+    Announcer nextRun(texts());
+    EXPECT_FALSE(round(nextRun, "bob@example.com"));
+    EXPECT_FALSE(round(nextRun, "alice@example.com")) << "alice after bob, in the next run";
+}
+
+// The file as an older build wrote it (one account's lines) is read; the
+// other accounts' lines come after the signed-in account's, and the
+// accounts signed in longest ago go beyond the eight kept.
+TEST_F(AnnouncementsTest, TheFileOfAnOlderBuildIsReadAndOtherAccountsAreBounded) {
+    const std::string alice = announcementAccountKey("alice@example.com");
+    ts::writeHostFile(machine.host(folder + "\\announced.txt"), alice + "\r\ntest:aurelia:2.2.0-beta1\r\noff:payment:t1");
+    announce({reply("t1", "Un")}, {{"aurelia", "Aurelia", "2.2.0-beta1", "Bêta 2"}});
+    EXPECT_TRUE(balloons.asked.empty()) << "both said already";
+
+    for (int i = 0; i < announcedAccountsKeep; ++i) {
+        announce({reply("t1", "Un")}, {}, "user" + juce::String(i) + "@example.com");
+        balloons.asked.back().done(true);
+    }
+    const std::string text = announcedText();
+    EXPECT_EQ(text.rfind(announcementAccountKey("user7@example.com") + "\r\npayment:t1\r\naccount:" +
+                             announcementAccountKey("user6@example.com") + "\r\npayment:t1\r\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_EQ(text.find("account:" + alice), std::string::npos) << "alice was the ninth";
+    EXPECT_NE(text.find("account:" + announcementAccountKey("user0@example.com")), std::string::npos);
 }
 
 TEST_F(AnnouncementsTest, TheMovedPlugInsAreToldOnceWithinThirtyDays) {
