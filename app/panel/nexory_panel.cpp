@@ -192,6 +192,9 @@ std::unique_ptr<ui::Shell> NexoryPanel::buildShell() {
         if (self == nullptr || self->isShowing() || !Announcer::notificationsOn(self->hostRequest)) return;
         self->hostRequest(name.toStdString(), sentence.toStdString(), "product:" + productId.toStdString(), [](bool) {});
     };
+    made->workEnded = [self] {
+        if (self != nullptr && self->onWorkEnded) self->onWorkEnded();
+    };
     if (!themeFolder.empty()) made->themeChanged = [self](bool dark) {
         if (self != nullptr) self->saveStudioTheme(dark);
     };

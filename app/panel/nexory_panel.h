@@ -71,6 +71,8 @@ public:
     // the shell's notices changed: the update reminders, told before the
     // panel's own announcements.
     std::function<void(const std::vector<ui::Notice>&)> onNotices;
+    // The shell's plug-in work is over: a self-update that waited for it goes on.
+    std::function<void()> onWorkEnded;
 
     // ---- what the window and the application call --------------------------
     void refreshLayout() override;

@@ -194,6 +194,10 @@ void addSelfUpdate(NexoryApplication& app) {
         if (*held) (*held)->windowMade();
         auto* panel = panelOf(app);
         if (panel == nullptr) return;
+        std::weak_ptr<std::unique_ptr<SelfUpdate>> updating = held;
+        panel->onWorkEnded = [updating] {
+            if (const auto s = updating.lock(); s && *s) (*s)->workEnded();
+        };
         *reminders = std::make_unique<UpdateReminderKeeper>(userDataFolder());
         std::weak_ptr<std::unique_ptr<UpdateReminderKeeper>> weak = reminders;
         panel->onNotices = [&app, weak](const std::vector<ui::Notice>& notices) {

@@ -156,6 +156,9 @@ public:
     // the outcome's sentence in the current language.
     std::function<void(const juce::String& productId, const juce::String& name, const juce::String& sentence)>
         installEnded;
+    // Told when the plug-in work under way (an operation, the queue, work
+    // waiting for a reading, a migration) is over.
+    std::function<void()> workEnded;
 
     Actions actions;
 

@@ -109,8 +109,10 @@ void Shell::timerCallback() {
         }
     }
 
-    // 5. For the self-update, from its own thread.
-    shellWorking.exchange(working());
+    // 5. For the self-update, from its own thread; its owner is told when the work is over.
+    const bool workingNow = working();
+    if (shellWorking.exchange(workingNow) && !workingNow && workEnded)
+        workEnded();
 
     // 6., 7. Formats the installs and the migration put in beyond those ticked.
     keepBeyondTicked();

@@ -209,19 +209,35 @@ bool SelfUpdate::checkOnShow() {
     return true;
 }
 
+bool SelfUpdate::mayCheckInBackground() const {
+    if (!controller_) return false;
+    if (mainWindowExists() && host_.shellWorking && host_.shellWorking()) return false;
+    return !busy() && !checking();
+}
+
+void SelfUpdate::startBackgroundCheck() {
+    backgroundCheck_ = true;
+    lastCheckRequest_ = nowMs();
+    controller_->start();
+}
+
 void SelfUpdate::checkInBackground() {
-    if (!controller_) return;
-    if (mainWindowExists() && host_.shellWorking && host_.shellWorking()) return;
-    if (busy() || checking()) return;
+    if (!mayCheckInBackground()) return;
     // A pass that just ended is not run again by what its end set going (the
     // window coming back refreshes the account, which asks for a check): the
     // user's one press is one pass. The minute tick asks only long after.
     const std::int64_t last = std::max(lastCheckRequest_, lastCheckEnd_);
     const std::int64_t since = nowMs() - last;
     if (last != 0 && since >= 0 && since < recentCheckMs) return;
-    backgroundCheck_ = true;
-    lastCheckRequest_ = nowMs();
-    controller_->start();
+    startBackgroundCheck();
+}
+
+void SelfUpdate::workEnded() {
+    if (!mayCheckInBackground()) return;
+    const auto& status = controller_->state();
+    if (status.phase != AppUpdatePhase::waiting || status.message != updates::texts::waitInstall) return;
+    writeLogLine("update: the installation it waited for has ended, checking again");
+    startBackgroundCheck();
 }
 
 void SelfUpdate::alertChecks(const AppUpdateStatus& status) {

@@ -119,6 +119,9 @@ public:
     // busy (its status decides the windows).
     bool checkOnShow();
     void checkInBackground();
+    // The shell's plug-in work is over: an update that waited for the
+    // installation is checked again now, not at the next periodic check.
+    void workEnded();
     bool busy() const;
     bool checking() const;
 
@@ -179,6 +182,8 @@ private:
     bool mainWindowExists() const;
     bool mainWindowShowingInFront() const;
     bool displayPresent() const;
+    bool mayCheckInBackground() const;
+    void startBackgroundCheck();
     void setNoticeTexts(const juce::String& title, const juce::String& link);
 
     SelfUpdateHost host_;

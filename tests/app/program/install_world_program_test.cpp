@@ -1,7 +1,9 @@
 // The installer and its install world in the program as it is composed,
 // against the real agent and the store double: the shell with the real
 // plug-in installer, inventory and migration engine, signed in for real, a
-// catalogue that sells Sonwick, whose archive the store double serves.
+// catalogue that sells Sonwick, whose archive the store double serves (and,
+// for the self-update that waits for an install, a newer build of the
+// application at a second double, the download server).
 // Each test lays out the account's files inside the machine before the
 // program starts, as an earlier run of the program would have left them.
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "app/panel/nexory_panel.h"
 #include "app/migration/restore_page.h"
 #include "app/shell/shell.h"
+#include "app/update/app_updates.h"
 #include "common/base/sha256_hex.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
@@ -34,6 +37,7 @@
 #include "support/running_daw.h"
 #include "support/temp_machine.h"
 #include "support/test_pki.h"
+#include "support/update_server.h"
 #include "tests/app/install/sonwick_archive.h"
 #include "tests/app/program/in_program_rig.h"
 
@@ -425,6 +429,60 @@ TEST_F(InstallWorldProgramTest, ASignOutDuringAnInstallSaysTheInstallWasCancelle
     ASSERT_TRUE(pumpUntil([&] { return !panel().isAccountKnown() && !panel().busy(); }, 20000)) << "signed out";
     pump(500);
     EXPECT_EQ(panel().statusLabel.getText(), ui::textWith(ui::Text::installSignOutCancelled, {{"name", "Sonwick"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A newer build of the application on the download server, its package
+// tampered with on its way: a pass that goes past the installation's wait
+// downloads it and refuses it.
+class UpdateAfterInstallProgramTest : public InstallWorldProgramTest {
+protected:
+    void startStore() override {
+        ts::trustTestRoots();
+        InstallWorldProgramTest::startStore();
+        download.emplace(ts::downloadHost);
+        release = ts::publishRelease(*download, "1.0.65", {{"app", ts::buildDir() / "TorvaNexory"}});
+        ASSERT_EQ(release.packages.size(), 1u);
+        ts::setUpdateFault(*download, "app", "tamper");
+    }
+    int updatePhase() { return app().parts().updates->type(); }
+
+    std::optional<ts::StoreDouble> download;
+    ts::PublishedRelease release;
+};
+
+// A check that finds the newer build while an install runs waits for it;
+// when the install ends the update goes on at once, not at the periodic
+// check ten minutes later.
+TEST_F(UpdateAfterInstallProgramTest, AnUpdateThatWaitedForAnInstallGoesOnWhenTheInstallEnds) {
+    if (!inside()) prepare();
+    if (ranInside(std::chrono::seconds(240))) {
+        // The start's own pass, then the one after the install; the waiting pass downloads nothing.
+        EXPECT_EQ(ts::timesServed(*download, release.packages["app"].path), 2);
+        return;
+    }
+    chooseFolders(R"({"vst3": "D:\\Audio\\VST3"})");
+    ASSERT_EQ(platform::createFolders(chosenFolder), 0u);
+    sellSonwick(false);
+    // The archive comes after a few seconds: the install is under way meanwhile.
+    storeControl("POST", "/queue",
+                 "{\"path\":\"" + sonwickDownloadPath + "\",\"answers\":[{\"status\":200,\"body_hex\":\"" +
+                     install_testing::hexOf(archive) + "\",\"delay_ms\":5000}]}");
+    startSignedIn();
+    const int failed = static_cast<int>(AppUpdatePhase::failed);
+    ASSERT_TRUE(pumpUntil([&] { return updatePhase() == failed; }, 90000)) << "the start's pass refuses the package";
+
+    shell().actions.install("sonwick");
+    ASSERT_TRUE(pumpUntil([&] { return shell().actions.progressNow().busy; }, 20000)) << "the install runs";
+    app().parts().updates->check();
+    ASSERT_TRUE(pumpUntil([&] { return updatePhase() == static_cast<int>(AppUpdatePhase::waiting); }, 20000));
+    const InstallProgress ended = endOf("sonwick");
+    ASSERT_TRUE(ended.succeeded) << ended.text << " / " << ended.detail;
+    EXPECT_TRUE(pumpUntil([&] { return updatePhase() == failed; }, 90000))
+        << "phase " << updatePhase() << ": the update still waits";
 }
 
 }  // namespace
