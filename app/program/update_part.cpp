@@ -117,6 +117,7 @@ SelfUpdateHost selfUpdateHost(NexoryApplication& app) {
         if (auto& hook = usage::hooks().action) hook(action, outcome, 0);
     };
     host.internetReachable = [] { return internetReachable(); };
+    host.dawRunning = [] { return askDawRunning(juce::Time::currentTimeMillis()); };
     host.replacedFile = [] { return updates::runningFromReplacedFile(); };
     host.restartInto = [](const std::string& program) { return updates::restartInstalledProgram(program); };
     return host;

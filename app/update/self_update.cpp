@@ -232,10 +232,14 @@ void SelfUpdate::checkInBackground() {
     startBackgroundCheck();
 }
 
+bool SelfUpdate::waitingFor(const char* message) const {
+    return controller_ && controller_->state().phase == AppUpdatePhase::waiting && controller_->state().message == message;
+}
+
+bool SelfUpdate::dawRunning() const { return host_.dawRunning && host_.dawRunning(); }
+
 void SelfUpdate::workEnded() {
-    if (!mayCheckInBackground()) return;
-    const auto& status = controller_->state();
-    if (status.phase != AppUpdatePhase::waiting || status.message != updates::texts::waitInstall) return;
+    if (!waitingFor(updates::texts::waitInstall) || !mayCheckInBackground()) return;
     writeLogLine("update: the installation it waited for has ended, checking again");
     startBackgroundCheck();
 }
@@ -253,11 +257,25 @@ void SelfUpdate::alertTick() {
 
 void SelfUpdate::checkTick() {
     restart();
-    if (controller_ && !busy()) {
-        const std::int64_t elapsed = nowMs() - lastCheckRequest_;
-        const bool waiting = controller_->state().phase == AppUpdatePhase::waiting;
-        if (!checking() && (elapsed < 0 || elapsed >= (waiting ? 600000 : 1800000))) checkInBackground();
+    if (!controller_ || busy()) return;
+    const std::int64_t elapsed = nowMs() - lastCheckRequest_;
+    const bool waiting = controller_->state().phase == AppUpdatePhase::waiting;
+    if (!checking() && (elapsed < 0 || elapsed >= (waiting ? 600000 : 1800000))) {
+        checkInBackground();
+        return;
     }
+    // The DAWs the update waits for: once the one seen has closed, the update
+    // goes on at this tick. A wait no DAW program explains (a host the agent
+    // counts) keeps the periodic check.
+    if (!waitingFor(updates::texts::waitDaw)) return;
+    if (dawRunning()) {
+        dawSeenWhileWaiting_ = true;
+        return;
+    }
+    if (!dawSeenWhileWaiting_ || !mayCheckInBackground()) return;
+    dawSeenWhileWaiting_ = false;
+    writeLogLine("update: the DAWs it waited for have closed, checking again");
+    startBackgroundCheck();
 }
 
 // ---- statuses -------------------------------------------------------------------
@@ -286,6 +304,7 @@ void SelfUpdate::updateChanged(const AppUpdateStatus& status) {
         if (note != nullptr && host_.trailNote) host_.trailNote(note);
     }
     noticeUpdates(status);
+    dawSeenWhileWaiting_ = status.phase == AppUpdatePhase::waiting && status.message == updates::texts::waitDaw && dawRunning();
 
     if (status.busy) {
         if (backgroundCheck_) {

@@ -87,6 +87,7 @@ struct SelfUpdateHost {
 
     std::function<std::string()> agentVersion;  // empty: the version told with the account
     std::function<bool()> internetReachable;
+    std::function<bool()> dawRunning;  // a known DAW program runs now (message thread)
     std::function<std::string()> replacedFile;                   // runningFromReplacedFile
     std::function<bool(const std::string& program)> restartInto;  // restartInstalledProgram
     std::function<std::int64_t()> clockMs;                        // wall clock
@@ -183,6 +184,8 @@ private:
     bool mainWindowShowingInFront() const;
     bool displayPresent() const;
     bool mayCheckInBackground() const;
+    bool waitingFor(const char* message) const;  // the last pass ended waiting with this message
+    bool dawRunning() const;
     void startBackgroundCheck();
     void setNoticeTexts(const juce::String& title, const juce::String& link);
 
@@ -207,6 +210,7 @@ private:
     bool wasShown_ = false;
     bool windowRefused_ = false;  // no display for the update window in this busy run
     bool checkEnded_ = false;
+    bool dawSeenWhileWaiting_ = false;  // a DAW ran while the update waited for DAWs
     std::int64_t verifiedAt_ = -1;
     std::int64_t watchedSince_ = -1;
     std::string attemptId_;

@@ -182,6 +182,7 @@ std::vector<Check> selfUpdateChecks(const SelfUpdateHost& host) {
         {"resolveIncidents", [&] { return set(host.resolveIncidents); }},
         {"usageAction", [&] { return set(host.usageAction); }},
         {"internetReachable", [&] { return set(host.internetReachable); }},
+        {"dawRunning", [&] { return set(host.dawRunning); }},
         {"replacedFile", [&] { return set(host.replacedFile); }},
         {"restartInto", [&] { return set(host.restartInto); }},
     };

@@ -3,6 +3,8 @@
 // companion programs brought to the feed's version.
 #include "tests/app/update/update_pass_rig.h"
 
+#include "app/core/data_folders.h"
+#include "app/update/self_update.h"
 #include "app/update/update_status.h"
 #include "tests/app/update/feed_fixtures.h"
 #include "update_feed_settings.h"
@@ -338,6 +340,49 @@ TEST_F(UpdatePass, TheAgentRefusedWhileAPluginIsInUse) {
     EXPECT_EQ(status.phase, Phase::upToDate);
     EXPECT_TRUE(status.agentUpdated);
     EXPECT_TRUE(logged("agent: agent replaced while a DAW is open (DAW seen by name (known name))"));
+}
+
+// The application's minute tick while the update waits for DAWs: a wait no
+// DAW program explains (a host the agent counts) keeps the periodic check;
+// once the DAW seen while waiting has closed, the next tick takes the update
+// up again, not the periodic check ten minutes on.
+TEST_F(UpdatePass, AnUpdateThatWaitedForADawGoesOnAtTheTickAfterItClosed) {
+    runningVersion = "1.0.65";
+    publish("1.0.65", {"app", "agent"});
+    updater.answers["agent"] = "rejected in-use";
+    updater.replaces["agent"] = false;
+    install("TorvaNexoryAgent.exe", 0, 2, 47);
+    bool dawOpen = false;
+    SelfUpdateHost host;
+    host.dawRunning = [&] { return dawOpen; };
+    host.clockMs = [] { return std::int64_t{1760000000000}; };
+    host.displayPresent = [] { return false; };
+    ASSERT_EQ(platform::createFolders(userDataFolder()), 0u);
+    SelfUpdate self(host, userDataFolder(), "https://store.nexory.localtest", runningVersion, environment());
+    const auto settled = [&]() -> const AppUpdateStatus& {
+        look_tests::pump(50);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (self.controller()->running() && std::chrono::steady_clock::now() < until) look_tests::pump(20);
+        look_tests::pump(100);
+        return self.controller()->state();
+    };
+    self.makeController();
+    ASSERT_EQ(settled().message, texts::waitDaw);
+    self.checkTick();
+    EXPECT_EQ(settled().message, texts::waitDaw);
+    EXPECT_EQ(updater.runs.size(), 1u) << "no DAW program seen: the periodic check decides";
+
+    dawOpen = true;
+    self.checkTick();
+    EXPECT_EQ(updater.runs.size(), 1u) << "the DAW runs";
+    dawOpen = false;
+    updater.answers.erase("agent");
+    updater.replaces["agent"] = true;
+    self.checkTick();
+    EXPECT_EQ(settled().phase, Phase::upToDate);
+    EXPECT_EQ(updater.runs, (std::vector<std::string>{"agent", "agent"}));
+    self.checkTick();
+    EXPECT_EQ(updater.runs.size(), 2u);
 }
 
 TEST_F(UpdatePass, AStartWhileAPassRunsChangesNothing) {
