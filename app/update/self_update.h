@@ -5,7 +5,8 @@
 // installs, keeps what must survive a relaunch ("update-attempt",
 // "relaunch-hidden", the feed times, the alert and notice counters), tells
 // the user through balloons and the bell's update notice, starts background
-// checks from the minute tick, restarts from a replaced program file, and
+// checks from the minute tick and when what a waiting update waited for is
+// over (the shell's work, the DAWs), restarts from a replaced program file, and
 // turns outcomes into update reports and incident records. Message thread.
 #include <atomic>
 #include <cstdint>
