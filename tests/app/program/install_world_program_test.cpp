@@ -54,6 +54,15 @@ const std::string fixture = "D:\\Audio\\Fixture";
 
 class InstallWorldProgramTest : public program_tests::InProgramTest {
 protected:
+    // Restore pressed as a user would press it again while the migration's
+    // look after a refresh still runs (which answers busy).
+    migration::RestoreResult pressRestore() {
+        auto pressed = migration::RestoreResult::busy;
+        pumpUntil([&] { return (pressed = shell().actions.restore("sonwick", migration::RestoreReason::sound)) !=
+                               migration::RestoreResult::busy; },
+                  20000);
+        return pressed;
+    }
     // Outside: the machine's second fixed drive with a folder of alice's own,
     // and in it the maker-signed plug-ins the tests place (signing needs the
     // test keys, which only the outside may read).
@@ -241,7 +250,7 @@ TEST_F(InstallWorldProgramTest, ARestoreHeldByADawLeavesTheFormatsTheUserKept) {
     auto held = platform::openFile(bundleBinary(chosenFolder), platform::accessRead, platform::shareRead,
                                    platform::Disposition::openExisting);
     ASSERT_TRUE(held);
-    ASSERT_EQ(shell().actions.restore("sonwick", migration::RestoreReason::sound), migration::RestoreResult::started);
+    ASSERT_EQ(pressRestore(), migration::RestoreResult::started);
     ASSERT_TRUE(pumpUntil(
         [this] {
             const auto& m = shell().currentSession().migration;
@@ -316,7 +325,7 @@ TEST_F(InstallWorldProgramTest, ARestoreAfterASecondMigrationPutsBackItsLatestCo
         20000))
         << "the inventory holds the CLAP copy";
 
-    ASSERT_EQ(shell().actions.restore("sonwick", migration::RestoreReason::sound), migration::RestoreResult::started);
+    ASSERT_EQ(pressRestore(), migration::RestoreResult::started);
     ASSERT_TRUE(pumpUntil(
         [&] { return m.restoreProduct == "sonwick" && m.restoreFinished && !shell().actions.progressNow().busy; },
         60000));
