@@ -40,6 +40,36 @@ juce::String fitText(const juce::String& text, juce::Font& font, float width, bo
     return ellipsis;
 }
 
+juce::StringArray wrapLines(const juce::String& text, const juce::Font& font, float width, int lines) {
+    juce::StringArray result;
+    if (width <= 0.0f || lines <= 0)
+        return result;
+    juce::StringArray words;
+    words.addTokens(text, " ", "");
+    words.removeEmptyStrings();
+    int next = 0;
+    while (next < words.size() && result.size() < lines - 1) {
+        juce::String line = words[next];
+        int taken = next + 1;
+        while (taken < words.size() && textWidth(font, line + " " + words[taken]) <= width)
+            line << " " << words[taken++];
+        if (textWidth(font, line) > width) {
+            juce::Font cut = font;
+            line = fitText(line, cut, width, false);
+        }
+        result.add(line);
+        next = taken;
+    }
+    if (next < words.size()) {
+        juce::StringArray rest;
+        for (int i = next; i < words.size(); ++i)
+            rest.add(words[i]);
+        juce::Font cut = font;
+        result.add(fitText(rest.joinIntoString(" "), cut, width, false));
+    }
+    return result;
+}
+
 void drawFittedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Font font,
                     juce::Colour colour, juce::Justification justification) {
     if (text.isEmpty() || area.getWidth() < 2.0f)

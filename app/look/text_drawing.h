@@ -17,6 +17,11 @@ void drawText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float
 // text is cut and ends in "…". Empty for a width of 0 or less.
 juce::String fitText(const juce::String& text, juce::Font& font, float width, bool shrink);
 
+// The text on at most `lines` lines of `width`, broken between words (a word
+// wider than a line is cut); the last line ends in "…" when the rest does
+// not fit on it.
+juce::StringArray wrapLines(const juce::String& text, const juce::Font& font, float width, int lines);
+
 // One line shrunk to its area when 79 % of the font's height or more makes
 // it fit; otherwise drawn at its size and cut with "…".
 void drawFittedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Font font,

@@ -119,7 +119,9 @@ SelfUpdateHost selfUpdateHost(NexoryApplication& app) {
     host.internetReachable = [] { return internetReachable(); };
     host.dawRunning = [] { return askDawRunning(juce::Time::currentTimeMillis()); };
     host.replacedFile = [] { return updates::runningFromReplacedFile(); };
-    host.restartInto = [](const std::string& program) { return updates::restartInstalledProgram(program); };
+    host.restartInto = [](const std::string& program, bool windowShown) {
+        return updates::restartInstalledProgram(program, windowShown);
+    };
     return host;
 }
 

@@ -31,8 +31,8 @@ std::string relaunchCommandLine(const std::string& program, std::uint32_t proces
     return "\"" + program + "\" --after-update=" + std::to_string(processId) + (windowShown ? "" : " --login");
 }
 
-bool relaunch(const std::string& program, const std::function<void()>& leave) {
-    const bool shown = windowShownInForeground();
+bool relaunch(const std::string& program, const std::function<void()>& leave, std::optional<bool> windowShown) {
+    const bool shown = windowShown ? *windowShown : windowShownInForeground();
     platform::StartOptions options;
     options.program = program;
     options.commandLine = relaunchCommandLine(program, platform::ownProcessId(), shown);
@@ -68,9 +68,9 @@ std::string runningFromReplacedFile() {
     return candidate;
 }
 
-bool restartInstalledProgram(const std::string& program, const std::function<void()>& leave) {
+bool restartInstalledProgram(const std::string& program, bool windowShown, const std::function<void()>& leave) {
     writeLogLine("replaced: this window runs from an older file, starting the executable in place");
-    return relaunch(program, leave);
+    return relaunch(program, leave, windowShown);
 }
 
 }  // namespace torva::nexory::updates

@@ -3,9 +3,10 @@
 // replaced it, or when this process runs from a file the updater set aside.
 // The new process is told the old one's id ("--after-update=") and waits for
 // it to end before it starts; it starts hidden (" --login") unless the old
-// one showed a window in the foreground.
+// one showed a window (in the foreground, unless the caller says).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace torva::nexory::updates {
@@ -14,8 +15,10 @@ namespace torva::nexory::updates {
 std::string relaunchCommandLine(const std::string& program, std::uint32_t processId, bool windowShown);
 
 // Starts the program; on success logs, calls `leave` (the application's
-// quit when empty) and gives true. Message thread.
-bool relaunch(const std::string& program, const std::function<void()>& leave = {});
+// quit when empty) and gives true. Message thread. `shown` empty: shown
+// when a window of this process is visible in the foreground.
+bool relaunch(const std::string& program, const std::function<void()>& leave = {},
+              std::optional<bool> shown = std::nullopt);
 
 // Waits at most 20 s for the process named by "--after-update=" in the
 // command line to end.
@@ -25,7 +28,7 @@ void waitForPreviousProcess(const std::string& commandLine);
 // from another file name (the one the updater set aside); else empty.
 std::string runningFromReplacedFile();
 
-// One log line, then relaunch.
-bool restartInstalledProgram(const std::string& program, const std::function<void()>& leave = {});
+// One log line, then relaunch, shown again when `windowShown`.
+bool restartInstalledProgram(const std::string& program, bool windowShown, const std::function<void()>& leave = {});
 
 }  // namespace torva::nexory::updates

@@ -372,7 +372,7 @@ void SelfUpdate::restart() {
     // and refuses it everything, so the window could only fail, and on its
     // sign-in card no notice would say why.
     if (!working && !restartFailed_) {
-        if (host_.restartInto && host_.restartInto(path)) return;
+        if (host_.restartInto && host_.restartInto(path, windowShown)) return;
         restartFailed_ = true;
     }
     if (restartNoticeShown_) return;

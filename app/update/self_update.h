@@ -90,7 +90,9 @@ struct SelfUpdateHost {
     std::function<bool()> internetReachable;
     std::function<bool()> dawRunning;  // a known DAW program runs now (message thread)
     std::function<std::string()> replacedFile;                   // runningFromReplacedFile
-    std::function<bool(const std::string& program)> restartInto;  // restartInstalledProgram
+    // restartInstalledProgram; `windowShown`: a window of this process is
+    // visible, in front or not (a setup's window stands in front of it)
+    std::function<bool(const std::string& program, bool windowShown)> restartInto;
     std::function<std::int64_t()> clockMs;                        // wall clock
     // Whether windows can be shown at all; empty: the desktop has a display.
     // A seam for tests of a process without one.

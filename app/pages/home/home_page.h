@@ -146,6 +146,9 @@ public:
     HeroAction heroAction() const;
     juce::String greetingLine() const;
     juce::String updateLine(const Notice& notice) const;
+    // A beta access row's second line: queued, the failure its press left,
+    // or its own label.
+    juce::String accessLine(const HomeCard& access) const;
     // How the last operation pressed for the product failed, while nothing
     // runs or waits for it: said where it was pressed until the next try.
     juce::String failureLeft(const juce::String& key) const;

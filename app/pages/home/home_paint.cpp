@@ -419,9 +419,13 @@ void HomePage::paintCard(juce::Graphics& g, int index, juce::Rectangle<float> b)
         const juce::Rectangle<float> box(5, y + Hc - lineHeight * 2 - 10, w - 10, lineHeight * 2 + 6);
         g.setColour(c.block.withAlpha(0.95f));
         g.fillPath(cutCornerPath(box, 4, 3));
-        g.setColour(c.errorText);
-        g.setFont(font);
-        g.drawFittedText(failed, box.reduced(6, 3).toNearestInt(), juce::Justification::centredLeft, 2, 1.0f);
+        // Broken between words: the framework's fitting cuts inside one.
+        const juce::Rectangle<float> inside = box.reduced(6, 3);
+        const juce::StringArray lines = wrapLines(failed, font, inside.getWidth(), 2);
+        const float top = inside.getCentreY() - lineHeight * static_cast<float>(lines.size()) / 2;
+        for (int i = 0; i < lines.size(); ++i)
+            drawText(g, lines[i], {inside.getX(), top + lineHeight * static_cast<float>(i), inside.getWidth(), lineHeight},
+                     font, c.errorText, juce::Justification::centredLeft);
         return;
     }
     juce::String shown = isPrice ? facts.priceText : facts.statusText;

@@ -289,7 +289,6 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
         g.fillRoundedRectangle(pill, 3);
         drawText(g, count, pill, pillFont, c.text2, juce::Justification::centred);
         const float Ya0 = accessTop + 26;
-        const InstallQueue queue = actions.queueNow();
         for (int j = 0; j < accessRowsShown; ++j) {
             const HomeCard& access = accesses[static_cast<std::size_t>(j)];
             const float Ya = Ya0 + static_cast<float>(j) * 46;
@@ -311,8 +310,9 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
             const float tw = textEnd - tx;
             if (tw >= 2) {
                 drawFittedText(g, access.name, {tx, Ya + 8, tw, 16}, nameFont, c.text, juce::Justification::centredLeft);
-                drawFittedText(g, queue.products.contains(access.key) ? text(Text::installQueued) : access.label,
-                           {tx, Ya + 26, tw, 13}, labelFont(10.5f, regular), c.text2, juce::Justification::centredLeft);
+                drawFittedText(g, accessLine(access), {tx, Ya + 26, tw, 13}, labelFont(10.5f, regular),
+                               failureLeft(access.key).isNotEmpty() ? c.errorText : c.text2,
+                               juce::Justification::centredLeft);
             }
         }
         if (accessRowsShown < static_cast<int>(accesses.size()))

@@ -32,6 +32,12 @@ juce::String HomePage::updateLine(const Notice& n) const {
     return n.from + juce::String::fromUTF8(" \xe2\x86\x92 ") + n.to;
 }
 
+juce::String HomePage::accessLine(const HomeCard& access) const {
+    if (actions.queueNow().products.contains(access.key)) return text(Text::installQueued);
+    if (const juce::String failed = failureLeft(access.key); failed.isNotEmpty()) return failed;
+    return access.label;
+}
+
 juce::String HomePage::moreLine(int n, const juce::String& words) const {
     if (n <= 0) return {};
     return "+ " + juce::String(n) + " " + words;

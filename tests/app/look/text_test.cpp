@@ -83,6 +83,40 @@ TEST_F(TextTest, FitTextKeepsShrinksOrCuts) {
     EXPECT_EQ(ui::fitText(text, f, 1.0f, false), ellipsis);
 }
 
+// Two lines for a reason too long for one: broken between words, the rest
+// cut with "…" on the last line, never inside a word.
+TEST_F(TextTest, WrappedLinesBreakBetweenWords) {
+    const juce::Font f = console::font(3, 12.0f);
+    const juce::String reason = "The beta could not be installed. You stay on 2.1.0. Refresh the catalogue, then try again.";
+    juce::StringArray words;
+    words.addTokens(reason, " ", "");
+    struct Row {
+        juce::String text;
+        float width;
+        int lines;
+    };
+    const float wide = ui::textWidth(f, reason);
+    for (const Row& row : {Row{reason, wide * 0.4f, 2}, Row{reason, wide * 0.55f, 2}, Row{reason, wide * 0.3f, 3},
+                           Row{reason, wide + 1, 2}, Row{"Short", wide, 2}}) {
+        const juce::StringArray lines = ui::wrapLines(row.text, f, row.width, row.lines);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_LE(lines.size(), row.lines);
+        for (const auto& line : lines) {
+            EXPECT_LE(ui::textWidth(f, line), row.width) << line;
+            juce::StringArray parts;
+            parts.addTokens(line.trimCharactersAtEnd(ellipsis), " ", "");
+            for (int i = 0; i < parts.size(); ++i) {
+                // Every piece is a whole word, but the last piece of a line cut with "…".
+                if (i == parts.size() - 1 && line.endsWith(ellipsis)) continue;
+                EXPECT_TRUE(words.contains(parts[i]) || parts[i] == row.text) << "\"" << parts[i] << "\" in " << line;
+            }
+        }
+        const juce::String joined = lines.joinIntoString(" ");
+        if (!joined.endsWith(ellipsis)) EXPECT_EQ(joined, row.text) << "nothing lost when it fits";
+    }
+    EXPECT_TRUE(ui::wrapLines(reason, f, 0, 2).isEmpty());
+}
+
 TEST_F(TextTest, FittedDrawingShrinksToSeventyNinePercentAtMost) {
     const auto drawn = [](float width, const juce::String& text) {
         juce::Image image(juce::Image::ARGB, 200, 30, true);

@@ -94,8 +94,9 @@ protected:
         h.agentVersion = [] { return std::string("1.0.64"); };
         h.internetReachable = [this] { return internet; };
         h.replacedFile = [this] { return replaced; };
-        h.restartInto = [this](const std::string& path) {
+        h.restartInto = [this](const std::string& path, bool shown) {
             restarts.push_back(path);
+            restartsShown.push_back(shown);
             return restartWorks;
         };
         h.clockMs = [this] { return clock * 1000; };
@@ -159,6 +160,7 @@ protected:
     std::pair<juce::String, juce::String> urgent;
     int noticeChanges = 0, readAgains = 0, accountRefreshes = 0;
     std::vector<std::string> trail, usage, restarts;
+    std::vector<bool> restartsShown;
     std::vector<UpdateIncident> incidents;
     std::vector<std::vector<std::string>> resolved;
 };
@@ -532,12 +534,15 @@ TEST_F(SelfUpdateTest, ARestartFromAReplacedFileWaitsForTheWorkButNotForTheWindo
     su.checkTick();
     su.checkTick();
     EXPECT_EQ(restarts.size(), 1u) << "a shown window restarts; a failed restart is not tried again";
+    EXPECT_EQ(restartsShown, std::vector<bool>{true}) << "shown again, though a setup's window stood in front of it";
 
     auto& fresh = make();
     replaced = program;
     restartWorks = false;
+    anyWindowVisible = false;
     fresh.checkTick();
     EXPECT_EQ(logged("this window runs from a replaced file: restart failed"), 1);
+    EXPECT_EQ(restartsShown, (std::vector<bool>{true, false})) << "a window in the tray comes back in the tray";
 }
 
 TEST_F(SelfUpdateTest, TheProgramStampNoticesAReinstallation) {

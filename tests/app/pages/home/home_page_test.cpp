@@ -473,6 +473,26 @@ TEST(HomeSpoken, AccessButtonsFollowTheirInstall) {
     EXPECT_EQ(rig.installs, juce::StringArray({"b1"}));
 }
 
+// A beta install pressed on its access row that fails keeps its reason on
+// that row until the next try, as an update row does.
+TEST(HomeRows, AFailedBetaInstallStaysOnTheAccessRowPressed) {
+    HomeRig rig;
+    rig.released(1);
+    rig.betaAccess("b1");
+    const juce::String reason = "The beta could not be installed.";
+    rig.actions.failure = [&](const juce::String& key) { return key == "b1" ? reason : juce::String(); };
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    ASSERT_EQ(page.pageAccesses().size(), 1u);
+    const ui::HomeCard& access = page.pageAccesses()[0];
+    EXPECT_EQ(page.accessLine(access), reason);
+    rig.queue.products.add("b1");
+    EXPECT_EQ(page.accessLine(access), ui::text(ui::Text::installQueued)) << "the next try takes it back";
+    rig.queue = {};
+    rig.actions.failure = {};
+    EXPECT_EQ(page.accessLine(access), access.label);
+}
+
 TEST(HomeSpoken, ThePublicViewSaysPublicAccount) {
     HomeRig rig;
     ui::homeTextsState(true) = {};
