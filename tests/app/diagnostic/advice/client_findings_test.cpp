@@ -58,6 +58,10 @@ TEST(ClientFindings, RulesOfTheApplicationNetworkAndComputer) {
         {R"({"nexory": {"agent": {"running": false}}})", d::Options{}, ""},
         {R"({"nexory": {"app": {"version": "1.0.65"}, "agent": {"running": false}}})", answeredBefore, "agent-stopped"},
         {R"({"nexory": {"app": {"version": "1.0.65"}, "agent": {"running": true}}})", answeredBefore, ""},
+        // A process of the agent's name runs (another copy's), its service is stopped.
+        {R"({"nexory": {"app": {"version": "1.0.65"}, "agent": {"running": true, "state": "stopped"}}})", answeredBefore,
+         "agent-stopped"},
+        {R"({"nexory": {"app": {"version": "1.0.65"}, "agent": {"running": true, "state": "running"}}})", answeredBefore, ""},
         {R"({"nexory": {"app": {"version": "1.0.64"}}})", reached, "nexory-old"},
         {R"({"nexory": {"app": {"version": "1.0.65"}, "service": {"state": "service-installed",
              "background": "requires-approval"}}})", reached, "service-off"},
