@@ -102,6 +102,8 @@ public:
     struct Failure {
         juce::String cause;
         int count = 0;
+        // What the last one said on the row and in the toast (untranslated).
+        juce::String said;
     };
 
     // The operation to do again once the DAW that held its files is closed.

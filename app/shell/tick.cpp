@@ -381,6 +381,7 @@ void Shell::progressChanged(const InstallProgress& p) {
                 failure.cause = p.detail;
                 failure.count = 1;
             }
+            failure.said = p.text;
             if (!hadTwo && failure.count == 2) {
                 stoppedProduct = id;
                 quiet = true;

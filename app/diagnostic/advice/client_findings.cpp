@@ -179,6 +179,7 @@ void productRules(Candidates& out, const juce::var& p, const AgentFacts& facts, 
         ClientAdvice advice = aboutProduct(installBlocked, inst);
         advice.format = inst.blockFormat;
         advice.cause = inst.blockCause;
+        advice.said = inst.blockSaid;
         out.propose(std::move(advice));
     }
 

@@ -108,6 +108,7 @@ TEST(ClientFindings, ProductRulesAndTheChoiceFilter) {
     auto calvenor = product("calvenor", "Calvenor");
     calvenor.blockCause = "disk-full";
     calvenor.blockFormat = "vst2";
+    calvenor.blockSaid = "what the failure said";
     auto pellimar = product("pellimar", "Pellimar");
     pellimar.missingFormats = {"vst3", "clap"};
     options.agentFacts->products = {sonwick, quorvel, calvenor, pellimar};
@@ -136,6 +137,12 @@ TEST(ClientFindings, ProductRulesAndTheChoiceFilter) {
     EXPECT_EQ(taken.format, "vst3");
     EXPECT_EQ(taken.place, "system-folder");
     EXPECT_EQ(taken.folder, "C:\\VST3");
+
+    // A blocked install's tip carries what its failure said, for the tip to say it again.
+    options.product = options.productId = "calvenor";
+    const auto blocked = d::clientFindings(report(sections), options).clientAdvice.back();
+    EXPECT_EQ(d::clientAdviceName(blocked.code), std::string("install-blocked"));
+    EXPECT_EQ(blocked.said, "what the failure said");
 
     // A damaged plug-in takes the place of its own "old" advice; the next candidate fills it.
     options.product = options.productId = "quorvel";
