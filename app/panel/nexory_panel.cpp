@@ -371,6 +371,7 @@ void NexoryPanel::readResults() {
             if (isAccountKnown() && !shellFaceBefore && shellFace() && shellBoundsAhead) ahead = shellBoundsAhead();
             makeShell(ahead);
             if (isAccountKnown()) shell->applySession(results.session());
+            if (agentAnswered) tellHelp(*agentAnswered);
             refreshLayout();
         }
     }
@@ -403,9 +404,10 @@ void NexoryPanel::accountKnown() {
     signingIn = false;
 }
 
-void NexoryPanel::tellHelp(bool agentAnswered) {
+void NexoryPanel::tellHelp(bool answered) {
+    agentAnswered = answered;
     if (!help) return;
-    help->agentPresent = agentAnswered;
+    help->agentPresent = answered;
     help->agentKnown = true;
 }
 

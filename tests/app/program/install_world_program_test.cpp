@@ -28,10 +28,12 @@
 #include "app/support/help_state.h"
 #include "app/support/help_tips.h"
 #include "common/base/sha256_hex.h"
+#include "common/names/names.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
 #include "platform/security/accounts.h"
+#include "platform/services/service_manager.h"
 #include "support/former_releases.h"
 #include "support/pe_image_writer.h"
 #include "support/running_daw.h"
@@ -411,7 +413,8 @@ namespace {
 
 // An update whose file is not the build the catalogue names fails twice with
 // one cause: the help it opens is about the product, names it as the
-// report's plug-in and gives the very reason its row gives.
+// report's plug-in and gives the very reason its row gives. With the agent
+// stopped since, the next run says that first and offers its start.
 TEST_F(InstallWorldProgramTest, AStoppedUpdatesHelpGivesTheReasonItsRowGives) {
     if (!inside()) prepare();
     if (ranInside(std::chrono::seconds(240))) return;
@@ -453,6 +456,21 @@ TEST_F(InstallWorldProgramTest, AStoppedUpdatesHelpGivesTheReasonItsRowGives) {
     const juce::String row = shell().actions.failureOf("sonwick");
     EXPECT_EQ(row, appearance::translate(failed.text));
     EXPECT_EQ(ui::tipCard(*blocked, false).text, row + " " + ui::text(ui::Text::tipBlockedWrite));
+
+    ASSERT_EQ(administrator({"stop-agent"}), 0);
+    ASSERT_TRUE(pumpUntil(
+        [] { return program_tests::serviceStatus(names::agentService).status.currentState == platform::svc::stopped; },
+        10000));
+    help->finish();
+    help->start({1, "sonwick", "sonwick"});
+    ASSERT_TRUE(pumpUntil([&] { return help->phase == ui::HelpState::result; }, 120000)) << "the second run ends";
+    const auto& tips = help->advice.clientAdvice;
+    std::string codes;
+    for (const auto& tip : tips) codes += std::string(diagnostic::clientAdviceName(tip.code)) + " ";
+    ASSERT_EQ(tips.size(), 2u) << codes;
+    EXPECT_EQ(tips[0].code, diagnostic::client_code::agentStopped);
+    EXPECT_EQ(ui::tipCard(tips[0], false).action, ui::TipAction::restartAgent);
+    EXPECT_EQ(tips[1].code, diagnostic::client_code::installBlocked);
 }
 
 }  // namespace
