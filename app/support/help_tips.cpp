@@ -34,9 +34,10 @@ struct Filler {
 // has one reason; else the installer's refusal for the tip's reason word. In
 // the interface's language.
 juce::String blockedText(const diagnostic::ClientAdvice& tip) {
-    const int reason = static_cast<int>(folders::causeOf(utf8(tip.cause)));
     const juce::String refusal = appearance::translate(
-        !tip.said.empty() ? utf8(tip.said) : installFailureText(reason, utf8(tip.format), true));
+        !tip.said.empty()
+            ? utf8(tip.said)
+            : installFailureText(static_cast<int>(folders::causeOf(utf8(tip.cause))), utf8(tip.format), true));
     const juce::String write = text(Text::tipBlockedWrite);
     return refusal.isEmpty() ? write : refusal + " " + write;
 }
