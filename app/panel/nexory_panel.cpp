@@ -374,6 +374,7 @@ void NexoryPanel::readResults() {
             if (isAccountKnown() && !shellFaceBefore && shellFace() && shellBoundsAhead) ahead = shellBoundsAhead();
             makeShell(ahead);
             if (isAccountKnown()) shell->applySession(results.session());
+            if (agentAnswered) tellHelp(*agentAnswered);
             refreshLayout();
         }
     }
@@ -406,9 +407,10 @@ void NexoryPanel::accountKnown() {
     signingIn = false;
 }
 
-void NexoryPanel::tellHelp(bool agentAnswered) {
+void NexoryPanel::tellHelp(bool answered) {
+    agentAnswered = answered;
     if (!help) return;
-    help->agentPresent = agentAnswered;
+    help->agentPresent = answered;
     help->agentKnown = true;
 }
 

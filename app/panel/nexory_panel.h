@@ -226,7 +226,7 @@ private:
     void accountAnswered() override;
     // ReadingResults::Panel
     void agentContact(const Reply& reply) override;
-    void tellHelp(bool agentAnswered) override;
+    void tellHelp(bool answered) override;
     void accountKnown() override;
     void showStatus(const juce::String& text, ReadingResults::Tone tone) override;
     juce::String agentStartMessage() override { return agentStartText; }
@@ -344,6 +344,9 @@ private:
     juce::String heldMessage, heldUrl;
     juce::String offeredVersion, feedInstallerPage;
     std::int64_t feedVerifiedAt = -1;
+    // Whether the agent answered the last reading: a shell made after it
+    // starts its help state afresh, and is told.
+    std::optional<bool> agentAnswered;
     juce::String agentStartText;
     // The install a sign-out cancelled, said on the console it leads to.
     juce::String cancelledBySignOut;

@@ -102,6 +102,10 @@ public:
     struct Failure {
         juce::String cause;
         int count = 0;
+        // What the last one said on the row and in the toast (untranslated).
+        juce::String said;
+        // The product's install state when it was counted.
+        int stateAt = 0;
     };
 
     // The operation to do again once the DAW that held its files is closed.
@@ -484,6 +488,7 @@ private:
     void lookAgain();
     // A move button's failure gone with a success, but for its copies not moved.
     void keepNotMoved(const juce::String& key);
+    void forgetSettledFailures();
     // The earliest end of a running promotion (wall clock; 0: none).
     std::int64_t promotionsEndAt = 0;
     // The next look at the DAWs holding installed products (wall clock; 0: none).

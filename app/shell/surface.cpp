@@ -43,7 +43,7 @@ void Shell::bindNavigation() {
     actions.help->agentFacts = [this] {
         BlockedInstalls blocked;
         for (const auto& [product, failure] : failures)
-            if (failure.cause.isNotEmpty()) blocked[product] = {failure.cause, failure.count};
+            if (failure.cause.isNotEmpty()) blocked[product] = {failure.cause, failure.count, failure.said};
         return agentFactsOf(session, actions.help->agentPresent, actions.help->agentKnown, actions.help->latestVersion,
                             installer != nullptr && !session.publicView, &blocked);
     };

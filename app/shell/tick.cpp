@@ -147,6 +147,8 @@ void Shell::timerCallback() {
         }
     }
 
+    forgetSettledFailures();
+
     // 10. The end of an operation.
     if (const auto key = progressKey(progress); key != lastProgressKey) {
         lastProgressKey = key;
@@ -291,6 +293,18 @@ void Shell::keepNotMoved(const juce::String& key) {
         rowFailures.erase(key);
 }
 
+// A product found installed and current since it failed was installed by a
+// road whose end the shell did not take (a migration's installs, another
+// program): its failures no longer stand. One current when it failed (a
+// move) keeps them.
+void Shell::forgetSettledFailures() {
+    std::erase_if(failures, [this](const auto& entry) {
+        const auto* product = findProduct(session, entry.first);
+        return product != nullptr && entry.second.stateAt != 2 &&
+               installState(session.installed, product->installation()).state == 2;
+    });
+}
+
 void Shell::lookAgain() {
     if (inventory == nullptr)
         return;
@@ -383,6 +397,8 @@ void Shell::progressChanged(const InstallProgress& p) {
                 failure.cause = p.detail;
                 failure.count = 1;
             }
+            failure.said = p.text;
+            failure.stateAt = product != nullptr ? installState(session.installed, product->installation()).state : 0;
             if (!hadTwo && failure.count == 2) {
                 stoppedProduct = id;
                 quiet = true;

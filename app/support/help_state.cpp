@@ -74,6 +74,15 @@ inbox::Inbox* HelpState::inboxOfPictures() const {
     return inbox::engineHolder().get();
 }
 
+HelpState::About HelpState::aboutSubject() const {
+    if (subject.choice != 1 || !helpPlugins) return {};
+    for (const auto& entry : helpPlugins().products) {
+        const std::string id = entry.productId.toStdString();
+        if (!id.empty() && (id == subject.product || id == subject.productId)) return {1, id, entry.label.toStdString()};
+    }
+    return {};
+}
+
 bool HelpState::idle() const { return sending == nullptr && !diagnosticRunning(); }
 
 // A run is started only with the phase set to running, and the phase leaves
@@ -90,7 +99,7 @@ void HelpState::run(bool keep) {
     clear();
     if (!keep) {
         daw.clear();
-        about = {};
+        about = aboutSubject();
     }
     auto& s = help::services();
     diagnostic::Options options = s.diagnosticOptions ? s.diagnosticOptions() : diagnostic::Options{};

@@ -184,6 +184,9 @@ public:
 private:
     std::uint32_t now() const;
     inbox::Inbox* inboxOfPictures() const;
+    // The plug-in a run about one product is about, when it is one the
+    // report may name; none otherwise.
+    About aboutSubject() const;
     void collectSend();
     void edited();
 

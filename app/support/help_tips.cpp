@@ -30,10 +30,14 @@ struct Filler {
     }
 };
 
-// The installer's refusal for the tip's reason word, in the interface's language.
+// What the failure said on the product's row and in its toast, so one failure
+// has one reason; else the installer's refusal for the tip's reason word. In
+// the interface's language.
 juce::String blockedText(const diagnostic::ClientAdvice& tip) {
-    const int reason = static_cast<int>(folders::causeOf(utf8(tip.cause)));
-    const juce::String refusal = appearance::translate(installFailureText(reason, utf8(tip.format), true));
+    const juce::String refusal = appearance::translate(
+        !tip.said.empty()
+            ? utf8(tip.said)
+            : installFailureText(static_cast<int>(folders::causeOf(utf8(tip.cause))), utf8(tip.format), true));
     const juce::String write = text(Text::tipBlockedWrite);
     return refusal.isEmpty() ? write : refusal + " " + write;
 }

@@ -26,6 +26,10 @@ std::string textAt(const juce::var& object, const char* name);
 // Appends {"code", "level", "fr", "en"} while the list holds fewer than 40.
 void addAdvice(juce::var& list, const char* code, bool important, const std::string& fr, const std::string& en);
 bool isNexoryProcess(const std::string& process);
+// The run found the agent stopped: its program does not run, or the service
+// manager says its service is stopped (a process of that name may belong to
+// another copy of the program).
+bool agentFoundStopped(const juce::var& agent);
 
 // The advice list of a report: never empty, "important" items first.
 juce::var advise(const juce::var& report, const Options& options);

@@ -54,6 +54,10 @@ bool isNexoryProcess(const std::string& process) {
     return containsNoCase(process, "harbelle nexory") || containsNoCase(process, "torvanexory");
 }
 
+bool agentFoundStopped(const juce::var& agent) {
+    return isFlag(agent, "running", false) || textAt(agent, "state") == "stopped";
+}
+
 namespace advice {
 
 std::string upper(const std::string& text) { return juce::String::fromUTF8(text.c_str()).toUpperCase().toStdString(); }
@@ -79,7 +83,7 @@ void applicationAndAgent(Pass& p) {
                   "redémarrer l'ordinateur.",
                   "The background service that is running comes from an older copy of Harbelle Nexory: "
                   "restart the computer.");
-    if (!stale && isFlag(p.agent, "running", false) && !isFlag(p.app, "present", false))
+    if (!stale && agentFoundStopped(p.agent) && !isFlag(p.app, "present", false))
         addAdvice(p.list, "agent-stopped", true,
                   std::string("Le service d'arrière-plan de Harbelle Nexory est arrêté : ouvrir Harbelle Nexory et, "
                               "si cela ne suffit pas, ") +

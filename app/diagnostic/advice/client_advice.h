@@ -16,6 +16,8 @@ struct ClientAdvice {
     int freeGb = 0;
     std::string format;
     std::string cause;
+    // "install-blocked": what the failure said where it happened (untranslated), or empty.
+    std::string said;
     std::string place;
     std::string folder;
     int count = 0;

@@ -87,7 +87,7 @@ void applicationRules(Candidates& out, const juce::var& n, const AgentFacts& fac
     else if (isFlag(agent, "stale", true)) out.propose(adviceOf(agentStale));
     // The run found it stopped: said even when the last request still reached
     // it (it stopped since), so the user is offered its start first.
-    else if (isFlag(agent, "running", false) && facts.agentAsked) out.propose(adviceOf(agentStopped));
+    else if (agentFoundStopped(agent) && facts.agentAsked) out.propose(adviceOf(agentStopped));
 
     const std::string state = textAt(service, "state");
     if (facts.migrationServiceMissing && state != "service-installed") out.propose(adviceOf(nexoryIncomplete));
@@ -179,6 +179,7 @@ void productRules(Candidates& out, const juce::var& p, const AgentFacts& facts, 
         ClientAdvice advice = aboutProduct(installBlocked, inst);
         advice.format = inst.blockFormat;
         advice.cause = inst.blockCause;
+        advice.said = inst.blockSaid;
         out.propose(std::move(advice));
     }
 

@@ -63,6 +63,7 @@ diagnostic::AgentFacts agentFactsOf(const ui::Session& session, bool agentReache
                 entry.blockCause = folders::nameOf(folders::causeOf(word)).toStdString();
                 entry.blockFormat = space < 0 ? std::string() : text.substring(space + 1).toStdString();
                 entry.blockTries = found->second.tries;
+                entry.blockSaid = found->second.said.toStdString();
                 entry.updateWaiting = false;
                 entry.missingFormats.clear();
             }

@@ -26,6 +26,7 @@ struct ProductFacts {
     std::string blockCause;          // why the last install was blocked (a block cause's text), or empty
     std::string blockFormat;
     int blockTries = 0;
+    std::string blockSaid;           // what that install's failure said to the user (untranslated), or empty
 };
 
 struct AgentFacts {
@@ -49,6 +50,8 @@ struct AgentFacts {
 struct BlockedInstall {
     juce::String text;
     int tries = 0;
+    // The last failure's own message, as the installer gave it (untranslated).
+    juce::String said;
 };
 using BlockedInstalls = std::map<juce::String, BlockedInstall>;
 

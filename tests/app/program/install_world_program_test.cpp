@@ -19,6 +19,7 @@
 #include "app/actions/install_progress.h"
 #include "app/core/data_folders.h"
 #include "app/core/program_log.h"
+#include "app/diagnostic/advice/client_advice.h"
 #include "app/install/placement_journal.h"
 #include "app/look/text_lookup.h"
 #include "app/look/translation.h"
@@ -26,12 +27,16 @@
 #include "app/panel/nexory_panel.h"
 #include "app/migration/restore_page.h"
 #include "app/shell/shell.h"
+#include "app/support/help_state.h"
+#include "app/support/help_tips.h"
 #include "app/update/app_updates.h"
 #include "common/base/sha256_hex.h"
+#include "common/names/names.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
 #include "platform/files/files.h"
 #include "platform/security/accounts.h"
+#include "platform/services/service_manager.h"
 #include "support/former_releases.h"
 #include "support/pe_image_writer.h"
 #include "support/running_daw.h"
@@ -413,6 +418,72 @@ TEST_F(InstallWorldProgramTest, AFailedUpdatePressedOnHomeKeepsItsReasonOnItsRow
                                     << ended.detail << ", notices " << (home != nullptr ? home->pageNotices().size() : 99);
     const juce::String said = appearance::translate(ended.text);
     EXPECT_EQ(home->updateLine(*updateRow()), said) << "the row says why; before the press it said " << before;
+}
+
+}  // namespace
+
+namespace {
+
+// An update whose file is not the build the catalogue names fails twice with
+// one cause: the help it opens is about the product, names it as the
+// report's plug-in and gives the very reason its row gives. With the agent
+// stopped since, the next run says that first and offers its start.
+TEST_F(InstallWorldProgramTest, AStoppedUpdatesHelpGivesTheReasonItsRowGives) {
+    if (!inside()) prepare();
+    if (ranInside(std::chrono::seconds(240))) return;
+    write(bundleBinary(chosenFolder), signedPlugin("1.0.0", "VST3"));
+    chooseFolders(R"({"vst3": "D:\\Audio\\VST3"})");
+    // The catalogue names build b2, the archive holds the 1.0.0 build.
+    binary = signedPlugin("1.0.0", "VST3");
+    archive = install_testing::vst3ArchiveOf(binary);
+    juce::String issue;
+    const juce::var delivery = install_testing::sonwickDelivery(archive, "https://download.invalid", issue);
+    ASSERT_TRUE(delivery.isObject()) << issue;
+    storeControl("POST", "/catalogue",
+                 juce::JSON::toString(program_tests::catalogueSellingSonwick(delivery, "2.0.0"), true).toStdString());
+    const std::string served = answerWith(archive), once = served.substr(1, served.size() - 2);
+    storeControl("POST", "/queue",
+                 "{\"path\":\"" + sonwickDownloadPath + "\",\"answers\":[" + once + "," + once + "]}");
+    startSignedIn();
+
+    juce::String operation;
+    InstallProgress failed;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        pump(500);  // each press its own, not a double click
+        shell().actions.installAll({"sonwick"});
+        failed = endOf("sonwick", operation);
+        operation = failed.operation;
+        ASSERT_FALSE(failed.succeeded);
+        ASSERT_EQ(failed.text, ui::text(ui::Text::installerWrongFile)) << failed.text;
+    }
+    auto help = shell().actions.help;
+    ASSERT_TRUE(help != nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return help->phase == ui::HelpState::result; }, 120000)) << "the help's diagnostic ends";
+    EXPECT_EQ(shell().currentPage(), ui::Page::help);
+    EXPECT_EQ(help->about.kind, 1) << "the report names the product";
+    EXPECT_EQ(help->about.productId, "sonwick");
+    const diagnostic::ClientAdvice* blocked = nullptr;
+    for (const auto& tip : help->advice.clientAdvice)
+        if (tip.code == diagnostic::client_code::installBlocked) blocked = &tip;
+    ASSERT_NE(blocked, nullptr);
+    const juce::String row = shell().actions.failureOf("sonwick");
+    EXPECT_EQ(row, appearance::translate(failed.text));
+    EXPECT_EQ(ui::tipCard(*blocked, false).text, row + " " + ui::text(ui::Text::tipBlockedWrite));
+
+    ASSERT_EQ(administrator({"stop-agent"}), 0);
+    ASSERT_TRUE(pumpUntil(
+        [] { return program_tests::serviceStatus(names::agentService).status.currentState == platform::svc::stopped; },
+        10000));
+    help->finish();
+    help->start({1, "sonwick", "sonwick"});
+    ASSERT_TRUE(pumpUntil([&] { return help->phase == ui::HelpState::result; }, 120000)) << "the second run ends";
+    const auto& tips = help->advice.clientAdvice;
+    std::string codes;
+    for (const auto& tip : tips) codes += std::string(diagnostic::clientAdviceName(tip.code)) + " ";
+    ASSERT_EQ(tips.size(), 2u) << codes;
+    EXPECT_EQ(tips[0].code, diagnostic::client_code::agentStopped);
+    EXPECT_EQ(ui::tipCard(tips[0], false).action, ui::TipAction::restartAgent);
+    EXPECT_EQ(tips[1].code, diagnostic::client_code::installBlocked);
 }
 
 }  // namespace

@@ -303,6 +303,55 @@ TEST(ShellTick, TwoFailuresOfOneCauseStopTheProductOnce) {
     EXPECT_EQ(rig.shell->failureCounts().count("a"), 0u);
 }
 
+// Two failures of one cause stop a product: its help names it as the report's
+// plug-in, and the facts its tip reads carry what the failure said on its row.
+// Found installed and current afterwards, by a road whose end the shell did
+// not take (a migration's installs), the product's failures are gone; one
+// that was current when it failed (a move) keeps them.
+TEST(ShellTick, AStoppedProductsFailuresGoOnceItIsFoundInstalledAndCurrent) {
+    TickRig rig;
+    auto session = threeProducts(0);
+    session.installed = olderCopiesOf({"a"});
+    for (const auto& copy : placedCopiesOf({"b"}, "b-2", "2.0").copies) session.installed.copies.push_back(copy);
+    rig.inventory->installed = session.installed;
+    rig.take(session);
+    const juce::String wrongFile = french(ui::Text::installerWrongFile);
+    const auto fail = [&](const char* id) {
+        rig.progress([id](InstallProgress& p) {
+            p = InstallProgress{};
+            p.subject = id;
+            p.busy = true;
+            p.operation = "op-" + juce::String(juce::Random::getSystemRandom().nextInt());
+        });
+        rig.tick();
+        rig.end(false, wrongFile, [](InstallProgress& p) { p.detail = "security vst3"; });
+    };
+    for (int i = 0; i < 2; ++i)
+        for (const char* id : {"b", "a"})
+            fail(id);
+    pump(10);
+    // The first one stopped has the help; its diagnostic holds the second's back.
+    ASSERT_EQ(rig.shell->currentPage(), ui::Page::help);
+    EXPECT_EQ(rig.helpState().subject.product, "b");
+    EXPECT_EQ(rig.helpState().about.kind, 1) << "the report names the product";
+    EXPECT_EQ(rig.helpState().about.productId, "b");
+    EXPECT_EQ(rig.helpState().about.name, "B");
+    const auto blockedOf = [&rig](const char* id) {
+        for (const auto& product : rig.helpState().agentFacts().products)
+            if (product.key == id) return product;
+        return diagnostic::ProductFacts{};
+    };
+    EXPECT_EQ(blockedOf("a").blockCause, "security");
+    EXPECT_EQ(blockedOf("a").blockSaid, wrongFile.toStdString());
+
+    rig.inventory->installed = placedCopiesOf({"a", "b"}, "b-2", "2.0");
+    rig.inventory->installed.revision = rig.shell->currentSession().installed.revision + 1;
+    rig.tick();
+    EXPECT_EQ(rig.shell->failureCounts().count("a"), 0u);
+    EXPECT_EQ(blockedOf("a").blockCause, "");
+    EXPECT_EQ(rig.shell->failureCounts().count("b"), 1u) << "current when it failed";
+}
+
 TEST(ShellTick, ProductsStoppedByFailuresStartOnlyOnceTheCauseIsGone) {
     const struct {
         int count;

@@ -18,6 +18,15 @@ using ui::TipAction;
 
 juce::String t(Text number) { return ui::text(number); }
 
+// The installer's wording of a text (French), whatever the interface's language.
+juce::String french(Text number) {
+    const auto before = appearance::currentLanguage.load();
+    appearance::currentLanguage = appearance::Language::french;
+    const juce::String said = ui::text(number);
+    appearance::currentLanguage = before;
+    return said;
+}
+
 TEST(TipCards, EveryCodeHasItsTitleTextButtonAndAction) {
     Services services;
     appearance::currentLanguage = appearance::Language::english;
@@ -113,6 +122,11 @@ TEST(TipCards, TheCodesWhoseCardDependsOnTheirFacts) {
               t(Text::troubleSystemRefused).replace("{format}", "vst3") + " " + t(Text::tipBlockedWrite));
     blocked.cause = "no-such-cause";
     EXPECT_EQ(ui::tipCard(blocked, false).text, t(Text::tipBlockedWrite));
+    // The failure's own words, as its row and toast said them, over the
+    // reason's general sentence.
+    blocked.cause = "security";
+    blocked.said = french(Text::installerWrongFile).toStdString();
+    EXPECT_EQ(ui::tipCard(blocked, false).text, t(Text::installerWrongFile) + " " + t(Text::tipBlockedWrite));
 }
 
 TEST(TipCards, TheHeadlineOfARun) {

@@ -45,6 +45,7 @@ TEST(Advice, CodesAndLevels) {
          "nexory-absent:important agent-stale:important"},
         {R"({"nexory": {"agent": {"running": 0}}})", "unrecognised:important"},
         {R"({"nexory": {"agent": {"running": false}}})", "agent-stopped:important"},
+        {R"({"nexory": {"agent": {"running": true, "state": "stopped"}}})", "agent-stopped:important"},
         {R"({"nexory": {"app": {"signature": "invalid"}}})", "nexory-signature:important"},
         {R"({"network": {"dns": {"localAddress": true, "resolved": false}}})", "dns-local:important"},
         {R"({"network": {"dns": {"resolved": false}, "https": {"error": "timeout"}}})", "dns:important"},

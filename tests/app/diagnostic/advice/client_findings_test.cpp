@@ -58,6 +58,10 @@ TEST(ClientFindings, RulesOfTheApplicationNetworkAndComputer) {
         {R"({"nexory": {"agent": {"running": false}}})", d::Options{}, ""},
         {R"({"nexory": {"app": {"version": "1.0.65"}, "agent": {"running": false}}})", answeredBefore, "agent-stopped"},
         {R"({"nexory": {"app": {"version": "1.0.65"}, "agent": {"running": true}}})", answeredBefore, ""},
+        // A process of the agent's name runs (another copy's), its service is stopped.
+        {R"({"nexory": {"app": {"version": "1.0.65"}, "agent": {"running": true, "state": "stopped"}}})", answeredBefore,
+         "agent-stopped"},
+        {R"({"nexory": {"app": {"version": "1.0.65"}, "agent": {"running": true, "state": "running"}}})", answeredBefore, ""},
         {R"({"nexory": {"app": {"version": "1.0.64"}}})", reached, "nexory-old"},
         {R"({"nexory": {"app": {"version": "1.0.65"}, "service": {"state": "service-installed",
              "background": "requires-approval"}}})", reached, "service-off"},
@@ -104,6 +108,7 @@ TEST(ClientFindings, ProductRulesAndTheChoiceFilter) {
     auto calvenor = product("calvenor", "Calvenor");
     calvenor.blockCause = "disk-full";
     calvenor.blockFormat = "vst2";
+    calvenor.blockSaid = "what the failure said";
     auto pellimar = product("pellimar", "Pellimar");
     pellimar.missingFormats = {"vst3", "clap"};
     options.agentFacts->products = {sonwick, quorvel, calvenor, pellimar};
@@ -132,6 +137,12 @@ TEST(ClientFindings, ProductRulesAndTheChoiceFilter) {
     EXPECT_EQ(taken.format, "vst3");
     EXPECT_EQ(taken.place, "system-folder");
     EXPECT_EQ(taken.folder, "C:\\VST3");
+
+    // A blocked install's tip carries what its failure said, for the tip to say it again.
+    options.product = options.productId = "calvenor";
+    const auto blocked = d::clientFindings(report(sections), options).clientAdvice.back();
+    EXPECT_EQ(d::clientAdviceName(blocked.code), std::string("install-blocked"));
+    EXPECT_EQ(blocked.said, "what the failure said");
 
     // A damaged plug-in takes the place of its own "old" advice; the next candidate fills it.
     options.product = options.productId = "quorvel";

@@ -117,7 +117,7 @@ TEST(AgentFacts, Products) {
                           copy("full", "vst3", "1.0"),    copy("store-id-9", "vst3", "1.0")};
     s.migration = migrationOf(2, {{"x", "MIGRATING NAME", false, false, 0}});
     s.migration.products = {"migrating"};
-    const BlockedInstalls blocked = {{"held", {"held-or-refused vst3", 3}},
+    const BlockedInstalls blocked = {{"held", {"held-or-refused vst3", 3, "what the failure said"}},
                                      {"odd", {"not-a-cause vst2", 2}},
                                      {"full", {"disk-full", 1}},
                                      {"store-id-9", {"chosen-folder clap", 4}},
@@ -145,6 +145,7 @@ TEST(AgentFacts, Products) {
     EXPECT_EQ(held.blockCause, "held-or-refused");
     EXPECT_EQ(held.blockFormat, "vst3");
     EXPECT_EQ(held.blockTries, 3);
+    EXPECT_EQ(held.blockSaid, "what the failure said");
     EXPECT_FALSE(held.updateWaiting);
     const auto& odd = factsOf(facts, "odd");
     EXPECT_EQ(odd.blockCause, "");
