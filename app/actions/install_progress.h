@@ -20,6 +20,7 @@ struct InstallProgress {
     std::int32_t count = 0;
     bool uninstalling = false;
     bool dawRetry = false;  // a DAW held a file: the operation may be done again once it closed
+    juce::String heldBy;    // a move held by a DAW: the product whose copy it held
     juce::String detail;    // reason of a blocked installation
     std::vector<replace::Copy> unknown;  // copies waiting for the user's answer
     std::vector<replace::Note> notes;

@@ -98,7 +98,8 @@ private:
     void moveGesture(const juce::String& format, const std::string& step, const std::string& result,
                      const std::string& detail, int code);
     // The end line and the published end; dawRetry is set in the same step.
-    void finishMove(const juce::String& format, const juce::String& text, bool ok, bool dawRetry = false);
+    void finishMove(const juce::String& format, const juce::String& text, bool ok, bool dawRetry = false,
+                    const juce::String& heldBy = {});
     void failInstall(const juce::String& text, const juce::String& detail, const juce::String& step, int code);
     void chosenFormats(const juce::String& productId, const replace::Outcome& outcome);
 

@@ -39,9 +39,12 @@ namespace {
 using ui::Text;
 
 // A file of the copy is held open: the move is done again once no DAW runs.
+// Names the product whose copy the DAW held, which the move's button says.
 class HeldByDaw : public std::runtime_error {
 public:
-    HeldByDaw() : std::runtime_error(ui::text(Text::installerCloseDaw).toStdString()) {}
+    explicit HeldByDaw(juce::String product)
+        : std::runtime_error(ui::text(Text::installerCloseDaw).toStdString()), productId(std::move(product)) {}
+    juce::String productId;
 };
 
 std::string textOf(Text id) { return ui::text(id).toStdString(); }
@@ -232,7 +235,8 @@ void PluginInstaller::moveGesture(const juce::String& format, const std::string&
     gesture.write();
 }
 
-void PluginInstaller::finishMove(const juce::String& format, const juce::String& text, bool ok, bool dawRetry) {
+void PluginInstaller::finishMove(const juce::String& format, const juce::String& text, bool ok, bool dawRetry,
+                                 const juce::String& heldBy) {
     moveGesture(format, "end", ok ? "done" : "failed", text.toStdString(), 0);
     std::lock_guard lock(mutex_);
     progress_.text = text;
@@ -241,6 +245,7 @@ void PluginInstaller::finishMove(const juce::String& format, const juce::String&
     progress_.succeeded = ok;
     // In the same step as the end, so no copy of the record sees one without the other.
     progress_.dawRetry = dawRetry && !cancelled_.load();
+    progress_.heldBy = progress_.dawRetry ? heldBy : juce::String();
 }
 
 void PluginInstaller::runMove(juce::String format) {
@@ -305,7 +310,7 @@ void PluginInstaller::runMove(juce::String format) {
                     const std::string expected = "installed " + productId + " " + copy.version.toStdString();
                     const std::string answer = place(placement, {name, std::move(bytes)}, expected);
                     moveGesture(format, "place", answer.empty() ? "no-answer" : answer, productId, 0);
-                    if (answer == "rejected busy") throw HeldByDaw();
+                    if (answer == "rejected busy") throw HeldByDaw(copy.productId);
                     if (answer != expected) {
                         if (chosen && answer == "rejected protected")
                             throw std::runtime_error(textOf(Text::installerChosenFolderWrite));
@@ -320,7 +325,8 @@ void PluginInstaller::runMove(juce::String format) {
                     if (entry.done) announced.keep();
                     moveGesture(format, "set-aside", entry.done ? "done" : "refused", productId, entry.error.value());
                     if (!entry.done) {
-                        if (setAsideHeldByDaw(entry.error.value(), [] { return isDawRunning(); })) throw HeldByDaw();
+                        if (setAsideHeldByDaw(entry.error.value(), [] { return isDawRunning(); }))
+                            throw HeldByDaw(copy.productId);
                         moveFailed();
                     }
                     ++moved;
@@ -328,7 +334,7 @@ void PluginInstaller::runMove(juce::String format) {
             }
             finishMove(format, ui::text(moved == 1 ? Text::installerMovedOne : Text::installerMovedMany), true);
         } catch (const HeldByDaw& e) {
-            finishMove(format, juce::String::fromUTF8(e.what()), false, true);
+            finishMove(format, juce::String::fromUTF8(e.what()), false, true, e.productId);
         } catch (const std::filesystem::filesystem_error& e) {
             const int value = e.code().value();
             writeLogLine("installer: file system refused (" + std::to_string(value) + ")");

@@ -469,11 +469,21 @@ void Shell::progressChanged(const InstallProgress& p) {
 
     // 13. A failure stays on the product's row too, until it is tried again;
     // a move's or a removal's on the settings button that started it.
+    juce::String said = appearance::translate(p.text);
     if (settingsSubject(id)) {
         const juce::String key = id == "formats" ? pressed::formatsRemoval() : pressed::folderMove(lastMove);
-        if (p.succeeded)
+        if (p.succeeded) {
             keepNotMoved(key);
-        else if (p.text.isNotEmpty() && !p.dawRetry && appearance::translate(p.text) != text(Text::installerCancelled)) {
+        } else if (id == "folders" && p.dawRetry && p.heldBy.isNotEmpty()) {
+            // Held by a DAW, the move goes on once it closes: the button says
+            // whose copy waits, past the toast.
+            juce::String name = p.heldBy;
+            for (const auto& product : session.products)
+                if (product.key() == p.heldBy || product.field("productId") == p.heldBy) name = product.name;
+            said = textWith(Text::foldersNotMoved, {{"name", name}, {"why", said}});
+            const auto left = notMovedBy.find(key);
+            rowFailures[key] = said + (left != notMovedBy.end() ? " " + left->second : juce::String());
+        } else if (p.text.isNotEmpty() && !p.dawRetry && appearance::translate(p.text) != text(Text::installerCancelled)) {
             const auto left = notMovedBy.find(key);
             rowFailures[key] = appearance::translate(p.text) + (left != notMovedBy.end() ? " " + left->second : juce::String());
         }
@@ -498,7 +508,7 @@ void Shell::progressChanged(const InstallProgress& p) {
              appearance::translate(p.text) != text(Text::installerCancelled))
         rowFailures[id] = appearance::translate(p.text);
     if (!quiet && !migrationBusy() && p.text.isNotEmpty())
-        actions.say(appearance::translate(p.text));
+        actions.say(said);
 }
 
 void Shell::trackOperation(const InstallProgress& p) {

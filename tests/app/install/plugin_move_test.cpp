@@ -280,6 +280,7 @@ TEST_F(MoveTest, ACopyHeldOpenIsMovedAgainOnceTheDawLetsItGo) {
         const InstallProgress ended = finished(installer);
         EXPECT_FALSE(ended.succeeded);
         EXPECT_TRUE(ended.dawRetry);
+        EXPECT_EQ(ended.heldBy, "sonwick") << "the copy the DAW holds is named";
         EXPECT_EQ(ended.text.toStdString(), "Votre DAW utilise ce plugin : ce sera terminé à sa fermeture.");
         // Placed, not set aside: two copies until the retry.
         EXPECT_EQ(kind(chosenClap + "\\Sonwick.clap"), platform::EntryKind::file);
@@ -290,6 +291,7 @@ TEST_F(MoveTest, ACopyHeldOpenIsMovedAgainOnceTheDawLetsItGo) {
     const InstallProgress retried = finished(installer);
     EXPECT_TRUE(retried.succeeded) << retried.text;
     EXPECT_FALSE(retried.dawRetry);
+    EXPECT_TRUE(retried.heldBy.isEmpty());
     EXPECT_EQ(kind(copy), platform::EntryKind::missing);
     EXPECT_EQ(kind(chosenClap + "\\Sonwick.clap"), platform::EntryKind::file);
 }

@@ -7,6 +7,7 @@
 #include "tests/app/shell/shell_rig.h"
 
 #include "app/actions/busy_flag.h"
+#include "app/actions/pressed_failures.h"
 #include "app/pages/cards/card_glow.h"
 #include "app/look/reduced_motion.h"
 #include "app/look/text_lookup.h"
@@ -699,6 +700,34 @@ TEST(ShellTick, AMoveOfInstalledPluginsSaysItsOutcome) {
     rig.tick();
     rig.end(true, french(ui::Text::installerMovedOne));
     EXPECT_EQ(rig.toastText(), appearance::translate(french(ui::Text::installerMovedOne)));
+
+    // Held by a DAW, the move waits for it to close: the toast and the
+    // move's button name the product whose copy it held, until a move ends well.
+    const juce::String key = ui::pressed::folderMove({});
+    rig.progress([](InstallProgress& p) {
+        p = InstallProgress{};
+        p.subject = "folders";
+        p.busy = true;
+        p.operation = "op-move-held";
+    });
+    rig.tick();
+    rig.end(false, french(ui::Text::installerCloseDaw), [](InstallProgress& p) {
+        p.dawRetry = true;
+        p.heldBy = "b";
+    });
+    const juce::String named =
+        ui::textWith(ui::Text::foldersNotMoved, {{"name", "B"}, {"why", ui::text(ui::Text::installerCloseDaw)}});
+    EXPECT_EQ(rig.toastText(), named);
+    EXPECT_EQ(rig.shell->actions.failureOf(key), named);
+    rig.progress([](InstallProgress& p) {
+        p = InstallProgress{};
+        p.subject = "folders";
+        p.busy = true;
+        p.operation = "op-move-again";
+    });
+    rig.tick();
+    rig.end(true, french(ui::Text::installerMovedOne));
+    EXPECT_TRUE(rig.shell->actions.failureOf(key).isEmpty());
 }
 
 // A promotion of product "a" ending at `end` (whole seconds of the wall clock).
