@@ -384,18 +384,8 @@ std::string World::applyFolders(int format) {
 // product in beyond those ticked are kept for it from then on.
 void World::keepBeyondTicked() {
     const auto added = installer_->takeAddedFormats();
-    if (added.empty() || !formats_.choosing) return;
-    auto settings = formats_;
-    for (const auto& [productId, list] : added) {
-        auto chosen = formats::chosenFor(settings, productId);
-        bool grown = false;
-        for (const auto& format : list)
-            if (formats::isKnown(format) && !formats::isWanted(settings, productId, format)) {
-                chosen.add(format);
-                grown = true;
-            }
-        if (grown) settings.kept[productId] = formats::inTableOrder(chosen, false);
-    }
+    if (added.empty()) return;
+    const auto settings = formats::withAddedKept(formats_, added);
     if (settings.kept != formats_.kept) changeFormats(settings);
 }
 
