@@ -618,22 +618,7 @@ void Shell::keepBeyondTicked() {
     const auto added = installer->takeAddedFormats();
     if (added.empty())
         return;
-    auto settings = formats;
-    if (settings.choosing) {
-        for (const auto& [productId, list] : added) {
-            if (!formats::isProductKey(productId))
-                continue;
-            auto chosen = formats::chosenFor(settings, productId);
-            bool grown = false;
-            for (const auto& format : list)
-                if (formats::isKnown(format) && !formats::isWanted(settings, productId, format)) {
-                    chosen.add(format);
-                    grown = true;
-                }
-            if (grown)
-                settings.kept[productId] = formats::inTableOrder(chosen, false);
-        }
-    }
+    const auto settings = formats::withAddedKept(formats, added);
     if (settings.kept == formats.kept)
         return;
     const bool saved = changeFormats(settings, false);

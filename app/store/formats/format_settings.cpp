@@ -77,4 +77,21 @@ Settings withKept(const Settings& settings, const juce::String& productId, const
     return changed;
 }
 
+Settings withAddedKept(const Settings& settings, const PerProduct& added) {
+    Settings grown = settings;
+    if (!grown.choosing) return grown;
+    for (const auto& [productId, list] : added) {
+        if (!isProductKey(productId)) continue;
+        auto chosen = chosenFor(grown, productId);
+        bool more = false;
+        for (const auto& format : list)
+            if (isKnown(format) && !isWanted(grown, productId, format)) {
+                chosen.add(format);
+                more = true;
+            }
+        if (more) grown.kept[productId] = inTableOrder(chosen, false);
+    }
+    return grown;
+}
+
 }  // namespace torva::nexory::formats

@@ -82,5 +82,10 @@ Settings switchFormat(const Settings& settings, const juce::String& name, bool o
 Settings withKept(const Settings& settings, const juce::String& productId, const juce::StringArray& chosen,
                   const juce::StringArray& offered, bool refuseAu);
 
+// While choosing, the formats an install put each product in beyond those
+// ticked are kept for it from then on (products named by an invalid id are
+// left out). Other settings come back unchanged.
+Settings withAddedKept(const Settings& settings, const PerProduct& added);
+
 }  // namespace formats
 }  // namespace torva::nexory

@@ -157,12 +157,8 @@ World::World(ts::TempMachine& machine)
     formats_.ticked = ui::allFormats(true);
     installer_ = std::make_unique<PluginInstaller>();
     inventory_ = std::make_unique<InventoryShare>();
-    installer_->setLinkSource([this](const juce::String& product, bool, const std::atomic<bool>*) {
-        for (int p = 0; p < productCount; ++p)
-            if (product == productIds[static_cast<std::size_t>(p)] || product == productNames[static_cast<std::size_t>(p)])
-                return deliveryOf(p);
-        return juce::var();
-    });
+    installer_->setLinkSource(
+        [this](const juce::String& product, bool, const std::atomic<bool>*) { return deliveryNamed(product); });
     installer_->setDataFolder(juce::String(settings_));
     installer_->setPlaces([] { return scanPlaces(); });
     installer_->setFolders(folders_);
@@ -172,18 +168,8 @@ World::World(ts::TempMachine& machine)
 
     migration::Host host;
     host.catalogue = [this] { return juce::String(store_.origin()); };
-    host.descriptor = [this](const juce::String& name) {
-        for (int p = 0; p < productCount; ++p)
-            if (name == productNames[static_cast<std::size_t>(p)] || name == productIds[static_cast<std::size_t>(p)])
-                return deliveryOf(p);
-        return juce::var();
-    };
-    host.links = [this](const juce::String& name, bool, const std::atomic<bool>*) {
-        for (int p = 0; p < productCount; ++p)
-            if (name == productNames[static_cast<std::size_t>(p)] || name == productIds[static_cast<std::size_t>(p)])
-                return deliveryOf(p);
-        return juce::var();
-    };
+    host.descriptor = [this](const juce::String& name) { return deliveryNamed(name); };
+    host.links = [this](const juce::String& name, bool, const std::atomic<bool>*) { return deliveryNamed(name); };
     host.installer = installer_.get();
     host.inventory = inventory_.get();
     host.folders = [this] { return folders_; };
@@ -203,6 +189,13 @@ World::~World() {
     dawRuleSeams() = {};
     updaterSeams() = UpdaterSeams{};
     Gesture::useFolder("");
+}
+
+juce::var World::deliveryNamed(const juce::String& name) const {
+    for (int p = 0; p < productCount; ++p)
+        if (name == productIds[static_cast<std::size_t>(p)] || name == productNames[static_cast<std::size_t>(p)])
+            return deliveryOf(p);
+    return juce::var();
 }
 
 juce::var World::deliveryOf(int product) const {
@@ -384,18 +377,8 @@ std::string World::applyFolders(int format) {
 // product in beyond those ticked are kept for it from then on.
 void World::keepBeyondTicked() {
     const auto added = installer_->takeAddedFormats();
-    if (added.empty() || !formats_.choosing) return;
-    auto settings = formats_;
-    for (const auto& [productId, list] : added) {
-        auto chosen = formats::chosenFor(settings, productId);
-        bool grown = false;
-        for (const auto& format : list)
-            if (formats::isKnown(format) && !formats::isWanted(settings, productId, format)) {
-                chosen.add(format);
-                grown = true;
-            }
-        if (grown) settings.kept[productId] = formats::inTableOrder(chosen, false);
-    }
+    if (added.empty()) return;
+    const auto settings = formats::withAddedKept(formats_, added);
     if (settings.kept != formats_.kept) changeFormats(settings);
 }
 

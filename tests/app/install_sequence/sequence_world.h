@@ -66,6 +66,8 @@ private:
 
     // The product's delivery at its current version, as the catalogue lists it.
     juce::var deliveryOf(int product) const;
+    // The delivery of the product the name or id names; void for none.
+    juce::var deliveryNamed(const juce::String& name) const;
     void publish(int product);
     void queueDownloads();
     torva::nexory::InstallProgress finished();
