@@ -415,6 +415,9 @@ private:
         juce::String key;
         juce::Image cover, slab;
         juce::Rectangle<int> face;  // the cover's opaque centre, in its pixels
+        // The slab does not depend on the picture: slides whose covers
+        // share a shape share one (the image's pixels held once).
+        juce::String slabKey;
     };
     static constexpr std::size_t heroCopiesBudget = 32u << 20;
     static constexpr std::size_t heroSlidesKept = 2;
