@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <system_error>
@@ -259,7 +260,7 @@ private:
 class RestingPeer final : public Peer {
 public:
     RestingPeer(juce::Component& component, int styleFlags, ::Window parent)
-        : Peer(component, styleFlags, parent), rest_(*this) {
+        : Peer(component, styleFlags, parent), rest_(*this), letGo_(*this) {
         QueuedEvents::watch();
         addVBlankListener(&rest_);
         startWithBufferMadeAhead();
@@ -288,6 +289,10 @@ public:
     }
 
     int ticks() const { return rest_.ticks; }
+    bool holdsBuffer() {
+        const auto& repainter = this->*memberOf(RepainterTag{});
+        return repainter != nullptr && !((*repainter).*memberOf(ImageTag{})).isNull();
+    }
     FirstPaintBuffer firstPaint() const { return firstPaint_; }
     const std::vector<juce::Rectangle<int>>& asked() const { return asked_; }
 
@@ -302,22 +307,58 @@ private:
                 juce::XWindowSystem::getInstance()->processPendingPaintsForWindow(peer.*memberOf(WindowTag{}));
                 peer.firstPaintDue();
             }
-            if (peer.canRest()) vBlankTimerOf(peer).stopTimer();
+            if (peer.canRest()) {
+                vBlankTimerOf(peer).stopTimer();
+                peer.letGoLater();
+            }
         }
         RestingPeer& peer;
         int ticks = 0;
     };
 
-    // Nothing to draw, no drawing in flight, and the back buffer already
-    // dropped (the framework lets it go a few seconds after its last use, at
-    // a tick): resting earlier would keep it for good. Another listener on
-    // this window wants every tick.
+    // The framework lets the back buffer go at a display tick a few seconds
+    // after its last use: ticking on until then would wake both threads at
+    // the display's rate for seconds after every paint. The window rests
+    // at once and this one timer lets the buffer go at that time instead.
+    struct LetGo final : juce::Timer {
+        explicit LetGo(RestingPeer& p) : peer(p) {}
+        void timerCallback() override {
+            stopTimer();
+            peer.letGoNow();
+        }
+        RestingPeer& peer;
+    };
+    static constexpr std::uint32_t bufferKeptMs = 3000;  // the framework's
+
+    // Nothing to draw and no drawing in flight. Another listener on this
+    // window wants every tick.
     bool canRest() {
         const auto& repainter = this->*memberOf(RepainterTag{});
         if (repainter == nullptr || vBlankListeners.size() != 1) return false;
         if (!((*repainter).*memberOf(RegionsTag{})).isEmpty()) return false;
-        if (!((*repainter).*memberOf(ImageTag{})).isNull()) return false;
         return juce::XWindowSystem::getInstance()->getNumPaintsPendingForWindow(this->*memberOf(WindowTag{})) == 0;
+    }
+
+    void letGoLater() {
+        const auto& repainter = this->*memberOf(RepainterTag{});
+        if (!holdsBuffer()) {
+            letGo_.stopTimer();
+            return;
+        }
+        const std::uint32_t due = (*repainter).*memberOf(LastUsedTag{}) + bufferKeptMs + 1;
+        const std::uint32_t now = juce::Time::getApproximateMillisecondCounter();
+        letGo_.startTimer(static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(due) - now, 1, bufferKeptMs + 1)));
+    }
+
+    // As the framework's tick would: only while resting (a running display
+    // timer lets it go itself) and once the buffer is that old.
+    void letGoNow() {
+        if (vBlankTimerOf(*this).isTimerRunning() || !canRest() || !holdsBuffer()) return;
+        auto& repainter = this->*memberOf(RepainterTag{});
+        if (juce::Time::getApproximateMillisecondCounter() > (*repainter).*memberOf(LastUsedTag{}) + bufferKeptMs)
+            (*repainter).*memberOf(ImageTag{}) = juce::Image();
+        else
+            letGoLater();
     }
 
     // The buffer made ahead for this window, as though its first paint had
@@ -355,6 +396,7 @@ private:
 
     static constexpr std::size_t askedKept = 256;
     Rest rest_;
+    LetGo letGo_;
     std::vector<juce::Rectangle<int>> asked_;
     const juce::ImagePixelData* madeAhead_ = nullptr;
     FirstPaintBuffer firstPaint_ = FirstPaintBuffer::notYet;
@@ -369,6 +411,11 @@ juce::ComponentPeer* makeRestingPeer(juce::Component& component, int styleFlags,
 bool vBlankTimerRunning(juce::ComponentPeer& peer) {
     // Every native window here is the framework's X11 one.
     return vBlankTimerOf(static_cast<Peer&>(peer)).isTimerRunning();
+}
+
+bool restingPeerHoldsBuffer(juce::ComponentPeer& peer) {
+    auto* resting = dynamic_cast<RestingPeer*>(&peer);
+    return resting != nullptr && resting->holdsBuffer();
 }
 
 int restingPeerTicks(juce::ComponentPeer& peer) {

@@ -16,6 +16,8 @@ bool vBlankTimerRunning(juce::ComponentPeer& peer);
 // Test seam: the display-rate ticks a resting window has seen; -1 for a
 // window of the stock kind.
 int restingPeerTicks(juce::ComponentPeer& peer);
+// Test seam: whether a resting window holds its back buffer.
+bool restingPeerHoldsBuffer(juce::ComponentPeer& peer);
 // Test seam: the areas a resting window was asked to draw since it was made,
 // oldest first (the last 256); none for a window of the stock kind.
 std::vector<juce::Rectangle<int>> restingPeerRepaints(juce::ComponentPeer& peer);

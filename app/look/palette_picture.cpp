@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace torva::nexory::ui {
 namespace {
@@ -15,6 +16,7 @@ constexpr int bytesPerPixel = 3;
 constexpr int bandRows = 32;
 
 std::atomic<long> drawnRows{0};
+std::atomic<long long> drawnPixels{0};
 
 }  // namespace
 
@@ -59,7 +61,8 @@ std::unique_ptr<PalettePicture> PalettePicture::of(const juce::Image& picture) {
     return made;
 }
 
-void PalettePicture::writeRows(const juce::Image::BitmapData& into, int top, int count, int intoRow) const {
+void PalettePicture::writeRows(const juce::Image::BitmapData& into, int top, int count, int intoRow, int left,
+                               int right) const {
     // Each colour's three bytes and a spare, so that a pixel is one store of
     // four bytes whose last the next pixel overwrites (a repaint of the
     // whole window writes every pixel of it).
@@ -70,21 +73,26 @@ void PalettePicture::writeRows(const juce::Image::BitmapData& into, int top, int
     for (int row = 0; row < count; ++row) {
         const std::uint8_t* index =
             indices_.data() + static_cast<std::size_t>(top + row) * static_cast<std::size_t>(width_);
-        std::uint8_t* out = into.getLinePointer(intoRow + row);
-        int x = 0;
-        for (; x + 1 < width_; ++x, out += bytesPerPixel) std::memcpy(out, &wide[index[x]], 4);
-        if (x < width_) std::memcpy(out, &wide[index[x]], bytesPerPixel);
+        std::uint8_t* out = into.getLinePointer(intoRow + row) + static_cast<std::size_t>(left) * bytesPerPixel;
+        int x = left;
+        for (; x + 1 < right; ++x, out += bytesPerPixel) std::memcpy(out, &wide[index[x]], 4);
+        if (x < right) std::memcpy(out, &wide[index[x]], bytesPerPixel);
     }
 }
 
 void PalettePicture::draw(juce::Graphics& g, float scale) {
     const auto clip = g.getClipBounds();
     if (clip.isEmpty() || width_ == 0 || height_ == 0) return;
-    // The picture's rows the clip reaches, a row more each side for the
-    // rounding of where the context puts them.
-    const int top = std::clamp(static_cast<int>(std::floor(static_cast<float>(clip.getY()) * scale)) - 1, 0, height_);
-    const int bottom =
-        std::clamp(static_cast<int>(std::ceil(static_cast<float>(clip.getBottom()) * scale)) + 1, 0, height_);
+    // The picture's rows and columns the clip reaches, one more each side
+    // for the rounding of where the context puts them: a repaint of a
+    // small area expands no more of the picture than it draws.
+    const auto reach = [scale](int from, int to, int size) {
+        return std::make_pair(std::clamp(static_cast<int>(std::floor(static_cast<float>(from) * scale)) - 1, 0, size),
+                              std::clamp(static_cast<int>(std::ceil(static_cast<float>(to) * scale)) + 1, 0, size));
+    };
+    const auto [top, bottom] = reach(clip.getY(), clip.getBottom(), height_);
+    const auto [left, right] = reach(clip.getX(), clip.getRight(), width_);
+    if (left >= right) return;
     if (!band_.isValid()) band_ = juce::Image(juce::Image::RGB, width_, bandRows, false, juce::SoftwareImageType());
     juce::Graphics::ScopedSaveState saved(g);
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
@@ -92,16 +100,22 @@ void PalettePicture::draw(juce::Graphics& g, float scale) {
         const int count = std::min(bandRows, bottom - y);
         {
             const juce::Image::BitmapData into(band_, juce::Image::BitmapData::writeOnly);
-            writeRows(into, y, count, 0);
+            writeRows(into, y, count, 0, left, right);
             drawnRows.fetch_add(count, std::memory_order_relaxed);
+            drawnPixels.fetch_add(static_cast<long long>(count) * (right - left), std::memory_order_relaxed);
         }
-        // Only the rows written: a last band's others hold the band before.
-        const juce::Image rows = count == bandRows ? band_ : band_.getClippedImage({0, 0, width_, count});
-        g.drawImageTransformed(rows, juce::AffineTransform::translation(0.0f, static_cast<float>(y)).scaled(1.0f / scale));
+        // Only the pixels written: the band's others hold the bands before.
+        const juce::Image rows = count == bandRows && left == 0 && right == width_
+                                     ? band_
+                                     : band_.getClippedImage({left, 0, right - left, count});
+        g.drawImageTransformed(rows, juce::AffineTransform::translation(static_cast<float>(left), static_cast<float>(y))
+                                         .scaled(1.0f / scale));
     }
 }
 
 long PalettePicture::rowsDrawn() { return drawnRows.load(std::memory_order_relaxed); }
+
+long long PalettePicture::pixelsDrawn() { return drawnPixels.load(std::memory_order_relaxed); }
 
 std::size_t PalettePicture::bytesHeld() const {
     std::size_t band = 0;
@@ -115,7 +129,7 @@ std::size_t PalettePicture::bytesHeld() const {
 juce::Image PalettePicture::picture() const {
     juce::Image whole(juce::Image::RGB, std::max(1, width_), std::max(1, height_), false, juce::SoftwareImageType());
     const juce::Image::BitmapData into(whole, juce::Image::BitmapData::writeOnly);
-    writeRows(into, 0, height_, 0);
+    writeRows(into, 0, height_, 0, 0, width_);
     return whole;
 }
 

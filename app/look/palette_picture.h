@@ -2,7 +2,8 @@
 // An opaque picture of few colours (a backdrop: one window colour under a
 // dozen glow levels and sixteen grain levels) kept at one byte a pixel and
 // its colours in a table, a third of the memory of the picture itself. It
-// draws the very pixels the picture would, a band of rows at a time.
+// draws the very pixels the picture would, a band of rows at a time, only
+// the part of each row the clip reaches.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,13 +32,15 @@ public:
 
     // Test seam: the picture again, whole (tests compare it).
     juce::Image picture() const;
-    // Test seam: the rows every paint drawn so far wrote.
+    // Test seams: the rows every paint drawn so far wrote, and their pixels.
     static long rowsDrawn();
+    static long long pixelsDrawn();
 
 private:
     PalettePicture() = default;
-    // Rows [top, top + count) written into the picture's bitmap data.
-    void writeRows(const juce::Image::BitmapData& into, int top, int count, int intoRow) const;
+    // Rows [top, top + count), columns [left, right), written into the
+    // picture's bitmap data at the same columns.
+    void writeRows(const juce::Image::BitmapData& into, int top, int count, int intoRow, int left, int right) const;
 
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> indices_;  // width × height

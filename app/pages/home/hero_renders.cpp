@@ -60,6 +60,7 @@ struct Prepared {
 };
 
 int takenCount = 0, missedCount = 0;  // seams tests read
+std::atomic<int> slabsMade{0};
 int askedRemembered = 0, keptRemembered = 0, takenRemembered = 0;
 
 Prepared& prepared() {
@@ -321,7 +322,12 @@ juce::Image makeCoverCopy(const juce::Image& picture, const CoverPlan& plan, juc
     return makeDeviceCopy(coverImage, plan.coverAt, juce::Graphics::mediumResamplingQuality, heroBands.load());
 }
 
+juce::String slabKeyOf(const CoverPlan& plan) {
+    return juce::String(plan.N) + "x" + juce::String(plan.O) + "|" + juce::String(plan.R) + "|" + plan.slabAt.key();
+}
+
 juce::Image makeSlabCopy(const CoverPlan& plan) {
+    ++slabsMade;
     const float N = plan.N, O = plan.O, R = plan.R;
     const float d = std::clamp(std::min(O * 0.026f, N * 0.016f), 2.4f, 6.0f);
     juce::Image slabImage(juce::Image::ARGB, plan.slabWidth, plan.slabHeight, true);
@@ -498,6 +504,8 @@ int heroRendersTakenAhead() { return takenCount; }
 int heroRendersMissedAhead() { return missedCount; }
 
 int heroRendersMadeAtOnce() { return makingPeak.load(); }
+
+int heroSlabsMade() { return slabsMade.load(); }
 
 int heroRendersAskedRemembered() { return askedRemembered; }
 

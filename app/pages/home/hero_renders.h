@@ -59,6 +59,9 @@ CoverPlan coverPlan(const juce::String& path, bool valid, bool dark, juce::Recta
                     float pixelScale);
 juce::Image makeCoverCopy(const juce::Image& picture, const CoverPlan& plan, juce::Colour placeholder);
 juce::Image makeSlabCopy(const CoverPlan& plan);
+// What the slab's copy is made from: the cover's size and where it rests,
+// whatever the picture.
+juce::String slabKeyOf(const CoverPlan& plan);
 
 // Message thread: the renders the page's first paint at that scale will
 // ask for, made on background threads once the featured cover (held, or
@@ -105,6 +108,8 @@ int heroRendersBeingMade();
 int heroRendersTakenAhead();
 int heroRendersMissedAhead();
 int heroRendersMadeAtOnce();
+// Seam only tests use: how many slab copies were made so far.
+int heroSlabsMade();
 // Seams only tests use: how many times renders were asked from what the
 // last home page showed, how many of those asks a page's own ask kept, and
 // how many paints took renders made from one.

@@ -484,12 +484,16 @@ void HomePage::selectProduct(int index) {
     wakeRotation();
     lastTurn = now();
     listMemory->currentKey = products[static_cast<std::size_t>(index)]->key();
-    // Another title may change the page's height: the shell measures it again.
-    if (relayout)
+    // Every slide shares one frame: the page keeps its height and only the
+    // hero changes, so only the hero is drawn again. A height that changed
+    // all the same has the shell measure the page again.
+    const juce::Rectangle<int> before = heroArea();
+    const int height = arrangedHeight;
+    if (arrange(getWidth()) != height && relayout) {
         relayout();
-    else
-        arrange(getWidth());
-    repaint();
+        return;
+    }
+    repaint(before.getUnion(heroArea()));
 }
 
 void HomePage::moveFeatured(bool forward) {

@@ -3,6 +3,7 @@
 // one screen; the side column's rows take what room is left.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/actions/actions.h"
 #include "app/look/dates.h"
@@ -168,6 +169,12 @@ int HomePage::titleInkLeft() const {
 }
 
 HomePage::Measures HomePage::measures() const { return m; }
+
+juce::Rectangle<int> HomePage::heroArea() const {
+    // The glow reaches the page's right edge; the cover and its slab, where
+    // they last were, may reach below the hero.
+    return cardArea.withRight(std::max(getWidth(), cardArea.getRight())).getUnion(heroRepaintArea);
+}
 
 juce::Point<float> HomePage::viewArea() const {
     if (auto* viewport = findParentComponentOfClass<juce::Viewport>()) {
@@ -385,6 +392,7 @@ int HomePage::arrange(int width) {
     rowsAnimating = slideRows();
     if (rowsAnimating && !isTimerRunning()) startTimer(30);
     arrangedFor = std::make_pair(width, view);
+    arrangedHeight = pageHeight;
     prepareFirstPaint();
     return pageHeight;
 }
@@ -393,9 +401,9 @@ void HomePage::layoutRows() {
     const float x = noticeArea.getX() + panelInset, w = noticeArea.getWidth() - 2 * panelInset;
     float y = noticesTop + m.baseSize * 2.3f;
     const float limit = noticeArea.getBottom() - helpRowHeight - 12;
-    for (auto* button : noticeButtons)
-        if (button != nullptr) button->setVisible(false);
-    if (updateAllButton != nullptr) updateAllButton->setVisible(false);
+    // Each button is shown or hidden once the rows are placed: hidden first
+    // and shown again, an unchanged row would be drawn again.
+    std::vector<Clickable*> shownButtons;
     groupedRowsShown = 0;
     hiddenNotices = 0;
     bool fits = true;
@@ -421,13 +429,13 @@ void HomePage::layoutRows() {
             row.shown = true;
             for (int j = 0; j < shown; ++j)
                 if (auto* button = noticeButtons[static_cast<std::size_t>(groupedUpdates[static_cast<std::size_t>(j)])]) {
-                    button->setVisible(true);
+                    shownButtons.push_back(button);
                     button->setBounds(rounded({row.rowBounds.getRight() - 28,
                                                y + groupHeaderHeight + static_cast<float>(j) * rowHeight + (rowHeight - 28) / 2,
                                                28, 28}));
                 }
             if (updateAllButton != nullptr) {
-                updateAllButton->setVisible(true);
+                shownButtons.push_back(updateAllButton);
                 updateAllButton->setBounds(rounded({row.rowBounds.getX(),
                                                     row.rowBounds.getBottom() - groupFooterHeight + m.baseSize * 0.72f,
                                                     row.rowBounds.getWidth(), groupFooterHeight - m.baseSize * 0.72f}));
@@ -452,14 +460,13 @@ void HomePage::layoutRows() {
         row.shown = true;
         row.buttonBounds = rounded({x, y + 62 + (extra ? 16.0f : 0.0f) - (noLabel ? 44.0f : 0.0f), w, 32});
         if (auto* button = noticeButtons[static_cast<std::size_t>(row.index)]; button != nullptr && !noLabel) {
-            button->setVisible(true);
+            shownButtons.push_back(button);
             button->setBounds(row.buttonBounds);
         }
         y += h + 10;
     }
     noticesBottom = y;
 
-    for (auto* button : accessButtons) button->setVisible(false);
     accessTop = -1;
     accessRowsShown = 0;
     if (!accesses.empty() && fits && hiddenNotices == 0) {
@@ -475,12 +482,19 @@ void HomePage::layoutRows() {
             for (int j = 0; j < shown; ++j) {
                 auto* button = accessButtons[static_cast<std::size_t>(j)];
                 const int bw = static_cast<int>(button->getProperties()["width"]);
-                button->setVisible(true);
+                shownButtons.push_back(button);
                 button->setBounds(rounded({noticeArea.getRight() - panelInset - static_cast<float>(bw),
                                            ys + 9 + static_cast<float>(j) * 46, static_cast<float>(bw), 28}));
             }
         }
     }
+    const auto place = [&shownButtons](Clickable* button) {
+        if (button != nullptr)
+            button->setVisible(std::find(shownButtons.begin(), shownButtons.end(), button) != shownButtons.end());
+    };
+    for (auto* button : noticeButtons) place(button);
+    place(updateAllButton);
+    for (auto* button : accessButtons) place(button);
 }
 
 void HomePage::placeSpokenSide() {

@@ -290,6 +290,9 @@ private:
     HeroStack heroStackOf(const ProductState& product, bool withLayout) const;
 
     void paintHero(juce::Graphics& g);
+    // What the hero draws: the main column's hero to the page's right edge,
+    // with the area its cover was last drawn over.
+    juce::Rectangle<int> heroArea() const;
     // What the hero's renders read of the layout, for a page that wide.
     HeroFrame heroFrame(int pageWidth) const;
     // Before the first paint: its hero renders, the cards' covers and the
@@ -399,6 +402,7 @@ private:
     // The width and view area of the last layout: sized to it afterwards,
     // the page is laid out already.
     std::optional<std::pair<int, juce::Point<float>>> arrangedFor;
+    int arrangedHeight = 0;  // the page height the last layout gave
 
     // Paint caches.
     // The hero's floating cover, its slab and its glow, drawn once per
@@ -414,6 +418,9 @@ private:
         juce::String key;
         juce::Image cover, slab;
         juce::Rectangle<int> face;  // the cover's opaque centre, in its pixels
+        // The slab does not depend on the picture: slides whose covers
+        // share a shape share one (the image's pixels held once).
+        juce::String slabKey;
     };
     static constexpr std::size_t heroCopiesBudget = 32u << 20;
     static constexpr std::size_t heroSlidesKept = 2;

@@ -172,10 +172,15 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
     auto kept = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) { return k.key == copiesKey; });
     if (kept == copies.end()) {
         CopiesAhead ahead;
-        HeroCopies made{copiesKey, {}, {}, {}};
+        HeroCopies made{copiesKey, {}, {}, {}, slabKeyOf(plan)};
         if (valid) takeCopiesAhead(copiesKey, ahead);
         made.cover = ahead.cover.isValid() ? ahead.cover : makeCoverCopy(picture, plan, appearance::colours().placeholder);
-        if (valid) made.slab = ahead.slab.isValid() ? ahead.slab : makeSlabCopy(plan);
+        if (valid) {
+            const auto same = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) {
+                return k.slab.isValid() && k.slabKey == made.slabKey;
+            });
+            made.slab = ahead.slab.isValid() ? ahead.slab : same != copies.end() ? same->slab : makeSlabCopy(plan);
+        }
         if (made.slab.isValid()) made.face = opaqueCentre(made.cover);
         // This slide's copies of another size, theme or place are no longer on screen.
         copies.erase(std::remove_if(copies.begin(), copies.end(),

@@ -3,6 +3,8 @@
 // they are. The backdrop painted from that form is the one made at first.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/look/drawing.h"
 #include "app/look/palette_picture.h"
 #include "app/look/theme_palettes.h"
@@ -78,6 +80,29 @@ TEST_F(PalettePictureTest, DrawsThePicturesPixelsUnderAnyClipAndScale) {
         });
         const juce::Image drawn = paint([&](juce::Graphics& g) { compact->draw(g, c.scale); });
         EXPECT_EQ(differing(drawn, expected), 0) << c.scale << " " << c.clip.toString();
+    }
+}
+
+// A repaint of a small area (a window's animation) expands the part of the
+// picture it draws, not the whole width of its rows.
+TEST_F(PalettePictureTest, ARepaintExpandsOnlyThePartItDraws) {
+    const juce::Image original = noise(1200, 300, 64);
+    auto compact = ui::PalettePicture::of(original);
+    ASSERT_NE(compact, nullptr);
+    struct Case {
+        float scale;
+        juce::Rectangle<int> clip;  // in points
+    };
+    for (const Case& c : {Case{1.0f, {500, 100, 120, 40}}, Case{2.0f, {200, 40, 60, 20}}}) {
+        juce::Image target(juce::Image::ARGB, 1200, 300, true, juce::SoftwareImageType());
+        juce::Graphics g(target);
+        g.addTransform(juce::AffineTransform::scale(c.scale));
+        g.reduceClipRegion(c.clip);
+        const long long before = ui::PalettePicture::pixelsDrawn();
+        compact->draw(g, c.scale);
+        const auto reach = [&](int side) { return static_cast<long long>(std::ceil(static_cast<float>(side) * c.scale)) + 2; };
+        EXPECT_LE(ui::PalettePicture::pixelsDrawn() - before, reach(c.clip.getWidth()) * reach(c.clip.getHeight()))
+            << "at " << c.scale;
     }
 }
 

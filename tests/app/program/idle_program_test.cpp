@@ -10,6 +10,7 @@
 
 #include "app/look/editor_pointer_watch.h"
 #include "framework/resting_peer.h"
+#include "app/look/reduced_motion.h"
 #include "app/look/resting_caret.h"
 #include "app/panel/nexory_panel.h"
 #include "app/program/main_window.h"
@@ -152,6 +153,12 @@ bool everyWindowRests() {
     return true;
 }
 
+bool everyBufferLetGo() {
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (ui::restingPeerHoldsBuffer(*juce::ComponentPeer::getPeer(i))) return false;
+    return true;
+}
+
 // At rest no window keeps the display-rate timer (and with it the
 // framework's timer thread and the message thread) waking; a repaint, the X
 // server's exposure of the window and a running animation still reach the
@@ -169,7 +176,8 @@ TEST_F(IdleProgramTest, TheWindowsStopTheDisplayTimerAtRestAndStillPaint) {
     Swatch swatch;
     swatch.setBounds(window->getWidth() - 60, window->getHeight() - 60, 20, 20);
     window->addAndMakeVisible(swatch);
-    ASSERT_TRUE(pumpUntil(everyWindowRests, 90000)) << "the shell settles, and its back buffer is let go";
+    ASSERT_TRUE(pumpUntil([] { return everyWindowRests() && everyBufferLetGo(); }, 90000))
+        << "the shell settles, and its back buffer is let go";
     const int restingTicks = ui::restingPeerTicks(*peer);
     pump(1000);
     EXPECT_EQ(ui::restingPeerTicks(*peer), restingTicks) << "no display tick at rest";
@@ -223,6 +231,36 @@ TEST_F(IdleProgramTest, TheWindowsStopTheDisplayTimerAtRestAndStillPaint) {
     const int ticks = ui::restingPeerTicks(*peer) - ticksBefore;
     EXPECT_GE(paints, frames.frames * 8 / 10) << frames.frames << " frames asked for";
     EXPECT_GE(ticks, 60) << "the display timer runs through the animation";
+    window->removeChildComponent(&swatch);
+}
+
+// A paint drawn, the window rests at once instead of ticking at the
+// display's rate until its back buffer goes; the buffer still goes when the
+// framework lets it go, a few seconds after its last use.
+TEST_F(IdleProgramTest, AWindowRestsOnceItsPaintIsDrawnAndItsBufferStillGoes) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    // Nothing on the page moves by itself meanwhile.
+    reducedMotionHook() = [] { return true; };
+    auto* window = panel().getTopLevelComponent();
+    ASSERT_NE(window, nullptr);
+    auto* peer = window->getPeer();
+    ASSERT_NE(peer, nullptr);
+    Swatch swatch;
+    swatch.setBounds(window->getWidth() - 60, window->getHeight() - 60, 20, 20);
+    window->addAndMakeVisible(swatch);
+    ASSERT_TRUE(pumpUntil([] { return everyWindowRests() && everyBufferLetGo(); }, 90000));
+
+    swatch.colour = juce::Colour(0xffc000c0);
+    const int paints = swatch.paints;
+    swatch.repaint();
+    ASSERT_TRUE(pumpUntil([&] { return swatch.paints > paints; }, 2000));
+    const int ticks = ui::restingPeerTicks(*peer);
+    EXPECT_TRUE(pumpUntil(everyWindowRests, 500)) << "the display timer ticks on after the paint";
+    EXPECT_TRUE(ui::restingPeerHoldsBuffer(*peer)) << "kept a while for a paint to come";
+    EXPECT_TRUE(pumpUntil(everyBufferLetGo, 4500)) << "the back buffer is kept for good";
+    EXPECT_LE(ui::restingPeerTicks(*peer) - ticks, 5) << "the display ticked while the buffer waited to go";
     window->removeChildComponent(&swatch);
 }
 

@@ -4,6 +4,8 @@
 // the side column, its motion on an injected clock and its measures.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "app/look/look_and_feel.h"
 #include "app/look/reduced_motion.h"
 #include "app/look/text_drawing.h"
@@ -257,6 +259,40 @@ TEST(HomePage, ARoundOfSlidesKeepsTheCopiesOfTwo) {
         (void)look_tests::renderOf(page);
         EXPECT_EQ(ui::HomePage::heroSlidesWithCopies(), 2u) << "at slide " << i;
     }
+    ui::HomePage::forgetHeroPictures();
+}
+
+// The slab under the floating cover depends on the cover's shape, not its
+// picture: a slide whose cover has the shape of the slide shown or of the
+// one before takes their slab instead of making one.
+TEST(HomePage, SlidesWhoseCoversShareAShapeShareTheirSlab) {
+    HomeRig rig;
+    for (auto& p : catalogue_testing::sampleProducts()) rig.add(p);
+    const auto images = catalogue_testing::loadPictures(rig.session);
+    ui::HomePage::forgetHeroPictures();
+    ui::HomePage page(rig.actions, rig.session);
+    page.setSize(1440, 900);
+    page.setSize(1440, page.arrange(1440));
+    const auto shapeOf = [&] {
+        const juce::Image cover = images->request(page.featured()->field("coverPath"));
+        const int w = cover.getWidth(), h = cover.getHeight(), d = std::gcd(w, h);
+        return std::make_pair(w / std::max(d, 1), h / std::max(d, 1));
+    };
+    (void)look_tests::renderOf(page);
+    std::vector<std::pair<int, int>> shapes{shapeOf()};
+    const int before = ui::heroSlabsMade();
+    int expected = 0;
+    for (int i = 0; i < static_cast<int>(page.releaseProducts().size()); ++i) {
+        if (!page.isReleasedAt(i) || i == page.currentIndex()) continue;
+        page.selectProduct(i);
+        (void)look_tests::renderOf(page);
+        const auto shape = shapeOf();
+        const std::size_t n = shapes.size();
+        expected += shape != shapes[n - 1] && (n < 2 || shape != shapes[n - 2]);
+        shapes.push_back(shape);
+    }
+    ASSERT_LT(expected, static_cast<int>(shapes.size()) - 1) << "no slide shares a shape with the two before it";
+    EXPECT_EQ(ui::heroSlabsMade() - before, expected);
     ui::HomePage::forgetHeroPictures();
 }
 
