@@ -130,6 +130,7 @@ void Shell::applySession(Session next) {
         rowFailures.clear();
         notMovedBy.clear();
         movedBy.clear();
+        dawHeldLines.clear();
     }
     if (accountChanged) {
         if (actions.help != nullptr)

@@ -538,6 +538,8 @@ private:
     // The format whose move button queued a product's install again, for as
     // long as that install runs: its failure is left under the button too.
     std::map<juce::String, juce::String> movedBy;
+    // The line a DAW's hold left under a move's button, by the product tried again.
+    std::map<juce::String, juce::String> dawHeldLines;
     std::set<juce::String> settlingPublic;
     std::vector<std::function<void()>> waitingForRead;
     std::int64_t readAskedAt = 0;

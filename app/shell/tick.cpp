@@ -490,17 +490,42 @@ void Shell::progressChanged(const InstallProgress& p) {
     }
     // A reinstall one press queued among others: its success does not take
     // back another's failure; the next press does.
-    if (const auto moved = movedBy.find(id); moved != movedBy.end() && !p.dawRetry && p.unknown.empty()) {
-        if (!p.succeeded && p.text.isNotEmpty() && appearance::translate(p.text) != text(Text::installerCancelled)) {
-            // Named: the button gathers every copy the press left behind.
-            const juce::String key = pressed::folderMove(moved->second);
-            const juce::String line = textWith(Text::foldersNotMoved, {{"name", product != nullptr ? product->name : id},
-                                                                        {"why", appearance::translate(p.text)}});
-            juce::String& left = notMovedBy[key];
+    if (const auto moved = movedBy.find(id); moved != movedBy.end() && p.unknown.empty()) {
+        // Named: the button gathers every copy the press left behind.
+        const juce::String key = pressed::folderMove(moved->second);
+        const auto named = [&] {
+            return textWith(Text::foldersNotMoved,
+                            {{"name", product != nullptr ? product->name : id}, {"why", appearance::translate(p.text)}});
+        };
+        juce::String& left = notMovedBy[key];
+        bool changed = false;
+        // What a DAW's hold said goes with the end of the install tried again.
+        if (const auto held = dawHeldLines.find(id); held != dawHeldLines.end()) {
+            left = left.replace(held->second, {}).replace("  ", " ").trim();
+            dawHeldLines.erase(held);
+            changed = true;
+        }
+        if (p.dawRetry) {
+            // Tried again once the DAW closes: the entry stays for that end.
+            const juce::String line = named();
             left = left.isEmpty() ? line : left + " " + line;
+            dawHeldLines[id] = line;
+            said = line;
+            changed = true;
+        } else {
+            if (!p.succeeded && p.text.isNotEmpty() && appearance::translate(p.text) != text(Text::installerCancelled)) {
+                const juce::String line = named();
+                left = left.isEmpty() ? line : left + " " + line;
+                changed = true;
+            }
+            movedBy.erase(moved);
+        }
+        if (changed && left.isEmpty()) {
+            notMovedBy.erase(key);
+            rowFailures.erase(key);
+        } else if (changed) {
             rowFailures[key] = left;
         }
-        movedBy.erase(moved);
     }
     if (p.succeeded)
         rowFailures.erase(id);

@@ -232,6 +232,52 @@ TEST(ShellQueue, AMoveLeavesTheFailureOfOneOfItsReinstallsUnderItsButton) {
     EXPECT_TRUE(actions.failureOf(key).isEmpty());
 }
 
+// A move press queues a reinstall a DAW holds: the button names the copy
+// that waits for the DAW, until the install tried again ends well.
+TEST(ShellQueue, AReinstallADawHoldsIsNamedUnderTheMoveButtonUntilItsRetryEnds) {
+    ShellRig rig(false);
+    rig.moves = [](const juce::String&) {
+        return std::vector<ui::FolderMove>{{"a", "C:\\Program Files\\Common Files\\VST3\\a.vst3", false}};
+    };
+    rig.make();
+    auto session = threeProducts(0);
+    session.installed = placedCopiesOf({"a"}, "b-2", "2.0");
+    rig.inventory->installed = session.installed;
+    rig.take(session);
+    auto& actions = rig.shell->actions;
+    const auto end = [&rig](bool succeeded, bool held) {
+        {
+            std::lock_guard<std::mutex> lock(rig.installer->mutex);
+            rig.installer->progress.succeeded = succeeded;
+            rig.installer->progress.dawRetry = held;
+            rig.installer->progress.text = ui::text(succeeded ? ui::Text::installDone : ui::Text::installerCloseDaw);
+            rig.installer->progress.busy = false;
+        }
+        rig.shell->timerCallback();
+        pump(10);
+    };
+    const juce::String key = ui::pressed::folderMove("vst3");
+    actions.applyFolders("vst3");
+    pump(10);
+    ASSERT_EQ(rig.started(), juce::StringArray{"a"});
+    end(false, true);
+    const juce::String waits =
+        ui::textWith(ui::Text::foldersNotMoved, {{"name", "A"}, {"why", ui::text(ui::Text::installerCloseDaw)}});
+    EXPECT_EQ(actions.failureOf(key), waits);
+    EXPECT_EQ(rig.toastText(), waits);
+    {
+        // The DAW closed: the same install, tried again.
+        std::lock_guard<std::mutex> lock(rig.installer->mutex);
+        rig.installer->progress.busy = true;
+        rig.installer->progress.dawRetry = false;
+        rig.installer->progress.operation = "op-retried";
+    }
+    rig.shell->timerCallback();
+    pump(10);
+    end(true, false);
+    EXPECT_TRUE(actions.failureOf(key).isEmpty()) << actions.failureOf(key);
+}
+
 // A copy that only a reinstall could move, in a format now unticked: the
 // reinstall would place nothing, so the press says so and starts nothing.
 // Both move buttons (to the chosen folder, back to the default) come here.
