@@ -286,7 +286,10 @@ public:
         if (asked_.size() == askedKept) asked_.erase(asked_.begin());
         asked_.push_back(area);
         if (!vBlankTimerOf(*this).isTimerRunning()) (this->*memberOf(RestartTag{}))();
-        prepareWholeBuffer();
+        // A large repaint gets a buffer of its own size from the framework.
+        if (static_cast<juce::int64>(area.getWidth()) * area.getHeight() * 4 <
+            static_cast<juce::int64>(component.getWidth()) * component.getHeight())
+            prepareWholeBuffer();
     }
 
     void performAnyPendingRepaintsNow() override {
@@ -386,8 +389,8 @@ private:
     // paint, and makes the next one at the size of the area that paint
     // asks: after a rest, a hover's small repaint gets a small buffer, and
     // the page that follows pays for a whole new one, its fresh pages
-    // faulted in while it paints. A repaint that finds the buffer gone (or
-    // smaller than the window) has a whole one made meanwhile, its pages
+    // faulted in while it paints. A small repaint that finds the buffer gone
+    // (or smaller than the window) has a whole one made meanwhile, its pages
     // touched on a thread of its own.
     void prepareWholeBuffer() {
         if (firstPaint_ == FirstPaintBuffer::notYet) return;
