@@ -339,8 +339,9 @@ private:
         if (repainter == nullptr || vBlankListeners.size() != 1) return false;
         if (!((*repainter).*memberOf(RegionsTag{})).isEmpty()) return false;
         if (!((*repainter).*memberOf(ImageTag{})).isNull()) return false;
-        // A buffer made ahead for it is taken at a tick.
-        if (auto* ahead = BufferAhead::getInstanceWithoutCreating(); ahead != nullptr && ahead->waitingFor(component))
+        // A whole buffer it asked for is taken at a tick.
+        if (auto* ahead = BufferAhead::getInstanceWithoutCreating();
+            askedWhole_ && ahead != nullptr && ahead->waitingFor(component))
             return false;
         return juce::XWindowSystem::getInstance()->getNumPaintsPendingForWindow(this->*memberOf(WindowTag{})) == 0;
     }
@@ -403,16 +404,23 @@ private:
             return;
         BufferAhead::getInstance()->prepare(component, whole.getWidth(), whole.getHeight(),
                                             (getStyleFlags() & juce::ComponentPeer::windowIsSemiTransparent) != 0);
+        askedWhole_ = true;
     }
 
     // The whole buffer made ahead, in place of a smaller one or none: once
     // its pages are touched, or (waited for) by a paint that needs more than
     // the buffer held, which would make a fresh one itself. Never while a
-    // paint of the buffer held is under way in the X server.
+    // paint of the buffer held is under way in the X server. Only one this
+    // window asked for: the window's next native window may be waiting for
+    // its own first buffer.
     void takeWholeBuffer() {
         auto* ahead = BufferAhead::getInstanceWithoutCreating();
         auto& repainter = this->*memberOf(RepainterTag{});
-        if (ahead == nullptr || repainter == nullptr || !ahead->waitingFor(component)) return;
+        if (!askedWhole_ || ahead == nullptr || repainter == nullptr) return;
+        if (!ahead->waitingFor(component)) {
+            askedWhole_ = false;
+            return;
+        }
         auto* windows = juce::XWindowSystem::getInstance();
         if (windows->getNumPaintsPendingForWindow(this->*memberOf(WindowTag{})) > 0) return;
         auto& image = (*repainter).*memberOf(ImageTag{});
@@ -421,6 +429,7 @@ private:
                                (image.isNull() || image.getWidth() < area.getWidth() || image.getHeight() < area.getHeight());
         if (!needsMore && !ahead->ready()) return;
         auto made = ahead->take(component, getStyleFlags());
+        askedWhole_ = false;
         if (made.isNull()) return;
         if (!image.isNull() && image.getWidth() >= made.getWidth() && image.getHeight() >= made.getHeight()) return;
         image = made;
@@ -434,6 +443,7 @@ private:
     const juce::ImagePixelData* madeAhead_ = nullptr;
     FirstPaintBuffer firstPaint_ = FirstPaintBuffer::notYet;
     int wholeTaken_ = 0;
+    bool askedWhole_ = false;
 };
 
 }  // namespace
