@@ -26,5 +26,10 @@ bool backBufferWaiting();
 // Test seam: what a window's first paint found; notYet for a window of the
 // stock kind.
 FirstPaintBuffer firstPaintBuffer(juce::ComponentPeer& peer);
+// Test seam: the whole back buffers a resting window took, made ahead after
+// it let its own go (0 for a window of the stock kind).
+int wholeBuffersTaken(juce::ComponentPeer& peer);
+// Test seam: a repaint asked of the window waits to be drawn.
+bool repaintPending(juce::ComponentPeer& peer);
 
 }  // namespace torva::nexory::ui

@@ -184,6 +184,12 @@ public:
     }
 
     bool waiting() const { return made_.has_value(); }
+    bool waitingFor(const juce::Component& window) const { return made_ && made_->window == &window; }
+    // Its pages touched: taking it costs no wait.
+    bool ready() const {
+        return made_ && (!made_->touched.valid() ||
+                         made_->touched.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    }
 
     // A native window's buffer as its window goes: let go (its shared memory
     // detached and unmapped) once the loop's turn ends, after the paint of a
@@ -281,12 +287,26 @@ public:
         if (asked_.size() == askedKept) asked_.erase(asked_.begin());
         asked_.push_back(area);
         if (!vBlankTimerOf(*this).isTimerRunning()) (this->*memberOf(RestartTag{}))();
+        // A large repaint gets a buffer of its own size from the framework.
+        if (static_cast<juce::int64>(area.getWidth()) * area.getHeight() * 4 <
+            static_cast<juce::int64>(component.getWidth()) * component.getHeight())
+            prepareWholeBuffer();
     }
 
     void performAnyPendingRepaintsNow() override {
+        // A paint asked between ticks: the X server may have finished the
+        // last one since a tick looked.
+        juce::XWindowSystem::getInstance()->processPendingPaintsForWindow(this->*memberOf(WindowTag{}));
         firstPaintDue();
+        takeWholeBuffer();
         Peer::performAnyPendingRepaintsNow();
     }
+
+    bool repaintPending() const {
+        const auto& repainter = this->*memberOf(RepainterTag{});
+        return repainter != nullptr && !((*repainter).*memberOf(RegionsTag{})).isEmpty();
+    }
+    int wholeBuffersTaken() const { return wholeTaken_; }
 
     int ticks() const { return rest_.ticks; }
     bool holdsBuffer() {
@@ -306,6 +326,8 @@ private:
             if (peer.firstPaint_ == FirstPaintBuffer::notYet) {
                 juce::XWindowSystem::getInstance()->processPendingPaintsForWindow(peer.*memberOf(WindowTag{}));
                 peer.firstPaintDue();
+            } else {
+                peer.takeWholeBuffer();
             }
             if (peer.canRest()) {
                 vBlankTimerOf(peer).stopTimer();
@@ -336,6 +358,10 @@ private:
         const auto& repainter = this->*memberOf(RepainterTag{});
         if (repainter == nullptr || vBlankListeners.size() != 1) return false;
         if (!((*repainter).*memberOf(RegionsTag{})).isEmpty()) return false;
+        // A whole buffer it asked for is taken at a tick.
+        if (auto* ahead = BufferAhead::getInstanceWithoutCreating();
+            askedWhole_ && ahead != nullptr && ahead->waitingFor(component))
+            return false;
         return juce::XWindowSystem::getInstance()->getNumPaintsPendingForWindow(this->*memberOf(WindowTag{})) == 0;
     }
 
@@ -394,12 +420,72 @@ private:
                            isFullScreen());
     }
 
+    // The window's size in physical pixels, as a buffer made ahead is made.
+    juce::Rectangle<int> physicalArea() const {
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(component.getBounds());
+        const double scale = display != nullptr ? display->scale : 1.0;
+        return {juce::roundToInt(component.getWidth() * scale), juce::roundToInt(component.getHeight() * scale)};
+    }
+
+    // The framework lets a back buffer go a few seconds after its last
+    // paint, and makes the next one at the size of the area that paint
+    // asks: after a rest, a hover's small repaint gets a small buffer, and
+    // the page that follows pays for a whole new one, its fresh pages
+    // faulted in while it paints. A small repaint that finds the buffer gone
+    // (or smaller than the window) has a whole one made meanwhile, its pages
+    // touched on a thread of its own.
+    void prepareWholeBuffer() {
+        if (firstPaint_ == FirstPaintBuffer::notYet) return;
+        const auto& repainter = this->*memberOf(RepainterTag{});
+        if (repainter == nullptr) return;
+        const auto& image = (*repainter).*memberOf(ImageTag{});
+        const auto whole = physicalArea();
+        if (whole.isEmpty() || (!image.isNull() && image.getWidth() >= whole.getWidth() &&
+                                image.getHeight() >= whole.getHeight()))
+            return;
+        BufferAhead::getInstance()->prepare(component, whole.getWidth(), whole.getHeight(),
+                                            (getStyleFlags() & juce::ComponentPeer::windowIsSemiTransparent) != 0);
+        askedWhole_ = true;
+    }
+
+    // The whole buffer made ahead, in place of a smaller one or none: once
+    // its pages are touched, or (waited for) by a paint that needs more than
+    // the buffer held, which would make a fresh one itself. Never while a
+    // paint of the buffer held is under way in the X server. Only one this
+    // window asked for: the window's next native window may be waiting for
+    // its own first buffer.
+    void takeWholeBuffer() {
+        auto* ahead = BufferAhead::getInstanceWithoutCreating();
+        auto& repainter = this->*memberOf(RepainterTag{});
+        if (!askedWhole_ || ahead == nullptr || repainter == nullptr) return;
+        if (!ahead->waitingFor(component)) {
+            askedWhole_ = false;
+            return;
+        }
+        auto* windows = juce::XWindowSystem::getInstance();
+        if (windows->getNumPaintsPendingForWindow(this->*memberOf(WindowTag{})) > 0) return;
+        auto& image = (*repainter).*memberOf(ImageTag{});
+        const auto area = ((*repainter).*memberOf(RegionsTag{})).getBounds();
+        const bool needsMore = !area.isEmpty() &&
+                               (image.isNull() || image.getWidth() < area.getWidth() || image.getHeight() < area.getHeight());
+        if (!needsMore && !ahead->ready()) return;
+        auto made = ahead->take(component, getStyleFlags());
+        askedWhole_ = false;
+        if (made.isNull()) return;
+        if (!image.isNull() && image.getWidth() >= made.getWidth() && image.getHeight() >= made.getHeight()) return;
+        image = made;
+        (*repainter).*memberOf(LastUsedTag{}) = juce::Time::getApproximateMillisecondCounter();
+        ++wholeTaken_;
+    }
+
     static constexpr std::size_t askedKept = 256;
     Rest rest_;
     LetGo letGo_;
     std::vector<juce::Rectangle<int>> asked_;
     const juce::ImagePixelData* madeAhead_ = nullptr;
     FirstPaintBuffer firstPaint_ = FirstPaintBuffer::notYet;
+    int wholeTaken_ = 0;
+    bool askedWhole_ = false;
 };
 
 }  // namespace
@@ -461,6 +547,16 @@ bool framePaintClears(const juce::Image& image) {
 bool backBufferWaiting() {
     auto* ahead = BufferAhead::getInstanceWithoutCreating();
     return ahead != nullptr && ahead->waiting();
+}
+
+bool repaintPending(juce::ComponentPeer& peer) {
+    auto* resting = dynamic_cast<RestingPeer*>(&peer);
+    return resting != nullptr && resting->repaintPending();
+}
+
+int wholeBuffersTaken(juce::ComponentPeer& peer) {
+    auto* resting = dynamic_cast<RestingPeer*>(&peer);
+    return resting != nullptr ? resting->wholeBuffersTaken() : 0;
 }
 
 FirstPaintBuffer firstPaintBuffer(juce::ComponentPeer& peer) {

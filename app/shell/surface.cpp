@@ -265,6 +265,10 @@ void Shell::show(Page target, const juce::String& argument) {
     repaint();
     if (!reshowing && pageShown)
         pageShown();
+    // The page asked for is drawn now, not at the window's next display tick.
+    if (!reshowing)
+        if (auto* peer = getPeer())
+            peer->performAnyPendingRepaintsNow();
 }
 
 void Shell::refreshPage() {

@@ -2,9 +2,13 @@
 // draws into a back buffer made (its pages touched) while the agent
 // answered, a buffer that does not fit or a sign-in that fails drops it, the
 // card's window's buffer is let go only after that first paint; a
-// paint is cleared once (by the framework, not again by the look); and the
+// paint is cleared once (by the framework, not again by the look); the
 // fills under the opaque shell, and the shell's own under its opaque
-// backdrop, are left out of the window's paint with the same pixels drawn.
+// backdrop, are left out of the window's paint with the same pixels drawn;
+// a page switch is drawn at once, and after a rest into a whole buffer made
+// while the pointer came to the bar.
+#include <sys/resource.h>
+
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -275,6 +279,45 @@ TEST_F(ShellWindowPaintProgramTest, TheShellPaintsNoFillUnderItsOpaqueBackdrop) 
         for (int x = 0; x < alone.getWidth(); ++x)
             if (alone.getPixelAt(x, y) != over.getPixelAt(x, y)) ++differ;
     EXPECT_EQ(differ, 0) << "pixels the backdrop left uncovered";
+}
+
+// The minor page faults of the calling thread so far.
+long faultsOfThisThread() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// A page switch is drawn as it is asked, not at the window's next display
+// tick; after a rest, the repaint that comes before it (a hover in the bar)
+// has a whole back buffer made meanwhile, so the switch's paint faults in no
+// fresh buffer of its own on the message thread.
+TEST_F(ShellWindowPaintProgramTest, APageSwitchIsDrawnAtOnceIntoABufferMadeBeforeIt) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    auto& s = shell();
+    auto& window = shellWindow();
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    pump(500);
+    for (const auto page : {ui::Page::account, ui::Page::home}) {
+        s.show(page, {});
+        EXPECT_FALSE(ui::repaintPending(*peer)) << "the switch waits for a display tick";
+        pump(300);
+    }
+
+    // At rest the window lets its buffer go (unmapped).
+    ASSERT_TRUE(pumpUntil([] { return segmentsMapped().empty(); }, 8000)) << "the buffer is kept at rest";
+    const int taken = ui::wholeBuffersTaken(*peer);
+    s.repaint(0, 0, 40, 20);
+    pump(300);
+    EXPECT_EQ(ui::wholeBuffersTaken(*peer), taken + 1);
+    const long pages = static_cast<long>(peer->getBounds().getWidth()) * peer->getBounds().getHeight() * 4 / 4096;
+    const long before = faultsOfThisThread();
+    s.show(ui::Page::account, {});
+    ASSERT_TRUE(pumpUntil([&] { return !ui::repaintPending(*peer); }, 2000));
+    EXPECT_LT(faultsOfThisThread() - before, pages / 3) << "the switch faulted in a buffer of " << pages << " pages";
 }
 
 }  // namespace
