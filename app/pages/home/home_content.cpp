@@ -177,7 +177,8 @@ HomePage::HomePage(Actions& a, const Session& s) : Screen(a, s) {
     lastTurn = now();
     if (releasedCount() > 1) {
         rotation.tick = [this] { rotate(); };
-        rotation.startTimer(250);
+        armRotation(false);
+        juce::Desktop::getInstance().addFocusChangeListener(&rotation);
     }
 }
 
@@ -198,6 +199,7 @@ std::vector<juce::String> HomePage::firstPaintPictures() const {
 }
 
 HomePage::~HomePage() {
+    juce::Desktop::getInstance().removeFocusChangeListener(&rotation);
     rotation.stopTimer();
     stopTimer();
     removeMouseListener(this);

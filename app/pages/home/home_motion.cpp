@@ -1,6 +1,7 @@
 // The home page's one animation timer: the featured cover's tilt and fade
 // after a switch, the cards' hover growth and the notice rows' slides. It
 // runs only while something moves and gives up for good on a slow computer.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -32,9 +33,13 @@ void HomePage::rotate() {
     if (userAtHero()) turnsAlone = 0;
     if (releasedCount() < 2 || !isActive() || reduced() || rotationHeld()) {
         lastTurn = t;
+        armRotation(true);
         return;
     }
-    if (t - lastTurn < rotationInterval) return;
+    if (t - lastTurn < rotationInterval) {
+        armRotation(false);
+        return;
+    }
     const int turns = turnsAlone + 1;
     moveFeatured(true);
     turnsAlone = turns;
@@ -43,7 +48,23 @@ void HomePage::rotate() {
     if (turnsAlone >= releasedCount()) {
         resting = true;
         rotation.stopTimer();
+        return;
     }
+    armRotation(false);
+}
+
+void HomePage::armRotation(bool held) {
+    if (resting || releasedCount() < 2) {
+        rotation.stopTimer();
+        return;
+    }
+    if (held) {
+        // Started again, a timer waits its whole interval from now: a hold
+        // heard at every pointer move would never be checked.
+        if (rotationWait() != rotationPoll) rotation.startTimer(rotationPoll);
+        return;
+    }
+    rotation.startTimer(std::max(1, static_cast<int>(std::ceil(lastTurn + rotationInterval - now()))));
 }
 
 void HomePage::wakeRotation() {
@@ -51,7 +72,7 @@ void HomePage::wakeRotation() {
     if (!resting) return;
     resting = false;
     lastTurn = now();
-    if (releasedCount() > 1) rotation.startTimer(250);
+    armRotation(true);
 }
 
 void HomePage::startAnimation() {
@@ -138,12 +159,14 @@ void HomePage::mouseMove(const juce::MouseEvent& e) {
         lastMouseMove = cardArea.contains(p) ? now() : -1000;
     }
     wakeRotation();
+    if (userAtHero()) rotate();
     startAnimation();
 }
 
 void HomePage::mouseEnter(const juce::MouseEvent& e) {
     pointerAt = e.getScreenPosition();
     wakeRotation();
+    if (userAtHero()) rotate();
     startAnimation();
 }
 

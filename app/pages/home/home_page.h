@@ -182,8 +182,13 @@ public:
     // one whole round with nobody at the page it rests until the pointer
     // comes back or a product is chosen.
     static constexpr double rotationInterval = 7000;
-    // One check of the rotation, run by its timer every 250 ms.
+    // One check of the rotation. Its timer sleeps until the next turn is
+    // due; while something holds the rotation it checks every 250 ms, and
+    // the pointer coming onto the hero or a change of focus (the keyboard
+    // on a control, the window going behind) checks at once.
     void rotate();
+    // The rotation timer's wait in ms; 0 when it does not run.
+    int rotationWait() const { return rotation.isTimerRunning() ? rotation.getTimerInterval() : 0; }
     bool rotationHeld() const;
     bool userAtHero() const;
     void wakeRotation();
@@ -364,9 +369,14 @@ private:
     double lastTurn = 0;  // the last switch, or the last moment the rotation was held
     int turnsAlone = 0;   // turns by itself since someone was last at the page
     bool resting = false;
-    struct RotationTimer : juce::Timer {
+    static constexpr int rotationPoll = 250;
+    void armRotation(bool held);
+    struct RotationTimer : juce::Timer, juce::FocusChangeListener {
         std::function<void()> tick;
         void timerCallback() override {
+            if (tick) tick();
+        }
+        void globalFocusChanged(juce::Component*) override {
             if (tick) tick();
         }
     } rotation;

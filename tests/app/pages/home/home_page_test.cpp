@@ -765,6 +765,31 @@ TEST(HomeMotion, TheHeroMovesOnByItselfUnlessSomethingHoldsIt) {
     }
 }
 
+// Between turns the rotation's timer sleeps until the next one is due: it
+// checks every 250 ms only while something holds the hero, and sleeps again
+// once that lets go.
+TEST(HomeMotion, TheRotationSleepsUntilTheNextTurnIsDue) {
+    Moving rig;
+    rig.page->arrange(1440);
+    const int interval = static_cast<int>(ui::HomePage::rotationInterval);
+    EXPECT_EQ(rig.page->rotationWait(), interval) << "built";
+    EXPECT_EQ(rig.rotateAfter(1000), 0);
+    EXPECT_EQ(rig.page->rotationWait(), interval - 1000);
+    EXPECT_EQ(rig.rotateAfter(interval - 1000), 1);
+    EXPECT_EQ(rig.page->rotationWait(), interval) << "after a turn";
+
+    rig.clock += 2000;
+    rig.mouse = juce::Point<int>(800, 200);
+    rig.page->mouseMove(moveAt(*rig.page, rig.mouse->toFloat()));
+    EXPECT_EQ(rig.page->rotationWait(), 250) << "the pointer on the hero holds it";
+    EXPECT_EQ(rig.rotateAfter(250), 1);
+    EXPECT_EQ(rig.page->rotationWait(), 250);
+    rig.mouse.reset();
+    EXPECT_EQ(rig.rotateAfter(250), 1);
+    EXPECT_EQ(rig.page->rotationWait(), interval - 250) << "a whole interval from the last check that held it";
+    EXPECT_EQ(rig.rotateAfter(interval - 250), 2);
+}
+
 // With nobody at the page the hero goes round once and then rests, so an
 // idle window stops waking; the pointer on the page sets it going again.
 TEST(HomeMotion, TheHeroRestsAfterOneRoundAlone) {
