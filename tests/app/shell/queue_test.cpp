@@ -19,6 +19,35 @@ juce::var withMember(juce::var record, const char* name, const juce::var& value)
     return record;
 }
 
+// The products `ids` placed in the usual VST3 folder, which a move press
+// over VST3 reinstalls one by one.
+void placeForMove(ShellRig& rig, std::initializer_list<const char*> placed) {
+    rig.moves = [ids = std::vector<const char*>(placed)](const juce::String&) {
+        std::vector<ui::FolderMove> moves;
+        for (const char* id : ids)
+            moves.push_back({id, "C:\\Program Files\\Common Files\\VST3\\" + juce::String(id) + ".vst3", false});
+        return moves;
+    };
+    rig.make();
+    auto session = threeProducts(0);
+    session.installed = placedCopiesOf(placed, "b-2", "2.0");
+    rig.inventory->installed = session.installed;
+    rig.take(session);
+}
+
+// The install under way ends saying `said`; the shell's tick takes its end.
+void endInstall(ShellRig& rig, bool succeeded, ui::Text said, bool dawHeld = false) {
+    {
+        std::lock_guard<std::mutex> lock(rig.installer->mutex);
+        rig.installer->progress.succeeded = succeeded;
+        rig.installer->progress.dawRetry = dawHeld;
+        rig.installer->progress.text = ui::text(said);
+        rig.installer->progress.busy = false;
+    }
+    rig.shell->timerCallback();
+    pump(10);
+}
+
 // Betas asked for during the test, as the beta install action asks them.
 class BetasAsked {
 public:
@@ -195,25 +224,10 @@ TEST(ShellQueue, AFolderChangeInstallsACurrentProductAgainAndOnlyOnce) {
 // well. The first's failure stays under the button until the next press.
 TEST(ShellQueue, AMoveLeavesTheFailureOfOneOfItsReinstallsUnderItsButton) {
     ShellRig rig(false);
-    rig.moves = [](const juce::String&) {
-        return std::vector<ui::FolderMove>{{"a", "C:\\Program Files\\Common Files\\VST3\\a.vst3", false},
-                                           {"b", "C:\\Program Files\\Common Files\\VST3\\b.vst3", false}};
-    };
-    rig.make();
-    auto session = threeProducts(0);
-    session.installed = placedCopiesOf({"a", "b"}, "b-2", "2.0");
-    rig.inventory->installed = session.installed;
-    rig.take(session);
+    placeForMove(rig, {"a", "b"});
     auto& actions = rig.shell->actions;
     const auto end = [&rig](bool succeeded) {
-        {
-            std::lock_guard<std::mutex> lock(rig.installer->mutex);
-            rig.installer->progress.succeeded = succeeded;
-            rig.installer->progress.text = ui::text(succeeded ? ui::Text::installDone : ui::Text::installerDiskFull);
-            rig.installer->progress.busy = false;
-        }
-        rig.shell->timerCallback();
-        pump(10);
+        endInstall(rig, succeeded, succeeded ? ui::Text::installDone : ui::Text::installerDiskFull);
     };
     const juce::String key = ui::pressed::folderMove("vst3");
     actions.applyFolders("vst3");
@@ -236,25 +250,10 @@ TEST(ShellQueue, AMoveLeavesTheFailureOfOneOfItsReinstallsUnderItsButton) {
 // that waits for the DAW, until the install tried again ends well.
 TEST(ShellQueue, AReinstallADawHoldsIsNamedUnderTheMoveButtonUntilItsRetryEnds) {
     ShellRig rig(false);
-    rig.moves = [](const juce::String&) {
-        return std::vector<ui::FolderMove>{{"a", "C:\\Program Files\\Common Files\\VST3\\a.vst3", false}};
-    };
-    rig.make();
-    auto session = threeProducts(0);
-    session.installed = placedCopiesOf({"a"}, "b-2", "2.0");
-    rig.inventory->installed = session.installed;
-    rig.take(session);
+    placeForMove(rig, {"a"});
     auto& actions = rig.shell->actions;
     const auto end = [&rig](bool succeeded, bool held) {
-        {
-            std::lock_guard<std::mutex> lock(rig.installer->mutex);
-            rig.installer->progress.succeeded = succeeded;
-            rig.installer->progress.dawRetry = held;
-            rig.installer->progress.text = ui::text(succeeded ? ui::Text::installDone : ui::Text::installerCloseDaw);
-            rig.installer->progress.busy = false;
-        }
-        rig.shell->timerCallback();
-        pump(10);
+        endInstall(rig, succeeded, succeeded ? ui::Text::installDone : ui::Text::installerCloseDaw, held);
     };
     const juce::String key = ui::pressed::folderMove("vst3");
     actions.applyFolders("vst3");

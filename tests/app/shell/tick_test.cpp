@@ -704,13 +704,16 @@ TEST(ShellTick, AMoveOfInstalledPluginsSaysItsOutcome) {
     // Held by a DAW, the move waits for it to close: the toast and the
     // move's button name the product whose copy it held, until a move ends well.
     const juce::String key = ui::pressed::folderMove({});
-    rig.progress([](InstallProgress& p) {
-        p = InstallProgress{};
-        p.subject = "folders";
-        p.busy = true;
-        p.operation = "op-move-held";
-    });
-    rig.tick();
+    const auto moveStarts = [&rig](const char* operation) {
+        rig.progress([operation](InstallProgress& p) {
+            p = InstallProgress{};
+            p.subject = "folders";
+            p.busy = true;
+            p.operation = operation;
+        });
+        rig.tick();
+    };
+    moveStarts("op-move-held");
     rig.end(false, french(ui::Text::installerCloseDaw), [](InstallProgress& p) {
         p.dawRetry = true;
         p.heldBy = "b";
@@ -719,13 +722,7 @@ TEST(ShellTick, AMoveOfInstalledPluginsSaysItsOutcome) {
         ui::textWith(ui::Text::foldersNotMoved, {{"name", "B"}, {"why", ui::text(ui::Text::installerCloseDaw)}});
     EXPECT_EQ(rig.toastText(), named);
     EXPECT_EQ(rig.shell->actions.failureOf(key), named);
-    rig.progress([](InstallProgress& p) {
-        p = InstallProgress{};
-        p.subject = "folders";
-        p.busy = true;
-        p.operation = "op-move-again";
-    });
-    rig.tick();
+    moveStarts("op-move-again");
     rig.end(true, french(ui::Text::installerMovedOne));
     EXPECT_TRUE(rig.shell->actions.failureOf(key).isEmpty());
 }
