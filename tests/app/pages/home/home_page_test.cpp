@@ -235,16 +235,28 @@ TEST(HomePage, TheShownSlidesPicturesStayOnceNoHomePageHasShownForAWhile) {
     EXPECT_EQ(ui::HomePage::heroSlidesWithCopies(), 1u);
 }
 
+// The sample catalogue's home page at 1440 wide, laid out, its pictures
+// loaded and no render of the hero kept from an earlier case.
+struct SampleHome {
+    HomeRig rig;
+    std::shared_ptr<ui::CatalogueImages> images = [this] {
+        for (auto& p : catalogue_testing::sampleProducts()) rig.add(p);
+        auto loaded = catalogue_testing::loadPictures(rig.session);
+        ui::HomePage::forgetHeroPictures();
+        return loaded;
+    }();
+    ui::HomePage page{rig.actions, rig.session};
+    SampleHome() {
+        page.setSize(1440, 900);
+        page.setSize(1440, page.arrange(1440));
+    }
+};
+
 // A round of the rotation paints every slide; only the slide shown and the
 // one before it keep their copies, whatever the budget would allow.
 TEST(HomePage, ARoundOfSlidesKeepsTheCopiesOfTwo) {
-    HomeRig rig;
-    for (auto& p : catalogue_testing::sampleProducts()) rig.add(p);
-    const auto images = catalogue_testing::loadPictures(rig.session);
-    ui::HomePage::forgetHeroPictures();
-    ui::HomePage page(rig.actions, rig.session);
-    page.setSize(1440, 900);
-    page.setSize(1440, page.arrange(1440));
+    SampleHome home;
+    auto& page = home.page;
     const int slides = page.releasedCount();
     ASSERT_GE(slides, 4);
     for (int i = 0; i < slides; ++i) {
@@ -266,13 +278,9 @@ TEST(HomePage, ARoundOfSlidesKeepsTheCopiesOfTwo) {
 // picture: a slide whose cover has the shape of the slide shown or of the
 // one before takes their slab instead of making one.
 TEST(HomePage, SlidesWhoseCoversShareAShapeShareTheirSlab) {
-    HomeRig rig;
-    for (auto& p : catalogue_testing::sampleProducts()) rig.add(p);
-    const auto images = catalogue_testing::loadPictures(rig.session);
-    ui::HomePage::forgetHeroPictures();
-    ui::HomePage page(rig.actions, rig.session);
-    page.setSize(1440, 900);
-    page.setSize(1440, page.arrange(1440));
+    SampleHome home;
+    auto& page = home.page;
+    const auto& images = home.images;
     const auto shapeOf = [&] {
         const juce::Image cover = images->request(page.featured()->field("coverPath"));
         const int w = cover.getWidth(), h = cover.getHeight(), d = std::gcd(w, h);
