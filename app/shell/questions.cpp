@@ -281,12 +281,7 @@ void Shell::applyFolders(const juce::String& format) {
             moveNeeded = true;
             continue;
         }
-        const ProductState* found = nullptr;
-        for (const auto& product : session.products)
-            if (product.key() == move.product || product.field("productId") == move.product) {
-                found = &product;
-                break;
-            }
+        const ProductState* found = copyProduct(session, move.product);
         if (found == nullptr) {
             leftBehind(move.product, text(Text::foldersWhyNotListed));
             continue;

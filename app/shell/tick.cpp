@@ -477,10 +477,8 @@ void Shell::progressChanged(const InstallProgress& p) {
         } else if (id == "folders" && p.dawRetry && p.heldBy.isNotEmpty()) {
             // Held by a DAW, the move goes on once it closes: the button says
             // whose copy waits, past the toast.
-            juce::String name = p.heldBy;
-            for (const auto& product : session.products)
-                if (product.key() == p.heldBy || product.field("productId") == p.heldBy) name = product.name;
-            said = textWith(Text::foldersNotMoved, {{"name", name}, {"why", said}});
+            const auto* held = copyProduct(session, p.heldBy);
+            said = textWith(Text::foldersNotMoved, {{"name", held != nullptr ? held->name : p.heldBy}, {"why", said}});
             const auto left = notMovedBy.find(key);
             rowFailures[key] = said + (left != notMovedBy.end() ? " " + left->second : juce::String());
         } else if (p.text.isNotEmpty() && !p.dawRetry && appearance::translate(p.text) != text(Text::installerCancelled)) {
@@ -520,9 +518,11 @@ void Shell::progressChanged(const InstallProgress& p) {
             }
             movedBy.erase(moved);
         }
-        if (changed && left.isEmpty()) {
+        // Nothing left is no entry: the button's line goes with the move's success.
+        if (left.isEmpty()) {
             notMovedBy.erase(key);
-            rowFailures.erase(key);
+            if (changed)
+                rowFailures.erase(key);
         } else if (changed) {
             rowFailures[key] = left;
         }

@@ -101,6 +101,12 @@ const ProductState* findProduct(const Session& session, const juce::String& prod
     return nullptr;
 }
 
+const ProductState* copyProduct(const Session& session, const juce::String& keyOrId) {
+    for (const auto& product : session.products)
+        if (product.key() == keyOrId || product.field("productId") == keyOrId) return &product;
+    return nullptr;
+}
+
 const ProductState* migrationProduct(const Session& session, const juce::String& nameOrKey) {
     for (const auto& product : session.products)
         if (product.name == nameOrKey || product.key() == nameOrKey) return &product;

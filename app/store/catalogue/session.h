@@ -95,6 +95,8 @@ const ProductState* findProduct(const Session& session, const juce::String& prod
 // The product a migration entry names: the migration knows current products
 // by name, the catalogue by key; the first product with either, or null.
 const ProductState* migrationProduct(const Session& session, const juce::String& nameOrKey);
+// The product an installed copy names, by its key or its store id.
+const ProductState* copyProduct(const Session& session, const juce::String& keyOrId);
 
 // Whether the session lists any copy of the product, whatever its flags.
 bool hasInstalledCopy(const Session& session, const juce::String& productId);
