@@ -86,20 +86,26 @@ Bytes pagePayload(const Shared& s, std::uint32_t cursor) {
     return s.features.agentTranslatesPages ? tvrc::catalogQueryPayload(cursor, language(s)) : tvrc::catalogQueryPayload(cursor);
 }
 
+// The agent broke an exchange off (it went away mid-reading): the pages are
+// read again from the first one, once, after a pause. False when they are
+// not: tried already, another failure, or the pause cancelled.
+bool readAgainOnce(Shared& s, const Reply& reply, bool& retried) {
+    if (retried || !wasInterrupted(reply)) return false;
+    retried = true;
+    return s.options.waitBeforeRetry(s.cancel);
+}
+
 void readAll(Shared& s, AccountReading& reading) {
     bool retried = false;
     std::uint32_t cursor = 0;
     while (!s.cancel) {
         const Reply reply = send(s, MessageType::catalogQuery, pagePayload(s, cursor));
-        if (!retried && wasInterrupted(reply)) {
-            // The agent went away mid-catalogue: start again from the first
-            // page once, dropping what the broken pass gathered.
-            if (!s.options.waitBeforeRetry(s.cancel)) return;
+        if (readAgainOnce(s, reply, retried)) {
+            // What the broken pass gathered goes.
             reading.products.clear();
             reading.message.clear();
             reading.sessionEnded = false;
             reading.agentLost = false;
-            retried = true;
             cursor = 0;
             continue;
         }
@@ -118,10 +124,25 @@ void readBeta(Shared& s, AccountReading& reading) {
     catalogue::BetaRecords found;
     std::int64_t last = 0;
     std::uint32_t cursor = 0;
+    bool retried = false;
     for (int page = 0; page < betaPageLimit && !s.cancel; ++page) {
         const Reply reply = send(s, MessageType::catalogQuery, tvrc::catalogPagePayload(cursor, language(s), true));
+        if (readAgainOnce(s, reply, retried)) {
+            found.clear();
+            last = 0;
+            cursor = 0;
+            page = -1;  // counted as the first again
+            continue;
+        }
         if (reply.status != ReplyStatus::ok) {
             log("catalogue: beta reading failed (" + juce::String(statusName(reply)) + ")");
+            // The agent went away after answering the catalogue: the reading
+            // lost it as a page would have, so its service is started and the
+            // whole reading asked again.
+            if (reply.status == ReplyStatus::agentMissing) {
+                reading.complete = false;
+                reading.agentLost = true;
+            }
             return;
         }
         std::int64_t next = 0;

@@ -2,7 +2,9 @@
 // it is composed, against the real agent and the store double: the window
 // says that the background service stopped, reads the catalogue again once
 // the agent answers, and does not go on saying it stopped after it is back,
-// neither over the page nor on a row an install it failed left.
+// neither over the page nor on a row an install it failed left. Killed once
+// the catalogue is answered, while the beta channel that follows it is read,
+// the agent is started again and asked again too.
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -14,6 +16,7 @@
 #include "app/look/text_lookup.h"
 #include "app/panel/nexory_panel.h"
 #include "app/shell/shell.h"
+#include "app/store/catalogue/beta_choices.h"
 #include "common/names/names.h"
 #include "platform/services/service_manager.h"
 #include "support/temp_machine.h"
@@ -40,14 +43,19 @@ protected:
 
     static platform::ServiceStatusProcess agentStatus() { return program_tests::serviceStatus(names::agentService); }
 
-    // Readings of the catalogue's first page the store saw.
-    int catalogueReadings() {
+    // Readings of the catalogue's first page the store saw (of its beta channel).
+    int catalogueReadings(bool beta = false) {
         int count = 0;
         for (const auto& request : ts::parseRecordedRequests(storeControl("GET", "/requests.txt")))
             if (request.path == catalogPath && request.body.find("offset=0") != std::string::npos &&
-                request.body.find("channel=beta") == std::string::npos)
+                (request.body.find("channel=beta") != std::string::npos) == beta)
                 ++count;
         return count;
+    }
+
+    bool agentBackSince(std::uint32_t killed) {
+        const auto status = agentStatus();
+        return status.status.currentState == svc::running && status.processId != killed;
     }
 
     static std::string joined(const std::vector<juce::String>& texts) {
@@ -76,10 +84,7 @@ TEST_F(AgentKilledRefreshTest, TheRefreshSaysTheAgentStoppedAndReadsAgainOnceItI
 
     // The service manager's failure actions bring the agent back (5 s after
     // a first failure); the program reads again once it answers.
-    const auto back = [&] {
-        const auto status = agentStatus();
-        return status.status.currentState == svc::running && status.processId != killed;
-    };
+    const auto back = [&] { return agentBackSince(killed); };
     const auto seen = toastsUntil([&] { return back() && catalogueReadings() > whenKilled && !panel().busy(); }, 60000);
     EXPECT_TRUE(back()) << "the agent came back";
     EXPECT_GT(catalogueReadings(), whenKilled) << "the catalogue is read again once the agent answers";
@@ -95,6 +100,42 @@ TEST_F(AgentKilledRefreshTest, TheRefreshSaysTheAgentStoppedAndReadsAgainOnceItI
     EXPECT_FALSE(session.readProblem && session.readMessage == stopped) << "nor does the strip over the page say it";
     EXPECT_EQ(shell().currentSession().products.size(), products);
     EXPECT_EQ(shell().actions.failureOf(product), "") << "nor does the row of the install it failed";
+}
+
+TEST_F(AgentKilledRefreshTest, AnAgentKilledWhileTheBetaChannelIsReadIsStartedAndAskedAgain) {
+    if (ranInside(std::chrono::seconds(200))) return;
+    startProgram();
+    signIn();
+    // A beta chosen earlier: every reading reads the beta channel once the
+    // catalogue is answered.
+    beta::saveChoice("aurelia-verb", true);
+    const std::size_t logBefore = machineText(programLogFile()).size();
+
+    const int betaBefore = catalogueReadings(true);
+    ASSERT_TRUE(shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key)));
+    ASSERT_TRUE(pumpUntil([&] { return catalogueReadings(true) > betaBefore; }, 15000))
+        << "the refresh reads the beta channel after the catalogue";
+    const std::uint32_t killed = agentStatus().processId;
+    ASSERT_NE(killed, 0u);
+    ASSERT_EQ(administrator({"kill-agent"}), 0);
+    const int whenKilled = catalogueReadings();
+    const int betaWhenKilled = catalogueReadings(true);
+
+    const juce::String stopped = ui::text(ui::Text::loginAgentStopped);
+    const auto seen = toastsUntil(
+        [&] {
+            return agentBackSince(killed) && catalogueReadings(true) > betaWhenKilled && !panel().busy() &&
+                   !shell().currentSession().reading;
+        },
+        40000);
+    EXPECT_TRUE(agentBackSince(killed)) << "the program started the agent again";
+    EXPECT_GT(catalogueReadings(), whenKilled) << "the catalogue is read again once it answers";
+    EXPECT_GT(catalogueReadings(true), betaWhenKilled) << "and its beta channel";
+    EXPECT_NE(std::find(seen.begin(), seen.end(), stopped), seen.end()) << "the refresh says it: " << joined(seen);
+    EXPECT_FALSE(panel().busy());
+    EXPECT_FALSE(shell().currentSession().reading) << "nothing left checking, the Installs usable";
+    const std::string log = machineText(programLogFile()).substr(logBefore);
+    EXPECT_NE(log.find("catalogue reading failed: agent"), std::string::npos) << log;
 }
 
 }  // namespace

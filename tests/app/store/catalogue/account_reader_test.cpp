@@ -530,6 +530,42 @@ TEST_F(BetaReading, BetaProblemsLeaveThePublicBuilds) {
     }
 }
 
+// The agent goes away after answering the catalogue: a broken-off beta page
+// is asked again from the first one, once; an agent then missing loses the
+// reading, as a page of the catalogue would.
+TEST_F(BetaReading, AnAgentGoneWhileTheBetaChannelIsReadLosesTheReading) {
+    const struct {
+        const char* name;
+        std::function<Reply(int asked)> page;  // the n-th beta page asked, from 1
+        bool merged;
+        bool lost;
+    } cases[] = {
+        {"interrupted once, then answered", [](int asked) {
+             return asked == 1 ? interrupted() : betaPage(R"(["p1"])", "-1", ("[" + betaBuild("p1") + "]").c_str());
+         }, true, false},
+        {"interrupted, then missing", [](int asked) { return asked == 1 ? interrupted() : failure(ReplyStatus::agentMissing); },
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAgent local;
+        int asked = 0;
+        local.script = [&](const Call& call) {
+            if (call.type != MessageType::catalogQuery) return signedIn();
+            return call.beta ? c.page(++asked) : mainPage(call);
+        };
+        AccountReader::Options o = options();
+        o.agent = local.call();
+        AccountReader reader(host, o);
+        ASSERT_TRUE(reader.startQuietRead());
+        const AccountReading reading = next(reader);
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(reading.products[0].onBetaBuild(), c.merged);
+        EXPECT_EQ(reading.complete, !c.lost);
+        EXPECT_EQ(reading.agentLost, c.lost);
+    }
+}
+
 TEST_F(BetaReading, NoBetaPagesWithoutAChosenBetaRelease) {
     BetaChoices none;
     agent.script = [](const Call& c) { return c.type == MessageType::catalogQuery ? mainPage(c) : signedIn(); };
