@@ -123,6 +123,9 @@ void ReadingResults::apply(AccountReading reading) {
         if (reply.status == ReplyStatus::agentMissing) {
             agentMissing_ = true;
             consoleProblem_ = !signedIn_;
+            // The shown catalogue stays; the shell stops checking and says
+            // why while the agent's service is started and read again.
+            if (signedIn_ && shell_ != nullptr && !agentStartTried_) shell_->readFinished(failureText(reply, true));
             if (startAgentOnce()) return;
         } else {
             agentMissing_ = false;

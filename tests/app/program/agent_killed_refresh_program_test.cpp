@@ -4,7 +4,8 @@
 // the agent answers, and does not go on saying it stopped after it is back,
 // neither over the page nor on a row an install it failed left. Killed once
 // the catalogue is answered, while the beta channel that follows it is read,
-// the agent is started again and asked again too.
+// the agent is started again and asked again too; a full reading says so
+// before it starts the agent.
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -136,6 +137,42 @@ TEST_F(AgentKilledRefreshTest, AnAgentKilledWhileTheBetaChannelIsReadIsStartedAn
     EXPECT_FALSE(shell().currentSession().reading) << "nothing left checking, the Installs usable";
     const std::string log = machineText(programLogFile()).substr(logBefore);
     EXPECT_NE(log.find("catalogue reading failed: agent"), std::string::npos) << log;
+}
+
+// With no catalogue shown, the refresh reads in full; killed while its beta
+// channel is read, the reading ends its checking and says so before the agent
+// is started and read again, not only once that next reading has ended.
+TEST_F(AgentKilledRefreshTest, AFullReadingThatLosesTheAgentEndsItsCheckingBeforeTheStart) {
+    if (ranInside(std::chrono::seconds(200))) return;
+    startProgram();
+    signIn();
+    beta::saveChoice("aurelia-verb", true);
+    storeControl("POST", "/catalogue", R"({"products": []})");
+    ASSERT_TRUE(shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key)));
+    ASSERT_TRUE(pumpUntil([&] { return !panel().busy() && shell().currentSession().products.empty(); }, 15000));
+    juce::var document = program_tests::sampleCatalogue();
+    document.getDynamicObject()->setProperty("pageDelayMs", 2000);
+    storeControl("POST", "/catalogue", juce::JSON::toString(document, true).toStdString());
+    pump(5500);  // the refresh button rests 5 s after a press
+
+    const int betaBefore = catalogueReadings(true);
+    ASSERT_TRUE(shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key)));
+    ASSERT_TRUE(pumpUntil([&] { return catalogueReadings(true) > betaBefore; }, 15000));
+    const std::uint32_t killed = agentStatus().processId;
+    ASSERT_EQ(administrator({"kill-agent"}), 0);
+    const int whenKilled = catalogueReadings();
+
+    const juce::String stopped = ui::text(ui::Text::loginAgentStopped);
+    const auto& session = shell().currentSession();
+    ASSERT_TRUE(pumpUntil([&] { return (!session.reading && session.readMessage == stopped) || catalogueReadings() > whenKilled; },
+                          20000));
+    EXPECT_FALSE(session.reading) << "nothing left checking while the agent is started";
+    EXPECT_EQ(session.readMessage, stopped);
+    EXPECT_EQ(catalogueReadings(), whenKilled) << "said before the next reading";
+
+    EXPECT_TRUE(pumpUntil([&] { return agentBackSince(killed) && !panel().busy() && !session.products.empty(); }, 40000))
+        << "the agent started and the catalogue read again";
+    EXPECT_FALSE(session.reading);
 }
 
 }  // namespace

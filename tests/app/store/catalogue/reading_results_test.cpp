@@ -397,6 +397,17 @@ TEST_F(Results, WhileSignedInAMissingAgentIsStartedAndSaidOnTheShell) {
     EXPECT_EQ(results.currentAccount(), "ada@example.test");
 }
 
+// A full reading that finds the agent gone ends on the shell (nothing left
+// checking, the catalogue kept) before the service is started, not only once
+// the reading after the start has ended.
+TEST_F(Results, WhileSignedInAFullReadingWithoutTheAgentEndsBeforeTheStart) {
+    signIn();
+    results.apply(reading(MessageType::accountStatus, reply(ReplyStatus::agentMissing)));
+    EXPECT_EQ(panel.agentStarts, 1);
+    EXPECT_EQ(shell.finished, juce::StringArray({ui::text(Text::loginAgentStopped)}));
+    EXPECT_EQ(shell.applied + shell.taken, 0);
+}
+
 TEST_F(Results, TheStoresRetryAfterReachesTheSchedule) {
     signIn();
     AccountReading quiet = signedInReading(0);
