@@ -54,9 +54,11 @@ bool Shell::takeSession(Session next) {
         session.products[i] = std::move(fresh);
     }
     session.readAt = next.readAt;
+    // The page built while the reading ran greyed what waits for it.
+    const bool readingEnded = session.reading && !next.reading;
     session.reading = next.reading;
     agentAnswered();
-    if (betaOptIn(session, betaChoices()))
+    if (betaOptIn(session, betaChoices()) || readingEnded)
         refreshPage();
 
     if (!keep) {

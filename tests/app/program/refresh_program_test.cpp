@@ -1,7 +1,9 @@
 // The refresh (F5) in the program as it is composed, against the real agent
 // and the store double: a refresh whose catalogue cannot be read says so and
 // never claims it refreshed; a reading asked for while one runs is done after
-// it, not dropped.
+// it, not dropped; what a page greys while it reads is usable again once it
+// has read the same catalogue.
+#include <set>
 #include <string>
 #include <functional>
 #include <vector>
@@ -9,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "app/look/language.h"
+#include "app/look/actions_menu.h"
+#include "app/look/clickable.h"
 #include "app/look/text_lookup.h"
+#include "app/pages/home/home_page.h"
 #include "app/panel/nexory_panel.h"
 #include "app/shell/shell.h"
 #include "support/temp_machine.h"
@@ -82,7 +87,90 @@ protected:
         document.getDynamicObject()->setProperty("pageDelayMs", 2000);
         serveCatalogue(document);
     }
+
+    // The names of the shown page's buttons that may be pressed.
+    std::set<juce::String> usableButtons() {
+        std::set<juce::String> names;
+        const std::function<void(juce::Component&)> collect = [&](juce::Component& parent) {
+            for (auto* child : parent.getChildren()) {
+                if (auto* button = dynamic_cast<ui::Clickable*>(child); button != nullptr && button->isEnabled())
+                    names.insert(button->getName());
+                collect(*child);
+            }
+        };
+        if (auto* screen = shell().currentScreen()) collect(*screen);
+        return names;
+    }
+
+    // A refresh of the page shown, which reads the same catalogue again;
+    // `greyed` is whether the page took back a button while it read.
+    void refreshAndAwaitItsEnd(bool& greyed) {
+        const std::set<juce::String> before = usableButtons();
+        // The refresh is refused for 5 s after the last one.
+        pump(5500);
+        ASSERT_TRUE(shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key)));
+        ASSERT_TRUE(pumpUntil([&] { return shell().currentSession().reading; }, 10000)) << "the refresh is reading";
+        greyed = pumpUntil([&] { return usableButtons().size() < before.size(); }, 1500);
+        ASSERT_TRUE(pumpUntil([&] { return !panel().busy() && !shell().currentSession().reading; }, 30000))
+            << "the refresh ended";
+        pump(500);
+    }
 };
+
+TEST_F(SlowStoreProgramTest, WhatAPageGreysWhileARefreshReadsIsUsableAgainAfterIt) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    // Once the inventory has looked at this computer: neither beta is installed.
+    ASSERT_TRUE(pumpUntil([&] { return ui::homeAccesses(shell().currentSession()).size() == 2u; }))
+        << "two beta accesses on Home";
+    const struct {
+        const char* what;
+        ui::Page page;
+        const char* argument;
+    } pages[] = {
+        {"a product", ui::Page::product, "fable-keys"},
+        {"the account", ui::Page::account, ""},
+        {"the library", ui::Page::library, ""},
+        {"home", ui::Page::home, ""},
+    };
+    for (const auto& c : pages) {
+        SCOPED_TRACE(c.what);
+        shell().show(c.page, c.argument);
+        pump(300);
+        const std::set<juce::String> before = usableButtons();
+        ASSERT_FALSE(before.empty());
+        bool greyed = false;
+        ASSERT_NO_FATAL_FAILURE(refreshAndAwaitItsEnd(greyed));
+        EXPECT_TRUE(greyed) << "its installs wait for the reading";
+        ASSERT_EQ(shell().currentPage(), c.page);
+        EXPECT_EQ(usableButtons(), before);
+    }
+
+    // Home's beta accesses, greyed while the refresh read, do what they say.
+    auto* home = dynamic_cast<ui::HomePage*>(shell().currentScreen());
+    ASSERT_NE(home, nullptr);
+    ASSERT_EQ(home->accessButtons.size(), 2u);
+    const auto accesses = home->pageAccesses();
+    for (std::size_t i = 0; i < accesses.size(); ++i) {
+        SCOPED_TRACE(accesses[i].key.toStdString());
+        ui::Clickable* button = home->accessButtons[i];
+        ASSERT_TRUE(button->isEnabled());
+        if (accesses[i].offersBeta) {
+            button->triggerClick();
+            EXPECT_TRUE(pumpUntil([&] { return shell().actions.openMenu->menu != nullptr; }, 3000))
+                << "the beta's question opens";
+        } else {
+            button->triggerClick();
+            // No updater service here: the install ends failed at once.
+            EXPECT_TRUE(pumpUntil([&] {
+                const auto& a = shell().actions;
+                return a.queued(accesses[i].key) || a.waiting(accesses[i].key) ||
+                       a.failureOf(accesses[i].key).isNotEmpty();
+            }, 5000)) << "its install is tried";
+        }
+    }
+}
 
 TEST_F(SlowStoreProgramTest, AReadingAskedDuringOneIsDoneAfterIt) {
     if (ranInside()) return;
