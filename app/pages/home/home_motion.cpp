@@ -48,6 +48,7 @@ void HomePage::rotate() {
     if (turnsAlone >= releasedCount()) {
         resting = true;
         rotation.stopTimer();
+        endRoundAhead();
         return;
     }
     armRotation(false);

@@ -230,6 +230,7 @@ public:
     // switch back draws them at once), those of the slide before it and
     // the ones made ahead go.
     static void keepShownSlideOnly() {
+        heroPictures().roundSlides = 0;
         auto& copies = heroPictures().copies;
         if (copies.size() > 1) copies.erase(copies.begin(), copies.end() - 1);
         dropHeroRendersAhead();
@@ -243,6 +244,8 @@ public:
         const auto& kept = heroPictures();
         return kept.glowImage.isValid() || kept.glowDrawn.picture.isValid() || !kept.copies.empty();
     }
+    // A seam only tests use: what a turn of the hero draws again.
+    juce::Rectangle<int> turnArea() const { return heroArea(); }
     // A seam only tests use: how many slides' copies are kept.
     static std::size_t heroSlidesWithCopies() { return heroPictures().copies.size(); }
 
@@ -407,6 +410,7 @@ private:
     juce::Rectangle<int> positionBounds, headingBounds;
     bool tallHero = false;
     float scale = 1;
+    float heroPixelScale = 0;  // the device pixels a point of the last paint
     bool paintedOnce = false;
     bool childrenPaintedOnce = false;
     // The width and view area of the last layout: sized to it afterwards,
@@ -440,8 +444,24 @@ private:
         TrimmedPicture glowDrawn;  // the glow stretched over its area once, in device pixels (stretchGlow)
         juce::String glowDrawnKey;
         std::vector<HeroCopies> copies;
+        // Slides made ahead for the rotation's round, kept besides the two
+        // until it rests (hero_round.cpp).
+        std::size_t roundSlides = 0;
     };
     static HeroPictures& heroPictures();
+    // The slide's copies for the plan kept: made (or taken from the renders
+    // made ahead) when missing. A slide shown goes last; one made ahead for
+    // the round waits first.
+    static void keepSlideCopies(const juce::Image& picture, const CoverPlan& plan, const juce::String& path, bool shown);
+    // The copies within their count and budget.
+    static void trimHeroCopies();
+    // The round's slides made ahead, one a step, after the first paint;
+    // their count given back when the rotation rests or the page goes.
+    void beginRoundAhead();
+    void makeRoundSlideAhead();
+    void endRoundAhead();
+    static constexpr int roundAheadDelayMs = 400, roundAheadStepMs = 40;
+    int roundFrom = -1, roundSteps = 0;
     std::unique_ptr<juce::Drawable> logo;
 };
 
