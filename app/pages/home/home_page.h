@@ -244,6 +244,8 @@ public:
         const auto& kept = heroPictures();
         return kept.glowImage.isValid() || kept.glowDrawn.picture.isValid() || !kept.copies.empty();
     }
+    // A seam only tests use: the floating cover's rectangle last drawn.
+    juce::Rectangle<float> heroCoverArea() const { return coverDrawn; }
     // A seam only tests use: what a turn of the hero draws again.
     juce::Rectangle<int> turnArea() const { return heroArea(); }
     // A seam only tests use: how many slides' copies are kept.
@@ -356,6 +358,10 @@ private:
     juce::Rectangle<float> heroBounds;
     juce::Rectangle<float> noticeArea;
     juce::Rectangle<int> heroRepaintArea;
+    // What a frame of the cover's fade changes: where its copies land while
+    // unmoved, else heroRepaintArea.
+    juce::Rectangle<int> heroFadeArea;
+    juce::Rectangle<float> coverDrawn;
     std::vector<NoticeRow> rows;
     std::vector<int> groupedUpdates;
     int groupedRowsShown = 0;
@@ -435,6 +441,8 @@ private:
         // The slab does not depend on the picture: slides whose covers
         // share a shape share one (the image's pixels held once).
         juce::String slabKey;
+        // The copies' pixels that are not clear, in their own pixels.
+        juce::Rectangle<int> coverShown, slabShown;
     };
     static constexpr std::size_t heroCopiesBudget = 32u << 20;
     static constexpr std::size_t heroSlidesKept = 2;

@@ -190,6 +190,16 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
     }
     drawDeviceCopy(g, kept.cover, plan.coverAt, coverOffset);
     g.setOpacity(1.0f);
+    coverDrawn = cover;
+    // Unmoved, a frame of the fade changes only the pixels the copies land
+    // on (a point more where a fractional scale resamples their edges).
+    const auto landing = [](juce::Rectangle<int> shown, const DevicePlacement& at) {
+        if (shown.isEmpty() || !at.valid()) return juce::Rectangle<int>();
+        return ((shown + at.pixels.getPosition()).toFloat() / at.scale).getSmallestIntegerContainer().expanded(1);
+    };
+    heroFadeArea = tiltX == 0.0f && tiltY == 0.0f
+                       ? landing(kept.coverShown, plan.coverAt).getUnion(landing(kept.slabShown, plan.slabAt))
+                       : heroRepaintArea;
 }
 
 void HomePage::keepSlideCopies(const juce::Image& picture, const CoverPlan& plan, const juce::String& path, bool shown) {
@@ -212,6 +222,8 @@ void HomePage::keepSlideCopies(const juce::Image& picture, const CoverPlan& plan
         made.slab = ahead.slab.isValid() ? ahead.slab : same != copies.end() ? same->slab : makeSlabCopy(plan);
     }
     if (made.slab.isValid()) made.face = opaqueCentre(made.cover);
+    made.coverShown = visibleBounds(made.cover);
+    made.slabShown = visibleBounds(made.slab);
     // This slide's copies of another size, theme or place are no longer on screen.
     copies.erase(std::remove_if(copies.begin(), copies.end(),
                                 [&](const HeroCopies& k) { return k.key.startsWith(path + "|"); }),
