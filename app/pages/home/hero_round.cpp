@@ -9,6 +9,7 @@
 #include "app/pages/home/home_page.h"
 #include "app/pages/pictures/catalogue_images.h"
 #include "app/pages/pictures/releasable_picture.h"
+#include "platform/processes/process_heap.h"
 
 namespace torva::nexory::ui {
 
@@ -51,6 +52,7 @@ void HomePage::makeRoundSlideAhead() {
 
 void HomePage::endRoundAhead() {
     auto& kept = heroPictures();
+    const bool madeAhead = kept.roundSlides > 0;
     kept.roundSlides = 0;
     // The round ends on a turn: the slide it shows stays, whatever order
     // the turns left the copies in.
@@ -60,6 +62,9 @@ void HomePage::endRoundAhead() {
                               [&](const HeroCopies& k) { return !k.key.startsWith(prefix); });
     }
     trimHeroCopies();
+    // The heap keeps the pages of what the round let go: a resting window
+    // would stay the round's size.
+    if (madeAhead) platform::compactProcessHeap();
 }
 
 }  // namespace torva::nexory::ui
