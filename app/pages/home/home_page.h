@@ -463,12 +463,14 @@ private:
     static void keepSlideCopies(const juce::Image& picture, const CoverPlan& plan, const juce::String& path, bool shown);
     // The copies within their count and budget.
     static void trimHeroCopies();
-    // The round's slides made ahead, one a step, after the first paint;
-    // their count given back when the rotation rests or the page goes.
+    // The round's slides made ahead, one a step, from a while after the
+    // first paint (a page only passed through makes none) until its
+    // pictures could be let go; their count given back when the rotation
+    // rests or the page goes.
     void beginRoundAhead();
     void makeRoundSlideAhead();
     void endRoundAhead();
-    static constexpr int roundAheadDelayMs = 400, roundAheadStepMs = 40;
+    static constexpr int roundAheadDelayMs = 1500, roundAheadStepMs = 40;
     int roundFrom = -1, roundSteps = 0;
     std::unique_ptr<juce::Drawable> logo;
 };

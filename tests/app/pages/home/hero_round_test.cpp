@@ -8,6 +8,7 @@
 
 #include "app/core/picture_decoder.h"
 #include "app/core/user_files.h"
+#include "app/look/device_copy.h"
 #include "app/look/reduced_motion.h"
 #include "app/look/theme_palettes.h"
 #include "app/look/ui_clock.h"
@@ -20,61 +21,78 @@
 namespace catalogue_testing {
 namespace {
 
-TEST(HeroRound, NoTurnOfARoundAloneDecodesAPictureAndTheRoundsSlidesGoWhenItRests) {
+// The sample catalogue over a loader whose pictures can let go of their
+// pixels, on the test's clocks, every picture arrived and its file whole;
+// a home page on it, showing and active.
+struct RoundRig {
     testing_support::TempMachine machine;
-    look_tests::startGui();
-    appearance::applyStudioTheme(true);
     Rig rig;
-    for (auto& p : sampleProducts()) rig.add(p);
     double uiClock = 1000;
-    ui::setClock([&uiClock] { return uiClock; });
-    reducedMotionHook() = {};
     std::uint32_t clock = 1000;
-    const auto images = std::make_shared<ui::CatalogueImages>([] {}, [] {}, 100663296, pictureFiles(),
-                                                              [&clock] { return clock; });
-    images->compactHeap = [] {};
-    images->reset(rig.session.origin);
-    rig.session.account = "ana@example.test";
-    images->setAccount(userFile("visuals"), rig.session);
-    rig.session.images = images;
+    std::shared_ptr<ui::CatalogueImages> images;
     juce::StringArray paths;
-    for (const auto& p : rig.session.products)
-        if (const juce::String path = p.field("coverPath"); path.isNotEmpty()) {
-            images->assignName(path, "picture-" + juce::String(paths.size()));
-            paths.addIfNotAlreadyThere(path);
-        }
-    for (const auto& path : paths) images->request(path);
-    ASSERT_TRUE(look_tests::pumpUntil([&] {
-        for (const auto& path : paths) {
-            auto* picture = ui::ReleasablePicture::of(images->held(path));
-            if (picture == nullptr || !picture->releasable()) return false;
-        }
-        return true;
-    }, 20000));
-    ui::HomePage::forgetHeroPictures();
+    RoundRig() {
+        look_tests::startGui();
+        appearance::applyStudioTheme(true);
+        for (auto& p : sampleProducts()) rig.add(p);
+        ui::setClock([this] { return uiClock; });
+        reducedMotionHook() = {};
+        images = std::make_shared<ui::CatalogueImages>([] {}, [] {}, 100663296, pictureFiles(),
+                                                       [this] { return clock; });
+        images->compactHeap = [] {};
+        images->reset(rig.session.origin);
+        rig.session.account = "ana@example.test";
+        images->setAccount(userFile("visuals"), rig.session);
+        rig.session.images = images;
+        for (const auto& p : rig.session.products)
+            if (const juce::String path = p.field("coverPath"); path.isNotEmpty()) {
+                images->assignName(path, "picture-" + juce::String(paths.size()));
+                paths.addIfNotAlreadyThere(path);
+            }
+        for (const auto& path : paths) images->request(path);
+        EXPECT_TRUE(look_tests::pumpUntil([&] {
+            for (const auto& path : paths) {
+                auto* picture = ui::ReleasablePicture::of(images->held(path));
+                if (picture == nullptr || !picture->releasable()) return false;
+            }
+            return true;
+        }, 20000));
+        ui::HomePage::forgetHeroPictures();
+    }
+    ~RoundRig() {
+        ui::setClock({});
+        ui::HomePage::forgetHeroPictures();
+    }
+    std::unique_ptr<ui::HomePage> page() {
+        auto made = std::make_unique<ui::HomePage>(rig.actions, rig.session);
+        made->senses.active = [] { return true; };
+        made->senses.showing = [] { return true; };
+        made->senses.mouse = [] { return std::optional<juce::Point<int>>(); };
+        made->senses.hoveredCard = [] { return -1; };
+        made->setSize(1440, 900);
+        made->setSize(1440, made->arrange(1440));
+        return made;
+    }
+};
 
-    auto page = std::make_unique<ui::HomePage>(rig.actions, rig.session);
-    page->senses.active = [] { return true; };
-    page->senses.showing = [] { return true; };
-    page->senses.mouse = [] { return std::optional<juce::Point<int>>(); };
-    page->senses.hoveredCard = [] { return -1; };
-    page->setSize(1440, 900);
-    page->setSize(1440, page->arrange(1440));
+TEST(HeroRound, NoTurnOfARoundAloneDecodesAPictureAndTheRoundsSlidesGoWhenItRests) {
+    RoundRig round;
+    auto page = round.page();
     const int slides = page->releasedCount();
     ASSERT_GE(slides, 4);
     (void)look_tests::renderOf(*page);
-    look_tests::pumpUntil([&] { return ui::HomePage::heroSlidesWithCopies() >= static_cast<std::size_t>(slides); }, 2000);
+    look_tests::pumpUntil([&] { return ui::HomePage::heroSlidesWithCopies() >= static_cast<std::size_t>(slides); }, 4000);
     // Long past the first paint: every picture let go of its pixels.
-    clock += 60000;
-    images->releaseIdle();
-    for (const auto& path : paths)
-        ASSERT_FALSE(ui::ReleasablePicture::of(images->held(path))->holdsPixels()) << path;
+    round.clock += 60000;
+    round.images->releaseIdle();
+    for (const auto& path : round.paths)
+        ASSERT_FALSE(ui::ReleasablePicture::of(round.images->held(path))->holdsPixels()) << path;
 
     const long decodes = picturesDecodedOnMessageThread();
     for (int turn = 1; turn <= slides; ++turn) {
-        uiClock += ui::HomePage::rotationInterval;
+        round.uiClock += ui::HomePage::rotationInterval;
         page->rotate();
-        uiClock += 200;
+        round.uiClock += 200;
         page->timerCallback();  // the fade ended
         juce::Image image(juce::Image::ARGB, page->getWidth(), page->getHeight(), true);
         juce::Graphics g(image);
@@ -84,9 +102,20 @@ TEST(HeroRound, NoTurnOfARoundAloneDecodesAPictureAndTheRoundsSlidesGoWhenItRest
     }
     EXPECT_EQ(page->rotationWait(), 0) << "a whole round alone: it rests";
     EXPECT_LE(ui::HomePage::heroSlidesWithCopies(), 2u) << "the round's slides kept at rest";
+}
+
+// A visit of a second, as when the pages are stepped through, makes nothing
+// for a round it does not stay for.
+TEST(HeroRound, APagePassedThroughMakesNothingAhead) {
+    RoundRig round;
+    auto page = round.page();
+    (void)look_tests::renderOf(*page);
+    const long copies = ui::deviceCopiesMadeOnMessageThread();
+    look_tests::pump(1000);
     page.reset();
-    ui::setClock({});
-    ui::HomePage::forgetHeroPictures();
+    look_tests::pump(1000);
+    EXPECT_EQ(ui::deviceCopiesMadeOnMessageThread() - copies, 0);
+    EXPECT_LE(ui::HomePage::heroSlidesWithCopies(), 2u);
 }
 
 }  // namespace
