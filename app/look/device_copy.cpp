@@ -240,7 +240,7 @@ TrimmedPicture stretchedSmoothVisible(const juce::Image& small, int width, int h
     return part;
 }
 
-TrimmedPicture trimmedToVisible(const juce::Image& picture, int margin) {
+juce::Rectangle<int> visibleBounds(const juce::Image& picture) {
     if (!picture.isValid() || picture.getFormat() != juce::Image::ARGB) return {};
     const int width = picture.getWidth(), height = picture.getHeight();
     int left = width, right = -1, top = height, bottom = -1;
@@ -260,9 +260,14 @@ TrimmedPicture trimmedToVisible(const juce::Image& picture, int margin) {
         bottom = y;
     }
     if (right < 0) return {};
-    const auto area = juce::Rectangle<int>::leftTopRightBottom(left, top, right + 1, bottom + 1)
-                          .expanded(std::max(margin, 0))
-                          .getIntersection(picture.getBounds());
+    return juce::Rectangle<int>::leftTopRightBottom(left, top, right + 1, bottom + 1);
+}
+
+TrimmedPicture trimmedToVisible(const juce::Image& picture, int margin) {
+    const juce::Rectangle<int> visible = visibleBounds(picture);
+    if (visible.isEmpty()) return {};
+    const auto area = visible.expanded(std::max(margin, 0)).getIntersection(picture.getBounds());
+    const juce::Image::BitmapData from(picture, juce::Image::BitmapData::readOnly);
     TrimmedPicture trimmed{juce::Image(juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType()),
                            area.getPosition()};
     juce::Image::BitmapData to(trimmed.picture, juce::Image::BitmapData::writeOnly);

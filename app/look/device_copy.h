@@ -64,6 +64,9 @@ juce::Image stretchedSmooth(const juce::Image& small, int width, int height);
 // a large area is mostly clear, and only its visible part needs keeping.
 // Drawn at its place at whole device pixels it changes the pixels the whole
 // would, to the same values. Empty when every pixel is clear.
+// The rectangle of an ARGB picture's pixels that are not clear; empty when
+// every pixel is clear.
+juce::Rectangle<int> visibleBounds(const juce::Image& picture);
 struct TrimmedPicture {
     juce::Image picture;
     juce::Point<int> at;

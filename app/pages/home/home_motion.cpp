@@ -48,6 +48,7 @@ void HomePage::rotate() {
     if (turnsAlone >= releasedCount()) {
         resting = true;
         rotation.stopTimer();
+        endRoundAhead();
         return;
     }
     armRotation(false);
@@ -117,6 +118,7 @@ void HomePage::timerCallback() {
     }
 
     if (tiltX != tx || tiltY != ty || switchProgress < 1) {
+        const bool unmoved = tiltX == 0 && tiltY == 0;
         tiltX += (tx - tiltX) * h;
         tiltY += (ty - tiltY) * h;
         if (std::hypot(tiltX - tx, tiltY - ty) < 0.014f) {
@@ -127,7 +129,9 @@ void HomePage::timerCallback() {
             switchProgress =
                 eased ? static_cast<float>(std::min((t - switchStart) / 190 * 0.45 + 0.55, 1.0)) : 1.0f;
         if (tiltX != tx || tiltY != ty || switchProgress < 1) moving = true;
-        if (active) repaint(heroRepaintArea);
+        // A fade of the unmoved cover changes only where its copies land.
+        const bool still = unmoved && tiltX == 0 && tiltY == 0 && !heroFadeArea.isEmpty();
+        if (active) repaint(still ? heroFadeArea : heroRepaintArea);
     }
 
     const int hovered = eased && senses.hoveredCard ? senses.hoveredCard() : -1;

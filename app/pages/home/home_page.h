@@ -230,6 +230,7 @@ public:
     // switch back draws them at once), those of the slide before it and
     // the ones made ahead go.
     static void keepShownSlideOnly() {
+        heroPictures().roundSlides = 0;
         auto& copies = heroPictures().copies;
         if (copies.size() > 1) copies.erase(copies.begin(), copies.end() - 1);
         dropHeroRendersAhead();
@@ -243,6 +244,10 @@ public:
         const auto& kept = heroPictures();
         return kept.glowImage.isValid() || kept.glowDrawn.picture.isValid() || !kept.copies.empty();
     }
+    // A seam only tests use: the floating cover's rectangle last drawn.
+    juce::Rectangle<float> heroCoverArea() const { return coverDrawn; }
+    // A seam only tests use: what a turn of the hero draws again.
+    juce::Rectangle<int> turnArea() const { return heroArea(); }
     // A seam only tests use: how many slides' copies are kept.
     static std::size_t heroSlidesWithCopies() { return heroPictures().copies.size(); }
 
@@ -353,6 +358,10 @@ private:
     juce::Rectangle<float> heroBounds;
     juce::Rectangle<float> noticeArea;
     juce::Rectangle<int> heroRepaintArea;
+    // What a frame of the cover's fade changes: where its copies land while
+    // unmoved, else heroRepaintArea.
+    juce::Rectangle<int> heroFadeArea;
+    juce::Rectangle<float> coverDrawn;
     std::vector<NoticeRow> rows;
     std::vector<int> groupedUpdates;
     int groupedRowsShown = 0;
@@ -407,6 +416,7 @@ private:
     juce::Rectangle<int> positionBounds, headingBounds;
     bool tallHero = false;
     float scale = 1;
+    float heroPixelScale = 0;  // the device pixels a point of the last paint
     bool paintedOnce = false;
     bool childrenPaintedOnce = false;
     // The width and view area of the last layout: sized to it afterwards,
@@ -431,6 +441,8 @@ private:
         // The slab does not depend on the picture: slides whose covers
         // share a shape share one (the image's pixels held once).
         juce::String slabKey;
+        // The copies' pixels that are not clear, in their own pixels.
+        juce::Rectangle<int> coverShown, slabShown;
     };
     static constexpr std::size_t heroCopiesBudget = 32u << 20;
     static constexpr std::size_t heroSlidesKept = 2;
@@ -440,8 +452,26 @@ private:
         TrimmedPicture glowDrawn;  // the glow stretched over its area once, in device pixels (stretchGlow)
         juce::String glowDrawnKey;
         std::vector<HeroCopies> copies;
+        // Slides made ahead for the rotation's round, kept besides the two
+        // until it rests (hero_round.cpp).
+        std::size_t roundSlides = 0;
     };
     static HeroPictures& heroPictures();
+    // The slide's copies for the plan kept: made (or taken from the renders
+    // made ahead) when missing. A slide shown goes last; one made ahead for
+    // the round waits first.
+    static void keepSlideCopies(const juce::Image& picture, const CoverPlan& plan, const juce::String& path, bool shown);
+    // The copies within their count and budget.
+    static void trimHeroCopies();
+    // The round's slides made ahead, one a step, from a while after the
+    // first paint (a page only passed through makes none) until its
+    // pictures could be let go; their count given back when the rotation
+    // rests or the page goes.
+    void beginRoundAhead();
+    void makeRoundSlideAhead();
+    void endRoundAhead();
+    static constexpr int roundAheadDelayMs = 1500, roundAheadStepMs = 40;
+    int roundFrom = -1, roundSteps = 0;
     std::unique_ptr<juce::Drawable> logo;
 };
 

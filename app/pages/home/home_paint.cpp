@@ -56,7 +56,10 @@ void HomePage::paint(juce::Graphics& g) {
     }
     // Only the first paint asks for renders made ahead: what it did not take
     // (made for another scale, or finished after the paint made its own) goes.
-    if (first) dropHeroRendersAhead();
+    if (first) {
+        dropHeroRendersAhead();
+        beginRoundAhead();
+    }
 }
 
 void HomePage::paintOverChildren(juce::Graphics&) {
@@ -76,6 +79,7 @@ void HomePage::paintHero(juce::Graphics& g) {
     const float R = std::max(F, 1.5f);
     if (isShowing()) displayScale() = F;
     scale = F;
+    heroPixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
     // The cover's rectangle.
     const juce::Rectangle<float> cover =
@@ -127,7 +131,7 @@ HomePage::HeroPictures& HomePage::heroPictures() {
 }
 
 void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint) {
-    auto& [glowImage, glowKey, glowDrawn, glowDrawnKey, copies] = heroPictures();
+    auto& [glowImage, glowKey, glowDrawn, glowDrawnKey, copies, roundSlides] = heroPictures();
     const HeroFrame frame = heroFrame(getWidth());
     // Stretched once over its area at the device's pixels: stretching it on
     // every paint costs the page a good part of its time.
@@ -158,7 +162,6 @@ void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::
 
 void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,
                                   float R) {
-    auto& copies = heroPictures().copies;
     const float N = cover.getWidth(), O = cover.getHeight();
     const bool valid = picture.isValid();
     const juce::String path = featured()->field("coverPath");
@@ -168,59 +171,88 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
     // tilt moves the copies.
     const CoverPlan plan = coverPlan(path, valid, appearance::darkTheme(), cover, F, R,
                                      g.getInternalContext().getPhysicalPixelScaleFactor());
-    const juce::String& copiesKey = plan.copiesKey;
-    auto kept = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) { return k.key == copiesKey; });
-    if (kept == copies.end()) {
-        CopiesAhead ahead;
-        HeroCopies made{copiesKey, {}, {}, {}, slabKeyOf(plan)};
-        if (valid) takeCopiesAhead(copiesKey, ahead);
-        made.cover = ahead.cover.isValid() ? ahead.cover : makeCoverCopy(picture, plan, appearance::colours().placeholder);
-        if (valid) {
-            const auto same = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) {
-                return k.slab.isValid() && k.slabKey == made.slabKey;
-            });
-            made.slab = ahead.slab.isValid() ? ahead.slab : same != copies.end() ? same->slab : makeSlabCopy(plan);
-        }
-        if (made.slab.isValid()) made.face = opaqueCentre(made.cover);
-        // This slide's copies of another size, theme or place are no longer on screen.
-        copies.erase(std::remove_if(copies.begin(), copies.end(),
-                                    [&](const HeroCopies& k) { return k.key.startsWith(path + "|"); }),
-                     copies.end());
-        copies.push_back(std::move(made));
-        // The slides' copies of late, within their count and budget.
-        if (copies.size() > heroSlidesKept)
-            copies.erase(copies.begin(), copies.end() - static_cast<std::ptrdiff_t>(heroSlidesKept));
-        const auto bytes = [](const juce::Image& i) {
-            return i.isValid() ? static_cast<std::size_t>(i.getWidth()) * static_cast<std::size_t>(i.getHeight()) * 4 : 0;
-        };
-        std::size_t total = 0;
-        for (const auto& k : copies) total += bytes(k.cover) + bytes(k.slab);
-        while (copies.size() > 1 && total > heroCopiesBudget) {
-            total -= bytes(copies.front().cover) + bytes(copies.front().slab);
-            copies.erase(copies.begin());
-        }
-        kept = copies.end() - 1;
-    } else if (kept != copies.end() - 1) {
-        std::rotate(kept, kept + 1, copies.end());
-        kept = copies.end() - 1;
-    }
+    keepSlideCopies(picture, plan, path, true);
+    const HeroCopies& kept = heroPictures().copies.back();
     g.setOpacity(switchProgress);
     g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
     const juce::Point<float> coverOffset{tiltX * 1.4f, tiltY * 1.1f};
-    if (kept->slab.isValid()) {
+    if (kept.slab.isValid()) {
         juce::Graphics::ScopedSaveState saved(g);
         // The cover drawn whole and unmoved over the slab hides the slab
         // under its opaque face: the slab's blend there is left out.
         const bool whole = switchProgress >= 1.0f && tiltX == 0.0f && tiltY == 0.0f && slabLeftOutUnderCover;
-        const juce::Rectangle<int> hidden = whole ? hiddenUnderCopy(plan.coverAt, kept->face) : juce::Rectangle<int>();
+        const juce::Rectangle<int> hidden = whole ? hiddenUnderCopy(plan.coverAt, kept.face) : juce::Rectangle<int>();
         if (!hidden.isEmpty()) {
             g.excludeClipRegion(hidden);
             slabAreaLeftOut += static_cast<std::int64_t>(hidden.getWidth()) * hidden.getHeight();
         }
-        drawDeviceCopy(g, kept->slab, plan.slabAt, {tiltX * 0.52f, tiltY * 0.42f});
+        drawDeviceCopy(g, kept.slab, plan.slabAt, {tiltX * 0.52f, tiltY * 0.42f});
     }
-    drawDeviceCopy(g, kept->cover, plan.coverAt, coverOffset);
+    drawDeviceCopy(g, kept.cover, plan.coverAt, coverOffset);
     g.setOpacity(1.0f);
+    coverDrawn = cover;
+    // Unmoved, a frame of the fade changes only the pixels the copies land
+    // on (a point more where a fractional scale resamples their edges).
+    const auto landing = [](juce::Rectangle<int> shown, const DevicePlacement& at) {
+        if (shown.isEmpty() || !at.valid()) return juce::Rectangle<int>();
+        return ((shown + at.pixels.getPosition()).toFloat() / at.scale).getSmallestIntegerContainer().expanded(1);
+    };
+    heroFadeArea = tiltX == 0.0f && tiltY == 0.0f
+                       ? landing(kept.coverShown, plan.coverAt).getUnion(landing(kept.slabShown, plan.slabAt))
+                       : heroRepaintArea;
+}
+
+void HomePage::keepSlideCopies(const juce::Image& picture, const CoverPlan& plan, const juce::String& path, bool shown) {
+    auto& copies = heroPictures().copies;
+    const bool valid = picture.isValid();
+    const juce::String& copiesKey = plan.copiesKey;
+    auto kept = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) { return k.key == copiesKey; });
+    if (kept != copies.end()) {
+        if (shown) std::rotate(kept, kept + 1, copies.end());
+        return;
+    }
+    CopiesAhead ahead;
+    HeroCopies made{copiesKey, {}, {}, {}, slabKeyOf(plan)};
+    if (valid && shown) takeCopiesAhead(copiesKey, ahead);
+    made.cover = ahead.cover.isValid() ? ahead.cover : makeCoverCopy(picture, plan, appearance::colours().placeholder);
+    if (valid) {
+        const auto same = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) {
+            return k.slab.isValid() && k.slabKey == made.slabKey;
+        });
+        made.slab = ahead.slab.isValid() ? ahead.slab : same != copies.end() ? same->slab : makeSlabCopy(plan);
+    }
+    if (made.slab.isValid()) made.face = opaqueCentre(made.cover);
+    made.coverShown = visibleBounds(made.cover);
+    made.slabShown = visibleBounds(made.slab);
+    // This slide's copies of another size, theme or place are no longer on screen.
+    copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                [&](const HeroCopies& k) { return k.key.startsWith(path + "|"); }),
+                 copies.end());
+    // A slide made ahead for the round waits first in line: the slides
+    // shown go last, and what goes first when over the budget.
+    if (shown) {
+        copies.push_back(std::move(made));
+    } else {
+        copies.insert(copies.begin(), std::move(made));
+        ++heroPictures().roundSlides;
+    }
+    trimHeroCopies();
+}
+
+void HomePage::trimHeroCopies() {
+    auto& copies = heroPictures().copies;
+    // The slides' copies of late, within their count and budget.
+    const std::size_t count = heroSlidesKept + heroPictures().roundSlides;
+    if (copies.size() > count) copies.erase(copies.begin(), copies.end() - static_cast<std::ptrdiff_t>(count));
+    const auto bytes = [](const juce::Image& i) {
+        return i.isValid() ? static_cast<std::size_t>(i.getWidth()) * static_cast<std::size_t>(i.getHeight()) * 4 : 0;
+    };
+    std::size_t total = 0;
+    for (const auto& k : copies) total += bytes(k.cover) + bytes(k.slab);
+    while (copies.size() > 1 && total > heroCopiesBudget) {
+        total -= bytes(copies.front().cover) + bytes(copies.front().slab);
+        copies.erase(copies.begin());
+    }
 }
 
 HeroFrame HomePage::heroFrame(int pageWidth) const {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/look/ui_clock.h"
 #include "app/pages/home/home_page.h"
 #include "app/shell/shell.h"
 #include "framework/resting_peer.h"
@@ -22,6 +23,7 @@ using namespace torva::nexory;
 class HomeTurnProgramTest : public program_tests::InProgramTest {
 protected:
     ui::HomePage* home() { return dynamic_cast<ui::HomePage*>(shell().currentScreen()); }
+    ~HomeTurnProgramTest() override { ui::setClock({}); }
 };
 
 bool everyWindowRests() {
@@ -50,6 +52,29 @@ bool near(unsigned long a, unsigned long b) {
     for (int shift : {0, 8, 16})
         if (std::abs(static_cast<int>((a >> shift) & 0xffu) - static_cast<int>((b >> shift) & 0xffu)) > 2) return false;
     return true;
+}
+
+// The window's area of the hero's buttons and links, whose edges a paint of
+// theirs draws a level apart from a paint of the whole window.
+std::vector<juce::Rectangle<int>> controlsOf(ui::HomePage& page, juce::Component& window) {
+    std::vector<juce::Rectangle<int>> controls;
+    for (auto* c : {page.heroButton, page.heroViewLink, page.creatorLink, page.previousButton, page.nextButton})
+        if (c != nullptr && c->isVisible()) controls.push_back(window.getLocalArea(c, c->getLocalBounds()));
+    return controls;
+}
+
+// How many pixels of two pictures of the window differ by more than two
+// levels, those on the controls aside.
+int pixelsApart(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b, int width,
+                const std::vector<juce::Rectangle<int>>& controls) {
+    int differing = 0;
+    for (std::size_t at = 0; at < a.size() && at < b.size(); ++at) {
+        const int i = static_cast<int>(at % static_cast<std::size_t>(width)), y = static_cast<int>(at / static_cast<std::size_t>(width));
+        bool onControl = false;
+        for (const auto& r : controls) onControl = onControl || r.contains(i, y);
+        if (!onControl && !near(a[at], b[at])) ++differing;
+    }
+    return differing;
 }
 
 // Every slide shares one frame: a turn draws the hero again (its glow
@@ -95,18 +120,54 @@ TEST_F(HomeTurnProgramTest, ATurnDrawsTheHeroAloneAndLeavesWhatAWholePaintShows)
     ASSERT_TRUE(pumpUntil(everyWindowRests, 3000));
     const auto whole = windowPixels(handle, width, height);
     ASSERT_EQ(turned.size(), whole.size());
-    std::vector<juce::Rectangle<int>> controls;
-    for (auto* c : {page.heroButton, page.heroViewLink, page.creatorLink, page.previousButton, page.nextButton})
-        if (c != nullptr && c->isVisible()) controls.push_back(inWindow(*c, c->getLocalBounds()));
-    int differing = 0;
-    for (int y = 0; y < height; ++y)
-        for (int i = 0; i < width; ++i) {
-            const auto at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(i);
-            bool onControl = false;
-            for (const auto& r : controls) onControl = onControl || r.contains(i, y);
-            if (!onControl && !near(turned[at], whole[at])) ++differing;
-        }
+    const int differing = pixelsApart(turned, whole, width, controlsOf(page, *window));
     EXPECT_EQ(differing, 0) << "pixels the turn left otherwise than a whole paint draws them";
+}
+
+// A frame of a turn's fade draws where the floating cover and its slab
+// land, not the margin about them where nothing changes; the window shows
+// at each step of the fade what a paint of the whole window shows then.
+TEST_F(HomeTurnProgramTest, AFadeFrameDrawsWhereTheCoverLandsAndShowsWhatAWholePaintShows) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    ASSERT_TRUE(pumpUntil([&] { return home() != nullptr && home()->isShowing(); }));
+    auto* window = shell().getTopLevelComponent();
+    auto* peer = window->getPeer();
+    ASSERT_NE(peer, nullptr);
+    window->repaint();
+    pump(500);
+    ASSERT_TRUE(pumpUntil(everyWindowRests, 10000));
+
+    // The fade steps on a clock of the test's: each step holds until the next.
+    double clock = ui::nowMs();
+    ui::setClock([&clock] { return clock; });
+    ui::HomePage& page = *home();
+    page.moveFeatured(true);
+    const auto handle = reinterpret_cast<::Window>(peer->getNativeHandle());
+    const int width = window->getWidth(), height = window->getHeight();
+    std::size_t asked = ui::restingPeerRepaints(*peer).size();
+    for (int step = 1; step <= 5; ++step) {
+        clock += 30;
+        pump(150);
+        const float at = page.switching();
+        ASSERT_LT(at, 1.0f) << "step " << step;
+        const auto areas = ui::restingPeerRepaints(*peer);
+        const juce::Rectangle<int> cover =
+            window->getLocalArea(&page, page.heroCoverArea().getSmallestIntegerContainer()).expanded(10);
+        // The first step also holds the turn's own paint of the hero.
+        for (std::size_t i = asked; step > 1 && i < areas.size(); ++i)
+            EXPECT_TRUE(cover.contains(areas[i])) << "step " << step << ": " << areas[i].toString() << " about the cover "
+                                                  << cover.toString();
+        const auto faded = windowPixels(handle, width, height);
+        window->repaint();
+        pump(150);
+        const auto whole = windowPixels(handle, width, height);
+        EXPECT_EQ(page.switching(), at);
+        EXPECT_EQ(pixelsApart(faded, whole, width, controlsOf(page, *window)), 0)
+            << "step " << step << " at " << at << ": pixels the fade left otherwise than a whole paint draws them";
+        asked = ui::restingPeerRepaints(*peer).size();
+    }
 }
 
 }  // namespace
