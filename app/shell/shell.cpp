@@ -15,6 +15,7 @@
 #include "app/store/catalogue/beta_choices.h"
 #include "app/store/formats/plugin_formats_file.h"
 #include "platform/base/win_path.h"
+#include "platform/processes/process_heap.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -126,6 +127,9 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
                                         std::move(ready), std::move(refused), pictureBudget));
     }
     session.images = pictures;
+    pagesAhead = std::make_unique<PagesAhead>([this](Page target) { return make(target, {}); },
+                                              [this] { return pictures.get(); });
+    pagesAhead->rested = platform::compactProcessHeap;
     // The migration screen draws its covers through the loader made above.
     buildMigration();
     copyApplicationHooks();
