@@ -50,7 +50,6 @@ void PagesAhead::timerCallback() {
     const auto target = due();
     if (!target) {
         stopTimer();
-        if (rested) rested();
         return;
     }
     // The same page again waits for the pictures its last pass asked for.

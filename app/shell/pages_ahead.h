@@ -5,8 +5,7 @@
 // while the picture loader makes the covers' copies that paint asks for on
 // its workers (CatalogueImages::CopiesAhead). The page's first visit then
 // finds them kept and copies nothing on the message thread. A page not
-// visited yet is drawn again once pictures came since its last pass. After
-// that, and after each later switch, the rest is told (`rested`).
+// visited yet is drawn again once pictures came since its last pass.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -45,10 +44,6 @@ public:
     // a click waits at most one).
     std::chrono::milliseconds restFor{1000};
     std::chrono::milliseconds between{150};
-    // Once the page shown has rested and nothing is left to draw ahead:
-    // what the switch and the pages drawn let go is given back (the heap
-    // compacted).
-    std::function<void()> rested;
 
     // A user's switch to `shown` at that place (a page shown for real needs
     // no pass): the pages drawn ahead wait for its rest.

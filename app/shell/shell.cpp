@@ -15,7 +15,6 @@
 #include "app/store/catalogue/beta_choices.h"
 #include "app/store/formats/plugin_formats_file.h"
 #include "platform/base/win_path.h"
-#include "platform/processes/process_heap.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -129,7 +128,6 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
     session.images = pictures;
     pagesAhead = std::make_unique<PagesAhead>([this](Page target) { return make(target, {}); },
                                               [this] { return pictures.get(); });
-    pagesAhead->rested = platform::compactProcessHeap;
     // The migration screen draws its covers through the loader made above.
     buildMigration();
     copyApplicationHooks();
