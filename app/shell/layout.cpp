@@ -254,6 +254,9 @@ void Shell::resized() {
     }
     viewport.setBounds(0, top, width, std::max(0, bottom - top));
     layoutPage();
+    // A window of another size draws the pages ahead again at its size.
+    if (pagesAhead != nullptr && !reshowing)
+        pagesAhead->shown(page, pagesPlace());
 
     // The links line up with the home page's title when the layout starts with home.
     if (!reduced && !navLinks.empty() && navLinks.front().entry.id == "home") {

@@ -126,6 +126,8 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
                                         std::move(ready), std::move(refused), pictureBudget));
     }
     session.images = pictures;
+    pagesAhead = std::make_unique<PagesAhead>([this](Page target) { return make(target, {}); },
+                                              [this] { return pictures.get(); });
     // The migration screen draws its covers through the loader made above.
     buildMigration();
     copyApplicationHooks();

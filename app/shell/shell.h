@@ -27,6 +27,7 @@
 #include "app/look/screen.h"
 #include "app/look/toast.h"
 #include "app/shell/bell_panel.h"
+#include "app/shell/pages_ahead.h"
 #include "app/shell/read_notice.h"
 #include "app/shell/replace_confirmation.h"
 #include "app/shell/shell_parts.h"
@@ -447,6 +448,8 @@ private:
     void pageSearched(const juce::String& query);
     void applyNavMetrics(const NavMetrics& metrics);
     void layoutPage();
+    // Where the pages show now, for the pages drawn ahead of their first visit.
+    PagesAhead::Place pagesPlace() const;
     void placeHelpNotice();
     void holdKeyboardInCard();
     void closeMenu();
@@ -554,6 +557,8 @@ private:
     float navFontSize = 14.0f;
     NavMetrics navMetrics;
     std::shared_ptr<CatalogueImages> pictures;
+    // The main shell's (the preview's pages show in it, not ahead).
+    std::unique_ptr<PagesAhead> pagesAhead;
     std::unique_ptr<juce::Component> usageQuestion;
     int privacyToastId = -1;
     Privacy lastPrivacyToast = Privacy::reports;

@@ -10,7 +10,9 @@
 #include "app/actions/support_ui.h"
 #include "app/core/service_hooks.h"
 #include "app/look/actions_menu.h"
+#include "app/look/paint_ahead.h"
 #include "app/look/text_lookup.h"
+#include "app/look/theme_palettes.h"
 #include "app/pages/pictures/catalogue_images.h"
 #include "app/shell/help_notice.h"
 #include "app/diagnostic/base/agent_facts.h"
@@ -269,6 +271,14 @@ void Shell::show(Page target, const juce::String& argument) {
     if (!reshowing)
         if (auto* peer = getPeer())
             peer->performAnyPendingRepaintsNow();
+    if (!reshowing && pagesAhead != nullptr)
+        pagesAhead->shown(target, pagesPlace());
+}
+
+PagesAhead::Place Shell::pagesPlace() const {
+    return {std::max(0, viewport.getWidth() - viewport.getScrollBarThickness()), viewport.getHeight(),
+            paintScaleOf(*this),
+            juce::String(appearance::darkTheme() ? "dark" : "light") + "|" + juce::String(session.products.size())};
 }
 
 void Shell::refreshPage() {

@@ -88,6 +88,7 @@ void CatalogueImages::stopWorkers() {
         checks.clear();
         diskQueue.clear();
         restoreQueue.clear();
+        copyQueue.clear();
     }
     wake.notify_all();
     diskDone.notify_all();
@@ -141,6 +142,11 @@ juce::Image CatalogueImages::request(const juce::String& path) {
     if (origin.isEmpty()) return {};
     const juce::String key = keyOf(path);
     juce::Image picture = store.use(key);
+    if (copyingAhead && !picture.isValid()) {
+        // Only read from disk: a download would repaint the page shown when it came.
+        (void)readAhead(key);
+        return {};
+    }
     if (!picture.isValid() && diskLoading.count(key) > 0) {
         // Asked ahead: a decode that has not started is done here, one under
         // way is waited for (it began earlier than this one could).
@@ -237,6 +243,7 @@ juce::Image CatalogueImages::keepFromDisk(const juce::String& key, const OnDisk&
         return {};
     }
     sources[key] = found.source;
+    arrived.fetch_add(1, std::memory_order_relaxed);
     return store.put(key, found.picture, 0);
 }
 
@@ -259,11 +266,18 @@ void CatalogueImages::prefetch(const juce::String& path) {
         }
         return;
     }
-    if (fileOf(key).empty() || diskFailed.count(key) > 0 || diskLoading.count(key) > 0) return;
+    (void)readAhead(key);
+}
+
+bool CatalogueImages::readAhead(const juce::String& key) {
+    if (diskLoading.count(key) > 0) return true;
+    if (fileOf(key).empty() || diskFailed.count(key) > 0) return false;
     diskLoading.insert(key);
     diskQueue.push_back(key);
     wake.notify_one();
+    return true;
 }
+
 
 juce::Image CatalogueImages::held(const juce::String& path) {
     if (path.isEmpty()) return {};
@@ -292,6 +306,10 @@ juce::Image CatalogueImages::deviceCopy(const juce::String& path, const juce::Im
                                         const juce::String& form, const DevicePlacement& placement,
                                         juce::Graphics::ResamplingQuality quality) {
     if (!placement.valid() || !drawn.isValid()) return {};
+    if (copyingAhead) {
+        askCopy(path, source, drawn, copyForm(form, placement, quality), placement, quality);
+        return {};
+    }
     return variant(path, source, placement.pixels.getWidth(), placement.pixels.getHeight(),
                    copyForm(form, placement, quality),
                    [&] {
@@ -300,6 +318,43 @@ juce::Image CatalogueImages::deviceCopy(const juce::String& path, const juce::Im
                        return ahead.isValid() ? ahead : makeDeviceCopy(drawn, placement, quality);
                    },
                    false);
+}
+
+void CatalogueImages::askCopy(const juce::String& path, const juce::Image& source, const juce::Image& drawn,
+                              const juce::String& form, const DevicePlacement& placement,
+                              juce::Graphics::ResamplingQuality quality) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const juce::String key = keyOf(path);
+    const std::uint64_t sourceGeneration = store.generationOf(key, source);
+    if (sourceGeneration == 0) return;
+    const int width = placement.pixels.getWidth(), height = placement.pixels.getHeight();
+    if (store.useVariant(key, sourceGeneration, width, height, form).isValid()) return;
+    if (!copiesAsked.insert(PictureStore::variantKey(key, width, height, form)).second) return;
+    copyQueue.push_back({key, source, drawn, sourceGeneration, form, placement, quality});
+    wake.notify_one();
+}
+
+void CatalogueImages::makeCopy(std::unique_lock<std::mutex>& lock, CopyJob job) {
+    const int width = job.placement.pixels.getWidth(), height = job.placement.pixels.getHeight();
+    lock.unlock();
+    juce::Image made;
+    try {
+        made = makeDeviceCopy(job.drawn, job.placement, job.quality);
+    } catch (...) {
+        made = {};  // not made: the page's paint makes it
+    }
+    // The pictures go before the lock is taken again: a picture's last
+    // holder lets go of its pixels here, not under the loader's lock.
+    job.drawn = {};
+    lock.lock();
+    copiesAsked.erase(PictureStore::variantKey(job.key, width, height, job.form));
+    if (made.isValid() && store.generationOf(job.key, job.source) == job.generation)
+        store.putVariant(job.key, job.generation, width, height, job.form, made);
+}
+
+std::size_t CatalogueImages::copiesWaiting() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return copiesAsked.size();
 }
 
 juce::Image CatalogueImages::keptCopy(const juce::String& path, const juce::Image& source, const juce::String& form,
@@ -366,7 +421,8 @@ void CatalogueImages::run() {
         {
             std::unique_lock<std::mutex> lock(mutex);
             const auto work = [this] {
-                return stopping.load() || !queue.empty() || !diskQueue.empty() || !restoreQueue.empty() || checkDue();
+                return stopping.load() || !queue.empty() || !diskQueue.empty() || !restoreQueue.empty() ||
+                       !copyQueue.empty() || checkDue();
             };
             while (!work()) {
                 if (checks.empty() || checksFrom <= std::chrono::steady_clock::now())
@@ -404,6 +460,13 @@ void CatalogueImages::run() {
                 }
                 continue;
             }
+            if (!copyQueue.empty()) {
+                CopyJob copy = std::move(copyQueue.front());
+                copyQueue.pop_front();
+                makeCopy(lock, std::move(copy));
+                if (stopping) return;
+                continue;
+            }
             if (!queue.empty()) {
                 job = queue.front();
                 queue.pop_front();
@@ -434,6 +497,7 @@ void CatalogueImages::run() {
                 kept = store.put(key, result.picture, result.identity);
                 sources[key] = job.path;
                 if (kept == result.picture) {
+                    arrived.fetch_add(1, std::memory_order_relaxed);
                     callReady = true;
                     diskFailed.erase(key);
                 }
@@ -560,6 +624,8 @@ void CatalogueImages::changeAccount(const std::string& visualsFolder, const Sess
     diskQueue.clear();
     diskLoading.clear();
     restoreQueue.clear();
+    copyQueue.clear();
+    copiesAsked.clear();
     checks.clear();
     checked.clear();
     diskDone.notify_all();

@@ -85,6 +85,29 @@ public:
     juce::Image deviceCopy(const juce::String& path, const juce::Image& source, const juce::Image& drawn,
                            const juce::String& form, const DevicePlacement& placement,
                            juce::Graphics::ResamplingQuality quality);
+    // Message thread: while one is held the paints ask ahead (a page drawn
+    // through a context that draws nothing before its first visit):
+    // `deviceCopy` makes no copy but has each one not kept made and kept on
+    // a worker, and `request` reads no file and downloads nothing: a
+    // picture not held whose file is kept is decoded on a worker (a later
+    // pass, after `arrivals` changed, asks for its copy). The page's first
+    // paint then finds its copies kept.
+    class CopiesAhead {
+    public:
+        explicit CopiesAhead(CatalogueImages& images) : images(images), before(images.copyingAhead) {
+            images.copyingAhead = true;
+        }
+        ~CopiesAhead() { images.copyingAhead = before; }
+        CopiesAhead(const CopiesAhead&) = delete;
+        CopiesAhead& operator=(const CopiesAhead&) = delete;
+
+    private:
+        CatalogueImages& images;
+        bool before;
+    };
+    // How many pictures came into memory so far (downloaded or read from
+    // disk; not those that only took their pixels back).
+    std::uint64_t arrivals() const { return arrived.load(std::memory_order_relaxed); }
     // The copy `deviceCopy` keeps for these, or nothing: nothing is made.
     juce::Image keptCopy(const juce::String& path, const juce::Image& source, const juce::String& form,
                          const DevicePlacement& placement, juce::Graphics::ResamplingQuality quality);
@@ -135,6 +158,8 @@ public:
     std::size_t waitingCount() const;
     std::uint64_t storedBytes() const;
     std::string accountFolder() const;
+    // Seam only tests use: the copies asked ahead not made yet.
+    std::size_t copiesWaiting() const;
     // The file beside a picture file naming the path its picture came from.
     static std::string sourceFileOf(const std::string& pictureFile) { return pictureFile + ".source"; }
 
@@ -164,12 +189,31 @@ private:
     juce::String keyOf(const juce::String& path) const;
     std::string fileOf(const juce::String& key) const;
     void enqueue(const juce::String& path);
+    // Its file decoded on a worker, unless known to fail or asked already;
+    // whether it is being read.
+    bool readAhead(const juce::String& key);
     // The path's picture, painted from `file`, checked with the store later.
     void enqueueCheck(const juce::String& path, const std::string& file);
     bool checkDue() const;
     // Whether the store's answer is the picture the file keeps: its very
     // bytes, or (a picture kept as a PNG of another format) its pixels.
     static bool keptAlready(const std::string& file, const std::string& body, const juce::Image& decoded);
+    // A device copy asked ahead, made and kept by a worker.
+    struct CopyJob {
+        juce::String key;
+        juce::Image source;
+        juce::Image drawn;
+        std::uint64_t generation = 0;
+        juce::String form;
+        DevicePlacement placement;
+        juce::Graphics::ResamplingQuality quality = juce::Graphics::mediumResamplingQuality;
+    };
+    void askCopy(const juce::String& path, const juce::Image& source, const juce::Image& drawn,
+                 const juce::String& form, const DevicePlacement& placement,
+                 juce::Graphics::ResamplingQuality quality);
+    // The worker's step: the copy made (nothing on a throw), then kept
+    // while its source is still the stored picture.
+    void makeCopy(std::unique_lock<std::mutex>& lock, CopyJob job);
     juce::Image loadFile(const juce::String& key);
     // The file's picture: the decode read ahead of this loader when it is
     // that file's (waited for), else read now.
@@ -218,6 +262,11 @@ private:
     std::set<juce::String> diskLoading;
     // Held pictures asked ahead whose pixels were let go: decoded again on a worker.
     std::deque<juce::Image> restoreQueue;
+    // Copies asked ahead, and the variant keys of those waiting or being made.
+    std::deque<CopyJob> copyQueue;
+    std::set<juce::String> copiesAsked;
+    bool copyingAhead = false;
+    std::atomic<std::uint64_t> arrived{0};
     std::condition_variable diskDone;
     // The files of the account read ahead (picture_file_ahead.h) by key,
     // each until a worker (or a request) takes its decode.

@@ -6,7 +6,8 @@
 // fills under the opaque shell, and the shell's own under its opaque
 // backdrop, are left out of the window's paint with the same pixels drawn;
 // a page switch is drawn at once, and after a rest into a whole buffer made
-// while the pointer came to the bar.
+// while the pointer came to the bar; a catalogue page's first visit after a
+// rest finds its covers' copies made on the picture loader's workers.
 #include <sys/resource.h>
 
 #include <fstream>
@@ -17,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/look/device_copy.h"
 #include "app/look/look_and_feel.h"
 #include "app/look/tokens.h"
+#include "app/pages/pictures/catalogue_images.h"
 #include "app/panel/nexory_panel.h"
 #include "app/program/main_window.h"
 #include "app/shell/shell.h"
@@ -318,6 +321,34 @@ TEST_F(ShellWindowPaintProgramTest, APageSwitchIsDrawnAtOnceIntoABufferMadeBefor
     s.show(ui::Page::account, {});
     ASSERT_TRUE(pumpUntil([&] { return !ui::repaintPending(*peer); }, 2000));
     EXPECT_LT(faultsOfThisThread() - before, pages / 3) << "the switch faulted in a buffer of " << pages << " pages";
+}
+
+// Once the page shown has rested, the catalogue pages one click away have
+// been drawn ahead: the first visit of each paints its covers from copies
+// made on the picture loader's workers, and copies none on the message thread.
+TEST_F(ShellWindowPaintProgramTest, AFirstVisitAfterARestCopiesNoCoverOnTheMessageThread) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    auto& s = shell();
+    auto* peer = shellWindow().getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto images = s.currentSession().images;
+    ASSERT_NE(images, nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& product : s.currentSession().products)
+            if (images->stateOf(product.field("coverPath")) == ui::CatalogueImages::queued) return false;
+        return true;
+    })) << "the covers arrive";
+    for (const auto target : {ui::Page::plugins, ui::Page::library}) {
+        // The page before rests (the pictures the last visit asked for came meanwhile).
+        pump(4000);
+        ASSERT_TRUE(pumpUntil([&] { return images->copiesWaiting() == 0; }, 5000));
+        const long copies = ui::deviceCopiesMadeOnMessageThread();
+        s.show(target, {});
+        ASSERT_TRUE(pumpUntil([&] { return !ui::repaintPending(*peer); }, 2000));
+        EXPECT_EQ(ui::deviceCopiesMadeOnMessageThread() - copies, 0) << "page " << static_cast<int>(target);
+    }
 }
 
 }  // namespace

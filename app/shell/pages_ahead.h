@@ -1,0 +1,70 @@
+#pragma once
+// The catalogue pages one click away in the bar, drawn ahead of their first
+// visit at the window's size while the page shown rests: each is built
+// off-screen and painted through a context that draws nothing (blank_context.h),
+// while the picture loader makes the covers' copies that paint asks for on
+// its workers (CatalogueImages::CopiesAhead). The page's first visit then
+// finds them kept and copies nothing on the message thread. A page not
+// visited yet is drawn again once pictures came since its last pass.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/actions/page.h"
+#include "app/look/screen.h"
+
+namespace torva::nexory::ui {
+
+class CatalogueImages;
+
+class PagesAhead : private juce::Timer {
+public:
+    // Where a page shows: its width, the viewport's height and the device
+    // pixels a point; and what else changes its paint (theme, catalogue).
+    struct Place {
+        int width = 0;
+        int visibleHeight = 0;
+        float scale = 1.0f;
+        juce::String look;
+        bool operator==(const Place&) const = default;
+    };
+    using Make = std::function<std::unique_ptr<Screen>(Page)>;
+    PagesAhead(Make make, std::function<CatalogueImages*()> images);
+    ~PagesAhead() override;
+
+    // How long the page shown rests before the others are drawn (and before
+    // a page is drawn again), and the gap between two pages (one a time, so
+    // a click waits at most one).
+    std::chrono::milliseconds restFor{1000};
+    std::chrono::milliseconds between{150};
+
+    // A user's switch to `shown` at that place (a page shown for real needs
+    // no pass): the pages drawn ahead wait for its rest.
+    void shown(Page shown, const Place& place);
+
+private:
+    void timerCallback() override;
+    // The next page of the bar to draw at this place, if any.
+    std::optional<Page> due() const;
+    void draw(Page target);
+
+    Make make;
+    std::function<CatalogueImages*()> images;
+    Place place;
+    std::set<int> visited;
+    // The loader's arrivals when each page was last drawn ahead, and how
+    // many times it was at this place (so many at most).
+    static constexpr int passesAtMost = 4;
+    std::map<int, std::uint64_t> drawnAt;
+    std::map<int, int> passes;
+    std::optional<Page> last;
+};
+
+}  // namespace torva::nexory::ui
