@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/look/language.h"
 #include "app/look/actions_menu.h"
 #include "app/look/clickable.h"
+#include "app/look/language.h"
 #include "app/look/text_lookup.h"
 #include "app/pages/home/home_page.h"
 #include "app/panel/nexory_panel.h"
@@ -103,9 +103,9 @@ protected:
     }
 
     // A refresh of the page shown, which reads the same catalogue again;
-    // `greyed` is whether the page took back a button while it read.
-    void refreshAndAwaitItsEnd(bool& greyed) {
-        const std::set<juce::String> before = usableButtons();
+    // `greyed` is whether the page took back one of the buttons `before`
+    // while it read.
+    void refreshAndAwaitItsEnd(const std::set<juce::String>& before, bool& greyed) {
         // The refresh is refused for 5 s after the last one.
         pump(5500);
         ASSERT_TRUE(shell().handleKey(juce::KeyPress(juce::KeyPress::F5Key)));
@@ -141,7 +141,7 @@ TEST_F(SlowStoreProgramTest, WhatAPageGreysWhileARefreshReadsIsUsableAgainAfterI
         const std::set<juce::String> before = usableButtons();
         ASSERT_FALSE(before.empty());
         bool greyed = false;
-        ASSERT_NO_FATAL_FAILURE(refreshAndAwaitItsEnd(greyed));
+        ASSERT_NO_FATAL_FAILURE(refreshAndAwaitItsEnd(before, greyed));
         EXPECT_TRUE(greyed) << "its installs wait for the reading";
         ASSERT_EQ(shell().currentPage(), c.page);
         EXPECT_EQ(usableButtons(), before);
@@ -156,13 +156,12 @@ TEST_F(SlowStoreProgramTest, WhatAPageGreysWhileARefreshReadsIsUsableAgainAfterI
         SCOPED_TRACE(accesses[i].key.toStdString());
         ui::Clickable* button = home->accessButtons[i];
         ASSERT_TRUE(button->isEnabled());
+        button->triggerClick();
         if (accesses[i].offersBeta) {
-            button->triggerClick();
             EXPECT_TRUE(pumpUntil([&] { return shell().actions.openMenu->menu != nullptr; }, 3000))
                 << "the beta's question opens";
         } else {
-            button->triggerClick();
-            // No updater service here: the install ends failed at once.
+            // Without the updater service here the install may end failed at once.
             EXPECT_TRUE(pumpUntil([&] {
                 const auto& a = shell().actions;
                 return a.queued(accesses[i].key) || a.waiting(accesses[i].key) ||
