@@ -50,17 +50,15 @@ void HomePage::makeRoundSlideAhead() {
     }
 }
 
-void HomePage::endRoundAhead() {
+void HomePage::endRoundAhead(const juce::String& shownPath) {
     auto& kept = heroPictures();
     const bool madeAhead = kept.roundSlides > 0;
     kept.roundSlides = 0;
-    // The round ends on a turn: the slide it shows stays, whatever order
-    // the turns left the copies in.
-    if (const ProductState* shown = featured()) {
-        const juce::String prefix = shown->field("coverPath") + "|";
+    // A round ends on a turn: the slide it shows stays, whatever order the
+    // turns left the copies in.
+    if (shownPath.isNotEmpty())
         std::stable_partition(kept.copies.begin(), kept.copies.end(),
-                              [&](const HeroCopies& k) { return !k.key.startsWith(prefix); });
-    }
+                              [prefix = shownPath + "|"](const HeroCopies& k) { return !k.key.startsWith(prefix); });
     trimHeroCopies();
     // The heap keeps the pages of what the round let go: a resting window
     // would stay the round's size.

@@ -48,7 +48,7 @@ void HomePage::rotate() {
     if (turnsAlone >= releasedCount()) {
         resting = true;
         rotation.stopTimer();
-        endRoundAhead();
+        endRoundAhead(featured()->field("coverPath"));
         return;
     }
     armRotation(false);

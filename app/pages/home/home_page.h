@@ -469,7 +469,8 @@ private:
     // rests or the page goes.
     void beginRoundAhead();
     void makeRoundSlideAhead();
-    void endRoundAhead();
+    // The copies of `shownPath` (when given) stay among those kept.
+    static void endRoundAhead(const juce::String& shownPath);
     static constexpr int roundAheadDelayMs = 1500, roundAheadStepMs = 40;
     int roundFrom = -1, roundSteps = 0;
     std::unique_ptr<juce::Drawable> logo;
