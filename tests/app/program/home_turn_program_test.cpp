@@ -20,17 +20,33 @@ namespace {
 
 using namespace torva::nexory;
 
-class HomeTurnProgramTest : public program_tests::InProgramTest {
-protected:
-    ui::HomePage* home() { return dynamic_cast<ui::HomePage*>(shell().currentScreen()); }
-    ~HomeTurnProgramTest() override { ui::setClock({}); }
-};
-
 bool everyWindowRests() {
     for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
         if (ui::vBlankTimerRunning(*juce::ComponentPeer::getPeer(i))) return false;
     return true;
 }
+
+class HomeTurnProgramTest : public program_tests::InProgramTest {
+protected:
+    ui::HomePage* home() { return dynamic_cast<ui::HomePage*>(shell().currentScreen()); }
+    ~HomeTurnProgramTest() override { ui::setClock({}); }
+
+    // Signed in on Home, its window drawn whole and at rest.
+    void startAtRestOnHome() {
+        startProgram();
+        signIn();
+        ASSERT_TRUE(pumpUntil([&] { return home() != nullptr && home()->isShowing(); }));
+        window = shell().getTopLevelComponent();
+        peer = window->getPeer();
+        ASSERT_NE(peer, nullptr);
+        window->repaint();
+        pump(500);
+        ASSERT_TRUE(pumpUntil(everyWindowRests, 10000));
+    }
+
+    juce::Component* window = nullptr;
+    juce::ComponentPeer* peer = nullptr;
+};
 
 // The window's pixels as the X server holds them, 0xRRGGBB each, row by row.
 std::vector<unsigned long> windowPixels(::Window w, int width, int height) {
@@ -84,18 +100,10 @@ int pixelsApart(const std::vector<unsigned long>& a, const std::vector<unsigned 
 // and links aside, whose edges a paint of theirs draws a level apart).
 TEST_F(HomeTurnProgramTest, ATurnDrawsTheHeroAloneAndLeavesWhatAWholePaintShows) {
     if (ranInside()) return;
-    startProgram();
-    signIn();
-    ASSERT_TRUE(pumpUntil([&] { return home() != nullptr && home()->isShowing(); }));
-    auto* window = shell().getTopLevelComponent();
-    auto* peer = window->getPeer();
-    ASSERT_NE(peer, nullptr);
-    window->repaint();
-    pump(500);
-    ASSERT_TRUE(pumpUntil(everyWindowRests, 10000));
+    ASSERT_NO_FATAL_FAILURE(startAtRestOnHome());
 
     ui::HomePage& page = *home();
-    const auto inWindow = [window](juce::Component& c, juce::Rectangle<int> r) { return window->getLocalArea(&c, r); };
+    const auto inWindow = [this](juce::Component& c, juce::Rectangle<int> r) { return window->getLocalArea(&c, r); };
     const auto m = page.measures();
     const juce::Rectangle<int> side = inWindow(page, page.getLocalBounds().withRight(m.mainLeft));
     const std::size_t asked = ui::restingPeerRepaints(*peer).size();
@@ -129,15 +137,7 @@ TEST_F(HomeTurnProgramTest, ATurnDrawsTheHeroAloneAndLeavesWhatAWholePaintShows)
 // at each step of the fade what a paint of the whole window shows then.
 TEST_F(HomeTurnProgramTest, AFadeFrameDrawsWhereTheCoverLandsAndShowsWhatAWholePaintShows) {
     if (ranInside()) return;
-    startProgram();
-    signIn();
-    ASSERT_TRUE(pumpUntil([&] { return home() != nullptr && home()->isShowing(); }));
-    auto* window = shell().getTopLevelComponent();
-    auto* peer = window->getPeer();
-    ASSERT_NE(peer, nullptr);
-    window->repaint();
-    pump(500);
-    ASSERT_TRUE(pumpUntil(everyWindowRests, 10000));
+    ASSERT_NO_FATAL_FAILURE(startAtRestOnHome());
 
     // The fade steps on a clock of the test's: each step holds until the next.
     double clock = ui::nowMs();
