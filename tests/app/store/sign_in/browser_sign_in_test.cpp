@@ -338,7 +338,9 @@ TEST_F(BrowserListenerTest, AnotherUsersConnectionsNeitherSignHerInNorHoldHerUp)
     for (int i = 0; i < 30; ++i) own.push_back(silentConnection(c.port));
     const auto sent = std::chrono::steady_clock::now();
     EXPECT_EQ(statusLine(talkTo(c.port, callback(c, "state=" + c.state + "&code=" + code64))), "HTTP/1.1 200 OK");
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1000ms) << "silent connections held the callback up";
+    // A connection that held it up would cost the head's whole 2 s wait; a
+    // loaded machine may take over a second to answer at all.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1500ms) << "silent connections held the callback up";
     ASSERT_TRUE(waitForResult());
     EXPECT_EQ(result->code, code64);
     for (const int fd : own) ::close(fd);
