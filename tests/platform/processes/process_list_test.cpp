@@ -254,24 +254,30 @@ TEST_F(ProcessList, AHiddenProcessIsThisComputersOnlyWhenItRunsAsOneOfItsAccount
 
 namespace {
 
-// The host's kernel threads now (PF_KTHREAD in the stat flags), each with its
-// name and start ticks (a worker's name tells its current work, so it
-// changes), read apart from the layer.
+// A kernel thread's name and start ticks from its stat (a worker's name tells
+// its current work, so it changes); empty when it is not one or is gone.
+std::string kernelThreadSeen(const fs::path& folder) {
+    std::ifstream in(folder / "stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream fields(text.substr(close + 2));
+    std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+    // Fields from the state on: flags is the 7th, the start time the 20th.
+    if (field.size() < 20 || (std::stoul(field[6]) & 0x00200000ul) == 0) return {};
+    const auto open = text.find('(');
+    return text.substr(open, close - open) + field[19];
+}
+
+// The host's kernel threads now (PF_KTHREAD in the stat flags), read apart
+// from the layer.
 std::map<platform::ProcessId, std::string> kernelThreadsNow() {
     std::map<platform::ProcessId, std::string> threads;
     for (const auto& folder : fs::directory_iterator("/proc")) {
         const std::string name = folder.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(folder.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(text.substr(close + 2));
-        std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
-        // Fields from the state on: flags is the 7th, the start time the 20th.
-        if (field.size() < 20 || (std::stoul(field[6]) & 0x00200000ul) == 0) continue;
-        const auto open = text.find('(');
-        threads[static_cast<platform::ProcessId>(std::stoul(name))] = text.substr(open, close - open) + field[19];
+        if (auto seen = kernelThreadSeen(folder.path()); !seen.empty())
+            threads[static_cast<platform::ProcessId>(std::stoul(name))] = std::move(seen);
     }
     return threads;
 }
@@ -286,7 +292,12 @@ platform::WinCode kernelThreadsListedAsAlone() {
     for (const auto& [pid, seen] : before) {
         const auto still = after.find(pid);
         if (still == after.end() || still->second != seen) continue;
+        // A busy worker is renamed between reads; compare only one that kept
+        // its name through the read alone as well.
+        const fs::path folder = "/proc/" + std::to_string(pid);
+        if (kernelThreadSeen(folder) != seen) continue;
         const auto alone = platform::processById(pid);
+        if (kernelThreadSeen(folder) != seen) continue;
         const auto listed = std::find_if(list.begin(), list.end(), [pid](const auto& e) { return e.pid == pid; });
         if (alone.has_value() != (listed != list.end())) return 1001;
         if (alone && (alone->exeName != listed->exeName || alone->imagePath != listed->imagePath ||
