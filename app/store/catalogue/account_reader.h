@@ -71,6 +71,7 @@ public:
     // handed over opened.
     static std::atomic<int>& connectionsSeam();
 
+    // A seam only tests use: the program always hands its options.
     explicit AccountReader(Host& host);
     AccountReader(Host& host, Options options);
     ~AccountReader();  // close()

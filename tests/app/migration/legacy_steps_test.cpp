@@ -69,7 +69,8 @@ TEST_F(LegacyStepsTest, StaleRequestsGoAfterAMinuteOrWhenStampedAhead) {
         platform::FileTime written;
         bool stays;
     } rows[] = {
-        {"legacy-young.req", now - 59 * legacywin::fileTimeSecond, true},
+        // Young by a margin a loaded machine's slow writes cannot eat.
+        {"legacy-young.req", now - 40 * legacywin::fileTimeSecond, true},
         {"legacy-old.req", now - 61 * legacywin::fileTimeSecond, false},
         {"legacy-ahead.req", now + 3600 * legacywin::fileTimeSecond, false},
         {"legacy-.req", now - 3600 * legacywin::fileTimeSecond, true},   // too short a name

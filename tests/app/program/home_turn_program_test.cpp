@@ -39,9 +39,15 @@ protected:
         window = shell().getTopLevelComponent();
         peer = window->getPeer();
         ASSERT_NE(peer, nullptr);
-        window->repaint();
-        pump(500);
-        ASSERT_TRUE(pumpUntil(everyWindowRests, 10000));
+        // Twice, a few seconds apart: pictures the painters make ahead may
+        // come after the first (on a loaded machine), and a few edges of
+        // theirs are a level apart from what a paint makes in their place.
+        for (int whole = 0; whole < 2; ++whole) {
+            if (whole > 0) pump(3000);
+            window->repaint();
+            pump(500);
+            ASSERT_TRUE(pumpUntil(everyWindowRests, 10000));
+        }
     }
 
     juce::Component* window = nullptr;

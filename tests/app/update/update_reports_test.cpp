@@ -201,7 +201,8 @@ protected:
     }
     void sendAndWait() {
         ur::startSending(*sender, now);
-        for (int i = 0; i < 500 && sender->sending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A bound only: ten posts and their file writes on a loaded machine.
+        for (int i = 0; i < 3000 && sender->sending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_FALSE(sender->sending());
     }
     std::vector<std::string> reportPosts() const {

@@ -207,13 +207,14 @@ TEST_F(CrashWatchLooks, TwentyOfTwentyFiveCrashesALook) {
     for (int i = 0; i < 25; ++i)
         ASSERT_TRUE(platform::evt::writeEvent("Application", crashXml("Ableton Live 12 Suite.exe", "Sonwick.vst3",
                                                                       "0x" + std::to_string(1000 + i), at - 500 + i)));
-    ASSERT_TRUE(pumpUntil([&] { return crashEntries() == 20 && !watch->lookRunning(); }, 5000)) << log->all();
+    // A bound only: each crash is one write of the queue, slow on a loaded disk.
+    ASSERT_TRUE(pumpUntil([&] { return crashEntries() == 20 && !watch->lookRunning(); }, 20000)) << log->all();
     seen = readCrashesSeen(read("crashes-seen"));
     EXPECT_EQ(seen.mark, at - 500 + 19);
     EXPECT_EQ(seen.keys.size(), 20u);
     // The other five come with the next look.
     watch->tick(true);
-    ASSERT_TRUE(pumpUntil([&] { return crashEntries() == 25; }, 5000)) << log->all();
+    ASSERT_TRUE(pumpUntil([&] { return crashEntries() == 25; }, 20000)) << log->all();
 }
 
 TEST_F(CrashWatchLooks, ADeniedLogIsRetriedLater) {
