@@ -144,7 +144,7 @@ juce::Image CatalogueImages::request(const juce::String& path) {
     juce::Image picture = store.use(key);
     if (copyingAhead && !picture.isValid()) {
         // Only read from disk: a download would repaint the page shown when it came.
-        (void)readAhead(key);
+        if (readAhead(key)) ++readsAhead;
         return {};
     }
     if (!picture.isValid() && diskLoading.count(key) > 0) {
