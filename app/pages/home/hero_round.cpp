@@ -1,45 +1,68 @@
-// The rotation's next slide made ahead: a while before its turn (or once
-// someone comes to the hero, who may step on), the slide the next turn
-// shows has its renders made on the painter threads (hero_renders.h),
-// decoding its cover there when it let go of its pixels, so that a turn
-// decodes and copies nothing on the message thread. Only the slides on
-// screen lately keep their copies: a round holds no more than its first turn.
+// The rotation's round made ahead: while the pictures the first paint read
+// still hold their pixels, each slide to come gets its cover's copies and
+// its tint, one slide a step, so that a turn decodes no picture again. They
+// are kept until the rotation rests or the page goes.
 #include <algorithm>
 
+#include "app/look/theme_palettes.h"
+#include "app/pages/cards/card_facts.h"
 #include "app/pages/home/home_page.h"
+#include "app/pages/pictures/catalogue_images.h"
+#include "app/pages/pictures/releasable_picture.h"
 #include "platform/processes/process_heap.h"
 
 namespace torva::nexory::ui {
 
-int HomePage::nextIndex() const {
-    const int n = static_cast<int>(products.size());
-    if (n == 0 || releasedCount() < 2) return -1;
-    int b = std::clamp(current, 0, n - 1);
-    const int start = b;
-    do b = (b + 1) % n;
-    while (!isReleasedAt(b) && b != start);
-    return b == start ? -1 : b;
+void HomePage::beginRoundAhead() {
+    if (roundFrom >= 0) return;
+    roundFrom = current;
+    juce::Timer::callAfterDelay(roundAheadDelayMs, [page = juce::Component::SafePointer<HomePage>(this)] {
+        if (page != nullptr) page->makeRoundSlideAhead();
+    });
 }
 
-void HomePage::prepareNextSlide() {
-    if (!paintedOnce || session.images == nullptr || !(heroPixelScale > 0.0f) || reduced() ||
-        !(senses.showing && senses.showing()))
+void HomePage::makeRoundSlideAhead() {
+    if (resting || releasedCount() < 2 || !(senses.showing && senses.showing()) || reduced() ||
+        session.images == nullptr || !(heroPixelScale > 0.0f))
         return;
-    const int next = nextIndex();
-    if (next < 0) return;
-    const ProductState& product = *products[static_cast<std::size_t>(next)];
-    prepareHeroRenders(heroFrame(getWidth()), session.images, product.field("coverPath"), product.field("tint"),
-                       heroPixelScale, [](const juce::String& key) {
-                           const auto& copies = heroPictures().copies;
-                           return std::any_of(copies.begin(), copies.end(),
-                                              [&](const HeroCopies& k) { return k.key == key; });
-                       });
+    const int n = static_cast<int>(products.size());
+    while (++roundSteps < n) {
+        const int i = (roundFrom + roundSteps) % n;
+        if (!isReleasedAt(i) || i == current) continue;
+        const ProductState& product = *products[static_cast<std::size_t>(i)];
+        const juce::String path = product.field("coverPath");
+        const juce::Image picture = path.isEmpty() ? juce::Image() : session.images->held(path);
+        // Only a picture whose pixels would be let go before its turn, and
+        // that holds them now: anything else would decode now or save nothing.
+        const auto* releasable = ReleasablePicture::of(picture);
+        if (releasable == nullptr || !releasable->holdsPixels()) continue;
+        const float R = std::max(scale, 1.5f);
+        const juce::Rectangle<float> cover =
+            heroCoverRect(heroFrame(getWidth()), picture.getWidth(), picture.getHeight(), scale);
+        if (cover.getWidth() <= 40 || cover.getHeight() <= 0) continue;
+        (void)pluginTint(session, product, picture);  // the loader keeps it beside the picture
+        keepSlideCopies(picture, coverPlan(path, true, appearance::darkTheme(), cover, scale, R, heroPixelScale), path,
+                        false);
+        juce::Timer::callAfterDelay(roundAheadStepMs, [page = juce::Component::SafePointer<HomePage>(this)] {
+            if (page != nullptr) page->makeRoundSlideAhead();
+        });
+        return;
+    }
 }
 
-void HomePage::restRound() {
+void HomePage::endRoundAhead(const juce::String& shownPath) {
+    auto& kept = heroPictures();
+    const bool madeAhead = kept.roundSlides > 0;
+    kept.roundSlides = 0;
+    // A round ends on a turn: the slide it shows stays, whatever order the
+    // turns left the copies in.
+    if (shownPath.isNotEmpty())
+        std::stable_partition(kept.copies.begin(), kept.copies.end(),
+                              [prefix = shownPath + "|"](const HeroCopies& k) { return !k.key.startsWith(prefix); });
+    trimHeroCopies();
     // The heap keeps the pages of what the round let go: a resting window
-    // would stay the round's size. Once the last turn's fade has painted.
-    juce::Timer::callAfterDelay(restCompactMs, [] { platform::compactProcessHeap(); });
+    // would stay the round's size.
+    if (madeAhead) platform::compactProcessHeap();
 }
 
 }  // namespace torva::nexory::ui

@@ -33,16 +33,10 @@ void HomePage::rotate() {
     if (userAtHero()) turnsAlone = 0;
     if (releasedCount() < 2 || !isActive() || reduced() || rotationHeld()) {
         lastTurn = t;
-        // Someone at the hero may step on.
-        if (userAtHero() && releasedCount() >= 2) prepareNextSlide();
         armRotation(true);
         return;
     }
     if (t - lastTurn < rotationInterval) {
-        if (t - lastTurn >= rotationInterval - nextSlideLeadMs && preparedFor != lastTurn) {
-            preparedFor = lastTurn;
-            prepareNextSlide();
-        }
         armRotation(false);
         return;
     }
@@ -54,7 +48,7 @@ void HomePage::rotate() {
     if (turnsAlone >= releasedCount()) {
         resting = true;
         rotation.stopTimer();
-        restRound();
+        endRoundAhead(featured()->field("coverPath"));
         return;
     }
     armRotation(false);
@@ -71,13 +65,7 @@ void HomePage::armRotation(bool held) {
         if (rotationWait() != rotationPoll) rotation.startTimer(rotationPoll);
         return;
     }
-    // Woken once before the turn to make its slide ahead (a page drawn from
-    // the loader), then for the turn.
-    const double due = lastTurn + rotationInterval;
-    const double ahead = due - nextSlideLeadMs;
-    const bool early = paintedOnce && session.images != nullptr && preparedFor != lastTurn && now() < ahead;
-    const double at = early ? ahead : due;
-    rotation.startTimer(std::max(1, static_cast<int>(std::ceil(at - now()))));
+    rotation.startTimer(std::max(1, static_cast<int>(std::ceil(lastTurn + rotationInterval - now()))));
 }
 
 void HomePage::wakeRotation() {

@@ -182,8 +182,6 @@ public:
     // one whole round with nobody at the page it rests until the pointer
     // comes back or a product is chosen.
     static constexpr double rotationInterval = 7000;
-    // The next slide's renders are made ahead this long before its turn.
-    static constexpr int nextSlideLeadMs = 1000;
     // One check of the rotation. Its timer sleeps until the next turn is
     // due; while something holds the rotation it checks every 250 ms, and
     // the pointer coming onto the hero or a change of focus (the keyboard
@@ -232,6 +230,7 @@ public:
     // switch back draws them at once), those of the slide before it and
     // the ones made ahead go.
     static void keepShownSlideOnly() {
+        heroPictures().roundSlides = 0;
         auto& copies = heroPictures().copies;
         if (copies.size() > 1) copies.erase(copies.begin(), copies.end() - 1);
         dropHeroRendersAhead();
@@ -453,24 +452,27 @@ private:
         TrimmedPicture glowDrawn;  // the glow stretched over its area once, in device pixels (stretchGlow)
         juce::String glowDrawnKey;
         std::vector<HeroCopies> copies;
+        // Slides made ahead for the rotation's round, kept besides the two
+        // until it rests (hero_round.cpp).
+        std::size_t roundSlides = 0;
     };
     static HeroPictures& heroPictures();
-    // The slide's copies for the plan kept, last: made (or taken from the
-    // renders made ahead) when missing.
-    static void keepSlideCopies(const juce::Image& picture, const CoverPlan& plan, const juce::String& path);
+    // The slide's copies for the plan kept: made (or taken from the renders
+    // made ahead) when missing. A slide shown goes last; one made ahead for
+    // the round waits first.
+    static void keepSlideCopies(const juce::Image& picture, const CoverPlan& plan, const juce::String& path, bool shown);
     // The copies within their count and budget.
     static void trimHeroCopies();
-    // The slide the next turn shows; -1 when none.
-    int nextIndex() const;
-    // Its renders made ahead on the painter threads (hero_round.cpp):
-    // nextSlideLeadMs before its turn, and while someone is at the hero.
-    // A page only passed through makes none.
-    void prepareNextSlide();
-    // The rotation rests on the slide its last turn made ahead.
-    static void restRound();
-    static constexpr int restCompactMs = 1000;
-    // The turn (its lastTurn) whose slide was asked ahead.
-    double preparedFor = -1;
+    // The round's slides made ahead, one a step, from a while after the
+    // first paint (a page only passed through makes none) until its
+    // pictures could be let go; their count given back when the rotation
+    // rests or the page goes.
+    void beginRoundAhead();
+    void makeRoundSlideAhead();
+    // The copies of `shownPath` (when given) stay among those kept.
+    static void endRoundAhead(const juce::String& shownPath);
+    static constexpr int roundAheadDelayMs = 1500, roundAheadStepMs = 40;
+    int roundFrom = -1, roundSteps = 0;
     std::unique_ptr<juce::Drawable> logo;
 };
 

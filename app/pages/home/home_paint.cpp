@@ -56,7 +56,10 @@ void HomePage::paint(juce::Graphics& g) {
     }
     // Only the first paint asks for renders made ahead: what it did not take
     // (made for another scale, or finished after the paint made its own) goes.
-    if (first) dropHeroRendersAhead();
+    if (first) {
+        dropHeroRendersAhead();
+        beginRoundAhead();
+    }
 }
 
 void HomePage::paintOverChildren(juce::Graphics&) {
@@ -128,7 +131,7 @@ HomePage::HeroPictures& HomePage::heroPictures() {
 }
 
 void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint) {
-    auto& [glowImage, glowKey, glowDrawn, glowDrawnKey, copies] = heroPictures();
+    auto& [glowImage, glowKey, glowDrawn, glowDrawnKey, copies, roundSlides] = heroPictures();
     const HeroFrame frame = heroFrame(getWidth());
     // Stretched once over its area at the device's pixels: stretching it on
     // every paint costs the page a good part of its time.
@@ -168,7 +171,7 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
     // tilt moves the copies.
     const CoverPlan plan = coverPlan(path, valid, appearance::darkTheme(), cover, F, R,
                                      g.getInternalContext().getPhysicalPixelScaleFactor());
-    keepSlideCopies(picture, plan, path);
+    keepSlideCopies(picture, plan, path, true);
     const HeroCopies& kept = heroPictures().copies.back();
     g.setOpacity(switchProgress);
     g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
@@ -199,18 +202,18 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
                        : heroRepaintArea;
 }
 
-void HomePage::keepSlideCopies(const juce::Image& picture, const CoverPlan& plan, const juce::String& path) {
+void HomePage::keepSlideCopies(const juce::Image& picture, const CoverPlan& plan, const juce::String& path, bool shown) {
     auto& copies = heroPictures().copies;
     const bool valid = picture.isValid();
     const juce::String& copiesKey = plan.copiesKey;
     auto kept = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) { return k.key == copiesKey; });
     if (kept != copies.end()) {
-        std::rotate(kept, kept + 1, copies.end());
+        if (shown) std::rotate(kept, kept + 1, copies.end());
         return;
     }
     CopiesAhead ahead;
     HeroCopies made{copiesKey, {}, {}, {}, slabKeyOf(plan)};
-    if (valid) takeCopiesAhead(copiesKey, ahead);
+    if (valid && shown) takeCopiesAhead(copiesKey, ahead);
     made.cover = ahead.cover.isValid() ? ahead.cover : makeCoverCopy(picture, plan, appearance::colours().placeholder);
     if (valid) {
         const auto same = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) {
@@ -225,15 +228,22 @@ void HomePage::keepSlideCopies(const juce::Image& picture, const CoverPlan& plan
     copies.erase(std::remove_if(copies.begin(), copies.end(),
                                 [&](const HeroCopies& k) { return k.key.startsWith(path + "|"); }),
                  copies.end());
-    copies.push_back(std::move(made));
+    // A slide made ahead for the round waits first in line: the slides
+    // shown go last, and what goes first when over the budget.
+    if (shown) {
+        copies.push_back(std::move(made));
+    } else {
+        copies.insert(copies.begin(), std::move(made));
+        ++heroPictures().roundSlides;
+    }
     trimHeroCopies();
 }
 
 void HomePage::trimHeroCopies() {
     auto& copies = heroPictures().copies;
     // The slides' copies of late, within their count and budget.
-    if (copies.size() > heroSlidesKept)
-        copies.erase(copies.begin(), copies.end() - static_cast<std::ptrdiff_t>(heroSlidesKept));
+    const std::size_t count = heroSlidesKept + heroPictures().roundSlides;
+    if (copies.size() > count) copies.erase(copies.begin(), copies.end() - static_cast<std::ptrdiff_t>(count));
     const auto bytes = [](const juce::Image& i) {
         return i.isValid() ? static_cast<std::size_t>(i.getWidth()) * static_cast<std::size_t>(i.getHeight()) * 4 : 0;
     };

@@ -1,7 +1,7 @@
-// The hero's round on its own over a loader that lets pictures go: each
-// slide to come is made on the painter threads a while before its turn, so
-// no turn decodes a picture on the message thread, and the round keeps no
-// more slides than a single turn does.
+// The hero's round on its own over a loader that lets pictures go: the
+// slides to come are made while the first paint's pictures are held, so no
+// turn decodes a picture again, and what was made for the round goes once
+// the rotation rests.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -75,12 +75,13 @@ struct RoundRig {
     }
 };
 
-TEST(HeroRound, NoTurnOfARoundAloneDecodesAPictureOnTheMessageThreadAndTheRoundKeepsTwoSlides) {
+TEST(HeroRound, NoTurnOfARoundAloneDecodesAPictureAndTheRoundsSlidesGoWhenItRests) {
     RoundRig round;
     auto page = round.page();
     const int slides = page->releasedCount();
     ASSERT_GE(slides, 4);
     (void)look_tests::renderOf(*page);
+    look_tests::pumpUntil([&] { return ui::HomePage::heroSlidesWithCopies() >= static_cast<std::size_t>(slides); }, 4000);
     // Long past the first paint: every picture let go of its pixels.
     round.clock += 60000;
     round.images->releaseIdle();
@@ -89,13 +90,7 @@ TEST(HeroRound, NoTurnOfARoundAloneDecodesAPictureOnTheMessageThreadAndTheRoundK
 
     const long decodes = picturesDecodedOnMessageThread();
     for (int turn = 1; turn <= slides; ++turn) {
-        // The wake before the turn asks its slide ahead.
-        round.uiClock += ui::HomePage::rotationInterval - ui::HomePage::nextSlideLeadMs;
-        page->rotate();
-        EXPECT_GT(page->rotationWait(), 0);
-        EXPECT_TRUE(look_tests::pumpUntil([] { return ui::heroRendersDoneAhead(); }, 5000)) << "turn " << turn;
-        const int taken = ui::heroRendersTakenAhead();
-        round.uiClock += ui::HomePage::nextSlideLeadMs;
+        round.uiClock += ui::HomePage::rotationInterval;
         page->rotate();
         round.uiClock += 200;
         page->timerCallback();  // the fade ended
@@ -104,11 +99,9 @@ TEST(HeroRound, NoTurnOfARoundAloneDecodesAPictureOnTheMessageThreadAndTheRoundK
         g.reduceClipRegion(page->turnArea());
         page->paintEntireComponent(g, false);
         EXPECT_EQ(picturesDecodedOnMessageThread() - decodes, 0) << "turn " << turn;
-        // The glow and the copies, both made ahead.
-        EXPECT_EQ(ui::heroRendersTakenAhead() - taken, 2) << "turn " << turn;
-        EXPECT_LE(ui::HomePage::heroSlidesWithCopies(), 2u) << "turn " << turn;
     }
     EXPECT_EQ(page->rotationWait(), 0) << "a whole round alone: it rests";
+    EXPECT_LE(ui::HomePage::heroSlidesWithCopies(), 2u) << "the round's slides kept at rest";
 }
 
 // A visit of a second, as when the pages are stepped through, makes nothing
