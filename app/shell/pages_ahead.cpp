@@ -76,10 +76,10 @@ void PagesAhead::draw(Page target) {
                                        static_cast<int>(std::ceil(static_cast<float>(place.visibleHeight) * place.scale)));
     const auto context = blankContext(visible, place.scale);
     juce::Graphics g(*context);
-    const std::uint64_t reads = loader.readsAskedAhead();
+    const std::uint64_t reads = loader.missedAhead();
     const CatalogueImages::CopiesAhead ahead(loader);
     screen->paintEntireComponent(g, false);
-    if (loader.readsAskedAhead() == reads) whole.insert(id);
+    if (loader.missedAhead() == reads) whole.insert(id);
 }
 
 }  // namespace torva::nexory::ui

@@ -144,7 +144,8 @@ juce::Image CatalogueImages::request(const juce::String& path) {
     juce::Image picture = store.use(key);
     if (copyingAhead && !picture.isValid()) {
         // Only read from disk: a download would repaint the page shown when it came.
-        if (readAhead(key)) ++readsAhead;
+        (void)readAhead(key);
+        ++missed;
         return {};
     }
     if (!picture.isValid() && diskLoading.count(key) > 0) {

@@ -1,6 +1,6 @@
 // The bar's pages drawn ahead over a loader of their own: a page whose pass
-// asked for no picture from disk is drawn once, however many pictures come
-// for other pages meanwhile.
+// missed no picture is drawn once, however many pictures come for other
+// pages meanwhile.
 #include <gtest/gtest.h>
 
 #include <map>
