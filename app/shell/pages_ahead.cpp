@@ -24,6 +24,7 @@ void PagesAhead::shown(Page shownPage, const Place& at) {
         visited.clear();
         drawnAt.clear();
         passes.clear();
+        whole.clear();
     }
     place = at;
     visited.insert(static_cast<int>(shownPage));
@@ -36,7 +37,7 @@ std::optional<Page> PagesAhead::due() const {
     if (loader == nullptr || !make || place.width <= 0 || place.visibleHeight <= 0) return std::nullopt;
     for (const Page candidate : aheadPages) {
         const int id = static_cast<int>(candidate);
-        if (visited.count(id) > 0) continue;
+        if (visited.count(id) > 0 || whole.count(id) > 0) continue;
         const auto drawn = drawnAt.find(id);
         const auto count = passes.find(id);
         if (drawn == drawnAt.end() ||
@@ -75,8 +76,10 @@ void PagesAhead::draw(Page target) {
                                        static_cast<int>(std::ceil(static_cast<float>(place.visibleHeight) * place.scale)));
     const auto context = blankContext(visible, place.scale);
     juce::Graphics g(*context);
+    const std::uint64_t reads = loader.missedAhead();
     const CatalogueImages::CopiesAhead ahead(loader);
     screen->paintEntireComponent(g, false);
+    if (loader.missedAhead() == reads) whole.insert(id);
 }
 
 }  // namespace torva::nexory::ui

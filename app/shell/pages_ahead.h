@@ -5,7 +5,9 @@
 // while the picture loader makes the covers' copies that paint asks for on
 // its workers (CatalogueImages::CopiesAhead). The page's first visit then
 // finds them kept and copies nothing on the message thread. A page not
-// visited yet is drawn again once pictures came since its last pass.
+// visited yet is drawn again once pictures came, only when its last pass
+// missed some (read from disk, or still to be downloaded): a page drawn
+// whole is not drawn again at this place.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -64,6 +66,8 @@ private:
     static constexpr int passesAtMost = 4;
     std::map<int, std::uint64_t> drawnAt;
     std::map<int, int> passes;
+    // Pages whose last pass found every picture held.
+    std::set<int> whole;
     std::optional<Page> last;
 };
 

@@ -145,6 +145,7 @@ juce::Image CatalogueImages::request(const juce::String& path) {
     if (copyingAhead && !picture.isValid()) {
         // Only read from disk: a download would repaint the page shown when it came.
         (void)readAhead(key);
+        ++missed;
         return {};
     }
     if (!picture.isValid() && diskLoading.count(key) > 0) {

@@ -108,6 +108,10 @@ public:
     // How many pictures came into memory so far (downloaded or read from
     // disk; not those that only took their pixels back).
     std::uint64_t arrivals() const { return arrived.load(std::memory_order_relaxed); }
+    // How many times a paint asking ahead found a picture not held (read
+    // from disk for it when its file is kept): a later pass, once pictures
+    // came, has copies to ask for.
+    std::uint64_t missedAhead() const { return missed; }
     // The copy `deviceCopy` keeps for these, or nothing: nothing is made.
     juce::Image keptCopy(const juce::String& path, const juce::Image& source, const juce::String& form,
                          const DevicePlacement& placement, juce::Graphics::ResamplingQuality quality);
@@ -266,6 +270,7 @@ private:
     std::deque<CopyJob> copyQueue;
     std::set<juce::String> copiesAsked;
     bool copyingAhead = false;
+    std::uint64_t missed = 0;  // message thread
     std::atomic<std::uint64_t> arrived{0};
     std::condition_variable diskDone;
     // The files of the account read ahead (picture_file_ahead.h) by key,
