@@ -32,6 +32,10 @@ void PagesAhead::shown(Page shownPage, const Place& at) {
     startTimer(static_cast<int>(restFor.count()));
 }
 
+void PagesAhead::pictureCame() {
+    if (!isTimerRunning() && due()) startTimer(static_cast<int>(restFor.count()));
+}
+
 std::optional<Page> PagesAhead::due() const {
     CatalogueImages* loader = images ? images() : nullptr;
     if (loader == nullptr || !make || place.width <= 0 || place.visibleHeight <= 0) return std::nullopt;

@@ -50,6 +50,9 @@ public:
     // A user's switch to `shown` at that place (a page shown for real needs
     // no pass): the pages drawn ahead wait for its rest.
     void shown(Page shown, const Place& place);
+    // A picture came into the loader: a page whose pass missed pictures
+    // after the passes had ended is drawn again, so its copies are made.
+    void pictureCame();
 
 private:
     void timerCallback() override;

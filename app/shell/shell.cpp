@@ -94,6 +94,8 @@ Shell::Shell(std::function<void()> refreshAccount, std::function<void()> signOut
         auto ready = [self] {
             if (self == nullptr)
                 return;
+            if (self->pagesAhead != nullptr)
+                self->pagesAhead->pictureCame();
             if (self->publicView != nullptr)
                 self->publicView->repaint();
             else if (self->screen != nullptr)

@@ -3,6 +3,7 @@
 // pages meanwhile.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -42,6 +43,49 @@ TEST(PagesAhead, APageDrawnWholeIsDrawnOnceWhilePicturesComeForOthers) {
     look_tests::pump(300);
     for (const auto page : {ui::Page::plugins, ui::Page::library, ui::Page::creators})
         EXPECT_EQ(made[static_cast<int>(page)], 1) << static_cast<int>(page);
+}
+
+// A page whose pass asked for a picture not held yet is drawn again once it
+// came, so that its copy is made ahead too.
+TEST(PagesAhead, APageThatMissedAPictureIsDrawnAgainOnceItCame) {
+    look_tests::startGui();
+    Rig rig;
+    for (auto& p : sampleProducts()) rig.add(p);
+    // As the shell does, the loader tells the pages drawn ahead of each arrival.
+    ui::PagesAhead* told = nullptr;
+    auto images = std::make_shared<ui::CatalogueImages>([&told] { if (told != nullptr) told->pictureCame(); }, [] {},
+                                                        100663296, pictureFiles(), ui::PictureStore::Clock{});
+    images->reset(rig.session.origin);
+    const juce::String cover = rig.session.products.front().field("coverPath");
+    ASSERT_TRUE(cover.isNotEmpty());
+    struct Asking : Plain {
+        using Plain::Plain;
+        std::function<void()> ask;
+        void paint(juce::Graphics&) override { ask(); }
+    };
+    std::map<int, int> made;
+    ui::PagesAhead ahead(
+        [&](ui::Page page) {
+            ++made[static_cast<int>(page)];
+            auto screen = std::make_unique<Asking>(rig.actions, rig.session);
+            if (page == ui::Page::plugins) screen->ask = [&] { (void)images->request(cover); };
+            else screen->ask = [] {};
+            return screen;
+        },
+        [&] { return images.get(); });
+    told = &ahead;
+    ahead.restFor = std::chrono::milliseconds(10);
+    ahead.between = std::chrono::milliseconds(10);
+    ahead.shown(ui::Page::home, {1200, 800, 1.0f, "dark"});
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return made.size() == 3; }));
+    EXPECT_EQ(made[static_cast<int>(ui::Page::plugins)], 1);
+    // The page shown asks for it: it is downloaded, then Plugins drawn again.
+    (void)images->request(cover);
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return images->waitingCount() == 0 && images->request(cover).isValid(); }));
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return made[static_cast<int>(ui::Page::plugins)] == 2; }, 3000));
+    look_tests::pump(300);
+    EXPECT_EQ(made[static_cast<int>(ui::Page::plugins)], 2) << "held at its second pass: drawn whole";
+    EXPECT_EQ(made[static_cast<int>(ui::Page::library)], 1);
 }
 
 }  // namespace
