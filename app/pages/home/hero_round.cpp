@@ -289,7 +289,21 @@ void HomePage::dropSlidesAheadBut(int index) {
         }
     ahead.erase(std::remove_if(ahead.begin(), ahead.end(), [](const SlideAhead& s) { return s.copiesKey.isEmpty(); }),
                 ahead.end());
-    if (ahead.size() != before) platform::compactProcessHeap();
+    if (ahead.size() != before && heroHeapCompaction()) heroHeapCompaction()();
+}
+
+std::function<void()>& HomePage::heroHeapCompaction() {
+    static std::function<void()> compact = platform::compactProcessHeap;  // message thread only
+    return compact;
+}
+
+void HomePage::compactAfterTurn() {
+    static bool due = false;  // message thread only
+    if (std::exchange(due, true)) return;
+    juce::Timer::callAfterDelay(restCompactMs, [] {
+        due = false;
+        if (heroHeapCompaction()) heroHeapCompaction()();
+    });
 }
 
 void HomePage::restRound() {
@@ -300,7 +314,7 @@ void HomePage::restRound() {
     // would stay the round's size. Once the last turn's fade has painted.
     juce::Timer::callAfterDelay(restCompactMs, [page = juce::Component::SafePointer<HomePage>(this)] {
         if (page != nullptr && page->resting) dropSlidesAhead();
-        platform::compactProcessHeap();
+        if (heroHeapCompaction()) heroHeapCompaction()();
     });
 }
 

@@ -258,6 +258,9 @@ public:
     static const juce::Image& heroGlowKept() { return heroPictures().glow.picture; }
     // A seam only tests use: how many glows paints made themselves.
     static int heroGlowsMadeByPaints();
+    // How the hero gives the heap's free pages back once a turn or the
+    // round let go of renders (the process heap's compaction; tests count).
+    static std::function<void()>& heroHeapCompaction();
     // A seam only tests use: the floating cover's rectangle last drawn.
     juce::Rectangle<float> heroCoverArea() const { return coverDrawn; }
     // A seam only tests use: what a turn of the hero draws again.
@@ -508,6 +511,10 @@ private:
     static void dropSlidesAhead();
     // All but what the slide at that index asked.
     void dropSlidesAheadBut(int index);
+    // A while after a slide came on screen (its fade painted), the heap's
+    // free pages go back: the renders its turn let go and the painters'
+    // scratch would otherwise stay resident until the round rests.
+    static void compactAfterTurn();
     // The rotation rests: what only the round needed goes, and the heap
     // gives back its pages once the last turn's fade has painted.
     void restRound();

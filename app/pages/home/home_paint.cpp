@@ -233,6 +233,7 @@ void HomePage::keepSlideCopies(const juce::Image& picture, const CoverPlan& plan
     copies.push_back(std::move(made));
     trimHeroCopies();
     forgetTakenSlides();
+    compactAfterTurn();
 }
 
 void HomePage::trimHeroCopies() {

@@ -15,6 +15,7 @@
 #include "app/look/ui_clock.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/pictures/releasable_picture.h"
+#include "platform/processes/process_heap.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/render_files.h"
 #include "tests/app/pages/catalogue_rig.h"
@@ -203,6 +204,26 @@ TEST(HeroRound, APointerRestingOnTheHeroKeepsTheNextSlideAheadAlone) {
     page->timerCallback();
     paintTurn(*page);
     EXPECT_TRUE(counts.none()) << "a step on by hand decoded, copied or made a glow on the message thread";
+}
+
+// A turn mid-round lets go of what the slide before the one before it held
+// and of its painters' scratch: the heap gives their pages back once the
+// fade has painted, not only when the round rests.
+TEST(HeroRound, ATurnGivesTheHeapsFreePagesBackOnceItsFadeHasPainted) {
+    RoundRig round;
+    int compactions = 0;
+    ui::HomePage::heroHeapCompaction() = [&compactions] { ++compactions; };
+    auto page = round.page();
+    (void)look_tests::renderOf(*page);
+    look_tests::pump(2500);  // the first paint's own
+    for (int step = 1; step <= 2; ++step) {
+        compactions = 0;
+        turn(round, *page);
+        ASSERT_NE(page->rotationWait(), 0) << "mid-round";
+        look_tests::pump(1500);
+        EXPECT_EQ(compactions, 1) << "turn " << step;
+    }
+    ui::HomePage::heroHeapCompaction() = platform::compactProcessHeap;
 }
 
 // A visit of a second, as when the pages are stepped through, makes nothing
