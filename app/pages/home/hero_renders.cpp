@@ -60,7 +60,7 @@ struct Prepared {
 };
 
 int takenCount = 0, missedCount = 0;  // seams tests read
-std::atomic<int> slabsMade{0};
+std::atomic<int> slabsMade{0}, coversCopied{0};
 int askedRemembered = 0, keptRemembered = 0, takenRemembered = 0;
 
 Prepared& prepared() {
@@ -333,6 +333,7 @@ CoverPlan coverPlan(const juce::String& path, bool valid, bool dark, juce::Recta
 }
 
 juce::Image makeCoverCopy(const juce::Image& picture, const CoverPlan& plan, juce::Colour placeholder) {
+    ++coversCopied;
     const float N = plan.N, O = plan.O, R = plan.R;
     juce::Image coverImage(juce::Image::ARGB, plan.coverWidth, plan.coverHeight, true);
     const bool whole = drawInRowBands(coverImage.getHeight(), heroBands.load(), [&](int top, int bottom) {
@@ -548,6 +549,8 @@ int heroRendersMissedAhead() { return missedCount; }
 int heroRendersMadeAtOnce() { return makingPeak.load(); }
 
 int heroSlabsMade() { return slabsMade.load(); }
+
+int heroCoversCopied() { return coversCopied.load(); }
 
 int heroRendersAskedRemembered() { return askedRemembered; }
 

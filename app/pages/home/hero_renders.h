@@ -109,8 +109,9 @@ int heroRendersBeingMade();
 int heroRendersTakenAhead();
 int heroRendersMissedAhead();
 int heroRendersMadeAtOnce();
-// Seam only tests use: how many slab copies were made so far.
+// Seams only tests use: how many slab and cover copies were made so far.
 int heroSlabsMade();
+int heroCoversCopied();
 // Seams only tests use: how many times renders were asked from what the
 // last home page showed, how many of those asks a page's own ask kept, and
 // how many paints took renders made from one.

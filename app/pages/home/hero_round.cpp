@@ -3,7 +3,8 @@
 // little more than the slide shown:
 // - a while after the first paint, while the pictures it read still hold
 //   their pixels, each slide to come has its cover copied (and its tint
-//   found), the only render that needs the picture;
+//   found), the only render that needs the picture; the slide shown keeps
+//   its cover's copy for the round's last turn;
 // - a while before each turn, and while someone is at the hero, the next
 //   slide's slab and glow are made, unless kept ones share their shape
 //   (covers of one shape share both), and its cover's copy when there is
@@ -151,6 +152,21 @@ void HomePage::copyRoundCoversAhead() {
             made->finish(makeCoverCopy(picture, plan, placeholder));
         });
     }
+    // The slide shown now comes back at the round's last turn, when the two
+    // kept no longer hold it: its cover's copy is held for that turn (the
+    // same pixels while it is kept), not decoded and copied again.
+    const ProductState& shown = *featured();
+    const juce::String path = shown.field("coverPath");
+    const juce::Image picture = path.isEmpty() ? juce::Image() : session.images->held(path);
+    if (!picture.isValid()) return;
+    const CoverPlan plan = slidePlan(picture, path);
+    const auto copies = std::find_if(kept.copies.begin(), kept.copies.end(),
+                                     [&](const HeroCopies& k) { return k.key == plan.copiesKey; });
+    if (copies == kept.copies.end() || !copies->cover.isValid()) return;
+    SlideAhead slide{plan.copiesKey, slabKeyOf(plan), {}, std::make_shared<MadeAhead<juce::Image>>(), {}, {}};
+    slide.cover->begin();
+    slide.cover->finish(copies->cover);
+    kept.ahead.push_back(slide);
 }
 
 int HomePage::nextIndex() const {

@@ -122,6 +122,7 @@ void letEveryPictureGo(RoundRig& round) {
 // of one channel, not every slide's renders; they go when it rests.
 TEST(HeroRound, NoTurnOfARoundAloneDecodesOrCopiesOnTheMessageThreadAndTheRoundKeepsLittle) {
     RoundRig round;
+    const int covers = ui::heroCoversCopied();
     auto page = round.page();
     const int slides = page->releasedCount();
     ASSERT_GE(slides, 4);
@@ -145,6 +146,8 @@ TEST(HeroRound, NoTurnOfARoundAloneDecodesOrCopiesOnTheMessageThreadAndTheRoundK
     EXPECT_EQ(page->rotationWait(), 0) << "a whole round alone: it rests";
     EXPECT_LE(ui::HomePage::heroSlidesWithCopies(), 2u) << "the round's slides kept at rest";
     EXPECT_EQ(ui::HomePage::heroSlidesAhead(), 0u) << "renders made for a round that rested";
+    // The last turn comes back to the first slide: its copy was not made again.
+    EXPECT_EQ(ui::heroCoversCopied() - covers, slides) << "covers copied in a round of " << slides << " slides";
 }
 
 // A page built once its pictures have let go of their pixels (a return to
