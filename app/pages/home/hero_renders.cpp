@@ -47,7 +47,7 @@ void blurImage(juce::Image& image, float sigma) {
 
 struct Prepared {
     juce::String asked;  // what they were made for: path, layout and scale
-    Ahead<GlowAhead> glow;
+    Ahead<TrimmedPicture> glow;
     Ahead<juce::Image> cover, slab;
     // Asked from what the last home page showed, from this picture file,
     // until the page's own ask finds them its own: never drawn before.
@@ -60,7 +60,7 @@ struct Prepared {
 };
 
 int takenCount = 0, missedCount = 0;  // seams tests read
-std::atomic<int> slabsMade{0};
+std::atomic<int> slabsMade{0}, coversCopied{0};
 int askedRemembered = 0, keptRemembered = 0, takenRemembered = 0;
 
 Prepared& prepared() {
@@ -170,20 +170,21 @@ void askAll(const HeroFrame& frame, const Source& source, const juce::String& pa
             into.glow->finish({});
             return;
         }
-        // Its key comes with the tint: a paint that finds it begun waits
-        // for the whole, then reads the key.
+        // Its key comes with the picture's size: a paint that finds it begun
+        // waits for the whole, then reads the key.
         into.glow->begin();
         const Making making;
         const float F = std::clamp(pixelScale, 1.0f, 2.0f);
         const juce::Rectangle<float> cover = heroCoverRect(frame, picture.getWidth(), picture.getHeight(), F);
+        // The mask needs no colour, but the paint's tint is then found in
+        // the loader's memo rather than counted from the whole cover.
         const GlowPlan glow = glowPlan(frame, cover, source.tint(picture), pixelScale);
-        into.glow->key = glow.key + "#" + glow.drawnKey;
+        into.glow->key = glow.key;
         if (!glow.valid()) {
             into.glow->finish({});
             return;
         }
-        const juce::Image small = makeGlow(frame, glow, cover);
-        into.glow->finish({small, stretchGlow(small, glow)});
+        into.glow->finish(stretchGlow(makeGlow(frame, glow, cover), glow));
     });
 }
 
@@ -215,18 +216,18 @@ GlowPlan glowPlan(const HeroFrame& frame, juce::Rectangle<float> cover, juce::Co
     p.colour = frame.dark
                    ? juce::Colour::fromHSV(tint.getHue(), std::min(tint.getSaturation() * 1.45f, 1.0f), 1.0f, 1.0f)
                    : juce::Colours::white;
-    p.key = cover.toString() + "|" + juce::String(p.x0) + "," + juce::String(p.y0) + "," + juce::String(p.w0) + "," +
-            juce::String(p.h0) + "|" + p.colour.toString() + "|" + (frame.dark ? "d" : "l");
     p.pixelsWide = juce::roundToInt(p.w0 * pixelScale);
     p.pixelsHigh = juce::roundToInt(p.h0 * pixelScale);
     p.wholePixels = pixelScale == std::round(pixelScale);
-    p.drawnKey = p.key + "|" + juce::String(p.pixelsWide) + "x" + juce::String(p.pixelsHigh);
+    p.key = cover.toString() + "|" + juce::String(p.x0) + "," + juce::String(p.y0) + "," + juce::String(p.w0) + "," +
+            juce::String(p.h0) + "|" + (frame.dark ? "d" : "l") + "|" + juce::String(p.pixelsWide) + "x" +
+            juce::String(p.pixelsHigh);
     return p;
 }
 
 juce::Image makeGlow(const HeroFrame& frame, const GlowPlan& plan, juce::Rectangle<float> cover) {
     const float x0 = plan.x0, w0 = plan.w0, h0 = plan.h0;
-    juce::Image glow(juce::Image::ARGB, 192, 96, true);
+    juce::Image glow(juce::Image::SingleChannel, 192, 96, true);
     float ry, rx, dx, dy;
     if (frame.dark) {
         ry = cover.getHeight() * 1.06f + 25;
@@ -249,7 +250,8 @@ juce::Image makeGlow(const HeroFrame& frame, const GlowPlan& plan, juce::Rectang
             const float f = frame.dark ? (1 - (3 - 2 * d) * d * d) * 0.83f : (1 - d) * 0.92f;
             const float e = std::min({1.0f, v / 0.19f, (1 - v) / 0.28f});
             const float s = std::clamp((u - 0.21f) / 0.3f, 0.0f, 1.0f);
-            bits.setPixelColour(j, i, plan.colour.withAlpha(std::clamp(f * e * s, 0.0f, 1.0f)));
+            // The level the colour's alpha would be given.
+            *bits.getPixelPointer(j, i) = juce::Colours::white.withAlpha(std::clamp(f * e * s, 0.0f, 1.0f)).getAlpha();
         }
     return glow;
 }
@@ -261,8 +263,48 @@ TrimmedPicture stretchGlow(const juce::Image& glow, const GlowPlan& plan) {
     // that part is stretched. A fractional scale resamples it, where the
     // part's place would round apart from the whole's by a level here and
     // there: the whole is kept.
-    if (plan.wholePixels) return stretchedSmoothVisible(glow, width, height, 2);
-    return {stretchedSmooth(glow, width, height), {}};
+    TrimmedPicture stretched =
+        plan.wholePixels ? stretchedSmoothVisible(glow, width, height, 2) : TrimmedPicture{stretchedSmooth(glow, width, height), {}};
+    // Stretched as ARGB, every channel the mask's: its alpha is the mask.
+    if (stretched.picture.isValid())
+        stretched.picture = stretched.picture.convertedToFormat(juce::Image::SingleChannel);
+    return stretched;
+}
+
+void drawGlow(juce::Graphics& g, const TrimmedPicture& mask, const GlowPlan& plan) {
+    const auto& [part, at] = mask;
+    if (!part.isValid() || !plan.valid()) return;
+    const float sx = plan.w0 / static_cast<float>(std::max(plan.pixelsWide, 1));
+    const float sy = plan.h0 / static_cast<float>(std::max(plan.pixelsHigh, 1));
+    // The mask's pixels under the clip, with a margin for an edge resampled
+    // at a fractional scale.
+    const juce::Rectangle<float> clip = g.getClipBounds().toFloat();
+    const juce::Rectangle<int> reached =
+        juce::Rectangle<float>::leftTopRightBottom((clip.getX() - plan.x0) / sx, (clip.getY() - plan.y0) / sy,
+                                                   (clip.getRight() - plan.x0) / sx, (clip.getBottom() - plan.y0) / sy)
+            .getSmallestIntegerContainer()
+            .expanded(3)
+            .translated(-at.x, -at.y)
+            .getIntersection(part.getBounds());
+    if (reached.isEmpty()) return;
+    // Each level as the colour with that alpha would draw it (premultiplied).
+    juce::PixelARGB levels[256];
+    for (int a = 0; a < 256; ++a) levels[a] = plan.colour.withAlpha(static_cast<juce::uint8>(a)).getPixelARGB();
+    juce::Image tinted(juce::Image::ARGB, reached.getWidth(), reached.getHeight(), false, juce::SoftwareImageType());
+    {
+        const juce::Image::BitmapData from(part, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to(tinted, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < reached.getHeight(); ++y) {
+            const juce::uint8* level = from.getPixelPointer(reached.getX(), reached.getY() + y);
+            auto* out = reinterpret_cast<juce::PixelARGB*>(to.getLinePointer(y));
+            for (int x = 0; x < reached.getWidth(); ++x, level += from.pixelStride) out[x] = levels[*level];
+        }
+    }
+    g.setOpacity(1.0f);
+    g.drawImageTransformed(tinted, juce::AffineTransform::translation(static_cast<float>(at.x + reached.getX()),
+                                                                      static_cast<float>(at.y + reached.getY()))
+                                       .scaled(sx, sy)
+                                       .translated(plan.x0, plan.y0));
 }
 
 CoverPlan coverPlan(const juce::String& path, bool valid, bool dark, juce::Rectangle<float> cover, float F, float R,
@@ -291,6 +333,7 @@ CoverPlan coverPlan(const juce::String& path, bool valid, bool dark, juce::Recta
 }
 
 juce::Image makeCoverCopy(const juce::Image& picture, const CoverPlan& plan, juce::Colour placeholder) {
+    ++coversCopied;
     const float N = plan.N, O = plan.O, R = plan.R;
     juce::Image coverImage(juce::Image::ARGB, plan.coverWidth, plan.coverHeight, true);
     const bool whole = drawInRowBands(coverImage.getHeight(), heroBands.load(), [&](int top, int bottom) {
@@ -389,7 +432,7 @@ void prepareHeroRenders(const HeroFrame& frame, std::shared_ptr<CatalogueImages>
     }
     dropHeroRendersAhead();
     makingPeak = 0;
-    kept = {asked, std::make_shared<MadeAhead<GlowAhead>>(),
+    kept = {asked, std::make_shared<MadeAhead<TrimmedPicture>>(),
             std::make_shared<MadeAhead<juce::Image>>(), std::make_shared<MadeAhead<juce::Image>>()};
     // The picture held when the renders were asked, else the decode asked
     // ahead from disk, once it ended.
@@ -409,7 +452,7 @@ void prepareRememberedHeroRenders(const HeroFrame& frame, std::shared_ptr<Pictur
     if (kept.remembered && asked == kept.asked && kept.fromFile == file->file) return;
     dropHeroRendersAhead();
     makingPeak = 0;
-    kept = {asked, std::make_shared<MadeAhead<GlowAhead>>(), std::make_shared<MadeAhead<juce::Image>>(),
+    kept = {asked, std::make_shared<MadeAhead<TrimmedPicture>>(), std::make_shared<MadeAhead<juce::Image>>(),
             std::make_shared<MadeAhead<juce::Image>>(), file->file, true, true, std::make_shared<juce::Image>()};
     ++askedRemembered;
     Source source;
@@ -438,7 +481,7 @@ void dropHeroRendersAhead() {
     kept = {};
 }
 
-bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAhead& taken) {
+bool takeGlowAhead(const juce::String& key, TrimmedPicture& taken) {
     Prepared& kept = prepared();
     ++missedCount;
     if (kept.remembered) dropHeroRendersAhead();
@@ -448,7 +491,7 @@ bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAh
         kept.glow->drop();
         return false;
     }
-    if (!awaitMade(*kept.glow) || kept.glow->key != key + "#" + drawnKey || !kept.glow->value.drawn.picture.isValid())
+    if (!awaitMade(*kept.glow) || kept.glow->key != key || !kept.glow->value.picture.isValid())
         return false;
     --missedCount;
     taken = std::exchange(kept.glow->value, {});
@@ -506,6 +549,8 @@ int heroRendersMissedAhead() { return missedCount; }
 int heroRendersMadeAtOnce() { return makingPeak.load(); }
 
 int heroSlabsMade() { return slabsMade.load(); }
+
+int heroCoversCopied() { return coversCopied.load(); }
 
 int heroRendersAskedRemembered() { return askedRemembered; }
 

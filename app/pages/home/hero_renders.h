@@ -31,14 +31,16 @@ struct HeroFrame {
 // device pixels a point (1..2).
 juce::Rectangle<float> heroCoverRect(const HeroFrame& frame, int pictureWidth, int pictureHeight, float F);
 
-// The glow behind the cover: a small picture, then that picture stretched
-// over the glow's area at the device's pixels, kept as its visible part (at
-// its place in the pixelsWide × pixelsHigh whole) where the scale is a
-// whole number.
+// The glow behind the cover: a small mask of its coverage, then that mask
+// stretched over the glow's area at the device's pixels, kept as its
+// visible part (at its place in the pixelsWide × pixelsHigh whole) where
+// the scale is a whole number. It is one colour throughout: the mask holds
+// one channel, a quarter of the colour's, and slides whose covers share a
+// place share it; the paint tints what it draws of it.
 struct GlowPlan {
     float x0 = 0, y0 = 0, w0 = 0, h0 = 0;
     juce::Colour colour;
-    juce::String key, drawnKey;
+    juce::String key;  // the mask's, whatever the colour
     int pixelsWide = 1, pixelsHigh = 1;
     bool wholePixels = true;  // a whole-number scale: the stretched glow lands pixel for pixel
     bool valid() const { return w0 > 0 && h0 > 0; }
@@ -46,6 +48,9 @@ struct GlowPlan {
 GlowPlan glowPlan(const HeroFrame& frame, juce::Rectangle<float> cover, juce::Colour tint, float pixelScale);
 juce::Image makeGlow(const HeroFrame& frame, const GlowPlan& plan, juce::Rectangle<float> cover);
 TrimmedPicture stretchGlow(const juce::Image& glow, const GlowPlan& plan);
+// The stretched mask drawn with the plan's colour: only the part the clip
+// reaches is tinted, for the paint alone.
+void drawGlow(juce::Graphics& g, const TrimmedPicture& mask, const GlowPlan& plan);
 
 // The floating cover and its slab, drawn R pixels a point and copied at
 // the device pixels they rest on.
@@ -86,11 +91,7 @@ void dropHeroRendersAhead();
 
 // Message thread: what was made ahead for these keys, once done; the
 // taken pictures are no longer kept here.
-struct GlowAhead {
-    juce::Image glow;
-    TrimmedPicture drawn;
-};
-bool takeGlowAhead(const juce::String& key, const juce::String& drawnKey, GlowAhead& taken);
+bool takeGlowAhead(const juce::String& key, TrimmedPicture& taken);
 struct CopiesAhead {
     juce::Image cover, slab;
 };
@@ -108,8 +109,9 @@ int heroRendersBeingMade();
 int heroRendersTakenAhead();
 int heroRendersMissedAhead();
 int heroRendersMadeAtOnce();
-// Seam only tests use: how many slab copies were made so far.
+// Seams only tests use: how many slab and cover copies were made so far.
 int heroSlabsMade();
+int heroCoversCopied();
 // Seams only tests use: how many times renders were asked from what the
 // last home page showed, how many of those asks a page's own ask kept, and
 // how many paints took renders made from one.

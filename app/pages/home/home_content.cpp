@@ -204,9 +204,8 @@ HomePage::~HomePage() {
     stopTimer();
     removeMouseListener(this);
     --listMemory->livePages;
-    // The session's products may be gone already: the slide painted last
-    // is the last kept.
-    endRoundAhead({});
+    // What was made ahead for slides to come goes with the page.
+    dropSlidesAhead();
     // The hero's pictures outlive the page (one is built on every visit).
     // Once no home page has shown for the loader's minimum age, only those
     // of the slide it showed stay: what a switch back paints first.

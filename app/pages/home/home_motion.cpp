@@ -33,10 +33,22 @@ void HomePage::rotate() {
     if (userAtHero()) turnsAlone = 0;
     if (releasedCount() < 2 || !isActive() || reduced() || rotationHeld()) {
         lastTurn = t;
+        if (heldSince < 0) heldSince = t;
+        // Held a while, the round's covers go but the next slide's: a
+        // pointer resting on the hero would keep them for as long as the
+        // page shows.
+        if (t - heldSince >= heldRoundMs && heroPictures().ahead.size() > 1) dropSlidesAheadBut(nextIndex());
+        // Someone at the hero may step on.
+        if (userAtHero() && releasedCount() >= 2) prepareNextSlide();
         armRotation(true);
         return;
     }
+    heldSince = -1;
     if (t - lastTurn < rotationInterval) {
+        if (t - lastTurn >= rotationInterval - nextSlideLeadMs && preparedFor != lastTurn) {
+            preparedFor = lastTurn;
+            prepareNextSlide();
+        }
         armRotation(false);
         return;
     }
@@ -48,7 +60,7 @@ void HomePage::rotate() {
     if (turnsAlone >= releasedCount()) {
         resting = true;
         rotation.stopTimer();
-        endRoundAhead(featured()->field("coverPath"));
+        restRound();
         return;
     }
     armRotation(false);
@@ -65,7 +77,12 @@ void HomePage::armRotation(bool held) {
         if (rotationWait() != rotationPoll) rotation.startTimer(rotationPoll);
         return;
     }
-    rotation.startTimer(std::max(1, static_cast<int>(std::ceil(lastTurn + rotationInterval - now()))));
+    // Woken once before the turn to make its slide ahead (a page drawn from
+    // the loader), then for the turn.
+    const double due = lastTurn + rotationInterval;
+    const double ahead = due - nextSlideLeadMs;
+    const bool early = paintedOnce && session.images != nullptr && preparedFor != lastTurn && now() < ahead;
+    rotation.startTimer(std::max(1, static_cast<int>(std::ceil((early ? ahead : due) - now()))));
 }
 
 void HomePage::wakeRotation() {

@@ -17,6 +17,7 @@
 
 #include "app/actions/notice.h"
 #include "app/look/device_copy.h"
+#include "app/look/paint_ahead.h"
 #include "app/look/screen.h"
 #include "app/look/spoken.h"
 #include "app/pages/home/hero_renders.h"
@@ -182,6 +183,8 @@ public:
     // one whole round with nobody at the page it rests until the pointer
     // comes back or a product is chosen.
     static constexpr double rotationInterval = 7000;
+    // The next slide's renders are made ahead this long before its turn.
+    static constexpr int nextSlideLeadMs = 1000;
     // One check of the rotation. Its timer sleeps until the next turn is
     // due; while something holds the rotation it checks every 250 ms, and
     // the pointer coming onto the hero or a change of focus (the keyboard
@@ -223,6 +226,7 @@ public:
     HomeRowsMemory& rowMemory() const { return *rowsMemory; }
     // The hero's renders kept or made ahead forgotten.
     static void forgetHeroPictures() {
+        dropSlidesAhead();
         heroPictures() = {};
         dropHeroRendersAhead();
     }
@@ -230,7 +234,7 @@ public:
     // switch back draws them at once), those of the slide before it and
     // the ones made ahead go.
     static void keepShownSlideOnly() {
-        heroPictures().roundSlides = 0;
+        dropSlidesAhead();
         auto& copies = heroPictures().copies;
         if (copies.size() > 1) copies.erase(copies.begin(), copies.end() - 1);
         dropHeroRendersAhead();
@@ -242,8 +246,21 @@ public:
     // A seam only tests use: whether any of the hero's pictures is kept.
     static bool heroPicturesKept() {
         const auto& kept = heroPictures();
-        return kept.glowImage.isValid() || kept.glowDrawn.picture.isValid() || !kept.copies.empty();
+        return kept.glow.picture.isValid() || !kept.copies.empty();
     }
+    // Seams only tests use: the bytes of the hero's pictures kept, those
+    // made ahead for slides to come among them (done so far); how many
+    // slides have renders made ahead; the glow kept.
+    static std::size_t heroBytesKept();
+    static std::size_t heroBytesAhead();
+    static std::size_t heroSlidesAhead() { return heroPictures().ahead.size(); }
+    static bool heroSlidesAheadDone();
+    static const juce::Image& heroGlowKept() { return heroPictures().glow.picture; }
+    // A seam only tests use: how many glows paints made themselves.
+    static int heroGlowsMadeByPaints();
+    // How the hero gives the heap's free pages back once a turn or the
+    // round let go of renders (the process heap's compaction; tests count).
+    static std::function<void()>& heroHeapCompaction();
     // A seam only tests use: the floating cover's rectangle last drawn.
     juce::Rectangle<float> heroCoverArea() const { return coverDrawn; }
     // A seam only tests use: what a turn of the hero draws again.
@@ -446,33 +463,67 @@ private:
     };
     static constexpr std::size_t heroCopiesBudget = 32u << 20;
     static constexpr std::size_t heroSlidesKept = 2;
+    // A slide to come's renders, made on the painter threads: its cover's
+    // copy (at the round's start, while the pictures hold their pixels),
+    // and, a while before its turn, its slab and glow when none kept has
+    // their shape. Each null when not asked.
+    struct SlideAhead {
+        juce::String copiesKey, slabKey, glowKey;
+        Ahead<juce::Image> cover, slab;
+        Ahead<TrimmedPicture> glow;
+    };
     struct HeroPictures {
-        juce::Image glowImage;
+        TrimmedPicture glow;  // the glow's mask stretched over its area once, in device pixels (stretchGlow)
         juce::String glowKey;
-        TrimmedPicture glowDrawn;  // the glow stretched over its area once, in device pixels (stretchGlow)
-        juce::String glowDrawnKey;
         std::vector<HeroCopies> copies;
-        // Slides made ahead for the rotation's round, kept besides the two
-        // until it rests (hero_round.cpp).
-        std::size_t roundSlides = 0;
+        std::vector<SlideAhead> ahead;
     };
     static HeroPictures& heroPictures();
-    // The slide's copies for the plan kept: made (or taken from the renders
-    // made ahead) when missing. A slide shown goes last; one made ahead for
-    // the round waits first.
-    static void keepSlideCopies(const juce::Image& picture, const CoverPlan& plan, const juce::String& path, bool shown);
+    // The shown slide's copies for the plan kept, last: made (or taken from
+    // the renders made ahead) when missing.
+    static void keepSlideCopies(const juce::Image& picture, const CoverPlan& plan, const juce::String& path);
     // The copies within their count and budget.
     static void trimHeroCopies();
-    // The round's slides made ahead, one a step, from a while after the
-    // first paint (a page only passed through makes none) until its
-    // pictures could be let go; their count given back when the rotation
-    // rests or the page goes.
+    // The round's covers copied ahead on the painter threads, from a while
+    // after the first paint (a page only passed through makes none), for
+    // the slides whose pictures still hold their pixels.
     void beginRoundAhead();
-    void makeRoundSlideAhead();
-    // The copies of `shownPath` (when given) stay among those kept.
-    static void endRoundAhead(const juce::String& shownPath);
-    static constexpr int roundAheadDelayMs = 1500, roundAheadStepMs = 40;
-    int roundFrom = -1, roundSteps = 0;
+    void copyRoundCoversAhead();
+    static constexpr int roundAheadDelayMs = 1500;
+    bool roundBegun = false;
+    // The plan of that slide's copies at the last paint's layout and scale.
+    CoverPlan slidePlan(const juce::Image& picture, const juce::String& path) const;
+    // The slide the next turn shows; -1 when none.
+    int nextIndex() const;
+    // Its renders asked ahead on the painter threads: its cover's copy when
+    // not copied yet, and its slab and glow unless kept ones share their
+    // shape. nextSlideLeadMs before its turn, and while someone is at the
+    // hero (who may step on).
+    void prepareNextSlide();
+    // What was made ahead for that slide, taken once done (a job not begun
+    // is dropped: the paint makes its part).
+    static juce::Image takeCoverAhead(const juce::String& copiesKey);
+    static juce::Image takeSlabAhead(const juce::String& slabKey);
+    static bool takeSlideGlowAhead(const juce::String& glowKey, TrimmedPicture& taken);
+    // The slides whose renders were all taken keep nothing here.
+    static void forgetTakenSlides();
+    // Everything made ahead for slides to come goes (done or being made).
+    static void dropSlidesAhead();
+    // All but what the slide at that index asked.
+    void dropSlidesAheadBut(int index);
+    // A while after a slide came on screen (its fade painted), the heap's
+    // free pages go back: the renders its turn let go and the painters'
+    // scratch would otherwise stay resident until the round rests.
+    static void compactAfterTurn();
+    // The rotation rests: what only the round needed goes, and the heap
+    // gives back its pages once the last turn's fade has painted.
+    void restRound();
+    static constexpr int restCompactMs = 1000;
+    // A hold this long lets go of the round's covers but the next slide's.
+    static constexpr double heldRoundMs = 3000;
+    double heldSince = -1;
+    // The turn (its lastTurn) whose slide was asked ahead.
+    double preparedFor = -1;
     std::unique_ptr<juce::Drawable> logo;
 };
 

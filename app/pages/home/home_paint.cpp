@@ -130,34 +130,27 @@ HomePage::HeroPictures& HomePage::heroPictures() {
     return kept;
 }
 
+namespace {
+int glowsMadeByPaints = 0;  // a seam tests read
+}  // namespace
+
+int HomePage::heroGlowsMadeByPaints() { return glowsMadeByPaints; }
+
 void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint) {
-    auto& [glowImage, glowKey, glowDrawn, glowDrawnKey, copies, roundSlides] = heroPictures();
+    auto& kept = heroPictures();
     const HeroFrame frame = heroFrame(getWidth());
     // Stretched once over its area at the device's pixels: stretching it on
     // every paint costs the page a good part of its time.
     const GlowPlan plan = glowPlan(frame, cover, tint, g.getInternalContext().getPhysicalPixelScaleFactor());
     if (!plan.valid()) return;
-    if (plan.key != glowKey || !glowImage.isValid()) {
-        GlowAhead ahead;
-        glowKey = plan.key;
-        if (takeGlowAhead(plan.key, plan.drawnKey, ahead)) {
-            glowImage = ahead.glow;
-            glowDrawn = ahead.drawn;
-            glowDrawnKey = plan.drawnKey;
-        } else {
-            glowImage = makeGlow(frame, plan, cover);
+    if (plan.key != kept.glowKey || !kept.glow.picture.isValid()) {
+        kept.glowKey = plan.key;
+        if (!takeSlideGlowAhead(plan.key, kept.glow) && !takeGlowAhead(plan.key, kept.glow)) {
+            kept.glow = stretchGlow(makeGlow(frame, plan, cover), plan);
+            ++glowsMadeByPaints;
         }
     }
-    if (plan.drawnKey != glowDrawnKey || !glowDrawn.picture.isValid()) {
-        glowDrawnKey = plan.drawnKey;
-        glowDrawn = stretchGlow(glowImage, plan);
-    }
-    g.setOpacity(1.0f);
-    const auto& [part, at] = glowDrawn;
-    g.drawImageTransformed(part, juce::AffineTransform::translation(static_cast<float>(at.x), static_cast<float>(at.y))
-                                     .scaled(plan.w0 / static_cast<float>(std::max(plan.pixelsWide, 1)),
-                                             plan.h0 / static_cast<float>(std::max(plan.pixelsHigh, 1)))
-                                     .translated(plan.x0, plan.y0));
+    drawGlow(g, kept.glow, plan);
 }
 
 void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,
@@ -171,7 +164,7 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
     // tilt moves the copies.
     const CoverPlan plan = coverPlan(path, valid, appearance::darkTheme(), cover, F, R,
                                      g.getInternalContext().getPhysicalPixelScaleFactor());
-    keepSlideCopies(picture, plan, path, true);
+    keepSlideCopies(picture, plan, path);
     const HeroCopies& kept = heroPictures().copies.back();
     g.setOpacity(switchProgress);
     g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
@@ -202,18 +195,27 @@ void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture,
                        : heroRepaintArea;
 }
 
-void HomePage::keepSlideCopies(const juce::Image& picture, const CoverPlan& plan, const juce::String& path, bool shown) {
+void HomePage::keepSlideCopies(const juce::Image& picture, const CoverPlan& plan, const juce::String& path) {
     auto& copies = heroPictures().copies;
     const bool valid = picture.isValid();
     const juce::String& copiesKey = plan.copiesKey;
     auto kept = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) { return k.key == copiesKey; });
     if (kept != copies.end()) {
-        if (shown) std::rotate(kept, kept + 1, copies.end());
+        std::rotate(kept, kept + 1, copies.end());
         return;
     }
     CopiesAhead ahead;
     HeroCopies made{copiesKey, {}, {}, {}, slabKeyOf(plan)};
-    if (valid && shown) takeCopiesAhead(copiesKey, ahead);
+    if (valid) {
+        ahead.cover = takeCoverAhead(copiesKey);
+        ahead.slab = takeSlabAhead(made.slabKey);
+        if (!ahead.cover.isValid()) {
+            CopiesAhead first;
+            takeCopiesAhead(copiesKey, first);
+            ahead.cover = first.cover;
+            if (!ahead.slab.isValid()) ahead.slab = first.slab;
+        }
+    }
     made.cover = ahead.cover.isValid() ? ahead.cover : makeCoverCopy(picture, plan, appearance::colours().placeholder);
     if (valid) {
         const auto same = std::find_if(copies.begin(), copies.end(), [&](const HeroCopies& k) {
@@ -228,22 +230,17 @@ void HomePage::keepSlideCopies(const juce::Image& picture, const CoverPlan& plan
     copies.erase(std::remove_if(copies.begin(), copies.end(),
                                 [&](const HeroCopies& k) { return k.key.startsWith(path + "|"); }),
                  copies.end());
-    // A slide made ahead for the round waits first in line: the slides
-    // shown go last, and what goes first when over the budget.
-    if (shown) {
-        copies.push_back(std::move(made));
-    } else {
-        copies.insert(copies.begin(), std::move(made));
-        ++heroPictures().roundSlides;
-    }
+    copies.push_back(std::move(made));
     trimHeroCopies();
+    forgetTakenSlides();
+    compactAfterTurn();
 }
 
 void HomePage::trimHeroCopies() {
     auto& copies = heroPictures().copies;
     // The slides' copies of late, within their count and budget.
-    const std::size_t count = heroSlidesKept + heroPictures().roundSlides;
-    if (copies.size() > count) copies.erase(copies.begin(), copies.end() - static_cast<std::ptrdiff_t>(count));
+    if (copies.size() > heroSlidesKept)
+        copies.erase(copies.begin(), copies.end() - static_cast<std::ptrdiff_t>(heroSlidesKept));
     const auto bytes = [](const juce::Image& i) {
         return i.isValid() ? static_cast<std::size_t>(i.getWidth()) * static_cast<std::size_t>(i.getHeight()) * 4 : 0;
     };

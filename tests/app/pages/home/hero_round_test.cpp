@@ -1,7 +1,8 @@
 // The hero's round on its own over a loader that lets pictures go: the
-// slides to come are made while the first paint's pictures are held, so no
-// turn decodes a picture again, and what was made for the round goes once
-// the rotation rests.
+// slides to come are made on the painter threads, their covers while the
+// first paint's pictures are held, so that no turn decodes or copies a
+// picture on the message thread, and the round holds little more than the
+// slides on screen.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "app/look/ui_clock.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/pictures/releasable_picture.h"
+#include "platform/processes/process_heap.h"
 #include "support/temp_machine.h"
 #include "tests/app/look/render_files.h"
 #include "tests/app/pages/catalogue_rig.h"
@@ -75,33 +77,156 @@ struct RoundRig {
     }
 };
 
-TEST(HeroRound, NoTurnOfARoundAloneDecodesAPictureAndTheRoundsSlidesGoWhenItRests) {
+// One turn of the rotation as its timer makes it: woken a while before the
+// turn (the next slide's renders made ahead), then at the turn, the fade
+// run to its end and the turn's area painted. Whether nothing was decoded,
+// copied or stretched for it on the message thread.
+struct TurnCounts {
+    long decodes = picturesDecodedOnMessageThread();
+    long copies = ui::deviceCopiesMadeOnMessageThread();
+    int glows = ui::HomePage::heroGlowsMadeByPaints();
+    bool none() const {
+        return picturesDecodedOnMessageThread() == decodes && ui::deviceCopiesMadeOnMessageThread() == copies &&
+               ui::HomePage::heroGlowsMadeByPaints() == glows;
+    }
+};
+
+void paintTurn(ui::HomePage& page) {
+    juce::Image image(juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
+    juce::Graphics g(image);
+    g.reduceClipRegion(page.turnArea());
+    page.paintEntireComponent(g, false);
+}
+
+void turn(RoundRig& round, ui::HomePage& page) {
+    round.uiClock += ui::HomePage::rotationInterval - ui::HomePage::nextSlideLeadMs;
+    page.rotate();
+    EXPECT_TRUE(look_tests::pumpUntil([] { return ui::HomePage::heroSlidesAheadDone(); }, 8000));
+    round.uiClock += ui::HomePage::nextSlideLeadMs;
+    page.rotate();
+    round.uiClock += 200;
+    page.timerCallback();  // the fade ended
+    paintTurn(page);
+}
+
+void letEveryPictureGo(RoundRig& round) {
+    round.clock += 60000;
+    round.images->releaseIdle();
+    for (const auto& path : round.paths)
+        ASSERT_FALSE(ui::ReleasablePicture::of(round.images->held(path))->holdsPixels()) << path;
+}
+
+// The covers are copied ahead while the first paint's pictures hold their
+// pixels; each turn then finds its slide made, and the round holds the
+// slides on screen (shown and before it), the covers to come and one glow
+// of one channel, not every slide's renders; they go when it rests.
+TEST(HeroRound, NoTurnOfARoundAloneDecodesOrCopiesOnTheMessageThreadAndTheRoundKeepsLittle) {
+    RoundRig round;
+    const int covers = ui::heroCoversCopied();
+    auto page = round.page();
+    const int slides = page->releasedCount();
+    ASSERT_GE(slides, 4);
+    (void)look_tests::renderOf(*page);
+    ASSERT_TRUE(look_tests::pumpUntil([&] {
+        return ui::HomePage::heroSlidesAhead() >= static_cast<std::size_t>(slides - 1) &&
+               ui::HomePage::heroSlidesAheadDone();
+    }, 8000));
+    // Long past the first paint: every picture let go of its pixels.
+    ASSERT_NO_FATAL_FAILURE(letEveryPictureGo(round));
+
+    for (int step = 1; step <= slides; ++step) {
+        const TurnCounts counts;
+        turn(round, *page);
+        EXPECT_TRUE(counts.none()) << "turn " << step << " decoded, copied or made a glow on the message thread";
+        EXPECT_LE(ui::HomePage::heroSlidesWithCopies(), 2u) << "turn " << step;
+        const juce::Image& glow = ui::HomePage::heroGlowKept();
+        ASSERT_TRUE(glow.isValid()) << "turn " << step;
+        EXPECT_EQ(glow.getFormat(), juce::Image::SingleChannel) << "turn " << step;
+    }
+    EXPECT_EQ(page->rotationWait(), 0) << "a whole round alone: it rests";
+    EXPECT_LE(ui::HomePage::heroSlidesWithCopies(), 2u) << "the round's slides kept at rest";
+    EXPECT_EQ(ui::HomePage::heroSlidesAhead(), 0u) << "renders made for a round that rested";
+    // The last turn comes back to the first slide: its copy was not made again.
+    EXPECT_EQ(ui::heroCoversCopied() - covers, slides) << "covers copied in a round of " << slides << " slides";
+}
+
+// A page built once its pictures have let go of their pixels (a return to
+// Home a while after the last visit) copies nothing at the round's start;
+// each turn's slide is made before it on the painter threads, its picture
+// decoded there and let go again.
+TEST(HeroRound, ARoundOverPicturesLetGoDecodesOnThePainterThreadsAndLetsThemGoAgain) {
+    RoundRig round;
+    {
+        auto first = round.page();
+        (void)look_tests::renderOf(*first);
+    }
+    ASSERT_NO_FATAL_FAILURE(letEveryPictureGo(round));
+    auto page = round.page();
+    (void)look_tests::renderOf(*page);
+    ASSERT_NO_FATAL_FAILURE(letEveryPictureGo(round));
+    look_tests::pump(2000);  // past the round's start
+    const int slides = page->releasedCount();
+    for (int step = 1; step < slides; ++step) {
+        const TurnCounts counts;
+        turn(round, *page);
+        EXPECT_TRUE(counts.none()) << "turn " << step << " decoded, copied or made a glow on the message thread";
+        const juce::String shown = page->featured()->field("coverPath");
+        EXPECT_FALSE(ui::ReleasablePicture::of(round.images->held(shown))->holdsPixels())
+            << "turn " << step << ": the picture decoded for its copy is still held";
+    }
+}
+
+// The pointer resting on the hero holds the rotation: a while later only
+// the next slide's renders stay made ahead, and a step on by hand still
+// draws nothing on the message thread.
+TEST(HeroRound, APointerRestingOnTheHeroKeepsTheNextSlideAheadAlone) {
     RoundRig round;
     auto page = round.page();
     const int slides = page->releasedCount();
     ASSERT_GE(slides, 4);
     (void)look_tests::renderOf(*page);
-    look_tests::pumpUntil([&] { return ui::HomePage::heroSlidesWithCopies() >= static_cast<std::size_t>(slides); }, 4000);
-    // Long past the first paint: every picture let go of its pixels.
-    round.clock += 60000;
-    round.images->releaseIdle();
-    for (const auto& path : round.paths)
-        ASSERT_FALSE(ui::ReleasablePicture::of(round.images->held(path))->holdsPixels()) << path;
-
-    const long decodes = picturesDecodedOnMessageThread();
-    for (int turn = 1; turn <= slides; ++turn) {
-        round.uiClock += ui::HomePage::rotationInterval;
+    ASSERT_TRUE(look_tests::pumpUntil([&] {
+        return ui::HomePage::heroSlidesAhead() >= static_cast<std::size_t>(slides - 1) &&
+               ui::HomePage::heroSlidesAheadDone();
+    }, 8000));
+    const juce::Point<int> onHero = page->heroCoverArea().getCentre().roundToInt();
+    page->senses.mouse = [onHero] { return std::optional<juce::Point<int>>(onHero); };
+    ASSERT_TRUE(page->userAtHero());
+    for (int poll = 0; poll < 20; ++poll) {
+        round.uiClock += 250;
         page->rotate();
-        round.uiClock += 200;
-        page->timerCallback();  // the fade ended
-        juce::Image image(juce::Image::ARGB, page->getWidth(), page->getHeight(), true);
-        juce::Graphics g(image);
-        g.reduceClipRegion(page->turnArea());
-        page->paintEntireComponent(g, false);
-        EXPECT_EQ(picturesDecodedOnMessageThread() - decodes, 0) << "turn " << turn;
     }
-    EXPECT_EQ(page->rotationWait(), 0) << "a whole round alone: it rests";
-    EXPECT_LE(ui::HomePage::heroSlidesWithCopies(), 2u) << "the round's slides kept at rest";
+    EXPECT_NE(page->rotationWait(), 0) << "held, not resting";
+    EXPECT_LE(ui::HomePage::heroSlidesWithCopies() + ui::HomePage::heroSlidesAhead(), 3u)
+        << "slides kept while the pointer rests on the hero";
+    ASSERT_NO_FATAL_FAILURE(letEveryPictureGo(round));
+    ASSERT_TRUE(look_tests::pumpUntil([] { return ui::HomePage::heroSlidesAheadDone(); }, 8000));
+    const TurnCounts counts;
+    page->moveFeatured(true);
+    round.uiClock += 200;
+    page->timerCallback();
+    paintTurn(*page);
+    EXPECT_TRUE(counts.none()) << "a step on by hand decoded, copied or made a glow on the message thread";
+}
+
+// A turn mid-round lets go of what the slide before the one before it held
+// and of its painters' scratch: the heap gives their pages back once the
+// fade has painted, not only when the round rests.
+TEST(HeroRound, ATurnGivesTheHeapsFreePagesBackOnceItsFadeHasPainted) {
+    RoundRig round;
+    int compactions = 0;
+    ui::HomePage::heroHeapCompaction() = [&compactions] { ++compactions; };
+    auto page = round.page();
+    (void)look_tests::renderOf(*page);
+    look_tests::pump(2500);  // the first paint's own
+    for (int step = 1; step <= 2; ++step) {
+        compactions = 0;
+        turn(round, *page);
+        ASSERT_NE(page->rotationWait(), 0) << "mid-round";
+        look_tests::pump(1500);
+        EXPECT_EQ(compactions, 1) << "turn " << step;
+    }
+    ui::HomePage::heroHeapCompaction() = platform::compactProcessHeap;
 }
 
 // A visit of a second, as when the pages are stepped through, makes nothing
