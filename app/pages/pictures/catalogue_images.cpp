@@ -191,7 +191,11 @@ juce::Image CatalogueImages::request(const juce::String& path) {
 }
 
 
-void CatalogueImages::pageShown() {
+void CatalogueImages::pageShown(bool drawnAhead) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        store.setView(++view, drawnAhead);
+    }
     if (!releaseTimer.isTimerRunning()) releaseTimer.startTimer(trimEveryMs);
 }
 
@@ -199,6 +203,13 @@ void CatalogueImages::releaseIdle() {
     bool more = false, settled = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
+        const PictureStore::Dropped copies = store.dropCopiesDrawnAheadAgain(copiesKeptForMs);
+        if (copies.gone > 0) {
+            letGo.fetch_add(1, std::memory_order_relaxed);
+            settled = true;
+        }
+        // Copies still to come or to age keep the timer going.
+        if (copies.younger > 0 || !copiesAsked.empty()) more = true;
         store.eachPicture([&](const juce::Image& picture) {
             if (auto* releasable = ReleasablePicture::of(picture)) {
                 if (releasable->release(minimumAgeMs))
@@ -329,7 +340,7 @@ void CatalogueImages::askCopy(const juce::String& path, const juce::Image& sourc
     const std::uint64_t sourceGeneration = store.generationOf(key, source);
     if (sourceGeneration == 0) return;
     const int width = placement.pixels.getWidth(), height = placement.pixels.getHeight();
-    if (store.useVariant(key, sourceGeneration, width, height, form).isValid()) return;
+    if (store.refreshVariant(key, sourceGeneration, width, height, form).isValid()) return;
     if (!copiesAsked.insert(PictureStore::variantKey(key, width, height, form)).second) return;
     copyQueue.push_back({key, source, drawn, sourceGeneration, form, placement, quality});
     wake.notify_one();
@@ -350,7 +361,7 @@ void CatalogueImages::makeCopy(std::unique_lock<std::mutex>& lock, CopyJob job) 
     lock.lock();
     copiesAsked.erase(PictureStore::variantKey(job.key, width, height, job.form));
     if (made.isValid() && store.generationOf(job.key, job.source) == job.generation)
-        store.putVariant(job.key, job.generation, width, height, job.form, made);
+        store.putVariant(job.key, job.generation, width, height, job.form, made, PictureStore::Made::copyAhead);
 }
 
 std::size_t CatalogueImages::copiesWaiting() const {
@@ -361,8 +372,11 @@ std::size_t CatalogueImages::copiesWaiting() const {
 juce::Image CatalogueImages::keptCopy(const juce::String& path, const juce::Image& source, const juce::String& form,
                                       const DevicePlacement& placement, juce::Graphics::ResamplingQuality quality) {
     if (!placement.valid()) return {};
-    return variant(path, source, placement.pixels.getWidth(), placement.pixels.getHeight(),
-                   copyForm(form, placement, quality), {}, false);
+    // A check, not a draw: the copy's view stays the one it was drawn in.
+    std::lock_guard<std::mutex> lock(mutex);
+    const juce::String key = keyOf(path);
+    return store.refreshVariant(key, store.generationOf(key, source), placement.pixels.getWidth(),
+                                placement.pixels.getHeight(), copyForm(form, placement, quality));
 }
 
 juce::Image CatalogueImages::variant(const juce::String& path, const juce::Image& source, int width, int height,
@@ -383,7 +397,8 @@ juce::Image CatalogueImages::variant(const juce::String& path, const juce::Image
     juce::Image made = make ? make() : juce::Image();
     if (sourceGeneration != 0) {
         std::lock_guard<std::mutex> lock(mutex);
-        store.putVariant(key, sourceGeneration, width, height, form, made);
+        store.putVariant(key, sourceGeneration, width, height, form, made,
+                         unkept ? PictureStore::Made::derived : PictureStore::Made::copyDrawn);
     }
     return made;
 }
