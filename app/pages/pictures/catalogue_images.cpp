@@ -186,7 +186,7 @@ juce::Image CatalogueImages::request(const juce::String& path) {
         lastTrim = now;
         store.trim();
     }
-    if (picture.isValid() && !releaseTimer.isTimerRunning()) releaseTimer.startTimer(trimEveryMs);
+    if (picture.isValid()) wakeRelease();
     return picture;
 }
 
@@ -196,11 +196,17 @@ void CatalogueImages::pageShown(bool drawnAhead) {
         std::lock_guard<std::mutex> lock(mutex);
         store.setView(++view, drawnAhead);
     }
-    if (!releaseTimer.isTimerRunning()) releaseTimer.startTimer(trimEveryMs);
+    wakeRelease();
+}
+
+void CatalogueImages::wakeRelease() {
+    if (!releaseTimer.isTimerRunning() || releaseTimer.getTimerInterval() != static_cast<int>(trimEveryMs))
+        releaseTimer.startTimer(trimEveryMs);
 }
 
 void CatalogueImages::releaseIdle() {
     bool more = false, settled = false;
+    std::uint32_t copiesDueIn = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
         const PictureStore::Dropped copies = store.dropCopiesDrawnAheadAgain(copiesKeptForMs);
@@ -208,8 +214,10 @@ void CatalogueImages::releaseIdle() {
             letGo.fetch_add(1, std::memory_order_relaxed);
             settled = true;
         }
-        // Copies still to come or to age keep the timer going.
-        if (copies.younger > 0 || !copiesAsked.empty()) more = true;
+        // Copies still to come keep the timer going; copies to age wake it
+        // once the first comes of age.
+        if (!copiesAsked.empty()) more = true;
+        if (copies.younger > 0) copiesDueIn = copies.nextInMs;
         store.eachPicture([&](const juce::Image& picture) {
             if (auto* releasable = ReleasablePicture::of(picture)) {
                 if (releasable->release(minimumAgeMs))
@@ -221,7 +229,12 @@ void CatalogueImages::releaseIdle() {
     }
     // Freed blocks inside the heap stay the process's until it is compacted.
     if (settled && compactHeap) compactHeap();
-    if (!more) releaseTimer.stopTimer();
+    if (more)
+        wakeRelease();
+    else if (copiesDueIn > 0)
+        releaseTimer.startTimer(static_cast<int>(std::max(copiesDueIn, trimEveryMs)));
+    else
+        releaseTimer.stopTimer();
 }
 
 bool CatalogueImages::holdsCurrent(const juce::String& key, const juce::String& path) const {

@@ -235,6 +235,8 @@ private:
     std::shared_ptr<PictureFileAhead> takeAhead(const juce::String& key);
     void changeAccount(const std::string& visualsFolder, const Session& session);
     void takeFilesReadAhead();
+    // The timer of releaseIdle running at its pace.
+    void wakeRelease();
     juce::Image keepFromDisk(const juce::String& key, const OnDisk& found);
     // Whether the key's held picture came from this very path.
     bool holdsCurrent(const juce::String& key, const juce::String& path) const;

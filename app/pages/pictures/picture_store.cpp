@@ -1,5 +1,7 @@
 #include "app/pages/pictures/picture_store.h"
 
+#include <algorithm>
+
 namespace torva::nexory::ui {
 
 PictureStore::PictureStore(std::uint64_t budget, std::uint32_t minAge, Clock clockFunction)
@@ -91,7 +93,8 @@ PictureStore::Dropped PictureStore::dropCopiesDrawnAheadAgain(std::uint32_t ageM
             ++it;
             continue;
         }
-        if (static_cast<std::uint32_t>(now - entry.lastUseTime) < ageMs) {
+        if (const std::uint32_t age = now - entry.lastUseTime; age < ageMs) {
+            dropped.nextInMs = dropped.younger == 0 ? ageMs - age : std::min(dropped.nextInMs, ageMs - age);
             ++dropped.younger;
             ++it;
             continue;

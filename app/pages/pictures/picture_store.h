@@ -83,6 +83,7 @@ public:
     struct Dropped {
         std::size_t gone = 0;
         std::size_t younger = 0;
+        std::uint32_t nextInMs = 0;  // until the first of those comes of age
     };
     Dropped dropCopiesDrawnAheadAgain(std::uint32_t ageMs);
     void putVariant(const juce::String& key, std::uint64_t generation, int width, int height, bool cut,
