@@ -42,6 +42,39 @@ configure_file("${nexory_core_unit}.new" "${nexory_core_unit}" COPYONLY)
 set_source_files_properties("${nexory_core_unit}" PROPERTIES
   INCLUDE_DIRECTORIES "${JUCE_MODULES_DIR}/juce_core;${PROJECT_SOURCE_DIR}")
 
+# The graphics module's unit as the framework has it, but for its glyph
+# arrangements: their constructor reserves room for 128 glyphs, and the
+# framework's text cache keeps 128 arrangements of each kind drawn (a window
+# then held some 6 kB a label, close to a megabyte). The unit includes a copy
+# of that source without the reservation; an arrangement grows as glyphs
+# are added. Both replaced lines must be there exactly once.
+set(nexory_graphics_source "${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp")
+set(nexory_glyphs_source "${JUCE_MODULES_DIR}/juce_graphics/fonts/juce_GlyphArrangement.cpp")
+set(nexory_graphics_unit "${CMAKE_BINARY_DIR}/framework/juce_graphics_unit.cpp")
+set(nexory_glyphs_unit "${CMAKE_BINARY_DIR}/framework/juce_glyph_arrangement.cpp")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${nexory_graphics_source}" "${nexory_glyphs_source}")
+function(nexory_replace_once file text from to out)
+  string(FIND "${text}" "${from}" first)
+  string(FIND "${text}" "${from}" last REVERSE)
+  if(first EQUAL -1 OR NOT first EQUAL last)
+    message(FATAL_ERROR "${file} does not hold \"${from}\" exactly once")
+  endif()
+  string(REPLACE "${from}" "${to}" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+file(READ "${nexory_glyphs_source}" nexory_glyphs_text)
+nexory_replace_once("${nexory_glyphs_source}" "${nexory_glyphs_text}" "glyphs.ensureStorageAllocated (128);" ""
+                    nexory_glyphs_text)
+file(WRITE "${nexory_glyphs_unit}.new" "${nexory_glyphs_text}")
+configure_file("${nexory_glyphs_unit}.new" "${nexory_glyphs_unit}" COPYONLY)
+file(READ "${nexory_graphics_source}" nexory_graphics_text)
+nexory_replace_once("${nexory_graphics_source}" "${nexory_graphics_text}" "#include \"fonts/juce_GlyphArrangement.cpp\""
+                    "#include \"${nexory_glyphs_unit}\"" nexory_graphics_text)
+file(WRITE "${nexory_graphics_unit}.new" "${nexory_graphics_text}")
+configure_file("${nexory_graphics_unit}.new" "${nexory_graphics_unit}" COPYONLY)
+set_source_files_properties("${nexory_graphics_unit}" PROPERTIES
+  INCLUDE_DIRECTORIES "${JUCE_MODULES_DIR}/juce_graphics;${PROJECT_SOURCE_DIR}")
+
 function(nexory_juce_static name)
   set(sources "")
   set(available "")
@@ -51,6 +84,8 @@ function(nexory_juce_static name)
       list(APPEND sources "${PROJECT_SOURCE_DIR}/framework/gui_basics_unit.cpp")
     elseif(module STREQUAL "juce_core")
       list(APPEND sources "${nexory_core_unit}")
+    elseif(module STREQUAL "juce_graphics")
+      list(APPEND sources "${nexory_graphics_unit}")
     else()
       list(APPEND sources "${JUCE_MODULES_DIR}/${module}/${module}.cpp")
     endif()

@@ -187,6 +187,14 @@ void Shell::buildChrome() {
                 }
                 self->show(*target, {});
             };
+        // The pointer on a page's button: a click may follow, so that page
+        // is drawn ahead now if the loader let its copies go.
+        if (target.has_value())
+            button->onStateChange = [self, drawn, target] {
+                if (self != nullptr && drawn != nullptr && drawn->getState() == juce::Button::buttonOver &&
+                    self->pagesAhead != nullptr)
+                    self->pagesAhead->near(*target);
+            };
         button->setComponentID("nexory-nav-" + entry.id);
         button->underlineFocus = true;
         if (target.has_value())

@@ -19,21 +19,39 @@ PagesAhead::PagesAhead(Make makePage, std::function<CatalogueImages*()> loader)
 
 PagesAhead::~PagesAhead() { stopTimer(); }
 
+bool PagesAhead::drawsAhead(Page page) {
+    return std::find(std::begin(aheadPages), std::end(aheadPages), page) != std::end(aheadPages);
+}
+
 void PagesAhead::shown(Page shownPage, const Place& at) {
     if (!(at == place)) {
         visited.clear();
         drawnAt.clear();
         passes.clear();
         whole.clear();
+        drawnLetGo.clear();
     }
     place = at;
     visited.insert(static_cast<int>(shownPage));
+    current = shownPage;
+    if (CatalogueImages* loader = images ? images() : nullptr)
+        drawnLetGo[static_cast<int>(shownPage)] = loader->copiesLetGo();
     last.reset();
     startTimer(static_cast<int>(restFor.count()));
 }
 
 void PagesAhead::pictureCame() {
     if (!isTimerRunning() && due()) startTimer(static_cast<int>(restFor.count()));
+}
+
+void PagesAhead::near(Page page) {
+    CatalogueImages* loader = images ? images() : nullptr;
+    if (loader == nullptr || !make || !drawsAhead(page) || current == page || place.width <= 0 ||
+        place.visibleHeight <= 0)
+        return;
+    const auto drawn = drawnLetGo.find(static_cast<int>(page));
+    if (drawn != drawnLetGo.end() && drawn->second == loader->copiesLetGo()) return;
+    draw(page);
 }
 
 std::optional<Page> PagesAhead::due() const {
@@ -55,6 +73,8 @@ void PagesAhead::timerCallback() {
     const auto target = due();
     if (!target) {
         stopTimer();
+        if (drewSinceCompact && compactHeap) compactHeap();
+        drewSinceCompact = false;
         return;
     }
     // The same page again waits for the pictures its last pass asked for.
@@ -71,6 +91,8 @@ void PagesAhead::draw(Page target) {
     CatalogueImages& loader = *images();
     const int id = static_cast<int>(target);
     drawnAt[id] = loader.arrivals();
+    drawnLetGo[id] = loader.copiesLetGo();
+    drewSinceCompact = true;
     ++passes[id];
     std::unique_ptr<Screen> screen = make(target);
     if (screen == nullptr) return;

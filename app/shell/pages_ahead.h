@@ -7,7 +7,10 @@
 // finds them kept and copies nothing on the message thread. A page not
 // visited yet is drawn again once pictures came, only when its last pass
 // missed some (read from disk, or still to be downloaded): a page drawn
-// whole is not drawn again at this place.
+// whole is not drawn again at this place. The loader lets go of these
+// pages' copies once they rest unused (CatalogueImages::pageShown): the
+// pointer coming onto a page's button in the bar draws it again, while a
+// click is still some hundred milliseconds away.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -21,6 +24,7 @@
 
 #include "app/actions/page.h"
 #include "app/look/screen.h"
+#include "platform/processes/process_heap.h"
 
 namespace torva::nexory::ui {
 
@@ -53,6 +57,15 @@ public:
     // A picture came into the loader: a page whose pass missed pictures
     // after the passes had ended is drawn again, so its copies are made.
     void pictureCame();
+    // The pointer came onto the page's button: a page not shown is drawn
+    // now when the loader let go of copies since it was last drawn (or it
+    // never was), so that its copies are made before the click.
+    void near(Page page);
+    // Whether the page is one drawn ahead.
+    static bool drawsAhead(Page page);
+    // What gives the heap's freed pages back once the passes end (each
+    // builds and drops a whole page).
+    std::function<void()> compactHeap = platform::compactProcessHeap;
 
 private:
     void timerCallback() override;
@@ -72,6 +85,11 @@ private:
     // Pages whose last pass found every picture held.
     std::set<int> whole;
     std::optional<Page> last;
+    std::optional<Page> current;
+    // The loader's count of copies let go when each page was last drawn
+    // (ahead or shown).
+    std::map<int, std::uint64_t> drawnLetGo;
+    bool drewSinceCompact = false;
 };
 
 }  // namespace torva::nexory::ui

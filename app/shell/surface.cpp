@@ -224,7 +224,7 @@ void Shell::show(Page target, const juce::String& argument) {
     viewport.setViewedComponent(nullptr, false);
     // The pictures kept for the page going let go once this one has rested.
     if (pictures != nullptr)
-        pictures->pageShown();
+        pictures->pageShown(PagesAhead::drawsAhead(target));
     auto next = make(target, argument);
     screen = std::move(next);
     if (screen != nullptr) {

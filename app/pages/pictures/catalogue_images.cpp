@@ -186,19 +186,38 @@ juce::Image CatalogueImages::request(const juce::String& path) {
         lastTrim = now;
         store.trim();
     }
-    if (picture.isValid() && !releaseTimer.isTimerRunning()) releaseTimer.startTimer(trimEveryMs);
+    if (picture.isValid()) wakeRelease();
     return picture;
 }
 
 
-void CatalogueImages::pageShown() {
-    if (!releaseTimer.isTimerRunning()) releaseTimer.startTimer(trimEveryMs);
+void CatalogueImages::pageShown(bool drawnAhead) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        store.setView(++view, drawnAhead);
+    }
+    wakeRelease();
+}
+
+void CatalogueImages::wakeRelease() {
+    if (!releaseTimer.isTimerRunning() || releaseTimer.getTimerInterval() != static_cast<int>(trimEveryMs))
+        releaseTimer.startTimer(trimEveryMs);
 }
 
 void CatalogueImages::releaseIdle() {
     bool more = false, settled = false;
+    std::uint32_t copiesDueIn = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
+        const PictureStore::Dropped copies = store.dropCopiesDrawnAheadAgain(copiesKeptForMs);
+        if (copies.gone > 0) {
+            letGo.fetch_add(1, std::memory_order_relaxed);
+            settled = true;
+        }
+        // Copies still to come keep the timer going; copies to age wake it
+        // once the first comes of age.
+        if (!copiesAsked.empty()) more = true;
+        if (copies.younger > 0) copiesDueIn = copies.nextInMs;
         store.eachPicture([&](const juce::Image& picture) {
             if (auto* releasable = ReleasablePicture::of(picture)) {
                 if (releasable->release(minimumAgeMs))
@@ -210,7 +229,12 @@ void CatalogueImages::releaseIdle() {
     }
     // Freed blocks inside the heap stay the process's until it is compacted.
     if (settled && compactHeap) compactHeap();
-    if (!more) releaseTimer.stopTimer();
+    if (more)
+        wakeRelease();
+    else if (copiesDueIn > 0)
+        releaseTimer.startTimer(static_cast<int>(std::max(copiesDueIn, trimEveryMs)));
+    else
+        releaseTimer.stopTimer();
 }
 
 bool CatalogueImages::holdsCurrent(const juce::String& key, const juce::String& path) const {
@@ -329,7 +353,7 @@ void CatalogueImages::askCopy(const juce::String& path, const juce::Image& sourc
     const std::uint64_t sourceGeneration = store.generationOf(key, source);
     if (sourceGeneration == 0) return;
     const int width = placement.pixels.getWidth(), height = placement.pixels.getHeight();
-    if (store.useVariant(key, sourceGeneration, width, height, form).isValid()) return;
+    if (store.refreshVariant(key, sourceGeneration, width, height, form).isValid()) return;
     if (!copiesAsked.insert(PictureStore::variantKey(key, width, height, form)).second) return;
     copyQueue.push_back({key, source, drawn, sourceGeneration, form, placement, quality});
     wake.notify_one();
@@ -350,7 +374,7 @@ void CatalogueImages::makeCopy(std::unique_lock<std::mutex>& lock, CopyJob job) 
     lock.lock();
     copiesAsked.erase(PictureStore::variantKey(job.key, width, height, job.form));
     if (made.isValid() && store.generationOf(job.key, job.source) == job.generation)
-        store.putVariant(job.key, job.generation, width, height, job.form, made);
+        store.putVariant(job.key, job.generation, width, height, job.form, made, PictureStore::Made::copyAhead);
 }
 
 std::size_t CatalogueImages::copiesWaiting() const {
@@ -361,8 +385,11 @@ std::size_t CatalogueImages::copiesWaiting() const {
 juce::Image CatalogueImages::keptCopy(const juce::String& path, const juce::Image& source, const juce::String& form,
                                       const DevicePlacement& placement, juce::Graphics::ResamplingQuality quality) {
     if (!placement.valid()) return {};
-    return variant(path, source, placement.pixels.getWidth(), placement.pixels.getHeight(),
-                   copyForm(form, placement, quality), {}, false);
+    // A check, not a draw: the copy's view stays the one it was drawn in.
+    std::lock_guard<std::mutex> lock(mutex);
+    const juce::String key = keyOf(path);
+    return store.refreshVariant(key, store.generationOf(key, source), placement.pixels.getWidth(),
+                                placement.pixels.getHeight(), copyForm(form, placement, quality));
 }
 
 juce::Image CatalogueImages::variant(const juce::String& path, const juce::Image& source, int width, int height,
@@ -383,7 +410,8 @@ juce::Image CatalogueImages::variant(const juce::String& path, const juce::Image
     juce::Image made = make ? make() : juce::Image();
     if (sourceGeneration != 0) {
         std::lock_guard<std::mutex> lock(mutex);
-        store.putVariant(key, sourceGeneration, width, height, form, made);
+        store.putVariant(key, sourceGeneration, width, height, form, made,
+                         unkept ? PictureStore::Made::derived : PictureStore::Made::copyDrawn);
     }
     return made;
 }

@@ -112,7 +112,8 @@ public:
     // from disk for it when its file is kept): a later pass, once pictures
     // came, has copies to ask for.
     std::uint64_t missedAhead() const { return missed; }
-    // The copy `deviceCopy` keeps for these, or nothing: nothing is made.
+    // The copy `deviceCopy` keeps for these, or nothing: nothing is made,
+    // and the copy counts as found, not drawn (see pageShown).
     juce::Image keptCopy(const juce::String& path, const juce::Image& source, const juce::String& form,
                          const DevicePlacement& placement, juce::Graphics::ResamplingQuality quality);
 
@@ -142,12 +143,20 @@ public:
     // pictures the pages before it read let go of their pixels once idle;
     // the copies made from them at the sizes those pages draw stay (within
     // the budget): a switch back draws them as they are, and nothing is
-    // decoded or copied again while it paints.
-    void pageShown();
+    // decoded or copied again while it paints. But for a page drawn ahead
+    // again before its visit (`drawnAhead`, see pages_ahead.h): its copies,
+    // and those made ahead and not drawn since, go once unused for
+    // `copiesKeptForMs` while another page shows.
+    void pageShown(bool drawnAhead = false);
+    std::uint32_t copiesKeptForMs = 60000;
+    // How many times copies went so: a page drawn ahead before that is
+    // drawn again before its next visit.
+    std::uint64_t copiesLetGo() const { return letGo.load(std::memory_order_relaxed); }
     // Message thread: lets go of the pixels of held pictures nobody read
     // for `minimumAgeMs` and that their disk file holds (the copies made
-    // from them stay), then gives the freed memory back. A timer does this
-    // while any could be let go.
+    // from them stay), and of the copies of pages drawn ahead again (see
+    // pageShown), then gives the freed memory back. A timer does this while
+    // any could be let go.
     void releaseIdle();
     // What gives the heap's freed pages back to the system.
     std::function<void()> compactHeap = platform::compactProcessHeap;
@@ -226,6 +235,8 @@ private:
     std::shared_ptr<PictureFileAhead> takeAhead(const juce::String& key);
     void changeAccount(const std::string& visualsFolder, const Session& session);
     void takeFilesReadAhead();
+    // The timer of releaseIdle running at its pace.
+    void wakeRelease();
     juce::Image keepFromDisk(const juce::String& key, const OnDisk& found);
     // Whether the key's held picture came from this very path.
     bool holdsCurrent(const juce::String& key, const juce::String& path) const;
@@ -271,6 +282,8 @@ private:
     std::set<juce::String> copiesAsked;
     bool copyingAhead = false;
     std::uint64_t missed = 0;  // message thread
+    std::uint64_t view = 0;    // message thread: the pages shown so far
+    std::atomic<std::uint64_t> letGo{0};
     std::atomic<std::uint64_t> arrived{0};
     std::condition_variable diskDone;
     // The files of the account read ahead (picture_file_ahead.h) by key,

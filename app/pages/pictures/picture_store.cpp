@@ -1,5 +1,7 @@
 #include "app/pages/pictures/picture_store.h"
 
+#include <algorithm>
+
 namespace torva::nexory::ui {
 
 PictureStore::PictureStore(std::uint64_t budget, std::uint32_t minAge, Clock clockFunction)
@@ -69,11 +71,43 @@ juce::Image PictureStore::useVariant(const juce::String& key, std::uint64_t gene
     const auto found = variants.find(variantKey(key, width, height, form));
     if (found == variants.end() || generation == 0 || found->second.generation != generation) return {};
     stamp(found->second, clock());
+    found->second.view = currentView;
+    found->second.viewAhead = currentViewAhead;
     return found->second.picture;
 }
 
+juce::Image PictureStore::refreshVariant(const juce::String& key, std::uint64_t generation, int width, int height,
+                                        const juce::String& form) {
+    const auto found = variants.find(variantKey(key, width, height, form));
+    if (found == variants.end() || generation == 0 || found->second.generation != generation) return {};
+    found->second.lastUseTime = clock();
+    return found->second.picture;
+}
+
+PictureStore::Dropped PictureStore::dropCopiesDrawnAheadAgain(std::uint32_t ageMs) {
+    Dropped dropped;
+    const std::uint32_t now = clock();
+    for (auto it = variants.begin(); it != variants.end();) {
+        const Entry& entry = it->second;
+        if (!entry.copy || entry.view == currentView || (entry.view != 0 && !entry.viewAhead)) {
+            ++it;
+            continue;
+        }
+        if (const std::uint32_t age = now - entry.lastUseTime; age < ageMs) {
+            dropped.nextInMs = dropped.younger == 0 ? ageMs - age : std::min(dropped.nextInMs, ageMs - age);
+            ++dropped.younger;
+            ++it;
+            continue;
+        }
+        used -= bytesOf(entry.picture);
+        it = variants.erase(it);
+        ++dropped.gone;
+    }
+    return dropped;
+}
+
 void PictureStore::putVariant(const juce::String& key, std::uint64_t generation, int width, int height,
-                              const juce::String& form, const juce::Image& picture) {
+                              const juce::String& form, const juce::Image& picture, Made made) {
     if (!picture.isValid() || generation == 0) return;
     const auto source = pictures.find(key);
     if (source == pictures.end() || source->second.generation != generation) return;
@@ -84,6 +118,9 @@ void PictureStore::putVariant(const juce::String& key, std::uint64_t generation,
     entry.identity = 0;
     used += bytesOf(picture);
     stamp(entry, clock());
+    entry.copy = made != Made::derived;
+    entry.view = made == Made::copyAhead ? 0 : currentView;
+    entry.viewAhead = made == Made::copyAhead || currentViewAhead;
     trim();
 }
 

@@ -24,7 +24,16 @@ public:
         std::uint64_t identity = 0;    // content identity of a download; 0 for disk loads and variants
         std::uint64_t lastUse = 0;
         std::uint32_t lastUseTime = 0;
+        // A variant's kind, and the page view it was last drawn in (0: made
+        // ahead and not drawn since) with whether that page is drawn ahead
+        // again before a visit.
+        bool copy = false;
+        std::uint64_t view = 0;
+        bool viewAhead = false;
     };
+    // A variant made from its picture: a derived picture, or a copy at a
+    // placement's device pixels drawn in the page shown or made ahead.
+    enum class Made { derived, copyDrawn, copyAhead };
 
     PictureStore(std::uint64_t budgetBytes, std::uint32_t minAgeMs, Clock clock);
 
@@ -57,7 +66,26 @@ public:
     }
     // Kept only while the key's stored picture is still that generation.
     void putVariant(const juce::String& key, std::uint64_t generation, int width, int height, const juce::String& form,
-                    const juce::Image& picture);
+                    const juce::Image& picture, Made made = Made::derived);
+    // A variant still held, its age started again but not its view (a page
+    // built or drawn ahead found it); empty when none.
+    juce::Image refreshVariant(const juce::String& key, std::uint64_t generation, int width, int height,
+                        const juce::String& form);
+    // The page view later uses are drawn in, and whether that page is one
+    // drawn ahead again before a visit.
+    void setView(std::uint64_t view, bool drawnAhead) {
+        currentView = view;
+        currentViewAhead = drawnAhead;
+    }
+    // Drops the copies not drawn in the view shown, whose page (or pass
+    // ahead) is drawn ahead again, and unused for `ageMs`: how many went,
+    // and how many such copies are younger.
+    struct Dropped {
+        std::size_t gone = 0;
+        std::size_t younger = 0;
+        std::uint32_t nextInMs = 0;  // until the first of those comes of age
+    };
+    Dropped dropCopiesDrawnAheadAgain(std::uint32_t ageMs);
     void putVariant(const juce::String& key, std::uint64_t generation, int width, int height, bool cut,
                     const juce::Image& picture) {
         putVariant(key, generation, width, height, formOf(cut), picture);
@@ -94,6 +122,8 @@ private:
     std::map<juce::String, Entry> variants;
     std::uint64_t lastGeneration = 0;
     std::uint64_t lastUse = 0;
+    std::uint64_t currentView = 0;
+    bool currentViewAhead = false;
 };
 
 }  // namespace torva::nexory::ui

@@ -1,12 +1,14 @@
 // The bar's pages drawn ahead over a loader of their own: a page whose pass
 // missed no picture is drawn once, however many pictures come for other
-// pages meanwhile.
+// pages meanwhile; a page whose copies the loader let go is drawn again when
+// the pointer comes onto its button.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <memory>
 
+#include "app/look/device_copy.h"
 #include "app/shell/pages_ahead.h"
 #include "tests/app/pages/catalogue_rig.h"
 
@@ -86,6 +88,88 @@ TEST(PagesAhead, APageThatMissedAPictureIsDrawnAgainOnceItCame) {
     look_tests::pump(300);
     EXPECT_EQ(made[static_cast<int>(ui::Page::plugins)], 2) << "held at its second pass: drawn whole";
     EXPECT_EQ(made[static_cast<int>(ui::Page::library)], 1);
+}
+
+// The copies made ahead go once the page shown rested past the loader's
+// while; the pointer on a page's button then draws it again at once, and
+// its copies are made on the workers before a click.
+TEST(PagesAhead, APageWhoseCopiesWentIsDrawnAgainWhenThePointerComesOntoItsButton) {
+    look_tests::startGui();
+    Rig rig;
+    for (auto& p : sampleProducts()) rig.add(p);
+    std::uint32_t clock = 1000;
+    auto images = std::make_shared<ui::CatalogueImages>([] {}, [] {}, 100663296, pictureFiles(),
+                                                        [&clock] { return clock; });
+    images->compactHeap = [] {};
+    images->reset(rig.session.origin);
+    const juce::String cover = rig.session.products.front().field("coverPath");
+    ASSERT_TRUE(cover.isNotEmpty());
+    (void)images->request(cover);
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return images->request(cover).isValid(); }));
+    const ui::DevicePlacement placement = ui::devicePlacement(1.0f, {0, 0, 120, 90}, {0, 0, 120, 90});
+    const auto quality = juce::Graphics::mediumResamplingQuality;
+    struct Drawing : Plain {
+        using Plain::Plain;
+        std::function<void()> ask;
+        void paint(juce::Graphics&) override { ask(); }
+    };
+    std::map<int, int> made;
+    ui::PagesAhead ahead(
+        [&](ui::Page page) {
+            ++made[static_cast<int>(page)];
+            auto screen = std::make_unique<Drawing>(rig.actions, rig.session);
+            const juce::String form = "page" + juce::String(static_cast<int>(page));
+            screen->ask = [&, form] {
+                const juce::Image picture = images->request(cover);
+                (void)images->deviceCopy(cover, picture, picture, form, placement, quality);
+            };
+            return screen;
+        },
+        [&] { return images.get(); });
+    int compacted = 0;
+    ahead.compactHeap = [&compacted] { ++compacted; };
+    ahead.restFor = std::chrono::milliseconds(10);
+    ahead.between = std::chrono::milliseconds(10);
+    const auto copyOf = [&](ui::Page page) {
+        return images->keptCopy(cover, images->held(cover), "page" + juce::String(static_cast<int>(page)), placement,
+                                quality);
+    };
+    images->pageShown(false);
+    ahead.shown(ui::Page::home, {1200, 800, 1.0f, "dark"});
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return made.size() == 3 && images->copiesWaiting() == 0; }));
+    look_tests::pump(100);
+    EXPECT_EQ(compacted, 1) << "the heap is compacted once the passes end";
+    ASSERT_TRUE(copyOf(ui::Page::plugins).isValid());
+    // Nothing let go yet: the pointer draws nothing.
+    ahead.near(ui::Page::plugins);
+    EXPECT_EQ(made[static_cast<int>(ui::Page::plugins)], 1);
+
+    clock += images->copiesKeptForMs;
+    images->releaseIdle();
+    EXPECT_GT(images->copiesLetGo(), 0u);
+    for (const auto page : {ui::Page::plugins, ui::Page::library, ui::Page::creators})
+        EXPECT_FALSE(copyOf(page).isValid()) << static_cast<int>(page);
+    const struct {
+        ui::Page page;
+        int drawn;  // times drawn after the pointer came
+    } cases[] = {
+        {ui::Page::home, 0},     // not a page drawn ahead
+        {ui::Page::plugins, 2},  // drawn again once
+        {ui::Page::plugins, 2},  // and not again while its copies are held
+        {ui::Page::library, 2},
+    };
+    for (const auto& c : cases) {
+        ahead.near(c.page);
+        EXPECT_EQ(made[static_cast<int>(c.page)], c.drawn) << static_cast<int>(c.page);
+    }
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return images->copiesWaiting() == 0; }));
+    EXPECT_TRUE(copyOf(ui::Page::plugins).isValid());
+    EXPECT_TRUE(copyOf(ui::Page::library).isValid());
+    EXPECT_FALSE(copyOf(ui::Page::creators).isValid());
+    // The page shown is not drawn ahead, its copies let go or not.
+    ahead.shown(ui::Page::creators, {1200, 800, 1.0f, "dark"});
+    ahead.near(ui::Page::creators);
+    EXPECT_EQ(made[static_cast<int>(ui::Page::creators)], 1);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // is still at hand at the sizes it draws (the covers' copies, the creators'
 // pictures, the home hero's renders), so that its paint decodes no picture
 // and makes no copy on the message thread, through the pages as the shell
-// builds them over the application's picture loader.
+// builds them over the application's picture loader. The copies of a page
+// drawn ahead again before its visit go while it rests, and its pass ahead
+// (the pointer on its button) has them made on the workers.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +12,7 @@
 
 #include "app/core/picture_decoder.h"
 #include "app/core/user_files.h"
+#include "app/look/blank_context.h"
 #include "app/look/device_copy.h"
 #include "app/look/theme_palettes.h"
 #include "app/pages/catalogue/catalogue_screens.h"
@@ -70,22 +73,36 @@ TEST(PageReturn, APageShownAgainAfterARestDecodesAndCopiesNothingWhilePainting) 
     const auto catalogue = [&](ui::Page page) {
         return screen([&rig, page] { return ui::catalogueScreen(page, {}, rig.actions, rig.session, rig.searchHook()); });
     };
+    // As the pages ahead draw one: through a context that draws nothing, its copies asked of the workers.
+    const auto ahead = [&](ui::Page page) {
+        return [&rig, &images, page] {
+            std::unique_ptr<ui::Screen> screen = ui::catalogueScreen(page, {}, rig.actions, rig.session, rig.searchHook());
+            screen->setSize(width, std::max(screen->arrange(width), height));
+            // The whole page, as `show` paints it here.
+            const auto context = ui::blankContext(screen->getLocalBounds(), 1.0f);
+            juce::Graphics g(*context);
+            const ui::CatalogueImages::CopiesAhead asking(*images);
+            screen->paintEntireComponent(g, false);
+        };
+    };
     const struct {
         const char* name;
         std::function<void()> show;
+        std::function<void()> drawAhead;  // set for a page drawn ahead again
     } pages[] = {
-        {"home", screen([&] { return std::make_unique<ui::HomePage>(rig.actions, rig.session); })},
-        {"plug-ins", catalogue(ui::Page::plugins)},
-        {"software", catalogue(ui::Page::software)},
-        {"creators", catalogue(ui::Page::creators)},
-        {"library", catalogue(ui::Page::library)},
+        {"home", screen([&] { return std::make_unique<ui::HomePage>(rig.actions, rig.session); }), {}},
+        {"plug-ins", catalogue(ui::Page::plugins), ahead(ui::Page::plugins)},
+        {"software", catalogue(ui::Page::software), {}},
+        {"creators", catalogue(ui::Page::creators), ahead(ui::Page::creators)},
+        {"library", catalogue(ui::Page::library), ahead(ui::Page::library)},
     };
     // The first visits, the shell telling the loader of each.
     for (const auto& page : pages) {
-        images->pageShown();
+        images->pageShown(page.drawAhead != nullptr);
         page.show();
     }
     look_tests::pump(50);
+    const std::uint64_t heldAfterVisits = images->storedBytes();
     // Another page shown and rested for a minute: the loader's timer let go
     // of what it would, and the window's own timer ran (the home page's
     // pictures kept past its minimum age).
@@ -98,9 +115,16 @@ TEST(PageReturn, APageShownAgainAfterARestDecodesAndCopiesNothingWhilePainting) 
             EXPECT_FALSE(picture->holdsPixels()) << path << " is let go: only the copies stay";
     clock += 60000;
     images->releaseIdle();
+    // The pages drawn ahead again let their copies go; the others' stay.
+    EXPECT_GT(images->copiesLetGo(), 0u);
+    EXPECT_LT(images->storedBytes() + 262144, heldAfterVisits) << "a quarter of a megabyte at least goes";
     for (const auto& page : pages) {
-        images->pageShown();
         const long decodes = picturesDecodedOnMessageThread(), copies = ui::deviceCopiesMadeOnMessageThread();
+        if (page.drawAhead) {
+            page.drawAhead();
+            ASSERT_TRUE(look_tests::pumpUntil([&] { return images->copiesWaiting() == 0; }, 5000)) << page.name;
+        }
+        images->pageShown(page.drawAhead != nullptr);
         page.show();
         EXPECT_EQ(picturesDecodedOnMessageThread() - decodes, 0) << page.name;
         EXPECT_EQ(ui::deviceCopiesMadeOnMessageThread() - copies, 0) << page.name;

@@ -685,6 +685,34 @@ TEST(PictureLoader, TheCopiesOfEveryPageStayWhileThePicturesLetGoAndTheHeapIsCom
     EXPECT_EQ(compacted, afterRelease);
 }
 
+// The copies made ahead for a page drawn ahead again go by the loader's own
+// timer once they rested unused past its while, though no picture is left
+// to let go of its pixels; and only then.
+TEST(PictureLoader, ACopyMadeAheadGoesByTheTimerOnceItRested) {
+    LoaderRig rig;
+    rig.images->compactHeap = [] {};
+    rig.images->copiesKeptForMs = 1500;
+    rig.store.answer(mediaPath(1), picture(juce::Colours::teal, 60, 40));
+    rig.images->request(mediaPath(1));
+    ASSERT_TRUE(rig.settled(mediaPath(1)));
+    const juce::Image cover = rig.images->request(mediaPath(1));
+    ASSERT_TRUE(cover.isValid());
+    const ui::DevicePlacement placement = ui::devicePlacement(1.0f, {0, 0, 120, 80}, {0, 0, 300, 200});
+    const auto quality = juce::Graphics::mediumResamplingQuality;
+    rig.images->pageShown(false);
+    {
+        const Images::CopiesAhead ahead(*rig.images);
+        (void)rig.images->deviceCopy(mediaPath(1), cover, cover, "cover", placement, quality);
+    }
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return rig.images->copiesWaiting() == 0; }));
+    const std::uint64_t held = rig.images->storedBytes();
+    ASSERT_GT(held, ui::PictureStore::bytesOf(cover));
+    look_tests::pump(700);
+    EXPECT_EQ(rig.images->copiesLetGo(), 0u) << "not before its while";
+    EXPECT_TRUE(look_tests::pumpUntil([&] { return rig.images->copiesLetGo() > 0; }, 4000));
+    EXPECT_EQ(rig.images->storedBytes(), ui::PictureStore::bytesOf(cover));
+}
+
 TEST(PictureLoader, ACoverLetGoIsDrawnAtANewSizeAsIfItHadBeenKept) {
     // A sample cover of the store double, floating and as a banner.
     std::string bytes;
