@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include <juce_events/juce_events.h>
@@ -120,6 +121,40 @@ juce::Rectangle<int> opaqueCentre(const juce::Image& copy) {
         else right = fx;
     }
     return {};
+}
+
+namespace {
+
+// Each copy's centre, forgotten as its pixels change or go.
+class OpaqueCentres final : private juce::ImagePixelData::Listener {
+public:
+    ~OpaqueCentres() override {
+        for (auto& [pixels, centre] : found) pixels->listeners.remove(this);
+    }
+    juce::Rectangle<int> of(const juce::Image& copy) {
+        auto* pixels = copy.getPixelData();
+        if (pixels == nullptr) return {};
+        if (const auto kept = found.find(pixels); kept != found.end()) return kept->second;
+        const auto centre = opaqueCentre(copy);
+        found.emplace(pixels, centre);
+        pixels->listeners.add(this);
+        return centre;
+    }
+
+private:
+    void imageDataChanged(juce::ImagePixelData* pixels) override { forget(pixels); }
+    void imageDataBeingDeleted(juce::ImagePixelData* pixels) override { forget(pixels); }
+    void forget(juce::ImagePixelData* pixels) {
+        if (found.erase(pixels) > 0) pixels->listeners.remove(this);
+    }
+    std::map<juce::ImagePixelData*, juce::Rectangle<int>> found;
+};
+
+}  // namespace
+
+juce::Rectangle<int> keptOpaqueCentre(const juce::Image& copy) {
+    static OpaqueCentres centres;  // message thread only
+    return centres.of(copy);
 }
 
 juce::Rectangle<int> hiddenUnderCopy(const DevicePlacement& placement, juce::Rectangle<int> face) {

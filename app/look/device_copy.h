@@ -47,6 +47,9 @@ void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlac
 // copy's own pixels: what the copy drawn at full opacity hides of whatever
 // was drawn under it. Empty when its centre is not opaque.
 juce::Rectangle<int> opaqueCentre(const juce::Image& copy);
+// opaqueCentre of a copy, found once and kept while the copy's pixels stand
+// (a copy kept for many paints). Message thread.
+juce::Rectangle<int> keptOpaqueCentre(const juce::Image& copy);
 // The points rectangle whose device pixels all end up hidden under the copy
 // drawn unmoved at its place at full opacity (drawDeviceCopy): what is drawn
 // under it can leave them out. It keeps two points from the face's edge,
