@@ -39,9 +39,14 @@ long deviceCopiesMadeOnMessageThread();
 
 // The copy drawn at its place, moved by `offset` points, with the context's
 // opacity and clip. Unmoved it is a blit when the context's own offset is
-// whole pixels.
+// whole pixels: into a software renderer's image at full opacity, its
+// opaque runs copied straight (the same pixels the renderer makes).
 void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlacement& placement,
                     juce::Point<float> offset = {});
+// Seams only tests use: how many copies were written straight so far, and
+// whether they are (on).
+long deviceCopiesDrawnStraight();
+void setDeviceCopiesDrawnStraight(bool on);
 
 // The rectangle about the copy's centre where every pixel is opaque, in the
 // copy's own pixels: what the copy drawn at full opacity hides of whatever

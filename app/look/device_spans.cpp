@@ -29,23 +29,26 @@ struct Spans {
     int y = 0;
 
     void setEdgeTableYPos(int row) { y = row; }
-    void handleEdgeTablePixel(int x, int level) { span(x, 1, level); }
-    void handleEdgeTablePixelFull(int x) { span(x, 1, 255); }
-    void handleEdgeTableLine(int x, int count, int level) { span(x, count, level); }
+    // As the renderer's image fill: a single pixel is blended at its level, a
+    // run of 254 or more copied as a whole one.
+    void handleEdgeTablePixel(int x, int level) { span(x, 1, level, level >= 255); }
+    void handleEdgeTablePixelFull(int x) { span(x, 1, 255, true); }
+    void handleEdgeTableLine(int x, int count, int level) { span(x, count, level, level >= 0xfe); }
 
-    void span(int x, int count, int level) {
+    void span(int x, int count, int level, bool full) {
         if (level <= 0 || y < area.getY() || y >= area.getBottom()) return;
         const int from = std::max(x, area.getX()), to = std::min(x + count, area.getRight());
         if (from >= to) return;
         write({into.getPixelPointer(from, y), into.pixelStride, from - picture.getX(), y - picture.getY(), to - from,
-               std::min(level, 255)});
+               std::min(level, 255), full});
     }
 };
 
 }  // namespace
 
 bool forEachDeviceSpan(juce::Graphics& g, const juce::AffineTransform& placement, int width, int height,
-                       juce::Image::PixelFormat& format, const std::function<void(const DeviceSpan&)>& write) {
+                       juce::Image::PixelFormat& format, const std::function<void(const DeviceSpan&)>& write,
+                       bool atContextQuality) {
     auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
     if (renderer == nullptr || width <= 0 || height <= 0) return false;
     Context& context = *renderer;
@@ -60,8 +63,12 @@ bool forEachDeviceSpan(juce::Graphics& g, const juce::AffineTransform& placement
     if (std::abs(t.mat01) >= tolerance || std::abs(t.mat10) >= tolerance || std::abs(t.mat00 - 1.0f) >= tolerance ||
         std::abs(t.mat11 - 1.0f) >= tolerance)
         return false;
-    const int tx = (static_cast<int>(t.getTranslationX() * 256.0f) + 128) >> 8;
-    const int ty = (static_cast<int>(t.getTranslationY() * 256.0f) + 128) >> 8;
+    const int fx = static_cast<int>(t.getTranslationX() * 256.0f);
+    const int fy = static_cast<int>(t.getTranslationY() * 256.0f);
+    if (atContextQuality && state.interpolationQuality != juce::Graphics::lowResamplingQuality && ((fx | fy) & 224) != 0)
+        return false;
+    const int tx = (fx + 128) >> 8;
+    const int ty = (fy + 128) >> 8;
     const juce::Rectangle<int> picture(tx, ty, width, height);
     const juce::Rectangle<int> area = picture.getIntersection(state.image.getBounds());
     if (area.isEmpty()) return true;
@@ -72,7 +79,7 @@ bool forEachDeviceSpan(juce::Graphics& g, const juce::AffineTransform& placement
             const auto cut = r.getIntersection(area);
             for (int y = cut.getY(); y < cut.getBottom(); ++y) {
                 spans.setEdgeTableYPos(y);
-                spans.span(cut.getX(), cut.getWidth(), 255);
+                spans.span(cut.getX(), cut.getWidth(), 255, true);
             }
         }
         return true;

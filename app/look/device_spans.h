@@ -13,12 +13,14 @@ namespace torva::nexory::ui {
 
 // One run of device pixels: `count` pixels from `line` (the context's image
 // row, at the run's first pixel) showing the picture's pixels from column
-// `column` of its row `row`, each covered `level` of 255.
+// `column` of its row `row`, each covered `level` of 255. `full`: the
+// renderer draws the run as though wholly covered (its runs of 254 too).
 struct DeviceSpan {
     juce::uint8* line = nullptr;
     int pixelStride = 0;
     int column = 0, row = 0, count = 0;
     int level = 255;
+    bool full = true;
 };
 
 // The runs of a picture `width` × `height` drawn through `placement` (the
@@ -26,8 +28,12 @@ struct DeviceSpan {
 // when the context is the software renderer's, the placement lands the
 // picture's pixels on whole device pixels, nothing fades it and its image is
 // RGB or ARGB; `format` takes that image's format. False, and nothing
-// handed, otherwise: the caller draws the picture as it would.
+// handed, otherwise: the caller draws the picture as it would. A picture
+// drawn at the context's resampling quality (not at the lowest) is
+// resampled by the renderer when it lands an eighth of a pixel or more off
+// whole pixels: false then too.
 bool forEachDeviceSpan(juce::Graphics& g, const juce::AffineTransform& placement, int width, int height,
-                       juce::Image::PixelFormat& format, const std::function<void(const DeviceSpan&)>& write);
+                       juce::Image::PixelFormat& format, const std::function<void(const DeviceSpan&)>& write,
+                       bool atContextQuality = false);
 
 }  // namespace torva::nexory::ui

@@ -112,14 +112,14 @@ bool PalettePicture::drawStraight(juce::Graphics& g, float scale) const {
             if (format == juce::Image::ARGB) {
                 auto* const pixel = reinterpret_cast<juce::PixelARGB*>(out);
                 const juce::PixelARGB* const table = argb.data();
-                if (level >= 255)
+                if (span.full)
                     for (int x = 0; x < n; ++x) pixel[x] = table[index[x]];
                 else
                     for (int x = 0; x < n; ++x) pixel[x].blend(rgb[index[x]], level);
                 return;
             }
             const std::uint32_t* const table = wide.data();
-            if (level >= 255) {
+            if (span.full) {
                 int x = 0;
                 for (; x + 1 < n; ++x, out += stride) {
                     const std::uint32_t value = table[index[x]];
