@@ -15,8 +15,7 @@ void prepareBackBuffer(const juce::Component& window, int physicalWidth, int phy
 void dropBackBuffer();
 
 // Whether a paint onto `image` (a native window's back buffer) finds the
-// areas it paints already cleared by the framework, or (an opaque resting
-// window, which draws every pixel of them) needs none cleared.
+// areas it paints already cleared by the framework.
 bool framePaintClears(const juce::Image& image);
 
 // What a resting window's first paint drew into.
@@ -30,9 +29,6 @@ FirstPaintBuffer firstPaintBuffer(juce::ComponentPeer& peer);
 // Test seam: the whole back buffers a resting window took, made ahead after
 // it let its own go (0 for a window of the stock kind).
 int wholeBuffersTaken(juce::ComponentPeer& peer);
-// Test seam: the paints of a resting window that left its areas uncleared
-// (0 for a window of the stock kind).
-int unclearedPaints(juce::ComponentPeer& peer);
 // Test seam: a repaint asked of the window waits to be drawn.
 bool repaintPending(juce::ComponentPeer& peer);
 

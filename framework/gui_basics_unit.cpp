@@ -38,8 +38,6 @@ struct WindowTag {};
 struct LastUsedTag {};
 struct SegmentTag {};
 struct SharedTag {};
-struct SemiTransparentTag {};
-struct ArgbTag {};
 template <typename Tag, auto Member>
 struct MemberOf {
     friend auto memberOf(Tag) { return Member; }
@@ -53,8 +51,6 @@ template struct MemberOf<WindowTag, &Peer::windowH>;
 template struct MemberOf<LastUsedTag, &Peer::LinuxRepaintManager::lastTimeImageUsed>;
 template struct MemberOf<SegmentTag, &juce::XBitmapImage::segmentInfo>;
 template struct MemberOf<SharedTag, &juce::XBitmapImage::usingXShm>;
-template struct MemberOf<SemiTransparentTag, &Peer::LinuxRepaintManager::isSemiTransparentWindow>;
-template struct MemberOf<ArgbTag, &Peer::LinuxRepaintManager::useARGBImagesForRendering>;
 auto memberOf(VBlankTag);
 auto memberOf(RestartTag);
 auto memberOf(RepainterTag);
@@ -64,8 +60,6 @@ auto memberOf(WindowTag);
 auto memberOf(LastUsedTag);
 auto memberOf(SegmentTag);
 auto memberOf(SharedTag);
-auto memberOf(SemiTransparentTag);
-auto memberOf(ArgbTag);
 
 juce::Timer& vBlankTimerOf(Peer& peer) { return peer.*memberOf(VBlankTag{}); }
 
@@ -375,12 +369,8 @@ public:
         juce::XWindowSystem::getInstance()->processPendingPaintsForWindow(this->*memberOf(WindowTag{}));
         firstPaintDue();
         takeWholeBuffer();
-        paintPending();
+        Peer::performAnyPendingRepaintsNow();
     }
-
-    // Paints that found the buffer uncleared: an opaque window's paint
-    // covers every pixel of its areas.
-    int unclearedPaints() const { return uncleared_; }
 
     bool repaintPending() const {
         const auto& repainter = this->*memberOf(RepainterTag{});
@@ -409,10 +399,6 @@ private:
             } else {
                 peer.takeWholeBuffer();
             }
-            // As the framework's dispatch right after this would (it then
-            // finds nothing left to draw).
-            juce::XWindowSystem::getInstance()->processPendingPaintsForWindow(peer.*memberOf(WindowTag{}));
-            peer.paintPending();
             if (peer.canRest()) {
                 vBlankTimerOf(peer).stopTimer();
                 peer.letGoLater();
@@ -469,51 +455,6 @@ private:
             (*repainter).*memberOf(ImageTag{}) = juce::Image();
         else
             letGoLater();
-    }
-
-    // The framework's paint of the areas asked (LinuxRepaintManager's), but
-    // for its clear of them first: where it makes 32-bit pixels it clears
-    // them for a window that may draw with alpha, and an opaque window
-    // draws every pixel of them over it (a whole window's clear is a
-    // memset of megabytes at every switch of page).
-    void paintPending() {
-        auto& repainter = this->*memberOf(RepainterTag{});
-        if (repainter == nullptr) return;
-        auto* windows = juce::XWindowSystem::getInstance();
-        const ::Window window = this->*memberOf(WindowTag{});
-        if (windows->getNumPaintsPendingForWindow(window) > 0) return;
-        auto& regions = (*repainter).*memberOf(RegionsTag{});
-        const auto asked = regions;
-        regions.clear();
-        const auto total = asked.getBounds();
-        auto& image = (*repainter).*memberOf(ImageTag{});
-        if (!total.isEmpty()) {
-            const bool wasNull = image.isNull();
-            const bool argb = (*repainter).*memberOf(ArgbTag{});
-            const bool semiTransparent = (*repainter).*memberOf(SemiTransparentTag{});
-            if (wasNull || image.getWidth() < total.getWidth() || image.getHeight() < total.getHeight()) {
-                image = windows->createImage(semiTransparent, total.getWidth(), total.getHeight(), argb);
-                // As the framework: the window placed again once its first buffer is made.
-                if (wasNull)
-                    forceSetBounds(juce::ScalingHelpers::scaledScreenPosToUnscaled(component, component.getBoundsInParent()),
-                                   isFullScreen());
-            }
-            juce::RectangleList<int> adjusted(asked);
-            adjusted.offsetAll(-total.getX(), -total.getY());
-            if (windows->canUseARGBImages()) {
-                if (semiTransparent || !component.isOpaque())
-                    for (const auto& area : asked) image.clear(area - total.getPosition());
-                else
-                    ++uncleared_;
-            }
-            {
-                auto context = component.getLookAndFeel().createGraphicsContext(image, -total.getPosition(), adjusted);
-                context->addTransform(juce::AffineTransform::scale(static_cast<float>(getPlatformScaleFactor())));
-                handlePaint(*context);
-            }
-            for (const auto& area : asked) windows->blitToWindow(window, image, area, total);
-        }
-        (*repainter).*memberOf(LastUsedTag{}) = juce::Time::getApproximateMillisecondCounter();
     }
 
     // The buffer made ahead for this window, as though its first paint had
@@ -616,7 +557,6 @@ private:
     const juce::ImagePixelData* madeAhead_ = nullptr;
     FirstPaintBuffer firstPaint_ = FirstPaintBuffer::notYet;
     int wholeTaken_ = 0;
-    int uncleared_ = 0;
     bool askedWhole_ = false;
 };
 
@@ -684,11 +624,6 @@ bool backBufferWaiting() {
 bool repaintPending(juce::ComponentPeer& peer) {
     auto* resting = dynamic_cast<RestingPeer*>(&peer);
     return resting != nullptr && resting->repaintPending();
-}
-
-int unclearedPaints(juce::ComponentPeer& peer) {
-    auto* resting = dynamic_cast<RestingPeer*>(&peer);
-    return resting != nullptr ? resting->unclearedPaints() : 0;
 }
 
 int wholeBuffersTaken(juce::ComponentPeer& peer) {

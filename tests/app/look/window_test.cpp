@@ -15,7 +15,6 @@
 #include "app/look/resting_caret.h"
 #include "app/look/settling_flash.h"
 #include "app/look/text_lookup.h"
-#include "framework/back_buffers.h"
 #include "framework/resting_peer.h"
 #include "gui_environment.h"
 #include "support/temp_machine.h"
@@ -466,35 +465,4 @@ TEST_F(WindowTest, AWindowsMinimisedStateIsAskedAgainOnlyOnceItChanged) {
     setState(normal);
     EXPECT_TRUE(waitFor([&peer] { return !peer.isMinimised(); })) << "the change back was never seen";
     EXPECT_TRUE(window.isShowing());
-}
-
-// An opaque window draws every pixel of the areas it repaints, so its
-// back buffer is not cleared under them first (a memset of the whole
-// window at every page switch); a window that is not opaque still finds
-// them cleared.
-TEST_F(WindowTest, OnlyAWindowThatIsNotOpaqueHasItsAreasClearedBeforeItPaints) {
-    struct Resting : juce::Component {
-        explicit Resting(bool opaque) { setOpaque(opaque); }
-        juce::ComponentPeer* createNewPeer(int styleFlags, void* native) override {
-            return ui::makeRestingPeer(*this, styleFlags, native);
-        }
-        void paint(juce::Graphics& g) override {
-            g.fillAll(juce::Colour(0xff3366ccu));
-            ++paints;
-        }
-        int paints = 0;
-    };
-    for (const bool opaque : {true, false}) {
-        SCOPED_TRACE(opaque ? "opaque" : "not opaque");
-        Resting window(opaque);
-        window.setBounds(420, 100, 240, 160);
-        window.addToDesktop(0);
-        window.setVisible(true);
-        ASSERT_TRUE(waitFor([&window] { return window.isShowing() && window.paints > 0; }));
-        auto& peer = *window.getPeer();
-        const int before = ui::unclearedPaints(peer), painted = window.paints;
-        window.repaint();
-        ASSERT_TRUE(waitFor([&window, painted] { return window.paints > painted; }));
-        EXPECT_EQ(ui::unclearedPaints(peer) - before, opaque ? 1 : 0) << "repaints left uncleared";
-    }
 }
