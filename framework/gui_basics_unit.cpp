@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.cpp>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <X11/Xproto.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <future>
@@ -263,6 +266,62 @@ private:
     }
 };
 
+// Whether a window is minimised is its WM_STATE property on the X server:
+// the framework asks the server each time, a round trip, and isShowing()
+// asks it of every component's window, many times over a paint. The
+// server tells of each change of the property (the windows select
+// PropertyChangeMask), so an answer stands until such news is read from
+// the connection: Xlib's conversion of those events is watched, on
+// whichever thread reads them.
+class MinimisedWatch {
+public:
+    // Changes from 0 with each change of a WM_STATE told; when the events
+    // cannot be watched, with every call (nothing is kept).
+    static std::uint64_t changes() {
+        static const bool watched = install();
+        if (!watched) return ++counter();
+        return counter().load(std::memory_order_acquire);
+    }
+
+private:
+    using Convert = Bool (*)(Display*, XEvent*, xEvent*);
+
+    static std::atomic<std::uint64_t>& counter() {
+        static std::atomic<std::uint64_t> made{1};
+        return made;
+    }
+    static Convert& before() {
+        static Convert kept = nullptr;
+        return kept;
+    }
+    static ::Atom& state() {
+        static ::Atom atom = None;
+        return atom;
+    }
+
+    static bool install() {
+        auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
+        if (display == nullptr) return false;
+        void* library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (library == nullptr) return false;
+        using Set = Convert (*)(Display*, int, Convert);
+        auto set = reinterpret_cast<Set>(::dlsym(library, "XESetWireToEvent"));
+        if (set == nullptr) return false;
+        state() = windows->getAtoms().state;
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        before() = set(display, PropertyNotify, &converted);
+        return before() != nullptr;
+    }
+
+    static Bool converted(Display* display, XEvent* event, xEvent* wire) {
+        const Bool kept = before()(display, event, wire);
+        if (event->type == PropertyNotify && event->xproperty.atom == state())
+            counter().fetch_add(1, std::memory_order_acq_rel);
+        return kept;
+    }
+};
+
 class RestingPeer final : public Peer {
 public:
     RestingPeer(juce::Component& component, int styleFlags, ::Window parent)
@@ -278,6 +337,17 @@ public:
         auto& repainter = this->*memberOf(RepainterTag{});
         if (auto* ahead = BufferAhead::getInstanceWithoutCreating(); ahead != nullptr && repainter != nullptr)
             ahead->retire(std::exchange((*repainter).*memberOf(ImageTag{}), {}));
+    }
+
+    // As the framework answers, asked again only once the server told of a
+    // change of the window's WM_STATE since the last answer.
+    bool isMinimised() const override {
+        const std::uint64_t now = MinimisedWatch::changes();
+        if (now != minimisedAt_) {
+            minimised_ = Peer::isMinimised();
+            minimisedAt_ = now;
+        }
+        return minimised_;
     }
 
     // Every repaint passes here, the X server's exposures too: a resting
@@ -479,6 +549,8 @@ private:
     }
 
     static constexpr std::size_t askedKept = 256;
+    mutable std::uint64_t minimisedAt_ = 0;  // the changes told when last asked; 0: never asked
+    mutable bool minimised_ = false;
     Rest rest_;
     LetGo letGo_;
     std::vector<juce::Rectangle<int>> asked_;

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include <juce_events/juce_events.h>
 
+#include "app/look/device_spans.h"
 #include "app/look/row_bands.h"
 
 namespace torva::nexory::ui {
@@ -16,7 +18,60 @@ namespace {
 
 float sixteenths(float v) { return std::round(v * 16.0f) / 16.0f; }
 
+std::atomic<long> straightCopies{0};
+bool copyStraight = true;  // a seam tests turn off
+
+// The copy's pixels written straight into a software renderer's image as
+// its image fill would blend them: a pixel the copy holds opaque, wholly
+// covered, is its own colour, so the opaque runs are copied, not blended.
+bool drawStraight(juce::Graphics& g, const juce::Image& copy, const juce::AffineTransform& at) {
+    if (copy.getFormat() != juce::Image::ARGB) return false;
+    const juce::Image::BitmapData source(copy, juce::Image::BitmapData::readOnly);
+    juce::Image::PixelFormat format = juce::Image::UnknownFormat;
+    const bool drawn = forEachDeviceSpan(
+        g, at, copy.getWidth(), copy.getHeight(), format,
+        [&](const DeviceSpan& span) {
+            const auto* from = reinterpret_cast<const juce::PixelARGB*>(source.getLinePointer(span.row)) + span.column;
+            const int n = span.count, stride = span.pixelStride;
+            const auto level = static_cast<juce::uint32>(span.level);
+            if (format == juce::Image::ARGB) {
+                auto* to = reinterpret_cast<juce::PixelARGB*>(span.line);
+                if (!span.full) {
+                    for (int x = 0; x < n; ++x) to[x].blend(from[x], level);
+                    return;
+                }
+                for (int x = 0; x < n;) {
+                    if (from[x].getAlpha() != 255) {
+                        to[x].blend(from[x]);
+                        ++x;
+                        continue;
+                    }
+                    int end = x + 1;
+                    while (end < n && from[end].getAlpha() == 255) ++end;
+                    std::memcpy(to + x, from + x, static_cast<std::size_t>(end - x) * sizeof(juce::PixelARGB));
+                    x = end;
+                }
+                return;
+            }
+            juce::uint8* to = span.line;
+            for (int x = 0; x < n; ++x, to += stride) {
+                auto* pixel = reinterpret_cast<juce::PixelRGB*>(to);
+                if (!span.full)
+                    pixel->blend(from[x], level);
+                else if (from[x].getAlpha() == 255)
+                    pixel->set(from[x]);
+                else
+                    pixel->blend(from[x]);
+            }
+        },
+        true);
+    if (drawn) straightCopies.fetch_add(1, std::memory_order_relaxed);
+    return drawn;
+}
+
 }  // namespace
+
+long deviceCopiesDrawnStraight() { return straightCopies.load(std::memory_order_relaxed); }
 
 juce::String DevicePlacement::key() const {
     return juce::String(pixels.getWidth()) + "x" + juce::String(pixels.getHeight()) + "@" + juce::String(inside.getX()) +
@@ -79,10 +134,14 @@ void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlac
                     juce::Point<float> offset) {
     if (!copy.isValid() || !placement.valid()) return;
     const float s = placement.scale;
-    g.drawImageTransformed(copy, juce::AffineTransform::scale(1.0f / s)
-                                     .translated(static_cast<float>(placement.pixels.getX()) / s + offset.x,
-                                                 static_cast<float>(placement.pixels.getY()) / s + offset.y));
+    const auto at = juce::AffineTransform::scale(1.0f / s)
+                        .translated(static_cast<float>(placement.pixels.getX()) / s + offset.x,
+                                    static_cast<float>(placement.pixels.getY()) / s + offset.y);
+    if (copyStraight && drawStraight(g, copy, at)) return;
+    g.drawImageTransformed(copy, at);
 }
+
+void setDeviceCopiesDrawnStraight(bool on) { copyStraight = on; }
 
 juce::Rectangle<int> opaqueCentre(const juce::Image& copy) {
     if (!copy.isValid()) return {};
@@ -120,6 +179,40 @@ juce::Rectangle<int> opaqueCentre(const juce::Image& copy) {
         else right = fx;
     }
     return {};
+}
+
+namespace {
+
+// Each copy's centre, forgotten as its pixels change or go.
+class OpaqueCentres final : private juce::ImagePixelData::Listener {
+public:
+    ~OpaqueCentres() override {
+        for (auto& [pixels, centre] : found) pixels->listeners.remove(this);
+    }
+    juce::Rectangle<int> of(const juce::Image& copy) {
+        auto* pixels = copy.getPixelData();
+        if (pixels == nullptr) return {};
+        if (const auto kept = found.find(pixels); kept != found.end()) return kept->second;
+        const auto centre = opaqueCentre(copy);
+        found.emplace(pixels, centre);
+        pixels->listeners.add(this);
+        return centre;
+    }
+
+private:
+    void imageDataChanged(juce::ImagePixelData* pixels) override { forget(pixels); }
+    void imageDataBeingDeleted(juce::ImagePixelData* pixels) override { forget(pixels); }
+    void forget(juce::ImagePixelData* pixels) {
+        if (found.erase(pixels) > 0) pixels->listeners.remove(this);
+    }
+    std::map<juce::ImagePixelData*, juce::Rectangle<int>> found;
+};
+
+}  // namespace
+
+juce::Rectangle<int> keptOpaqueCentre(const juce::Image& copy) {
+    static OpaqueCentres centres;  // message thread only
+    return centres.of(copy);
 }
 
 juce::Rectangle<int> hiddenUnderCopy(const DevicePlacement& placement, juce::Rectangle<int> face) {

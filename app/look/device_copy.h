@@ -39,14 +39,22 @@ long deviceCopiesMadeOnMessageThread();
 
 // The copy drawn at its place, moved by `offset` points, with the context's
 // opacity and clip. Unmoved it is a blit when the context's own offset is
-// whole pixels.
+// whole pixels: into a software renderer's image at full opacity, its
+// opaque runs copied straight (the same pixels the renderer makes).
 void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlacement& placement,
                     juce::Point<float> offset = {});
+// Seams only tests use: how many copies were written straight so far, and
+// whether they are (on).
+long deviceCopiesDrawnStraight();
+void setDeviceCopiesDrawnStraight(bool on);
 
 // The rectangle about the copy's centre where every pixel is opaque, in the
 // copy's own pixels: what the copy drawn at full opacity hides of whatever
 // was drawn under it. Empty when its centre is not opaque.
 juce::Rectangle<int> opaqueCentre(const juce::Image& copy);
+// opaqueCentre of a copy, found once and kept while the copy's pixels stand
+// (a copy kept for many paints). Message thread.
+juce::Rectangle<int> keptOpaqueCentre(const juce::Image& copy);
 // The points rectangle whose device pixels all end up hidden under the copy
 // drawn unmoved at its place at full opacity (drawDeviceCopy): what is drawn
 // under it can leave them out. It keeps two points from the face's edge,

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "app/look/device_spans.h"
+
 namespace torva::nexory::ui {
 namespace {
 
@@ -80,9 +82,68 @@ void PalettePicture::writeRows(const juce::Image::BitmapData& into, int top, int
     }
 }
 
+bool PalettePicture::drawStraight(juce::Graphics& g, float scale) const {
+    // Each colour as the context's pixel: three bytes and a spare (a store
+    // of four whose last the next pixel overwrites), or the opaque ARGB.
+    std::array<juce::PixelRGB, 256> rgb{};
+    std::array<std::uint32_t, 256> wide{};
+    std::array<juce::PixelARGB, 256> argb{};
+    const std::size_t count = colours_.size() / bytesPerPixel;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(&rgb[i], colours_.data() + i * bytesPerPixel, bytesPerPixel);
+        std::memcpy(&wide[i], colours_.data() + i * bytesPerPixel, bytesPerPixel);
+        argb[i].set(rgb[i]);
+    }
+    juce::Image::PixelFormat format = juce::Image::UnknownFormat;
+    long rows = 0;
+    long long pixels = 0;
+    const bool drawn = forEachDeviceSpan(
+        g, juce::AffineTransform::scale(1.0f / scale), width_, height_, format, [&](const DeviceSpan& span) {
+            ++rows;
+            pixels += span.count;
+            // Locals: the stores through byte pointers would otherwise have
+            // every field read again for each pixel.
+            const std::uint8_t* const index =
+                indices_.data() + static_cast<std::size_t>(span.row) * static_cast<std::size_t>(width_) +
+                static_cast<std::size_t>(span.column);
+            const int n = span.count, stride = span.pixelStride;
+            const auto level = static_cast<juce::uint32>(span.level);
+            std::uint8_t* out = span.line;
+            if (format == juce::Image::ARGB) {
+                auto* const pixel = reinterpret_cast<juce::PixelARGB*>(out);
+                const juce::PixelARGB* const table = argb.data();
+                if (span.full)
+                    for (int x = 0; x < n; ++x) pixel[x] = table[index[x]];
+                else
+                    for (int x = 0; x < n; ++x) pixel[x].blend(rgb[index[x]], level);
+                return;
+            }
+            const std::uint32_t* const table = wide.data();
+            if (span.full) {
+                int x = 0;
+                for (; x + 1 < n; ++x, out += stride) {
+                    const std::uint32_t value = table[index[x]];
+                    std::memcpy(out, &value, 4);
+                }
+                const std::uint32_t value = table[index[x]];
+                std::memcpy(out, &value, bytesPerPixel);
+                return;
+            }
+            for (int x = 0; x < n; ++x, out += stride)
+                reinterpret_cast<juce::PixelRGB*>(out)->blend(rgb[index[x]], level);
+        });
+    if (!drawn) return false;
+    drawnRows.fetch_add(rows, std::memory_order_relaxed);
+    drawnPixels.fetch_add(pixels, std::memory_order_relaxed);
+    return true;
+}
+
 void PalettePicture::draw(juce::Graphics& g, float scale) {
     const auto clip = g.getClipBounds();
     if (clip.isEmpty() || width_ == 0 || height_ == 0) return;
+    // Straight into the context's pixels where it takes them: each written
+    // once, not into the band and then copied.
+    if (drawStraight(g, scale)) return;
     // The picture's rows and columns the clip reaches, one more each side
     // for the rounding of where the context puts them: a repaint of a
     // small area expands no more of the picture than it draws.

@@ -2,8 +2,8 @@
 // An opaque picture of few colours (a backdrop: one window colour under a
 // dozen glow levels and sixteen grain levels) kept at one byte a pixel and
 // its colours in a table, a third of the memory of the picture itself. It
-// draws the very pixels the picture would, a band of rows at a time, only
-// the part of each row the clip reaches.
+// draws the very pixels the picture would, only those the clip reaches:
+// straight into a software renderer's image, else a band of rows at a time.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -27,7 +27,8 @@ public:
 
     // As g.drawImageTransformed(picture, scale(1 / scale)) at low resampling
     // quality, the picture's pixels at the context's device pixels: only
-    // the rows the clip reaches. Message thread (the band is reused).
+    // the pixels the clip reaches. Message thread (the band, for a context
+    // that takes no pixels straight, is reused).
     void draw(juce::Graphics& g, float scale);
 
     // Test seam: the picture again, whole (tests compare it).
@@ -41,6 +42,10 @@ private:
     // Rows [top, top + count), columns [left, right), written into the
     // picture's bitmap data at the same columns.
     void writeRows(const juce::Image::BitmapData& into, int top, int count, int intoRow, int left, int right) const;
+    // The pixels the clip reaches written into the context's own image,
+    // when it is a software renderer's that takes them unscaled; false when
+    // it is not, and nothing drawn.
+    bool drawStraight(juce::Graphics& g, float scale) const;
 
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> indices_;  // width × height

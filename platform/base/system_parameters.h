@@ -6,7 +6,8 @@
 //   SPI_GETCLIENTAREAANIMATION: animations are on unless
 //   `machine/system-parameters.txt` holds the line `client-area-animation=0`;
 //   no value without a machine root. The application reads it as the user's
-//   reduced-motion wish.
+//   reduced-motion wish, at every frame: the file is read again only once it
+//   changed (its inode, size or times).
 // - `setClientAreaAnimation` (`system_parameters_standin.h`, stand-in only)
 //   writes that line, for tests and demo machines; a new machine has no file
 //   (animations on).

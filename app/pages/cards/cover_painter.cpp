@@ -21,6 +21,8 @@ float coverCut(float width, bool compact, bool tall) {
 
 namespace {
 
+bool shadowLeftOutUnderCopy = true;  // a seam tests set
+
 // Where the picture lands in the cover's box: stretched over it (a banner
 // without a tint of its own) or floating inside it.
 struct CoverLook {
@@ -84,13 +86,31 @@ void paintCover(juce::Graphics& g, const Session& session, const ProductState& p
         return;
     }
     const juce::Rectangle<float> shown = look.shown;
+    constexpr auto quality = juce::Graphics::mediumResamplingQuality;
+    // The copy kept at the device pixels it lands on hides what its opaque
+    // face covers: the shadow's layers are left out there.
+    const DevicePlacement placement = devicePlacement(g, shown, box);
+    const juce::Image copy =
+        keeper != nullptr && path.isNotEmpty() ? keeper->deviceCopy(path, picture, picture, "cover", placement, quality)
+                                               : juce::Image();
     const float step = std::min(look.o * 0.007f, 1.7f);
-    g.setColour(juce::Colours::black.withAlpha(dark ? 0.108f : 0.068f));
-    for (int i = 1; i <= 5; ++i)
-        g.fillRoundedRectangle(shown.expanded(static_cast<float>(i) * step), static_cast<float>(i + 2));
+    {
+        juce::Graphics::ScopedSaveState shadow(g);
+        if (copy.isValid() && shadowLeftOutUnderCopy)
+            if (const auto hidden = hiddenUnderCopy(placement, keptOpaqueCentre(copy)); !hidden.isEmpty())
+                g.excludeClipRegion(hidden);
+        g.setColour(juce::Colours::black.withAlpha(dark ? 0.108f : 0.068f));
+        for (int i = 1; i <= 5; ++i)
+            g.fillRoundedRectangle(shown.expanded(static_cast<float>(i) * step), static_cast<float>(i + 2));
+    }
     g.setOpacity(1.0f);
-    drawKept(g, keeper, path, picture, picture, "cover", shown, box, juce::Graphics::mediumResamplingQuality);
+    if (copy.isValid())
+        drawDeviceCopy(g, copy, placement);
+    else
+        drawKept(g, keeper, path, picture, picture, "cover", shown, box, quality);
 }
+
+void setCoverShadowLeftOutUnderCopy(bool on) { shadowLeftOutUnderCopy = on; }
 
 void prepareCover(const Session& session, const ProductState& product, juce::Rectangle<float> box, bool compact,
                   bool zoomed, bool tall, float scale) {

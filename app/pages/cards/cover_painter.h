@@ -26,6 +26,10 @@ void paintCover(juce::Graphics& g, const Session& session, const ProductState& p
 void prepareCover(const Session& session, const ProductState& product, juce::Rectangle<float> box, bool compact,
                   bool zoomed, bool tall, float scale);
 
+// A seam only tests use: whether a floating picture's shadow is left out
+// under its kept copy's opaque face (on).
+void setCoverShadowLeftOutUnderCopy(bool on);
+
 // The corner cut of a cover box of that width.
 float coverCut(float width, bool compact, bool tall);
 

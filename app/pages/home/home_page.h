@@ -241,8 +241,10 @@ public:
     }
     // Seams only tests use: whether the slab is left out under the floating
     // cover's opaque face (on), and the area in points paints left out so far.
+    // The same seam leaves the glow out there, and its area is counted apart.
     static void setSlabLeftOutUnderCover(bool on);
     static std::int64_t slabAreaLeftOutUnderCover();
+    static std::int64_t glowAreaLeftOutUnderCover();
     // A seam only tests use: whether any of the hero's pictures is kept.
     static bool heroPicturesKept() {
         const auto& kept = heroPictures();
@@ -341,7 +343,13 @@ private:
     static juce::Font accessNameFont();
     // The viewport's height and top the page is laid out for.
     juce::Point<float> viewArea() const;
-    void paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint);
+    // `hidden`: what the cover drawn after it hides (left out).
+    void paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint, juce::Rectangle<int> hidden);
+    // The slide's copies kept for this paint, and the points their cover
+    // drawn whole and unmoved hides of what is drawn under it (empty when it
+    // hides nothing: fading, tilted, no opaque face).
+    juce::Rectangle<int> hiddenUnderFloatingCover(juce::Graphics& g, const juce::Image& picture,
+                                                  juce::Rectangle<float> cover, float F, float R);
     void paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,
                             float R);
     void paintPromoBox(juce::Graphics& g);

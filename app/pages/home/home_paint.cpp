@@ -38,6 +38,7 @@ juce::Font kerned(juce::Font font, float kerning) { return font.withExtraKerning
 
 bool slabLeftOutUnderCover = true;  // message thread; a seam tests turn off
 std::int64_t slabAreaLeftOut = 0;
+std::int64_t glowAreaLeftOut = 0;
 
 juce::Image pictureOf(const Session& session, const juce::String& path) {
     if (session.images == nullptr || path.isEmpty()) return {};
@@ -87,11 +88,14 @@ void HomePage::paintHero(juce::Graphics& g) {
     const float N = cover.getWidth(), O = cover.getHeight();
 
     const bool heroInClip = g.clipRegionIntersects(cardArea);
-    if (valid && heroInClip) paintGlow(g, cover, pluginTint(session, product, picture));
+    const bool coverShown = N > 40 && O > 0 && heroInClip;
+    const juce::Rectangle<int> hidden =
+        valid && coverShown ? hiddenUnderFloatingCover(g, picture, cover, F, R) : juce::Rectangle<int>();
+    if (valid && heroInClip) paintGlow(g, cover, pluginTint(session, product, picture), hidden);
     g.setColour(c.text.withAlpha(0.125f));
     g.fillRect(juce::Rectangle<float>(static_cast<float>(cardArea.getX()), static_cast<float>(cardArea.getBottom() - 1),
                                       static_cast<float>(cardArea.getWidth()), 1));
-    if (N > 40 && O > 0 && heroInClip) paintFloatingCover(g, picture, cover, F, R);
+    if (coverShown) paintFloatingCover(g, picture, cover, F, R);
 
     // Texts.
     g.setColour(c.text);
@@ -124,6 +128,7 @@ void HomePage::paintHero(juce::Graphics& g) {
 
 void HomePage::setSlabLeftOutUnderCover(bool on) { slabLeftOutUnderCover = on; }
 std::int64_t HomePage::slabAreaLeftOutUnderCover() { return slabAreaLeftOut; }
+std::int64_t HomePage::glowAreaLeftOutUnderCover() { return glowAreaLeftOut; }
 
 HomePage::HeroPictures& HomePage::heroPictures() {
     static HeroPictures kept;  // message thread only
@@ -136,7 +141,17 @@ int glowsMadeByPaints = 0;  // a seam tests read
 
 int HomePage::heroGlowsMadeByPaints() { return glowsMadeByPaints; }
 
-void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint) {
+juce::Rectangle<int> HomePage::hiddenUnderFloatingCover(juce::Graphics& g, const juce::Image& picture,
+                                                        juce::Rectangle<float> cover, float F, float R) {
+    const CoverPlan plan = coverPlan(featured()->field("coverPath"), picture.isValid(), appearance::darkTheme(), cover,
+                                     F, R, g.getInternalContext().getPhysicalPixelScaleFactor());
+    keepSlideCopies(picture, plan, featured()->field("coverPath"));
+    const bool whole = switchProgress >= 1.0f && tiltX == 0.0f && tiltY == 0.0f && slabLeftOutUnderCover;
+    return whole ? hiddenUnderCopy(plan.coverAt, heroPictures().copies.back().face) : juce::Rectangle<int>();
+}
+
+void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::Colour tint,
+                         juce::Rectangle<int> hidden) {
     auto& kept = heroPictures();
     const HeroFrame frame = heroFrame(getWidth());
     // Stretched once over its area at the device's pixels: stretching it on
@@ -149,6 +164,12 @@ void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::
             kept.glow = stretchGlow(makeGlow(frame, plan, cover), plan);
             ++glowsMadeByPaints;
         }
+    }
+    // Its blend under the cover's opaque face is left out.
+    juce::Graphics::ScopedSaveState saved(g);
+    if (!hidden.isEmpty()) {
+        g.excludeClipRegion(hidden);
+        glowAreaLeftOut += static_cast<std::int64_t>(hidden.getWidth()) * hidden.getHeight();
     }
     drawGlow(g, kept.glow, plan);
 }

@@ -264,4 +264,93 @@ TEST(DeviceCopy, WhatACopysOpaqueFaceHidesUnderIt) {
     }
 }
 
+// A copy written straight into a software renderer's image has the very
+// pixels the renderer's own draw makes: opaque runs, soft edges and clear
+// corners, on ARGB and RGB images, at whole and fractional scales, through
+// rectangle and path clips (their partly covered edges). Where the renderer
+// would resample (off whole pixels at its quality) or fade, it draws itself.
+TEST(DeviceCopy, ACopyWrittenStraightHasTheRenderersPixels) {
+    // Clear corners, a soft ring and an opaque face with detail.
+    const auto copyOf = [](int w, int h) {
+        juce::Image copy(juce::Image::ARGB, w, h, true);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int edge = std::min({x, y, w - 1 - x, h - 1 - y});
+                const int corner = std::min(x, w - 1 - x) + std::min(y, h - 1 - y);
+                const juce::uint8 alpha = corner < 4 ? 0 : edge < 3 ? static_cast<juce::uint8>(60 + 60 * edge) : 255;
+                copy.setPixelAt(x, y, juce::Colour(static_cast<juce::uint8>(x * 7), static_cast<juce::uint8>(y * 5),
+                                                   static_cast<juce::uint8>((x * y) & 0xff), alpha));
+            }
+        return copy;
+    };
+    struct Case {
+        const char* what;
+        juce::Image::PixelFormat format;
+        float scale;
+        juce::Point<float> shift;  // the context's own offset, in device pixels
+        float opacity;
+        juce::Graphics::ResamplingQuality quality;
+        int clip;  // 0: rectangles with a hole, 1: a rounded shape, 2: two shapes meeting
+        bool straight;
+    };
+    constexpr auto medium = juce::Graphics::mediumResamplingQuality;
+    constexpr auto low = juce::Graphics::lowResamplingQuality;
+    const std::vector<Case> cases{
+        {"argb, rectangles", juce::Image::ARGB, 1.0f, {}, 1.0f, medium, 0, true},
+        {"argb, rounded clip", juce::Image::ARGB, 1.0f, {}, 1.0f, medium, 1, true},
+        {"argb, two shapes", juce::Image::ARGB, 1.0f, {}, 1.0f, medium, 2, true},
+        {"argb at 1.5", juce::Image::ARGB, 1.5f, {}, 1.0f, medium, 1, true},
+        {"argb at 2, two shapes", juce::Image::ARGB, 2.0f, {}, 1.0f, medium, 2, true},
+        {"rgb, rounded clip", juce::Image::RGB, 1.0f, {}, 1.0f, medium, 1, true},
+        {"rgb at 1.5, two shapes", juce::Image::RGB, 1.5f, {}, 1.0f, medium, 2, true},
+        {"a twentieth off", juce::Image::ARGB, 1.0f, {0.05f, 0.05f}, 1.0f, medium, 1, true},
+        {"a third off, resampled", juce::Image::ARGB, 1.0f, {0.3f, 0.0f}, 1.0f, medium, 0, false},
+        {"a third off, low quality", juce::Image::ARGB, 1.0f, {0.3f, 0.3f}, 1.0f, low, 1, true},
+        {"faded", juce::Image::ARGB, 1.0f, {}, 0.6f, medium, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ui::DevicePlacement at = ui::devicePlacement(c.scale, {20.4f, 11.6f, 70, 50}, {0, 0, 200, 120});
+        ASSERT_TRUE(at.valid());
+        const juce::Image copy = copyOf(at.pixels.getWidth(), at.pixels.getHeight());
+        const auto paint = [&](bool straight) {
+            juce::Image target(c.format, 240, 160, true, juce::SoftwareImageType());
+            ui::setDeviceCopiesDrawnStraight(straight);
+            {
+                juce::Graphics g(target);
+                g.setGradientFill(juce::ColourGradient(juce::Colours::teal, 0, 0, juce::Colours::orange, 240, 160, false));
+                g.fillAll();
+                g.addTransform(juce::AffineTransform::translation(c.shift.x, c.shift.y).scaled(c.scale));
+                if (c.clip == 0) {
+                    g.reduceClipRegion(juce::Rectangle<int>(22, 13, 60, 40));
+                    g.excludeClipRegion({40, 20, 12, 9});
+                } else {
+                    juce::Path shape;
+                    shape.addRoundedRectangle(21.3f, 12.2f, 62.5f, 44.7f, 9.0f);
+                    g.reduceClipRegion(shape);
+                    if (c.clip == 2) {
+                        juce::Path other;
+                        other.addEllipse(30.1f, 8.4f, 70.0f, 52.3f);
+                        g.reduceClipRegion(other);
+                    }
+                }
+                g.setOpacity(c.opacity);
+                g.setImageResamplingQuality(c.quality);
+                ui::drawDeviceCopy(g, copy, at);
+            }
+            ui::setDeviceCopiesDrawnStraight(true);
+            return target;
+        };
+        const juce::Image expected = paint(false);
+        const long before = ui::deviceCopiesDrawnStraight();
+        const juce::Image drawn = paint(true);
+        EXPECT_EQ(ui::deviceCopiesDrawnStraight() - before, c.straight ? 1 : 0) << "copies written straight";
+        int differing = 0;
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+                if (drawn.getPixelAt(x, y) != expected.getPixelAt(x, y)) ++differing;
+        EXPECT_EQ(differing, 0) << "pixels unlike the renderer's";
+    }
+}
+
 }  // namespace

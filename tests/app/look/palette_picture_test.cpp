@@ -83,6 +83,57 @@ TEST_F(PalettePictureTest, DrawsThePicturesPixelsUnderAnyClipAndScale) {
     }
 }
 
+// Counts the pictures drawn through the renderer.
+class PictureRecorder final : public juce::LowLevelGraphicsSoftwareRenderer {
+public:
+    explicit PictureRecorder(const juce::Image& image) : LowLevelGraphicsSoftwareRenderer(image) {}
+    void drawImage(const juce::Image& picture, const juce::AffineTransform& transform) override {
+        ++pictures;
+        LowLevelGraphicsSoftwareRenderer::drawImage(picture, transform);
+    }
+    int pictures = 0;
+};
+
+// Into a software renderer's image at full opacity the pixels are written
+// straight, no picture of the form's own drawn through the renderer; faded
+// (or into a context that takes no pixels) it draws what the picture would
+// the way it would.
+TEST_F(PalettePictureTest, WritesStraightIntoTheRenderersImageUnlessFaded) {
+    const juce::Image original = noise(240, 120, 40);
+    auto compact = ui::PalettePicture::of(original);
+    ASSERT_NE(compact, nullptr);
+    for (const float opacity : {1.0f, 0.5f}) {
+        const auto paint = [&](const std::function<void(juce::Graphics&)>& draw, int* pictures) {
+            juce::Image target(juce::Image::ARGB, 260, 140, true, juce::SoftwareImageType());
+            PictureRecorder recorder(target);
+            {
+                juce::Graphics g(recorder);
+                g.fillAll(juce::Colours::hotpink);
+                g.setOrigin({6, 4});
+                g.reduceClipRegion(juce::Rectangle<int>(3, 2, 200, 100));
+                g.excludeClipRegion({50, 30, 20, 20});
+                g.setOpacity(opacity);
+                draw(g);
+            }
+            if (pictures != nullptr) *pictures = recorder.pictures;
+            return target;
+        };
+        const juce::Image expected = paint(
+            [&](juce::Graphics& g) {
+                g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+                g.drawImageTransformed(original, {});
+            },
+            nullptr);
+        int pictures = -1;
+        const juce::Image drawn = paint([&](juce::Graphics& g) { compact->draw(g, 1.0f); }, &pictures);
+        EXPECT_EQ(differing(drawn, expected), 0) << opacity;
+        if (opacity == 1.0f)
+            EXPECT_EQ(pictures, 0) << "a picture drawn through the renderer";
+        else
+            EXPECT_GT(pictures, 0);
+    }
+}
+
 // A repaint of a small area (a window's animation) expands the part of the
 // picture it draws, not the whole width of its rows.
 TEST_F(PalettePictureTest, ARepaintExpandsOnlyThePartItDraws) {

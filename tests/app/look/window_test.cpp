@@ -413,3 +413,56 @@ TEST_F(WindowTest, AButtonHiddenByItsOwnPressIsNotLeftPressed) {
     pressHides(std::make_unique<ui::Clickable>("next", ui::Painter{}, nullptr), "a page's control");
     pressHides(std::make_unique<ui::SettlingFlash<juce::TextButton>>("Use a password"), "a text button (the sign-in card's)");
 }
+
+// Whether a window is minimised is asked of the X server once, not at each
+// isShowing() (every component's paint and move asks it), and asked again
+// once the server told of a change of the window's WM_STATE, here set by
+// another client as a window manager sets it.
+TEST_F(WindowTest, AWindowsMinimisedStateIsAskedAgainOnlyOnceItChanged) {
+    struct Resting : juce::Component {
+        juce::ComponentPeer* createNewPeer(int styleFlags, void* native) override {
+            return ui::makeRestingPeer(*this, styleFlags, native);
+        }
+    } window;
+    window.setBounds(400, 80, 300, 200);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    ASSERT_TRUE(waitFor([&window] { return window.isShowing() && window.getPeer() != nullptr; }));
+    auto& peer = *window.getPeer();
+    ASSERT_GE(ui::restingPeerTicks(peer), 0) << "not a resting window";
+    const auto handle = reinterpret_cast<unsigned long>(peer.getNativeHandle());
+
+    const auto before = ui::xRequestsSent();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(window.isShowing());
+    EXPECT_LE(ui::xRequestsSent() - before, 1u) << "X requests for 50 asks of a window that did not change";
+
+    // WM_STATE as the window manager writes it: its own type, the state first.
+    const auto setState = [this, handle](long state) {
+        void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        ASSERT_NE(x11, nullptr);
+        using Open = void* (*)(const char*);
+        using Intern = unsigned long (*)(void*, const char*, int);
+        using Change = int (*)(void*, unsigned long, unsigned long, unsigned long, int, int, const unsigned char*, int);
+        using Close = int (*)(void*);
+        auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
+        auto intern = reinterpret_cast<Intern>(dlsym(x11, "XInternAtom"));
+        auto change = reinterpret_cast<Change>(dlsym(x11, "XChangeProperty"));
+        auto closeDisplay = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
+        ASSERT_TRUE(open != nullptr && intern != nullptr && change != nullptr && closeDisplay != nullptr);
+        void* other = open(x->name().c_str());
+        ASSERT_NE(other, nullptr);
+        const unsigned long atom = intern(other, "WM_STATE", 0);
+        const long data[2] = {state, 0};
+        change(other, handle, atom, atom, 32, 0 /* PropModeReplace */, reinterpret_cast<const unsigned char*>(data), 2);
+        closeDisplay(other);  // flushes
+        dlclose(x11);
+    };
+    constexpr long iconic = 3, normal = 1;
+    setState(iconic);
+    EXPECT_TRUE(waitFor([&peer] { return peer.isMinimised(); })) << "the change was never seen";
+    EXPECT_FALSE(window.isShowing());
+    setState(normal);
+    EXPECT_TRUE(waitFor([&peer] { return !peer.isMinimised(); })) << "the change back was never seen";
+    EXPECT_TRUE(window.isShowing());
+}

@@ -406,6 +406,71 @@ TEST_P(CardRenders, UpdateBetaAndActionButtons) {
     juce::Graphics(sheet).drawImageAt(looks, 20, 200);
 }
 
+// Records the shadow's layers (fills of translucent black) and those that
+// changed the pixel at the cover's centre.
+class ShadowRecorder final : public juce::LowLevelGraphicsSoftwareRenderer {
+public:
+    ShadowRecorder(const juce::Image& image, juce::Point<int> centre)
+        : LowLevelGraphicsSoftwareRenderer(image), image_(image), centre_(centre) {}
+    void setFill(const juce::FillType& fill) override {
+        shadow_ = fill.isColour() && (fill.colour.getARGB() & 0x00ffffffu) == 0 && fill.colour.getAlpha() > 0 &&
+                  fill.colour.getAlpha() < 64;
+        LowLevelGraphicsSoftwareRenderer::setFill(fill);
+    }
+    void fillPath(const juce::Path& path, const juce::AffineTransform& transform) override {
+        const juce::Colour before = image_.getPixelAt(centre_.x, centre_.y);
+        LowLevelGraphicsSoftwareRenderer::fillPath(path, transform);
+        if (!shadow_) return;
+        ++layers;
+        if (image_.getPixelAt(centre_.x, centre_.y) != before) ++overCentre;
+    }
+    int layers = 0, overCentre = 0;
+
+private:
+    juce::Image image_;
+    juce::Point<int> centre_;  // in the image's pixels
+    bool shadow_ = false;
+};
+
+// A floating picture's soft shadow is drawn around it, not under the
+// opaque face of its kept copy that covers it: the same pixels either way,
+// at one and two device pixels a point.
+TEST_P(CardRenders, AFloatingCoversShadowLeavesOutWhatItsCopyHides) {
+    auto& floating = sample("aurelia-tinted", "Aurelia Verb", "aurelia-verb-cover-", true);
+    floating.product.getDynamicObject()->setProperty("tint", "#2f7d6d");
+    loadCovers();
+    const juce::Rectangle<float> box(10.0f, 10.0f, 360.0f, 200.0f);
+    for (const float scale : {1.0f, 2.0f}) {
+        const auto paint = [&](bool leftOut, int* layers, int* overCentre) {
+            ui::setCoverShadowLeftOutUnderCopy(leftOut);
+            juce::Image image(juce::Image::ARGB, juce::roundToInt(380 * scale), juce::roundToInt(220 * scale), true,
+                              juce::SoftwareImageType());
+            ShadowRecorder recorder(image, (juce::Point<float>(190.0f, 110.0f) * scale).roundToInt());
+            {
+                juce::Graphics g(recorder);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                g.fillAll(appearance::colours().app);
+                ui::paintCover(g, rig.session, floating, box, false, false, false);
+            }
+            if (layers != nullptr) *layers = recorder.layers;
+            if (overCentre != nullptr) *overCentre = recorder.overCentre;
+            return image;
+        };
+        int layers = 0, overCentre = -1;
+        const juce::Image leftOut = paint(true, &layers, &overCentre);
+        int wholeOverCentre = 0;
+        const juce::Image whole = paint(false, nullptr, &wholeOverCentre);
+        ui::setCoverShadowLeftOutUnderCopy(true);
+        EXPECT_EQ(layers, 5) << scale;
+        EXPECT_EQ(wholeOverCentre, 5) << "drawn whole, each layer reaches the centre";
+        EXPECT_EQ(overCentre, 0) << "shadow layers drawn under the copy at " << scale;
+        int differ = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x) differ += whole.getPixelAt(x, y) != leftOut.getPixelAt(x, y);
+        EXPECT_EQ(differ, 0) << "pixels the copy left to the shadow at " << scale;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothThemesBothLanguages, CardRenders,
                          ::testing::Values(Case{true, appearance::Language::french},
                                            Case{true, appearance::Language::english},

@@ -1,5 +1,5 @@
-// The home page's hero painted with the slab left out under the floating
-// cover's opaque face gives the pixels it gives with the slab drawn whole,
+// The home page's hero painted with the slab and the glow left out under the
+// floating cover's opaque face gives the pixels it gives with both drawn whole,
 // at one, one and a half and two device pixels a point, in both themes and
 // languages.
 #include <gtest/gtest.h>
@@ -59,12 +59,15 @@ TEST_P(HeroUnderCover, TheSlabLeftOutUnderTheCoverChangesNoPixel) {
         ui::HomePage::forgetHeroPictures();
         ui::HomePage::setSlabLeftOutUnderCover(false);
         const std::int64_t before = ui::HomePage::slabAreaLeftOutUnderCover();
+        const std::int64_t glowBefore = ui::HomePage::glowAreaLeftOutUnderCover();
         const juce::Image whole = paintAt(page, scale);
         EXPECT_EQ(ui::HomePage::slabAreaLeftOutUnderCover(), before);
+        EXPECT_EQ(ui::HomePage::glowAreaLeftOutUnderCover(), glowBefore);
         ui::HomePage::setSlabLeftOutUnderCover(true);
         const juce::Image cut = paintAt(page, scale);
         // Most of the cover's face: the face is several hundred points a side.
         EXPECT_GT(ui::HomePage::slabAreaLeftOutUnderCover() - before, 200 * 200);
+        EXPECT_GT(ui::HomePage::glowAreaLeftOutUnderCover() - glowBefore, 200 * 200) << "the glow drawn under the face";
         EXPECT_EQ(differing(whole, cut), 0);
     }
 }
