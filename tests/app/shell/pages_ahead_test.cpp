@@ -21,6 +21,13 @@ struct Plain : ui::Screen {
     int arrange(int) override { return 400; }
 };
 
+// A page whose paint is a step of the test's.
+struct Asking : Plain {
+    using Plain::Plain;
+    std::function<void()> ask = [] {};
+    void paint(juce::Graphics&) override { ask(); }
+};
+
 TEST(PagesAhead, APageDrawnWholeIsDrawnOnceWhilePicturesComeForOthers) {
     look_tests::startGui();
     Rig rig;
@@ -60,18 +67,12 @@ TEST(PagesAhead, APageThatMissedAPictureIsDrawnAgainOnceItCame) {
     images->reset(rig.session.origin);
     const juce::String cover = rig.session.products.front().field("coverPath");
     ASSERT_TRUE(cover.isNotEmpty());
-    struct Asking : Plain {
-        using Plain::Plain;
-        std::function<void()> ask;
-        void paint(juce::Graphics&) override { ask(); }
-    };
     std::map<int, int> made;
     ui::PagesAhead ahead(
         [&](ui::Page page) {
             ++made[static_cast<int>(page)];
             auto screen = std::make_unique<Asking>(rig.actions, rig.session);
             if (page == ui::Page::plugins) screen->ask = [&] { (void)images->request(cover); };
-            else screen->ask = [] {};
             return screen;
         },
         [&] { return images.get(); });
@@ -108,16 +109,11 @@ TEST(PagesAhead, APageWhoseCopiesWentIsDrawnAgainWhenThePointerComesOntoItsButto
     ASSERT_TRUE(look_tests::pumpUntil([&] { return images->request(cover).isValid(); }));
     const ui::DevicePlacement placement = ui::devicePlacement(1.0f, {0, 0, 120, 90}, {0, 0, 120, 90});
     const auto quality = juce::Graphics::mediumResamplingQuality;
-    struct Drawing : Plain {
-        using Plain::Plain;
-        std::function<void()> ask;
-        void paint(juce::Graphics&) override { ask(); }
-    };
     std::map<int, int> made;
     ui::PagesAhead ahead(
         [&](ui::Page page) {
             ++made[static_cast<int>(page)];
-            auto screen = std::make_unique<Drawing>(rig.actions, rig.session);
+            auto screen = std::make_unique<Asking>(rig.actions, rig.session);
             const juce::String form = "page" + juce::String(static_cast<int>(page));
             screen->ask = [&, form] {
                 const juce::Image picture = images->request(cover);
