@@ -116,6 +116,15 @@ void letEveryPictureGo(RoundRig& round) {
         ASSERT_FALSE(ui::ReleasablePicture::of(round.images->held(path))->holdsPixels()) << path;
 }
 
+// The page's first paint, then every slide to come copied ahead.
+void paintWithTheRoundAhead(ui::HomePage& page, int slides) {
+    (void)look_tests::renderOf(page);
+    ASSERT_TRUE(look_tests::pumpUntil([&] {
+        return ui::HomePage::heroSlidesAhead() >= static_cast<std::size_t>(slides - 1) &&
+               ui::HomePage::heroSlidesAheadDone();
+    }, 8000));
+}
+
 // The covers are copied ahead while the first paint's pictures hold their
 // pixels; each turn then finds its slide made, and the round holds the
 // slides on screen (shown and before it), the covers to come and one glow
@@ -126,11 +135,7 @@ TEST(HeroRound, NoTurnOfARoundAloneDecodesOrCopiesOnTheMessageThreadAndTheRoundK
     auto page = round.page();
     const int slides = page->releasedCount();
     ASSERT_GE(slides, 4);
-    (void)look_tests::renderOf(*page);
-    ASSERT_TRUE(look_tests::pumpUntil([&] {
-        return ui::HomePage::heroSlidesAhead() >= static_cast<std::size_t>(slides - 1) &&
-               ui::HomePage::heroSlidesAheadDone();
-    }, 8000));
+    ASSERT_NO_FATAL_FAILURE(paintWithTheRoundAhead(*page, slides));
     // Long past the first paint: every picture let go of its pixels.
     ASSERT_NO_FATAL_FAILURE(letEveryPictureGo(round));
 
@@ -184,11 +189,7 @@ TEST(HeroRound, APointerRestingOnTheHeroKeepsTheNextSlideAheadAlone) {
     auto page = round.page();
     const int slides = page->releasedCount();
     ASSERT_GE(slides, 4);
-    (void)look_tests::renderOf(*page);
-    ASSERT_TRUE(look_tests::pumpUntil([&] {
-        return ui::HomePage::heroSlidesAhead() >= static_cast<std::size_t>(slides - 1) &&
-               ui::HomePage::heroSlidesAheadDone();
-    }, 8000));
+    ASSERT_NO_FATAL_FAILURE(paintWithTheRoundAhead(*page, slides));
     const juce::Point<int> onHero = page->heroCoverArea().getCentre().roundToInt();
     page->senses.mouse = [onHero] { return std::optional<juce::Point<int>>(onHero); };
     ASSERT_TRUE(page->userAtHero());
