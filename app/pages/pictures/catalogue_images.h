@@ -94,8 +94,8 @@ public:
     // paint then finds its copies kept.
     class CopiesAhead {
     public:
-        explicit CopiesAhead(CatalogueImages& images) : images(images), before(images.copyingAhead) {
-            images.copyingAhead = true;
+        explicit CopiesAhead(CatalogueImages& loader) : images(loader), before(loader.copyingAhead) {
+            loader.copyingAhead = true;
         }
         ~CopiesAhead() { images.copyingAhead = before; }
         CopiesAhead(const CopiesAhead&) = delete;

@@ -153,21 +153,6 @@ void PictureStore::trim() {
     }
 }
 
-std::size_t PictureStore::dropVariantsUnusedSince(std::uint64_t stamp) {
-    std::size_t dropped = 0;
-    for (auto it = variants.begin(); it != variants.end();) {
-        const juce::Image& picture = it->second.picture;
-        if (it->second.lastUse > stamp || picture.getWidth() * picture.getHeight() <= 1) {
-            ++it;
-            continue;
-        }
-        used -= bytesOf(picture);
-        it = variants.erase(it);
-        ++dropped;
-    }
-    return dropped;
-}
-
 void PictureStore::clear() {
     pictures.clear();
     variants.clear();

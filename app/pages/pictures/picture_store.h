@@ -92,11 +92,6 @@ public:
     }
     // Evicts least recently used entries old enough until within budget.
     void trim();
-    // The stamp of the latest use so far; a use after this call stamps higher.
-    std::uint64_t useStamp() const { return lastUse; }
-    // Drops the variants not used after `stamp`, but for one-pixel samples
-    // (smaller than what it takes to make them again); how many went.
-    std::size_t dropVariantsUnusedSince(std::uint64_t stamp);
     void clear();
     // Every stored picture (not the variants).
     void eachPicture(const std::function<void(const juce::Image&)>& visit) const {

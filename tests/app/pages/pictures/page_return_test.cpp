@@ -76,13 +76,13 @@ TEST(PageReturn, APageShownAgainAfterARestDecodesAndCopiesNothingWhilePainting) 
     // As the pages ahead draw one: through a context that draws nothing, its copies asked of the workers.
     const auto ahead = [&](ui::Page page) {
         return [&rig, &images, page] {
-            std::unique_ptr<ui::Screen> screen = ui::catalogueScreen(page, {}, rig.actions, rig.session, rig.searchHook());
-            screen->setSize(width, std::max(screen->arrange(width), height));
+            std::unique_ptr<ui::Screen> drawn = ui::catalogueScreen(page, {}, rig.actions, rig.session, rig.searchHook());
+            drawn->setSize(width, std::max(drawn->arrange(width), height));
             // The whole page, as `show` paints it here.
-            const auto context = ui::blankContext(screen->getLocalBounds(), 1.0f);
+            const auto context = ui::blankContext(drawn->getLocalBounds(), 1.0f);
             juce::Graphics g(*context);
             const ui::CatalogueImages::CopiesAhead asking(*images);
-            screen->paintEntireComponent(g, false);
+            drawn->paintEntireComponent(g, false);
         };
     };
     const struct {
