@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/file_version.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/system_parameters_standin.h"
 
@@ -35,26 +36,12 @@ bool readAnimation(const fs::path& file) {
     return true;
 }
 
-// The file as it stands: any write (in place or moved over it) changes one of these.
-struct Stamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-    bool operator==(const Stamp& o) const {
-        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-Stamp stampOf(const fs::path& file) {
-    struct stat st {};
+// The file as it stands; none when it is not there.
+std::optional<struct ::stat> stampOf(const fs::path& file) {
+    struct ::stat st {};
     if (::stat(file.c_str(), &st) != 0)
-        return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        return std::nullopt;
+    return st;
 }
 }  // namespace
 
@@ -65,12 +52,14 @@ std::optional<bool> clientAreaAnimation() {
     // Painters ask at every frame: the file is read again only once it changed.
     static std::mutex lock;
     static fs::path keptFile;
-    static Stamp keptStamp;
+    static std::optional<struct ::stat> keptStamp;
     static bool kept = true;
-    const Stamp now = stampOf(file);
+    const std::optional<struct ::stat> now = stampOf(file);
     const std::lock_guard<std::mutex> hold(lock);
-    if (keptFile.empty() || keptFile != file || !(keptStamp == now)) {
-        kept = now.exists ? readAnimation(file) : true;
+    const bool same = keptStamp.has_value() == now.has_value() &&
+                      (!now.has_value() || platform::sameFileVersion(*keptStamp, *now));
+    if (keptFile.empty() || keptFile != file || !same) {
+        kept = now.has_value() ? readAnimation(file) : true;
         keptFile = file;
         keptStamp = now;
     }

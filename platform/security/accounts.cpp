@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/base/file_version.h"
 #include "platform/base/host_state_file.h"
 #include "platform/base/little_endian.h"
 #include "platform/base/machine_standin.h"
@@ -155,12 +156,6 @@ struct KeptTable {
     std::vector<Account> accounts;
 };
 
-bool sameFile(const struct ::stat& a, const struct ::stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 std::optional<std::vector<Account>> readTableKept() {
     static auto& kept = *new KeptTable();  // never destroyed: threads may look accounts up at exit
     const std::string path = tableFile().string();
@@ -168,14 +163,14 @@ std::optional<std::vector<Account>> readTableKept() {
     if (::stat(path.c_str(), &before) != 0) return std::nullopt;
     {
         std::lock_guard lock(kept.mutex);
-        if (kept.path == path && sameFile(kept.seen, before)) return kept.accounts;
+        if (kept.path == path && sameFileVersion(kept.seen, before)) return kept.accounts;
     }
     auto text = hoststate::readWhole(path);
     if (!text) return std::nullopt;
     auto accounts = parse(*text);
     struct ::stat after {};
     // Kept only when the file did not change while it was read.
-    if (::stat(path.c_str(), &after) == 0 && sameFile(before, after)) {
+    if (::stat(path.c_str(), &after) == 0 && sameFileVersion(before, after)) {
         std::lock_guard lock(kept.mutex);
         kept.path = path;
         kept.seen = after;
