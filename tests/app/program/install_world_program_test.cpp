@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -477,9 +478,17 @@ TEST_F(InstallWorldProgramTest, AStoppedUpdatesHelpGivesTheReasonItsRowGives) {
     help->finish();
     help->start({1, "sonwick", "sonwick"});
     ASSERT_TRUE(pumpUntil([&] { return help->phase == ui::HelpState::result; }, 120000)) << "the second run ends";
-    const auto& tips = help->advice.clientAdvice;
+    // The stand-in's drives are the host's disk: when that is nearly full the
+    // run rightly says so too, and that tip is the host's, not this test's.
+    const auto disk = platform::diskSpace("C:\\");
+    const bool hostDiskLow = disk && disk->freeToCaller < 4000000000ull;
+    std::vector<diagnostic::ClientAdvice> tips;
     std::string codes;
-    for (const auto& tip : tips) codes += std::string(diagnostic::clientAdviceName(tip.code)) + " ";
+    for (const auto& tip : help->advice.clientAdvice) {
+        codes += std::string(diagnostic::clientAdviceName(tip.code)) + " ";
+        if (tip.code == diagnostic::client_code::diskFull && hostDiskLow) continue;
+        tips.push_back(tip);
+    }
     ASSERT_EQ(tips.size(), 2u) << codes;
     EXPECT_EQ(tips[0].code, diagnostic::client_code::agentStopped);
     EXPECT_EQ(ui::tipCard(tips[0], false).action, ui::TipAction::restartAgent);
