@@ -366,7 +366,18 @@ public:
     void performAnyPendingRepaintsNow() override {
         // A paint asked between ticks: the X server may have finished the
         // last one since a tick looked.
-        juce::XWindowSystem::getInstance()->processPendingPaintsForWindow(this->*memberOf(WindowTag{}));
+        auto* windows = juce::XWindowSystem::getInstance();
+        const ::Window window = this->*memberOf(WindowTag{});
+        windows->processPendingPaintsForWindow(window);
+        // One still in flight would put this paint off to the next tick:
+        // a round trip lets its completion arrive first.
+        if (windows->getNumPaintsPendingForWindow(window) > 0) {
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                juce::X11Symbols::getInstance()->xSync(windows->getDisplay(), False);
+            }
+            windows->processPendingPaintsForWindow(window);
+        }
         firstPaintDue();
         takeWholeBuffer();
         Peer::performAnyPendingRepaintsNow();
