@@ -4,10 +4,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
 #include "platform/files/files.h"
+#include "platform/files/drive_space_standin.h"
 #include "platform/files/host_walk.h"
 #include "platform/base/win_path.h"
 
@@ -93,6 +95,7 @@ Result<std::uint64_t> freeSpace(std::string_view path) {
     if (!drive.valid()) return Result<std::uint64_t>::failure(winerr::pathNotFound);
     struct ::statvfs vs {};
     if (::fstatvfs(drive.get(), &vs) != 0) return Result<std::uint64_t>::failure(lastWinCode());
+    if (const auto recorded = recordedFreeSpace(parsed.path->drive)) return *recorded;
     return static_cast<std::uint64_t>(vs.f_bavail) * vs.f_frsize;
 }
 
@@ -107,6 +110,10 @@ Result<DiskSpace> diskSpace(std::string_view path) {
     space.freeToCaller = static_cast<std::uint64_t>(vs.f_bavail) * vs.f_frsize;
     space.total = static_cast<std::uint64_t>(vs.f_blocks) * vs.f_frsize;
     space.totalFree = static_cast<std::uint64_t>(vs.f_bfree) * vs.f_frsize;
+    if (const auto recorded = recordedFreeSpace(parsed.path->drive)) {
+        space.freeToCaller = space.totalFree = *recorded;
+        space.total = std::max(space.total, *recorded);
+    }
     return space;
 }
 

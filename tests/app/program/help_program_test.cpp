@@ -20,6 +20,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "platform/files/drive_space_standin.h"
 #include "platform/security/accounts.h"
 #include "support/store_double.h"
 #include "support/temp_machine.h"
@@ -78,6 +79,9 @@ TEST_F(HelpProgramTest, DiagnosticRequestWithAPictureAndAReply) {
     for (const auto& path : {desktop, desktop / "screenshot.png"})
         ASSERT_EQ(::chown(path.c_str(), *alice->uid, *alice->uid), 0);
 
+    // The drive has room whatever the host has left: the result's cards,
+    // and where its button lands, are this test's alone.
+    ASSERT_TRUE(platform::setDriveFreeSpace('C', 200ull << 30));
     ASSERT_NO_FATAL_FAILURE(signInAtFirstStart());
     ASSERT_EQ(geometry()[2], 1690);
     ASSERT_TRUE(settled()) << "the home page is built";

@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 #include <tuple>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +34,7 @@
 #include "common/names/names.h"
 #include "platform/base/machine_standin.h"
 #include "platform/base/win_path.h"
+#include "platform/files/drive_space_standin.h"
 #include "platform/files/files.h"
 #include "platform/security/accounts.h"
 #include "platform/services/service_manager.h"
@@ -430,7 +430,12 @@ namespace {
 // report's plug-in and gives the very reason its row gives. With the agent
 // stopped since, the next run says that first and offers its start.
 TEST_F(InstallWorldProgramTest, AStoppedUpdatesHelpGivesTheReasonItsRowGives) {
-    if (!inside()) prepare();
+    if (!inside()) {
+        prepare();
+        // The drive has room whatever the host has left: its tips are this
+        // test's alone.
+        ASSERT_TRUE(platform::setDriveFreeSpace('C', 200ull << 30));
+    }
     if (ranInside(std::chrono::seconds(240))) return;
     write(bundleBinary(chosenFolder), signedPlugin("1.0.0", "VST3"));
     chooseFolders(R"({"vst3": "D:\\Audio\\VST3"})");
@@ -478,17 +483,9 @@ TEST_F(InstallWorldProgramTest, AStoppedUpdatesHelpGivesTheReasonItsRowGives) {
     help->finish();
     help->start({1, "sonwick", "sonwick"});
     ASSERT_TRUE(pumpUntil([&] { return help->phase == ui::HelpState::result; }, 120000)) << "the second run ends";
-    // The stand-in's drives are the host's disk: when that is nearly full the
-    // run rightly says so too, and that tip is the host's, not this test's.
-    const auto disk = platform::diskSpace("C:\\");
-    const bool hostDiskLow = disk && disk->freeToCaller < 4000000000ull;
-    std::vector<diagnostic::ClientAdvice> tips;
+    const auto& tips = help->advice.clientAdvice;
     std::string codes;
-    for (const auto& tip : help->advice.clientAdvice) {
-        codes += std::string(diagnostic::clientAdviceName(tip.code)) + " ";
-        if (tip.code == diagnostic::client_code::diskFull && hostDiskLow) continue;
-        tips.push_back(tip);
-    }
+    for (const auto& tip : tips) codes += std::string(diagnostic::clientAdviceName(tip.code)) + " ";
     ASSERT_EQ(tips.size(), 2u) << codes;
     EXPECT_EQ(tips[0].code, diagnostic::client_code::agentStopped);
     EXPECT_EQ(ui::tipCard(tips[0], false).action, ui::TipAction::restartAgent);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/files/drive_space_standin.h"
 #include "platform/files/files.h"
 #include "platform/base/machine_standin.h"
 #include "support/file_holder.h"
@@ -143,6 +144,18 @@ TEST_F(FileMovesTest, FreeSpaceOfADrive) {
     ASSERT_TRUE(free);
     EXPECT_GT(*free, 0u);
     EXPECT_EQ(freeSpace("Q:\\").error(), winerr::pathNotFound);
+
+    // A drive set to play a volume with room reports that room, whatever the
+    // host has left; another drive still reports the host's.
+    const std::uint64_t room = 750ull << 30;
+    ASSERT_TRUE(setDriveFreeSpace('c', room));
+    EXPECT_FALSE(setDriveFreeSpace('Q', room));
+    EXPECT_EQ(freeSpace("C:\\ProgramData").value(), room);
+    const auto disk = diskSpace("C:\\");
+    ASSERT_TRUE(disk);
+    EXPECT_EQ(disk->freeToCaller, room);
+    EXPECT_GE(disk->total, room);
+    if (const auto other = diskSpace("D:\\")) EXPECT_NE(other->freeToCaller, room);
 }
 
 }  // namespace
