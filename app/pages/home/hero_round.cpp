@@ -169,21 +169,35 @@ void HomePage::copyRoundCoversAhead() {
     kept.ahead.push_back(slide);
 }
 
-int HomePage::nextIndex() const {
-    const int n = static_cast<int>(products.size());
-    if (n == 0 || releasedCount() < 2) return -1;
-    const int start = std::clamp(current, 0, n - 1);
+namespace {
+
+// The released slide a step from the one at start, or -1 when none.
+template <typename Released>
+int stepFrom(int start, int n, int step, const Released& released) {
     int b = start;
-    do b = (b + 1) % n;
-    while (!isReleasedAt(b) && b != start);
+    do b = (b + step + n) % n;
+    while (!released(b) && b != start);
     return b == start ? -1 : b;
 }
 
-void HomePage::prepareNextSlide() {
+}  // namespace
+
+int HomePage::nextIndex() const {
+    const int n = static_cast<int>(products.size());
+    if (n == 0 || releasedCount() < 2) return -1;
+    return stepFrom(std::clamp(current, 0, n - 1), n, 1, [this](int i) { return isReleasedAt(i); });
+}
+
+int HomePage::previousIndex() const {
+    const int n = static_cast<int>(products.size());
+    if (n == 0 || releasedCount() < 2) return -1;
+    return stepFrom(std::clamp(current, 0, n - 1), n, -1, [this](int i) { return isReleasedAt(i); });
+}
+
+void HomePage::prepareSlide(int next) {
     if (!paintedOnce || session.images == nullptr || !(heroPixelScale > 0.0f) || reduced() ||
         !(senses.showing && senses.showing()))
         return;
-    const int next = nextIndex();
     if (next < 0) return;
     const ProductState& product = *products[static_cast<std::size_t>(next)];
     const juce::String path = product.field("coverPath");
@@ -289,15 +303,19 @@ void HomePage::dropSlidesAhead() {
     heroPictures().ahead.clear();
 }
 
-void HomePage::dropSlidesAheadBut(int index) {
-    if (index < 0 || session.images == nullptr) return dropSlidesAhead();
-    const juce::String path = products[static_cast<std::size_t>(index)]->field("coverPath");
-    const juce::Image picture = path.isEmpty() ? juce::Image() : session.images->held(path);
-    const juce::String keep = picture.isValid() ? slidePlan(picture, path).copiesKey : juce::String();
+void HomePage::dropSlidesAheadBut(std::initializer_list<int> indices) {
+    if (session.images == nullptr) return dropSlidesAhead();
+    juce::StringArray keep;
+    for (const int index : indices) {
+        if (index < 0 || index >= static_cast<int>(products.size())) continue;
+        const juce::String path = products[static_cast<std::size_t>(index)]->field("coverPath");
+        const juce::Image picture = path.isEmpty() ? juce::Image() : session.images->held(path);
+        if (picture.isValid()) keep.add(slidePlan(picture, path).copiesKey);
+    }
     auto& ahead = heroPictures().ahead;
     const auto before = ahead.size();
     for (auto& slide : ahead)
-        if (slide.copiesKey != keep) {
+        if (!keep.contains(slide.copiesKey)) {
             dropMade(slide.cover);
             dropMade(slide.slab);
             dropMade(slide.glow);
@@ -325,7 +343,7 @@ void HomePage::compactAfterTurn() {
 void HomePage::restRound() {
     // The last turn's slide is painted after this: what was made for it stays
     // until then.
-    dropSlidesAheadBut(current);
+    dropSlidesAheadBut({current});
     // The heap keeps the pages of what the round let go: a resting window
     // would stay the round's size. Once the last turn's fade has painted.
     juce::Timer::callAfterDelay(restCompactMs, [page = juce::Component::SafePointer<HomePage>(this)] {

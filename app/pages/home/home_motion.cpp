@@ -34,12 +34,16 @@ void HomePage::rotate() {
     if (releasedCount() < 2 || !isActive() || reduced() || rotationHeld()) {
         lastTurn = t;
         if (heldSince < 0) heldSince = t;
-        // Held a while, the round's covers go but the next slide's: a
-        // pointer resting on the hero would keep them for as long as the
-        // page shows.
-        if (t - heldSince >= heldRoundMs && heroPictures().ahead.size() > 1) dropSlidesAheadBut(nextIndex());
-        // Someone at the hero may step on.
-        if (userAtHero() && releasedCount() >= 2) prepareNextSlide();
+        // Held a while, the round's covers go but the next and previous
+        // slides': a pointer resting on the hero would keep them for as
+        // long as the page shows.
+        if (t - heldSince >= heldRoundMs && !heroPictures().ahead.empty())
+            dropSlidesAheadBut({nextIndex(), previousIndex()});
+        // Someone at the hero may step on or back.
+        if (userAtHero() && releasedCount() >= 2) {
+            prepareNextSlide();
+            prepareSlide(previousIndex());
+        }
         armRotation(true);
         return;
     }

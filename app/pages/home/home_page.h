@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -455,10 +456,10 @@ private:
     // a page is built on every visit.
     // The cover and slab are drawn finer than the device and kept only as
     // copies at the device pixels they rest on, per slide, size and place:
-    // the most recent last, for the slide shown and the one before it (a
-    // step back is drawn at once), within heroCopiesBudget. Every other
+    // for the slide shown alone, within heroCopiesBudget. Every other
     // slide's copies go: a round of the rotation would otherwise keep all
-    // of them for the rest of the program.
+    // of them for the rest of the program, and the slide before it is not
+    // drawn again unless someone steps back, for whom it is made ahead.
     struct HeroCopies {
         juce::String key;
         juce::Image cover, slab;
@@ -470,7 +471,7 @@ private:
         juce::Rectangle<int> coverShown, slabShown;
     };
     static constexpr std::size_t heroCopiesBudget = 32u << 20;
-    static constexpr std::size_t heroSlidesKept = 2;
+    static constexpr std::size_t heroSlidesKept = 1;
     // A slide to come's renders, made on the painter threads: its cover's
     // copy (at the round's start, while the pictures hold their pixels),
     // and, a while before its turn, its slab and glow when none kept has
@@ -501,13 +502,17 @@ private:
     bool roundBegun = false;
     // The plan of that slide's copies at the last paint's layout and scale.
     CoverPlan slidePlan(const juce::Image& picture, const juce::String& path) const;
-    // The slide the next turn shows; -1 when none.
+    // The slide the next turn shows, and the one a step back shows; -1
+    // when none.
     int nextIndex() const;
-    // Its renders asked ahead on the painter threads: its cover's copy when
-    // not copied yet, and its slab and glow unless kept ones share their
-    // shape. nextSlideLeadMs before its turn, and while someone is at the
-    // hero (who may step on).
-    void prepareNextSlide();
+    int previousIndex() const;
+    // A slide's renders asked ahead on the painter threads: its cover's copy
+    // when not copied yet, and its slab and glow unless kept ones share
+    // their shape. For the next slide nextSlideLeadMs before its turn, and
+    // for both next and previous while someone is at the hero (who may step
+    // on or back).
+    void prepareSlide(int index);
+    void prepareNextSlide() { prepareSlide(nextIndex()); }
     // What was made ahead for that slide, taken once done (a job not begun
     // is dropped: the paint makes its part).
     static juce::Image takeCoverAhead(const juce::String& copiesKey);
@@ -517,8 +522,8 @@ private:
     static void forgetTakenSlides();
     // Everything made ahead for slides to come goes (done or being made).
     static void dropSlidesAhead();
-    // All but what the slide at that index asked.
-    void dropSlidesAheadBut(int index);
+    // All but what the slides at those indices asked.
+    void dropSlidesAheadBut(std::initializer_list<int> indices);
     // A while after a slide came on screen (its fade painted), the heap's
     // free pages go back: the renders its turn let go and the painters'
     // scratch would otherwise stay resident until the round rests.

@@ -127,8 +127,8 @@ void paintWithTheRoundAhead(ui::HomePage& page, int slides) {
 
 // The covers are copied ahead while the first paint's pictures hold their
 // pixels; each turn then finds its slide made, and the round holds the
-// slides on screen (shown and before it), the covers to come and one glow
-// of one channel, not every slide's renders; they go when it rests.
+// slide on screen, the covers to come and one glow of one channel, not
+// every slide's renders; they go when it rests.
 TEST(HeroRound, NoTurnOfARoundAloneDecodesOrCopiesOnTheMessageThreadAndTheRoundKeepsLittle) {
     RoundRig round;
     const int covers = ui::heroCoversCopied();
@@ -143,13 +143,13 @@ TEST(HeroRound, NoTurnOfARoundAloneDecodesOrCopiesOnTheMessageThreadAndTheRoundK
         const TurnCounts counts;
         turn(round, *page);
         EXPECT_TRUE(counts.none()) << "turn " << step << " decoded, copied or made a glow on the message thread";
-        EXPECT_LE(ui::HomePage::heroSlidesWithCopies(), 2u) << "turn " << step;
+        EXPECT_EQ(ui::HomePage::heroSlidesWithCopies(), 1u) << "turn " << step;
         const juce::Image& glow = ui::HomePage::heroGlowKept();
         ASSERT_TRUE(glow.isValid()) << "turn " << step;
         EXPECT_EQ(glow.getFormat(), juce::Image::SingleChannel) << "turn " << step;
     }
     EXPECT_EQ(page->rotationWait(), 0) << "a whole round alone: it rests";
-    EXPECT_LE(ui::HomePage::heroSlidesWithCopies(), 2u) << "the round's slides kept at rest";
+    EXPECT_EQ(ui::HomePage::heroSlidesWithCopies(), 1u) << "the round's slides kept at rest";
     EXPECT_EQ(ui::HomePage::heroSlidesAhead(), 0u) << "renders made for a round that rested";
     // The last turn comes back to the first slide: its copy was not made again.
     EXPECT_EQ(ui::heroCoversCopied() - covers, slides) << "covers copied in a round of " << slides << " slides";
@@ -182,9 +182,9 @@ TEST(HeroRound, ARoundOverPicturesLetGoDecodesOnThePainterThreadsAndLetsThemGoAg
 }
 
 // The pointer resting on the hero holds the rotation: a while later only
-// the next slide's renders stay made ahead, and a step on by hand still
-// draws nothing on the message thread.
-TEST(HeroRound, APointerRestingOnTheHeroKeepsTheNextSlideAheadAlone) {
+// the next and previous slides' renders stay made ahead, and a step on or
+// back by hand still draws nothing on the message thread.
+TEST(HeroRound, APointerRestingOnTheHeroKeepsTheNextAndPreviousSlidesAheadAlone) {
     RoundRig round;
     auto page = round.page();
     const int slides = page->releasedCount();
@@ -201,13 +201,22 @@ TEST(HeroRound, APointerRestingOnTheHeroKeepsTheNextSlideAheadAlone) {
     EXPECT_LE(ui::HomePage::heroSlidesWithCopies() + ui::HomePage::heroSlidesAhead(), 3u)
         << "slides kept while the pointer rests on the hero";
     ASSERT_NO_FATAL_FAILURE(letEveryPictureGo(round));
-    ASSERT_TRUE(look_tests::pumpUntil([] { return ui::HomePage::heroSlidesAheadDone(); }, 8000));
-    const TurnCounts counts;
-    page->moveFeatured(true);
-    round.uiClock += 200;
-    page->timerCallback();
-    paintTurn(*page);
-    EXPECT_TRUE(counts.none()) << "a step on by hand decoded, copied or made a glow on the message thread";
+    for (const bool forward : {true, false}) {
+        const juce::String from = page->featured()->field("coverPath");
+        for (int poll = 0; poll < 2; ++poll) {
+            round.uiClock += 250;
+            page->rotate();
+        }
+        ASSERT_TRUE(look_tests::pumpUntil([] { return ui::HomePage::heroSlidesAheadDone(); }, 8000));
+        const TurnCounts counts;
+        page->moveFeatured(forward);
+        round.uiClock += 200;
+        page->timerCallback();
+        paintTurn(*page);
+        EXPECT_TRUE(counts.none()) << "a step " << (forward ? "on" : "back") << " by hand from " << from
+                                   << " decoded, copied or made a glow on the message thread";
+        EXPECT_EQ(ui::HomePage::heroSlidesWithCopies(), 1u);
+    }
 }
 
 // A turn mid-round lets go of what the slide before the one before it held
@@ -241,7 +250,7 @@ TEST(HeroRound, APagePassedThroughMakesNothingAhead) {
     page.reset();
     look_tests::pump(1000);
     EXPECT_EQ(ui::deviceCopiesMadeOnMessageThread() - copies, 0);
-    EXPECT_LE(ui::HomePage::heroSlidesWithCopies(), 2u);
+    EXPECT_LE(ui::HomePage::heroSlidesWithCopies(), 1u);
 }
 
 }  // namespace

@@ -254,7 +254,7 @@ struct SampleHome {
 
 // A round of the rotation paints every slide; only the slide shown and the
 // one before it keep their copies, whatever the budget would allow.
-TEST(HomePage, ARoundOfSlidesKeepsTheCopiesOfTwo) {
+TEST(HomePage, ARoundOfSlidesKeepsTheCopiesOfTheSlideShown) {
     SampleHome home;
     auto& page = home.page;
     const int slides = page.releasedCount();
@@ -262,21 +262,19 @@ TEST(HomePage, ARoundOfSlidesKeepsTheCopiesOfTwo) {
     for (int i = 0; i < slides; ++i) {
         page.selectProduct(i);
         (void)look_tests::renderOf(page);
-        EXPECT_EQ(ui::HomePage::heroSlidesWithCopies(), std::min<std::size_t>(static_cast<std::size_t>(i) + 1, 2))
-            << "after slide " << i;
+        EXPECT_EQ(ui::HomePage::heroSlidesWithCopies(), 1u) << "after slide " << i;
     }
-    // Steps back and forth between the two stay within them.
     for (const int i : {slides - 2, slides - 1, slides - 2, 0}) {
         page.selectProduct(i);
         (void)look_tests::renderOf(page);
-        EXPECT_EQ(ui::HomePage::heroSlidesWithCopies(), 2u) << "at slide " << i;
+        EXPECT_EQ(ui::HomePage::heroSlidesWithCopies(), 1u) << "at slide " << i;
     }
     ui::HomePage::forgetHeroPictures();
 }
 
 // The slab under the floating cover depends on the cover's shape, not its
-// picture: a slide whose cover has the shape of the slide shown or of the
-// one before takes their slab instead of making one.
+// picture: a slide whose cover has the shape of the slide shown takes its
+// slab instead of making one.
 TEST(HomePage, SlidesWhoseCoversShareAShapeShareTheirSlab) {
     SampleHome home;
     auto& page = home.page;
@@ -296,10 +294,10 @@ TEST(HomePage, SlidesWhoseCoversShareAShapeShareTheirSlab) {
         (void)look_tests::renderOf(page);
         const auto shape = shapeOf();
         const std::size_t n = shapes.size();
-        expected += shape != shapes[n - 1] && (n < 2 || shape != shapes[n - 2]);
+        expected += shape != shapes[n - 1];
         shapes.push_back(shape);
     }
-    ASSERT_LT(expected, static_cast<int>(shapes.size()) - 1) << "no slide shares a shape with the two before it";
+    ASSERT_LT(expected, static_cast<int>(shapes.size()) - 1) << "no slide shares a shape with the one before it";
     EXPECT_EQ(ui::heroSlabsMade() - before, expected);
     ui::HomePage::forgetHeroPictures();
 }
