@@ -271,8 +271,27 @@ TrimmedPicture stretchGlow(const juce::Image& glow, const GlowPlan& plan) {
     return stretched;
 }
 
-void drawGlow(juce::Graphics& g, const TrimmedPicture& mask, const GlowPlan& plan) {
+namespace {
+// The tint a fade's frames share (message thread only).
+struct KeptTint {
+    juce::Image mask;  // held, so that its pixels are not another mask's
+    juce::String key;
+    juce::Rectangle<int> reached;
+    juce::uint32 colour = 0;
+    juce::Image tinted;
+};
+KeptTint keptTint;
+int tints = 0;
+juce::Image drawnTint(const juce::Image& part, juce::Rectangle<int> reached, juce::Colour colour);
+}  // namespace
+
+void forgetGlowTint() { keptTint = {}; }
+
+int glowTints() { return tints; }
+
+void drawGlow(juce::Graphics& g, const TrimmedPicture& mask, const GlowPlan& plan, bool fading) {
     const auto& [part, at] = mask;
+    if (!fading) keptTint = {};
     if (!part.isValid() || !plan.valid()) return;
     const float sx = plan.w0 / static_cast<float>(std::max(plan.pixelsWide, 1));
     const float sy = plan.h0 / static_cast<float>(std::max(plan.pixelsHigh, 1));
@@ -287,9 +306,23 @@ void drawGlow(juce::Graphics& g, const TrimmedPicture& mask, const GlowPlan& pla
             .translated(-at.x, -at.y)
             .getIntersection(part.getBounds());
     if (reached.isEmpty()) return;
+    const bool same = fading && keptTint.tinted.isValid() && keptTint.mask == part && keptTint.key == plan.key &&
+                      keptTint.reached == reached && keptTint.colour == plan.colour.getARGB();
+    juce::Image tinted = same ? keptTint.tinted : drawnTint(part, reached, plan.colour);
+    if (fading && !same) keptTint = {part, plan.key, reached, plan.colour.getARGB(), tinted};
+    g.setOpacity(1.0f);
+    g.drawImageTransformed(tinted, juce::AffineTransform::translation(static_cast<float>(at.x + reached.getX()),
+                                                                      static_cast<float>(at.y + reached.getY()))
+                                       .scaled(sx, sy)
+                                       .translated(plan.x0, plan.y0));
+}
+
+namespace {
+juce::Image drawnTint(const juce::Image& part, juce::Rectangle<int> reached, juce::Colour colour) {
+    ++tints;
     // Each level as the colour with that alpha would draw it (premultiplied).
     juce::PixelARGB levels[256];
-    for (int a = 0; a < 256; ++a) levels[a] = plan.colour.withAlpha(static_cast<juce::uint8>(a)).getPixelARGB();
+    for (int a = 0; a < 256; ++a) levels[a] = colour.withAlpha(static_cast<juce::uint8>(a)).getPixelARGB();
     juce::Image tinted(juce::Image::ARGB, reached.getWidth(), reached.getHeight(), false, juce::SoftwareImageType());
     {
         const juce::Image::BitmapData from(part, juce::Image::BitmapData::readOnly);
@@ -300,12 +333,9 @@ void drawGlow(juce::Graphics& g, const TrimmedPicture& mask, const GlowPlan& pla
             for (int x = 0; x < reached.getWidth(); ++x, level += from.pixelStride) out[x] = levels[*level];
         }
     }
-    g.setOpacity(1.0f);
-    g.drawImageTransformed(tinted, juce::AffineTransform::translation(static_cast<float>(at.x + reached.getX()),
-                                                                      static_cast<float>(at.y + reached.getY()))
-                                       .scaled(sx, sy)
-                                       .translated(plan.x0, plan.y0));
+    return tinted;
 }
+}  // namespace
 
 CoverPlan coverPlan(const juce::String& path, bool valid, bool dark, juce::Rectangle<float> cover, float F, float R,
                     float pixelScale) {

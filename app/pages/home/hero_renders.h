@@ -49,8 +49,14 @@ GlowPlan glowPlan(const HeroFrame& frame, juce::Rectangle<float> cover, juce::Co
 juce::Image makeGlow(const HeroFrame& frame, const GlowPlan& plan, juce::Rectangle<float> cover);
 TrimmedPicture stretchGlow(const juce::Image& glow, const GlowPlan& plan);
 // The stretched mask drawn with the plan's colour: only the part the clip
-// reaches is tinted, for the paint alone.
-void drawGlow(juce::Graphics& g, const TrimmedPicture& mask, const GlowPlan& plan);
+// reaches is tinted. `fading`: the frames of a fade repaint the same area
+// over the same glow, so that part's tint is kept for the next frame; any
+// other paint tints for itself alone and lets a kept tint go.
+void drawGlow(juce::Graphics& g, const TrimmedPicture& mask, const GlowPlan& plan, bool fading = false);
+// A fade's kept tint let go (the page goes mid-fade).
+void forgetGlowTint();
+// Seam only tests use: how many times a glow was tinted.
+int glowTints();
 
 // The floating cover and its slab, drawn R pixels a point and copied at
 // the device pixels they rest on.

@@ -112,6 +112,11 @@ CoverPlan HomePage::slidePlan(const juce::Image& picture, const juce::String& pa
 void HomePage::beginRoundAhead() {
     if (roundBegun) return;
     roundBegun = true;
+    // After the first paint's own asks: the covers of slides to come that
+    // no page asked for are downloaded with them, not at their turn.
+    if (session.images != nullptr && releasedCount() >= 2 && !reduced())
+        for (int i = 0; i < static_cast<int>(products.size()); ++i)
+            if (isReleasedAt(i)) session.images->fetchAhead(products[static_cast<std::size_t>(i)]->field("coverPath"));
     juce::Timer::callAfterDelay(roundAheadDelayMs, [page = juce::Component::SafePointer<HomePage>(this)] {
         if (page != nullptr) page->copyRoundCoversAhead();
     });

@@ -22,6 +22,7 @@
 #include "app/pages/cards/button_painters.h"
 #include "app/pages/cards/card_facts.h"
 #include "app/pages/cards/card_buttons.h"
+#include "app/pages/home/hero_renders.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/cards/offer_buttons.h"
 #include "app/store/catalogue/beta_release.h"
@@ -206,6 +207,7 @@ HomePage::~HomePage() {
     --listMemory->livePages;
     // What was made ahead for slides to come goes with the page.
     dropSlidesAhead();
+    forgetGlowTint();
     // The hero's pictures outlive the page (one is built on every visit).
     // Once no home page has shown for the loader's minimum age, only those
     // of the slide it showed stay: what a switch back paints first.

@@ -171,7 +171,7 @@ void HomePage::paintGlow(juce::Graphics& g, juce::Rectangle<float> cover, juce::
         g.excludeClipRegion(hidden);
         glowAreaLeftOut += static_cast<std::int64_t>(hidden.getWidth()) * hidden.getHeight();
     }
-    drawGlow(g, kept.glow, plan);
+    drawGlow(g, kept.glow, plan, switchProgress < 1.0f);
 }
 
 void HomePage::paintFloatingCover(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> cover, float F,

@@ -254,6 +254,18 @@ CatalogueImages::OnDisk CatalogueImages::readDisk(const std::string& file, const
     return found;
 }
 
+void CatalogueImages::downloadWanted(const juce::String& key) {
+    for (auto wanted = fetchWanted.begin(); wanted != fetchWanted.end();) {
+        if (keyOf(*wanted) != key) {
+            ++wanted;
+            continue;
+        }
+        if (!store.holds(key) && known.count(*wanted) == 0 && known.size() < knownLimit && queue.size() < waitingLimit)
+            enqueue(*wanted);
+        wanted = fetchWanted.erase(wanted);
+    }
+}
+
 std::shared_ptr<PictureFileAhead> CatalogueImages::takeAhead(const juce::String& key) {
     const auto found = filesAhead.find(key);
     if (found == filesAhead.end()) return nullptr;
@@ -284,6 +296,7 @@ void CatalogueImages::prefetch(const juce::String& path) {
     if (origin.isEmpty()) return;
     const juce::String key = keyOf(path);
     if (store.holds(key)) {
+        if (copyingAhead) return;
         const juce::Image held = store.use(key);
         if (auto* releasable = ReleasablePicture::of(held); releasable != nullptr && !releasable->holdsPixels()) {
             restoreQueue.push_back(held);
@@ -292,6 +305,19 @@ void CatalogueImages::prefetch(const juce::String& path) {
         return;
     }
     (void)readAhead(key);
+}
+
+void CatalogueImages::fetchAhead(const juce::String& path) {
+    if (path.isEmpty()) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (origin.isEmpty() || known.count(path) > 0) return;
+    const juce::String key = keyOf(path);
+    if (store.holds(key)) return;
+    if (readAhead(key)) {
+        fetchWanted.insert(path);
+        return;
+    }
+    if (known.size() < knownLimit && queue.size() < waitingLimit) enqueue(path);
 }
 
 bool CatalogueImages::readAhead(const juce::String& key) {
@@ -473,6 +499,7 @@ void CatalogueImages::run() {
                 lock.lock();
                 if (stopping) return;
                 if (epoch == accountEpoch && diskLoading.erase(key) > 0 && !store.holds(key)) keepFromDisk(key, found);
+                downloadWanted(key);
                 diskDone.notify_all();
                 continue;
             }
@@ -652,6 +679,7 @@ void CatalogueImages::changeAccount(const std::string& visualsFolder, const Sess
     ++accountEpoch;
     diskQueue.clear();
     diskLoading.clear();
+    fetchWanted.clear();
     restoreQueue.clear();
     copyQueue.clear();
     copiesAsked.clear();

@@ -130,7 +130,17 @@ public:
     // decoded on a worker meanwhile; the request that follows takes it (or
     // waits for that decode) instead of decoding the page's pictures one
     // after another while it paints.
+    // While a pass asks ahead (CopiesAhead), a picture that let go of its
+    // pixels is not decoded: the copies it asks for that are not kept are
+    // made on the workers, which decode it then.
     void prefetch(const juce::String& path);
+    // Message thread: a picture a page paints a while from now (a slide to
+    // come) and no page asked for yet: downloaded now, beside the ones the
+    // page's first paint asks for, when it is neither held, nor kept on disk,
+    // nor asked for already. Its copies can then be made ahead on the
+    // workers; asked only at its turn, it would come while the page shows,
+    // drawn whole again for it.
+    void fetchAhead(const juce::String& path);
     // Message thread: the path's picture when it is held now; nothing is
     // read, downloaded or waited for.
     juce::Image held(const juce::String& path);
@@ -205,6 +215,9 @@ private:
     // Its file decoded on a worker, unless known to fail or asked already;
     // whether it is being read.
     bool readAhead(const juce::String& key);
+    // A disk read of the key ended: the paths fetchAhead asked under it are
+    // downloaded when it found nothing.
+    void downloadWanted(const juce::String& key);
     // The path's picture, painted from `file`, checked with the store later.
     void enqueueCheck(const juce::String& path, const std::string& file);
     bool checkDue() const;
@@ -275,6 +288,9 @@ private:
     // Keys asked ahead from disk: waiting in diskQueue or being decoded.
     std::deque<juce::String> diskQueue;
     std::set<juce::String> diskLoading;
+    // Paths asked by fetchAhead while their disk read was under way: a
+    // read that finds no file downloads them.
+    std::set<juce::String> fetchWanted;
     // Held pictures asked ahead whose pixels were let go: decoded again on a worker.
     std::deque<juce::Image> restoreQueue;
     // Copies asked ahead, and the variant keys of those waiting or being made.

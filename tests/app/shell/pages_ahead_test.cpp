@@ -8,8 +8,11 @@
 #include <map>
 #include <memory>
 
+#include "app/core/user_files.h"
 #include "app/look/device_copy.h"
+#include "app/pages/pictures/releasable_picture.h"
 #include "app/shell/pages_ahead.h"
+#include "support/temp_machine.h"
 #include "tests/app/pages/catalogue_rig.h"
 
 namespace catalogue_testing {
@@ -89,6 +92,68 @@ TEST(PagesAhead, APageThatMissedAPictureIsDrawnAgainOnceItCame) {
     look_tests::pump(300);
     EXPECT_EQ(made[static_cast<int>(ui::Page::plugins)], 2) << "held at its second pass: drawn whole";
     EXPECT_EQ(made[static_cast<int>(ui::Page::library)], 1);
+}
+
+// A page drawn again once a picture it missed came decodes none of the
+// covers that let go of their pixels since its last pass: their copies are
+// kept, and what the page asks ahead while it is built (as the catalogue
+// pages ask for their covers) is not decoded for a pass that paints none.
+TEST(PagesAhead, APageDrawnAgainDecodesNoCoverWhoseCopyItKeeps) {
+    look_tests::startGui();
+    testing_support::TempMachine machine;
+    Rig rig;
+    for (auto& p : sampleProducts()) rig.add(p);
+    std::uint32_t clock = 1000;
+    ui::PagesAhead* told = nullptr;
+    auto images = std::make_shared<ui::CatalogueImages>([&told] { if (told != nullptr) told->pictureCame(); }, [] {},
+                                                        100663296, pictureFiles(), [&clock] { return clock; });
+    images->compactHeap = [] {};
+    images->reset(rig.session.origin);
+    rig.session.account = "ana@example.test";
+    images->setAccount(userFile("visuals"), rig.session);
+    const juce::String cover = rig.session.products[0].field("coverPath");
+    const juce::String missed = rig.session.products[1].field("coverPath");
+    ASSERT_TRUE(cover.isNotEmpty() && missed.isNotEmpty() && cover != missed);
+    images->assignName(cover, "first/cover");
+    images->assignName(missed, "second/cover");
+    (void)images->request(cover);
+    const auto held = [&] { return ui::ReleasablePicture::of(images->held(cover)); };
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return held() != nullptr && held()->releasable(); }, 10000));
+    const ui::DevicePlacement placement = ui::devicePlacement(1.0f, {0, 0, 120, 90}, {0, 0, 120, 90});
+    const auto quality = juce::Graphics::mediumResamplingQuality;
+    std::map<int, int> made;
+    ui::PagesAhead ahead(
+        [&](ui::Page page) {
+            ++made[static_cast<int>(page)];
+            auto screen = std::make_unique<Asking>(rig.actions, rig.session);
+            if (page != ui::Page::plugins) return screen;
+            images->prefetch(cover);
+            screen->ask = [&] {
+                const juce::Image picture = images->request(cover);
+                (void)images->deviceCopy(cover, picture, picture, "row", placement, quality);
+                (void)images->request(missed);
+            };
+            return screen;
+        },
+        [&] { return images.get(); });
+    told = &ahead;
+    ahead.restFor = std::chrono::milliseconds(10);
+    ahead.between = std::chrono::milliseconds(10);
+    images->pageShown(false);
+    ahead.shown(ui::Page::home, {1200, 800, 1.0f, "dark"});
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return made.size() == 3 && images->copiesWaiting() == 0; }));
+    ASSERT_TRUE(images->keptCopy(cover, images->held(cover), "row", placement, quality).isValid());
+
+    clock += ui::CatalogueImages::minimumAgeMs + 1000;
+    images->releaseIdle();
+    ASSERT_FALSE(held()->holdsPixels());
+    // The page shown asks for the missed picture: Plugins is drawn again.
+    (void)images->request(missed);
+    ASSERT_TRUE(look_tests::pumpUntil([&] { return made[static_cast<int>(ui::Page::plugins)] == 2; }, 5000));
+    look_tests::pump(300);
+    EXPECT_EQ(images->copiesWaiting(), 0u);
+    EXPECT_TRUE(images->keptCopy(cover, images->held(cover), "row", placement, quality).isValid());
+    EXPECT_FALSE(held()->holdsPixels()) << "a cover whose copy is kept was decoded for the pass";
 }
 
 // The copies made ahead go once the page shown rested past the loader's

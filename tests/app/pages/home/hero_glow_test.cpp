@@ -1,6 +1,7 @@
 // The hero's glow kept as a one-channel mask and tinted as it is drawn: it
 // lands within a level of the same glow made in its colour, and a paint of
-// part of it draws there what a paint of the whole does.
+// part of it draws there what a paint of the whole does; a fade's frames
+// tint it once and draw what a paint of their own would.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +115,52 @@ TEST(HeroGlow, TheMaskTintedLandsWithinALevelOfTheGlowInColourAndAPartAsTheWhole
             EXPECT_EQ(largestApart(d.part, d.fromMask, d.clip), 0)
                 << "scale " << scale << (dark ? " dark" : " light") << ": a part drawn otherwise than the whole";
         }
+}
+
+// The frames of a fade repaint one area: the first tints the part under
+// it, the others draw that tint, each frame as it would draw alone. A paint
+// out of the fade, another area or another slide's colour tints anew, and
+// a paint out of the fade lets the kept tint go.
+TEST(HeroGlow, AFadesFramesTintTheirAreaOnceAndDrawWhatAPaintAloneDraws) {
+    look_tests::startGui();
+    const float scale = 1.5f;
+    const ui::HeroFrame frame = frameOf(true);
+    const juce::Rectangle<float> cover = ui::heroCoverRect(frame, 1170, 633, scale);
+    const ui::GlowPlan plan = ui::glowPlan(frame, cover, juce::Colour(0xffc04a2au), scale);
+    const ui::GlowPlan other = ui::glowPlan(frame, cover, juce::Colour(0xff2a6ac0u), scale);
+    const ui::TrimmedPicture mask = ui::stretchGlow(ui::makeGlow(frame, plan, cover), plan);
+    const int width = juce::roundToInt(1440 * scale), height = juce::roundToInt(540 * scale);
+    const juce::Rectangle<int> fade(561, 37, 403, 301), elsewhere(600, 60, 200, 200);
+    const auto draw = [&](const ui::GlowPlan& p, juce::Rectangle<int> area, bool fading) {
+        juce::Image image = backdrop(width, height);
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        g.reduceClipRegion(area);
+        ui::drawGlow(g, mask, p, fading);
+        return image;
+    };
+    const juce::Image alone = draw(plan, fade, false);
+    const struct {
+        const ui::GlowPlan* plan;
+        juce::Rectangle<int> area;
+        bool fading;
+        int tinted;  // tints this paint makes
+    } frames[] = {
+        {&plan, fade, true, 1}, {&plan, fade, true, 0}, {&plan, fade, true, 0},
+        {&other, fade, true, 1},  // the next slide's fade
+        {&other, elsewhere, true, 1},
+        {&other, elsewhere, false, 1},
+        {&other, elsewhere, true, 1},  // the tint went with the paint out of the fade
+    };
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        const auto& f = frames[i];
+        const int before = ui::glowTints();
+        const juce::Image drawn = draw(*f.plan, f.area, f.fading);
+        EXPECT_EQ(ui::glowTints() - before, f.tinted) << "paint " << i;
+        if (f.plan == &plan)
+            EXPECT_EQ(largestApart(drawn, alone, drawn.getBounds()), 0) << "paint " << i << " drawn otherwise";
+    }
+    ui::forgetGlowTint();
 }
 
 }  // namespace

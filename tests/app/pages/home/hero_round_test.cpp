@@ -33,7 +33,9 @@ struct RoundRig {
     std::uint32_t clock = 1000;
     std::shared_ptr<ui::CatalogueImages> images;
     juce::StringArray paths;
-    RoundRig() {
+    // Every picture asked and arrived first, or (a first sign-in) none:
+    // the page's own paints then ask for them.
+    explicit RoundRig(bool arrived = true) {
         look_tests::startGui();
         appearance::applyStudioTheme(true);
         for (auto& p : sampleProducts()) rig.add(p);
@@ -51,6 +53,8 @@ struct RoundRig {
                 images->assignName(path, "picture-" + juce::String(paths.size()));
                 paths.addIfNotAlreadyThere(path);
             }
+        ui::HomePage::forgetHeroPictures();
+        if (!arrived) return;
         for (const auto& path : paths) images->request(path);
         EXPECT_TRUE(look_tests::pumpUntil([&] {
             for (const auto& path : paths) {
@@ -153,6 +157,28 @@ TEST(HeroRound, NoTurnOfARoundAloneDecodesOrCopiesOnTheMessageThreadAndTheRoundK
     EXPECT_EQ(ui::HomePage::heroSlidesAhead(), 0u) << "renders made for a round that rested";
     // The last turn comes back to the first slide: its copy was not made again.
     EXPECT_EQ(ui::heroCoversCopied() - covers, slides) << "covers copied in a round of " << slides << " slides";
+}
+
+// A first sign-in: the first paint asks for the covers it shows, not for
+// every slide's. The round's start has the others downloaded with them, so
+// that each slide's cover is copied ahead on the painter threads and no turn
+// copies one on the message thread (nor shows a slide without its cover
+// while its picture comes).
+TEST(HeroRound, TheCoversOfSlidesTheFirstPaintDoesNotShowComeWithItsOwn) {
+    RoundRig round(false);
+    auto page = round.page();
+    const int slides = page->releasedCount();
+    ASSERT_GE(slides, 4);
+    ASSERT_NO_FATAL_FAILURE(paintWithTheRoundAhead(*page, slides));
+    for (int i = 0; i < static_cast<int>(page->releaseProducts().size()); ++i)
+        if (page->isReleasedAt(i))
+            EXPECT_TRUE(round.images->held(page->releaseProducts()[static_cast<std::size_t>(i)]->field("coverPath")).isValid())
+                << "slide " << i << ": its cover not asked for before its turn";
+    for (int step = 1; step < slides; ++step) {
+        const TurnCounts counts;
+        turn(round, *page);
+        EXPECT_TRUE(counts.none()) << "turn " << step << " decoded, copied or made a glow on the message thread";
+    }
 }
 
 // A page built once its pictures have let go of their pixels (a return to

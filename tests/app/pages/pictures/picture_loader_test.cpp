@@ -805,6 +805,49 @@ TEST(PictureLoader, PicturesAskedAheadAreDecodedOnTheWorkersAndPaintAtOnce) {
     EXPECT_EQ(rig.store.callsOf(mediaPath(4)), 1);
 }
 
+// A picture a page paints later (a slide to come) is downloaded ahead only
+// when nothing holds it: not when its file is kept (read from disk instead),
+// once however often asked, and also when the disk read under way, or one
+// done before, found no file; once held, nothing more.
+TEST(PictureLoader, APictureFetchedAheadIsDownloadedOnlyWhenNeitherHeldNorOnDisk) {
+    DiskRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.storeOnDisk({juce::Colours::red}));
+    rig.make();  // the next start
+    rig.images->setAccount(rig.visuals, rig.ana);
+    for (int i = 1; i <= 3; ++i) rig.images->assignName(mediaPath(i), "p" + juce::String(i) + "/cover");
+    rig.store.answer(mediaPath(2), picture(juce::Colours::green));
+    rig.store.answer(mediaPath(3), picture(juce::Colours::blue));
+    const int kept = rig.store.callsOf(mediaPath(1));
+    rig.images->prefetch(mediaPath(3));
+    look_tests::pump(200);  // its read found no file
+
+    rig.images->fetchAhead(mediaPath(1));
+    rig.images->prefetch(mediaPath(2));  // as the page's build asks
+    rig.images->fetchAhead(mediaPath(2));
+    rig.images->fetchAhead(mediaPath(2));
+    rig.images->fetchAhead(mediaPath(3));
+    ASSERT_TRUE(look_tests::pumpUntil([&] {
+        for (int i = 1; i <= 3; ++i)
+            if (!rig.images->held(mediaPath(i)).isValid()) return false;
+        return true;
+    }));
+    rig.images->fetchAhead(mediaPath(3));
+    look_tests::pump(100);
+    const struct {
+        int picture;
+        juce::Colour colour;
+        int calls;
+    } cases[] = {{1, juce::Colours::red, kept}, {2, juce::Colours::green, 1}, {3, juce::Colours::blue, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(rig.store.callsOf(mediaPath(c.picture)), c.calls) << c.picture;
+        const juce::Image shown = rig.images->request(mediaPath(c.picture));
+        ASSERT_TRUE(shown.isValid()) << c.picture;
+        EXPECT_EQ(shown.getPixelAt(1, 1), c.colour) << c.picture;
+    }
+    look_tests::pump(50);
+    EXPECT_EQ(rig.store.callsOf(mediaPath(2)), 1) << "painted once it came: not asked again";
+}
+
 // A painter working ahead on a background thread gets a picture asked ahead
 // from disk once it is decoded, whoever decodes it, and is never kept
 // waiting for one nobody asked for.
