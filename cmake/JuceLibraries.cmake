@@ -67,9 +67,125 @@ nexory_replace_once("${nexory_glyphs_source}" "${nexory_glyphs_text}" "glyphs.en
                     nexory_glyphs_text)
 file(WRITE "${nexory_glyphs_unit}.new" "${nexory_glyphs_text}")
 configure_file("${nexory_glyphs_unit}.new" "${nexory_glyphs_unit}" COPYONLY)
+
+# The module's header as the framework has it, but for its rendering helpers,
+# whose glyph cache is included from a copy of ours (below).
+set(nexory_graphics_header "${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.h")
+set(nexory_helpers_source "${JUCE_MODULES_DIR}/juce_graphics/native/juce_RenderingHelpers.h")
+set(nexory_graphics_header_copy "${CMAKE_BINARY_DIR}/framework/juce_graphics_header.h")
+set(nexory_helpers_copy "${CMAKE_BINARY_DIR}/framework/juce_rendering_helpers.h")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${nexory_graphics_header}" "${nexory_helpers_source}")
+# The glyph cache: the framework looks a glyph up by comparing its font with
+# every slot's (some 130 slots by the time a window has drawn its pages, for
+# each glyph drawn) and keeps each glyph's edge table at the size its outline
+# was guessed to need, several times what it holds; it keeps 120-220 glyphs,
+# fewer than one page draws, so every page shown again makes its glyphs anew.
+# The copy finds a glyph through an index by glyph and height, trims each
+# table to the edges its lines hold, and keeps up to the glyphs a window's
+# pages draw between them, a slot made as each is first drawn.
+# framework/glyph_cache.cpp reads its counts for tests.
+file(READ "${nexory_helpers_source}" nexory_helpers_text)
+nexory_replace_once("${nexory_helpers_source}" "${nexory_helpers_text}" [=[        for (auto g : glyphs)
+            if (g->glyph == glyphNumber && g->font == font)
+                return *g;]=] [=[        ++nexoryLookups;
+        auto found = nexoryIndex.equal_range (nexoryKey (font, glyphNumber));
+
+        for (auto i = found.first; i != found.second; ++i)
+        {
+            ++nexoryComparisons;
+
+            if (i->second->glyph == glyphNumber && i->second->font == font)
+                return *i->second;
+        }]=] nexory_helpers_text)
+nexory_replace_once("${nexory_helpers_source}" "${nexory_helpers_text}" [=[        g->generate (font, glyphNumber);]=]
+                    [=[        nexoryForget (*g);
+        g->generate (font, glyphNumber);
+        nexoryIndex.emplace (nexoryKey (g->font, g->glyph), g.get());
+        ++nexoryGenerated;]=] nexory_helpers_text)
+nexory_replace_once("${nexory_helpers_source}" "${nexory_helpers_text}" [=[        glyphs.clear();]=]
+                    [=[        glyphs.clear();
+        nexoryIndex.clear();
+        nexoryLookups = nexoryComparisons = nexoryGenerated = 0;]=] nexory_helpers_text)
+# A window's pages draw some 950 glyphs between them (and the hero's and
+# the bar's scaled text a few more in every frame).
+set(nexory_glyph_slots 1280)
+nexory_replace_once("${nexory_helpers_source}" "${nexory_helpers_text}" [=[        addNewGlyphSlots (120);]=] ""
+                    nexory_helpers_text)
+nexory_replace_once("${nexory_helpers_source}" "${nexory_helpers_text}" [=[        if (hits.get() + misses.get() > glyphs.size() * 16)
+        {
+            if (misses.get() * 2 > hits.get())
+                addNewGlyphSlots (32);
+
+            hits = 0;
+            misses = 0;
+        }]=] "        // A slot made for each new glyph up to the most kept; only then is\n\
+        // the least recently drawn one made into another.\n\
+        if (glyphs.size() < ${nexory_glyph_slots})\n\
+        {\n\
+            addNewGlyphSlots (1);\n\
+            return glyphs.getLast();\n\
+        }" nexory_helpers_text)
+nexory_replace_once("${nexory_helpers_source}" "${nexory_helpers_text}" [=[    Atomic<int> accessCounter, hits, misses;]=]
+                    [=[public:
+    struct NexoryCounts { int64 lookups, comparisons, generated; int slots; };
+
+    NexoryCounts nexoryCounts() const
+    {
+        const ScopedLock sl (lock);
+        return { nexoryLookups, nexoryComparisons, nexoryGenerated, glyphs.size() };
+    }
+
+private:
+    Atomic<int> accessCounter, hits, misses;
+    // Every slot that holds a glyph, by glyph number and font height; a slot
+    // leaves it before it is made into another glyph.
+    std::unordered_multimap<uint64, CachedGlyphType*> nexoryIndex;
+    mutable int64 nexoryLookups = 0, nexoryComparisons = 0, nexoryGenerated = 0;
+
+    static uint64 nexoryKey (const Font& font, int glyphNumber) noexcept
+    {
+        const float height = font.getHeight();
+        uint32 heightBits;
+        std::memcpy (&heightBits, &height, sizeof (heightBits));
+        return ((uint64) heightBits << 32) | (uint32) glyphNumber;
+    }
+
+    void nexoryForget (CachedGlyphType& slot)
+    {
+        auto held = nexoryIndex.equal_range (nexoryKey (slot.font, slot.glyph));
+
+        for (auto i = held.first; i != held.second; ++i)
+        {
+            if (i->second == &slot)
+            {
+                nexoryIndex.erase (i);
+                return;
+            }
+        }
+    }]=] nexory_helpers_text)
+nexory_replace_once("${nexory_helpers_source}" "${nexory_helpers_text}" [=[fontHeight), fontHeight));]=]
+                    [=[fontHeight), fontHeight));
+
+        if (edgeTable != nullptr)
+            edgeTable->optimiseTable();]=] nexory_helpers_text)
+# Under a name of its own: a file that instantiates the software renderer's
+# state itself (some tests do) then gets the framework's cache whole, never
+# one of ours with the framework's layout.
+string(REGEX REPLACE "([^A-Za-z_])GlyphCache([^A-Za-z_])" "\\1NexoryGlyphCache\\2" nexory_helpers_text "${nexory_helpers_text}")
+file(WRITE "${nexory_helpers_copy}.new" "${nexory_helpers_text}")
+configure_file("${nexory_helpers_copy}.new" "${nexory_helpers_copy}" COPYONLY)
+file(READ "${nexory_graphics_header}" nexory_graphics_header_text)
+nexory_replace_once("${nexory_graphics_header}" "${nexory_graphics_header_text}" [=[#include "native/juce_RenderingHelpers.h"]=]
+                    "#include \"${nexory_helpers_copy}\"" nexory_graphics_header_text)
+file(WRITE "${nexory_graphics_header_copy}.new" "${nexory_graphics_header_text}")
+configure_file("${nexory_graphics_header_copy}.new" "${nexory_graphics_header_copy}" COPYONLY)
+
 file(READ "${nexory_graphics_source}" nexory_graphics_text)
 nexory_replace_once("${nexory_graphics_source}" "${nexory_graphics_text}" "#include \"fonts/juce_GlyphArrangement.cpp\""
                     "#include \"${nexory_glyphs_unit}\"" nexory_graphics_text)
+nexory_replace_once("${nexory_graphics_source}" "${nexory_graphics_text}" [=[#include "juce_graphics.h"]=]
+                    "#include \"${nexory_graphics_header_copy}\"" nexory_graphics_text)
+string(APPEND nexory_graphics_text "\n#include \"framework/glyph_cache.cpp\"\n")
 file(WRITE "${nexory_graphics_unit}.new" "${nexory_graphics_text}")
 configure_file("${nexory_graphics_unit}.new" "${nexory_graphics_unit}" COPYONLY)
 set_source_files_properties("${nexory_graphics_unit}" PROPERTIES
