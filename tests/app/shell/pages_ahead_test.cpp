@@ -24,12 +24,22 @@ struct Plain : ui::Screen {
     int arrange(int) override { return 400; }
 };
 
+// Where the pages' covers are copied, and how.
+ui::DevicePlacement coverPlacement() { return ui::devicePlacement(1.0f, {0, 0, 120, 90}, {0, 0, 120, 90}); }
+constexpr auto quality = juce::Graphics::mediumResamplingQuality;
+
 // A page whose paint is a step of the test's.
 struct Asking : Plain {
     using Plain::Plain;
     std::function<void()> ask = [] {};
     void paint(juce::Graphics&) override { ask(); }
 };
+
+// A page the pass builds, counted by page.
+std::unique_ptr<Asking> built(std::map<int, int>& made, ui::Page page, Rig& rig) {
+    ++made[static_cast<int>(page)];
+    return std::make_unique<Asking>(rig.actions, rig.session);
+}
 
 TEST(PagesAhead, APageDrawnWholeIsDrawnOnceWhilePicturesComeForOthers) {
     look_tests::startGui();
@@ -73,8 +83,7 @@ TEST(PagesAhead, APageThatMissedAPictureIsDrawnAgainOnceItCame) {
     std::map<int, int> made;
     ui::PagesAhead ahead(
         [&](ui::Page page) {
-            ++made[static_cast<int>(page)];
-            auto screen = std::make_unique<Asking>(rig.actions, rig.session);
+            auto screen = built(made, page, rig);
             if (page == ui::Page::plugins) screen->ask = [&] { (void)images->request(cover); };
             return screen;
         },
@@ -119,13 +128,11 @@ TEST(PagesAhead, APageDrawnAgainDecodesNoCoverWhoseCopyItKeeps) {
     (void)images->request(cover);
     const auto held = [&] { return ui::ReleasablePicture::of(images->held(cover)); };
     ASSERT_TRUE(look_tests::pumpUntil([&] { return held() != nullptr && held()->releasable(); }, 10000));
-    const ui::DevicePlacement placement = ui::devicePlacement(1.0f, {0, 0, 120, 90}, {0, 0, 120, 90});
-    const auto quality = juce::Graphics::mediumResamplingQuality;
+    const ui::DevicePlacement placement = coverPlacement();
     std::map<int, int> made;
     ui::PagesAhead ahead(
         [&](ui::Page page) {
-            ++made[static_cast<int>(page)];
-            auto screen = std::make_unique<Asking>(rig.actions, rig.session);
+            auto screen = built(made, page, rig);
             if (page != ui::Page::plugins) return screen;
             images->prefetch(cover);
             screen->ask = [&] {
@@ -172,13 +179,11 @@ TEST(PagesAhead, APageWhoseCopiesWentIsDrawnAgainWhenThePointerComesOntoItsButto
     ASSERT_TRUE(cover.isNotEmpty());
     (void)images->request(cover);
     ASSERT_TRUE(look_tests::pumpUntil([&] { return images->request(cover).isValid(); }));
-    const ui::DevicePlacement placement = ui::devicePlacement(1.0f, {0, 0, 120, 90}, {0, 0, 120, 90});
-    const auto quality = juce::Graphics::mediumResamplingQuality;
+    const ui::DevicePlacement placement = coverPlacement();
     std::map<int, int> made;
     ui::PagesAhead ahead(
         [&](ui::Page page) {
-            ++made[static_cast<int>(page)];
-            auto screen = std::make_unique<Asking>(rig.actions, rig.session);
+            auto screen = built(made, page, rig);
             const juce::String form = "page" + juce::String(static_cast<int>(page));
             screen->ask = [&, form] {
                 const juce::Image picture = images->request(cover);
