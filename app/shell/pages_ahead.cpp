@@ -94,10 +94,13 @@ void PagesAhead::draw(Page target) {
     drawnLetGo[id] = loader.copiesLetGo();
     drewSinceCompact = true;
     ++passes[id];
-    // Built asking ahead too: what the page decodes ahead for its first
-    // paint (its covers let go of their pixels) this pass does not paint.
-    const CatalogueImages::CopiesAhead building(loader);
-    std::unique_ptr<Screen> screen = make(target);
+    std::unique_ptr<Screen> screen;
+    {
+        // Built asking ahead too: what the page decodes ahead for its first
+        // paint (its covers let go of their pixels) this pass does not paint.
+        const CatalogueImages::CopiesAhead building(loader);
+        screen = make(target);
+    }
     if (screen == nullptr) return;
     // As the shell lays a page out in its viewport, seen from its top.
     screen->setSize(place.width, std::max(place.visibleHeight, screen->arrange(place.width)));
