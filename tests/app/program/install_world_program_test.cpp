@@ -553,10 +553,11 @@ TEST_F(UpdateAfterInstallProgramTest, AnUpdateThatWaitedForAnInstallGoesOnWhenTh
     chooseFolders(R"({"vst3": "D:\\Audio\\VST3"})");
     ASSERT_EQ(platform::createFolders(chosenFolder), 0u);
     sellSonwick(false);
-    // The archive comes after a few seconds: the install is under way meanwhile.
+    // The archive comes after some seconds: the install is under way meanwhile,
+    // long enough for the check below to find it running on a loaded machine.
     storeControl("POST", "/queue",
                  "{\"path\":\"" + sonwickDownloadPath + "\",\"answers\":[{\"status\":200,\"body_hex\":\"" +
-                     install_testing::hexOf(archive) + "\",\"delay_ms\":5000}]}");
+                     install_testing::hexOf(archive) + "\",\"delay_ms\":15000}]}");
     startSignedIn();
     const int failed = static_cast<int>(AppUpdatePhase::failed);
     ASSERT_TRUE(pumpUntil([&] { return updatePhase() == failed; }, 90000)) << "the start's pass refuses the package";
