@@ -7,7 +7,6 @@
 #include "app/look/colour_rules.h"
 #include "app/look/controls.h"
 #include "app/look/fonts.h"
-#include "app/look/generated_visual.h"
 #include "app/look/icons.h"
 #include "app/look/shapes.h"
 #include "app/look/text_drawing.h"
@@ -16,6 +15,7 @@
 #include "app/look/widths.h"
 #include "app/pages/cards/button_painters.h"
 #include "app/pages/pictures/catalogue_images.h"
+#include "app/pages/pictures/small_visuals.h"
 #include "app/pages/cards/update_buttons.h"
 #include "app/store/catalogue/session.h"
 
@@ -289,10 +289,7 @@ void BellPanel::paint(juce::Graphics& g) {
             g.strokePath(path, juce::PathStrokeType(1.6666667f, juce::PathStrokeType::curved,
                                                     juce::PathStrokeType::rounded));
         } else {
-            const juce::Image picture = session.images != nullptr && n.picture.isNotEmpty()
-                                            ? session.images->request(n.picture)
-                                            : juce::Image();
-            paintFramedVisual(g, framedVisual(picture, true), visual, 4.0f);
+            paintSmallVisual(g, session.images.get(), n.picture, visual, 4.0f);
         }
         g.setColour(juce::Colours::white.withAlpha(0.08f));
         g.drawRoundedRectangle({x0 + 22.5f, centre + 0.5f, 51.0f, 27.0f}, 4.0f, 1.0f);

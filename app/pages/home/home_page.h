@@ -335,7 +335,6 @@ private:
     std::vector<juce::String> firstPaintPictures() const;
     void prepareFirstPaint();
     void prepareSideColumn(float pixelScale);
-    void prepareFramed(const juce::String& path, juce::Rectangle<float> box, bool cut, float pixelScale) const;
     // Where the side column's pictures go, for the paint and ahead of it.
     juce::Rectangle<float> groupedVisualBox(juce::Rectangle<float> row, int j) const;
     juce::Rectangle<float> noticeVisualBox(const Notice& notice, float rowTop) const;
@@ -363,14 +362,8 @@ private:
     void paintHeroButton(juce::Graphics& g, juce::Rectangle<float> bounds, bool hover, bool down);
     void paintCard(juce::Graphics& g, int index, juce::Rectangle<float> bounds);
     void paintSeeAll(juce::Graphics& g, juce::Rectangle<float> bounds, bool hover);
-    void paintNoticeVisual(juce::Graphics& g, const Notice& notice, juce::Rectangle<float> box, float corner);
-    // The picture of a path framed for a wide slot, made once per picture
-    // and box size and kept beside it by the picture loader: the side column
-    // draws it small on every paint. It is made at twice the box's pixels
-    // (the full 1170 × 633 rendering at most): its look does not depend on
-    // its size, and the full one costs a page switch its time.
-    juce::Image framedPicture(juce::Graphics& g, const juce::String& path, juce::Rectangle<float> box,
-                              bool cut = false) const;
+    void paintNoticeVisual(juce::Graphics& g, const Notice& notice, juce::Rectangle<float> box, float corner,
+                           bool moving);
     bool reduced() const;
     bool isActive() const;
     double now() const;

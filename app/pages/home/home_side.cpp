@@ -8,9 +8,7 @@
 #include "app/look/brand_mark.h"
 #include "app/look/colour_rules.h"
 #include "app/look/dates.h"
-#include "app/look/generated_visual.h"
 #include "app/look/icons.h"
-#include "app/look/paint_ahead.h"
 #include "app/look/look_and_feel.h"
 #include "app/look/reduced_motion.h"
 #include "app/look/shapes.h"
@@ -19,6 +17,7 @@
 #include "app/look/theme_palettes.h"
 #include "app/look/tokens.h"
 #include "app/pages/pictures/catalogue_images.h"
+#include "app/pages/pictures/small_visuals.h"
 #include "app/pages/cards/cover_painter.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/cards/page_fonts.h"
@@ -49,51 +48,6 @@ const ProductState* productWithKey(const Session& session, const juce::String& k
 }
 
 }  // namespace
-
-namespace {
-
-// The framed visual's size for a box that wide at that scale.
-juce::Point<int> framedSize(float boxWidth, float scale) {
-    const float pixels = boxWidth * scale * 2.0f;
-    const int width = std::clamp(static_cast<int>(std::ceil(pixels)), 64, visualWidth);
-    return {width, std::max(1, static_cast<int>(std::lround(static_cast<double>(width) * visualHeight / visualWidth)))};
-}
-
-juce::String framedKey(const juce::String& path, juce::Point<int> size, bool cut) {
-    return "framed|" + path + "|" + juce::String(size.x) + "x" + juce::String(size.y) + (cut ? "|cut" : "");
-}
-
-}  // namespace
-
-juce::Image HomePage::framedPicture(juce::Graphics& g, const juce::String& path, juce::Rectangle<float> box,
-                                     bool cut) const {
-    if (session.images == nullptr || path.isEmpty()) return {};
-    const juce::Image picture = session.images->request(path);
-    if (!picture.isValid() || suitsWideSlot(picture)) return picture;
-    const juce::Point<int> size = framedSize(box.getWidth(), g.getInternalContext().getPhysicalPixelScaleFactor());
-    return session.images->derived(path, picture, size.x, size.y, cut, [&] {
-        const juce::Image ahead = picturesAhead().take(framedKey(path, size, cut), picture);
-        return ahead.isValid() ? ahead : renderVisual(picture, size.x, size.y, true);
-    });
-}
-
-void HomePage::prepareFramed(const juce::String& path, juce::Rectangle<float> box, bool cut, float pixelScale) const {
-    if (session.images == nullptr || path.isEmpty()) return;
-    const juce::Point<int> size = framedSize(box.getWidth(), pixelScale);
-    const juce::String key = framedKey(path, size, cut);
-    const juce::Image held = session.images->held(path);
-    if (picturesAhead().asked(key) || (held.isValid() && suitsWideSlot(held))) return;
-    // A page built again finds the visual kept where its last paint put it.
-    if (held.isValid() && session.images->derived(path, held, size.x, size.y, cut, {}).isValid()) return;
-    std::weak_ptr<CatalogueImages> images = session.images;
-    picturesAhead().ask(key, [images, path, held, size, key](const std::atomic<bool>& dropped) -> PicturesAhead::Made {
-        const auto loader = images.lock();
-        if (loader == nullptr) return {};
-        const juce::Image picture = held.isValid() ? held : loader->awaitAhead(path, 2000);
-        if (!picture.isValid() || dropped || suitsWideSlot(picture)) return {};
-        return {picture, key, renderVisual(picture, size.x, size.y, true)};
-    });
-}
 
 juce::Rectangle<float> HomePage::groupedVisualBox(juce::Rectangle<float> row, int j) const {
     const float o = noticeArea.getX() + panelInset, t = noticeArea.getWidth() - 2 * panelInset;
@@ -139,7 +93,7 @@ void HomePage::prepareSideColumn(float pixelScale) {
                 if (const ProductState* product = productWithKey(session, n.key))
                     prepareCover(session, *product, box, true, false, false, pixelScale);
                 else
-                    prepareFramed(n.picture, box, true, pixelScale);
+                    prepareSmallVisual(session.images, n.picture, box, true, pixelScale);
             }
             continue;
         }
@@ -149,20 +103,22 @@ void HomePage::prepareSideColumn(float pixelScale) {
         if (const ProductState* product = productWithKey(session, n.key))
             prepareCover(session, *product, box, true, false, false, pixelScale);
         else
-            prepareFramed(n.picture, box, false, pixelScale);
+            prepareSmallVisual(session.images, n.picture, box, false, pixelScale);
     }
     if (accessTop >= 0)
         for (int j = 0; j < accessRowsShown; ++j)
             if (const auto box = accessVisualBox(j))
-                prepareFramed(accesses[static_cast<std::size_t>(j)].coverPath, *box, false, pixelScale);
+                prepareSmallVisual(session.images, accesses[static_cast<std::size_t>(j)].coverPath, *box, false,
+                                   pixelScale);
 }
 
-void HomePage::paintNoticeVisual(juce::Graphics& g, const Notice& notice, juce::Rectangle<float> box, float corner) {
+void HomePage::paintNoticeVisual(juce::Graphics& g, const Notice& notice, juce::Rectangle<float> box, float corner,
+                                 bool moving) {
     if (const ProductState* product = productWithKey(session, notice.key)) {
         paintCover(g, session, *product, box, true, false, false);
         return;
     }
-    paintFramedVisual(g, framedPicture(g, notice.picture, box), box, corner);
+    paintSmallVisual(g, session.images.get(), notice.picture, box, corner, false, moving);
 }
 
 void HomePage::paintSideColumn(juce::Graphics& g) {
@@ -218,7 +174,7 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
                 if (const ProductState* product = productWithKey(session, n.key)) {
                     paintCover(g, session, *product, box, true, false, false);
                 } else {
-                    paintFramedVisual(g, framedPicture(g, n.picture, box, true), box, 3);
+                    paintSmallVisual(g, session.images.get(), n.picture, box, 3, true, row.slideOffset != 0);
                 }
                 const float tx = o + v + m.baseSize * 0.65f;
                 const float tw = r.getRight() - 29 - tx;
@@ -245,7 +201,7 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
         const bool narrow = t < 208;
         const juce::Rectangle<float> box = noticeVisualBox(n, Y);
         if (noticePictured(n)) {
-            paintNoticeVisual(g, n, box, 4);
+            paintNoticeVisual(g, n, box, 4, row.slideOffset != 0);
         } else {
             g.setColour(c.accentSoft);
             g.fillRoundedRectangle(box, 4);
@@ -302,7 +258,7 @@ void HomePage::paintSideColumn(juce::Graphics& g) {
             const float v = pictured ? pictured->getWidth() : 0.0f;
             if (pictured) {
                 const juce::Rectangle<float> box = *pictured;
-                paintFramedVisual(g, framedPicture(g, access.coverPath, box), box, 3);
+                paintSmallVisual(g, session.images.get(), access.coverPath, box, 3);
                 g.setColour(juce::Colours::white.withAlpha(0.1f));
                 g.drawRoundedRectangle(o + 0.5f, Ya + 10, v - 1, 26, 3, 1);
             }
@@ -334,7 +290,7 @@ void HomePage::paintLeavingRow(juce::Graphics& g, const HomeRowsMemory::LeavingR
     g.setColour(juce::Colours::white.withAlpha(0.08f));
     g.strokePath(cutCornerPath(r.reduced(0.5f), 10, 8), juce::PathStrokeType(1.0f));
     const juce::Rectangle<float> box{o, r.getY() + 12, 70, 38};
-    paintFramedVisual(g, framedPicture(g, row.notice.picture, box), box, 4);
+    paintSmallVisual(g, session.images.get(), row.notice.picture, box, 4);
     g.setColour(juce::Colours::white.withAlpha(0.1f));
     g.drawRoundedRectangle(o + 0.5f, r.getY() + 12.5f, 69, 37, 4, 1);
     const float tx = o + 82, tw = std::max(noticeArea.getRight() - panelInset - tx, 0.0f);

@@ -1,5 +1,9 @@
 #include "app/pages/pictures/releasable_picture.h"
 
+#include <atomic>
+
+#include <juce_events/juce_events.h>
+
 #include "app/pages/pictures/catalogue_pictures.h"
 #include "platform/files/files.h"
 
@@ -8,6 +12,8 @@ namespace {
 
 // The file this loader wrote is a PNG below 8 MiB.
 constexpr std::uint64_t fileLimit = 8388608 - 1;
+
+std::atomic<long> messageThreadReads{0};
 
 // Holds the pixels a reader was given, whatever happens to the picture meanwhile.
 struct HeldWhileRead : juce::Image::BitmapData::BitmapDataReleaser {
@@ -91,8 +97,13 @@ std::unique_ptr<juce::ImageType> ReleasablePicture::createType() const {
     return std::make_unique<juce::SoftwareImageType>();
 }
 
+long ReleasablePicture::pixelReadsOnMessageThread() { return messageThreadReads.load(std::memory_order_relaxed); }
+
 void ReleasablePicture::initialiseBitmapData(juce::Image::BitmapData& data, int x, int y,
                                              juce::Image::BitmapData::ReadWriteMode mode) {
+    if (const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        messages != nullptr && messages->isThisTheMessageThread())
+        messageThreadReads.fetch_add(1, std::memory_order_relaxed);
     juce::Image held = pixelsNow();
     if (mode != juce::Image::BitmapData::readOnly) {
         std::lock_guard<std::mutex> lock(mutex);

@@ -34,6 +34,10 @@ public:
     // Any thread: the pixels decoded again now when they were let go, so
     // that a read to come finds them (a read meanwhile waits for them).
     void restore();
+    // Test seam: how many reads of any such picture's pixels the message
+    // thread made so far (a paint that reads a full picture decodes it, or
+    // waits for its decode, when its pixels had gone).
+    static long pixelReadsOnMessageThread();
 
     std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override;
     juce::ImagePixelData::Ptr clone() override;

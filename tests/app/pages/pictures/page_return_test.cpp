@@ -4,9 +4,11 @@
 // and makes no copy on the message thread, through the pages as the shell
 // builds them over the application's picture loader. The copies of a page
 // drawn ahead again before its visit go while it rests, and its pass ahead
-// (the pointer on its button) has them made on the workers.
+// (the pointer on its button) has them made on the workers. The home page's
+// side column holds a wide picture shown as it is, small.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -14,6 +16,7 @@
 #include "app/core/user_files.h"
 #include "app/look/blank_context.h"
 #include "app/look/device_copy.h"
+#include "app/look/generated_visual.h"
 #include "app/look/theme_palettes.h"
 #include "app/pages/catalogue/catalogue_screens.h"
 #include "app/pages/home/home_page.h"
@@ -31,6 +34,11 @@ TEST(PageReturn, APageShownAgainAfterARestDecodesAndCopiesNothingWhilePainting) 
     appearance::applyStudioTheme(true);
     Rig rig;
     for (auto& p : sampleProducts()) rig.add(p);
+    // A public beta with a wide cover: the home page's side column shows that
+    // picture as it is, small, in its access row.
+    const juce::String wideBeta = "aurelia-verb";
+    for (auto& p : rig.session.products)
+        if (p.key() == wideBeta) p.product.getDynamicObject()->setProperty("stage", "beta_public");
     std::uint32_t clock = 1000;
     const auto images = std::make_shared<ui::CatalogueImages>([] {}, [] {}, 100663296, pictureFiles(),
                                                               [&clock] { return clock; });
@@ -60,6 +68,13 @@ TEST(PageReturn, APageShownAgainAfterARestDecodesAndCopiesNothingWhilePainting) 
         return true;
     }, 20000));
     ui::HomePage::forgetHeroPictures();
+    {
+        const ui::HomePage home(rig.actions, rig.session);
+        const auto& accesses = home.pageAccesses();
+        ASSERT_TRUE(std::any_of(accesses.begin(), accesses.end(), [&](const ui::HomeCard& access) {
+            return access.key == wideBeta && ui::suitsWideSlot(images->request(access.coverPath));
+        })) << "the side column shows a wide picture";
+    }
 
     static constexpr int width = 1440, height = 900;
     const auto screen = [&](std::function<std::unique_ptr<ui::Screen>()> make) {
@@ -120,6 +135,7 @@ TEST(PageReturn, APageShownAgainAfterARestDecodesAndCopiesNothingWhilePainting) 
     EXPECT_LT(images->storedBytes() + 262144, heldAfterVisits) << "a quarter of a megabyte at least goes";
     for (const auto& page : pages) {
         const long decodes = picturesDecodedOnMessageThread(), copies = ui::deviceCopiesMadeOnMessageThread();
+        const long reads = ui::ReleasablePicture::pixelReadsOnMessageThread();
         if (page.drawAhead) {
             page.drawAhead();
             ASSERT_TRUE(look_tests::pumpUntil([&] { return images->copiesWaiting() == 0; }, 5000)) << page.name;
@@ -128,6 +144,9 @@ TEST(PageReturn, APageShownAgainAfterARestDecodesAndCopiesNothingWhilePainting) 
         page.show();
         EXPECT_EQ(picturesDecodedOnMessageThread() - decodes, 0) << page.name;
         EXPECT_EQ(ui::deviceCopiesMadeOnMessageThread() - copies, 0) << page.name;
+        // Nor reads a picture of which only copies are kept (a decode on
+        // a worker would be waited for).
+        EXPECT_EQ(ui::ReleasablePicture::pixelReadsOnMessageThread() - reads, 0) << page.name;
     }
     ui::HomePage::forgetHeroPictures();
 }
