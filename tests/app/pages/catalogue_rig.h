@@ -3,10 +3,13 @@
 // page switches recorded; the store double's sample catalogue as the
 // checked records the agent hands the application; and a picture loader
 // that reads the pictures the build drew for the store double.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
+#include "app/core/user_files.h"
 #include "app/pages/pictures/catalogue_images.h"
 #include "app/pages/catalogue/layout_blocks.h"
 #include "common/catalogue/catalogue_product.h"
@@ -74,6 +77,21 @@ inline ui::CatalogueImages::Fetch pictureFiles() {
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return ui::CatalogueImages::Fetched{200, true, bytes};
     };
+}
+
+// A loader of those files on the test's `clock` (its pictures' reads and
+// rests), its heap left as it is, signed in to Ana's account with its
+// visuals folder in the user's files: the pictures it keeps on disk can let
+// go of their pixels. `came` is told of each picture that arrives.
+inline std::shared_ptr<ui::CatalogueImages> picturesOnClock(ui::Session& session, std::uint32_t& clock,
+                                                            std::function<void()> came = [] {}) {
+    auto images = std::make_shared<ui::CatalogueImages>(std::move(came), [] {}, 100663296, pictureFiles(),
+                                                        [&clock] { return clock; });
+    images->compactHeap = [] {};
+    images->reset(session.origin);
+    session.account = "ana@example.test";
+    images->setAccount(userFile("visuals"), session);
+    return images;
 }
 
 // The session's pictures loaded from those files, every cover and logo

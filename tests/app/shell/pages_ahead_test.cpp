@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 
-#include "app/core/user_files.h"
 #include "app/look/device_copy.h"
 #include "app/pages/pictures/releasable_picture.h"
 #include "app/shell/pages_ahead.h"
@@ -114,12 +113,7 @@ TEST(PagesAhead, APageDrawnAgainDecodesNoCoverWhoseCopyItKeeps) {
     for (auto& p : sampleProducts()) rig.add(p);
     std::uint32_t clock = 1000;
     ui::PagesAhead* told = nullptr;
-    auto images = std::make_shared<ui::CatalogueImages>([&told] { if (told != nullptr) told->pictureCame(); }, [] {},
-                                                        100663296, pictureFiles(), [&clock] { return clock; });
-    images->compactHeap = [] {};
-    images->reset(rig.session.origin);
-    rig.session.account = "ana@example.test";
-    images->setAccount(userFile("visuals"), rig.session);
+    auto images = picturesOnClock(rig.session, clock, [&told] { if (told != nullptr) told->pictureCame(); });
     const juce::String cover = rig.session.products[0].field("coverPath");
     const juce::String missed = rig.session.products[1].field("coverPath");
     ASSERT_TRUE(cover.isNotEmpty() && missed.isNotEmpty() && cover != missed);

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "app/core/picture_decoder.h"
-#include "app/core/user_files.h"
 #include "app/look/device_copy.h"
 #include "app/look/reduced_motion.h"
 #include "app/look/theme_palettes.h"
@@ -41,12 +40,7 @@ struct RoundRig {
         for (auto& p : sampleProducts()) rig.add(p);
         ui::setClock([this] { return uiClock; });
         reducedMotionHook() = {};
-        images = std::make_shared<ui::CatalogueImages>([] {}, [] {}, 100663296, pictureFiles(),
-                                                       [this] { return clock; });
-        images->compactHeap = [] {};
-        images->reset(rig.session.origin);
-        rig.session.account = "ana@example.test";
-        images->setAccount(userFile("visuals"), rig.session);
+        images = picturesOnClock(rig.session, clock);
         rig.session.images = images;
         for (const auto& p : rig.session.products)
             if (const juce::String path = p.field("coverPath"); path.isNotEmpty()) {

@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "app/core/picture_decoder.h"
-#include "app/core/user_files.h"
 #include "app/look/blank_context.h"
 #include "app/look/device_copy.h"
 #include "app/look/generated_visual.h"
@@ -40,12 +39,7 @@ TEST(PageReturn, APageShownAgainAfterARestDecodesAndCopiesNothingWhilePainting) 
     for (auto& p : rig.session.products)
         if (p.key() == wideBeta) p.product.getDynamicObject()->setProperty("stage", "beta_public");
     std::uint32_t clock = 1000;
-    const auto images = std::make_shared<ui::CatalogueImages>([] {}, [] {}, 100663296, pictureFiles(),
-                                                              [&clock] { return clock; });
-    images->compactHeap = [] {};
-    images->reset(rig.session.origin);
-    rig.session.account = "ana@example.test";
-    images->setAccount(userFile("visuals"), rig.session);
+    const auto images = picturesOnClock(rig.session, clock);
     rig.session.images = images;
     // Every picture named (so kept on disk), arrived and its file whole: it
     // can let go of its pixels.

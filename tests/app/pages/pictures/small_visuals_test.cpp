@@ -5,7 +5,6 @@
 // painter threads is what the paint draws.
 #include <gtest/gtest.h>
 
-#include "app/core/user_files.h"
 #include "app/look/device_copy.h"
 #include "app/look/generated_visual.h"
 #include "app/look/paint_ahead.h"
@@ -29,12 +28,7 @@ struct SmallVisualsRig {
         look_tests::startGui();
         appearance::applyStudioTheme(true);
         for (auto& p : sampleProducts()) rig.add(p);
-        images = std::make_shared<ui::CatalogueImages>([] {}, [] {}, 100663296, pictureFiles(),
-                                                       [this] { return clock; });
-        images->compactHeap = [] {};
-        images->reset(rig.session.origin);
-        rig.session.account = "ana@example.test";
-        images->setAccount(userFile("visuals"), rig.session);
+        images = picturesOnClock(rig.session, clock);
     }
     juce::String coverOf(const juce::String& key) const {
         for (const auto& p : rig.session.products)
