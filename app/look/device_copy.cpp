@@ -12,6 +12,7 @@
 
 #include "app/look/device_spans.h"
 #include "app/look/row_bands.h"
+#include "app/look/row_blend.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -22,8 +23,9 @@ std::atomic<long> straightCopies{0};
 bool copyStraight = true;  // a seam tests turn off
 
 // The copy's pixels written straight into a software renderer's image as
-// its image fill would blend them: a pixel the copy holds opaque, wholly
-// covered, is its own colour, so the opaque runs are copied, not blended.
+// its image fill would blend them, the context's opacity too: a pixel the
+// copy holds opaque, wholly covered, is its own colour, so the opaque runs
+// are copied, not blended, and the rest blended a few pixels a step.
 bool drawStraight(juce::Graphics& g, const juce::Image& copy, const juce::AffineTransform& at) {
     if (copy.getFormat() != juce::Image::ARGB) return false;
     const juce::Image::BitmapData source(copy, juce::Image::BitmapData::readOnly);
@@ -37,18 +39,17 @@ bool drawStraight(juce::Graphics& g, const juce::Image& copy, const juce::Affine
             if (format == juce::Image::ARGB) {
                 auto* to = reinterpret_cast<juce::PixelARGB*>(span.line);
                 if (!span.full) {
-                    for (int x = 0; x < n; ++x) to[x].blend(from[x], level);
+                    blendRow(to, from, n, level);
                     return;
                 }
                 for (int x = 0; x < n;) {
-                    if (from[x].getAlpha() != 255) {
-                        to[x].blend(from[x]);
-                        ++x;
-                        continue;
-                    }
+                    const bool opaque = from[x].getAlpha() == 255;
                     int end = x + 1;
-                    while (end < n && from[end].getAlpha() == 255) ++end;
-                    std::memcpy(to + x, from + x, static_cast<std::size_t>(end - x) * sizeof(juce::PixelARGB));
+                    while (end < n && (from[end].getAlpha() == 255) == opaque) ++end;
+                    if (opaque)
+                        std::memcpy(to + x, from + x, static_cast<std::size_t>(end - x) * sizeof(juce::PixelARGB));
+                    else
+                        blendRow(to + x, from + x, end - x);
                     x = end;
                 }
                 return;
@@ -64,7 +65,7 @@ bool drawStraight(juce::Graphics& g, const juce::Image& copy, const juce::Affine
                     pixel->blend(from[x]);
             }
         },
-        true);
+        true, true);
     if (drawn) straightCopies.fetch_add(1, std::memory_order_relaxed);
     return drawn;
 }
@@ -139,6 +140,10 @@ void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlac
                                     static_cast<float>(placement.pixels.getY()) / s + offset.y);
     if (copyStraight && drawStraight(g, copy, at)) return;
     g.drawImageTransformed(copy, at);
+}
+
+bool drawPictureStraight(juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& placement) {
+    return copyStraight && picture.isValid() && drawStraight(g, picture, placement);
 }
 
 void setDeviceCopiesDrawnStraight(bool on) { copyStraight = on; }

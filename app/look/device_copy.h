@@ -39,12 +39,18 @@ long deviceCopiesMadeOnMessageThread();
 
 // The copy drawn at its place, moved by `offset` points, with the context's
 // opacity and clip. Unmoved it is a blit when the context's own offset is
-// whole pixels: into a software renderer's image at full opacity, its
-// opaque runs copied straight (the same pixels the renderer makes).
+// whole pixels: into a software renderer's image, its opaque runs copied
+// straight and the rest blended a few pixels a step (the same pixels the
+// renderer makes, faded or not).
 void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlacement& placement,
                     juce::Point<float> offset = {});
-// Seams only tests use: how many copies were written straight so far, and
-// whether they are (on).
+// An ARGB picture drawn through `placement` (its pixels to the context's
+// coordinates) as drawImageTransformed draws it, written so when that lands
+// it on whole device pixels of a software renderer's image; false, and
+// nothing drawn, otherwise.
+bool drawPictureStraight(juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& placement);
+// Seams only tests use: how many copies (and pictures) were written
+// straight so far, and whether they are (on).
 long deviceCopiesDrawnStraight();
 void setDeviceCopiesDrawnStraight(bool on);
 
