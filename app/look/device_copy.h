@@ -70,12 +70,14 @@ juce::Rectangle<int> hiddenUnderCopy(const DevicePlacement& placement, juce::Rec
 
 // A small picture stretched smoothly (bilinear, pixel centres on pixel
 // centres, edges held) to width × height: the same look as a resampling
-// draw, for a fraction of its time on large results. ARGB.
+// draw, for a fraction of its time on large results. ARGB, or one channel
+// for a one-channel picture (the alpha its ARGB stretch would have).
 juce::Image stretchedSmooth(const juce::Image& small, int width, int height);
 
-// The part of an ARGB picture that is not clear, grown by `margin` pixels
-// within it, as a picture of its own and its place in the whole: a glow over
-// a large area is mostly clear, and only its visible part needs keeping.
+// The part of an ARGB (or one-channel) picture that is not clear, grown by
+// `margin` pixels within it, as a picture of its own and its place in the
+// whole: a glow over a large area is mostly clear, and only its visible
+// part needs keeping.
 // Drawn at its place at whole device pixels it changes the pixels the whole
 // would, to the same values. Empty when every pixel is clear.
 // The rectangle of an ARGB picture's pixels that are not clear; empty when

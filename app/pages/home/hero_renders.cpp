@@ -265,9 +265,7 @@ TrimmedPicture stretchGlow(const juce::Image& glow, const GlowPlan& plan) {
     // there: the whole is kept.
     TrimmedPicture stretched =
         plan.wholePixels ? stretchedSmoothVisible(glow, width, height, 2) : TrimmedPicture{stretchedSmooth(glow, width, height), {}};
-    // Stretched as ARGB, every channel the mask's: its alpha is the mask.
-    if (stretched.picture.isValid())
-        stretched.picture = stretched.picture.convertedToFormat(juce::Image::SingleChannel);
+    // The mask stretched as one channel: the alpha an ARGB stretch of it has.
     return stretched;
 }
 

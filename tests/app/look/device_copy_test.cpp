@@ -373,6 +373,43 @@ TEST(DeviceCopy, ACopyWrittenStraightHasTheRenderersPixels) {
     }
 }
 
+// A mask (one channel) stretched as one channel has, value for value, the
+// alpha of the same mask stretched as ARGB, whole and as its visible part,
+// at the sizes the hero's glow takes.
+TEST(DeviceCopy, AMaskStretchedAsOneChannelHasTheAlphaOfItsARGBStretch) {
+    look_tests::startGui();
+    juce::Image mask(juce::Image::SingleChannel, 192, 96, true);
+    {
+        juce::Image::BitmapData bits(mask, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 192; ++x) {
+                const float d = std::hypot((x - 120.0f) / 70.0f, (y - 40.0f) / 38.0f);
+                *bits.getPixelPointer(x, y) = d >= 1 ? 0 : static_cast<juce::uint8>((1 - d) * 235 + (x * 13 + y) % 7);
+            }
+    }
+    const auto same = [](const juce::Image& a, const juce::Image& b) {
+        if (a.getBounds() != b.getBounds()) return false;
+        const juce::Image::BitmapData p(a, juce::Image::BitmapData::readOnly), q(b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (*p.getPixelPointer(x, y) != *q.getPixelPointer(x, y)) return false;
+        return true;
+    };
+    const juce::Image argb = mask.convertedToFormat(juce::Image::ARGB);
+    for (const auto size : {juce::Point<int>{1041, 497}, juce::Point<int>{1562, 746}, juce::Point<int>{2082, 994}}) {
+        SCOPED_TRACE(size.toString());
+        const juce::Image whole = ui::stretchedSmooth(mask, size.x, size.y);
+        EXPECT_EQ(whole.getFormat(), juce::Image::SingleChannel);
+        EXPECT_TRUE(same(whole, ui::stretchedSmooth(argb, size.x, size.y).convertedToFormat(juce::Image::SingleChannel)));
+        const ui::TrimmedPicture part = ui::stretchedSmoothVisible(mask, size.x, size.y, 2);
+        const ui::TrimmedPicture expected = ui::stretchedSmoothVisible(argb, size.x, size.y, 2);
+        ASSERT_TRUE(part.picture.isValid());
+        EXPECT_EQ(part.picture.getFormat(), juce::Image::SingleChannel);
+        EXPECT_EQ(part.at, expected.at);
+        EXPECT_TRUE(same(part.picture, expected.picture.convertedToFormat(juce::Image::SingleChannel)));
+    }
+}
+
 // Rows blended a few pixels a step have the renderer's own pixel blend's
 // values, byte for byte: every opacity, row lengths around the step, and
 // pixels clear, opaque, soft and (as a resampled edge can leave them)
