@@ -357,9 +357,14 @@ public:
         if (asked_.size() == askedKept) asked_.erase(asked_.begin());
         asked_.push_back(area);
         if (!vBlankTimerOf(*this).isTimerRunning()) (this->*memberOf(RestartTag{}))();
-        // A large repaint gets a buffer of its own size from the framework.
+        // A large repaint gets a buffer of its own size from the framework,
+        // and so does a small one while the pointer is away: a page asked
+        // with the pointer first comes over the window (its hover asks for
+        // the whole one then), and what repaints meanwhile (an animation's
+        // frames) needs no more than its own area.
         if (static_cast<juce::int64>(area.getWidth()) * area.getHeight() * 4 <
-            static_cast<juce::int64>(component.getWidth()) * component.getHeight())
+                static_cast<juce::int64>(component.getWidth()) * component.getHeight() &&
+            pointerOver())
             prepareWholeBuffer();
     }
 
@@ -501,6 +506,12 @@ private:
                            isFullScreen());
     }
 
+    // As the last pointer event left it (no round trip to the X server).
+    bool pointerOver() const {
+        const auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+        return under != nullptr && (under == &component || component.isParentOf(under));
+    }
+
     // The window's size in physical pixels, as a buffer made ahead is made.
     juce::Rectangle<int> physicalArea() const {
         const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(component.getBounds());
@@ -513,8 +524,8 @@ private:
     // asks: after a rest, a hover's small repaint gets a small buffer, and
     // the page that follows pays for a whole new one, its fresh pages
     // faulted in while it paints. A small repaint that finds the buffer gone
-    // (or smaller than the window) has a whole one made meanwhile, its pages
-    // touched on a thread of its own.
+    // (or smaller than the window) with the pointer over the window has a
+    // whole one made meanwhile, its pages touched on a thread of its own.
     void prepareWholeBuffer() {
         if (firstPaint_ == FirstPaintBuffer::notYet) return;
         const auto& repainter = this->*memberOf(RepainterTag{});

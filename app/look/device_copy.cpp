@@ -12,6 +12,7 @@
 
 #include "app/look/device_spans.h"
 #include "app/look/row_bands.h"
+#include "app/look/row_blend.h"
 
 namespace torva::nexory::ui {
 namespace {
@@ -22,8 +23,9 @@ std::atomic<long> straightCopies{0};
 bool copyStraight = true;  // a seam tests turn off
 
 // The copy's pixels written straight into a software renderer's image as
-// its image fill would blend them: a pixel the copy holds opaque, wholly
-// covered, is its own colour, so the opaque runs are copied, not blended.
+// its image fill would blend them, the context's opacity too: a pixel the
+// copy holds opaque, wholly covered, is its own colour, so the opaque runs
+// are copied, not blended, and the rest blended a few pixels a step.
 bool drawStraight(juce::Graphics& g, const juce::Image& copy, const juce::AffineTransform& at) {
     if (copy.getFormat() != juce::Image::ARGB) return false;
     const juce::Image::BitmapData source(copy, juce::Image::BitmapData::readOnly);
@@ -37,18 +39,17 @@ bool drawStraight(juce::Graphics& g, const juce::Image& copy, const juce::Affine
             if (format == juce::Image::ARGB) {
                 auto* to = reinterpret_cast<juce::PixelARGB*>(span.line);
                 if (!span.full) {
-                    for (int x = 0; x < n; ++x) to[x].blend(from[x], level);
+                    blendRow(to, from, n, level);
                     return;
                 }
                 for (int x = 0; x < n;) {
-                    if (from[x].getAlpha() != 255) {
-                        to[x].blend(from[x]);
-                        ++x;
-                        continue;
-                    }
+                    const bool opaque = from[x].getAlpha() == 255;
                     int end = x + 1;
-                    while (end < n && from[end].getAlpha() == 255) ++end;
-                    std::memcpy(to + x, from + x, static_cast<std::size_t>(end - x) * sizeof(juce::PixelARGB));
+                    while (end < n && (from[end].getAlpha() == 255) == opaque) ++end;
+                    if (opaque)
+                        std::memcpy(to + x, from + x, static_cast<std::size_t>(end - x) * sizeof(juce::PixelARGB));
+                    else
+                        blendRow(to + x, from + x, end - x);
                     x = end;
                 }
                 return;
@@ -64,7 +65,7 @@ bool drawStraight(juce::Graphics& g, const juce::Image& copy, const juce::Affine
                     pixel->blend(from[x]);
             }
         },
-        true);
+        true, true);
     if (drawn) straightCopies.fetch_add(1, std::memory_order_relaxed);
     return drawn;
 }
@@ -139,6 +140,10 @@ void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlac
                                     static_cast<float>(placement.pixels.getY()) / s + offset.y);
     if (copyStraight && drawStraight(g, copy, at)) return;
     g.drawImageTransformed(copy, at);
+}
+
+bool drawPictureStraight(juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& placement) {
+    return copyStraight && picture.isValid() && drawStraight(g, picture, placement);
 }
 
 void setDeviceCopiesDrawnStraight(bool on) { copyStraight = on; }
@@ -250,31 +255,44 @@ std::vector<Tap> tapsOf(int from, int to) {
 std::atomic<std::int64_t> pixelsStretched{0};  // a seam tests read
 
 // The stretched picture's pixels within `area` (of the whole's), as a
-// picture of the area's size.
+// picture of the area's size in the source's form: ARGB, or one channel (a
+// mask, each of whose values an ARGB stretch would give its alpha).
 juce::Image stretchedPart(const juce::Image& source, const std::vector<Tap>& columns, const std::vector<Tap>& rows,
                           juce::Rectangle<int> area) {
     const int sw = source.getWidth();
+    const bool single = source.getFormat() == juce::Image::SingleChannel;
+    const int channels = single ? 1 : 4;
     pixelsStretched.fetch_add(static_cast<std::int64_t>(area.getWidth()) * area.getHeight(), std::memory_order_relaxed);
-    juce::Image out(juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+    juce::Image out(single ? juce::Image::SingleChannel : juce::Image::ARGB, area.getWidth(), area.getHeight(), false,
+                    juce::SoftwareImageType());
     const juce::Image::BitmapData in(source, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData bits(out, juce::Image::BitmapData::writeOnly);
-    std::vector<std::uint32_t> line(static_cast<std::size_t>(sw) * 4);
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(sw) * static_cast<std::size_t>(channels));
     for (int y = 0; y < area.getHeight(); ++y) {
         const Tap& r = rows[static_cast<std::size_t>(area.getY() + y)];
         const juce::uint8* top = in.getLinePointer(r.a);
         const juce::uint8* bottom = in.getLinePointer(r.b);
-        for (int i = 0; i < sw * 4; ++i)
+        for (int i = 0; i < sw * channels; ++i)
             line[static_cast<std::size_t>(i)] = top[i] * (256u - r.w) + bottom[i] * r.w;
         juce::uint8* target = bits.getLinePointer(y);
         for (int x = 0; x < area.getWidth(); ++x) {
             const Tap& c = columns[static_cast<std::size_t>(area.getX() + x)];
-            const std::uint32_t* left = &line[static_cast<std::size_t>(c.a) * 4];
-            const std::uint32_t* right = &line[static_cast<std::size_t>(c.b) * 4];
-            for (int k = 0; k < 4; ++k)
-                target[x * 4 + k] = static_cast<juce::uint8>((left[k] * (256u - c.w) + right[k] * c.w + 32768u) >> 16);
+            const std::uint32_t* left = &line[static_cast<std::size_t>(c.a * channels)];
+            const std::uint32_t* right = &line[static_cast<std::size_t>(c.b * channels)];
+            for (int k = 0; k < channels; ++k)
+                target[x * channels + k] = static_cast<juce::uint8>((left[k] * (256u - c.w) + right[k] * c.w + 32768u) >> 16);
         }
     }
     return out;
+}
+
+// The picture as stretchedPart reads it: one channel kept, else ARGB.
+juce::Image stretchSource(const juce::Image& small) {
+    if (small.getFormat() == juce::Image::SingleChannel) {
+        const juce::Image::BitmapData in(small, juce::Image::BitmapData::readOnly);
+        if (in.pixelStride == 1) return small;
+    }
+    return small.convertedToFormat(juce::Image::ARGB);
 }
 
 // The first and last of the taps that read a source index in [first, last]
@@ -295,23 +313,24 @@ std::pair<int, int> tapsReading(const std::vector<Tap>& taps, int first, int las
 
 juce::Image stretchedSmooth(const juce::Image& small, int width, int height) {
     if (!small.isValid() || width <= 0 || height <= 0) return {};
-    const juce::Image source = small.convertedToFormat(juce::Image::ARGB);
+    const juce::Image source = stretchSource(small);
     return stretchedPart(source, tapsOf(source.getWidth(), width), tapsOf(source.getHeight(), height),
                          {0, 0, width, height});
 }
 
 TrimmedPicture stretchedSmoothVisible(const juce::Image& small, int width, int height, int margin) {
     if (!small.isValid() || width <= 0 || height <= 0) return {};
-    const juce::Image source = small.convertedToFormat(juce::Image::ARGB);
+    const juce::Image source = stretchSource(small);
     // Where the small picture is not clear: a stretched pixel none of whose
     // four source pixels lies there is clear.
     int left = source.getWidth(), right = -1, top = source.getHeight(), bottom = -1;
     {
         const juce::Image::BitmapData in(source, juce::Image::BitmapData::readOnly);
+        const bool single = in.pixelStride == 1;
         for (int y = 0; y < in.height; ++y) {
             const juce::uint8* p = in.getLinePointer(y);
             for (int x = 0; x < in.width; ++x, p += in.pixelStride)
-                if ((p[0] | p[1] | p[2] | p[3]) != 0) {
+                if ((single ? p[0] : (p[0] | p[1] | p[2] | p[3])) != 0) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);
@@ -334,12 +353,14 @@ TrimmedPicture stretchedSmoothVisible(const juce::Image& small, int width, int h
 }
 
 juce::Rectangle<int> visibleBounds(const juce::Image& picture) {
-    if (!picture.isValid() || picture.getFormat() != juce::Image::ARGB) return {};
+    if (!picture.isValid()) return {};
+    const bool single = picture.getFormat() == juce::Image::SingleChannel;
+    if (!single && picture.getFormat() != juce::Image::ARGB) return {};
     const int width = picture.getWidth(), height = picture.getHeight();
     int left = width, right = -1, top = height, bottom = -1;
     const juce::Image::BitmapData from(picture, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < height; ++y) {
-        const juce::uint8* alpha = from.getLinePointer(y) + juce::PixelARGB::indexA;
+        const juce::uint8* alpha = from.getLinePointer(y) + (single ? 0 : juce::PixelARGB::indexA);
         int first = -1, last = -1;
         for (int x = 0; x < width; ++x)
             if (alpha[x * from.pixelStride] != 0) {
@@ -361,7 +382,7 @@ TrimmedPicture trimmedToVisible(const juce::Image& picture, int margin) {
     if (visible.isEmpty()) return {};
     const auto area = visible.expanded(std::max(margin, 0)).getIntersection(picture.getBounds());
     const juce::Image::BitmapData from(picture, juce::Image::BitmapData::readOnly);
-    TrimmedPicture trimmed{juce::Image(juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType()),
+    TrimmedPicture trimmed{juce::Image(picture.getFormat(), area.getWidth(), area.getHeight(), false, juce::SoftwareImageType()),
                            area.getPosition()};
     juce::Image::BitmapData to(trimmed.picture, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < area.getHeight(); ++y)

@@ -39,12 +39,18 @@ long deviceCopiesMadeOnMessageThread();
 
 // The copy drawn at its place, moved by `offset` points, with the context's
 // opacity and clip. Unmoved it is a blit when the context's own offset is
-// whole pixels: into a software renderer's image at full opacity, its
-// opaque runs copied straight (the same pixels the renderer makes).
+// whole pixels: into a software renderer's image, its opaque runs copied
+// straight and the rest blended a few pixels a step (the same pixels the
+// renderer makes, faded or not).
 void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlacement& placement,
                     juce::Point<float> offset = {});
-// Seams only tests use: how many copies were written straight so far, and
-// whether they are (on).
+// An ARGB picture drawn through `placement` (its pixels to the context's
+// coordinates) as drawImageTransformed draws it, written so when that lands
+// it on whole device pixels of a software renderer's image; false, and
+// nothing drawn, otherwise.
+bool drawPictureStraight(juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& placement);
+// Seams only tests use: how many copies (and pictures) were written
+// straight so far, and whether they are (on).
 long deviceCopiesDrawnStraight();
 void setDeviceCopiesDrawnStraight(bool on);
 
@@ -64,12 +70,14 @@ juce::Rectangle<int> hiddenUnderCopy(const DevicePlacement& placement, juce::Rec
 
 // A small picture stretched smoothly (bilinear, pixel centres on pixel
 // centres, edges held) to width × height: the same look as a resampling
-// draw, for a fraction of its time on large results. ARGB.
+// draw, for a fraction of its time on large results. ARGB, or one channel
+// for a one-channel picture (the alpha its ARGB stretch would have).
 juce::Image stretchedSmooth(const juce::Image& small, int width, int height);
 
-// The part of an ARGB picture that is not clear, grown by `margin` pixels
-// within it, as a picture of its own and its place in the whole: a glow over
-// a large area is mostly clear, and only its visible part needs keeping.
+// The part of an ARGB (or one-channel) picture that is not clear, grown by
+// `margin` pixels within it, as a picture of its own and its place in the
+// whole: a glow over a large area is mostly clear, and only its visible
+// part needs keeping.
 // Drawn at its place at whole device pixels it changes the pixels the whole
 // would, to the same values. Empty when every pixel is clear.
 // The rectangle of an ARGB picture's pixels that are not clear; empty when

@@ -1,5 +1,6 @@
 #include "app/look/device_spans.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace torva::nexory::ui {
@@ -26,14 +27,19 @@ struct Spans {
     juce::Rectangle<int> picture;  // in device pixels
     juce::Rectangle<int> area;     // the part of it within the image
     const std::function<void(const DeviceSpan&)>& write;
+    int extraAlpha = 256;  // the context's opacity as the renderer's image fill takes it (alpha + 1)
     int y = 0;
 
     void setEdgeTableYPos(int row) { y = row; }
-    // As the renderer's image fill: a single pixel is blended at its level, a
-    // run of 254 or more copied as a whole one.
-    void handleEdgeTablePixel(int x, int level) { span(x, 1, level, level >= 255); }
-    void handleEdgeTablePixelFull(int x) { span(x, 1, 255, true); }
-    void handleEdgeTableLine(int x, int count, int level) { span(x, count, level, level >= 0xfe); }
+    // As the renderer's image fill: a single pixel is blended at its level
+    // (its opacity's share of it), a whole one at the opacity, and a run
+    // whose share comes to 254 or more copied as a whole one.
+    void handleEdgeTablePixel(int x, int level) { span(x, 1, (level * extraAlpha) >> 8, false); }
+    void handleEdgeTablePixelFull(int x) { span(x, 1, std::min(extraAlpha, 255), extraAlpha >= 256); }
+    void handleEdgeTableLine(int x, int count, int level) {
+        const int share = (level * extraAlpha) >> 8;
+        span(x, count, share, share >= 0xfe);
+    }
 
     void span(int x, int count, int level, bool full) {
         if (level <= 0 || y < area.getY() || y >= area.getBottom()) return;
@@ -48,13 +54,14 @@ struct Spans {
 
 bool forEachDeviceSpan(juce::Graphics& g, const juce::AffineTransform& placement, int width, int height,
                        juce::Image::PixelFormat& format, const std::function<void(const DeviceSpan&)>& write,
-                       bool atContextQuality) {
+                       bool atContextQuality, bool faded) {
     auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
     if (renderer == nullptr || width <= 0 || height <= 0) return false;
     Context& context = *renderer;
     State& state = *(context.*memberOf(StackTag{}));
     if (state.clip == nullptr) return true;  // nothing shows
-    if (state.fillType.colour.getAlpha() != 255 || !state.image.isValid()) return false;
+    const int alpha = state.fillType.colour.getAlpha();
+    if ((alpha != 255 && !faded) || !state.image.isValid()) return false;
     format = state.image.getFormat();
     if (format != juce::Image::RGB && format != juce::Image::ARGB) return false;
     // As the renderer places an unscaled picture: whole pixels, rounded.
@@ -73,13 +80,32 @@ bool forEachDeviceSpan(juce::Graphics& g, const juce::AffineTransform& placement
     const juce::Rectangle<int> area = picture.getIntersection(state.image.getBounds());
     if (area.isEmpty()) return true;
     const juce::Image::BitmapData into(state.image, juce::Image::BitmapData::readWrite);
-    Spans spans{into, picture, area, write};
+    Spans spans{into, picture, area, write, alpha + 1};
+    if (alpha != 255) {
+        // Faded, the renderer's runs of the picture's area cut by the clip
+        // are not the clip's own cut at the area (a run's first pixel is
+        // blended at the opacity, the rest at its share of 255): the same
+        // table is made as it makes it.
+        juce::EdgeTable table(area);
+        if (auto* list = dynamic_cast<Regions::RectangleListRegion*>(state.clip.get())) {
+            juce::RectangleList<int> outside(table.getMaximumBounds());
+            if (outside.subtract(list->clip))
+                for (const auto& r : outside) table.excludeRectangle(r);
+        } else if (auto* shape = dynamic_cast<Regions::EdgeTableRegion*>(state.clip.get())) {
+            table.clipToEdgeTable(shape->edgeTable);
+        } else {
+            return false;
+        }
+        if (!table.isEmpty()) table.iterate(spans);
+        return true;
+    }
     if (auto* list = dynamic_cast<Regions::RectangleListRegion*>(state.clip.get())) {
+        // The renderer makes these rectangles an edge table: whole runs.
         for (const auto& r : list->clip) {
             const auto cut = r.getIntersection(area);
             for (int y = cut.getY(); y < cut.getBottom(); ++y) {
                 spans.setEdgeTableYPos(y);
-                spans.span(cut.getX(), cut.getWidth(), 255, true);
+                spans.handleEdgeTableLine(cut.getX(), cut.getWidth(), 255);
             }
         }
         return true;

@@ -26,14 +26,16 @@ struct DeviceSpan {
 // The runs of a picture `width` × `height` drawn through `placement` (the
 // picture's pixels to the context's coordinates) in `g`, handed to `write`,
 // when the context is the software renderer's, the placement lands the
-// picture's pixels on whole device pixels, nothing fades it and its image is
-// RGB or ARGB; `format` takes that image's format. False, and nothing
+// picture's pixels on whole device pixels, nothing fades it (but see
+// `faded`) and its image is RGB or ARGB; `format` takes that image's format. False, and nothing
 // handed, otherwise: the caller draws the picture as it would. A picture
 // drawn at the context's resampling quality (not at the lowest) is
 // resampled by the renderer when it lands an eighth of a pixel or more off
-// whole pixels: false then too.
+// whole pixels: false then too. `faded`: a context's opacity is taken too,
+// as the renderer takes it into each run's level (a run it would blend
+// whole comes `full`).
 bool forEachDeviceSpan(juce::Graphics& g, const juce::AffineTransform& placement, int width, int height,
                        juce::Image::PixelFormat& format, const std::function<void(const DeviceSpan&)>& write,
-                       bool atContextQuality = false);
+                       bool atContextQuality = false, bool faded = false);
 
 }  // namespace torva::nexory::ui

@@ -265,9 +265,7 @@ TrimmedPicture stretchGlow(const juce::Image& glow, const GlowPlan& plan) {
     // there: the whole is kept.
     TrimmedPicture stretched =
         plan.wholePixels ? stretchedSmoothVisible(glow, width, height, 2) : TrimmedPicture{stretchedSmooth(glow, width, height), {}};
-    // Stretched as ARGB, every channel the mask's: its alpha is the mask.
-    if (stretched.picture.isValid())
-        stretched.picture = stretched.picture.convertedToFormat(juce::Image::SingleChannel);
+    // The mask stretched as one channel: the alpha an ARGB stretch of it has.
     return stretched;
 }
 
@@ -311,10 +309,12 @@ void drawGlow(juce::Graphics& g, const TrimmedPicture& mask, const GlowPlan& pla
     juce::Image tinted = same ? keptTint.tinted : drawnTint(part, reached, plan.colour);
     if (fading && !same) keptTint = {part, plan.key, reached, plan.colour.getARGB(), tinted};
     g.setOpacity(1.0f);
-    g.drawImageTransformed(tinted, juce::AffineTransform::translation(static_cast<float>(at.x + reached.getX()),
-                                                                      static_cast<float>(at.y + reached.getY()))
-                                       .scaled(sx, sy)
-                                       .translated(plan.x0, plan.y0));
+    const auto placed = juce::AffineTransform::translation(static_cast<float>(at.x + reached.getX()),
+                                                           static_cast<float>(at.y + reached.getY()))
+                            .scaled(sx, sy)
+                            .translated(plan.x0, plan.y0);
+    // Mostly soft pixels: blended a few a step where it lands on whole pixels.
+    if (!drawPictureStraight(g, tinted, placed)) g.drawImageTransformed(tinted, placed);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/look/device_copy.h"
+#include "app/look/row_blend.h"
 #include "gui_environment.h"
 
 namespace {
@@ -267,8 +268,10 @@ TEST(DeviceCopy, WhatACopysOpaqueFaceHidesUnderIt) {
 // A copy written straight into a software renderer's image has the very
 // pixels the renderer's own draw makes: opaque runs, soft edges and clear
 // corners, on ARGB and RGB images, at whole and fractional scales, through
-// rectangle and path clips (their partly covered edges). Where the renderer
-// would resample (off whole pixels at its quality) or fade, it draws itself.
+// rectangle and path clips (their partly covered edges), at full opacity and
+// faded (the opacities where the renderer's rounding turns a run whole or
+// not). Where the renderer would resample (off whole pixels at its quality),
+// it draws itself.
 TEST(DeviceCopy, ACopyWrittenStraightHasTheRenderersPixels) {
     // Clear corners, a soft ring and an opaque face with detail.
     const auto copyOf = [](int w, int h) {
@@ -290,7 +293,8 @@ TEST(DeviceCopy, ACopyWrittenStraightHasTheRenderersPixels) {
         juce::Point<float> shift;  // the context's own offset, in device pixels
         float opacity;
         juce::Graphics::ResamplingQuality quality;
-        int clip;  // 0: rectangles with a hole, 1: a rounded shape, 2: two shapes meeting
+        int clip;  // 0: rectangles with a hole, 1: a rounded shape, 2: two shapes meeting,
+                   // 3: rectangles, 4: a rounded shape, both reaching past the copy
         bool straight;
     };
     constexpr auto medium = juce::Graphics::mediumResamplingQuality;
@@ -306,7 +310,19 @@ TEST(DeviceCopy, ACopyWrittenStraightHasTheRenderersPixels) {
         {"a twentieth off", juce::Image::ARGB, 1.0f, {0.05f, 0.05f}, 1.0f, medium, 1, true},
         {"a third off, resampled", juce::Image::ARGB, 1.0f, {0.3f, 0.0f}, 1.0f, medium, 0, false},
         {"a third off, low quality", juce::Image::ARGB, 1.0f, {0.3f, 0.3f}, 1.0f, low, 1, true},
-        {"faded", juce::Image::ARGB, 1.0f, {}, 0.6f, medium, 1, false},
+        {"faded", juce::Image::ARGB, 1.0f, {}, 0.6f, medium, 1, true},
+        {"faded, rectangles", juce::Image::ARGB, 1.0f, {}, 0.55f, medium, 0, true},
+        {"faded, two shapes at 1.5", juce::Image::ARGB, 1.5f, {}, 0.83f, medium, 2, true},
+        {"faded rgb at 2", juce::Image::RGB, 2.0f, {}, 0.4f, medium, 2, true},
+        {"barely shown", juce::Image::ARGB, 1.0f, {}, 1.0f / 255.0f, medium, 1, true},
+        {"253 of 255, whole runs copied", juce::Image::ARGB, 1.0f, {}, 253.0f / 255.0f, medium, 0, true},
+        {"254 of 255", juce::Image::ARGB, 1.0f, {}, 254.0f / 255.0f, medium, 2, true},
+        {"252 of 255", juce::Image::ARGB, 1.0f, {}, 252.0f / 255.0f, medium, 1, true},
+        {"faded, rectangles past the copy", juce::Image::ARGB, 1.0f, {}, 0.45f, medium, 3, true},
+        {"faded, a shape past the copy", juce::Image::ARGB, 1.0f, {}, 0.45f, medium, 4, true},
+        {"faded rgb at 1.5, a shape past the copy", juce::Image::RGB, 1.5f, {}, 0.7f, medium, 4, true},
+        {"faded, a twentieth off", juce::Image::ARGB, 1.0f, {0.05f, 0.05f}, 0.7f, medium, 1, true},
+        {"faded, a third off, resampled", juce::Image::ARGB, 1.0f, {0.3f, 0.0f}, 0.7f, medium, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,9 +337,13 @@ TEST(DeviceCopy, ACopyWrittenStraightHasTheRenderersPixels) {
                 g.setGradientFill(juce::ColourGradient(juce::Colours::teal, 0, 0, juce::Colours::orange, 240, 160, false));
                 g.fillAll();
                 g.addTransform(juce::AffineTransform::translation(c.shift.x, c.shift.y).scaled(c.scale));
-                if (c.clip == 0) {
-                    g.reduceClipRegion(juce::Rectangle<int>(22, 13, 60, 40));
+                if (c.clip == 0 || c.clip == 3) {
+                    g.reduceClipRegion(c.clip == 0 ? juce::Rectangle<int>(22, 13, 60, 40) : juce::Rectangle<int>(4, 3, 150, 100));
                     g.excludeClipRegion({40, 20, 12, 9});
+                } else if (c.clip == 4) {
+                    juce::Path shape;
+                    shape.addRoundedRectangle(3.7f, 2.2f, 150.5f, 100.3f, 14.0f);
+                    g.reduceClipRegion(shape);
                 } else {
                     juce::Path shape;
                     shape.addRoundedRectangle(21.3f, 12.2f, 62.5f, 44.7f, 9.0f);
@@ -351,6 +371,84 @@ TEST(DeviceCopy, ACopyWrittenStraightHasTheRenderersPixels) {
                 if (drawn.getPixelAt(x, y) != expected.getPixelAt(x, y)) ++differing;
         EXPECT_EQ(differing, 0) << "pixels unlike the renderer's";
     }
+}
+
+// A mask (one channel) stretched as one channel has, value for value, the
+// alpha of the same mask stretched as ARGB, whole and as its visible part,
+// at the sizes the hero's glow takes.
+TEST(DeviceCopy, AMaskStretchedAsOneChannelHasTheAlphaOfItsARGBStretch) {
+    look_tests::startGui();
+    juce::Image mask(juce::Image::SingleChannel, 192, 96, true);
+    {
+        juce::Image::BitmapData bits(mask, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 192; ++x) {
+                const float d = std::hypot((x - 120.0f) / 70.0f, (y - 40.0f) / 38.0f);
+                *bits.getPixelPointer(x, y) = d >= 1 ? 0 : static_cast<juce::uint8>((1 - d) * 235 + (x * 13 + y) % 7);
+            }
+    }
+    const auto same = [](const juce::Image& a, const juce::Image& b) {
+        if (a.getBounds() != b.getBounds()) return false;
+        const juce::Image::BitmapData p(a, juce::Image::BitmapData::readOnly), q(b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (*p.getPixelPointer(x, y) != *q.getPixelPointer(x, y)) return false;
+        return true;
+    };
+    const juce::Image argb = mask.convertedToFormat(juce::Image::ARGB);
+    for (const auto size : {juce::Point<int>{1041, 497}, juce::Point<int>{1562, 746}, juce::Point<int>{2082, 994}}) {
+        SCOPED_TRACE(size.toString());
+        const juce::Image whole = ui::stretchedSmooth(mask, size.x, size.y);
+        EXPECT_EQ(whole.getFormat(), juce::Image::SingleChannel);
+        EXPECT_TRUE(same(whole, ui::stretchedSmooth(argb, size.x, size.y).convertedToFormat(juce::Image::SingleChannel)));
+        const ui::TrimmedPicture part = ui::stretchedSmoothVisible(mask, size.x, size.y, 2);
+        const ui::TrimmedPicture expected = ui::stretchedSmoothVisible(argb, size.x, size.y, 2);
+        ASSERT_TRUE(part.picture.isValid());
+        EXPECT_EQ(part.picture.getFormat(), juce::Image::SingleChannel);
+        EXPECT_EQ(part.at, expected.at);
+        EXPECT_TRUE(same(part.picture, expected.picture.convertedToFormat(juce::Image::SingleChannel)));
+    }
+}
+
+// Rows blended a few pixels a step have the renderer's own pixel blend's
+// values, byte for byte: every opacity, row lengths around the step, and
+// pixels clear, opaque, soft and (as a resampled edge can leave them)
+// brighter than their alpha, onto opaque and clear pixels alike.
+TEST(DeviceCopy, ARowBlendedAFewPixelsAStepHasThePixelBlendsValues) {
+    juce::Random random(93);
+    const auto pixel = [&](int kind) {
+        const auto byte = [&] { return static_cast<juce::uint8>(random.nextInt(256)); };
+        const juce::uint8 a = kind == 0 ? 0 : kind == 1 ? 255 : byte();
+        juce::PixelARGB p;
+        if (kind == 3)
+            p.setARGB(a, byte(), byte(), byte());  // not premultiplied: sums past 255 clamp
+        else
+            p.setARGB(a, static_cast<juce::uint8>(random.nextInt(a + 1)), static_cast<juce::uint8>(random.nextInt(a + 1)),
+                      static_cast<juce::uint8>(random.nextInt(a + 1)));
+        return p;
+    };
+    int differing = 0, blended = 0;
+    for (juce::uint32 extra = 0; extra <= 256; ++extra)
+        for (const int n : {0, 1, 3, 4, 5, 8, 13, 37}) {
+            std::vector<juce::PixelARGB> from, to;
+            for (int i = 0; i < n; ++i) {
+                from.push_back(pixel(random.nextInt(4)));
+                to.push_back(pixel(random.nextInt(3)));
+            }
+            std::vector<juce::PixelARGB> expected = to;
+            for (int i = 0; i < n; ++i) expected[static_cast<std::size_t>(i)].blend(from[static_cast<std::size_t>(i)], extra);
+            ui::blendRow(to.data(), from.data(), n, extra);
+            for (int i = 0; i < n; ++i, ++blended)
+                if (to[static_cast<std::size_t>(i)].getNativeARGB() != expected[static_cast<std::size_t>(i)].getNativeARGB())
+                    ++differing;
+        }
+    EXPECT_GT(blended, 0);
+    EXPECT_EQ(differing, 0) << "of " << blended << " pixels blended";
+    // The whole blend is the one at 256.
+    juce::PixelARGB soft = pixel(2), under = pixel(1), whole = under;
+    whole.blend(soft);
+    ui::blendRow(&under, &soft, 1);
+    EXPECT_EQ(under.getNativeARGB(), whole.getNativeARGB());
 }
 
 }  // namespace

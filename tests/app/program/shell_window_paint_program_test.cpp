@@ -6,7 +6,8 @@
 // fills under the opaque shell, and the shell's own under its opaque
 // backdrop, are left out of the window's paint with the same pixels drawn;
 // a page switch is drawn at once, and after a rest into a whole buffer made
-// while the pointer came to the bar; a catalogue page's first visit after a
+// while the pointer came to the bar (with the pointer away, a small repaint
+// gets a buffer of its own size); a catalogue page's first visit after a
 // rest finds its covers' copies made on the picture loader's workers.
 #include <sys/resource.h>
 
@@ -40,6 +41,18 @@ protected:
         auto* window = shell().getTopLevelComponent();
         EXPECT_NE(window, nullptr);
         return *window;
+    }
+    // The pointer moved over the window's middle (or away from it), as the
+    // program hears of it.
+    bool pointerOver(juce::Component& window, bool over) {
+        const auto bounds = window.getScreenBounds();
+        juce::Desktop::setMousePosition(over ? bounds.getCentre() : bounds.getBottomRight() + juce::Point<int>(40, 40));
+        return pumpUntil(
+            [&] {
+                const auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+                return (under != nullptr && (under == &window || window.isParentOf(under))) == over;
+            },
+            3000);
     }
 };
 
@@ -75,6 +88,19 @@ std::set<std::string> segmentsMapped() {
         ids.insert(id);
     }
     return ids;
+}
+
+// The bytes of shared memory this process has mapped.
+long bytesMapped() {
+    std::ifstream maps("/proc/self/maps");
+    long total = 0;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("SYSV") == std::string::npos) continue;
+        const auto dash = line.find('-'), space = line.find(' ');
+        total += static_cast<long>(std::stoul(line.substr(dash + 1, space - dash - 1), nullptr, 16) -
+                                   std::stoul(line.substr(0, dash), nullptr, 16));
+    }
+    return total;
 }
 
 // The card's native window goes as the shell's is made and painted in its
@@ -310,7 +336,9 @@ TEST_F(ShellWindowPaintProgramTest, APageSwitchIsDrawnAtOnceIntoABufferMadeBefor
         pump(300);
     }
 
-    // At rest the window lets its buffer go (unmapped).
+    // At rest the window lets its buffer go (unmapped). The pointer comes to
+    // the bar.
+    ASSERT_TRUE(pointerOver(window, true));
     ASSERT_TRUE(pumpUntil([] { return segmentsMapped().empty(); }, 8000)) << "the buffer is kept at rest";
     const int taken = ui::wholeBuffersTaken(*peer);
     s.repaint(0, 0, 40, 20);
@@ -321,6 +349,30 @@ TEST_F(ShellWindowPaintProgramTest, APageSwitchIsDrawnAtOnceIntoABufferMadeBefor
     s.show(ui::Page::account, {});
     ASSERT_TRUE(pumpUntil([&] { return !ui::repaintPending(*peer); }, 2000));
     EXPECT_LT(faultsOfThisThread() - before, pages / 3) << "the switch faulted in a buffer of " << pages << " pages";
+}
+
+// With the pointer away from the window, a small repaint after a rest (an
+// animation's frame) gets a buffer of its own size from the framework, not
+// a whole one made meanwhile: no page is asked without the pointer coming
+// over the window first.
+TEST_F(ShellWindowPaintProgramTest, ASmallRepaintWithThePointerAwayGetsABufferOfItsOwnSize) {
+    if (ranInside()) return;
+    startProgram();
+    signIn();
+    auto& s = shell();
+    auto& window = shellWindow();
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(pointerOver(window, false));
+    ASSERT_TRUE(pumpUntil([] { return segmentsMapped().empty(); }, 8000)) << "the buffer is kept at rest";
+    const int taken = ui::wholeBuffersTaken(*peer);
+    s.repaint(0, 0, 40, 20);
+    ASSERT_TRUE(pumpUntil([&] { return !ui::repaintPending(*peer); }, 2000));
+    pump(300);
+    EXPECT_EQ(ui::wholeBuffersTaken(*peer), taken) << "a whole buffer was made for a small repaint";
+    EXPECT_FALSE(ui::backBufferWaiting());
+    const long whole = static_cast<long>(peer->getBounds().getWidth()) * peer->getBounds().getHeight() * 4;
+    EXPECT_LT(bytesMapped(), whole / 8) << "the buffer mapped is not the repaint's size";
 }
 
 // Once the page shown has rested, the catalogue pages one click away have

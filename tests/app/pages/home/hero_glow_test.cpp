@@ -117,6 +117,42 @@ TEST(HeroGlow, TheMaskTintedLandsWithinALevelOfTheGlowInColourAndAPartAsTheWhole
         }
 }
 
+// The glow's tint written straight into the window's pixels where it lands
+// on whole ones (whole-number scales) has the pixels the renderer's own
+// draw of it makes, whole or through a clip across its edge; elsewhere the
+// renderer draws it.
+TEST(HeroGlow, TheTintWrittenStraightHasTheRenderersPixels) {
+    look_tests::startGui();
+    for (const float scale : {1.0f, 1.5f, 2.0f})
+        for (const bool dark : {true, false})
+            for (const bool clipped : {false, true}) {
+                SCOPED_TRACE(juce::String(scale) + (dark ? " dark" : " light") + (clipped ? ", clipped" : ""));
+                const ui::HeroFrame frame = frameOf(dark);
+                const juce::Rectangle<float> cover = ui::heroCoverRect(frame, 1170, 633, std::clamp(scale, 1.0f, 2.0f));
+                const ui::GlowPlan plan = ui::glowPlan(frame, cover, juce::Colour(0xffc04a2au), scale);
+                const ui::TrimmedPicture mask = ui::stretchGlow(ui::makeGlow(frame, plan, cover), plan);
+                const int width = juce::roundToInt(1440 * scale), height = juce::roundToInt(540 * scale);
+                const auto draw = [&](bool straight) {
+                    juce::Image image = backdrop(width, height);
+                    ui::setDeviceCopiesDrawnStraight(straight);
+                    {
+                        juce::Graphics g(image);
+                        g.addTransform(juce::AffineTransform::scale(scale));
+                        if (clipped) g.reduceClipRegion(juce::Rectangle<int>(561, 37, 403, 301));
+                        ui::drawGlow(g, mask, plan);
+                    }
+                    ui::setDeviceCopiesDrawnStraight(true);
+                    return image;
+                };
+                const juce::Image expected = draw(false);
+                const long before = ui::deviceCopiesDrawnStraight();
+                const juce::Image drawn = draw(true);
+                if (plan.wholePixels) EXPECT_EQ(ui::deviceCopiesDrawnStraight() - before, 1) << "not written straight";
+                EXPECT_EQ(largestApart(drawn, expected, drawn.getBounds()), 0);
+                EXPECT_GT(largestApart(drawn, backdrop(width, height), drawn.getBounds()), 20) << "no glow drawn";
+            }
+}
+
 // The frames of a fade repaint one area: the first tints the part under
 // it, the others draw that tint, each frame as it would draw alone. A paint
 // out of the fade, another area or another slide's colour tints anew, and
