@@ -22,10 +22,44 @@ float sixteenths(float v) { return std::round(v * 16.0f) / 16.0f; }
 std::atomic<long> straightCopies{0};
 bool copyStraight = true;  // a seam tests turn off
 
-// The copy's pixels written straight into a software renderer's image as
+// One run of a picture's pixels `from` written into the context's image as
 // its image fill would blend them, the context's opacity too: a pixel the
-// copy holds opaque, wholly covered, is its own colour, so the opaque runs
-// are copied, not blended, and the rest blended a few pixels a step.
+// picture holds opaque, wholly covered, is its own colour, so the opaque
+// runs are copied, not blended, and the rest blended a few pixels a step.
+void writeSpan(juce::Image::PixelFormat format, const DeviceSpan& span, const juce::PixelARGB* from) {
+    const int n = span.count, stride = span.pixelStride;
+    const auto level = static_cast<juce::uint32>(span.level);
+    if (format == juce::Image::ARGB) {
+        auto* to = reinterpret_cast<juce::PixelARGB*>(span.line);
+        if (!span.full) {
+            blendRow(to, from, n, level);
+            return;
+        }
+        for (int x = 0; x < n;) {
+            const bool opaque = from[x].getAlpha() == 255;
+            int end = x + 1;
+            while (end < n && (from[end].getAlpha() == 255) == opaque) ++end;
+            if (opaque)
+                std::memcpy(to + x, from + x, static_cast<std::size_t>(end - x) * sizeof(juce::PixelARGB));
+            else
+                blendRow(to + x, from + x, end - x);
+            x = end;
+        }
+        return;
+    }
+    juce::uint8* to = span.line;
+    for (int x = 0; x < n; ++x, to += stride) {
+        auto* pixel = reinterpret_cast<juce::PixelRGB*>(to);
+        if (!span.full)
+            pixel->blend(from[x], level);
+        else if (from[x].getAlpha() == 255)
+            pixel->set(from[x]);
+        else
+            pixel->blend(from[x]);
+    }
+}
+
+// The copy's pixels written straight into a software renderer's image.
 bool drawStraight(juce::Graphics& g, const juce::Image& copy, const juce::AffineTransform& at) {
     if (copy.getFormat() != juce::Image::ARGB) return false;
     const juce::Image::BitmapData source(copy, juce::Image::BitmapData::readOnly);
@@ -33,37 +67,8 @@ bool drawStraight(juce::Graphics& g, const juce::Image& copy, const juce::Affine
     const bool drawn = forEachDeviceSpan(
         g, at, copy.getWidth(), copy.getHeight(), format,
         [&](const DeviceSpan& span) {
-            const auto* from = reinterpret_cast<const juce::PixelARGB*>(source.getLinePointer(span.row)) + span.column;
-            const int n = span.count, stride = span.pixelStride;
-            const auto level = static_cast<juce::uint32>(span.level);
-            if (format == juce::Image::ARGB) {
-                auto* to = reinterpret_cast<juce::PixelARGB*>(span.line);
-                if (!span.full) {
-                    blendRow(to, from, n, level);
-                    return;
-                }
-                for (int x = 0; x < n;) {
-                    const bool opaque = from[x].getAlpha() == 255;
-                    int end = x + 1;
-                    while (end < n && (from[end].getAlpha() == 255) == opaque) ++end;
-                    if (opaque)
-                        std::memcpy(to + x, from + x, static_cast<std::size_t>(end - x) * sizeof(juce::PixelARGB));
-                    else
-                        blendRow(to + x, from + x, end - x);
-                    x = end;
-                }
-                return;
-            }
-            juce::uint8* to = span.line;
-            for (int x = 0; x < n; ++x, to += stride) {
-                auto* pixel = reinterpret_cast<juce::PixelRGB*>(to);
-                if (!span.full)
-                    pixel->blend(from[x], level);
-                else if (from[x].getAlpha() == 255)
-                    pixel->set(from[x]);
-                else
-                    pixel->blend(from[x]);
-            }
+            writeSpan(format, span,
+                      reinterpret_cast<const juce::PixelARGB*>(source.getLinePointer(span.row)) + span.column);
         },
         true, true);
     if (drawn) straightCopies.fetch_add(1, std::memory_order_relaxed);
@@ -142,8 +147,27 @@ void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlac
     g.drawImageTransformed(copy, at);
 }
 
-bool drawPictureStraight(juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& placement) {
-    return copyStraight && picture.isValid() && drawStraight(g, picture, placement);
+bool drawTintStraight(juce::Graphics& g, const juce::Image& mask, juce::Rectangle<int> area, juce::Colour colour,
+                      const juce::AffineTransform& placement) {
+    if (!copyStraight || mask.getFormat() != juce::Image::SingleChannel || area.isEmpty() ||
+        !mask.getBounds().contains(area))
+        return false;
+    // Each level as the colour with that alpha would draw it (premultiplied).
+    juce::PixelARGB levels[256];
+    for (int a = 0; a < 256; ++a) levels[a] = colour.withAlpha(static_cast<juce::uint8>(a)).getPixelARGB();
+    const juce::Image::BitmapData source(mask, juce::Image::BitmapData::readOnly);
+    std::vector<juce::PixelARGB> tint(static_cast<std::size_t>(area.getWidth()));
+    juce::Image::PixelFormat format = juce::Image::UnknownFormat;
+    const bool drawn = forEachDeviceSpan(
+        g, placement, area.getWidth(), area.getHeight(), format,
+        [&](const DeviceSpan& span) {
+            const juce::uint8* level = source.getPixelPointer(area.getX() + span.column, area.getY() + span.row);
+            for (int x = 0; x < span.count; ++x, level += source.pixelStride) tint[static_cast<std::size_t>(x)] = levels[*level];
+            writeSpan(format, span, tint.data());
+        },
+        true, true);
+    if (drawn) straightCopies.fetch_add(1, std::memory_order_relaxed);
+    return drawn;
 }
 
 void setDeviceCopiesDrawnStraight(bool on) { copyStraight = on; }

@@ -44,11 +44,14 @@ long deviceCopiesMadeOnMessageThread();
 // renderer makes, faded or not).
 void drawDeviceCopy(juce::Graphics& g, const juce::Image& copy, const DevicePlacement& placement,
                     juce::Point<float> offset = {});
-// An ARGB picture drawn through `placement` (its pixels to the context's
-// coordinates) as drawImageTransformed draws it, written so when that lands
-// it on whole device pixels of a software renderer's image; false, and
-// nothing drawn, otherwise.
-bool drawPictureStraight(juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& placement);
+// The `area` of a one-channel mask drawn through `placement` (the area's
+// pixels to the context's coordinates) as drawImageTransformed draws the
+// ARGB picture of it in `colour` (each pixel the colour with the mask's
+// level for alpha, premultiplied), written so, with no such picture made,
+// when that lands it on whole device pixels of a software renderer's image;
+// false, and nothing drawn, otherwise.
+bool drawTintStraight(juce::Graphics& g, const juce::Image& mask, juce::Rectangle<int> area, juce::Colour colour,
+                      const juce::AffineTransform& placement);
 // Seams only tests use: how many copies (and pictures) were written
 // straight so far, and whether they are (on).
 long deviceCopiesDrawnStraight();

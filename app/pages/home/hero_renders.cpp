@@ -304,17 +304,19 @@ void drawGlow(juce::Graphics& g, const TrimmedPicture& mask, const GlowPlan& pla
             .translated(-at.x, -at.y)
             .getIntersection(part.getBounds());
     if (reached.isEmpty()) return;
-    const bool same = fading && keptTint.tinted.isValid() && keptTint.mask == part && keptTint.key == plan.key &&
-                      keptTint.reached == reached && keptTint.colour == plan.colour.getARGB();
-    juce::Image tinted = same ? keptTint.tinted : drawnTint(part, reached, plan.colour);
-    if (fading && !same) keptTint = {part, plan.key, reached, plan.colour.getARGB(), tinted};
     g.setOpacity(1.0f);
     const auto placed = juce::AffineTransform::translation(static_cast<float>(at.x + reached.getX()),
                                                            static_cast<float>(at.y + reached.getY()))
                             .scaled(sx, sy)
                             .translated(plan.x0, plan.y0);
-    // Mostly soft pixels: blended a few a step where it lands on whole pixels.
-    if (!drawPictureStraight(g, tinted, placed)) g.drawImageTransformed(tinted, placed);
+    // Mostly soft pixels: where it lands on whole pixels each is tinted and
+    // blended in one pass, a few a step, with no tinted picture made.
+    if (drawTintStraight(g, part, reached, plan.colour, placed)) return;
+    const bool same = fading && keptTint.tinted.isValid() && keptTint.mask == part && keptTint.key == plan.key &&
+                      keptTint.reached == reached && keptTint.colour == plan.colour.getARGB();
+    juce::Image tinted = same ? keptTint.tinted : drawnTint(part, reached, plan.colour);
+    if (fading && !same) keptTint = {part, plan.key, reached, plan.colour.getARGB(), tinted};
+    g.drawImageTransformed(tinted, placed);
 }
 
 namespace {

@@ -48,10 +48,12 @@ struct GlowPlan {
 GlowPlan glowPlan(const HeroFrame& frame, juce::Rectangle<float> cover, juce::Colour tint, float pixelScale);
 juce::Image makeGlow(const HeroFrame& frame, const GlowPlan& plan, juce::Rectangle<float> cover);
 TrimmedPicture stretchGlow(const juce::Image& glow, const GlowPlan& plan);
-// The stretched mask drawn with the plan's colour: only the part the clip
-// reaches is tinted. `fading`: the frames of a fade repaint the same area
-// over the same glow, so that part's tint is kept for the next frame; any
-// other paint tints for itself alone and lets a kept tint go.
+// The stretched mask drawn with the plan's colour: landing on whole device
+// pixels, each pixel the clip reaches is tinted as it is blended; else only
+// the part the clip reaches is tinted as a picture the renderer draws.
+// `fading`: the frames of a fade repaint the same area over the same glow,
+// so that picture is kept for the next frame; any other paint tints for
+// itself alone and lets a kept tint go.
 void drawGlow(juce::Graphics& g, const TrimmedPicture& mask, const GlowPlan& plan, bool fading = false);
 // A fade's kept tint let go (the page goes mid-fade).
 void forgetGlowTint();

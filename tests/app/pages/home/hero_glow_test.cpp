@@ -1,7 +1,8 @@
 // The hero's glow kept as a one-channel mask and tinted as it is drawn: it
 // lands within a level of the same glow made in its colour, and a paint of
-// part of it draws there what a paint of the whole does; a fade's frames
-// tint it once and draw what a paint of their own would.
+// part of it draws there what a paint of the whole does; written straight
+// it has the renderer's pixels, and where the renderer draws it a fade's
+// frames tint it once and draw what a paint of their own would.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,9 +119,9 @@ TEST(HeroGlow, TheMaskTintedLandsWithinALevelOfTheGlowInColourAndAPartAsTheWhole
 }
 
 // The glow's tint written straight into the window's pixels where it lands
-// on whole ones (whole-number scales) has the pixels the renderer's own
-// draw of it makes, whole or through a clip across its edge; elsewhere the
-// renderer draws it.
+// on whole ones (whole-number scales), with no tinted picture made, has the
+// pixels the renderer's own draw of it makes, whole or through a clip
+// across its edge; elsewhere the renderer draws it.
 TEST(HeroGlow, TheTintWrittenStraightHasTheRenderersPixels) {
     look_tests::startGui();
     for (const float scale : {1.0f, 1.5f, 2.0f})
@@ -146,19 +147,25 @@ TEST(HeroGlow, TheTintWrittenStraightHasTheRenderersPixels) {
                 };
                 const juce::Image expected = draw(false);
                 const long before = ui::deviceCopiesDrawnStraight();
+                const int tintsBefore = ui::glowTints();
                 const juce::Image drawn = draw(true);
-                if (plan.wholePixels) EXPECT_EQ(ui::deviceCopiesDrawnStraight() - before, 1) << "not written straight";
+                if (plan.wholePixels) {
+                    EXPECT_EQ(ui::deviceCopiesDrawnStraight() - before, 1) << "not written straight";
+                    EXPECT_EQ(ui::glowTints() - tintsBefore, 0) << "a tinted picture made for it";
+                }
                 EXPECT_EQ(largestApart(drawn, expected, drawn.getBounds()), 0);
                 EXPECT_GT(largestApart(drawn, backdrop(width, height), drawn.getBounds()), 20) << "no glow drawn";
             }
 }
 
-// The frames of a fade repaint one area: the first tints the part under
-// it, the others draw that tint, each frame as it would draw alone. A paint
-// out of the fade, another area or another slide's colour tints anew, and
-// a paint out of the fade lets the kept tint go.
+// Where the renderer draws the glow (not on whole pixels), the frames of a
+// fade repaint one area: the first tints the part under it, the others draw
+// that tint, each frame as it would draw alone. A paint out of the fade,
+// another area or another slide's colour tints anew, and a paint out of the
+// fade lets the kept tint go.
 TEST(HeroGlow, AFadesFramesTintTheirAreaOnceAndDrawWhatAPaintAloneDraws) {
     look_tests::startGui();
+    ui::setDeviceCopiesDrawnStraight(false);
     const float scale = 1.5f;
     const ui::HeroFrame frame = frameOf(true);
     const juce::Rectangle<float> cover = ui::heroCoverRect(frame, 1170, 633, scale);
@@ -197,6 +204,7 @@ TEST(HeroGlow, AFadesFramesTintTheirAreaOnceAndDrawWhatAPaintAloneDraws) {
             EXPECT_EQ(largestApart(drawn, alone, drawn.getBounds()), 0) << "paint " << i << " drawn otherwise";
     }
     ui::forgetGlowTint();
+    ui::setDeviceCopiesDrawnStraight(true);
 }
 
 }  // namespace
