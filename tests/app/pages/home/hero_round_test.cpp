@@ -108,8 +108,19 @@ void turn(RoundRig& round, ui::HomePage& page) {
 }
 
 void letEveryPictureGo(RoundRig& round) {
-    round.clock += 60000;
-    round.images->releaseIdle();
+    const auto allLetGo = [&round] {
+        round.clock += 60000;
+        round.images->releaseIdle();
+        for (const auto& path : round.paths)
+            if (ui::ReleasablePicture::of(round.images->held(path))->holdsPixels()) return false;
+        return true;
+    };
+    // A page just built has its pictures decoded again on the loader's
+    // workers (its first paint's prefetch): one still under way would hold
+    // its pixels again after they went. Done when they stay gone.
+    ASSERT_TRUE(look_tests::pumpUntil(allLetGo, 5000));
+    look_tests::pump(300);
+    ASSERT_TRUE(look_tests::pumpUntil(allLetGo, 5000));
     for (const auto& path : round.paths)
         ASSERT_FALSE(ui::ReleasablePicture::of(round.images->held(path))->holdsPixels()) << path;
 }
