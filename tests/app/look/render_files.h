@@ -39,6 +39,16 @@ inline bool near(juce::Colour a, juce::Colour b, int tolerance = 10) {
            std::abs(a.getBlue() - b.getBlue()) <= tolerance;
 }
 
+// Whether two pictures are the same size with the same pixels.
+inline bool samePixels(const juce::Image& a, const juce::Image& b) {
+    if (a.getBounds() != b.getBounds()) return false;
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly), db(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (da.getPixelColour(x, y) != db.getPixelColour(x, y)) return false;
+    return true;
+}
+
 // Pixels of the colour inside the box.
 inline int countColour(const juce::Image& image, juce::Rectangle<int> box, juce::Colour colour, int tolerance = 10) {
     int n = 0;

@@ -20,6 +20,7 @@
 #include "platform/files/files.h"
 #include "support/temp_machine.h"
 #include "app/support/inbox.h"
+#include "tests/app/look/render_files.h"
 #include "tests/app/panel/panel_rig.h"
 
 namespace {
@@ -500,15 +501,6 @@ TEST(PanelFaces, TheLanguageChoiceComesFirstThenTheAppearanceChoice) {
     appearance::currentLanguage = appearance::Language::french;
 }
 
-bool samePixels(const juce::Image& a, const juce::Image& b) {
-    if (a.getBounds() != b.getBounds()) return false;
-    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly), db(b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (da.getPixelColour(x, y) != db.getPixelColour(x, y)) return false;
-    return true;
-}
-
 TEST(PanelFaces, TheAppearancePicturesFollowTheLanguageChosenAfterTheyWereMade) {
     PanelRig rig(true, true);
     auto& p = *rig.panel;
@@ -523,8 +515,8 @@ TEST(PanelFaces, TheAppearancePicturesFollowTheLanguageChosenAfterTheyWereMade) 
     look_tests::pump(10);
     ASSERT_EQ(appearance::currentLanguage.load(), appearance::Language::french);
     const ui::ThemeChoice french([](bool) {}, nullptr);
-    EXPECT_FALSE(samePixels(p.themeChooser()->preview(1), english));
-    EXPECT_TRUE(samePixels(p.themeChooser()->preview(1), french.preview(1)));
+    EXPECT_FALSE(look_tests::samePixels(p.themeChooser()->preview(1), english));
+    EXPECT_TRUE(look_tests::samePixels(p.themeChooser()->preview(1), french.preview(1)));
     appearance::applyStudioTheme(true);
 }
 

@@ -59,13 +59,6 @@ juce::Image painted(ui::CatalogueImages* images, const juce::String& path, juce:
     return out;
 }
 
-bool samePixels(const juce::Image& a, const juce::Image& b) {
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y)) return false;
-    return true;
-}
-
 TEST(SmallVisuals, APaintAfterThePictureLetGoReadsNoneOfItsPixels) {
     const struct {
         const char* product;
@@ -86,7 +79,7 @@ TEST(SmallVisuals, APaintAfterThePictureLetGoReadsNoneOfItsPixels) {
         const juce::Image again = painted(rig.images.get(), path, box);
         EXPECT_EQ(ui::ReleasablePicture::pixelReadsOnMessageThread() - reads, 0);
         EXPECT_FALSE(picture->holdsPixels());
-        EXPECT_TRUE(samePixels(first, again));
+        EXPECT_TRUE(look_tests::samePixels(first, again));
         // The picture shows: its box is not the placeholder's one colour.
         EXPECT_NE(again.getPixelAt(20, 20), again.getPixelAt(55, 32));
     }
@@ -114,7 +107,7 @@ TEST(SmallVisuals, WhatIsMadeAheadIsWhatThePaintDraws) {
         const juce::Image drawn = painted(rig.images.get(), path, box);
         EXPECT_EQ(ui::deviceCopiesMadeOnMessageThread() - copies, 0);
         EXPECT_EQ(ui::ReleasablePicture::pixelReadsOnMessageThread() - reads, 0) << "nothing made on the message thread";
-        EXPECT_TRUE(samePixels(made, drawn));
+        EXPECT_TRUE(look_tests::samePixels(made, drawn));
         ui::picturesAhead().dropAll();
     }
 }
