@@ -76,7 +76,8 @@ const juce::Image& grainTile() {
 
 namespace {
 
-void drawBackdrop(juce::Graphics& g, juce::Rectangle<float> area, bool dark) {
+// The backdrop's glow (dark only), under its grain.
+void drawBackdropGlow(juce::Graphics& g, juce::Rectangle<float> area, bool dark) {
     const float w = area.getWidth();
     const float h = area.getHeight();
     if (dark) {
@@ -85,6 +86,10 @@ void drawBackdrop(juce::Graphics& g, juce::Rectangle<float> area, bool dark) {
                                                true));
         g.fillRect(area);
     }
+}
+
+void drawBackdrop(juce::Graphics& g, juce::Rectangle<float> area, bool dark) {
+    drawBackdropGlow(g, area, dark);
     g.setTiledImageFill(grainTile(), 0, 0, dark ? 0.23f : 0.038f);
     g.fillRect(area);
 }
@@ -107,13 +112,6 @@ struct BackdropForm {
 };
 
 std::atomic<bool> keptCompact{true};  // a seam tests set
-
-// Any thread.
-BackdropForm keptForm(juce::Image picture) {
-    if (keptCompact.load(std::memory_order_relaxed))
-        if (auto compact = PalettePicture::of(picture)) return {{}, std::move(compact)};
-    return {std::move(picture), nullptr};
-}
 
 struct KeptBackdrop {
     int width = 0, height = 0;
@@ -146,6 +144,34 @@ juce::Image emptyBackdrop(const BackdropKey& key) {
     const int pixelsWide = std::max(1, juce::roundToInt(static_cast<float>(key.width) * key.scale));
     const int pixelsHigh = std::max(1, juce::roundToInt(static_cast<float>(key.height) * key.scale));
     return juce::Image(juce::Image::RGB, pixelsWide, pixelsHigh, false, juce::SoftwareImageType());
+}
+
+// The backdrop without its grain: the window colour under the glow. Any thread.
+juce::Image backdropGlowLayer(const BackdropKey& key) {
+    juce::Image layer = emptyBackdrop(key);
+    juce::Graphics g(layer);
+    g.addTransform(juce::AffineTransform::scale(key.scale));
+    g.fillAll(key.app);
+    drawBackdropGlow(g, {0.0f, 0.0f, static_cast<float>(key.width), static_cast<float>(key.height)}, key.dark);
+    return layer;
+}
+
+// The grain's tile as each device pixel of one period of it takes it: the
+// tile's own pixels where a point is a device pixel. At other scales the
+// renderer resamples it: none. Any thread.
+juce::Image backdropGrainLayer(const BackdropKey& key) {
+    return key.scale == 1.0f ? grainTile() : juce::Image();
+}
+
+// The form kept: runs of the glow's levels under the grain's tile, else one
+// byte a pixel, else the picture. Any thread.
+BackdropForm keptForm(const BackdropKey& key, juce::Image picture) {
+    if (keptCompact.load(std::memory_order_relaxed)) {
+        if (auto layered = PalettePicture::ofLayers(picture, backdropGlowLayer(key), backdropGrainLayer(key)))
+            return {{}, std::move(layered)};
+        if (auto compact = PalettePicture::of(picture)) return {{}, std::move(compact)};
+    }
+    return {std::move(picture), nullptr};
 }
 
 // The device rows [top, bottom) of the picture, each pixel as drawing the
@@ -238,7 +264,7 @@ BackdropForm& backdropPicture(const BackdropKey& key) {
         }
     if (kept.size() == 4) kept.erase(kept.begin());
     KeptBackdrop made{key.width, key.height, key.scale, key.dark, key.app, takeAhead(key), now};
-    if (!made.form.isValid()) made.form = keptForm(makeBackdrop(key));
+    if (!made.form.isValid()) made.form = keptForm(key, makeBackdrop(key));
     kept.push_back(std::move(made));
     return kept.back().form;
 }
@@ -328,7 +354,7 @@ void askForBackdrop(int width, int height, float scale) {
             if (parts->left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                 BackdropForm form;
                 if (parts->whole && made->wanted()) {
-                    form = keptForm(parts->picture);
+                    form = keptForm(key, parts->picture);
                     if (form.compact != nullptr) form.madeAhead = parts->picture;
                 }
                 made->finish(std::move(form));

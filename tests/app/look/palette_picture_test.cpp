@@ -34,6 +34,31 @@ int differing(const juce::Image& a, const juce::Image& b) {
     return n;
 }
 
+// A glow of a dozen levels under a tile of sixteen repeated from the top
+// left, as the backdrop is drawn: the picture and its two layers.
+struct GlowUnderTile {
+    juce::Image picture, smooth, tile;
+};
+GlowUnderTile glowUnderTile(int w, int h) {
+    constexpr int side = 24;
+    GlowUnderTile made{{}, juce::Image(juce::Image::RGB, w, h, false, juce::SoftwareImageType()),
+                       juce::Image(juce::Image::ARGB, side, side, true, juce::SoftwareImageType())};
+    juce::Random random(5);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            made.tile.setPixelAt(x, y, juce::Colours::white.withAlpha(static_cast<juce::uint8>(random.nextInt(16) * 3)));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int level = std::min(11, static_cast<int>(std::hypot(x - w * 0.6, y - h * 0.2) / 25.0));
+            made.smooth.setPixelAt(x, y, juce::Colour(0xff101014u).brighter(0.04f * static_cast<float>(11 - level)));
+        }
+    made.picture = made.smooth.createCopy();
+    juce::Graphics g(made.picture);
+    g.setTiledImageFill(made.tile, 0, 0, 1.0f);
+    g.fillAll();
+    return made;
+}
+
 class PalettePictureTest : public ::testing::Test {
 protected:
     void SetUp() override { look_tests::startGui(); }
@@ -41,45 +66,52 @@ protected:
 };
 
 TEST_F(PalettePictureTest, DrawsThePicturesPixelsUnderAnyClipAndScale) {
-    const juce::Image original = noise(301, 170, 256);
-    auto compact = ui::PalettePicture::of(original);
-    ASSERT_NE(compact, nullptr);
-    EXPECT_EQ(compact->colourCount(), 256);
-    EXPECT_EQ(differing(compact->picture(), original), 0);
-    struct Case {
-        float scale;
-        juce::Point<int> origin;  // where the painting component sits in the target, in points
-        juce::Rectangle<int> clip;  // in the component's points; empty: none
-        juce::Image::PixelFormat target;
-    };
-    const Case cases[] = {
-        {1.0f, {0, 0}, {}, juce::Image::ARGB},
-        {1.0f, {0, 0}, {}, juce::Image::RGB},
-        {1.0f, {7, 3}, {40, 33, 90, 61}, juce::Image::ARGB},  // a repaint across two bands
-        {1.0f, {0, 0}, {0, 160, 301, 10}, juce::Image::ARGB},  // only the last, short band
-        {2.0f, {0, 0}, {}, juce::Image::ARGB},
-        {2.0f, {5, 9}, {13, 17, 51, 40}, juce::Image::ARGB},
-        {1.5f, {2, 2}, {10, 11, 80, 50}, juce::Image::ARGB},
-    };
-    for (const auto& c : cases) {
-        const int w = static_cast<int>(std::ceil((301.0f / c.scale + static_cast<float>(c.origin.x)) * c.scale)) + 4;
-        const int h = static_cast<int>(std::ceil((170.0f / c.scale + static_cast<float>(c.origin.y)) * c.scale)) + 4;
-        const auto paint = [&](const std::function<void(juce::Graphics&)>& draw) {
-            juce::Image target(c.target, w, h, true, juce::SoftwareImageType());
-            juce::Graphics g(target);
-            g.fillAll(juce::Colours::hotpink);
-            g.addTransform(juce::AffineTransform::scale(c.scale));
-            g.setOrigin(c.origin);
-            if (!c.clip.isEmpty()) g.reduceClipRegion(c.clip);
-            draw(g);
-            return target;
+    // Both forms: one byte a pixel, and the glow's runs under the tile.
+    const GlowUnderTile layers = glowUnderTile(301, 170);
+    for (const bool layered : {false, true}) {
+        const juce::Image original = layered ? layers.picture : noise(301, 170, 256);
+        auto compact = layered ? ui::PalettePicture::ofLayers(original, layers.smooth, layers.tile)
+                               : ui::PalettePicture::of(original);
+        ASSERT_NE(compact, nullptr);
+        if (!layered) {
+            EXPECT_EQ(compact->colourCount(), 256);
+        }
+        EXPECT_EQ(differing(compact->picture(), original), 0);
+        struct Case {
+            float scale;
+            juce::Point<int> origin;  // where the painting component sits in the target, in points
+            juce::Rectangle<int> clip;  // in the component's points; empty: none
+            juce::Image::PixelFormat target;
         };
-        const juce::Image expected = paint([&](juce::Graphics& g) {
-            g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-            g.drawImageTransformed(original, juce::AffineTransform::scale(1.0f / c.scale));
-        });
-        const juce::Image drawn = paint([&](juce::Graphics& g) { compact->draw(g, c.scale); });
-        EXPECT_EQ(differing(drawn, expected), 0) << c.scale << " " << c.clip.toString();
+        const Case cases[] = {
+            {1.0f, {0, 0}, {}, juce::Image::ARGB},
+            {1.0f, {0, 0}, {}, juce::Image::RGB},
+            {1.0f, {7, 3}, {40, 33, 90, 61}, juce::Image::ARGB},  // a repaint across two bands
+            {1.0f, {0, 0}, {0, 160, 301, 10}, juce::Image::ARGB},  // only the last, short band
+            {2.0f, {0, 0}, {}, juce::Image::ARGB},
+            {2.0f, {5, 9}, {13, 17, 51, 40}, juce::Image::ARGB},
+            {1.5f, {2, 2}, {10, 11, 80, 50}, juce::Image::ARGB},
+        };
+        for (const auto& c : cases) {
+            const int w = static_cast<int>(std::ceil((301.0f / c.scale + static_cast<float>(c.origin.x)) * c.scale)) + 4;
+            const int h = static_cast<int>(std::ceil((170.0f / c.scale + static_cast<float>(c.origin.y)) * c.scale)) + 4;
+            const auto paint = [&](const std::function<void(juce::Graphics&)>& draw) {
+                juce::Image target(c.target, w, h, true, juce::SoftwareImageType());
+                juce::Graphics g(target);
+                g.fillAll(juce::Colours::hotpink);
+                g.addTransform(juce::AffineTransform::scale(c.scale));
+                g.setOrigin(c.origin);
+                if (!c.clip.isEmpty()) g.reduceClipRegion(c.clip);
+                draw(g);
+                return target;
+            };
+            const juce::Image expected = paint([&](juce::Graphics& g) {
+                g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+                g.drawImageTransformed(original, juce::AffineTransform::scale(1.0f / c.scale));
+            });
+            const juce::Image drawn = paint([&](juce::Graphics& g) { compact->draw(g, c.scale); });
+            EXPECT_EQ(differing(drawn, expected), 0) << layered << " " << c.scale << " " << c.clip.toString();
+        }
     }
 }
 
@@ -99,38 +131,42 @@ public:
 // (or into a context that takes no pixels) it draws what the picture would
 // the way it would.
 TEST_F(PalettePictureTest, WritesStraightIntoTheRenderersImageUnlessFaded) {
-    const juce::Image original = noise(240, 120, 40);
-    auto compact = ui::PalettePicture::of(original);
-    ASSERT_NE(compact, nullptr);
-    for (const float opacity : {1.0f, 0.5f}) {
-        const auto paint = [&](const std::function<void(juce::Graphics&)>& draw, int* pictures) {
-            juce::Image target(juce::Image::ARGB, 260, 140, true, juce::SoftwareImageType());
-            PictureRecorder recorder(target);
-            {
-                juce::Graphics g(recorder);
-                g.fillAll(juce::Colours::hotpink);
-                g.setOrigin({6, 4});
-                g.reduceClipRegion(juce::Rectangle<int>(3, 2, 200, 100));
-                g.excludeClipRegion({50, 30, 20, 20});
-                g.setOpacity(opacity);
-                draw(g);
-            }
-            if (pictures != nullptr) *pictures = recorder.pictures;
-            return target;
-        };
-        const juce::Image expected = paint(
-            [&](juce::Graphics& g) {
-                g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-                g.drawImageTransformed(original, {});
-            },
-            nullptr);
-        int pictures = -1;
-        const juce::Image drawn = paint([&](juce::Graphics& g) { compact->draw(g, 1.0f); }, &pictures);
-        EXPECT_EQ(differing(drawn, expected), 0) << opacity;
-        if (opacity == 1.0f)
-            EXPECT_EQ(pictures, 0) << "a picture drawn through the renderer";
-        else
-            EXPECT_GT(pictures, 0);
+    const GlowUnderTile layers = glowUnderTile(240, 120);
+    for (const bool layered : {false, true}) {
+        const juce::Image original = layered ? layers.picture : noise(240, 120, 40);
+        auto compact = layered ? ui::PalettePicture::ofLayers(original, layers.smooth, layers.tile)
+                               : ui::PalettePicture::of(original);
+        ASSERT_NE(compact, nullptr);
+        for (const float opacity : {1.0f, 0.5f}) {
+            const auto paint = [&](const std::function<void(juce::Graphics&)>& draw, int* pictures) {
+                juce::Image target(juce::Image::ARGB, 260, 140, true, juce::SoftwareImageType());
+                PictureRecorder recorder(target);
+                {
+                    juce::Graphics g(recorder);
+                    g.fillAll(juce::Colours::hotpink);
+                    g.setOrigin({6, 4});
+                    g.reduceClipRegion(juce::Rectangle<int>(3, 2, 200, 100));
+                    g.excludeClipRegion({50, 30, 20, 20});
+                    g.setOpacity(opacity);
+                    draw(g);
+                }
+                if (pictures != nullptr) *pictures = recorder.pictures;
+                return target;
+            };
+            const juce::Image expected = paint(
+                [&](juce::Graphics& g) {
+                    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+                    g.drawImageTransformed(original, {});
+                },
+                nullptr);
+            int pictures = -1;
+            const juce::Image drawn = paint([&](juce::Graphics& g) { compact->draw(g, 1.0f); }, &pictures);
+            EXPECT_EQ(differing(drawn, expected), 0) << opacity;
+            if (opacity == 1.0f)
+                EXPECT_EQ(pictures, 0) << "a picture drawn through the renderer";
+            else
+                EXPECT_GT(pictures, 0);
+        }
     }
 }
 
@@ -167,6 +203,26 @@ TEST_F(PalettePictureTest, OnlyOpaquePicturesOfAtMost256ColoursHaveThatForm) {
     EXPECT_EQ(one->colourCount(), 1);
 }
 
+// A picture made of a smooth layer of few levels under a repeated tile is
+// kept as the two, in a small part of one byte a pixel (the draws are the
+// first test's); one whose pixels are not a function of the two is not.
+TEST_F(PalettePictureTest, APictureOfAGlowUnderARepeatedTileIsKeptAsTheTwo) {
+    const int w = 333, h = 190;
+    const auto [picture, smooth, tile] = glowUnderTile(w, h);
+    auto layered = ui::PalettePicture::ofLayers(picture, smooth, tile);
+    ASSERT_NE(layered, nullptr);
+    EXPECT_EQ(differing(layered->picture(), picture), 0);
+    auto plain = ui::PalettePicture::of(picture);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_LT(layered->bytesHeld() * 4, plain->bytesHeld());
+    // One pixel that is not its level's and place's colour.
+    juce::Image other = picture.createCopy();
+    other.setPixelAt(101, 99, juce::Colours::red);
+    EXPECT_EQ(ui::PalettePicture::ofLayers(other, smooth, tile), nullptr);
+    // A layer of its own size only.
+    EXPECT_EQ(ui::PalettePicture::ofLayers(picture, smooth.getClippedImage({0, 0, w - 1, h}), tile), nullptr);
+}
+
 // The backdrop as the paint finds it in both themes, at one and two device
 // pixels a point: its colours are few enough for the form, and a paint
 // from the form, whole or a part repainted, and made ahead or by the paint,
@@ -195,8 +251,10 @@ TEST_F(PalettePictureTest, TheBackdropPaintedFromItsFormIsTheBackdropMade) {
             ui::forgetBackdrops();
             EXPECT_EQ(differing(painted({}), whole), 0) << dark << scale;
             EXPECT_EQ(differing(painted(part), wholePart), 0) << dark << scale;
-            // One byte a pixel and a band of rows, where the picture had three.
-            EXPECT_LT(ui::backdropBytesKept() * 2, pictureBytes) << dark << scale;
+            // Where a point is a device pixel, runs of the glow's levels and
+            // the grain's tile once; else one byte a pixel and a band of rows,
+            // where the picture had three.
+            EXPECT_LT(ui::backdropBytesKept() * (scale == 1.0f ? 8 : 2), pictureBytes) << dark << scale;
             // The same made from the parts' road on a background thread.
             ui::forgetBackdrops();
             ui::prepareBackdrop(w, h, scale);
