@@ -38,6 +38,8 @@ struct WindowTag {};
 struct LastUsedTag {};
 struct SegmentTag {};
 struct SharedTag {};
+struct TickTag {};
+struct ScaleTag {};
 template <typename Tag, auto Member>
 struct MemberOf {
     friend auto memberOf(Tag) { return Member; }
@@ -51,6 +53,8 @@ template struct MemberOf<WindowTag, &Peer::windowH>;
 template struct MemberOf<LastUsedTag, &Peer::LinuxRepaintManager::lastTimeImageUsed>;
 template struct MemberOf<SegmentTag, &juce::XBitmapImage::segmentInfo>;
 template struct MemberOf<SharedTag, &juce::XBitmapImage::usingXShm>;
+template struct MemberOf<TickTag, &Peer::LinuxVBlankManager::callback>;
+template struct MemberOf<ScaleTag, &Peer::currentScaleFactor>;
 auto memberOf(VBlankTag);
 auto memberOf(RestartTag);
 auto memberOf(RepainterTag);
@@ -60,6 +64,8 @@ auto memberOf(WindowTag);
 auto memberOf(LastUsedTag);
 auto memberOf(SegmentTag);
 auto memberOf(SharedTag);
+auto memberOf(TickTag);
+auto memberOf(ScaleTag);
 
 juce::Timer& vBlankTimerOf(Peer& peer) { return peer.*memberOf(VBlankTag{}); }
 
@@ -328,9 +334,11 @@ public:
         : Peer(component, styleFlags, parent), rest_(*this), letGo_(*this) {
         QueuedEvents::watch();
         addVBlankListener(&rest_);
+        (this->*memberOf(VBlankTag{})).*memberOf(TickTag{}) = [this] { onDisplayTick(); };
         startWithBufferMadeAhead();
     }
     ~RestingPeer() override {
+        vBlankTimerOf(*this).stopTimer();
         removeVBlankListener(&rest_);
         // The window that replaces this one is made and painted in the same
         // turn: its paint does not wait for this buffer to be let go.
@@ -385,7 +393,7 @@ public:
         }
         firstPaintDue();
         takeWholeBuffer();
-        Peer::performAnyPendingRepaintsNow();
+        paintPending();
     }
 
     bool repaintPending() const {
@@ -395,6 +403,7 @@ public:
     int wholeBuffersTaken() const { return wholeTaken_; }
 
     int ticks() const { return rest_.ticks; }
+    int areasCleared() const { return areasCleared_; }
     bool holdsBuffer() {
         const auto& repainter = this->*memberOf(RepainterTag{});
         return repainter != nullptr && !((*repainter).*memberOf(ImageTag{})).isNull();
@@ -437,6 +446,78 @@ private:
         RestingPeer& peer;
     };
     static constexpr std::uint32_t bufferKeptMs = 3000;  // the framework's
+
+    // The framework's display tick: its listeners, then what waits to be
+    // drawn, drawn once the last paint reached the X server; with nothing
+    // waiting, the buffer let go once unused for a while.
+    void onDisplayTick() {
+        vBlankListeners.call([](auto& listener) { listener.onVBlank(); });
+        auto& repainter = this->*memberOf(RepainterTag{});
+        if (repainter == nullptr) return;
+        auto* windows = juce::XWindowSystem::getInstance();
+        const ::Window window = this->*memberOf(WindowTag{});
+        windows->processPendingPaintsForWindow(window);
+        if (windows->getNumPaintsPendingForWindow(window) > 0) return;
+        if (!((*repainter).*memberOf(RegionsTag{})).isEmpty())
+            paintPending();
+        else if (juce::Time::getApproximateMillisecondCounter() > (*repainter).*memberOf(LastUsedTag{}) + bufferKeptMs)
+            (*repainter).*memberOf(ImageTag{}) = juce::Image();
+    }
+
+    // The framework's paint of the areas asked: into its back buffer (made
+    // at their size when it has none that big), each area cleared first
+    // where it paints with alpha, then put on the window. The areas are
+    // cleared a row of zero bytes at a time, where the framework's clear
+    // sets each pixel in turn: the same transparent black.
+    void paintPending() {
+        auto& repainter = this->*memberOf(RepainterTag{});
+        if (repainter == nullptr) return;
+        auto* windows = juce::XWindowSystem::getInstance();
+        const ::Window window = this->*memberOf(WindowTag{});
+        if (windows->getNumPaintsPendingForWindow(window) > 0) return;
+        auto& regions = (*repainter).*memberOf(RegionsTag{});
+        const juce::RectangleList<int> asked = regions;
+        regions.clear();
+        const auto total = asked.getBounds();
+        if (!total.isEmpty()) {
+            auto& image = (*repainter).*memberOf(ImageTag{});
+            const bool none = image.isNull();
+            if (none || image.getWidth() < total.getWidth() || image.getHeight() < total.getHeight()) {
+                image = windows->createImage((getStyleFlags() & juce::ComponentPeer::windowIsSemiTransparent) != 0,
+                                             total.getWidth(), total.getHeight(), windows->canUseARGBImages());
+                // The framework places the window again after its first
+                // buffer (X reports a default place meanwhile).
+                if (none)
+                    forceSetBounds(juce::ScalingHelpers::scaledScreenPosToUnscaled(component, component.getBoundsInParent()),
+                                   isFullScreen());
+            }
+            juce::RectangleList<int> inBuffer(asked);
+            inBuffer.offsetAll(-total.getX(), -total.getY());
+            if (windows->canUseARGBImages())
+                for (const auto& area : inBuffer) clearArea(image, area);
+            {
+                auto context = component.getLookAndFeel().createGraphicsContext(image, -total.getPosition(), inBuffer);
+                context->addTransform(juce::AffineTransform::scale(static_cast<float>(this->*memberOf(ScaleTag{}))));
+                handlePaint(*context);
+            }
+            for (const auto& area : asked) windows->blitToWindow(window, image, area, total);
+        }
+        (*repainter).*memberOf(LastUsedTag{}) = juce::Time::getApproximateMillisecondCounter();
+    }
+
+    void clearArea(juce::Image& image, juce::Rectangle<int> area) {
+        area = area.getIntersection(image.getBounds());
+        if (area.isEmpty()) return;
+        ++areasCleared_;
+        if (image.getFormat() != juce::Image::ARGB) {
+            image.clear(area);
+            return;
+        }
+        const juce::Image::BitmapData bits(image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                           juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < bits.height; ++y)
+            std::memset(bits.getLinePointer(y), 0, static_cast<std::size_t>(bits.width) * static_cast<std::size_t>(bits.pixelStride));
+    }
 
     // Nothing to draw and no drawing in flight. Another listener on this
     // window wants every tick.
@@ -579,6 +660,7 @@ private:
     const juce::ImagePixelData* madeAhead_ = nullptr;
     FirstPaintBuffer firstPaint_ = FirstPaintBuffer::notYet;
     int wholeTaken_ = 0;
+    int areasCleared_ = 0;
     bool askedWhole_ = false;
 };
 
@@ -596,6 +678,17 @@ bool vBlankTimerRunning(juce::ComponentPeer& peer) {
 bool restingPeerHoldsBuffer(juce::ComponentPeer& peer) {
     auto* resting = dynamic_cast<RestingPeer*>(&peer);
     return resting != nullptr && resting->holdsBuffer();
+}
+
+int restingPeerAreasCleared(juce::ComponentPeer& peer) {
+    auto* resting = dynamic_cast<RestingPeer*>(&peer);
+    return resting != nullptr ? resting->areasCleared() : 0;
+}
+
+juce::Image restingPeerBackBuffer(juce::ComponentPeer& peer) {
+    auto* resting = dynamic_cast<RestingPeer*>(&peer);
+    const auto* image = resting != nullptr ? backBufferOf(*resting) : nullptr;
+    return image != nullptr ? *image : juce::Image();
 }
 
 int restingPeerTicks(juce::ComponentPeer& peer) {

@@ -16,6 +16,11 @@ bool vBlankTimerRunning(juce::ComponentPeer& peer);
 // Test seam: the display-rate ticks a resting window has seen; -1 for a
 // window of the stock kind.
 int restingPeerTicks(juce::ComponentPeer& peer);
+// Test seams: how many areas a resting window cleared before painting them
+// (a row of zero bytes at a time), and its back buffer as it stands (null
+// for a window of the stock kind or without one).
+int restingPeerAreasCleared(juce::ComponentPeer& peer);
+juce::Image restingPeerBackBuffer(juce::ComponentPeer& peer);
 // Test seam: whether a resting window holds its back buffer.
 bool restingPeerHoldsBuffer(juce::ComponentPeer& peer);
 // Test seam: the areas a resting window was asked to draw since it was made,

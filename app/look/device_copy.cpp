@@ -117,14 +117,20 @@ std::atomic<long> messageThreadCopies{0};
 
 long deviceCopiesMadeOnMessageThread() { return messageThreadCopies.load(std::memory_order_relaxed); }
 
+juce::Image writtenClearPicture(juce::Image::PixelFormat format, int width, int height) {
+    juce::Image picture(format, width, height, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData bits(picture, juce::Image::BitmapData::writeOnly);
+    std::memset(bits.data, 0, static_cast<std::size_t>(bits.lineStride) * static_cast<std::size_t>(std::max(height, 1)));
+    return picture;
+}
+
 juce::Image makeDeviceCopy(const juce::Image& picture, const DevicePlacement& placement,
                            juce::Graphics::ResamplingQuality quality, int bands) {
     if (!picture.isValid() || !placement.valid()) return {};
     if (const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
         messages != nullptr && messages->isThisTheMessageThread())
         messageThreadCopies.fetch_add(1, std::memory_order_relaxed);
-    juce::Image copy(juce::Image::ARGB, placement.pixels.getWidth(), placement.pixels.getHeight(), true,
-                     juce::SoftwareImageType());
+    juce::Image copy = writtenClearPicture(juce::Image::ARGB, placement.pixels.getWidth(), placement.pixels.getHeight());
     const bool whole = drawInRowBands(copy.getHeight(), bands, [&](int top, int bottom) {
         juce::Image view = bandView(copy);
         juce::Graphics g(view);

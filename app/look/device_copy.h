@@ -29,6 +29,12 @@ DevicePlacement devicePlacement(float scale, juce::Rectangle<float> placed, juce
 juce::String deviceCopyAheadKey(const juce::String& path, const juce::String& form, const DevicePlacement& placement,
                                 juce::Graphics::ResamplingQuality quality);
 
+// A clear software picture with each of its pages written once made. Drawn
+// into, its pixels are read before they are blended; a page of a fresh
+// allocation read first is the kernel's shared zero page, faulted in again
+// at its first write with every core's mapping of it flushed.
+juce::Image writtenClearPicture(juce::Image::PixelFormat format, int width, int height);
+
 // The copy: the picture drawn over `inside` at that quality into a clear
 // image of the placement's size, in up to `bands` bands of rows side by
 // side (row_bands.h). Empty when it could not be drawn whole.

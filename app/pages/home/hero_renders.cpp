@@ -367,7 +367,7 @@ CoverPlan coverPlan(const juce::String& path, bool valid, bool dark, juce::Recta
 juce::Image makeCoverCopy(const juce::Image& picture, const CoverPlan& plan, juce::Colour placeholder) {
     ++coversCopied;
     const float N = plan.N, O = plan.O, R = plan.R;
-    juce::Image coverImage(juce::Image::ARGB, plan.coverWidth, plan.coverHeight, true);
+    juce::Image coverImage = writtenClearPicture(juce::Image::ARGB, plan.coverWidth, plan.coverHeight);
     const bool whole = drawInRowBands(coverImage.getHeight(), heroBands.load(), [&](int top, int bottom) {
         juce::Image view = bandView(coverImage);
         juce::Graphics cg(view);
@@ -405,7 +405,7 @@ juce::Image makeSlabCopy(const CoverPlan& plan) {
     ++slabsMade;
     const float N = plan.N, O = plan.O, R = plan.R;
     const float d = std::clamp(std::min(O * 0.026f, N * 0.016f), 2.4f, 6.0f);
-    juce::Image slabImage(juce::Image::ARGB, plan.slabWidth, plan.slabHeight, true);
+    juce::Image slabImage = writtenClearPicture(juce::Image::ARGB, plan.slabWidth, plan.slabHeight);
     const float Sw = std::max(N + 2.1f, 0.0f), Sh = std::max(O + d + 0.75f, 0.0f);
     const bool whole = drawInRowBands(slabImage.getHeight(), heroBands.load(), [&](int top, int bottom) {
         juce::Image view = bandView(slabImage);

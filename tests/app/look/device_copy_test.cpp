@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/resource.h>
 #include <cstring>
 #include <vector>
 
@@ -75,6 +76,34 @@ TEST(DeviceCopy, ACopyLandsWhereTheScaledPictureWould) {
         // Within rounding, and the edges' partial pixels.
         EXPECT_LE(largestDifference(direct, copied), 24) << row.scale << " " << row.placed.toString();
     }
+}
+
+// A copy's drawing reads each pixel it blends before writing it. A fresh
+// picture's pages read first are the kernel's zero page, faulted in again
+// (and every core's mappings of it flushed) at their first write: each page
+// of a fresh copy is to be faulted in once.
+TEST(DeviceCopy, EachPageOfAFreshCopyIsFaultedInOnce) {
+    look_tests::startGui();
+    // Soft pixels throughout, so that every pixel of the copy is blended.
+    juce::Image picture(juce::Image::ARGB, 300, 300, true);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.setPixelAt(x, y, juce::Colour(static_cast<juce::uint8>(x), static_cast<juce::uint8>(y), 90,
+                                                  static_cast<juce::uint8>(60 + (x + y) % 120)));
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    const ui::DevicePlacement placement = ui::devicePlacement(1.0f, {0.3f, 0.6f, 1400.0f, 1100.0f}, {0, 0, 1401, 1101});
+    const long before = faults();
+    const juce::Image copy = ui::makeDeviceCopy(picture, placement, juce::Graphics::mediumResamplingQuality);
+    const long taken = faults() - before;
+    ASSERT_TRUE(copy.isValid());
+    const juce::Image::BitmapData bits(copy, juce::Image::BitmapData::readOnly);
+    const long pages = static_cast<long>(static_cast<std::size_t>(bits.lineStride) * copy.getHeight() / 4096);
+    EXPECT_LT(taken, pages + pages / 4) << pages << " pages";
+    EXPECT_GE(taken, pages / 2) << "the copy's pages were not fresh: the case shows nothing";
 }
 
 TEST(DeviceCopy, TheKeyTellsCopiesApartButNotTheirPosition) {

@@ -414,6 +414,46 @@ TEST_F(WindowTest, AButtonHiddenByItsOwnPressIsNotLeftPressed) {
     pressHides(std::make_unique<ui::SettlingFlash<juce::TextButton>>("Use a password"), "a text button (the sign-in card's)");
 }
 
+// A window's paint finds each area it paints cleared to transparent black
+// (it paints with alpha here): what the window's component leaves unpainted
+// is clear, not what an earlier paint drew there. The window clears each
+// area a row of zero bytes at a time.
+TEST_F(WindowTest, AWindowsPaintFindsTheAreasItPaintsCleared) {
+    struct Resting : juce::Component {
+        juce::ComponentPeer* createNewPeer(int styleFlags, void* native) override {
+            return ui::makeRestingPeer(*this, styleFlags, native);
+        }
+        void paint(juce::Graphics& g) override {
+            ++paints;
+            g.setColour(juce::Colours::red);
+            g.fillRect(getLocalBounds().withWidth(half ? getWidth() / 2 : getWidth()));
+        }
+        bool half = false;
+        int paints = 0;
+    } window;
+    window.setBounds(400, 80, 300, 200);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    ASSERT_TRUE(waitFor([&window] { return window.isShowing() && window.getPeer() != nullptr && window.paints > 0; }));
+    auto& peer = *window.getPeer();
+    const juce::Image first = ui::restingPeerBackBuffer(peer);
+    ASSERT_TRUE(first.isValid());
+    if (first.getFormat() != juce::Image::ARGB) GTEST_SKIP() << "the window paints without alpha here";
+    ASSERT_EQ(first.getPixelAt(250, 100), juce::Colours::red);
+
+    const int cleared = ui::restingPeerAreasCleared(peer);
+    const int paints = window.paints;
+    window.half = true;
+    window.repaint();
+    ASSERT_TRUE(waitFor([&] { return window.paints > paints; }));
+    const juce::Image after = ui::restingPeerBackBuffer(peer);
+    ASSERT_TRUE(after.isValid());
+    EXPECT_EQ(after.getPixelAt(50, 100), juce::Colours::red);
+    EXPECT_EQ(after.getPixelAt(250, 100).getARGB(), 0u) << "the half left unpainted keeps the earlier paint";
+    EXPECT_EQ(after.getPixelAt(299, 199).getARGB(), 0u);
+    EXPECT_GT(ui::restingPeerAreasCleared(peer), cleared) << "not cleared a row at a time";
+}
+
 // Whether a window is minimised is asked of the X server once, not at each
 // isShowing() (every component's paint and move asks it), and asked again
 // once the server told of a change of the window's WM_STATE, here set by
