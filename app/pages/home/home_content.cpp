@@ -188,11 +188,9 @@ std::vector<juce::String> HomePage::firstPaintPictures() const {
     const auto add = [&paths](const juce::String& path) {
         if (path.isNotEmpty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
     };
-    // The featured cover first: the hero's renders are made from it. Then
-    // the cards'; the round's other slides are not drawn by it, and their
-    // covers are made ahead of their turns.
+    // The featured cover first: the hero's renders are made from it.
     if (!products.empty()) add(products[static_cast<std::size_t>(current)]->field("coverPath"));
-    for (std::size_t i = 0; i < std::min(cardsShown, products.size()); ++i) add(products[i]->field("coverPath"));
+    for (const auto* product : products) add(product->field("coverPath"));
     for (const auto& notice : notices) {
         add(notice.picture);
         for (const auto& product : session.products)
@@ -353,7 +351,7 @@ void HomePage::buildControls() {
     previousButton = add(std::make_unique<Clickable>(text(Text::homePrevious), arrow(false), [this] { moveFeatured(false); }));
     nextButton = add(std::make_unique<Clickable>(text(Text::homeNext), arrow(true), [this] { moveFeatured(true); }));
 
-    const std::size_t shown = std::min(cardsShown, products.size());
+    const std::size_t shown = std::min<std::size_t>(5, products.size());
     for (std::size_t i = 0; i < shown; ++i) {
         const ProductState& product = *products[i];
         const int index = static_cast<int>(i);

@@ -210,8 +210,6 @@ public:
 
     // Read by tests and the painters.
     const std::vector<const ProductState*>& releaseProducts() const { return products; }
-    // The products under the hero that have a card, first in the round.
-    static constexpr std::size_t cardsShown = 5;
     const std::vector<Notice>& pageNotices() const { return notices; }
     const std::vector<NoticeRow>& noticeRows() const { return rows; }
     const std::vector<int>& grouped() const { return groupedUpdates; }

@@ -212,40 +212,6 @@ TEST(HeroRound, ARoundOverPicturesLetGoDecodesOnThePainterThreadsAndLetsThemGoAg
     }
 }
 
-// A return to Home once its pictures have let go of their pixels decodes
-// again what its first paint draws (the featured cover, the cards'), not
-// the covers of slides further on: those would be decoded and copied for a
-// round the visit may not stay for, and held for the whole round.
-TEST(HeroRound, AReturnToHomeDecodesAndCopiesAheadOnlyWhatItsFirstPaintDraws) {
-    RoundRig round;
-    {
-        auto first = round.page();
-        (void)look_tests::renderOf(*first);
-    }
-    ASSERT_NO_FATAL_FAILURE(letEveryPictureGo(round));
-    const int covers = ui::heroCoversCopied();
-    auto page = round.page();
-    const auto& products = page->releaseProducts();
-    ASSERT_GT(products.size(), ui::HomePage::cardsShown + 1) << "slides with no card to tell apart";
-    (void)look_tests::renderOf(*page);
-    look_tests::pump(2500);  // past the round's start
-    ASSERT_TRUE(look_tests::pumpUntil([] { return ui::HomePage::heroSlidesAheadDone(); }, 8000));
-    const juce::String featured = page->featured()->field("coverPath");
-    int beyond = 0;
-    for (std::size_t i = ui::HomePage::cardsShown; i < products.size(); ++i) {
-        const juce::String path = products[i]->field("coverPath");
-        if (path == featured || path.isEmpty()) continue;
-        ++beyond;
-        EXPECT_FALSE(ui::ReleasablePicture::of(round.images->held(path))->holdsPixels())
-            << "slide " << i << " (no card) decoded for the first paint";
-    }
-    EXPECT_GT(beyond, 0);
-    int carded = 0;  // slides to come with a card
-    for (std::size_t i = 0; i < ui::HomePage::cardsShown; ++i)
-        carded += products[i]->field("coverPath") != featured && page->isReleasedAt(static_cast<int>(i)) ? 1 : 0;
-    EXPECT_LE(ui::heroCoversCopied() - covers, carded) << "covers copied at the round's start of a return";
-}
-
 // The pointer resting on the hero holds the rotation: a while later only
 // the next and previous slides' renders stay made ahead, and a step on or
 // back by hand still draws nothing on the message thread.
