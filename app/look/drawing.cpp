@@ -146,14 +146,19 @@ juce::Image emptyBackdrop(const BackdropKey& key) {
     return juce::Image(juce::Image::RGB, pixelsWide, pixelsHigh, false, juce::SoftwareImageType());
 }
 
-// The backdrop without its grain: the window colour under the glow. Any thread.
-juce::Image backdropGlowLayer(const BackdropKey& key) {
-    juce::Image layer = emptyBackdrop(key);
-    juce::Graphics g(layer);
+// The backdrop drawn whole at its device pixels, or without its grain (the
+// window colour under the glow alone). Any thread.
+juce::Image drawnBackdrop(const BackdropKey& key, bool grain) {
+    juce::Image picture = emptyBackdrop(key);
+    juce::Graphics g(picture);
     g.addTransform(juce::AffineTransform::scale(key.scale));
     g.fillAll(key.app);
-    drawBackdropGlow(g, {0.0f, 0.0f, static_cast<float>(key.width), static_cast<float>(key.height)}, key.dark);
-    return layer;
+    const juce::Rectangle<float> area{0.0f, 0.0f, static_cast<float>(key.width), static_cast<float>(key.height)};
+    if (grain)
+        drawBackdrop(g, area, key.dark);
+    else
+        drawBackdropGlow(g, area, key.dark);
+    return picture;
 }
 
 // The grain's tile as each device pixel of one period of it takes it: the
@@ -167,7 +172,7 @@ juce::Image backdropGrainLayer(const BackdropKey& key) {
 // byte a pixel, else the picture. Any thread.
 BackdropForm keptForm(const BackdropKey& key, juce::Image picture) {
     if (keptCompact.load(std::memory_order_relaxed)) {
-        if (auto layered = PalettePicture::ofLayers(picture, backdropGlowLayer(key), backdropGrainLayer(key)))
+        if (auto layered = PalettePicture::ofLayers(picture, drawnBackdrop(key, false), backdropGrainLayer(key)))
             return {{}, std::move(layered)};
         if (auto compact = PalettePicture::of(picture)) return {{}, std::move(compact)};
     }
@@ -189,15 +194,6 @@ bool drawBackdropRows(const BackdropKey& key, juce::Image& picture, int top, int
         drawBackdrop(g, {0.0f, 0.0f, static_cast<float>(key.width), static_cast<float>(key.height)}, key.dark);
     }
     return true;
-}
-
-juce::Image makeBackdrop(const BackdropKey& key) {
-    juce::Image picture = emptyBackdrop(key);
-    juce::Graphics g(picture);
-    g.addTransform(juce::AffineTransform::scale(key.scale));
-    g.fillAll(key.app);
-    drawBackdrop(g, {0.0f, 0.0f, static_cast<float>(key.width), static_cast<float>(key.height)}, key.dark);
-    return picture;
 }
 
 // Made ahead in parts side by side (a first paint follows a resize closely)
@@ -264,7 +260,7 @@ BackdropForm& backdropPicture(const BackdropKey& key) {
         }
     if (kept.size() == 4) kept.erase(kept.begin());
     KeptBackdrop made{key.width, key.height, key.scale, key.dark, key.app, takeAhead(key), now};
-    if (!made.form.isValid()) made.form = keptForm(key, makeBackdrop(key));
+    if (!made.form.isValid()) made.form = keptForm(key, drawnBackdrop(key, true));
     kept.push_back(std::move(made));
     return kept.back().form;
 }
