@@ -11,21 +11,8 @@
 #include "app/look/device_spans.h"
 
 namespace torva::nexory::ui {
-namespace {
 
-constexpr int bytesPerPixel = 3;
-// Rows drawn at a time: the band is a small picture kept for the paints,
-// where the whole would be the memory this form saves.
-constexpr int bandRows = 32;
-
-std::atomic<long> drawnRows{0};
-std::atomic<long long> drawnPixels{0};
-
-// The widest row a scratch of indices holds: the backdrop's pictures are
-// at most that wide.
-constexpr int widestLayered = 8192;
-
-constexpr std::uint16_t noIndex = 0xffff;
+namespace palette {
 
 // Small tables of distinct pixel values, each given the next number as it
 // is first met: an open table four times the largest count keeps its probes
@@ -59,6 +46,26 @@ private:
     int lastNumber_ = -1;
     bool primed_ = false;
 };
+
+}  // namespace palette
+
+namespace {
+
+using palette::Numbering;
+
+constexpr int bytesPerPixel = 3;
+// Rows drawn at a time: the band is a small picture kept for the paints,
+// where the whole would be the memory this form saves.
+constexpr int bandRows = 32;
+
+std::atomic<long> drawnRows{0};
+std::atomic<long long> drawnPixels{0};
+
+// The widest row a scratch of indices holds: the backdrop's pictures are
+// at most that wide.
+constexpr int widestLayered = 8192;
+
+constexpr std::uint16_t noIndex = 0xffff;
 
 // A run of the layered form written: each pixel its tile class's colour,
 // as four bytes whose spare the next pixel overwrites, the row's last as
@@ -106,6 +113,13 @@ std::uint32_t valueAt(const std::uint8_t* p, int stride) {
 
 }  // namespace
 
+int PalettePicture::number(Numbering& colours, const std::uint8_t* pixel) {
+    const int before = colours.count();
+    const int colour = colours.of(valueAt(pixel, bytesPerPixel));
+    if (colour >= 0 && colours.count() > before) colours_.insert(colours_.end(), pixel, pixel + bytesPerPixel);
+    return colour;
+}
+
 std::unique_ptr<PalettePicture> PalettePicture::of(const juce::Image& picture) {
     if (!picture.isValid() || picture.getFormat() != juce::Image::RGB) return nullptr;
     const juce::Image::BitmapData bits(picture, juce::Image::BitmapData::readOnly);
@@ -115,32 +129,14 @@ std::unique_ptr<PalettePicture> PalettePicture::of(const juce::Image& picture) {
     made->height_ = bits.height;
     made->indices_.resize(static_cast<std::size_t>(bits.width) * static_cast<std::size_t>(bits.height));
     made->colours_.reserve(256 * bytesPerPixel);
-    // Colours found so far, by their three bytes: an open table four times
-    // the largest palette keeps its probes short.
-    constexpr std::uint32_t slots = 1024;
-    std::array<std::uint32_t, slots> keys{};  // the colour's bytes + 1; 0 is a free slot
-    std::array<std::uint8_t, slots> indexOf{};
-    std::uint32_t lastKey = 0xffffffffu;
-    std::uint8_t lastIndex = 0;
+    Numbering colours(256);
     for (int y = 0; y < bits.height; ++y) {
         const std::uint8_t* p = bits.getLinePointer(y);
         std::uint8_t* out = made->indices_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bits.width);
         for (int x = 0; x < bits.width; ++x, p += bytesPerPixel) {
-            const std::uint32_t key = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                      static_cast<std::uint32_t>(p[2]) << 16;
-            if (key != lastKey) {
-                std::uint32_t slot = (key * 2654435761u) >> 22;
-                while (keys[slot] != 0 && keys[slot] != key + 1) slot = (slot + 1) & (slots - 1);
-                if (keys[slot] == 0) {
-                    if (made->colours_.size() == 256 * bytesPerPixel) return nullptr;
-                    keys[slot] = key + 1;
-                    indexOf[slot] = static_cast<std::uint8_t>(made->colours_.size() / bytesPerPixel);
-                    made->colours_.insert(made->colours_.end(), p, p + bytesPerPixel);
-                }
-                lastKey = key;
-                lastIndex = indexOf[slot];
-            }
-            out[x] = lastIndex;
+            const int colour = made->number(colours, p);
+            if (colour < 0) return nullptr;
+            out[x] = static_cast<std::uint8_t>(colour);
         }
     }
     made->colours_.shrink_to_fit();
@@ -181,6 +177,7 @@ std::unique_ptr<PalettePicture> PalettePicture::ofLayers(const juce::Image& pict
     constexpr int mostLevels = 64;
     Numbering levels(mostLevels);
     Numbering colours(256);
+    made->colours_.reserve(256 * bytesPerPixel);
     made->pairs_.assign(static_cast<std::size_t>(mostLevels * classes), noIndex);
     made->rowRuns_.reserve(static_cast<std::size_t>(h) + 1);
     // The picture's outer pixels are its own: a fill's edges cover them at
@@ -196,7 +193,7 @@ std::unique_ptr<PalettePicture> PalettePicture::ofLayers(const juce::Image& pict
         const bool outerRow = y == 0 || y == h - 1;
         int runPair = -1;
         for (int x = 0, tx = 0; x < w; ++x, p += bytesPerPixel, q += under.pixelStride) {
-            const int colour = colours.of(valueAt(p, bytesPerPixel));
+            const int colour = made->number(colours, p);
             if (colour < 0) return nullptr;
             const int level = levels.of(valueAt(q, std::min(under.pixelStride, 3)));
             if (level < 0) return nullptr;
@@ -222,25 +219,13 @@ std::unique_ptr<PalettePicture> PalettePicture::ofLayers(const juce::Image& pict
         made->runEnds_.push_back(static_cast<std::uint16_t>(w));
     }
     made->rowRuns_.push_back(static_cast<std::uint32_t>(made->runEnds_.size()));
-    // Each colour's bytes, in the order numbered.
-    made->colours_.resize(static_cast<std::size_t>(colours.count()) * bytesPerPixel);
-    std::vector<bool> found(static_cast<std::size_t>(colours.count()), false);
-    Numbering again(256);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* p = bits.getLinePointer(y);
-        for (int x = 0; x < w; ++x, p += bytesPerPixel) {
-            const int colour = again.of(valueAt(p, bytesPerPixel));
-            if (found[static_cast<std::size_t>(colour)]) continue;
-            found[static_cast<std::size_t>(colour)] = true;
-            std::memcpy(made->colours_.data() + static_cast<std::size_t>(colour) * bytesPerPixel, p, bytesPerPixel);
-        }
-    }
     made->pairs_.resize(static_cast<std::size_t>(levels.count() * classes));
     // A pair no inner pixel has is never drawn; any colour's index will do.
     for (auto& index : made->pairs_)
         if (index == noIndex) index = 0;
     for (auto* kept : {&made->runEnds_, &made->runPairs_, &made->pairs_}) kept->shrink_to_fit();
     made->rowRuns_.shrink_to_fit();
+    made->colours_.shrink_to_fit();
     return made;
 }
 

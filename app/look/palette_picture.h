@@ -15,6 +15,10 @@
 
 namespace torva::nexory::ui {
 
+namespace palette {
+class Numbering;
+}
+
 class PalettePicture {
 public:
     // The picture's form, or nothing when it is not an opaque (RGB)
@@ -57,6 +61,9 @@ private:
     // it is not, and nothing drawn.
     bool drawStraight(juce::Graphics& g, float scale) const;
 
+    // The pixel's colour's index among those numbered so far, its bytes
+    // kept when it is a new one; -1 past 256.
+    int number(palette::Numbering& colours, const std::uint8_t* pixel);
     // The colour indices of a row's columns [from, from + count): the kept
     // ones, or those of the layered form written into `scratch`.
     const std::uint8_t* rowIndices(int row, int from, int count, std::uint8_t* scratch) const;
