@@ -39,8 +39,9 @@ void prepareBackdrop(int width, int height, float scale);
 // theme in force, is done and waiting; how many paints took one; how many
 // were asked to be made (one already asked or kept not counted); every
 // backdrop kept or made ahead forgotten; the bytes of pixels the kept ones
-// hold; whether backdrops made from now on are kept at one byte a pixel
-// (when their colours allow it; the default) or as the pictures made.
+// hold; whether backdrops made from now on are kept in a compact form (as
+// their glow's runs under the grain's tile, else at one byte a pixel, when
+// their colours allow it; the default) or as the pictures made.
 bool backdropReadyAhead(int width, int height, float scale);
 int backdropsTakenAhead();
 int backdropsAskedAhead();
